@@ -1,0 +1,27 @@
+# Every foreign library the project uses, found once. Each subsystem links
+# only the imported targets it owns (see the style guide).
+
+# Debian's own interpreter: headers, libpython and pybind11 must agree.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter to embed")
+endif()
+set(PYBIND11_PYTHON_VERSION 3.11)
+set(PYBIND11_FINDPYTHON ON)
+
+set(Boost_NO_WARN_NEW_VERSIONS ON)
+find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup locale iostreams thread)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(Python3 3.11 EXACT REQUIRED COMPONENTS Interpreter Development.Embed)
+find_package(pybind11 CONFIG REQUIRED)
+find_package(glm REQUIRED)
+
+if(QE_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+if(QE_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

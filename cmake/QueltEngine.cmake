@@ -1,0 +1,40 @@
+# Project-wide helpers: every subsystem folder is one library, every test
+# folder one GoogleTest binary linked against the libraries it tests.
+include(GNUInstallDirs)
+
+set(QE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# qe_add_library(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A library for one folder of src/; include paths are rooted at src/ so code
+# includes "core/units.h", "serialization/serialization.h" and so on.
+function(qe_add_library target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${target} PRIVATE ${QE_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# qe_add_test(<target> SOURCES ... DEPS ... [LABELS ...])
+# One test binary for one library; each GoogleTest case becomes one ctest test.
+function(qe_add_test target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${QE_WARNINGS})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${ARG_LABELS}"
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# qe_add_subdirectories(<dir>...): adds each listed folder that exists, so
+# subsystems can land one at a time without touching this list's owners.
+function(qe_add_subdirectories)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Installs every Debian package QueltEngine needs to build, run and test.
+# Run as root on Debian 12 ("bookworm"). Safe to run again: it only adds
+# what is missing. Any package that cannot be had stops the script.
+set -euo pipefail
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "install-deps.sh: must run as root" >&2
+    exit 1
+fi
+
+BACKPORTS_LIST=/etc/apt/sources.list.d/queltengine-bookworm-backports.sources
+
+# Finds the URIs and Signed-By of the machine's own "bookworm" apt entry, so
+# that the backports suite comes from the same mirror with the same key.
+find_bookworm_entry() {
+    local uris="" signed=""
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]] || compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
+        # deb822 stanzas, separated by blank lines.
+        local stanza
+        while IFS= read -r -d '' stanza; do
+            if grep -Eq '^Suites:.*(^|[[:space:]])bookworm([[:space:]]|$)' <<<"$stanza"; then
+                uris=$(sed -n 's/^URIs:[[:space:]]*//p' <<<"$stanza" | head -n1)
+                signed=$(sed -n 's/^Signed-By:[[:space:]]*//p' <<<"$stanza" | head -n1)
+                [[ -n $uris ]] && break
+            fi
+        done < <(for f in /etc/apt/sources.list.d/*.sources; do
+                     [[ $f == "$BACKPORTS_LIST" ]] && continue
+                     [[ -f $f ]] && awk 'BEGIN{RS="";ORS="\0"} {print}' "$f"
+                 done)
+    fi
+    if [[ -z $uris && -f /etc/apt/sources.list ]]; then
+        # One-line form: deb [options] URI bookworm components...
+        local line
+        line=$(grep -E '^[[:space:]]*deb[[:space:]].*[[:space:]]bookworm[[:space:]]' /etc/apt/sources.list | head -n1 || true)
+        if [[ -n $line ]]; then
+            signed=$(sed -n 's/.*signed-by=\([^] ]*\).*/\1/p' <<<"$line")
+            uris=$(sed -E 's/^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+).*/\2/' <<<"$line")
+        fi
+    fi
+    if [[ -z $uris ]]; then
+        echo "install-deps.sh: no apt entry for the suite 'bookworm' found" >&2
+        exit 1
+    fi
+    BOOKWORM_URIS=$uris
+    BOOKWORM_SIGNED_BY=$signed
+}
+
+if [[ ! -f $BACKPORTS_LIST ]]; then
+    find_bookworm_entry
+    {
+        echo "Types: deb"
+        echo "URIs: $BOOKWORM_URIS"
+        echo "Suites: bookworm-backports"
+        echo "Components: main"
+        [[ -n $BOOKWORM_SIGNED_BY ]] && echo "Signed-By: $BOOKWORM_SIGNED_BY"
+    } >"$BACKPORTS_LIST"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+
+PACKAGES=(
+    # build and test
+    cmake ninja-build ccache g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+    # boost
+    libboost-log-dev libboost-locale-dev libboost-iostreams-dev libboost-thread-dev
+    libboost-container-dev libboost-stacktrace-dev
+    # scripting
+    python3 python3-dev pybind11-dev
+    # serialization
+    libyaml-cpp-dev
+    # launcher
+    qtbase5-dev qttools5-dev-tools
+    # audio and video
+    libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswresample-dev
+    libswscale-dev libopenal-dev
+    # window, input, fonts, text
+    libglfw3-dev libfreetype-dev libutfcpp-dev
+    # images, archives, compression, maths
+    cimg-dev libpng-dev libjpeg-dev libarchive-dev zlib1g-dev libglm-dev
+    # translations, processor identification, GL loader generator
+    gettext libcpu-features-dev python3-glad
+    # fonts copied into the engine data folder
+    fonts-roboto-unhinted fonts-dejavu-core
+    # display for tests, fixture tools
+    xvfb xauth zip
+)
+apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+
+# OpenGL 4.6 with bindless textures in software: Mesa's zink on lavapipe.
+apt-get install -y --no-install-recommends -t bookworm-backports \
+    libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers libgl-dev
+
+echo "install-deps.sh: all packages installed"
