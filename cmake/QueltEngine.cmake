@@ -38,3 +38,27 @@ function(qe_add_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# qe_add_globbed_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# For folders that several pieces of work fill at once: every .cpp beside the
+# CMakeLists is a source. Without sources the target is header-only.
+function(qe_add_globbed_library target)
+    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        qe_add_library(${target} SOURCES ${sources} PUBLIC_DEPS ${ARG_PUBLIC_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS})
+    endif()
+endfunction()
+
+# qe_add_globbed_test(<target> DEPS ...): every *_test.cpp beside the CMakeLists.
+function(qe_add_globbed_test target)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(sources)
+        qe_add_test(${target} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+    endif()
+endfunction()
