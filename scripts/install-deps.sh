@@ -3,6 +3,7 @@
 # Run as root on Debian 12 ("bookworm"). Safe to run again: it only adds
 # what is missing. Any package that cannot be had stops the script.
 set -euo pipefail
+trap 'echo "install-deps.sh: FAILED (exit $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 if [[ $(id -u) -ne 0 ]]; then
     echo "install-deps.sh: must run as root" >&2
@@ -46,15 +47,31 @@ find_bookworm_entry() {
     BOOKWORM_SIGNED_BY=$signed
 }
 
-if [[ ! -f $BACKPORTS_LIST ]]; then
+# True when some other apt entry already enables bookworm-backports (Debian's
+# cloud images do): a second entry for it could conflict in its options.
+backports_enabled_elsewhere() {
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [[ -f $f && $f != "$BACKPORTS_LIST" ]] || continue
+        grep -Eq '^[^#]*(^|[[:space:]])bookworm-backports([[:space:]]|$)' "$f" && return 0
+    done
+    return 1
+}
+
+if [[ ! -f $BACKPORTS_LIST ]] && ! backports_enabled_elsewhere; then
     find_bookworm_entry
+    # Written aside and moved in place, so an interrupted run leaves no
+    # half-written entry that a later run would take as done.
+    tmp_list=$(mktemp /etc/apt/queltengine-backports.XXXXXX)
     {
         echo "Types: deb"
         echo "URIs: $BOOKWORM_URIS"
         echo "Suites: bookworm-backports"
         echo "Components: main"
-        [[ -n $BOOKWORM_SIGNED_BY ]] && echo "Signed-By: $BOOKWORM_SIGNED_BY"
-    } >"$BACKPORTS_LIST"
+        if [[ -n $BOOKWORM_SIGNED_BY ]]; then echo "Signed-By: $BOOKWORM_SIGNED_BY"; fi
+    } >"$tmp_list"
+    chmod 644 "$tmp_list"
+    mv "$tmp_list" "$BACKPORTS_LIST"
 fi
 
 export DEBIAN_FRONTEND=noninteractive

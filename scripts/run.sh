@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the program and starts it; arguments are
+# passed on to the program. Run as root on Debian 12, from anywhere in the clone.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$(nproc)" --target queltengine
+
+exec build/src/queltengine "$@"

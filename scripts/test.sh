@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs the whole test suite,
+# as CI does: GL tests under Xvfb with Mesa's zink driver, audio tests on
+# OpenAL Soft's null backend, and CI=true so environment tests cannot skip.
+# Run as root on Debian 12, from anywhere in the clone.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+
+# ccache is picked up by CMakeLists.txt when it is installed.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$(nproc)"
+
+runtime_dir=$(mktemp -d)
+trap 'rm -rf "$runtime_dir"' EXIT
+
+xvfb-run -a -s "-screen 0 1280x800x24" \
+    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
+    ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
