@@ -8,6 +8,11 @@ cd "$root"
 
 scripts/install-deps.sh
 
+# ccache (used by CMakeLists.txt when installed) keys on paths relative to the
+# clone, so a fresh clone in another folder reuses earlier compilations.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)" --target queltengine
 
