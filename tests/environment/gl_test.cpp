@@ -158,6 +158,7 @@ TEST(Environment, GlContextSamplesResidentBindlessTexture)
   ASSERT_GE(GLAD_VERSION_MAJOR(version) * 10 + GLAD_VERSION_MINOR(version), 45) << context;
   ASSERT_TRUE(GLAD_GL_ARB_bindless_texture)
     << "GL_ARB_bindless_texture is missing on " << context << " (Mesa's zink driver gives it: GALLIUM_DRIVER=zink)";
+  EXPECT_TRUE(GLAD_GL_ARB_gpu_shader5) << "GL_ARB_gpu_shader5 is missing on " << context;
 
   // The texture, made resident through its bindless handle.
   GLuint texture = 0;
