@@ -1,0 +1,133 @@
+#include "sdlreader.h"
+
+#include <boost/throw_exception.hpp>
+#include <fstream>
+#include <gsl/gsl-lite.hpp>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+#include <zlib.h>
+
+namespace loader::file::io
+{
+namespace
+{
+// Reads the whole file; false when it cannot be opened or read.
+bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
+{
+  std::error_code ec;
+  if(std::filesystem::is_directory(filename, ec))
+    return false;
+  std::ifstream stream{filename, std::ios::binary};
+  if(!stream.is_open())
+    return false;
+
+  const auto expected = std::filesystem::file_size(filename, ec);
+  if(!ec)
+    data.reserve(expected);
+
+  constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+  while(true)
+  {
+    const auto used = data.size();
+    data.resize(used + ChunkSize);
+    stream.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(ChunkSize));
+    data.resize(used + static_cast<std::size_t>(stream.gcount()));
+    if(stream.bad())
+      return false;
+    if(stream.eof())
+      return true;
+    if(stream.fail())
+      return false;
+  }
+}
+} // namespace
+
+SDLReader::SDLReader(const std::filesystem::path& filename)
+{
+  if(!readFile(filename, m_data))
+  {
+    m_data.clear();
+    m_bad = true;
+  }
+}
+
+SDLReader::SDLReader(std::vector<uint8_t>&& data) noexcept : m_data{std::move(data)}
+{
+}
+
+void SDLReader::throwEof(const boost::source_location& site)
+{
+  boost::throw_exception(std::runtime_error{"EOF unexpectedly reached"}, site);
+}
+
+void SDLReader::readBytes(void* destination, std::size_t count)
+{
+  const auto streamCount = gsl_lite::narrow<int64_t>(count);
+  if(count > remaining())
+    throwEof(BOOST_CURRENT_LOCATION);
+  if(streamCount == 0)
+    return;
+  std::memcpy(destination, m_data.data() + m_position, count);
+  m_position += count;
+}
+
+void SDLReader::readBytes(std::vector<uint8_t>& destination, std::size_t count)
+{
+  destination.clear();
+  if(count > remaining())
+    throwEof(BOOST_CURRENT_LOCATION);
+  destination.resize(count);
+  readBytes(destination.data(), count);
+}
+
+SDLReader SDLReader::decompress(const std::vector<uint8_t>& compressed, std::size_t uncompressedSize)
+{
+  if(uncompressedSize > MaxDecompressedSize || compressed.size() > std::numeric_limits<uInt>::max())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Decompression failed"});
+
+  // Inflate in steps into a buffer that grows with the output, so that a
+  // corrupt size word costs nothing until the data really inflates that far.
+  // The outcome is the one-shot inflation's: more output than announced, a
+  // truncated stream or corrupt data fail; less output is a size mismatch.
+  z_stream stream{};
+  if(inflateInit(&stream) != Z_OK)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Decompression failed"});
+  struct InflateEnd
+  {
+    z_stream& stream;
+    ~InflateEnd()
+    {
+      inflateEnd(&stream);
+    }
+  } inflateEnd{stream};
+
+  std::vector<uint8_t> buffer(std::min(uncompressedSize, std::max(compressed.size() * 4, std::size_t{1} << 16)));
+  stream.next_in = const_cast<Bytef*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::size_t produced = 0;
+  uint8_t noOutput = 0; // zlib wants a valid output pointer even for no room
+  while(true)
+  {
+    stream.next_out = buffer.empty() ? &noOutput : buffer.data() + produced;
+    stream.avail_out = static_cast<uInt>(buffer.size() - produced);
+    const auto result = ::inflate(&stream, Z_FINISH);
+    produced = buffer.size() - stream.avail_out;
+    if(result == Z_STREAM_END)
+      break;
+    const bool outputFull = stream.avail_out == 0;
+    if((result != Z_OK && result != Z_BUF_ERROR) || !outputFull || buffer.size() == uncompressedSize)
+      BOOST_THROW_EXCEPTION(std::runtime_error{"Decompression failed"});
+    buffer.resize(std::min(uncompressedSize, buffer.size() * 2));
+  }
+
+  if(produced != uncompressedSize)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Decompressed size mismatch"});
+  buffer.resize(produced);
+
+  SDLReader reader{std::move(buffer)};
+  if(reader.bad())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to create reader from decompressed memory"});
+  return reader;
+}
+} // namespace loader::file::io
