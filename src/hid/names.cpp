@@ -1,0 +1,97 @@
+#include "hid/names.h"
+
+#include "core/i18n.h"
+
+#include <boost/throw_exception.hpp>
+#include <iterator>
+#include <stdexcept>
+
+namespace hid
+{
+namespace
+{
+// The markup escape: the next byte of the text is a raw glyph index of the bitmap font.
+constexpr char GlyphEscape = '\x1f';
+
+enum class KeyTextMode
+{
+  Translated,
+  Untranslated
+};
+
+struct KeyText
+{
+  KeyTextMode mode;
+  const char* text;
+};
+
+struct ButtonText
+{
+  std::uint8_t glyph;
+  const char* word; // empty: the icon alone
+};
+
+struct ActionText
+{
+  const char* context;
+  const char* text;
+};
+
+// Each array has one element per row of its list, in list order, so a row's position in the name table indexes it.
+#define QE_KEY_TEXT(name, value, mode, text) KeyText{KeyTextMode::mode, text},
+#define QE_BUTTON_TEXT(name, value, glyph, word) ButtonText{glyph, word},
+#define QE_ACTION_TEXT(name, value, context, text) ActionText{context, text},
+
+constexpr KeyText keyTexts[] = {QE_GLFW_KEYS(QE_KEY_TEXT)};
+constexpr ButtonText buttonTexts[] = {QE_GLFW_GAMEPAD_BUTTONS(QE_BUTTON_TEXT)};
+constexpr ActionText actionTexts[] = {QE_HID_ACTIONS(QE_ACTION_TEXT)};
+
+#undef QE_KEY_TEXT
+#undef QE_BUTTON_TEXT
+#undef QE_ACTION_TEXT
+
+static_assert(std::size(keyTexts) == std::size(detail::keyNames));
+static_assert(std::size(buttonTexts) == std::size(detail::gamepadButtonNames));
+static_assert(std::size(actionTexts) == std::size(detail::actionNames));
+} // namespace
+
+std::string getName(GlfwKey key)
+{
+  const auto position = core::findEnumEntry<detail::keyNames>(key);
+  if(!position.has_value())
+    BOOST_THROW_EXCEPTION(std::domain_error{"key"});
+
+  const auto& row = keyTexts[*position];
+  if(row.mode == KeyTextMode::Untranslated)
+    return row.text;
+  return core::pgettext("Keyboard|Key", row.text);
+}
+
+std::string getName(GlfwGamepadButton button)
+{
+  const auto position = core::findEnumEntry<detail::gamepadButtonNames>(button);
+  if(!position.has_value())
+    BOOST_THROW_EXCEPTION(std::domain_error{"button"});
+
+  const auto& row = buttonTexts[*position];
+  auto result = makeButtonIconText(row.glyph);
+  if(*row.word != '\0')
+    result += core::pgettext("Gamepad|Button", row.word);
+  return result;
+}
+
+std::string getName(Action action)
+{
+  const auto position = core::findEnumEntry<detail::actionNames>(action);
+  if(!position.has_value())
+    BOOST_THROW_EXCEPTION(std::domain_error{"action"});
+
+  const auto& row = actionTexts[*position];
+  return core::pgettext(row.context, row.text);
+}
+
+std::string makeButtonIconText(std::uint8_t glyph)
+{
+  return std::string{GlyphEscape, static_cast<char>(glyph)};
+}
+} // namespace hid
