@@ -1,10 +1,11 @@
 #include "qxx.h"
 
+#include "core/i18n.h"
 #include "core/logging.h"
+#include "util/helpers.h"
 
 #include <algorithm>
 #include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
@@ -14,9 +15,9 @@
 #include <chrono>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
-#include <libintl.h>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -40,22 +41,10 @@ void raiseTo(fs::file_time_type& newest, const fs::file_time_type& time)
   newest = std::max(newest, time);
 }
 
-std::string translated(const char* text)
-{
-  return ::gettext(text);
-}
-
+// The translated format with its one "%1%" placeholder filled in.
 template <typename T> std::string translatedFormat(const char* format, const T& arg)
 {
-  return (boost::format{::gettext(format)} % arg).str();
-}
-
-fs::path ensureFileExists(const fs::path& path)
-{
-  if(!path.empty() && fs::is_regular_file(path))
-    return path;
-  BOOST_LOG_TRIVIAL(fatal) << "Could not find required file " << path;
-  BOOST_THROW_EXCEPTION(std::runtime_error{"required file not found"});
+  return (boost::format{core::gettext(format)} % arg).str();
 }
 
 // Reads a pack's text file line by line, each line trimmed (so CR LF line ends
@@ -141,8 +130,9 @@ fs::path readSymlink(const fs::path& root, fs::path relPath, fs::file_time_type&
 
     if(!chain.insert(full.lexically_normal()).second)
     {
-      BOOST_THROW_EXCEPTION(
-        std::runtime_error{"Glidos texture link chain loops back to " + fs::path{full}.lexically_normal().string()});
+      std::ostringstream message;
+      message << "Glidos texture link chain loops back to " << full.lexically_normal();
+      BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
     }
     if(chain.size() > MaxLinkChainLength)
     {
@@ -150,7 +140,7 @@ fs::path readSymlink(const fs::path& root, fs::path relPath, fs::file_time_type&
         "Glidos texture link chain is longer than " + std::to_string(MaxLinkChainLength) + " links"});
     }
 
-    std::ifstream file{ensureFileExists(full)};
+    std::ifstream file{util::ensureFileExists(full)};
     raiseTo(newest, fs::last_write_time(full));
     std::string line;
     std::getline(file, line);
@@ -293,7 +283,7 @@ public:
   PathMap(const fs::path& path, std::map<TexturePart, fs::path>& mappings, fs::file_time_type& newest)
   {
     raiseTo(newest, fs::last_write_time(path));
-    std::ifstream file{ensureFileExists(path), std::ios::binary};
+    std::ifstream file{util::ensureFileExists(path), std::ios::binary};
     LineReader reader{file};
     std::string line;
     if(!reader.next(line) || line != "GLIDOS TEXTURE MAPPING")
@@ -512,7 +502,7 @@ Glidos::Glidos(std::filesystem::path baseDir, const StatusCallback& statusCallba
   BOOST_LOG_TRIVIAL(debug) << "Loading equiv.txt";
   auto equiv = readPackFile(equivPath,
     [&]() {
-      return Equiv{ensureFileExists(equivPath), statusCallback, m_newestSourceTime};
+      return Equiv{util::ensureFileExists(equivPath), statusCallback, m_newestSourceTime};
     });
 
   std::vector<PathMap> pathMaps;
@@ -532,7 +522,7 @@ Glidos::Glidos(std::filesystem::path baseDir, const StatusCallback& statusCallba
   for(const auto& pathMap : pathMaps)
     equiv.resolve(pathMap.getRoot(), m_mappings, statusCallback, m_newestSourceTime);
 
-  statusCallback(translated("Glidos - Resolving maps (100%)"));
+  statusCallback(core::gettext("Glidos - Resolving maps (100%)"));
 }
 
 void Glidos::loadFolderLayout()

@@ -346,7 +346,12 @@ TEST(GlidosPack, MappedLayoutResolvesLinksAndEquivSets)
     const auto debug = log.messages(Severity::debug);
     EXPECT_EQ(countPrefixed(debug, "No texture coordinates in filename " + quoted(texA / "base/ka/thumbs.db")), 1u);
     EXPECT_EQ(countPrefixed(debug, "Failed to follow texture links: Failed to parse Glidos texture link file"), 1u);
-    EXPECT_EQ(countPrefixed(debug, "Failed to follow texture links: Glidos texture link chain loops back to "), 2u);
+    EXPECT_EQ(countPrefixed(debug, "Failed to follow texture links: Glidos texture link chain loops back to " +
+                                     quoted(texA / "loop/x.txt")),
+      1u);
+    EXPECT_EQ(countPrefixed(debug, "Failed to follow texture links: Glidos texture link chain loops back to " +
+                                     quoted(texA / "base/sub/ki/(0--5)(0--5).txt")),
+      1u);
     EXPECT_EQ(countPrefixed(debug, "Failed to follow texture links: required file not found"), 1u);
     EXPECT_EQ(log.messages(Severity::fatal),
       std::vector<std::string>{"Could not find required file " + quoted(texA / "nothing.txt")});
@@ -362,6 +367,41 @@ TEST(GlidosPack, MappedLayoutResolvesLinksAndEquivSets)
       log.messages(Severity::error), (std::vector<std::string>{"Failed to parse Glidos texture coordinates: thumbs.db",
                                        "Equiv set references already mapped texture part: " + quoted(kgImage) +
                                          " vs. " + quoted(texA / "base/kf/(0--4)(0--4).png")}));
+  }
+}
+
+TEST(GlidosPack, LinkChainsEndAtALengthLimit)
+{
+  struct Case
+  {
+    int links;
+    bool mapped;
+  };
+  for(const auto& c : {Case{64, true}, Case{65, false}})
+  {
+    SCOPED_TRACE(c.links);
+    TempDir dir;
+    dir.write("equiv.txt", {"GLIDOS TEXTURE EQUIV"});
+    dir.write("map.txt", {"GLIDOS TEXTURE MAPPING", "ROOT: .", key('A') + " ka"});
+    // The image entry is the first link of the chain.
+    dir.write("ka/(0--8)(0--8).txt", {"TLNK: chain/2.txt"});
+    for(int i = 2; i < c.links; ++i)
+      dir.write("chain/" + std::to_string(i) + ".txt", {"TLNK: chain/" + std::to_string(i + 1) + ".txt"});
+    dir.write("chain/" + std::to_string(c.links) + ".txt", {"TLNK: final.png"});
+
+    testsupport::LogCapture log;
+    const Glidos pack{dir.path(), [](const std::string&) {
+                      }};
+    if(c.mapped)
+    {
+      EXPECT_EQ(pack.getMappingsForTexture(key('A')),
+        (Glidos::TileMappings{{Rectangle{0, 0, 8, 8}, dir.path() / "final.png"}}));
+    }
+    else
+    {
+      EXPECT_TRUE(pack.getMappingsForTexture(key('A')).empty());
+      EXPECT_TRUE(log.contains("Failed to follow texture links: Glidos texture link chain is longer than 64 links"));
+    }
   }
 }
 
