@@ -555,9 +555,12 @@ void Glidos::loadFolderLayout()
 
 Glidos::TileMappings Glidos::getMappingsForTexture(const std::string& key) const
 {
+  // Parts are ordered by key first, so the key's parts are one run that starts
+  // at the key with the smallest possible rectangle.
+  static const Rectangle smallest{INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1};
   TileMappings result;
-  for(auto it = m_mappings.lower_bound(TexturePart{key, Rectangle{INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1}});
-      it != m_mappings.end() && it->first.tile == key; ++it)
+  for(auto it = m_mappings.lower_bound(TexturePart{key, smallest}); it != m_mappings.end() && it->first.tile == key;
+      ++it)
   {
     result.insert_or_assign(it->first.rect, it->second);
   }
