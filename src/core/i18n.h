@@ -1,23 +1,45 @@
-// Translation of the texts shown to the player (text domain "queltengine").
+// Translation of the texts shown to the player through gettext's catalogs (text domain "queltengine", UTF-8 output).
 //
-// Until the translation set-up is in place these return the English text unchanged.
+// Texts are written in English in the code; setLocale points gettext at the catalogs of one language. Until it has
+// been called, or when a text has no translation, every function returns the English text unchanged.
 #pragma once
 
+#include <boost/format.hpp>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace core
 {
+// The text domain of all engine texts; the catalogs are "<folder>/<language>/LC_MESSAGES/queltengine.mo".
+inline constexpr const char* TextDomain = "queltengine";
+
+// Sets up translations for one engine run: the message locale, the environment's language and the catalog folder of
+// TextDomain. Call once on the main thread before the first translated text. Nothing here fails hard except setting
+// the environment (a contract check): every other problem is logged as a warning and the texts stay English. A locale
+// without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>".
+void setLocale(const std::filesystem::path& folder, const std::string& locale);
+
 // The translation of message in the current text domain, or message itself when there is none.
-[[nodiscard]] inline std::string gettext(const char* message)
-{
-  return message;
-}
+[[nodiscard]] std::string gettext(const char* message);
+
+// The translation of singular or plural, chosen by n under the catalog's plural rule; without a translation, singular
+// for n == 1 and plural otherwise.
+[[nodiscard]] std::string ngettext(const char* singular, const char* plural, unsigned long n);
 
 // The translation of message under context, in the current text domain, or message itself when there is none.
 // Contexts tell apart texts whose English is the same ("Left" as an action and as a menu direction).
-[[nodiscard]] inline std::string pgettext(const char* context, const char* message)
+[[nodiscard]] std::string pgettext(const char* context, const char* message);
+
+// As above, in the given text domain (nullptr: the current one).
+[[nodiscard]] std::string pgettext(const char* domain, const char* context, const char* message);
+
+// Translates format, then fills it with args by Boost.Format's rules ("%1%", "%2$02d", ...). Too few or too many
+// arguments for the (translated) format throw boost::io::format_error.
+template <typename... Args> [[nodiscard]] std::string translateFormat(const char* format, Args&&... args)
 {
-  static_cast<void>(context);
-  return message;
+  boost::format formatter{gettext(format)};
+  (formatter % ... % std::forward<Args>(args));
+  return formatter.str();
 }
 } // namespace core

@@ -1,0 +1,94 @@
+#include "core/i18n.h"
+
+#include "core/logging.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <gsl/gsl-lite.hpp>
+#include <iomanip>
+#include <libintl.h>
+
+namespace core
+{
+namespace
+{
+// A message every catalog translates; its translation tells whether a catalog was found.
+constexpr const char* ProbeMessage = "translation-test-message";
+
+// The message locale of a language whose system locale is not installed. glibc's gettext ignores LANGUAGE under the
+// plain "C" locale, but honours it under "C.UTF-8", which every glibc has built in.
+constexpr const char* FallbackMessageLocale = "C.UTF-8";
+
+void setMessageLocale(const std::string& locale)
+{
+  if(const char* result = std::setlocale(LC_MESSAGES, locale.c_str()); result != nullptr)
+  {
+    BOOST_LOG_TRIVIAL(trace) << "gettext setlocale result: " << result;
+    return;
+  }
+
+  BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale";
+  std::setlocale(LC_MESSAGES, FallbackMessageLocale);
+}
+} // namespace
+
+void setLocale(const std::filesystem::path& folder, const std::string& locale)
+{
+  BOOST_LOG_TRIVIAL(info) << "Using locales from " << std::quoted(folder.string());
+
+  setMessageLocale(locale);
+
+  // gettext chooses the catalog language from LANGUAGE before the message locale, so the language is found even when
+  // the system has no locale of that name.
+  gsl_Assert(setenv("LANG", locale.c_str(), 1) == 0);
+  gsl_Assert(setenv("LANGUAGE", locale.c_str(), 1) == 0);
+
+  BOOST_LOG_TRIVIAL(trace) << "gettext text domain: " << textdomain(TextDomain);
+
+  if(const char* result = bindtextdomain(TextDomain, folder.string().c_str()); result != nullptr)
+    BOOST_LOG_TRIVIAL(trace) << "gettext bindtextdomain result: " << result;
+  else
+    BOOST_LOG_TRIVIAL(warning) << "failed to bind text domain";
+
+  if(const char* result = bind_textdomain_codeset(TextDomain, "UTF-8"); result != nullptr)
+    BOOST_LOG_TRIVIAL(trace) << "gettext bind_textdomain_codeset result: " << result;
+  else
+    BOOST_LOG_TRIVIAL(warning) << "failed to set textdomain codeset";
+
+  if(const char* result = textdomain(TextDomain); result != nullptr)
+    BOOST_LOG_TRIVIAL(trace) << "gettext textdomain result: " << result;
+  else
+    BOOST_LOG_TRIVIAL(warning) << "failed to set textdomain";
+
+  if(std::strcmp(::gettext(ProbeMessage), ProbeMessage) == 0)
+    BOOST_LOG_TRIVIAL(warning) << "Missing translations for " << locale;
+}
+
+std::string gettext(const char* message)
+{
+  return ::gettext(message);
+}
+
+std::string ngettext(const char* singular, const char* plural, unsigned long n)
+{
+  return ::ngettext(singular, plural, n);
+}
+
+std::string pgettext(const char* context, const char* message)
+{
+  return pgettext(nullptr, context, message);
+}
+
+std::string pgettext(const char* domain, const char* context, const char* message)
+{
+  // Catalogs key context entries as context, the byte 0x04, then the message.
+  std::string key{context};
+  key += '\x04';
+  key += message;
+  const char* translated = dcgettext(domain, key.c_str(), LC_MESSAGES);
+  if(translated == key.c_str() || key == translated)
+    return message;
+  return translated;
+}
+} // namespace core
