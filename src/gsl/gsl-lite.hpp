@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <source_location>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
@@ -85,12 +86,16 @@ class not_null
 public:
   using element_type = std::remove_reference_t<decltype(*std::declval<T>())>;
 
+  // A null pointer fails as a precondition of the constructing code: the
+  // failure record names the caller's file and line, not this header.
   template<class U, class = std::enable_if_t<std::is_constructible_v<T, U>>>
-  constexpr not_null(U&& u) // NOLINT(google-explicit-constructor)
+  constexpr not_null(U&& u, // NOLINT(google-explicit-constructor)
+    const std::source_location& where = std::source_location::current())
       : m_ptr{std::forward<U>(u)}
   {
     if(detail::isNull(m_ptr))
-      fail_fast_assert_handler("ptr != nullptr", "gsl-lite: Precondition failure", __FILE__, __LINE__);
+      fail_fast_assert_handler(
+        "ptr != nullptr", "gsl-lite: Precondition failure", where.file_name(), static_cast<int>(where.line()));
   }
 
   template<class U, class = std::enable_if_t<std::is_convertible_v<const U&, T>>>

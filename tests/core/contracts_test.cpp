@@ -68,6 +68,7 @@ TEST(Contracts, FailedCheckLogsThreeFatalRecordsAndThrows)
 TEST(Contracts, HoldingCheckPassesThrough)
 {
   EXPECT_EQ(checkedHalf(8), 4);
+  testsupport::LogCapture log;
   EXPECT_THROW((void)checkedHalf(3), gsl_lite::fail_fast);
 }
 
@@ -88,6 +89,10 @@ TEST(Contracts, NotNullRejectsNull)
   int* nothing = nullptr;
   testsupport::LogCapture log;
   EXPECT_THROW(gsl_lite::not_null<int*>{nothing}, gsl_lite::fail_fast);
+  const auto fatal = log.messages(boost::log::trivial::fatal);
+  ASSERT_EQ(fatal.size(), 3u);
+  EXPECT_NE(fatal[0].find("contracts_test.cpp:"), std::string::npos) << "the failure names the constructing code";
+  EXPECT_EQ(fatal[1], "  - expression ptr != nullptr");
   std::shared_ptr<int> empty;
   EXPECT_THROW(gsl_lite::not_null<std::shared_ptr<int>>{empty}, gsl_lite::fail_fast);
 }
