@@ -1,0 +1,149 @@
+// Numbers, bools and plain enumerations as untagged YAML scalars.
+//
+// Text is locale-free (std::to_chars / std::from_chars): integers in decimal,
+// floats in their shortest exact form (".nan", ".inf", "-.inf" for the
+// special values), bools as 1 and 0. 8-bit integers are read as 16-bit
+// values and then narrowed (gsl_lite::narrowing_error when they do not fit);
+// an unsigned read rejects a minus sign. Text that is not a number of the
+// requested type throws serialization::Exception "could not deserialize value".
+// An enumeration is its underlying integer (named enums: see named_enum.h).
+#pragma once
+
+#include "serialization/serialization.h"
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <gsl/gsl-lite.hpp>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+namespace serialization
+{
+namespace detail
+{
+template <typename T>
+concept Number = (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_floating_point_v<T>;
+
+// Large enough for any integer and for the shortest form of any double.
+inline constexpr std::size_t NumberTextSize = 32;
+
+[[noreturn]] void throwCouldNotDeserialize();
+
+// The scalar text of a loading node; a map or a sequence throws.
+[[nodiscard]] inline std::string_view scalarText(const ConstNodeRef& node)
+{
+  if(!node.is_val())
+    throwCouldNotDeserialize();
+  return node.val();
+}
+
+template <Number T> [[nodiscard]] std::string_view formatNumber(T value, char (&buffer)[NumberTextSize]) noexcept
+{
+  if constexpr(std::is_floating_point_v<T>)
+  {
+    if(std::isnan(value))
+      return ".nan";
+    if(std::isinf(value))
+      return value < 0 ? "-.inf" : ".inf";
+  }
+  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+template <typename T> [[nodiscard]] bool parseWhole(std::string_view text, T& value) noexcept
+{
+  if(text.size() > 1 && text.front() == '+' && text[1] != '-')
+    text.remove_prefix(1);
+  const auto* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc{} && result.ptr == end && !text.empty();
+}
+
+// The YAML words for the special float values; false when text is none of them.
+template <typename T> [[nodiscard]] bool parseSpecialFloat(std::string_view text, T& value) noexcept
+{
+  bool negative = false;
+  if(!text.empty() && (text.front() == '-' || text.front() == '+'))
+  {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if(text == ".inf" || text == ".Inf" || text == ".INF")
+  {
+    value = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+    return true;
+  }
+  if(!negative && (text == ".nan" || text == ".NaN" || text == ".NAN"))
+  {
+    value = std::numeric_limits<T>::quiet_NaN();
+    return true;
+  }
+  return false;
+}
+
+template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
+{
+  if constexpr(sizeof(T) == 1)
+  {
+    using Wide = std::conditional_t<std::is_signed_v<T>, std::int16_t, std::uint16_t>;
+    return gsl_lite::narrow<T>(parseNumber<Wide>(text));
+  }
+  else
+  {
+    T value{};
+    if constexpr(std::is_floating_point_v<T>)
+    {
+      if(parseSpecialFloat(text, value))
+        return value;
+    }
+    if(!parseWhole(text, value))
+      throwCouldNotDeserialize();
+    return value;
+  }
+}
+
+// "0" and "1", true/True/TRUE, false/False/FALSE, or any integer (non-zero is true).
+[[nodiscard]] bool parseBool(std::string_view text);
+} // namespace detail
+
+template <detail::Number T, typename TContext> void serialize(const T& value, const Serializer<TContext>& ser)
+{
+  char buffer[detail::NumberTextSize];
+  ser.node.set_val(detail::formatNumber(value, buffer));
+}
+
+template <detail::Number T, typename TContext> void deserialize(T& value, const Deserializer<TContext>& ser)
+{
+  value = detail::parseNumber<T>(detail::scalarText(ser.node));
+}
+
+template <typename TContext> void serialize(const bool& value, const Serializer<TContext>& ser)
+{
+  ser.node.set_stored_val(value ? "1" : "0");
+}
+
+template <typename TContext> void deserialize(bool& value, const Deserializer<TContext>& ser)
+{
+  value = detail::parseBool(detail::scalarText(ser.node));
+}
+
+template <typename E, typename TContext>
+requires std::is_enum_v<E>
+void serialize(const E& value, const Serializer<TContext>& ser)
+{
+  serialize(static_cast<std::underlying_type_t<E>>(value), ser);
+}
+
+template <typename E, typename TContext>
+requires std::is_enum_v<E>
+void deserialize(E& value, const Deserializer<TContext>& ser)
+{
+  std::underlying_type_t<E> raw{};
+  deserialize(raw, ser);
+  value = static_cast<E>(raw);
+}
+} // namespace serialization

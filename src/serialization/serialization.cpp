@@ -1,0 +1,119 @@
+#include "serialization/serialization.h"
+
+#include "core/logging.h"
+
+#include <boost/core/demangle.hpp>
+
+namespace serialization
+{
+namespace
+{
+// The escaped form of one character of a tag name, or empty when it stands
+// as it is.
+constexpr std::string_view escaped(char c) noexcept
+{
+  switch(c)
+  {
+  case '>':
+    return "&gt;";
+  case ' ':
+    return "%20";
+  default:
+    return {};
+  }
+}
+
+std::size_t tagLength(std::string_view name) noexcept
+{
+  std::size_t length = 3; // "!<" and ">"
+  for(const char c : name)
+  {
+    const auto e = escaped(c);
+    length += e.empty() ? 1 : e.size();
+  }
+  return length;
+}
+
+char* writeTag(char* out, std::string_view name) noexcept
+{
+  *out++ = '!';
+  *out++ = '<';
+  for(const char c : name)
+  {
+    const auto e = escaped(c);
+    if(e.empty())
+    {
+      *out++ = c;
+    }
+    else
+    {
+      for(const char x : e)
+        *out++ = x;
+    }
+  }
+  *out++ = '>';
+  return out;
+}
+} // namespace
+
+std::string makeTag(std::string_view name)
+{
+  std::string tag(tagLength(name), '\0');
+  writeTag(tag.data(), name);
+  return tag;
+}
+
+namespace detail
+{
+std::string_view storeTag(Tree& tree, std::string_view name)
+{
+  const auto length = tagLength(name);
+  char* data = tree.allocate(length);
+  writeTag(data, name);
+  return {data, length};
+}
+
+bool tagMatches(std::string_view actual, std::string_view name) noexcept
+{
+  if(actual.size() != tagLength(name) || !actual.starts_with("!<") || !actual.ends_with('>'))
+    return false;
+  std::size_t pos = 2;
+  for(const char c : name)
+  {
+    auto e = escaped(c);
+    if(e.empty())
+      e = std::string_view{&c, 1};
+    if(actual.compare(pos, e.size(), e) != 0)
+      return false;
+    pos += e.size();
+  }
+  return true;
+}
+
+std::string noTagMessage(std::string_view name)
+{
+  return "Expected tag \"" + makeTag(name) + "\", but got no tag";
+}
+
+std::string wrongTagMessage(std::string_view name, std::string_view actual)
+{
+  return "Expected tag \"" + makeTag(name) + "\", but got \"" + std::string{actual} + "\"";
+}
+
+std::string alreadyDefinedMessage(std::string_view name)
+{
+  return "Node " + std::string{name} + " already defined";
+}
+
+std::string notDefinedMessage(std::string_view name)
+{
+  return "Node " + std::string{name} + " not defined";
+}
+
+void logMemberFailure(std::string_view name, const std::type_info& type)
+{
+  BOOST_LOG_TRIVIAL(fatal) << "Error while serializing \"" << name << "\" of type \""
+                           << boost::core::demangle(type.name()) << "\"";
+}
+} // namespace detail
+} // namespace serialization

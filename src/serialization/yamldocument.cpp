@@ -1,0 +1,177 @@
+#include "serialization/yamldocument.h"
+
+#include "core/logging.h"
+#include "serialization/yamlio.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace serialization
+{
+namespace
+{
+// The path between double quotes, backslashes and quotes escaped.
+std::string quoted(const std::filesystem::path& path)
+{
+  std::ostringstream out;
+  out << path;
+  return out.str();
+}
+
+[[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error)
+{
+  BOOST_THROW_EXCEPTION(Exception{what + " " + quoted(path) + ": " + std::generic_category().message(error)});
+}
+
+std::FILE* openFile(const std::filesystem::path& path, bool write)
+{
+#ifdef _WIN32
+  return _wfopen(path.c_str(), write ? L"wbx" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wbx" : "rb");
+#endif
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+  std::FILE* file = openFile(path, false);
+  if(file == nullptr)
+    throwFileError("Cannot open", path, errno);
+
+  std::string content;
+  char buffer[64 * 1024];
+  while(true)
+  {
+    const auto n = std::fread(buffer, 1, sizeof(buffer), file);
+    content.append(buffer, n);
+    if(n < sizeof(buffer))
+      break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if(failed)
+    throwFileError("Cannot read", path, error);
+  return content;
+}
+
+bool syncToDisk(std::FILE* file)
+{
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return ::fsync(fileno(file)) == 0;
+#endif
+}
+
+// Makes the rename itself durable; a failure here loses nothing, so it is
+// not reported.
+void syncFolder([[maybe_unused]] const std::filesystem::path& folder)
+{
+#ifndef _WIN32
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if(fd >= 0)
+  {
+    ::fsync(fd);
+    ::close(fd);
+  }
+#endif
+}
+
+// Writes content to "<target>.tmp", flushes it to disk and renames it over
+// the target, so the target is either the old file or the complete new one.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view content)
+{
+  auto temporary = target;
+  temporary += ".tmp";
+
+  // A leftover of an interrupted write (or anything else placed under that
+  // name) is removed, never written through.
+  std::error_code ec;
+  std::filesystem::remove(temporary, ec);
+
+  std::FILE* file = openFile(temporary, true);
+  if(file == nullptr)
+    throwFileError("Cannot write", target, errno);
+
+  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  ok = ok && std::fflush(file) == 0;
+  ok = ok && syncToDisk(file);
+  int error = errno;
+  if(std::fclose(file) != 0 && ok)
+  {
+    ok = false;
+    error = errno;
+  }
+  if(!ok)
+  {
+    std::filesystem::remove(temporary, ec);
+    throwFileError("Cannot write", target, error);
+  }
+
+  std::filesystem::rename(temporary, target, ec);
+  if(ec)
+  {
+    std::filesystem::remove(temporary, ec);
+    throwFileError("Cannot replace", target, ec.value());
+  }
+  syncFolder(target.parent_path());
+}
+} // namespace
+
+namespace detail
+{
+NumericLocaleGuard::NumericLocaleGuard()
+{
+  const char* current = std::setlocale(LC_NUMERIC, nullptr);
+  gsl_Expects(current != nullptr);
+  m_previous = current;
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+NumericLocaleGuard::~NumericLocaleGuard()
+{
+  std::setlocale(LC_NUMERIC, m_previous.c_str());
+}
+} // namespace detail
+
+template <bool Loading>
+YAMLDocument<Loading>::YAMLDocument(std::filesystem::path filename) : m_filename{std::move(filename)}
+{
+  BOOST_LOG_TRIVIAL(info) << "Opening " << m_filename << ", Loading=" << (Loading ? 1 : 0);
+  if constexpr(Loading)
+  {
+    m_tree = detail::parseYaml(readFile(m_filename), quoted(m_filename) + ", ");
+  }
+  else
+  {
+    m_tree.setKind(Tree::root(), NodeKind::Map);
+  }
+}
+
+template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(const std::string& text) requires Loading
+{
+  YAMLDocument document;
+  document.m_tree = detail::parseYaml(text, {});
+  return document;
+}
+
+template <bool Loading> void YAMLDocument<Loading>::write() const requires(!Loading)
+{
+  writeFileAtomically(m_filename, detail::emitYaml(m_tree));
+}
+
+template class YAMLDocument<true>;
+template class YAMLDocument<false>;
+} // namespace serialization

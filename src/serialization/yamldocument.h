@@ -1,0 +1,145 @@
+// YAML files: one path bound to one tree, written or read under root keys.
+//
+//   serialization::YAMLDocument<false> out{path};
+//   out.serialize("meta", &meta, meta);
+//   out.serialize("data", &world, world);
+//   out.write();                       // the old file survives until the new one is complete
+//
+//   const serialization::YAMLDocument<true> in{path};
+//   in.deserialize("meta", &meta, meta);
+//
+// Each serialize / deserialize call is one document operation: it runs with
+// LC_NUMERIC set to "C" (restored however it ends), has its own root
+// serializer and deferred-work queue, and runs that queue before returning.
+// Operations switch process-wide state, so run them on one thread at a time.
+#pragma once
+
+#include "serialization/exception.h"
+#include "serialization/serialization.h"
+#include "serialization/yamltree.h"
+
+#include <boost/throw_exception.hpp>
+#include <filesystem>
+#include <gsl/gsl-lite.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace serialization
+{
+namespace detail
+{
+// Sets LC_NUMERIC to "C" for its lifetime and puts the previous setting back
+// on destruction, whether the scope ends normally or by an exception.
+class NumericLocaleGuard
+{
+public:
+  NumericLocaleGuard();
+  ~NumericLocaleGuard();
+  NumericLocaleGuard(const NumericLocaleGuard&) = delete;
+  NumericLocaleGuard& operator=(const NumericLocaleGuard&) = delete;
+
+private:
+  std::string m_previous;
+};
+
+// Drops work left queued by a failed operation: queued entries hold copies
+// of serializers, which hold the queue.
+class LazyQueueReset
+{
+public:
+  explicit LazyQueueReset(LazyQueue& queue) noexcept : m_queue{queue}
+  {
+  }
+  ~LazyQueueReset()
+  {
+    m_queue = {};
+  }
+  LazyQueueReset(const LazyQueueReset&) = delete;
+  LazyQueueReset& operator=(const LazyQueueReset&) = delete;
+
+private:
+  LazyQueue& m_queue;
+};
+} // namespace detail
+
+template <bool Loading> class YAMLDocument
+{
+public:
+  // Loading: reads and parses the file; throws serialization::Exception
+  // naming the file when it cannot be read or is not valid YAML.
+  // Saving: starts an empty root map; the file is not touched before write().
+  explicit YAMLDocument(std::filesystem::path filename);
+
+  // Loading from text (YAML or JSON) held in memory, such as a downloaded
+  // reply; the document has no file.
+  [[nodiscard]] static YAMLDocument fromText(const std::string& text) requires Loading;
+
+  YAMLDocument(YAMLDocument&&) noexcept = default;
+  YAMLDocument& operator=(YAMLDocument&&) noexcept = default;
+
+  // Writes data into the root entry key (created by the first write into it,
+  // so a record that writes nothing leaves no entry). A second call with the
+  // same key writes into the same entry, so its members collide.
+  template <typename T, typename TContext>
+  void serialize(std::string_view key, const gsl_lite::not_null<TContext*>& context, const T& data) requires(!Loading)
+  {
+    detail::NumericLocaleGuard locale;
+    const NodeRef existing = NodeRef{m_tree, Tree::root()}.find_child(key);
+    const Serializer<TContext> ser{
+      existing.created() ? existing : NodeRef::pending(m_tree, Tree::root(), key), context};
+    detail::LazyQueueReset reset{*ser.lazyQueue};
+    serializeValue(data, ser);
+    ser.processLazyQueue();
+  }
+  template <typename T, typename TContext>
+  void serialize(std::string_view key, TContext* context, const T& data) requires(!Loading)
+  {
+    serialize(key, gsl_lite::not_null<TContext*>{context}, data);
+  }
+
+  // Loads data from the root entry key; an absent entry throws
+  // serialization::Exception "Node <key> not defined".
+  template <typename T, typename TContext>
+  void deserialize(std::string_view key, const gsl_lite::not_null<TContext*>& context, T&& data) const requires Loading
+  {
+    detail::NumericLocaleGuard locale;
+    const ConstNodeRef node = root().find_child(key);
+    if(!node.valid())
+      BOOST_THROW_EXCEPTION(Exception{detail::notDefinedMessage(key)});
+    const Deserializer<TContext> ser{node, context};
+    detail::LazyQueueReset reset{*ser.lazyQueue};
+    deserializeValue(data, ser);
+    ser.processLazyQueue();
+  }
+  template <typename T, typename TContext>
+  void deserialize(std::string_view key, TContext* context, T&& data) const requires Loading
+  {
+    deserialize(key, gsl_lite::not_null<TContext*>{context}, std::forward<T>(data));
+  }
+
+  // Writes the whole tree to a temporary file beside the target, flushes it
+  // to disk and renames it over the target; on failure the previous file is
+  // left as it was and serialization::Exception names the file.
+  void write() const requires(!Loading);
+
+  // The parsed tree, for reading nodes directly.
+  [[nodiscard]] ConstNodeRef root() const noexcept
+  {
+    return {m_tree, Tree::root()};
+  }
+  [[nodiscard]] const std::filesystem::path& filename() const noexcept
+  {
+    return m_filename;
+  }
+
+private:
+  YAMLDocument() = default;
+
+  std::filesystem::path m_filename;
+  Tree m_tree;
+};
+
+extern template class YAMLDocument<true>;
+extern template class YAMLDocument<false>;
+} // namespace serialization

@@ -1,0 +1,253 @@
+#include "documents.h"
+#include "serialization/scalars.h"
+#include "serialization/string.h"
+#include "serialization/yamldocument.h"
+#include "support/logcapture.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace serializationtest;
+using serialization::Deserializer;
+using serialization::Serializer;
+using serialization::YAMLDocument;
+
+namespace
+{
+struct Meta
+{
+  std::string filename;
+  std::int32_t slot = 0;
+
+  void serialize(const Serializer<Meta>& ser) const
+  {
+    ser("filename", filename, "slot", slot);
+  }
+  void deserialize(const Deserializer<Meta>& ser)
+  {
+    ser("filename", filename, "slot", slot);
+  }
+};
+
+struct Nothing
+{
+  void serialize(const Serializer<NoContext>&) const
+  {
+  }
+};
+
+// Writes its members, then fails.
+struct FailsMidway
+{
+  void serialize(const Serializer<NoContext>& ser) const
+  {
+    ser("written", 1);
+    BOOST_THROW_EXCEPTION(serialization::Exception{"disk full"});
+  }
+};
+
+// Records LC_NUMERIC as seen inside the operation.
+struct LocaleProbe
+{
+  std::string& seen;
+  bool fail;
+  void serialize(const Serializer<NoContext>& ser) const
+  {
+    seen = std::setlocale(LC_NUMERIC, nullptr);
+    ser("x", 1.5f);
+    if(fail)
+      BOOST_THROW_EXCEPTION(std::runtime_error{"fail"});
+  }
+};
+
+template <typename F> std::string messageOf(F&& f)
+{
+  try
+  {
+    f();
+  }
+  catch(const serialization::Exception& e)
+  {
+    return e.what();
+  }
+  return "no serialization::Exception";
+}
+
+const char* const OldContent = "meta:\n  filename: old\n  slot: 1\n";
+} // namespace
+
+TEST(YAMLDocument, RootKeysInOrderAndReadBack)
+{
+  const TempDir dir;
+  Meta first{"level1.phd", 3};
+  Meta second{"C:\\saves\\x", -1};
+  {
+    YAMLDocument<false> doc{dir / "save.yaml"};
+    doc.serialize("meta", &first, first);
+    doc.serialize("data", &second, second);
+    doc.serialize("empty", &noContext, Nothing{});
+    doc.write();
+  }
+  EXPECT_EQ(readText(dir / "save.yaml"),
+    "meta:\n  filename: level1.phd\n  slot: 3\ndata:\n  filename: C:\\saves\\x\n  slot: -1\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "save.yaml.tmp"));
+
+  const YAMLDocument<true> doc{dir / "save.yaml"};
+  Meta loaded;
+  doc.deserialize("data", &loaded, loaded);
+  EXPECT_EQ(loaded.filename, second.filename);
+  EXPECT_EQ(loaded.slot, -1);
+  doc.deserialize("meta", &loaded, loaded);
+  EXPECT_EQ(loaded.filename, first.filename);
+  EXPECT_EQ(messageOf([&] { doc.deserialize("empty", &loaded, loaded); }), "Node empty not defined");
+}
+
+TEST(YAMLDocument, ASecondSerializeOfTheSameKeyCollides)
+{
+  const TempDir dir;
+  Meta meta{"a", 1};
+  YAMLDocument<false> doc{dir / "x.yaml"};
+  doc.serialize("meta", &meta, meta);
+  EXPECT_EQ(messageOf([&] { doc.serialize("meta", &meta, meta); }), "Node filename already defined");
+}
+
+TEST(YAMLDocument, ThePreviousFileSurvivesUntilAWriteCompletes)
+{
+  const TempDir dir;
+  const auto path = dir / "quicksave.yaml";
+
+  // a document that is never written
+  writeText(path, OldContent);
+  {
+    YAMLDocument<false> doc{path};
+  }
+  EXPECT_EQ(readText(path), OldContent);
+
+  // a record that fails while serializing
+  {
+    YAMLDocument<false> doc{path};
+    EXPECT_EQ(messageOf([&] { doc.serialize("doc", &noContext, FailsMidway{}); }), "disk full");
+  }
+  EXPECT_EQ(readText(path), OldContent);
+
+  // a leftover temporary file from an interrupted write is replaced
+  writeText(dir / "quicksave.yaml.tmp", "garbage");
+  {
+    YAMLDocument<false> doc{path};
+    Meta meta{"new", 2};
+    doc.serialize("meta", &meta, meta);
+    doc.write();
+  }
+  EXPECT_EQ(readText(path), "meta:\n  filename: new\n  slot: 2\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "quicksave.yaml.tmp"));
+}
+
+#ifdef __linux__
+TEST(YAMLDocument, AWriteThatFailsMidwayLeavesThePreviousFile)
+{
+  const TempDir dir;
+  const auto path = dir / "config.yaml";
+  writeText(path, OldContent);
+
+  std::vector<std::int32_t> many(4096, 123456);
+  struct Big
+  {
+    const std::vector<std::int32_t>& values;
+    void serialize(const Serializer<NoContext>& ser) const
+    {
+      for(std::size_t i = 0; i < values.size(); ++i)
+        ser("value" + std::to_string(i), values[i]);
+    }
+  };
+  YAMLDocument<false> doc{path};
+  doc.serialize("doc", &noContext, Big{many});
+
+  // The file system takes 1000 bytes, then reports the disk full.
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previousLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+  rlimit limit = previousLimit;
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto message = messageOf([&] { doc.write(); });
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(message, "Cannot write " + (std::ostringstream{} << path).str() + ": File too large");
+  EXPECT_EQ(readText(path), OldContent);
+  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.tmp"));
+}
+#endif
+
+TEST(YAMLDocument, UnreadableAndBrokenFilesNameTheFile)
+{
+  const TempDir dir;
+  writeText(dir / "broken.yaml", "config:\n  a: [1, 2\n");
+  writeText(dir / "alias.yaml", "a: &x 1\nb: *x\n");
+  writeText(dir / "deep.yaml", std::string(100000, '[') + std::string(100000, ']'));
+  const auto quoted = [&](const char* name)
+  {
+    return (std::ostringstream{} << dir / name).str();
+  };
+
+  const struct
+  {
+    const char* file;
+    std::string message;
+  } cases[] = {
+    {"missing.yaml", "Cannot open " + quoted("missing.yaml") + ": No such file or directory"},
+    {"broken.yaml", quoted("broken.yaml") + ", line 3, column 1: end of sequence flow not found"},
+    {"alias.yaml", quoted("alias.yaml") + ", line 2, column 4: aliases are not supported"},
+  };
+  for(const auto& c : cases)
+    EXPECT_EQ(messageOf([&] { YAMLDocument<true>{dir / c.file}; }), c.message) << c.file;
+
+  // hostile nesting is refused, not a crash
+  EXPECT_NE(messageOf([&] { YAMLDocument<true>{dir / "deep.yaml"}; }).find(quoted("deep.yaml")), std::string::npos);
+}
+
+TEST(YAMLDocument, LogsTheQuotedPath)
+{
+  const TempDir dir;
+  testsupport::LogCapture log;
+  YAMLDocument<false> doc{dir / "back\\slash \"q\".yaml"};
+  const auto expected = "Opening \"" + (dir.path() / "").string() + "back\\\\slash \\\"q\\\".yaml\", Loading=0";
+  EXPECT_EQ(log.messages(boost::log::trivial::info), std::vector<std::string>{expected});
+}
+
+TEST(YAMLDocument, ParsesJsonText)
+{
+  const auto doc = YAMLDocument<true>::fromText(
+    R"({"meta": {"filename": "x.phd", "slot": 4}, "tag_name": "v3.1", "assets": [{"size": 10}, {"size": 20}]})");
+  Meta meta;
+  doc.deserialize("meta", &meta, meta);
+  EXPECT_EQ(meta.filename, "x.phd");
+  EXPECT_EQ(meta.slot, 4);
+  EXPECT_EQ(doc.root().find_child("tag_name").val(), "v3.1");
+  EXPECT_EQ(doc.root().find_child("assets").num_children(), 2u);
+  EXPECT_EQ(messageOf([] { (void)YAMLDocument<true>::fromText("{\"a\": [1,}"); }).substr(0, 5), "line ");
+}
+
+TEST(YAMLDocument, NumbersUseTheCLocaleAndTheLocaleIsRestored)
+{
+  const TempDir dir;
+  for(const bool fail : {false, true})
+  {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C.UTF-8"), nullptr);
+    std::string seen;
+    YAMLDocument<false> doc{dir / "n.yaml"};
+    if(fail) // the root record is not a member: its error passes unchanged
+      EXPECT_THROW(doc.serialize("doc", &noContext, LocaleProbe{seen, fail}), std::runtime_error);
+    else
+      doc.serialize("doc", &noContext, LocaleProbe{seen, fail});
+    EXPECT_EQ(seen, "C");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+  }
+  std::setlocale(LC_NUMERIC, "C");
+}
