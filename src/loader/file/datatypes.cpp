@@ -1,0 +1,341 @@
+#include "datatypes.h"
+
+#include "conversions.h"
+#include "core/logging.h"
+#include "io/sdlreader.h"
+
+#include <gsl/gsl-lite.hpp>
+
+namespace loader::file
+{
+using namespace core::literals;
+
+namespace
+{
+// Overlap word: index in bits 0-13, blocked bit 14, blockable bit 15.
+void setOverlap(Box& box, uint16_t word) noexcept
+{
+  box.overlapIndex = word & 0x3FFFu;
+  box.blocked = (word & 0x4000u) != 0;
+  box.blockable = (word & 0x8000u) != 0;
+}
+
+glm::vec4 grey(float value) noexcept
+{
+  return {value, value, value, 1.0f};
+}
+
+// Position, rotation and the light values of the 20-byte static mesh form.
+RoomStaticMesh readShadedStaticMesh(io::SDLReader& reader)
+{
+  RoomStaticMesh mesh;
+  mesh.position = detail::readCoordinates32(reader);
+  mesh.rotation = detail::toAngle(reader.read<int16_t>());
+  mesh.shade1 = reader.read<int16_t>();
+  mesh.shade2 = reader.read<int16_t>();
+  mesh.meshId = reader.read<uint16_t>();
+  return mesh;
+}
+
+// shade1 as a 15-bit colour with red in the low field.
+RoomStaticMesh readColoredStaticMesh(io::SDLReader& reader, float divisor)
+{
+  auto mesh = readShadedStaticMesh(reader);
+  mesh.color = glm::vec4{detail::unpack15(static_cast<uint16_t>(mesh.shade1), divisor), 1.0f};
+  return mesh;
+}
+
+// The second and third generations' light: position, two intensity or
+// colour words, two fades.
+void finishFadedLight(Light& light)
+{
+  light.lightType = 1;
+  light.inner = light.fade1 / 2;
+  light.outer = light.fade1;
+}
+
+// The file record of a room is the same frame in generations one to four;
+// the generation decides the sub-record forms and the ambient and trailing
+// fields.
+template <int Generation> Room readRoom(io::SDLReader& reader)
+{
+  Room room;
+  room.position.x = core::Length{reader.read<int32_t>()};
+  room.position.z = core::Length{reader.read<int32_t>()};
+  room.yBottom = reader.read<int32_t>();
+  room.yTop = reader.read<int32_t>();
+
+  // The geometry block: whatever it holds beyond the four lists is skipped.
+  const auto dataWordCount = reader.read<uint32_t>();
+  const auto blockStart = reader.tell();
+  constexpr auto readVertex = Generation == 1   ? &RoomVertex::readQx1
+                              : Generation == 2 ? &RoomVertex::readQx2
+                              : Generation == 3 ? &RoomVertex::readQx3
+                                                : &RoomVertex::readQx4;
+  reader.readVector(room.vertices, reader.read<uint16_t>(), readVertex);
+  reader.readVector(
+    room.rectangles, reader.read<uint16_t>(), [](io::SDLReader& r) { return QuadFace::read(r, false); });
+  reader.readVector(room.triangles, reader.read<uint16_t>(), [](io::SDLReader& r) { return Triangle::read(r, false); });
+  reader.readVector(room.sprites, reader.read<uint16_t>(), &SpriteInstance::read);
+  reader.seek(blockStart + std::size_t{2} * dataWordCount);
+
+  reader.readVector(
+    room.portals, reader.read<uint16_t>(), [&room](io::SDLReader& r) { return Portal::read(r, room.position); });
+
+  room.sectorCountZ = reader.read<uint16_t>();
+  room.sectorCountX = reader.read<uint16_t>();
+  reader.readVector(room.sectors, std::size_t{room.sectorCountZ} * room.sectorCountX, &Sector::read);
+
+  if constexpr(Generation == 1)
+  {
+    room.ambientIntensity1 = room.ambientIntensity2 = reader.read<int16_t>();
+  }
+  else if constexpr(Generation == 2)
+  {
+    room.ambientIntensity1 = detail::invertShadeChecked(reader.read<int16_t>());
+    room.ambientIntensity2 = detail::invertShadeTruncated(reader.read<int16_t>());
+    room.lightMode = reader.read<int16_t>();
+  }
+  else
+  {
+    room.ambientIntensity1 = reader.read<int16_t>();
+    room.ambientIntensity2 = reader.read<int16_t>();
+  }
+
+  constexpr auto readLight = Generation == 1   ? &Light::readQx1
+                             : Generation == 2 ? &Light::readQx2
+                             : Generation == 3 ? &Light::readQx3
+                                               : &Light::readQx4;
+  reader.readVector(room.lights, reader.read<uint16_t>(), readLight);
+  constexpr auto readStaticMesh = Generation == 1   ? &RoomStaticMesh::readQx1
+                                  : Generation == 2 ? &RoomStaticMesh::readQx2
+                                  : Generation == 3 ? &RoomStaticMesh::readQx3
+                                                    : &RoomStaticMesh::readQx4;
+  reader.readVector(room.static_meshes, reader.read<uint16_t>(), readStaticMesh);
+
+  room.alternateRoom = reader.read<int16_t>();
+  room.flags = reader.read<uint16_t>();
+
+  if constexpr(Generation == 1)
+  {
+    room.reverbInfo = 2;
+    room.ambientColor = grey(1.0f);
+  }
+  else if constexpr(Generation == 2)
+  {
+    room.reverbInfo = (room.flags & 0x20u) != 0 ? 0 : 2;
+    room.ambientColor = grey(static_cast<float>(room.ambientIntensity1) / 16384.0f);
+  }
+  else if constexpr(Generation == 3)
+  {
+    if((room.flags & 0x80u) != 0)
+      room.flags = static_cast<uint16_t>((room.flags | 0x02u) & ~0x80u);
+    room.waterScheme = reader.read<uint8_t>();
+    room.reverbInfo = reader.read<uint8_t>();
+    (void)reader.read<uint8_t>();
+    room.ambientColor = grey(static_cast<float>(room.ambientIntensity1) / 65535.0f);
+  }
+  else
+  {
+    room.waterScheme = reader.read<uint8_t>();
+    room.reverbInfo = reader.read<uint8_t>();
+    room.alternateGroup = reader.read<uint8_t>();
+    const uint32_t color =
+      (uint32_t{static_cast<uint16_t>(room.ambientIntensity2)} << 16u) | static_cast<uint16_t>(room.ambientIntensity1);
+    const auto channel = [color](unsigned shift)
+    {
+      return static_cast<float>((color >> shift) & 0xFFu) / 255.0f;
+    };
+    room.ambientColor = {channel(16), channel(8), channel(0), channel(24)};
+  }
+  return room;
+}
+} // namespace
+
+Sector Sector::read(io::SDLReader& reader)
+{
+  Sector sector;
+  sector.floorDataIndex = reader.read<uint16_t>();
+  sector.boxIndex = reader.read<int16_t>();
+  sector.roomIndexBelow = reader.read<uint8_t>();
+  sector.floorHeight = core::Length{reader.read<int8_t>() * 256};
+  sector.roomIndexAbove = reader.read<uint8_t>();
+  sector.ceilingHeight = core::Length{reader.read<int8_t>() * 256};
+  return sector;
+}
+
+Box Box::readQx1(io::SDLReader& reader)
+{
+  Box result;
+  Box* const box = &result;
+  box->zmin = core::Length{reader.read<int32_t>()};
+  box->zmax = core::Length{reader.read<int32_t>()};
+  box->xmin = core::Length{reader.read<int32_t>()};
+  box->xmax = core::Length{reader.read<int32_t>()};
+  box->floor = core::Length{reader.read<int16_t>()};
+  setOverlap(*box, reader.read<uint16_t>());
+  gsl_Assert(box->xmax - box->xmin + 1_len >= 1_sectors);
+  gsl_Assert(box->zmax - box->zmin + 1_len >= 1_sectors);
+  return result;
+}
+
+Box Box::readQx2(io::SDLReader& reader)
+{
+  Box box;
+  box.zmin = core::Length{reader.read<int8_t>() * 1024};
+  box.zmax = core::Length{reader.read<int8_t>() * 1024};
+  box.xmin = core::Length{reader.read<int8_t>() * 1024};
+  box.xmax = core::Length{reader.read<int8_t>() * 1024};
+  box.floor = core::Length{reader.read<int16_t>()};
+  setOverlap(box, reader.read<uint16_t>());
+  return box;
+}
+
+void Zones::read(std::size_t boxCount, io::SDLReader& reader)
+{
+  reader.readVector(groundZone1, boxCount);
+  reader.readVector(groundZone2, boxCount);
+  reader.readVector(flyZone, boxCount);
+}
+
+Light Light::readQx1(io::SDLReader& reader)
+{
+  Light light;
+  light.position = detail::readCoordinates32(reader);
+  light.intensity1 = reader.read<int16_t>();
+  light.fade1 = reader.read<int32_t>();
+  return light;
+}
+
+Light Light::readQx2(io::SDLReader& reader)
+{
+  Light light;
+  light.position = detail::readCoordinates32(reader);
+  light.intensity1 = reader.read<int16_t>();
+  light.intensity2 = reader.read<int16_t>();
+  light.fade1 = reader.read<int32_t>();
+  light.fade2 = reader.read<int32_t>();
+  light.color = ByteColor{255, 255, 255, 0};
+  finishFadedLight(light);
+  return light;
+}
+
+Light Light::readQx3(io::SDLReader& reader)
+{
+  Light light;
+  light.position = detail::readCoordinates32(reader);
+  light.color.r = reader.read<uint8_t>();
+  light.color.g = reader.read<uint8_t>();
+  light.color.b = reader.read<uint8_t>();
+  light.color.a = reader.read<uint8_t>();
+  light.fade1 = reader.read<int32_t>();
+  light.fade2 = reader.read<int32_t>();
+  finishFadedLight(light);
+  return light;
+}
+
+Light Light::readQx4(io::SDLReader& reader)
+{
+  Light light;
+  light.position = detail::readCoordinates32(reader);
+  light.color = ByteColor::read(reader, false);
+  light.lightType = reader.read<uint8_t>();
+  light.extraByte = reader.read<uint8_t>();
+  light.intensity1 = reader.read<uint8_t>();
+  float values[7];
+  reader.readValues(values, 7);
+  light.inner = detail::exactInt32(values[0]);
+  light.outer = detail::exactInt32(values[1]);
+  light.length = detail::exactInt32(values[2]);
+  light.cutoff = detail::exactInt32(values[3]);
+  light.direction = {detail::roundToInt32(values[4]), detail::roundToInt32(values[5]), detail::roundToInt32(values[6])};
+  return light;
+}
+
+Light Light::readQx5(io::SDLReader& reader)
+{
+  float values[9];
+  reader.readValues(values, 9);
+  Light light;
+  light.position = {core::Length{detail::roundToInt32(values[0])}, core::Length{detail::roundToInt32(values[1])},
+    core::Length{detail::roundToInt32(values[2])}};
+  const auto toByte = [](float component)
+  {
+    const auto scaled = component * 255.0f;
+    if(!(scaled >= 0.0f && scaled <= 255.0f))
+      BOOST_THROW_EXCEPTION(gsl_lite::narrowing_error());
+    return static_cast<uint8_t>(detail::exactInt32(scaled));
+  };
+  light.color = {toByte(values[3]), toByte(values[4]), toByte(values[5]), toByte(values[6])};
+  light.inner = detail::exactInt32(values[7]);
+  light.outer = detail::exactInt32(values[8]);
+  reader.skip(12);
+  float direction[3];
+  reader.readValues(direction, 3);
+  light.direction = {
+    detail::roundToInt32(direction[0]), detail::roundToInt32(direction[1]), detail::roundToInt32(direction[2])};
+  light.position2 = detail::readInt32Triple(reader);
+  light.direction2 = detail::readInt32Triple(reader);
+  light.lightType = reader.read<uint8_t>();
+  static constexpr const char* SeparatorWarnings[] = {"QX5 Room Light: separator2 has wrong value",
+    "QX5 Room Light: separator3 has wrong value", "QX5 Room Light: separator4 has wrong value"};
+  for(const auto* warning : SeparatorWarnings)
+  {
+    if(reader.read<uint8_t>() != 0xCD)
+      BOOST_LOG_TRIVIAL(warning) << warning;
+  }
+  return light;
+}
+
+RoomStaticMesh RoomStaticMesh::readQx1(io::SDLReader& reader)
+{
+  RoomStaticMesh mesh;
+  mesh.position = detail::readCoordinates32(reader);
+  mesh.rotation = detail::toAngle(reader.read<int16_t>());
+  mesh.shade1 = mesh.shade2 = reader.read<int16_t>();
+  mesh.meshId = reader.read<uint16_t>();
+  mesh.color = grey(static_cast<float>(mesh.shade1) / 16384.0f);
+  return mesh;
+}
+
+RoomStaticMesh RoomStaticMesh::readQx2(io::SDLReader& reader)
+{
+  auto mesh = readShadedStaticMesh(reader);
+  if(mesh.shade1 >= 0)
+    mesh.shade1 = detail::invertShadeChecked(mesh.shade1);
+  if(mesh.shade2 >= 0)
+    mesh.shade2 = detail::invertShadeTruncated(mesh.shade2);
+  mesh.color = grey(static_cast<float>(mesh.shade2) / 16384.0f);
+  return mesh;
+}
+
+RoomStaticMesh RoomStaticMesh::readQx3(io::SDLReader& reader)
+{
+  return readColoredStaticMesh(reader, 62.0f);
+}
+
+RoomStaticMesh RoomStaticMesh::readQx4(io::SDLReader& reader)
+{
+  return readColoredStaticMesh(reader, 31.0f);
+}
+
+Room Room::readQx1(io::SDLReader& reader)
+{
+  return readRoom<1>(reader);
+}
+
+Room Room::readQx2(io::SDLReader& reader)
+{
+  return readRoom<2>(reader);
+}
+
+Room Room::readQx3(io::SDLReader& reader)
+{
+  return readRoom<3>(reader);
+}
+
+Room Room::readQx4(io::SDLReader& reader)
+{
+  return readRoom<4>(reader);
+}
+} // namespace loader::file
