@@ -19,6 +19,10 @@ find_package(pybind11 CONFIG REQUIRED)
 find_package(glm REQUIRED)
 find_package(glfw3 3.3 CONFIG REQUIRED)
 find_package(OpenAL REQUIRED)
+# Crash reports: symbolised stack traces through libbacktrace.
+find_package(Boost 1.74 REQUIRED COMPONENTS stacktrace_backtrace)
+# Processor vendor, brand and features for the start-up log.
+find_package(CpuFeatures REQUIRED)
 include(Glad)
 
 if(QE_BUILD_TESTS)

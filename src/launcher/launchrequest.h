@@ -1,0 +1,15 @@
+// What the launcher hands to the program entry when the player presses "Launch".
+#pragma once
+
+#include <string>
+
+namespace launcher
+{
+struct LaunchRequest
+{
+  bool borderlessFullscreen = false;
+  std::string gameflowId;
+  // Empty: the engine detects the user's locale.
+  std::string language;
+};
+} // namespace launcher

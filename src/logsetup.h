@@ -1,0 +1,31 @@
+// The program's log sinks: the console log, the rotating file log, and the
+// processor report written before every engine run.
+//
+// Both sinks use the record format core::LogFormat. The file sink is kept in a
+// program-wide handle so that the crash report can rotate it; attaching a new
+// file sink replaces the kept one.
+#pragma once
+
+#include <filesystem>
+
+// Logs to the standard error stream (the stand-in for a console window),
+// severity info and above.
+void initConsoleLogging();
+
+// Logs every severity into user-data folder / "queltengine.%N.log", flushed
+// after every record. The numbering continues after the log files already in
+// the folder; when a file is closed, the folder keeps the ten newest.
+void initFileLogging(const std::filesystem::path& userDataDir);
+
+// Closes the current log file and hands it to the collector (which keeps the
+// ten newest); a later record starts the next file. No-op without a file log.
+void rotateFileLog();
+
+// Detaches the sinks added by initConsoleLogging and initFileLogging; the log
+// file is closed and collected.
+void closeLogging();
+
+// Three info records: "CPU vendor: ", "CPU brand: " and "CPU features: " with
+// the supported ones of sse, sse2, sse3, ssse3, sse4_1, sse4_2, sse4a, avx,
+// avx2, in that order, each followed by a blank.
+void logCpuInfo();

@@ -1,0 +1,34 @@
+// The program's entry: crash reporting, the logs, and the loop between the
+// launcher and engine runs until the player closes the launcher.
+//
+// The launcher window and the engine run reach the loop through two seams, so
+// that the loop can run with stand-ins.
+#pragma once
+
+#include "launcher/launchrequest.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view ProgramVersion = QE_VERSION;
+
+struct ProgramSeams
+{
+  // Shows the launcher until its window closes; the launch request when the
+  // player pressed "Launch", empty when the window was just closed. Called
+  // with the program's argc and argv every time.
+  std::function<std::optional<launcher::LaunchRequest>(int argc, char** argv)> showLauncher;
+  // One engine run.
+  std::function<void(const std::string& language, const std::string& gameflowId, bool borderless)> runGame;
+};
+
+// Installs crash reporting, opens the file log in the user-data folder (or,
+// without one, the console log until the launcher has created the folder), then
+// alternates launcher and engine runs. Before every run it logs
+// "Running QueltEngine " with the version and the processor. Returns 0 once
+// the launcher closes without a launch request; exceptions of an engine run
+// are not caught (crash reporting covers them). The sinks it attached are
+// detached when it returns.
+[[nodiscard]] int runProgram(int argc, char** argv, const ProgramSeams& seams);

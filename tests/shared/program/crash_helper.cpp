@@ -1,0 +1,137 @@
+// A program that crashes on request, for the crash-reporting tests: it runs the
+// program loop with a launcher that asks for one run, and the run crashes the
+// way argv[1] names.
+#include "crashhandler.h"
+#include "program.h"
+
+#include <boost/throw_exception.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+[[gnu::noinline]] void crashWithSegmentationFault()
+{
+  // A real access fault: writing to a page that allows no access.
+  auto* page = static_cast<volatile int*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  *page = 1;
+}
+
+[[gnu::noinline]] void crashWithAbort()
+{
+  std::abort();
+}
+
+[[gnu::noinline]] void crashWithUncaughtException()
+{
+  BOOST_THROW_EXCEPTION(std::runtime_error{"helper failure"});
+}
+
+[[gnu::noinline]] void crashWithAllocationFailure()
+{
+  volatile std::size_t size = std::numeric_limits<std::size_t>::max() / 2;
+  void* volatile memory = ::operator new(size);
+  (void)memory;
+}
+
+[[gnu::noinline]] int crashWithDivisionByZero()
+{
+  volatile int dividend = 7;
+  volatile int zero = 0;
+  volatile int result = dividend / zero;
+  return result;
+}
+
+// Never reached; keeps the compiler from treating the recursion as endless.
+volatile int recursionLimit = -1;
+
+[[gnu::noinline]] int recurseWithoutEnd(int depth)
+{
+  if(depth == recursionLimit)
+    return 0;
+  volatile char frame[512] = {};
+  frame[0] = static_cast<char>(depth);
+  return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+void crashOnWorkerThread()
+{
+  std::thread worker{&crashWithSegmentationFault};
+  worker.join();
+}
+
+void crashWhileTheReportHangs()
+{
+  auto& handler = CrashHandler::instance();
+  handler.setWatchdogTimeout(std::chrono::seconds{1});
+  handler.setCrashCallback(
+    []
+    {
+      for(;;)
+        ::pause();
+    });
+  crashWithSegmentationFault();
+}
+
+void crashAgainDuringTheReport()
+{
+  CrashHandler::instance().setCrashCallback(&crashWithSegmentationFault);
+  crashWithAbort();
+}
+
+const std::map<std::string, void (*)()> Crashes{
+  {"segv", &crashWithSegmentationFault},
+  {"abort", &crashWithAbort},
+  {"throw", &crashWithUncaughtException},
+  {"alloc", &crashWithAllocationFailure},
+  {"fpe",
+    []
+    {
+      (void)crashWithDivisionByZero();
+    }},
+  {"overflow",
+    []
+    {
+      (void)recurseWithoutEnd(0);
+    }},
+  {"thread", &crashOnWorkerThread},
+  {"sigterm",
+    []
+    {
+      std::raise(SIGTERM);
+    }},
+  {"hang", &crashWhileTheReportHangs},
+  {"recrash", &crashAgainDuringTheReport},
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if(argc != 2 || Crashes.count(argv[1]) == 0)
+  {
+    std::cerr << "usage: crash_helper <kind of crash>\n";
+    return 2;
+  }
+  const auto crash = Crashes.at(argv[1]);
+  bool launched = false;
+  return runProgram(argc, argv,
+    ProgramSeams{
+      [&launched](int, char**) -> std::optional<launcher::LaunchRequest>
+      {
+        if(std::exchange(launched, true))
+          return std::nullopt;
+        return launcher::LaunchRequest{false, "qx1", ""};
+      },
+      [crash](const std::string&, const std::string&, bool) { crash(); },
+    });
+}

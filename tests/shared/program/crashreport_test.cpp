@@ -1,0 +1,216 @@
+#include "crashhandler.h"
+#include "crashreport.h"
+#include "scopedenvironment.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using testsupport::readTextFile;
+using testsupport::TemporaryFolder;
+
+struct ChildResult
+{
+  bool exited = false;
+  int exitCode = -1;
+  int signal = 0;
+  std::string output; // standard output and error
+};
+
+// Runs the crash helper with LOCALAPPDATA pointing at appData and the working
+// directory at cwd; kills it after the time limit.
+ChildResult runCrashHelper(const std::string& crash, const fs::path& appData, const fs::path& cwd,
+  const fs::path& outputFile, std::chrono::seconds limit = std::chrono::seconds{60})
+{
+  std::vector<std::string> environment;
+  for(char** variable = environ; *variable != nullptr; ++variable)
+    if(std::string_view{*variable}.substr(0, 13) != "LOCALAPPDATA=")
+      environment.emplace_back(*variable);
+  environment.emplace_back("LOCALAPPDATA=" + appData.string());
+  std::vector<char*> envp;
+  for(auto& variable : environment)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  std::string program = QE_CRASH_HELPER;
+  std::string argument = crash;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  const std::string cwdText = cwd.string();
+  const std::string outputText = outputFile.string();
+
+  const pid_t child = ::fork();
+  if(child == 0)
+  {
+    const int out = ::open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if(out < 0 || ::chdir(cwdText.c_str()) != 0)
+      ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    ::execve(program.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+
+  ChildResult result;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while(::waitpid(child, &status, WNOHANG) == 0)
+  {
+    if(std::chrono::steady_clock::now() > deadline)
+    {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the crash helper hung: " << crash;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  }
+  result.exited = WIFEXITED(status);
+  result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.output = readTextFile(outputFile);
+  return result;
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+  std::vector<fs::path> files;
+  if(fs::is_directory(folder))
+    for(const auto& entry : fs::directory_iterator{folder})
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct CrashCase
+{
+  const char* crash;
+  // Text the dump's reason line must hold.
+  const char* reason;
+  // A function of the helper the symbolised stack trace must name; nullptr:
+  // the trace is not checked (the report did not get that far).
+  const char* frame;
+  // Whether the report completed: log records, symbolised trace, rotation.
+  bool fullReport;
+};
+
+TEST(CrashReport, EndsTheProcessWithExitCodeThreeAndWritesDumpAndLog)
+{
+  const CrashCase cases[] = {
+    {"segv", "segmentation fault (SIGSEGV), signal 11", "crashWithSegmentationFault", true},
+    {"abort", "abort (SIGABRT), signal 6", "crashWithAbort", true},
+    {"throw", "std::terminate", "crashWithUncaughtException", true},
+    {"alloc", "allocation failure in new", "crashWithAllocationFailure", true},
+    {"fpe", "arithmetic error (SIGFPE), signal 8", "crashWithDivisionByZero", true},
+    {"overflow", "segmentation fault (SIGSEGV)", "recurseWithoutEnd", true},
+    {"thread", "segmentation fault (SIGSEGV)", "crashWithSegmentationFault", true},
+    {"sigterm", "termination request (SIGTERM), signal 15", nullptr, true},
+    {"hang", "segmentation fault (SIGSEGV)", nullptr, false},
+    {"recrash", "abort (SIGABRT)", nullptr, false},
+  };
+
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.crash);
+    TemporaryFolder root;
+    const auto userData = root.path() / "appdata" / "queltengine";
+    fs::create_directories(userData / "data");
+    fs::create_directories(root.path() / "cwd");
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result =
+      runCrashHelper(c.crash, root.path() / "appdata", root.path() / "cwd", root.path() / "output.txt");
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_LT(took, std::chrono::seconds{20});
+
+    const auto dumps = filesIn(userData / "crashdumps");
+    ASSERT_EQ(dumps.size(), 1u) << result.output;
+    EXPECT_TRUE(
+      std::regex_match(dumps[0].filename().string(), std::regex{R"(queltengine-3\.0\.0\.0_\d{8}_\d{6}\.dmp)"}))
+      << dumps[0];
+    const auto dump = readTextFile(dumps[0]);
+    EXPECT_NE(dump.find("queltengine-3.0.0.0 crash report\nReason: " + std::string{c.reason}), std::string::npos)
+      << dump.substr(0, 400);
+    EXPECT_NE(dump.find("Stack (return addresses):\n 0# 0x"), std::string::npos);
+    EXPECT_NE(dump.find("Memory map:\n"), std::string::npos);
+
+    // The file log was rotated into queltengine.0.log, complete.
+    const auto log = readTextFile(userData / "queltengine.0.log");
+    EXPECT_NE(log.find("Running QueltEngine 3.0.0.0"), std::string::npos) << log;
+    if(c.fullReport)
+    {
+      const auto crashed = log.find("] Quelt engine has crashed\n");
+      const auto reason = log.find("] Crash reason: ");
+      const auto writing = log.find("] Writing crashdump\n");
+      ASSERT_NE(crashed, std::string::npos) << log;
+      EXPECT_LT(crashed, reason);
+      EXPECT_LT(reason, writing);
+      EXPECT_NE(log.find(" fatal "), std::string::npos);
+      EXPECT_NE(dump.find("\nStack trace:\n0# "), std::string::npos);
+    }
+    else
+    {
+      EXPECT_EQ(log.find("Quelt engine has crashed"), std::string::npos);
+    }
+    if(c.frame != nullptr)
+    {
+      EXPECT_NE(log.substr(log.find("Crash reason")).find(c.frame), std::string::npos) << log;
+      EXPECT_NE(dump.substr(dump.find("Stack trace:")).find(c.frame), std::string::npos);
+    }
+  }
+}
+
+TEST(CrashReport, UncaughtExceptionIsNamedWithItsThrowSite)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  const auto result = runCrashHelper("throw", root.path() / "appdata", root.path(), root.path() / "output.txt");
+  EXPECT_EQ(result.exitCode, 3);
+
+  const auto log = readTextFile(userData / "queltengine.0.log");
+  EXPECT_TRUE(std::regex_search(log,
+    std::regex{
+      R"(Crash reason: std::terminate[^\n]*; uncaught exception: helper failure \(thrown in [^\n]*crashWithUncaughtException[^\n]* at [^\n]*crash_helper\.cpp:\d+\))"}))
+    << log;
+}
+
+TEST(CrashReport, WithoutAUserDataFolderNothingIsInstalled)
+{
+  TemporaryFolder root;
+  fs::create_directories(root.path() / "appdata");
+  const auto result = runCrashHelper("segv", root.path() / "appdata", root.path(), root.path() / "output.txt");
+  // No user-data folder: no crash reporting; the default action ends the process.
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(result.signal, SIGSEGV);
+  EXPECT_NE(result.output.find("Crash report initialization failed (nowhere to write dumps)"), std::string::npos)
+    << result.output;
+}
+
+TEST(CrashReport, DumpFileNameHoldsTheApplicationIdAndStartTime)
+{
+  std::tm time{};
+  time.tm_year = 2024 - 1900;
+  time.tm_mon = 0;
+  time.tm_mday = 31;
+  time.tm_hour = 12;
+  EXPECT_EQ(dumpFileName(CrashApplicationId, time), "queltengine-3.0.0.0_20240131_120000.dmp");
+  time.tm_hour = 23;
+  time.tm_min = 5;
+  time.tm_sec = 9;
+  time.tm_mon = 11;
+  time.tm_mday = 1;
+  EXPECT_EQ(dumpFileName("id", time), "id_20241201_230509.dmp");
+}
+} // namespace

@@ -1,0 +1,160 @@
+#include "core/logging.h"
+#include "logsetup.h"
+#include "scopedenvironment.h"
+#include "support/logcapture.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+using testsupport::readTextFile;
+using testsupport::TemporaryFolder;
+
+std::string logName(int number)
+{
+  return "queltengine." + std::to_string(number) + ".log";
+}
+
+std::set<std::string> fileNamesIn(const fs::path& folder)
+{
+  std::set<std::string> names;
+  for(const auto& entry : fs::directory_iterator{folder})
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct RotationCase
+{
+  const char* name;
+  std::vector<int> existing; // numbers of the log files from earlier runs, oldest first
+  int expectedNew;
+  std::vector<int> expectedKept;
+};
+
+TEST(FileLogging, ContinuesTheNumberingAndKeepsTenFiles)
+{
+  const RotationCase cases[] = {
+    {"empty folder", {}, 0, {0}},
+    {"three earlier runs", {0, 1, 2}, 3, {0, 1, 2, 3}},
+    {"a gap in the numbers", {4, 7}, 8, {4, 7, 8}},
+    {"ten earlier runs", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"twelve earlier runs", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+  };
+
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    auto time = fs::file_time_type::clock::now() - std::chrono::hours{24};
+    for(const int number : c.existing)
+    {
+      testsupport::writeTextFile(folder.path() / logName(number), "earlier run " + std::to_string(number) + "\n");
+      fs::last_write_time(folder.path() / logName(number), time += std::chrono::minutes{1});
+    }
+    testsupport::writeTextFile(folder.path() / "config.yaml", "config: {}\n");
+
+    initFileLogging(folder.path());
+    BOOST_LOG_TRIVIAL(debug) << "this run";
+    closeLogging();
+
+    std::set<std::string> expected{"config.yaml"};
+    for(const int number : c.expectedKept)
+      expected.insert(logName(number));
+    EXPECT_EQ(fileNamesIn(folder.path()), expected);
+    EXPECT_NE(readTextFile(folder.path() / logName(c.expectedNew)).find("this run"), std::string::npos);
+    for(const int number : c.existing)
+    {
+      if(fs::exists(folder.path() / logName(number)))
+      {
+        EXPECT_EQ(readTextFile(folder.path() / logName(number)), "earlier run " + std::to_string(number) + "\n");
+      }
+    }
+  }
+}
+
+TEST(FileLogging, WritesEveryRecordAtOnceInTheRecordFormat)
+{
+  TemporaryFolder folder;
+  core::addCommonLogAttributes();
+  initFileLogging(folder.path());
+  BOOST_LOG_TRIVIAL(trace) << "first";
+  BOOST_LOG_TRIVIAL(error) << "second\n";
+
+  // Flushed after every record: readable while the file is still open.
+  const auto text = readTextFile(folder.path() / logName(0));
+  closeLogging();
+  const std::regex format{R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ trace 0x[0-9a-f]+\] first\n)"
+                          R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ error 0x[0-9a-f]+\] second\n)"};
+  EXPECT_TRUE(std::regex_match(text, format)) << text;
+}
+
+TEST(FileLogging, RotationClosesTheFileAndTheNextRecordStartsANewOne)
+{
+  TemporaryFolder folder;
+  initFileLogging(folder.path());
+  BOOST_LOG_TRIVIAL(info) << "before";
+  rotateFileLog();
+  BOOST_LOG_TRIVIAL(info) << "after";
+  closeLogging();
+
+  const auto first = readTextFile(folder.path() / logName(0));
+  const auto second = readTextFile(folder.path() / logName(1));
+  EXPECT_NE(first.find("before"), std::string::npos);
+  EXPECT_EQ(first.find("after"), std::string::npos);
+  EXPECT_NE(second.find("after"), std::string::npos);
+}
+
+TEST(FileLogging, AttachingAgainReplacesTheFileSink)
+{
+  TemporaryFolder first;
+  TemporaryFolder second;
+  initFileLogging(first.path());
+  initFileLogging(second.path());
+  BOOST_LOG_TRIVIAL(info) << "record";
+  closeLogging();
+
+  EXPECT_EQ(fileNamesIn(first.path()), std::set<std::string>{});
+  EXPECT_NE(readTextFile(second.path() / logName(0)).find("record"), std::string::npos);
+}
+
+TEST(ConsoleLogging, WritesInfoAndAboveToTheStandardErrorStream)
+{
+  std::ostringstream captured;
+  auto* const previous = std::clog.rdbuf(captured.rdbuf());
+  initConsoleLogging();
+  BOOST_LOG_TRIVIAL(debug) << "hidden";
+  BOOST_LOG_TRIVIAL(info) << "shown";
+  BOOST_LOG_TRIVIAL(fatal) << "also shown";
+  closeLogging();
+  std::clog.rdbuf(previous);
+
+  const auto text = captured.str();
+  EXPECT_EQ(text.find("hidden"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(text, std::regex{R"(\] shown\n)"})) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex{R"( fatal 0x[0-9a-f]+\] also shown\n)"})) << text;
+}
+
+TEST(CpuInfo, LogsVendorBrandAndKnownFeaturesInOrder)
+{
+  testsupport::LogCapture log;
+  logCpuInfo();
+
+  const auto records = log.messages(boost::log::trivial::info);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].rfind("CPU vendor: ", 0), 0u) << records[0];
+  EXPECT_EQ(records[1].rfind("CPU brand: ", 0), 0u) << records[1];
+  // Each supported feature is followed by a blank; none supported leaves "CPU features: ".
+  EXPECT_TRUE(std::regex_match(records[2],
+    std::regex{"CPU features: (sse )?(sse2 )?(sse3 )?(ssse3 )?(sse4_1 )?(sse4_2 )?(sse4a )?(avx )?(avx2 )?"}))
+    << records[2];
+#if defined(__x86_64__)
+  EXPECT_NE(records[2].find("sse2 "), std::string::npos) << "every x86-64 processor has SSE2";
+#endif
+}
+} // namespace

@@ -1,0 +1,200 @@
+#include "crashhandler.h"
+#include "crashreport.h"
+#include "program.h"
+#include "scopedenvironment.h"
+#include "support/logcapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using testsupport::readTextFile;
+using testsupport::ScopedEnvironmentVariable;
+using testsupport::ScopedWorkingDirectory;
+using testsupport::TemporaryFolder;
+
+// A working directory without game data, and a per-user folder that may get one.
+struct ProgramFolders
+{
+  TemporaryFolder root;
+  fs::path userData = root.path() / "appdata" / "queltengine";
+  ScopedEnvironmentVariable appData{"LOCALAPPDATA", (root.path() / "appdata").string()};
+  std::optional<ScopedWorkingDirectory> cwd;
+
+  explicit ProgramFolders(bool withUserData)
+  {
+    fs::create_directories(userData);
+    fs::create_directories(root.path() / "cwd");
+    if(withUserData)
+      fs::create_directory(userData / "data");
+    cwd.emplace(root.path() / "cwd");
+  }
+};
+
+struct EngineRun
+{
+  std::string language;
+  std::string gameflowId;
+  bool borderless;
+  bool operator==(const EngineRun&) const = default;
+};
+
+// A launcher that hands out the queued requests, then closes.
+struct FakeLauncherAndEngine
+{
+  std::vector<launcher::LaunchRequest> requests;
+  std::function<void()> beforeFirstRequest = [] {
+  };
+  std::vector<std::pair<int, char**>> shown;
+  std::vector<EngineRun> runs;
+
+  ProgramSeams seams()
+  {
+    return ProgramSeams{
+      [this](int argc, char** argv) -> std::optional<launcher::LaunchRequest>
+      {
+        if(shown.empty())
+          beforeFirstRequest();
+        shown.emplace_back(argc, argv);
+        if(shown.size() > requests.size())
+          return std::nullopt;
+        return requests[shown.size() - 1];
+      },
+      [this](const std::string& language, const std::string& gameflowId, bool borderless)
+      {
+        runs.push_back({language, gameflowId, borderless});
+        BOOST_LOG_TRIVIAL(info) << "engine run " << runs.size();
+      },
+    };
+  }
+};
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+  std::size_t found = 0;
+  for(auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++found;
+  return found;
+}
+
+TEST(Program, RunsTheEngineForEveryLaunchRequestThenReturnsZero)
+{
+  ProgramFolders folders{true};
+  FakeLauncherAndEngine fake;
+  fake.requests = {{true, "qx1", "de_DE"}, {false, "qx1-demo", ""}};
+  std::string program = "queltengine";
+  std::string option = "--flag";
+  char* argv[] = {program.data(), option.data(), nullptr};
+
+  EXPECT_EQ(runProgram(2, argv, fake.seams()), 0);
+
+  EXPECT_EQ(fake.runs, (std::vector<EngineRun>{{"de_DE", "qx1", true}, {"", "qx1-demo", false}}));
+  ASSERT_EQ(fake.shown.size(), 3u);
+  for(const auto& [argc, shownArgv] : fake.shown)
+  {
+    EXPECT_EQ(argc, 2);
+    EXPECT_EQ(shownArgv, argv);
+  }
+
+  // Both runs logged into the one file log, each after its start-up records.
+  const auto log = readTextFile(folders.userData / "queltengine.0.log");
+  EXPECT_EQ(count(log, "] Running QueltEngine 3.0.0.0\n"), 2u) << log;
+  EXPECT_EQ(count(log, "] CPU vendor: "), 2u);
+  EXPECT_EQ(count(log, "] CPU features: "), 2u);
+  EXPECT_LT(log.find("CPU features: "), log.find("engine run 1"));
+  EXPECT_LT(log.rfind("Running QueltEngine"), log.find("engine run 2"));
+  EXPECT_FALSE(fs::exists(folders.userData / "queltengine.1.log"));
+  EXPECT_TRUE(fs::is_directory(folders.userData / "crashdumps"));
+}
+
+TEST(Program, ClosingTheLauncherAtOnceRunsNoEngine)
+{
+  ProgramFolders folders{true};
+  FakeLauncherAndEngine fake;
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  EXPECT_TRUE(fake.runs.empty());
+  EXPECT_EQ(fake.shown.size(), 1u);
+  const auto log = readTextFile(folders.userData / "queltengine.0.log");
+  EXPECT_EQ(log.find("Running QueltEngine"), std::string::npos);
+  EXPECT_EQ(log.find("warning"), std::string::npos) << log;
+}
+
+TEST(Program, WithoutUserDataLogsToTheConsoleUntilTheLauncherCreatesIt)
+{
+  ProgramFolders folders{false};
+  FakeLauncherAndEngine fake;
+  fake.requests = {{false, "qx1", ""}, {false, "qx1", ""}};
+  // The launcher's first-run choice creates the folder before the first launch.
+  fake.beforeFirstRequest = [&]
+  {
+    fs::create_directory(folders.userData / "data");
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  testsupport::LogCapture capture;
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+
+  EXPECT_EQ(
+    capture.messages(boost::log::trivial::warning), (std::vector<std::string>{"Could not determine the user data dir",
+                                                      "Crash report initialization failed (nowhere to write dumps)"}));
+  EXPECT_EQ(fake.runs.size(), 2u);
+  // The file log is attached once, at the first launch.
+  const auto log = readTextFile(folders.userData / "queltengine.0.log");
+  EXPECT_EQ(count(log, "Running QueltEngine 3.0.0.0"), 2u) << log;
+  EXPECT_EQ(log.find("Could not determine the user data dir"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folders.userData / "queltengine.1.log"));
+}
+
+TEST(Program, ABlockedDumpFolderOnlyDisablesCrashReporting)
+{
+  ProgramFolders folders{true};
+  testsupport::writeTextFile(folders.userData / "crashdumps", "a file in the way");
+  FakeLauncherAndEngine fake;
+  fake.requests = {{false, "qx1", ""}};
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  EXPECT_EQ(fake.runs.size(), 1u);
+  const auto log = readTextFile(folders.userData / "queltengine.0.log");
+  EXPECT_NE(log.find("crashdumps"), std::string::npos) << log;
+  EXPECT_NE(log.find("Crash report initialization failed (nowhere to write dumps)"), std::string::npos);
+}
+
+TEST(Program, AnEngineRunFailureLeavesTheProgram)
+{
+  ProgramFolders folders{true};
+  ProgramSeams seams{
+    [](int, char**) { return std::optional<launcher::LaunchRequest>{launcher::LaunchRequest{}}; },
+    [](const std::string&, const std::string&, bool) { throw std::runtime_error{"Invalid game version"}; },
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_THROW((void)runProgram(1, argv, seams), std::runtime_error);
+}
+
+TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)
+{
+  {
+    ProgramFolders folders{false};
+    EXPECT_FALSE(initCrashReporting());
+    EXPECT_FALSE(fs::exists(folders.userData / "crashdumps"));
+  }
+
+  ProgramFolders first{true};
+  ASSERT_TRUE(initCrashReporting());
+  const auto dumpPath = CrashHandler::instance().dumpPath();
+  ASSERT_FALSE(dumpPath.empty());
+
+  ProgramFolders second{true};
+  ASSERT_TRUE(initCrashReporting());
+  EXPECT_TRUE(fs::is_directory(second.userData / "crashdumps"));
+  // The hooks and the dump path stay those of the first installation.
+  EXPECT_EQ(CrashHandler::instance().dumpPath(), dumpPath);
+}
+} // namespace
