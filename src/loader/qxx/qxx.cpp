@@ -9,7 +9,6 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
-#include <boost/format.hpp>
 #include <boost/throw_exception.hpp>
 #include <charconv>
 #include <chrono>
@@ -39,12 +38,6 @@ constexpr auto EquivProgressInterval = std::chrono::nanoseconds{40'000'000};
 void raiseTo(fs::file_time_type& newest, const fs::file_time_type& time)
 {
   newest = std::max(newest, time);
-}
-
-// The translated format with its one "%1%" placeholder filled in.
-template <typename T> std::string translatedFormat(const char* format, const T& arg)
-{
-  return (boost::format{core::gettext(format)} % arg).str();
 }
 
 // Reads a pack's text file line by line, each line trimmed (so CR LF line ends
@@ -194,7 +187,7 @@ public:
       {
         nextProgress = now + EquivProgressInterval;
         const auto percent = std::min<uintmax_t>(reader.consumed() * 100 / fileSize, 100);
-        statusCallback(translatedFormat("Glidos - Loading equiv.txt (%1%%%)", percent));
+        statusCallback(core::translateFormat("Glidos - Loading equiv.txt (%1%%%)", percent));
       }
       if(line == "BeginEquiv")
       {
@@ -216,7 +209,8 @@ public:
       std::count_if(m_equivSets.begin(), m_equivSets.end(), [](const EquivSet& set) { return set.resolved; }));
     const auto sendProgress = [&]()
     {
-      statusCallback(translatedFormat("Glidos - Resolving maps (%1%%%)", resolvedCount * 100 / m_equivSets.size()));
+      statusCallback(
+        core::translateFormat("Glidos - Resolving maps (%1%%%)", resolvedCount * 100 / m_equivSets.size()));
     };
     sendProgress();
 
@@ -513,7 +507,7 @@ Glidos::Glidos(std::filesystem::path baseDir, const StatusCallback& statusCallba
       continue;
 
     raiseTo(m_newestSourceTime, entry.last_write_time());
-    statusCallback(translatedFormat("Glidos - Loading %1%", path.filename().string()));
+    statusCallback(core::translateFormat("Glidos - Loading %1%", path.filename().string()));
     BOOST_LOG_TRIVIAL(debug) << "Loading part map " << path;
     pathMaps.emplace_back(readPackFile(path, [&]() { return PathMap{path, m_mappings, m_newestSourceTime}; }));
   }
