@@ -13,8 +13,14 @@
 // std::filesystem::filesystem_error naming the path.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+
+// The folders of an installed game's data that the launcher imports, in the
+// order it looks for them.
+inline constexpr std::array<std::string_view, 4> GameDataFolderNames{"FMV", "DATA", "Music", "pictures"};
 
 // The current folder when it holds a folder "data" (the portable layout, which
 // wins), else getAppDataUserDir() when that holds one; empty otherwise.
