@@ -1,0 +1,41 @@
+// The player's mirror image, which copies the player's moves about a centre point.
+#pragma once
+
+#include "core/units.h"
+#include "modelobject.h"
+
+namespace engine::objects
+{
+// While not killed, each tick places the doppelganger at (centerX - player x,
+// player y, centerZ - player z), turned half a turn from the player.
+class Doppelganger final : public ModelObject
+{
+public:
+  // Moves the mirror centre; the doppelganger follows at its next update.
+  void setCenter(const core::Length& x, const core::Length& z) noexcept
+  {
+    m_centerX = x;
+    m_centerZ = z;
+  }
+
+  [[nodiscard]] const core::Length& getCenterX() const noexcept
+  {
+    return m_centerX;
+  }
+
+  [[nodiscard]] const core::Length& getCenterZ() const noexcept
+  {
+    return m_centerZ;
+  }
+
+  [[nodiscard]] bool isKilled() const noexcept
+  {
+    return m_killed;
+  }
+
+private:
+  bool m_killed = false;
+  core::Length m_centerX{73728};
+  core::Length m_centerZ{122880};
+};
+} // namespace engine::objects

@@ -1,0 +1,80 @@
+#include "scriptengine.h"
+
+#include "core/logging.h"
+#include "gameflow.h"
+#include "qemodule.h"
+#include "util/helpers.h"
+
+#include <boost/throw_exception.hpp>
+#include <cstdlib>
+#include <pybind11/embed.h>
+#include <stdexcept>
+
+namespace py = pybind11;
+
+namespace engine::script
+{
+namespace
+{
+// Registered before main so that the module is in the table before any
+// interpreter starts; the constructor below checks again, which also keeps
+// this translation unit (and so this initialiser) in every program that
+// starts a script engine.
+const bool qeModuleRegistered = []
+{
+  registerQeModule();
+  return true;
+}();
+} // namespace
+
+struct ScriptEngine::Interpreter
+{
+  // No program directory on the module search path: with an empty argument
+  // vector that entry would be the current directory, where any Python file
+  // could replace a module of the game flow.
+  py::scoped_interpreter guard{true, 0, nullptr, false};
+};
+
+ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
+{
+  gsl_Assert(unsetenv("PYTHONHOME") == 0);
+  gsl_Assert(unsetenv("PYTHONPATH") == 0);
+
+  gsl_Assert(qeModuleRegistered);
+  if(!Py_IsInitialized())
+    registerQeModule();
+
+  m_interpreter = std::make_unique<Interpreter>();
+
+  try
+  {
+    py::module_::import("sys").attr("path").attr("append")(std::filesystem::absolute(gameflowDir).string());
+  }
+  catch(const py::error_already_set& e)
+  {
+    // A Python error must not outlive the interpreter, which ends while this constructor unwinds.
+    BOOST_THROW_EXCEPTION(std::runtime_error{e.what()});
+  }
+
+  try
+  {
+    auto scope = py::globals();
+    const auto initPy = gameflowDir / "__init__.py";
+    py::eval_file(util::ensureFileExists(initPy).string(), scope, scope);
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to load __init__.py"});
+  }
+}
+
+ScriptEngine::~ScriptEngine() = default;
+
+gsl_lite::not_null<Gameflow*> ScriptEngine::getGameflow()
+{
+  const py::object gameflow = py::globals()["gameflow"];
+  // None is no game flow, whether or not the script ever imported the module.
+  return gameflow.is_none() ? nullptr : gameflow.cast<Gameflow*>();
+}
+} // namespace engine::script

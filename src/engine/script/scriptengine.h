@@ -1,0 +1,39 @@
+// The embedded Python interpreter that runs a game flow's script for one engine run.
+#pragma once
+
+#include <filesystem>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+
+namespace engine::script
+{
+class Gameflow;
+
+// Runs a game flow's "__init__.py" and hands out the game flow that the script
+// stores in its global "gameflow". The interpreter lives exactly as long as
+// this object, so it must outlive every world, item and object holding script
+// values. Only one can exist at a time; a new one may start after the previous
+// one is destroyed. Main thread only: it holds the interpreter lock throughout.
+class ScriptEngine final
+{
+public:
+  // Starts the interpreter, appends the absolute `gameflowDir` to the module
+  // search path and runs gameflowDir/"__init__.py" in the main module.
+  // Throws std::runtime_error "The interpreter is already running" while
+  // another instance exists, and "Failed to load __init__.py" (after logging
+  // the cause) when the script is missing or raises.
+  explicit ScriptEngine(const std::filesystem::path& gameflowDir);
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // The running script's game flow; owned by the interpreter and valid while
+  // the script's global keeps it. Looked up on every call. A missing global
+  // or one of another type throws; None is a contract violation.
+  [[nodiscard]] static gsl_lite::not_null<Gameflow*> getGameflow();
+
+private:
+  struct Interpreter;
+  std::unique_ptr<Interpreter> m_interpreter;
+};
+} // namespace engine::script

@@ -1,0 +1,181 @@
+#include "engine/script/gameflow.h"
+#include "engine/script/scriptengine.h"
+#include "scriptfixture.h"
+#include "support/logcapture.h"
+
+#include <cstdlib>
+#include <gsl/gsl-lite.hpp>
+#include <gtest/gtest.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+using engine::script::ScriptEngine;
+using scripttest::MinimalGameflowScript;
+using scripttest::TempDir;
+namespace py = pybind11;
+using boost::log::trivial::fatal;
+
+namespace
+{
+std::string scriptValue(const char* name)
+{
+  return py::str(py::globals()[name]);
+}
+} // namespace
+
+TEST(ScriptEngine, RunsInitAndHandsOutTheGameflow)
+{
+  TempDir dir;
+  dir.write("helper.py", "ROOT = 'zorvanek'\n");
+  dir.write("__init__.py", R"(
+import qe.engine.objects
+import qe.engine as e
+import helper
+gameflow = e.Gameflow(object_infos={}, tracks={}, level_sequence=[], title_menu=None,
+                      title_menu_backdrop="title.png", vesk_home=[], early_boot=[], cheats={},
+                      asset_root=helper.ROOT)
+script_file = __file__
+)");
+
+  const ScriptEngine engine{dir.path()};
+  const auto gameflow = ScriptEngine::getGameflow();
+  EXPECT_EQ(gameflow->getAssetRoot(), "zorvanek");
+  EXPECT_EQ(gameflow->getTitleMenuBackdrop(), "title.png");
+  EXPECT_EQ(ScriptEngine::getGameflow().get(), gameflow.get());
+  EXPECT_EQ(scriptValue("script_file"), (dir.path() / "__init__.py").string());
+}
+
+TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
+{
+  struct Case
+  {
+    const char* name;
+    std::optional<std::string> script; // nullopt: no __init__.py at all
+    std::vector<std::string> fatalPrefixes;
+  };
+  const Case cases[] = {
+    {"missing file", std::nullopt,
+      {"Could not find required file ", "Failed to load __init__.py: required file not found"}},
+    {"raising script", "x = 1 / 0\n", {"Failed to load __init__.py: ZeroDivisionError: division by zero"}},
+    {"syntax error", "def (:\n", {"Failed to load __init__.py: SyntaxError"}},
+    {"bad constructor argument", "import qe.engine as e\ne.TrackInfo([], 0, False)\n",
+      {"Failed to load __init__.py: ValueError: paths is empty"}},
+  };
+
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if(c.script.has_value())
+      dir.write("__init__.py", *c.script);
+
+    testsupport::LogCapture log;
+    try
+    {
+      ScriptEngine engine{dir.path()};
+      FAIL() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_STREQ(e.what(), "Failed to load __init__.py");
+    }
+    const auto messages = log.messages(fatal);
+    ASSERT_EQ(messages.size(), c.fatalPrefixes.size());
+    for(size_t i = 0; i < messages.size(); ++i)
+      EXPECT_EQ(messages[i].rfind(c.fatalPrefixes[i], 0), 0u) << messages[i];
+  }
+
+  // The failed starts finalised their interpreters: a new one starts normally.
+  TempDir dir;
+  dir.write("__init__.py", MinimalGameflowScript);
+  const ScriptEngine engine{dir.path()};
+  EXPECT_EQ(ScriptEngine::getGameflow()->getAssetRoot(), "");
+}
+
+TEST(ScriptEngine, GameflowGlobalMustHoldAGameflow)
+{
+  struct Case
+  {
+    const char* script;
+    const char* error; // expected text at the start of the exception, nullptr for a contract violation
+  };
+  const Case cases[] = {
+    {"x = 1\n", "KeyError: 'gameflow'"},
+    {"gameflow = 5\n", "Unable to cast"},
+    {"gameflow = None\n", nullptr},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    dir.write("__init__.py", c.script);
+    const ScriptEngine engine{dir.path()};
+    if(c.error == nullptr)
+    {
+      EXPECT_THROW(std::ignore = ScriptEngine::getGameflow(), gsl_lite::fail_fast);
+      continue;
+    }
+    try
+    {
+      std::ignore = ScriptEngine::getGameflow();
+      FAIL() << "no exception";
+    }
+    catch(const std::exception& e)
+    {
+      EXPECT_EQ(std::string{e.what()}.rfind(c.error, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(ScriptEngine, OnlyOneAtATimeAndRestartable)
+{
+  TempDir first;
+  first.write("__init__.py", std::string{MinimalGameflowScript} + "import qe\nqe.marker = 1\n");
+  {
+    const ScriptEngine engine{first.path()};
+    try
+    {
+      ScriptEngine second{first.path()};
+      FAIL() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_STREQ(e.what(), "The interpreter is already running");
+    }
+    EXPECT_EQ(ScriptEngine::getGameflow()->getAssetRoot(), "");
+  }
+
+  // A fresh interpreter with a fresh module "qe": the marker of the first run is gone.
+  TempDir again;
+  again.write("__init__.py", MinimalGameflowScript);
+  const ScriptEngine engine{again.path()};
+  EXPECT_EQ(ScriptEngine::getGameflow()->getAssetRoot(), "");
+  EXPECT_FALSE(py::hasattr(py::module_::import("qe"), "marker"));
+}
+
+TEST(ScriptEngine, ModulesOutsideTheGameflowFolderDoNotShadowItsOwn)
+{
+  // A stray module in the folder the program is started from, and one in a
+  // folder named by PYTHONPATH, must not replace the game flow's module.
+  TempDir cwd;
+  cwd.write("helper.py", "ORIGIN = 'current directory'\n");
+  TempDir envPath;
+  envPath.write("helper.py", "ORIGIN = 'PYTHONPATH'\n");
+  TempDir gameflowDir;
+  gameflowDir.write("helper.py", "ORIGIN = 'game flow'\n");
+  gameflowDir.write("__init__.py", std::string{MinimalGameflowScript} + R"(
+import helper, sys
+origin = helper.ORIGIN
+cwd_on_path = '' in sys.path or '.' in sys.path
+)");
+
+  const scripttest::CurrentDirectory inCwd{cwd.path()};
+  ASSERT_EQ(setenv("PYTHONPATH", envPath.path().c_str(), 1), 0);
+  const ScriptEngine engine{gameflowDir.path()};
+  EXPECT_EQ(std::getenv("PYTHONPATH"), nullptr);
+  EXPECT_EQ(scriptValue("origin"), "game flow");
+  EXPECT_EQ(scriptValue("cwd_on_path"), "False");
+  const auto path = py::module_::import("sys").attr("path").cast<std::vector<std::string>>();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(), gameflowDir.path().string());
+}
