@@ -1,0 +1,131 @@
+// The player's graphics options, stored under "renderSettings" in "config.yaml".
+#pragma once
+
+#include "serialization/optional.h"
+#include "serialization/scalars.h"
+#include "serialization/serialization.h"
+#include "serialization/string.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace render
+{
+// Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks only
+// that a value fits its field; readers that need a value from the offered set (crtVersion, lightingMode, ...) check
+// it themselves. Read the derived values (render-resolution divisor, UI scale, lighting mode, ...) through the getters
+// below rather than the raw fields.
+struct RenderSettings
+{
+  bool crtActive = false;
+  std::uint8_t crtVersion = 1; // 0, 1 or 2
+  bool dof = true;
+  bool lensDistortion = true;
+  bool filmGrain = true;
+  bool fullscreen = false;
+  bool bilinearFiltering = false;
+  std::uint32_t anisotropyLevel = std::numeric_limits<std::uint32_t>::max(); // all bits: the driver's maximum
+  bool anisotropyActive = true;
+  bool waterDenoise = false;
+  bool hbao = true;
+  bool edges = false;
+  bool velvia = true;
+  bool fxaaActive = true;
+  std::uint8_t fxaaPreset = 39; // the shader's quality preset: 10, 15, 29 or 39
+  bool bloom = true;
+  bool brightnessEnabled = false;
+  std::int8_t brightness = 0; // -100 to 100
+  bool contrastEnabled = false;
+  std::int8_t contrast = 0; // -100 to 100; stored under the key "constrast"
+  bool moreLights = true;
+  bool dustActive = true;
+  std::uint8_t dustDensity = 1; // 1 is the densest
+  bool highQualityShadows = true;
+  std::uint8_t renderResolutionDivisor = 2;
+  bool renderResolutionDivisorActive = false;
+  std::uint8_t uiScaleMultiplier = 2;
+  bool uiScaleActive = false;
+  bool lightingModeActive = true;
+  std::int32_t lightingMode = 1;         // 1, 2 or 3
+  std::optional<std::string> glidosPack; // the Glidos texture pack's path, if one is used
+  bool muzzleFlashLight = true;
+
+  [[nodiscard]] bool operator==(const RenderSettings&) const = default;
+
+  // derived values
+
+  // The divisor of the world's render resolution: 1 while inactive, and never below 1 (a hand-edited 0 is kept in the
+  // record but not used as a divisor).
+  [[nodiscard]] std::uint8_t getRenderResolutionDivisor() const noexcept
+  {
+    return renderResolutionDivisorActive ? std::max<std::uint8_t>(renderResolutionDivisor, 1) : 1;
+  }
+
+  // The divisor of the UI resolution (the UI's scale-up factor): 1 while inactive, and never below 1.
+  [[nodiscard]] std::uint8_t getUiScaleMultiplier() const noexcept
+  {
+    return uiScaleActive ? std::max<std::uint8_t>(uiScaleMultiplier, 1) : 1;
+  }
+
+  // The amount of dynamic lighting; 0 (the level's static lighting only) while inactive.
+  [[nodiscard]] std::int32_t getLightingMode() const noexcept
+  {
+    return lightingModeActive ? lightingMode : 0;
+  }
+
+  // The anisotropic filtering level, or none while inactive.
+  [[nodiscard]] std::optional<float> getAnisotropyLevel() const noexcept
+  {
+    return anisotropyActive ? std::optional<float>{static_cast<float>(anisotropyLevel)} : std::nullopt;
+  }
+
+  // The brightness and contrast adjustments; 0 while disabled.
+  [[nodiscard]] std::int8_t getBrightness() const noexcept
+  {
+    return brightnessEnabled ? brightness : std::int8_t{0};
+  }
+  [[nodiscard]] std::int8_t getContrast() const noexcept
+  {
+    return contrastEnabled ? contrast : std::int8_t{0};
+  }
+
+  // serialization
+
+  // Writes every key. The key order is the file's, which differs slightly from the field order.
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    serializeMembers(
+      ser, *this, [](auto& field) -> auto& { return field; });
+  }
+
+  // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load.
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    serializeMembers(ser, *this, [](auto& field) { return serialization::Optional{field}; });
+  }
+
+private:
+  // The one list of keys for both directions; wrap turns a field into what the serializer is given.
+  template <typename TSerializer, typename TSettings, typename TWrap>
+  static void serializeMembers(const TSerializer& ser, TSettings& s, const TWrap& wrap)
+  {
+    ser("crtActive", wrap(s.crtActive), "crtVersion", wrap(s.crtVersion), "dof", wrap(s.dof), "lensDistortion",
+      wrap(s.lensDistortion), "filmGrain", wrap(s.filmGrain), "fullscreen", wrap(s.fullscreen), "bilinearFiltering",
+      wrap(s.bilinearFiltering), "waterDenoise", wrap(s.waterDenoise), "hbao", wrap(s.hbao), "edges", wrap(s.edges),
+      "velvia", wrap(s.velvia), "fxaaActive", wrap(s.fxaaActive), "fxaaPreset", wrap(s.fxaaPreset), "bloom",
+      wrap(s.bloom), "brightnessEnabled", wrap(s.brightnessEnabled), "brightness", wrap(s.brightness),
+      "contrastEnabled", wrap(s.contrastEnabled), "constrast", wrap(s.contrast), "moreLights", wrap(s.moreLights),
+      "dustActive", wrap(s.dustActive), "dustDensity", wrap(s.dustDensity), "highQualityShadows",
+      wrap(s.highQualityShadows), "anisotropyLevel", wrap(s.anisotropyLevel), "anisotropyActive",
+      wrap(s.anisotropyActive), "renderResolutionDivisor", wrap(s.renderResolutionDivisor),
+      "renderResolutionDivisorActive", wrap(s.renderResolutionDivisorActive), "uiScaleMultiplier",
+      wrap(s.uiScaleMultiplier), "uiScaleActive", wrap(s.uiScaleActive), "muzzleFlashLight", wrap(s.muzzleFlashLight),
+      "lightingMode", wrap(s.lightingMode), "lightingModeActive", wrap(s.lightingModeActive), "glidosPack",
+      wrap(s.glidosPack));
+  }
+};
+} // namespace render
