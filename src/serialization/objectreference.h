@@ -9,6 +9,7 @@
 // been read, so the referenced shared pointer must outlive that operation.
 #pragma once
 
+#include "serialization/pointers.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 
@@ -20,18 +21,6 @@
 
 namespace serialization
 {
-namespace detail
-{
-template <typename T> const std::shared_ptr<T>& sharedOf(const std::shared_ptr<T>& ptr) noexcept
-{
-  return ptr;
-}
-template <typename T> const T& sharedOf(const gsl_lite::not_null<T>& ptr) noexcept
-{
-  return ptr.get();
-}
-} // namespace detail
-
 template <typename T> class ObjectReference
 {
 public:
@@ -57,7 +46,7 @@ public:
     ser.tag("objectref");
     for(const auto& [id, object] : ser.context->getObjectManager().getObjects())
     {
-      if(detail::sharedOf(object).get() == target.get())
+      if(detail::asShared(object).get() == target.get())
       {
         ser("id", static_cast<std::uint16_t>(id));
         return;
@@ -87,7 +76,7 @@ public:
         const auto it = objects.find(id);
         if(it == objects.end())
           BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
-        const auto& tmp = detail::sharedOf(it->second);
+        const auto& tmp = detail::asShared(it->second);
         gsl_Assert(tmp != nullptr);
         *ptr = std::dynamic_pointer_cast<T>(tmp);
       });

@@ -57,10 +57,46 @@ std::string saveValue(const T& value, TContext* context = &noContext)
   return saveText(Field{value}, context);
 }
 
+// What saveValue writes after "v:", without the final line break: " 200" for
+// a scalar, "\n    - 1\n    - 2" for a block sequence.
+template <typename T, typename TContext = NoContext>
+std::string valueText(const T& value, TContext* context = &noContext)
+{
+  const auto text = saveValue(value, context);
+  const std::string prefix = "doc:\n  v:";
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  return text.substr(prefix.size(), text.size() - prefix.size() - 1);
+}
+
 // Loads value from "doc:\n  v: " + yamlValue.
 template <typename T, typename TContext = NoContext>
-void loadValue(const std::string& yamlValue, T& value, TContext* context = &noContext)
+void loadValue(const std::string& yamlValue, T&& value, TContext* context = &noContext)
 {
-  loadText("doc:\n  v: " + yamlValue + "\n", Field{value}, context);
+  loadText("doc:\n  v: " + yamlValue + "\n", Field<std::remove_reference_t<T>>{value}, context);
+}
+
+// Loads value from the node of "v: " + yamlValue with no member around it, so
+// exceptions leave unconverted.
+template <typename T, typename TContext = NoContext>
+void loadDirect(const std::string& yamlValue, T&& value, TContext* context = &noContext)
+{
+  const auto doc = serialization::YAMLDocument<true>::fromText("v: " + yamlValue + "\n");
+  const serialization::Deserializer<TContext> ser{doc.root().find_child("v"), context};
+  serialization::deserializeValue(value, ser);
+  ser.processLazyQueue();
+}
+
+// The message of the serialization::Exception that f throws.
+template <typename F> std::string messageOf(F&& f)
+{
+  try
+  {
+    f();
+  }
+  catch(const serialization::Exception& e)
+  {
+    return e.what();
+  }
+  return "no serialization::Exception";
 }
 } // namespace serializationtest

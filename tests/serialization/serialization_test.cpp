@@ -54,18 +54,6 @@ struct Twice
   }
 };
 
-template <typename F> std::string messageOf(F&& f)
-{
-  try
-  {
-    f();
-  }
-  catch(const serialization::Exception& e)
-  {
-    return e.what();
-  }
-  return "no serialization::Exception";
-}
 } // namespace
 
 TEST(Serializer, RecordRoundTripKeepsKeyOrder)

@@ -66,19 +66,6 @@ struct LocaleProbe
   }
 };
 
-template <typename F> std::string messageOf(F&& f)
-{
-  try
-  {
-    f();
-  }
-  catch(const serialization::Exception& e)
-  {
-    return e.what();
-  }
-  return "no serialization::Exception";
-}
-
 const char* const OldContent = "meta:\n  filename: old\n  slot: 1\n";
 } // namespace
 

@@ -1,0 +1,28 @@
+// std::deque: a sequence of its elements, front to back (tag "deque").
+#pragma once
+
+#include "serialization/sequence.h"
+#include "serialization/serialization.h"
+
+#include <deque>
+#include <gsl/gsl-lite.hpp>
+
+namespace serialization
+{
+template <typename T, typename A, typename TContext>
+void serialize(const std::deque<T, A>& value, const Serializer<TContext>& ser)
+{
+  ser.tag("deque");
+  detail::serializeSequence(value, ser);
+}
+
+template <typename T, typename A, typename TContext>
+void deserialize(std::deque<T, A>& value, const Deserializer<TContext>& ser)
+{
+  ser.tag("deque");
+  gsl_Expects(ser.node.is_seq());
+  value.clear();
+  detail::forEachChild(
+    ser, [&value](const Deserializer<TContext>& element) { value.emplace_back(createValue<T>(element)); });
+}
+} // namespace serialization

@@ -1,0 +1,33 @@
+// Helpers of the sequence serializers (vector, deque, array, frozen vectors).
+#pragma once
+
+#include "serialization/serialization.h"
+
+namespace serialization::detail
+{
+// Makes the node a sequence and appends every element of range in order.
+// Elements are not wrapped as members: a failure is reported under the
+// member that holds the container.
+template <typename TRange, typename TContext>
+void serializeSequence(const TRange& range, const Serializer<TContext>& ser)
+{
+  ser.node.set_kind(NodeKind::Seq);
+  for(const auto& element : range)
+    serializeValue(element, ser.newChild());
+}
+
+// Calls f(child serializer) for every child in document order.
+template <typename TContext, typename F> void forEachChild(const Deserializer<TContext>& ser, F&& f)
+{
+  for(auto child = ser.node.first_child(); child.valid(); child = child.next_sibling())
+    f(ser.withNode(child));
+}
+
+// Loads every child into the existing element of the same position; the
+// caller has checked that the counts match.
+template <typename TRange, typename TContext> void deserializeInPlace(TRange& range, const Deserializer<TContext>& ser)
+{
+  auto it = std::begin(range);
+  forEachChild(ser, [&it](const Deserializer<TContext>& element) { deserializeValue(*it++, element); });
+}
+} // namespace serialization::detail

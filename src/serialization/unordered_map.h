@@ -1,0 +1,41 @@
+// std::unordered_map: written like std::map (a sequence of two-member maps
+// {key, value}, tag "map"), in the container's iteration order. Loading
+// clears the container; of two entries with the same key the first one wins.
+#pragma once
+
+#include "serialization/sequence.h"
+#include "serialization/serialization.h"
+
+#include <gsl/gsl-lite.hpp>
+#include <unordered_map>
+#include <utility>
+
+namespace serialization
+{
+// Entries written through the member operation, so a failing key or value
+// is reported under "key" or "value".
+template <typename K, typename V, typename H, typename E, typename A, typename TContext>
+void serialize(const std::unordered_map<K, V, H, E, A>& value, const Serializer<TContext>& ser)
+{
+  ser.node.set_kind(NodeKind::Seq);
+  ser.tag("map");
+  for(const auto& [key, mapped] : value)
+    ser.newChild()("key", key, "value", mapped);
+}
+
+template <typename K, typename V, typename H, typename E, typename A, typename TContext>
+void deserialize(std::unordered_map<K, V, H, E, A>& value, const Deserializer<TContext>& ser)
+{
+  ser.tag("map");
+  value.clear();
+  detail::forEachChild(ser,
+    [&value](const Deserializer<TContext>& entry)
+    {
+      const auto& element = entry.node;
+      gsl_Assert(element.is_map());
+      gsl_Assert(element.num_children() == 2);
+      auto mapped = createValue<V>(*entry.createMapMemberSerializer("value", true));
+      value.try_emplace(createValue<K>(*entry.createMapMemberSerializer("key", true)), std::move(mapped));
+    });
+}
+} // namespace serialization

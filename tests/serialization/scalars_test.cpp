@@ -1,0 +1,129 @@
+#include "documents.h"
+#include "serialization/scalars.h"
+#include "serialization/string.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace serializationtest;
+
+namespace
+{
+enum class Small : std::uint8_t
+{
+  A = 3,
+  B = 250,
+};
+
+enum Plain : std::int32_t
+{
+  Negative = -7,
+};
+
+// Saves value, compares the written text, loads it back.
+template <typename T> void expectRoundTrip(const T& value, const std::string& text)
+{
+  SCOPED_TRACE(text);
+  EXPECT_EQ(valueText(value), text);
+  T loaded{};
+  loadValue(text, loaded);
+  if constexpr(std::is_floating_point_v<T>)
+  {
+    if(std::isnan(value))
+    {
+      EXPECT_TRUE(std::isnan(loaded));
+      return;
+    }
+  }
+  EXPECT_EQ(loaded, value);
+}
+} // namespace
+
+TEST(Scalars, WrittenFormsRoundTrip)
+{
+  expectRoundTrip(true, " 1");
+  expectRoundTrip(false, " 0");
+  expectRoundTrip(std::int8_t{-128}, " -128");
+  expectRoundTrip(std::uint8_t{200}, " 200");
+  expectRoundTrip(std::int16_t{-32768}, " -32768");
+  expectRoundTrip(std::uint16_t{65535}, " 65535");
+  expectRoundTrip(std::int32_t{-2147483647 - 1}, " -2147483648");
+  expectRoundTrip(std::uint32_t{4294967295u}, " 4294967295");
+  expectRoundTrip(std::numeric_limits<std::int64_t>::min(), " -9223372036854775808");
+  expectRoundTrip(std::numeric_limits<std::uint64_t>::max(), " 18446744073709551615");
+  expectRoundTrip(0.1f, " 0.1");
+  expectRoundTrip(-1.5f, " -1.5");
+  expectRoundTrip(1e20f, " 1e+20");
+  expectRoundTrip(std::numeric_limits<float>::denorm_min(), " 1e-45");
+  expectRoundTrip(std::numeric_limits<float>::quiet_NaN(), " .nan");
+  expectRoundTrip(std::numeric_limits<float>::infinity(), " .inf");
+  expectRoundTrip(-std::numeric_limits<float>::infinity(), " -.inf");
+  expectRoundTrip(Small::B, " 250");
+  expectRoundTrip(Negative, " -7");
+  expectRoundTrip(std::string{"two words"}, " two words");
+  expectRoundTrip(std::string{}, " \"\"");
+  expectRoundTrip(std::string{"~"}, " \"~\"");
+  expectRoundTrip(std::string{"line 1\nline 2: x"}, " \"line 1\\nline 2: x\"");
+  expectRoundTrip(std::filesystem::path{"data/level 1.phd"}, " !<path> data/level 1.phd");
+}
+
+TEST(Scalars, ReadForms)
+{
+  const struct
+  {
+    const char* text;
+    bool expected;
+  } bools[] = {{"1", true}, {"0", false}, {"true", true}, {"True", true}, {"TRUE", true}, {"false", false},
+    {"False", false}, {"FALSE", false}, {"-3", true}, {"00", false}};
+  for(const auto& c : bools)
+  {
+    bool value = !c.expected;
+    loadValue(c.text, value);
+    EXPECT_EQ(value, c.expected) << c.text;
+  }
+
+  float f = 0;
+  loadValue("1.0e3", f);
+  EXPECT_EQ(f, 1000.0f);
+  loadValue("-.INF", f);
+  EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
+  std::int32_t i = 0;
+  loadValue("+12", i);
+  EXPECT_EQ(i, 12);
+  std::string s = "old";
+  loadValue("!!null ~", s);
+  EXPECT_EQ(s, "");
+}
+
+TEST(Scalars, ValuesThatDoNotConvert)
+{
+  const auto fails = [](auto value, const char* text)
+  {
+    return messageOf([&] { loadValue(text, value); });
+  };
+  const std::pair<std::string, std::string> cases[] = {
+    {fails(std::uint8_t{}, "-1"), "could not deserialize value"},
+    {fails(std::uint8_t{}, "70000"), "could not deserialize value"},
+    {fails(std::uint16_t{}, "65536"), "could not deserialize value"},
+    {fails(std::uint32_t{}, "-0"), "could not deserialize value"},
+    {fails(std::int32_t{}, "1.5"), "could not deserialize value"},
+    {fails(std::int32_t{}, "12abc"), "could not deserialize value"},
+    {fails(std::int32_t{}, "\"\""), "could not deserialize value"},
+    {fails(std::int32_t{}, "[1]"), "could not deserialize value"},
+    {fails(float{}, "1,5"), "could not deserialize value"},
+    {fails(bool{}, "yes"), "could not deserialize value"},
+    {fails(std::string{}, "{a: 1}"), "could not deserialize value"},
+    {fails(std::filesystem::path{}, "x"), "Expected tag \"!<path>\", but got no tag"},
+    // narrowing_error, converted by the member
+    {fails(std::uint8_t{}, "300"), "narrowing_error"},
+    {fails(std::int8_t{}, "-129"), "narrowing_error"},
+    {fails(Small{}, "256"), "narrowing_error"},
+  };
+  for(const auto& [actual, expected] : cases)
+    EXPECT_EQ(actual, expected);
+
+  std::uint8_t u8 = 0;
+  EXPECT_THROW(loadDirect("300", u8), gsl_lite::narrowing_error);
+}
