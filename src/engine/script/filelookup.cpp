@@ -55,6 +55,11 @@ std::filesystem::path findFileIgnoringCase(const std::filesystem::path& root, co
   return current;
 }
 
+bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+  return equalsIgnoringCase(a.string(), b.string());
+}
+
 std::filesystem::path findFirstExistingAlternative(
   const std::filesystem::path& root, const std::vector<std::filesystem::path>& alternatives)
 {
@@ -64,6 +69,14 @@ std::filesystem::path findFirstExistingAlternative(
       return resolved;
   }
   return {};
+}
+
+std::vector<std::filesystem::path> missingUnlessFound(
+  const std::filesystem::path& root, const std::filesystem::path& relative)
+{
+  if(std::filesystem::is_regular_file(findFileIgnoringCase(root, relative)))
+    return {};
+  return {relative};
 }
 
 std::vector<std::filesystem::path> toAlternativePaths(const std::vector<std::string>& paths)

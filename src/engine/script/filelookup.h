@@ -25,10 +25,18 @@ namespace engine::script
 [[nodiscard]] std::filesystem::path findFileIgnoringCase(
   const std::filesystem::path& root, const std::filesystem::path& relative);
 
+// Whether the narrow forms of a and b are equal after lower-casing ASCII letters.
+[[nodiscard]] bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The first of `alternatives` that resolves (findFileIgnoringCase) to a
 // regular file under `root`, spelled as on disk; the empty path when none does.
 [[nodiscard]] std::filesystem::path findFirstExistingAlternative(
   const std::filesystem::path& root, const std::vector<std::filesystem::path>& alternatives);
+
+// Nothing when `relative` resolves (findFileIgnoringCase) to a regular file
+// under `root`, else `relative` alone: an item's list of missing files.
+[[nodiscard]] std::vector<std::filesystem::path> missingUnlessFound(
+  const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Script-given alternative file names as paths, in order; throws
 // std::invalid_argument "paths is empty" when there is none.

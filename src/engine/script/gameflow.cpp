@@ -1,6 +1,7 @@
 #include "gameflow.h"
 
 #include "cheats.h"
+#include "level.h"
 #include "levelsequenceitem.h"
 #include "objectinfo.h"
 #include "trackinfo.h"
@@ -68,6 +69,17 @@ std::vector<std::filesystem::path> Gameflow::getMissingFiles(const std::filesyst
     missing.emplace_back(m_titleMenuBackdrop);
 
   return missing;
+}
+
+std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> Gameflow::getLevelTitles() const
+{
+  std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> titles;
+  for(const auto& item : m_levelSequence)
+  {
+    if(const auto level = std::dynamic_pointer_cast<const Level>(item))
+      titles.emplace(level->getName(), level->getTitles());
+  }
+  return titles;
 }
 
 bool Gameflow::isGodMode() const

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::script
@@ -83,6 +84,10 @@ public:
   // title backdrop (checked with its exact spelling only). A null item is a
   // contract violation.
   [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(const std::filesystem::path& assetDir) const;
+
+  // The titles by language of every level file of the level sequence; the
+  // first level (or title menu) with a file name wins.
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles() const;
 
   // The cheat "godMode", false when absent. Requires the running interpreter.
   [[nodiscard]] bool isGodMode() const;

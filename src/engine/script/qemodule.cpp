@@ -1,9 +1,11 @@
 #include "qemodule.h"
 
 #include "angles.h"
+#include "audioitems.h"
 #include "cheats.h"
 #include "core/units.h"
 #include "core/vec.h"
+#include "cutscene.h"
 #include "engine/ai/creatureinfo.h"
 #include "engine/ai/mood.h"
 #include "engine/items_qx1.h"
@@ -14,19 +16,28 @@
 #include "engine/tracks_qx1.h"
 #include "engine/weapontype.h"
 #include "gameflow.h"
+#include "level.h"
 #include "levelsequenceitem.h"
 #include "loader/file/level/game.h"
+#include "modifyinventory.h"
 #include "objectinfo.h"
 #include "pyobjectinfo.h"
+#include "splashscreen.h"
 #include "trackinfo.h"
+#include "video.h"
 
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <cstring>
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <optional>
 #include <pybind11/embed.h>
 #include <pybind11/stl.h>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace py = pybind11;
 
@@ -129,6 +140,84 @@ void defineObjectInfo(py::module_& m)
     .def_readwrite("cannot_visit_blockable", &ObjectInfo::cannotVisitBlockable);
 }
 
+template <typename T, typename Base = LevelSequenceItem> using ItemClass = py::class_<T, Base, std::shared_ptr<T>>;
+
+void defineItems(py::module_& m)
+{
+  using loader::file::level::Game;
+
+  py::class_<LevelSequenceItem, std::shared_ptr<LevelSequenceItem>>(m, "LevelSequenceItem", py::is_final());
+
+  ItemClass<Video>(m, "Video", py::is_final())
+    .def(py::init<const std::vector<std::string>&, bool>(), py::arg("paths"), py::arg("optional") = false);
+
+  ItemClass<Cutscene>(m, "Cutscene", py::is_final())
+    .def(py::init(
+           [](std::string name, QX1TrackId track, bool flipRooms, bool weaponSwap, float cameraRot, Game game)
+           {
+             return std::make_shared<Cutscene>(std::move(name), track, flipRooms, weaponSwap,
+               angleFromDegrees(cameraRot), std::nullopt, std::nullopt, game);
+           }),
+      py::arg("name"), py::arg("track"), py::arg("flip_rooms") = false, py::arg("weapon_swap") = false,
+      py::arg("camera_rot"), py::arg("game") = Game::Unknown)
+    .def(py::init(
+           [](std::string name, QX1TrackId track, bool flipRooms, bool weaponSwap, float cameraRot,
+             core::Length::type cameraPosX, core::Length::type cameraPosZ, Game game)
+           {
+             return std::make_shared<Cutscene>(std::move(name), track, flipRooms, weaponSwap,
+               angleFromDegrees(cameraRot), core::Length{cameraPosX}, core::Length{cameraPosZ}, game);
+           }),
+      py::arg("name"), py::arg("track"), py::arg("flip_rooms") = false, py::arg("weapon_swap") = false,
+      py::arg("camera_rot"), py::arg("camera_pos_x"), py::arg("camera_pos_z"), py::arg("game") = Game::Unknown);
+
+  const std::array defaultWaterColor{
+    Level::DefaultWaterColor.r, Level::DefaultWaterColor.g, Level::DefaultWaterColor.b};
+  ItemClass<Level>(m, "Level", py::is_final())
+    .def(py::init(
+           [](std::string name, bool useAlternativeVesk, Level::Titles titles, Level::ItemTitles itemTitles,
+             std::optional<QX1TrackId> ambient, bool allowSave, WeaponType defaultWeapon,
+             const std::array<float, 3>& waterColor, float waterDensity,
+             std::optional<std::string> alternativeSplashscreen, Game game)
+           {
+             return std::make_shared<Level>(std::move(name), useAlternativeVesk, std::move(titles),
+               std::move(itemTitles), ambient, allowSave, defaultWeapon,
+               glm::vec3{waterColor[0], waterColor[1], waterColor[2]}, waterDensity, std::move(alternativeSplashscreen),
+               game);
+           }),
+      py::arg("name"), py::arg("use_alternative_vesk") = false, py::arg("titles"), py::arg("item_titles") = py::dict{},
+      py::arg("ambient") = std::nullopt, py::arg("allow_save") = true, py::arg("default_weapon") = WeaponType::Pistols,
+      py::arg("water_color") = py::tuple{py::cast(defaultWaterColor)},
+      py::arg("water_density") = Level::DefaultWaterDensity, py::arg("alternative_splashscreen") = std::nullopt,
+      py::arg("game") = Game::Unknown);
+
+  ItemClass<ModifyInventory>(m, "ModifyInventory", py::is_final())
+    .def(py::init<std::unordered_map<QX1ItemId, size_t>, std::unordered_set<QX1ItemId>>(),
+      py::arg("add_inventory") = py::dict{}, py::arg("drop_inventory") = py::set{});
+
+  ItemClass<TitleMenu, Level>(m, "TitleMenu", py::is_final())
+    .def(py::init<std::string, bool, Level::Titles, Level::ItemTitles, std::optional<QX1TrackId>, Game>(),
+      py::arg("name"), py::arg("use_alternative_vesk") = false, py::arg("titles"), py::arg("item_titles") = py::dict{},
+      py::arg("ambient") = std::nullopt, py::arg("game") = Game::Unknown);
+
+  ItemClass<SplashScreen>(m, "SplashScreen", py::is_final())
+    .def(py::init(
+           [](const std::string& path, int32_t durationSeconds, int32_t fadeInDurationSeconds,
+             int32_t fadeOutDurationSeconds)
+           {
+             return std::make_shared<SplashScreen>(
+               std::filesystem::path{path}, durationSeconds, fadeInDurationSeconds, fadeOutDurationSeconds);
+           }),
+      py::arg("path"), py::arg("duration_seconds"), py::arg("fade_in_duration_seconds"),
+      py::arg("fade_out_duration_seconds"));
+
+  ItemClass<StopAudioSlot>(m, "StopAudioSlot", py::is_final()).def(py::init<size_t>(), py::arg("slot"));
+
+  ItemClass<PlayAudioSlot>(m, "PlayAudioSlot", py::is_final())
+    .def(py::init<size_t, QX1TrackId>(), py::arg("slot"), py::arg("track"));
+
+  ItemClass<ResetSoundEngine>(m, "ResetSoundEngine", py::is_final()).def(py::init<>());
+}
+
 template <typename Map> void requireNoneAbsent(const Map& map, const char* name)
 {
   for(const auto& [key, value] : map)
@@ -182,7 +271,7 @@ void defineEngine(py::module_& m)
 
   defineObjectInfo(m);
 
-  py::class_<LevelSequenceItem, std::shared_ptr<LevelSequenceItem>>(m, "LevelSequenceItem", py::is_final());
+  defineItems(m);
 
   using objects::TriggerState;
   py::enum_<TriggerState>{m, "ActivationState"}

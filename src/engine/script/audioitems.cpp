@@ -1,0 +1,42 @@
+#include "audioitems.h"
+
+#include "notplayable.h"
+
+namespace engine::script
+{
+bool AudioItem::isLevel(const std::filesystem::path& /*path*/) const
+{
+  return false;
+}
+
+std::vector<std::filesystem::path> AudioItem::getMissingFiles(const std::filesystem::path& /*assetDir*/) const
+{
+  return {};
+}
+
+PlayAudioSlot::PlayAudioSlot(size_t slot, QX1TrackId track) : m_slot{slot}, m_track{track}
+{
+}
+
+LevelLoopResultWithIndex PlayAudioSlot::run(gsl_lite::not_null<Engine*> /*engine*/,
+  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+{
+  throwNotPlayable("Play audio slot");
+}
+
+StopAudioSlot::StopAudioSlot(size_t slot) : m_slot{slot}
+{
+}
+
+LevelLoopResultWithIndex StopAudioSlot::run(gsl_lite::not_null<Engine*> /*engine*/,
+  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+{
+  throwNotPlayable("Stop audio slot");
+}
+
+LevelLoopResultWithIndex ResetSoundEngine::run(gsl_lite::not_null<Engine*> /*engine*/,
+  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+{
+  throwNotPlayable("Reset sound engine");
+}
+} // namespace engine::script
