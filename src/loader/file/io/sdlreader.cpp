@@ -22,16 +22,15 @@ bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
   if(!stream.is_open())
     return false;
 
+  // One read of the whole file when its size is known (asking for one byte
+  // more to see its end), reads in growing steps for anything else.
   const auto expected = std::filesystem::file_size(filename, ec);
-  if(!ec)
-    data.reserve(expected);
-
-  constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+  std::size_t step = ec ? std::size_t{1} << 20 : static_cast<std::size_t>(expected) + 1;
   while(true)
   {
     const auto used = data.size();
-    data.resize(used + ChunkSize);
-    stream.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(ChunkSize));
+    data.resize(used + step);
+    stream.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(step));
     data.resize(used + static_cast<std::size_t>(stream.gcount()));
     if(stream.bad())
       return false;
@@ -39,6 +38,7 @@ bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
       return true;
     if(stream.fail())
       return false;
+    step = std::max(step, data.size());
   }
 }
 } // namespace
