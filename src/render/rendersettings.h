@@ -97,8 +97,7 @@ struct RenderSettings
   // Writes every key. The key order is the file's, which differs slightly from the field order.
   template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
   {
-    serializeMembers(
-      ser, *this, [](auto& field) -> auto& { return field; });
+    serializeMembers(ser, *this, [](auto& field) -> decltype(field) { return field; });
   }
 
   // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load.
@@ -113,19 +112,41 @@ private:
   template <typename TSerializer, typename TSettings, typename TWrap>
   static void serializeMembers(const TSerializer& ser, TSettings& s, const TWrap& wrap)
   {
-    ser("crtActive", wrap(s.crtActive), "crtVersion", wrap(s.crtVersion), "dof", wrap(s.dof), "lensDistortion",
-      wrap(s.lensDistortion), "filmGrain", wrap(s.filmGrain), "fullscreen", wrap(s.fullscreen), "bilinearFiltering",
-      wrap(s.bilinearFiltering), "waterDenoise", wrap(s.waterDenoise), "hbao", wrap(s.hbao), "edges", wrap(s.edges),
-      "velvia", wrap(s.velvia), "fxaaActive", wrap(s.fxaaActive), "fxaaPreset", wrap(s.fxaaPreset), "bloom",
-      wrap(s.bloom), "brightnessEnabled", wrap(s.brightnessEnabled), "brightness", wrap(s.brightness),
-      "contrastEnabled", wrap(s.contrastEnabled), "constrast", wrap(s.contrast), "moreLights", wrap(s.moreLights),
-      "dustActive", wrap(s.dustActive), "dustDensity", wrap(s.dustDensity), "highQualityShadows",
-      wrap(s.highQualityShadows), "anisotropyLevel", wrap(s.anisotropyLevel), "anisotropyActive",
-      wrap(s.anisotropyActive), "renderResolutionDivisor", wrap(s.renderResolutionDivisor),
-      "renderResolutionDivisorActive", wrap(s.renderResolutionDivisorActive), "uiScaleMultiplier",
-      wrap(s.uiScaleMultiplier), "uiScaleActive", wrap(s.uiScaleActive), "muzzleFlashLight", wrap(s.muzzleFlashLight),
-      "lightingMode", wrap(s.lightingMode), "lightingModeActive", wrap(s.lightingModeActive), "glidosPack",
-      wrap(s.glidosPack));
+    // The contrast is stored under the misspelt key "constrast", as files have it.
+    // clang-format off
+    ser("crtActive",                    wrap(s.crtActive),
+        "crtVersion",                   wrap(s.crtVersion),
+        "dof",                          wrap(s.dof),
+        "lensDistortion",               wrap(s.lensDistortion),
+        "filmGrain",                    wrap(s.filmGrain),
+        "fullscreen",                   wrap(s.fullscreen),
+        "bilinearFiltering",            wrap(s.bilinearFiltering),
+        "waterDenoise",                 wrap(s.waterDenoise),
+        "hbao",                         wrap(s.hbao),
+        "edges",                        wrap(s.edges),
+        "velvia",                       wrap(s.velvia),
+        "fxaaActive",                   wrap(s.fxaaActive),
+        "fxaaPreset",                   wrap(s.fxaaPreset),
+        "bloom",                        wrap(s.bloom),
+        "brightnessEnabled",            wrap(s.brightnessEnabled),
+        "brightness",                   wrap(s.brightness),
+        "contrastEnabled",              wrap(s.contrastEnabled),
+        "constrast",                    wrap(s.contrast),
+        "moreLights",                   wrap(s.moreLights),
+        "dustActive",                   wrap(s.dustActive),
+        "dustDensity",                  wrap(s.dustDensity),
+        "highQualityShadows",           wrap(s.highQualityShadows),
+        "anisotropyLevel",              wrap(s.anisotropyLevel),
+        "anisotropyActive",             wrap(s.anisotropyActive),
+        "renderResolutionDivisor",      wrap(s.renderResolutionDivisor),
+        "renderResolutionDivisorActive", wrap(s.renderResolutionDivisorActive),
+        "uiScaleMultiplier",            wrap(s.uiScaleMultiplier),
+        "uiScaleActive",                wrap(s.uiScaleActive),
+        "muzzleFlashLight",             wrap(s.muzzleFlashLight),
+        "lightingMode",                 wrap(s.lightingMode),
+        "lightingModeActive",           wrap(s.lightingModeActive),
+        "glidosPack",                   wrap(s.glidosPack));
+    // clang-format on
   }
 };
 } // namespace render
