@@ -23,6 +23,8 @@ find_package(OpenAL REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS stacktrace_backtrace)
 # Processor vendor, brand and features for the start-up log.
 find_package(CpuFeatures REQUIRED)
+# Archives of every format for reading; tar.xz packages for writing.
+find_package(LibArchive REQUIRED)
 include(Glad)
 
 if(QE_BUILD_TESTS)
@@ -32,3 +34,6 @@ endif()
 if(QE_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
+# Decoding of sound streams and videos: only src/ffmpeg and src/video link it.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+    libavformat libavcodec libavutil libavfilter libswresample libswscale)

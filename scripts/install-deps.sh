@@ -101,7 +101,9 @@ PACKAGES=(
     # fonts copied into the engine data folder
     fonts-roboto-unhinted fonts-dejavu-core
     # display for tests, fixture tools
-    xvfb xauth zip
+    xvfb xauth zip sox ffmpeg
+    # CD-image fixtures (ISO 9660 file systems)
+    xorriso
 )
 apt-get install -y --no-install-recommends "${PACKAGES[@]}"
 
