@@ -1,10 +1,17 @@
 #include "datatypes.h"
 
 #include "conversions.h"
+#include "core/containeroffset.h"
 #include "core/logging.h"
 #include "io/sdlreader.h"
 
+#include <algorithm>
+#include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace loader::file
 {
@@ -150,6 +157,118 @@ template <int Generation> Room readRoom(io::SDLReader& reader)
   }
   return room;
 }
+
+// The fifth generation's room container.
+namespace qx5
+{
+// "KVEP" read as a little-endian word.
+constexpr uint32_t Marker = 0x5045564B;
+// Unused words of the header hold this pattern.
+constexpr uint32_t Separator = 0xCDCDCDCD;
+constexpr uint32_t Filler = 0x7FFF;
+constexpr std::size_t HeaderBytes = 208;
+constexpr std::size_t VertexBytes = 28;
+// the long face forms
+constexpr std::size_t QuadBytes = 12;
+constexpr std::size_t TriangleBytes = 10;
+
+// A fixed header word; any value but the allowed ones is logged.
+void checkWord(io::SDLReader& reader, std::string_view name, std::initializer_list<uint32_t> allowed)
+{
+  const auto value = reader.read<uint32_t>();
+  if(std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+    BOOST_LOG_TRIVIAL(warning) << "QX5 Room: " << name << " has wrong value";
+}
+
+void checkSeparators(io::SDLReader& reader, int first, int last, std::initializer_list<uint32_t> allowed)
+{
+  for(int number = first; number <= last; ++number)
+    checkWord(reader, "separator" + std::to_string(number), allowed);
+}
+
+void warnAbove(std::size_t count, std::size_t limit, const char* message)
+{
+  if(count > limit)
+    BOOST_LOG_TRIVIAL(warning) << message;
+}
+
+[[noreturn]] void fail(const char* message, const boost::source_location& site)
+{
+  boost::throw_exception(std::runtime_error{message}, site);
+}
+
+// A face count of the header; the separator pattern means none. The list is
+// sized from the count before any face is read, so the count must not claim
+// more faces than the rest of the stream could hold.
+std::size_t readFaceCount(io::SDLReader& reader, std::size_t faceBytes)
+{
+  const auto count = reader.read<uint32_t>();
+  if(count == Separator)
+    return 0;
+  if(count > reader.remaining() / faceBytes)
+    io::SDLReader::throwEof(BOOST_CURRENT_LOCATION);
+  return count;
+}
+
+// Where the header says the data areas are, relative to its end.
+struct DataOffsets
+{
+  uint32_t sectors = 0;
+  uint32_t staticMeshes = 0;
+  uint32_t layers = 0;
+  uint32_t vertices = 0;
+  uint32_t polygons = 0;
+};
+
+// The layers' faces, one layer after the other, with vertex indices made
+// room-wide: each layer's indices count from the sum of the vertex counts of
+// the layers before it.
+void readFaces(io::SDLReader& reader, Room& room)
+{
+  std::size_t nextRectangle = 0;
+  std::size_t nextTriangle = 0;
+  core::ContainerIndex<uint32_t, RoomVertex> base{};
+  for(const auto& layer : room.layers)
+  {
+    for(std::size_t i = 0; i < layer.rectangleCount; ++i)
+    {
+      auto face = QuadFace::read(reader, true);
+      for(auto& vertex : face.vertices)
+        vertex = (base + vertex).index;
+      room.rectangles[nextRectangle++] = face;
+    }
+    for(std::size_t i = 0; i < layer.triangleCount; ++i)
+    {
+      auto face = Triangle::read(reader, true);
+      for(auto& vertex : face.vertices)
+        vertex = (base + vertex).index;
+      room.triangles[nextTriangle++] = face;
+    }
+    base += layer.vertexCount;
+  }
+}
+
+// Faces and vertices go into lists the header sized; layers that claim more
+// than those lists hold are rejected before anything is read into them.
+void checkLayerTotals(const Room& room)
+{
+  std::size_t rectangles = 0;
+  std::size_t triangles = 0;
+  std::size_t vertices = 0;
+  for(const auto& layer : room.layers)
+  {
+    rectangles += layer.rectangleCount;
+    triangles += layer.triangleCount;
+    vertices += layer.vertexCount;
+  }
+  if(rectangles > room.rectangles.size())
+    fail("QX5 Room: layers hold more rectangles than the room header announces", BOOST_CURRENT_LOCATION);
+  if(triangles > room.triangles.size())
+    fail("QX5 Room: layers hold more triangles than the room header announces", BOOST_CURRENT_LOCATION);
+  if(vertices > room.vertices.size())
+    fail("QX5 Room: layers hold more vertices than the room's vertex data", BOOST_CURRENT_LOCATION);
+}
+} // namespace qx5
 } // namespace
 
 Sector Sector::read(io::SDLReader& reader)
@@ -337,5 +456,134 @@ Room Room::readQx3(io::SDLReader& reader)
 Room Room::readQx4(io::SDLReader& reader)
 {
   return readRoom<4>(reader);
+}
+
+Layer Layer::read(io::SDLReader& reader)
+{
+  Layer layer;
+  layer.vertexCount = reader.read<uint16_t>();
+  layer.layerWord2 = reader.read<uint16_t>();
+  layer.layerWord3 = reader.read<uint16_t>();
+  layer.rectangleCount = reader.read<uint16_t>();
+  layer.triangleCount = reader.read<uint16_t>();
+  layer.layerWord6 = reader.read<uint16_t>();
+  layer.layerWord7 = reader.read<uint16_t>();
+  if(reader.read<uint16_t>() != 0)
+    BOOST_LOG_TRIVIAL(warning) << "Room Layer: filler2 has wrong value";
+  reader.readValues(layer.bounds.data(), layer.bounds.size());
+  for(const auto i : {1u, 2u, 4u, 5u})
+    layer.bounds[i] = -layer.bounds[i];
+  if(reader.read<uint32_t>() != 0)
+    BOOST_LOG_TRIVIAL(warning) << "Room Layer: filler3 has wrong value";
+  reader.readValues(layer.layerShorts.data(), layer.layerShorts.size());
+  return layer;
+}
+
+Room Room::readQx5(io::SDLReader& reader)
+{
+  using namespace qx5;
+
+  if(reader.read<uint32_t>() != Marker)
+    BOOST_LOG_TRIVIAL(warning) << "QX5 Room: 'KVEP' not found";
+  const auto containerSize = reader.read<uint32_t>();
+  const auto start = reader.tell();
+  const auto dataStart = start + HeaderBytes;
+
+  Room room;
+  DataOffsets offsets;
+  checkSeparators(reader, 1, 1, {Separator});
+  reader.skip(4);
+  offsets.sectors = reader.read<uint32_t>();
+  checkSeparators(reader, 2, 2, {0, Separator});
+  offsets.staticMeshes = reader.read<uint32_t>();
+  room.position = detail::readCoordinates32(reader);
+  room.yBottom = reader.read<int32_t>();
+  room.yTop = reader.read<int32_t>();
+  room.sectorCountZ = reader.read<uint16_t>();
+  room.sectorCountX = reader.read<uint16_t>();
+  uint8_t bgra[4];
+  reader.readBytes(bgra, 4);
+  room.ambientColor = glm::vec4{bgra[2], bgra[1], bgra[0], bgra[3]} / 255.0f;
+  room.ambientIntensity1 = room.ambientIntensity2 = 0x7FFF;
+
+  const auto lightCount = reader.read<uint16_t>();
+  warnAbove(lightCount, 512, "QX5 Room: lights.size() > 512");
+  const auto staticMeshCount = reader.read<uint16_t>();
+  warnAbove(staticMeshCount, 512, "QX5 Room: static_meshes.size() > 512");
+  room.reverbInfo = reader.read<uint8_t>();
+  room.alternateGroup = reader.read<uint8_t>();
+  room.waterScheme = gsl_lite::narrow<uint8_t>(reader.read<uint16_t>());
+  checkWord(reader, "filler1", {Filler});
+  checkWord(reader, "filler2", {Filler});
+  checkSeparators(reader, 4, 5, {Separator});
+  checkSeparators(reader, 6, 6, {0xFFFFFFFF});
+  room.alternateRoom = reader.read<int16_t>();
+  room.flags = reader.read<uint16_t>();
+  room.qx5Value1 = reader.read<uint32_t>();
+  room.qx5Value2 = reader.read<uint32_t>();
+  room.qx5Value3 = reader.read<uint32_t>();
+  checkSeparators(reader, 7, 7, {0, Separator});
+  room.qx5Short1 = reader.read<uint16_t>();
+  room.qx5Short2 = reader.read<uint16_t>();
+  room.qx5Float1 = reader.read<float>();
+  room.qx5Value4 = reader.read<uint32_t>();
+  room.qx5Float2 = -reader.read<float>();
+  checkSeparators(reader, 8, 11, {Separator});
+  checkSeparators(reader, 12, 12, {0, Separator});
+  checkSeparators(reader, 13, 13, {Separator});
+
+  room.triangles.resize(readFaceCount(reader, TriangleBytes));
+  warnAbove(room.triangles.size(), 512, "QX5 Room: triangles.size() > 512");
+  room.rectangles.resize(readFaceCount(reader, QuadBytes));
+  warnAbove(room.rectangles.size(), 1024, "QX5 Room: rectangles.size() > 1024");
+  checkSeparators(reader, 14, 14, {0});
+  reader.skip(4);
+  if(reader.read<uint32_t>() != lightCount)
+    fail("QX5 Room: numLights2 != lights.size()", BOOST_CURRENT_LOCATION);
+  room.qx5Value5 = reader.read<uint32_t>();
+  room.qx5Float4 = -reader.read<float>();
+  room.qx5Float3 = -reader.read<float>();
+  const auto layerCount = reader.read<uint32_t>();
+  offsets.layers = reader.read<uint32_t>();
+  offsets.vertices = reader.read<uint32_t>();
+  offsets.polygons = reader.read<uint32_t>();
+  if(reader.read<uint32_t>() != offsets.polygons)
+    fail("QX5 Room: poly_offset != poly_offset2", BOOST_CURRENT_LOCATION);
+  const auto vertexDataSize = reader.read<uint32_t>();
+  if(vertexDataSize % VertexBytes != 0)
+    fail("QX5 Room: vertices_size has wrong value", BOOST_CURRENT_LOCATION);
+  // The vertex list is sized before its vertices are read.
+  if(vertexDataSize > reader.remaining())
+    io::SDLReader::throwEof(BOOST_CURRENT_LOCATION);
+  checkSeparators(reader, 15, 18, {Separator});
+
+  reader.readVector(room.lights, lightCount, &Light::readQx5);
+
+  reader.seek(dataStart + offsets.sectors);
+  reader.readVector(room.sectors, std::size_t{room.sectorCountZ} * room.sectorCountX, &Sector::read);
+  reader.readVector(
+    room.portals, reader.read<uint16_t>(), [&room](io::SDLReader& r) { return Portal::read(r, room.position); });
+
+  reader.seek(dataStart + offsets.staticMeshes);
+  reader.readVector(room.static_meshes, staticMeshCount, &RoomStaticMesh::readQx4);
+
+  reader.seek(dataStart + offsets.layers);
+  reader.readVector(room.layers, layerCount, &Layer::read);
+  room.vertices.resize(vertexDataSize / VertexBytes);
+  checkLayerTotals(room);
+
+  reader.seek(dataStart + offsets.polygons);
+  readFaces(reader, room);
+
+  reader.seek(dataStart + offsets.vertices);
+  std::size_t nextVertex = 0;
+  for(const auto& layer : room.layers)
+  {
+    for(std::size_t i = 0; i < layer.vertexCount; ++i)
+      room.vertices[nextVertex++] = RoomVertex::readQx5(reader);
+  }
+
+  reader.seek(start + containerSize);
+  return room;
 }
 } // namespace loader::file

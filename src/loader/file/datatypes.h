@@ -129,8 +129,12 @@ struct Layer
   uint16_t triangleCount = 0;
   uint16_t layerWord6 = 0;
   uint16_t layerWord7 = 0;
+  // x1, y1, z1, x2, y2, z2 with y and z turned to the engine's axes
   std::array<float, 6> bounds{};
   std::array<int16_t, 6> layerShorts{};
+
+  // The 56-byte form; fillers other than 0 are logged.
+  [[nodiscard]] static Layer read(io::SDLReader& reader);
 };
 
 // One room as the level file describes it, in the common form of all
@@ -184,5 +188,13 @@ struct Room
   [[nodiscard]] static Room readQx2(io::SDLReader& reader);
   [[nodiscard]] static Room readQx3(io::SDLReader& reader);
   [[nodiscard]] static Room readQx4(io::SDLReader& reader);
+  // The fifth generation's self-describing container: a 208-byte header
+  // whose separator and filler words are checked (a wrong one is logged),
+  // the lights, then sectors, portals, static meshes, layers, faces and
+  // vertices at the offsets the header gives. Face vertex indices are made
+  // room-wide by adding the vertex counts of the layers before. Layers that
+  // hold more faces or vertices than the header sizes the lists for are
+  // rejected. The reader ends at the end of the container.
+  [[nodiscard]] static Room readQx5(io::SDLReader& reader);
 };
 } // namespace loader::file

@@ -1,6 +1,7 @@
 #include "level.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 namespace testsupport::levelfile
@@ -116,7 +117,7 @@ void writeZones(Writer& w, const std::array<std::vector<uint16_t>, 3>& zones, st
 void writeCamerasToZones(Writer& w, const LevelData& level, Generation g)
 {
   writeList32(w, level.cameras, &writeCamera);
-  if(g == Generation::Qx4)
+  if(g >= Generation::Qx4)
     writeList32(w, level.flybyCameras, &writeFlybyCamera);
   writeList32(w, level.soundSources, &writeSoundSource);
   writeList32(w, level.boxes, [g](Writer& o, const BoxData& b) { writeBox(o, b, g); });
@@ -147,14 +148,14 @@ void writeSoundMap(Writer& w, const LevelData& level, std::size_t size)
 // generation's sample data; the sample indices.
 void writeSoundSections(Writer& w, const LevelData& level, Generation g)
 {
-  if(g != Generation::Qx4)
+  if(g < Generation::Qx4)
   {
     w.u16(count16(level.cinematicFrames.size()));
     for(const auto& f : level.cinematicFrames)
       writeCinematicFrame(w, f);
   }
   w.u16(count16(level.demoData.size())).bytes(level.demoData);
-  writeSoundMap(w, level, g == Generation::Qx1 ? 256 : 370);
+  writeSoundMap(w, level, g == Generation::Qx1 ? 256 : g == Generation::Qx5 ? 450 : 370);
   writeList32(w, level.soundEffectProperties, [g](Writer& o, const SoundEffectData& s) { writeSoundEffect(o, s, g); });
   if(g == Generation::Qx1)
     w.u32(count32(level.sampleData.size())).bytes(level.sampleData);
@@ -169,6 +170,37 @@ void writeTileChunk(Writer& w, const std::vector<uint8_t>& bytes, std::size_t an
     w.u32(count32(std::max<std::size_t>(announced, 1))).u32(0);
   else
     compressedChunk(w, bytes);
+}
+
+// The tile counts and the three tile chunks of the fourth and fifth
+// generation.
+void writeTileChunks(Writer& w, const LevelData& level, std::size_t miscTileCount)
+{
+  const auto tileCount = std::max(level.tiles32.size(), level.tiles16.size());
+  w.u16(count16(tileCount)).u16(0).u16(0);
+
+  Writer tiles32;
+  writeTiles32(tiles32, level.tiles32);
+  writeTileChunk(w, tiles32.data(), tileCount * TilePixels * 4);
+  Writer tiles16;
+  writeTiles16(tiles16, level.tiles16);
+  writeTileChunk(w, tiles16.data(), tileCount * TilePixels * 2);
+  Writer misc;
+  writeTiles32(misc, level.miscTiles32);
+  writeTileChunk(w, misc.data(), miscTileCount * TilePixels * 4);
+}
+
+void writeSamples(Writer& w, const LevelData& level)
+{
+  const auto defaultCount = level.sampleData.empty() ? 0u : std::max<uint32_t>(1, count32(level.sampleIndices.size()));
+  w.u32(level.sampleCount.value_or(defaultCount));
+  w.bytes(level.sampleData);
+}
+
+void writeMarker(Writer& w, std::span<const char> marker)
+{
+  for(const char c : marker)
+    w.u8(static_cast<uint8_t>(c));
 }
 } // namespace
 
@@ -272,43 +304,57 @@ std::vector<uint8_t> writeQx4(const LevelData& level, const Qx4Options& options)
 {
   constexpr auto g = Generation::Qx4;
   Writer w;
-  for(const char c : options.version)
-    w.u8(static_cast<uint8_t>(c));
-  const auto tileCount = std::max(level.tiles32.size(), level.tiles16.size());
-  w.u16(count16(tileCount)).u16(0).u16(0);
-
-  Writer tiles32;
-  writeTiles32(tiles32, level.tiles32);
-  writeTileChunk(w, tiles32.data(), tileCount * TilePixels * 4);
-  Writer tiles16;
-  writeTiles16(tiles16, level.tiles16);
-  writeTileChunk(w, tiles16.data(), tileCount * TilePixels * 2);
-  Writer misc;
-  writeTiles32(misc, level.miscTiles32);
-  writeTileChunk(w, misc.data(), 2 * TilePixels * 4);
+  writeMarker(w, options.version);
+  writeTileChunks(w, level, 2);
 
   Writer geometry;
   geometry.u32(level.unused);
   writeRooms(geometry, level, g);
   writeModelSections(geometry, level, g);
-  for(const char c : options.spriteMarker)
-    geometry.u8(static_cast<uint8_t>(c));
+  writeMarker(geometry, options.spriteMarker);
   writeSpriteTextures(geometry, level);
   writeList32(geometry, level.spriteSequences, &writeSpriteSequence);
   writeCamerasToZones(geometry, level, g);
   geometry.u32(count32(level.animatedTextures.size())).values(level.animatedTextures);
   geometry.u8(level.animatedTexturesExtra);
-  for(const char c : options.textureMarker)
-    geometry.u8(static_cast<uint8_t>(c));
+  writeMarker(geometry, options.textureMarker);
   writeObjectTextures(geometry, level, g);
   writeItems(geometry, level, g);
   writeList32(geometry, level.aiObjects, &writeAIObject);
   writeSoundSections(geometry, level, g);
   compressedChunk(w, geometry.data());
+  writeSamples(w, level);
+  return w.take();
+}
 
-  const auto defaultCount = level.sampleData.empty() ? 0u : std::max<uint32_t>(1, count32(level.sampleIndices.size()));
-  w.u32(level.sampleCount.value_or(defaultCount));
-  w.bytes(level.sampleData);
+std::vector<uint8_t> writeQx5(const LevelData& level, const Qx5Options& options)
+{
+  constexpr auto g = Generation::Qx5;
+  Writer w;
+  writeMarker(w, options.version);
+  writeTileChunks(w, level, 3);
+  w.u16(level.headerWord1)
+    .u16(level.headerWord2)
+    .values(std::vector<uint32_t>(level.headerValues.begin(), level.headerValues.end()));
+  w.fill(8, 0xEE);
+  w.u32(level.unused);
+  w.u32(count32(level.qx5Rooms.size()));
+  for(const auto& room : level.qx5Rooms)
+    writeQx5Room(w, room);
+  writeModelSections(w, level, g);
+  writeMarker(w, options.spriteMarker);
+  writeSpriteTextures(w, level);
+  writeList32(w, level.spriteSequences, &writeSpriteSequence);
+  writeCamerasToZones(w, level, g);
+  w.u32(count32(level.animatedTextures.size())).values(level.animatedTextures);
+  w.u8(level.animatedTexturesExtra);
+  writeMarker(w, options.textureMarker);
+  writeObjectTextures(w, level, g);
+  writeItems(w, level, g);
+  writeList32(w, level.aiObjects, &writeAIObject);
+  writeSoundSections(w, level, g);
+  w.fill(6, 0xEE);
+  writeSamples(w, level);
   return w.take();
 }
 
@@ -333,7 +379,8 @@ std::filesystem::path saveLevel(
     file.bytes(writeQx4(level));
     break;
   case Generation::Qx5:
-    throw std::invalid_argument{"no fifth-generation level writer"};
+    file.bytes(writeQx5(level));
+    break;
   }
   file.save(path);
   if(g == Generation::Qx2 || g == Generation::Qx3)

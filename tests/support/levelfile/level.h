@@ -1,4 +1,4 @@
-// Whole synthetic level files of the first four generations, for tests.
+// Whole synthetic level files of all five generations, for tests.
 //
 // LevelData describes a level in the file's own terms (records as in
 // records.h); the write functions lay it out in a generation's file layout.
@@ -27,7 +27,7 @@ inline constexpr std::size_t TilePixels = 256 * 256;
 struct LevelData
 {
   // textures: 8-bit tiles and the palette up to the third generation,
-  // 16-bit tiles from the second, 32-bit and misc tiles in the fourth
+  // 16-bit tiles from the second, 32-bit and misc tiles from the fourth
   std::vector<Tile8> tiles8;
   std::vector<Tile16> tiles16;
   std::vector<Tile32> tiles32;
@@ -37,8 +37,16 @@ struct LevelData
   std::vector<ObjectTextureData> objectTextures;
   std::vector<SpriteTextureData> spriteTextures;
 
+  // fifth generation: the two kept header words and the seven expected 0
+  uint16_t headerWord1 = 0;
+  uint16_t headerWord2 = 0;
+  std::array<uint32_t, 7> headerValues{};
+
   uint32_t unused = 0;
+  // generations one to four
   std::vector<RoomData> rooms;
+  // fifth generation
+  std::vector<Qx5RoomData> qx5Rooms;
   std::vector<uint16_t> floorData;
 
   // Meshes are laid out one after another in the mesh data block; each
@@ -59,7 +67,7 @@ struct LevelData
   std::vector<SpriteSequenceData> spriteSequences;
 
   std::vector<CameraData> cameras;
-  // fourth generation
+  // fourth generation on
   std::vector<FlybyCameraData> flybyCameras;
   std::vector<SoundSourceData> soundSources;
   std::vector<BoxData> boxes;
@@ -68,12 +76,12 @@ struct LevelData
   std::array<std::vector<uint16_t>, 3> baseZones;
   std::array<std::vector<uint16_t>, 3> alternateZones;
   std::vector<uint16_t> animatedTextures;
-  // fourth generation
+  // fourth generation on
   uint8_t animatedTexturesExtra = 0;
   std::vector<ItemData> items;
   // generations one to three
   std::vector<uint8_t> lightMap = std::vector<uint8_t>(8192);
-  // fourth generation
+  // fourth generation on
   std::vector<AIObjectData> aiObjects;
   // generations one to three
   std::vector<CinematicFrameData> cinematicFrames;
@@ -82,11 +90,11 @@ struct LevelData
   std::vector<int16_t> soundEffects;
   std::vector<SoundEffectData> soundEffectProperties;
   // First generation: in the level file; second and third: the contents of
-  // "MAIN.SFX"; fourth: the tail of the level file.
+  // "MAIN.SFX"; fourth and fifth: the tail of the level file.
   std::vector<uint8_t> sampleData;
   std::vector<uint32_t> sampleIndices;
-  // fourth generation: the sample count word; by default the number of
-  // sample indices, at least 1 when there are sample data
+  // fourth and fifth generation: the sample count word; by default the
+  // number of sample indices, at least 1 when there are sample data
   std::optional<uint32_t> sampleCount;
 };
 
@@ -107,11 +115,23 @@ struct Qx4Options
 };
 [[nodiscard]] std::vector<uint8_t> writeQx4(const LevelData& level, const Qx4Options& options = {});
 
+// Fifth generation, with its rooms from qx5Rooms; tiles as in the fourth,
+// the misc chunk announcing 3 tiles. The bytes the reader skips are filled
+// with 0xEE.
+struct Qx5Options
+{
+  std::array<char, 4> version{'Q', 'X', 'C', '\0'};
+  std::array<char, 4> spriteMarker{'S', 'P', 'R', '\0'};
+  std::array<char, 4> textureMarker{'T', 'E', 'X', '\0'};
+};
+[[nodiscard]] std::vector<uint8_t> writeQx5(const LevelData& level, const Qx5Options& options = {});
+
 // The mesh data section: the u32 word count, the block, the u32 pointer
 // count and the byte offsets of the pointers.
 void writeMeshData(Writer& w, const LevelData& level, Generation g);
 
-// A small complete level in the forms of the generation.
+// A small complete level in the forms of the generation. The fifth
+// generation's rooms are those of the others, each as one layer.
 [[nodiscard]] LevelData makeSampleLevel(Generation g);
 
 // Writes the level as directory/name in the generation's layout, and for

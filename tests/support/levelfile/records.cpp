@@ -149,6 +149,121 @@ void writeRoom(Writer& w, const RoomData& r, Generation g)
     w.u8(r.waterScheme).u8(r.reverb).u8(r.alternateGroup);
 }
 
+void writeQx5Vertex(Writer& w, const Qx5VertexData& v)
+{
+  for(const auto c : v.position)
+    w.f32(c);
+  for(const auto c : v.normal)
+    w.f32(c);
+  for(const auto c : v.color)
+    w.u8(c);
+}
+
+void writeQx5Light(Writer& w, const Qx5LightData& l)
+{
+  for(const auto c : l.position)
+    w.f32(c);
+  for(const auto c : l.color)
+    w.f32(c);
+  w.f32(l.inner).f32(l.outer).fill(12, 0xEE);
+  for(const auto c : l.direction)
+    w.f32(c);
+  writeInt3(w, l.position2);
+  writeInt3(w, l.direction2);
+  w.u8(l.type);
+  for(const auto b : l.separators)
+    w.u8(b);
+}
+
+void writeLayer(Writer& w, const LayerData& l)
+{
+  w.u16(count16(l.vertices.size())).u16(l.word2).u16(l.word3);
+  w.u16(count16(l.rectangles.size())).u16(count16(l.triangles.size())).u16(l.word6).u16(l.word7);
+  w.u16(l.filler2);
+  for(const auto b : l.bounds)
+    w.f32(b);
+  w.u32(l.filler3);
+  for(const auto v : l.shorts)
+    w.i16(v);
+}
+
+void writeQx5Room(Writer& w, const Qx5RoomData& r)
+{
+  constexpr uint32_t Separator = 0xCDCDCDCD;
+  constexpr std::size_t HeaderBytes = 208;
+
+  Writer lights;
+  for(const auto& l : r.lights)
+    writeQx5Light(lights, l);
+  Writer staticMeshes;
+  for(const auto& m : r.staticMeshes)
+    writeRoomStaticMesh(staticMeshes, m, Generation::Qx5);
+  Writer vertices;
+  Writer layers;
+  Writer faces;
+  uint32_t triangleCount = 0;
+  uint32_t rectangleCount = 0;
+  for(const auto& layer : r.layers)
+  {
+    for(const auto& v : layer.vertices)
+      writeQx5Vertex(vertices, v);
+    writeLayer(layers, layer);
+    for(const auto& q : layer.rectangles)
+      writeQuad(faces, q, true);
+    for(const auto& t : layer.triangles)
+      writeTriangle(faces, t, true);
+    triangleCount += static_cast<uint32_t>(layer.triangles.size());
+    rectangleCount += static_cast<uint32_t>(layer.rectangles.size());
+  }
+  Writer sectors;
+  for(const auto& s : r.sectors)
+    writeSector(sectors, s);
+  sectors.u16(count16(r.portals.size()));
+  for(const auto& p : r.portals)
+    writePortal(sectors, p);
+
+  const auto offset = [](std::size_t bytes)
+  {
+    return static_cast<uint32_t>(bytes);
+  };
+  const auto staticMeshOffset = offset(lights.size());
+  const auto vertexOffset = staticMeshOffset + offset(staticMeshes.size());
+  const auto layerOffset = vertexOffset + offset(vertices.size());
+  const auto sectorOffset = layerOffset + offset(layers.size());
+  const auto polygonOffset = sectorOffset + offset(sectors.size());
+  const auto containerSize = polygonOffset + offset(faces.size() + r.trailingBytes) + offset(HeaderBytes);
+
+  for(const char c : r.marker)
+    w.u8(static_cast<uint8_t>(c));
+  w.u32(containerSize);
+  const auto start = w.size();
+  w.u32(Separator).fill(4, 0xEE).u32(sectorOffset).u32(Separator).u32(staticMeshOffset);
+  writeInt3(w, r.position);
+  w.i32(r.yBottom).i32(r.yTop).u16(r.sectorCountZ).u16(r.sectorCountX);
+  for(const auto c : r.color)
+    w.u8(c);
+  w.u16(count16(r.lights.size())).u16(count16(r.staticMeshes.size()));
+  w.u8(r.reverb).u8(r.alternateGroup).u16(r.waterScheme);
+  w.u32(0x7FFF).u32(0x7FFF).u32(Separator).u32(Separator).u32(0xFFFFFFFF);
+  w.i16(r.alternateRoom).u16(r.flags);
+  w.u32(r.values[0]).u32(r.values[1]).u32(r.values[2]).u32(Separator);
+  w.u16(r.shorts[0]).u16(r.shorts[1]).f32(r.floats[0]).u32(r.values[3]).f32(r.floats[1]);
+  w.u32(Separator).u32(Separator).u32(Separator).u32(Separator).u32(Separator).u32(Separator);
+  w.u32(r.triangleCount.value_or(triangleCount)).u32(r.rectangleCount.value_or(rectangleCount));
+  w.u32(0).fill(4, 0xEE).u32(static_cast<uint32_t>(r.lights.size())).u32(r.values[4]);
+  w.f32(r.floats[3]).f32(r.floats[2]);
+  w.u32(static_cast<uint32_t>(r.layers.size())).u32(layerOffset).u32(vertexOffset);
+  w.u32(polygonOffset).u32(polygonOffset).u32(r.vertexDataSize.value_or(offset(vertices.size())));
+  w.u32(Separator).u32(Separator).u32(Separator).u32(Separator);
+  if(w.size() - start != HeaderBytes)
+    throw std::logic_error{"the fifth-generation room header has 208 bytes"};
+  for(const auto& [at, value] : r.headerPatches)
+    w.patchU32(start + at, value);
+
+  w.append(lights).append(staticMeshes).append(vertices).append(layers).append(sectors).append(faces);
+  w.fill(r.trailingBytes, 0xEE);
+}
+
 void writeMesh(Writer& w, const MeshData& m, Generation g)
 {
   const bool early = g <= Generation::Qx3;

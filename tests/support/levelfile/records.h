@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace testsupport::levelfile
@@ -148,6 +149,112 @@ void writeLight(Writer& w, const LightData& l, Generation g);
 void writeRoomStaticMesh(Writer& w, const RoomStaticMeshData& m, Generation g);
 // Generations one to four; dataWordCount covers the lists and the padding.
 void writeRoom(Writer& w, const RoomData& r, Generation g);
+
+// The fifth generation's room container and its sub-records.
+struct Qx5VertexData
+{
+  std::array<float, 3> position{};
+  std::array<float, 3> normal{};
+  // b, g, r, a
+  std::array<uint8_t, 4> color{};
+};
+
+struct Qx5LightData
+{
+  std::array<float, 3> position{};
+  // r, g, b, a, each a whole number of 255ths
+  std::array<float, 4> color{};
+  float inner = 0;
+  float outer = 0;
+  std::array<float, 3> direction{};
+  std::array<int32_t, 3> position2{};
+  std::array<int32_t, 3> direction2{};
+  uint8_t type = 0;
+  std::array<uint8_t, 3> separators{0xCD, 0xCD, 0xCD};
+};
+
+// A layer with its own vertices and faces; face indices count from the
+// layer's first vertex.
+struct LayerData
+{
+  uint16_t word2 = 0;
+  uint16_t word3 = 0;
+  uint16_t word6 = 0;
+  uint16_t word7 = 0;
+  uint16_t filler2 = 0;
+  // as stored
+  std::array<float, 6> bounds{};
+  uint32_t filler3 = 0;
+  std::array<int16_t, 6> shorts{};
+  std::vector<Qx5VertexData> vertices;
+  // long forms
+  std::vector<QuadData> rectangles;
+  std::vector<TriangleData> triangles;
+};
+
+struct Qx5RoomData
+{
+  std::array<char, 4> marker{'K', 'V', 'E', 'P'};
+  std::array<int32_t, 3> position{};
+  int32_t yBottom = 0;
+  int32_t yTop = 0;
+  uint16_t sectorCountZ = 0;
+  uint16_t sectorCountX = 0;
+  std::vector<SectorData> sectors;
+  std::vector<PortalData> portals;
+  // b, g, r, a
+  std::array<uint8_t, 4> color{};
+  std::vector<Qx5LightData> lights;
+  std::vector<RoomStaticMeshData> staticMeshes;
+  uint8_t reverb = 0;
+  uint8_t alternateGroup = 0;
+  uint16_t waterScheme = 0;
+  int16_t alternateRoom = -1;
+  uint16_t flags = 0;
+  // the five 32-bit values, the two 16-bit values and the four floats, as
+  // stored
+  std::array<uint32_t, 5> values{};
+  std::array<uint16_t, 2> shorts{};
+  std::array<float, 4> floats{};
+  std::vector<LayerData> layers;
+  // Written in place of the layers' totals when set.
+  std::optional<uint32_t> triangleCount;
+  std::optional<uint32_t> rectangleCount;
+  std::optional<uint32_t> vertexDataSize;
+  // u32 words written over the finished header: (offset from the header's
+  // start, value), for separators, fillers and the repeated counts
+  std::vector<std::pair<std::size_t, uint32_t>> headerPatches;
+  // bytes inside the container after all data areas
+  std::size_t trailingBytes = 0;
+};
+
+// Header offsets of the words a test may want to break.
+namespace qx5room
+{
+inline constexpr std::size_t Separator1 = 0;
+inline constexpr std::size_t Separator2 = 12;
+inline constexpr std::size_t Filler1 = 56;
+inline constexpr std::size_t Filler2 = 60;
+inline constexpr std::size_t Separator4 = 64;
+inline constexpr std::size_t Separator6 = 72;
+inline constexpr std::size_t Separator7 = 92;
+inline constexpr std::size_t Separator8 = 112;
+inline constexpr std::size_t Separator12 = 128;
+inline constexpr std::size_t Separator13 = 132;
+inline constexpr std::size_t Separator14 = 144;
+inline constexpr std::size_t LightCount2 = 152;
+inline constexpr std::size_t PolygonOffset2 = 184;
+inline constexpr std::size_t Separator15 = 192;
+inline constexpr std::size_t Separator18 = 204;
+} // namespace qx5room
+
+void writeQx5Vertex(Writer& w, const Qx5VertexData& v);
+void writeQx5Light(Writer& w, const Qx5LightData& l);
+void writeLayer(Writer& w, const LayerData& l);
+// The data areas go in another order than the reader visits them, so that
+// only the header's offsets lead to them: lights, static meshes, vertices,
+// layers, sectors and portals, faces.
+void writeQx5Room(Writer& w, const Qx5RoomData& r);
 
 // meshes
 struct MeshData

@@ -170,6 +170,46 @@ Tile32 patternTile32(uint32_t seed)
   return t;
 }
 
+// The room as a fifth-generation container: its geometry as one layer.
+Qx5RoomData toQx5Room(const RoomData& r)
+{
+  Qx5RoomData q;
+  q.position = {r.x, 0, r.z};
+  q.yBottom = r.yBottom;
+  q.yTop = r.yTop;
+  q.sectorCountZ = r.sectorCountZ;
+  q.sectorCountX = r.sectorCountX;
+  q.sectors = r.sectors;
+  q.portals = r.portals;
+  q.color = {0x40, 0x40, 0x40, 0xFF};
+  for(const auto& l : r.lights)
+  {
+    Qx5LightData light;
+    light.position = {
+      static_cast<float>(l.position[0]), static_cast<float>(l.position[1]), static_cast<float>(l.position[2])};
+    light.color = {1.0f, 0.8f, 0.6f, 1.0f};
+    light.inner = l.inner;
+    light.outer = l.outer;
+    light.type = l.type;
+    q.lights.push_back(light);
+  }
+  q.staticMeshes = r.staticMeshes;
+  q.reverb = r.reverb;
+  q.alternateRoom = r.alternateRoom;
+  q.flags = r.flags;
+
+  LayerData layer;
+  for(const auto& v : r.vertices)
+    layer.vertices.push_back(
+      {{static_cast<float>(v.position[0]), static_cast<float>(v.position[1]), static_cast<float>(v.position[2])},
+        {0, -1, 0}, {0x80, 0x80, 0x80, 0xFF}});
+  layer.rectangles = r.rectangles;
+  layer.triangles = r.triangles;
+  layer.bounds = {1024, 0, 1024, 3072, 2048, 2048};
+  q.layers = {layer};
+  return q;
+}
+
 ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
 {
   ObjectTextureData t;
@@ -186,7 +226,14 @@ ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
 LevelData makeSampleLevel(Generation g)
 {
   if(g == Generation::Qx5)
-    throw std::invalid_argument{"no fifth-generation sample level"};
+  {
+    auto level = makeSampleLevel(Generation::Qx4);
+    for(const auto& room : level.rooms)
+      level.qx5Rooms.push_back(toQx5Room(room));
+    level.rooms.clear();
+    level.miscTiles32.push_back(filledTile32(0xFFFF0000));
+    return level;
+  }
 
   LevelData level;
 

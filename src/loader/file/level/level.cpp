@@ -1,10 +1,12 @@
 #include "level.h"
 
+#include "compressedchunk.h"
 #include "core/logging.h"
 #include "qx1level.h"
 #include "qx2level.h"
 #include "qx3level.h"
 #include "qx4level.h"
+#include "qx5level.h"
 #include "util/helpers.h"
 
 #include <algorithm>
@@ -73,7 +75,7 @@ struct ProbeRule
   Game game;
 };
 
-constexpr std::array<ProbeRule, 6> ProbeRules{{
+constexpr std::array<ProbeRule, 7> ProbeRules{{
   {".PHD",
     [](const std::array<uint8_t, 4>& b) {
       return b == std::array<uint8_t, 4>{0x20, 0, 0, 0};
@@ -102,6 +104,11 @@ constexpr std::array<ProbeRule, 6> ProbeRules{{
       return b == std::array<uint8_t, 4>{0xF0, 0xFF, 0xFF, 0xFF};
     },
     Game::QX4},
+  // Fifth-generation files carry their own word or the fourth generation's.
+  {".QXC",
+    [](const std::array<uint8_t, 4>& b)
+    { return b[0] == 'Q' && b[1] == 'X' && (b[2] == 'C' || b[2] == '4') && b[3] == 0; },
+    Game::QX5},
 }};
 } // namespace
 
@@ -155,9 +162,11 @@ std::unique_ptr<Level> Level::createLoader(const std::filesystem::path& filename
   case Game::QX4Demo:
     result = std::make_unique<QX4Level>(gameVersion, std::move(reader), filename);
     break;
+  case Game::QX5:
+    result = std::make_unique<QX5Level>(gameVersion, std::move(reader), filename);
+    break;
   case Game::QX2Gold:
   case Game::QX3Gold:
-  case Game::QX5: // no reader for the fifth generation yet
   case Game::Unknown:
     break;
   }
@@ -252,6 +261,47 @@ void Level::readModelSections(io::SDLReader& reader, bool lateralAnimations,
   reader.readVector(m_poseFrames, reader.read<uint32_t>());
   readTypedRecords(reader, reader.read<uint32_t>(), m_skeletalModelTypes, readModelType, site);
   reader.readVector(m_staticMeshes, reader.read<uint32_t>(), &StaticMesh::read);
+}
+
+void Level::readCompressedTiles(io::SDLReader& reader, const std::string& generation, std::size_t miscTileCount)
+{
+  const auto prefix = generation + " Level: ";
+  std::size_t tileCount = 0;
+  for(int i = 0; i < 3; ++i)
+    tileCount += reader.read<uint16_t>();
+
+  const auto textiles32 = detail::readChunk(reader, prefix + "textiles32 is empty");
+  const bool haveTiles32 = !textiles32.compressed.empty();
+  if(haveTiles32)
+  {
+    auto tiles = detail::inflate(textiles32);
+    tiles.readVector(m_atlases, tileCount, &TextureTile32::read);
+  }
+
+  // The 16-bit tiles only stand in for missing 32-bit tiles.
+  std::vector<TextureTile16> tiles16;
+  const auto textiles16 = detail::readChunk(reader, prefix + "textiles16 is empty", !haveTiles32);
+  if(!haveTiles32 && !textiles16.compressed.empty())
+  {
+    auto tiles = detail::inflate(textiles16);
+    tiles.readVector(tiles16, tileCount, &TextureTile16::read);
+  }
+
+  const auto textiles32d = detail::readChunk(reader, prefix + "textiles32d is empty");
+  std::vector<TextureTile32> miscTiles;
+  if(!textiles32d.compressed.empty())
+  {
+    constexpr std::size_t Tile32Bytes = TilePixels * sizeof(TextureTile32::Pixel);
+    if(textiles32d.uncompressedSize / Tile32Bytes > miscTileCount)
+      BOOST_LOG_TRIVIAL(warning) << prefix << "number of misc textiles > " << miscTileCount;
+    auto tiles = detail::inflate(textiles32d);
+    tiles.readVector(miscTiles, miscTileCount, &TextureTile32::read);
+  }
+
+  if(!haveTiles32)
+    convertTiles16(tiles16);
+  for(auto& tile : miscTiles)
+    m_atlases.emplace_back(std::move(tile));
 }
 
 std::vector<TextureTile16> Level::readPalettesAndTiles(io::SDLReader& reader)

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace loader::file::level
@@ -143,6 +144,14 @@ protected:
   // Second and third generation: both palettes (the one with alpha is
   // dropped) and the 8-bit tiles (dropped); returns the 16-bit tiles.
   [[nodiscard]] std::vector<TextureTile16> readPalettesAndTiles(io::SDLReader& reader);
+
+  // Fourth and fifth generation: the three compressed tile chunks into
+  // m_atlases. The level's own tiles come first, so that object textures
+  // find them at their indices: the 32-bit tiles, or when that chunk holds
+  // no data the 16-bit tiles converted; then miscTileCount misc tiles. A
+  // misc chunk announcing more tiles is logged, and only miscTileCount are
+  // taken. `generation` ("QX4") starts every message.
+  void readCompressedTiles(io::SDLReader& reader, const std::string& generation, std::size_t miscTileCount);
 
   // Second and third generation: every sound effect's sample field that
   // indexes m_sampleIndices is replaced by the index found there; then the

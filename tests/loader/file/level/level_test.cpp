@@ -3,6 +3,7 @@
 #include "loader/file/level/qx2level.h"
 #include "loader/file/level/qx3level.h"
 #include "loader/file/level/qx4level.h"
+#include "loader/file/level/qx5level.h"
 #include "support/logcapture.h"
 
 using namespace loader::file;
@@ -49,6 +50,8 @@ const char* className(const Level& level)
     return "QX3Level";
   if(dynamic_cast<const QX4Level*>(&level) != nullptr)
     return "QX4Level";
+  if(dynamic_cast<const QX5Level*>(&level) != nullptr)
+    return "QX5Level";
   return "?";
 }
 } // namespace
@@ -74,6 +77,8 @@ TEST(Level, ProbeTable)
     {"tomb.QX4", {'Q', 'X', '4', 0}, Game::QX4},
     {"tomb.qx4", {'Q', 'X', '4', 'c'}, Game::QX4},
     {"encrypted.QX4", {0xF0, 0xFF, 0xFF, 0xFF}, Game::QX4},
+    {"coastal.QXC", {'Q', 'X', 'C', 0}, Game::QX5},
+    {"coastal.qxc", {'Q', 'X', '4', 0}, Game::QX5},
     // no match
     {"level1.PHD", {0x2D, 0, 0, 0}, Game::Unknown},
     {"level1.PHD", {0x20, 0, 0, 1}, Game::Unknown},
@@ -83,6 +88,10 @@ TEST(Level, ProbeTable)
     {"wall.QX2", {0x36, 0, 0x18, 0xFF}, Game::Unknown},
     {"tomb.QX4", {'Q', 'X', '4', 'C'}, Game::Unknown},
     {"tomb.QX4", {'Q', 'X', '5', 0}, Game::Unknown},
+    {"tomb.QX4", {'Q', 'X', 'C', 0}, Game::Unknown},
+    {"coastal.QXC", {'Q', 'X', '4', 'c'}, Game::Unknown},
+    {"coastal.QXC", {'Q', 'X', 'C', 'c'}, Game::Unknown},
+    {"coastal.QXC", {0xF0, 0xFF, 0xFF, 0xFF}, Game::Unknown},
     {"level1.txt", {0x20, 0, 0, 0}, Game::Unknown},
     {"level1", {0x20, 0, 0, 0}, Game::Unknown},
     {".phd", {0x20, 0, 0, 0}, Game::Unknown},
@@ -119,10 +128,13 @@ TEST(Level, CreateLoaderPicksTheReader)
     {"d.QX2", {0x2D, 0, 0, 0}, Game::Unknown, "QX2Level", Game::QX2, false},
     {"e.QX2", {0x38, 0, 0x18, 0xFF}, Game::Unknown, "QX3Level", Game::QX3, false},
     {"f.QX4", {'Q', 'X', '4', 0}, Game::Unknown, "QX4Level", Game::QX4, false},
+    {"j.QXC", {'Q', 'X', 'C', 0}, Game::Unknown, "QX5Level", Game::QX5, false},
+    {"k.QXC", {'Q', 'X', '4', 0}, Game::Unknown, "QX5Level", Game::QX5, false},
     // a named generation is not probed
     {"g.dat", {0, 0, 0, 0}, Game::QX1Demo, "QX1Level", Game::QX1Demo, true},
     {"h.dat", {0, 0, 0, 0}, Game::QX2Demo, "QX2Level", Game::QX2Demo, true},
     {"i.PHD", {0x20, 0, 0, 0}, Game::QX4Demo, "QX4Level", Game::QX4Demo, false},
+    {"l.QX4", {'Q', 'X', '4', 0}, Game::QX5, "QX5Level", Game::QX5, false},
   };
   const auto dir = fixtureDir();
   for(const auto& c : cases)
@@ -153,7 +165,7 @@ TEST(Level, CreateLoaderFailures)
     EXPECT_TRUE(log.contains("Could not find required file"));
   }
   EXPECT_EQ(Level::createLoader(unknown, Game::Unknown), nullptr);
-  for(const auto game : {Game::QX2Gold, Game::QX3Gold, Game::QX5, static_cast<Game>(12), static_cast<Game>(200)})
+  for(const auto game : {Game::QX2Gold, Game::QX3Gold, static_cast<Game>(12), static_cast<Game>(200)})
   {
     EXPECT_EQ(failureOf([&] { (void)Level::createLoader(phd, game); }), "Invalid game version")
       << static_cast<int>(game);
@@ -220,6 +232,7 @@ TEST(Level, EachGenerationLoadsTheSampleLevel)
     {Generation::Qx2, "sample.QX2", Game::QX2, 2, {248, 0, 0, 255}, 370, true, firstWavSize},
     {Generation::Qx3, "sample3.QX2", Game::QX3, 2, {248, 0, 0, 255}, 370, true, firstWavSize},
     {Generation::Qx4, "sample.QX4", Game::QX4, 4, {0, 255, 0, 255}, 370, false, 1},
+    {Generation::Qx5, "sample.QXC", Game::QX5, 5, {0, 255, 0, 255}, 450, false, 1},
   };
   for(const auto& c : cases)
   {
@@ -285,7 +298,7 @@ TEST(Level, EachGenerationLoadsTheSampleLevel)
     ASSERT_EQ(level->m_items.size(), 2u);
     EXPECT_EQ(level->m_items[0].rotation, core::Angle{0x40000000});
     EXPECT_EQ(level->m_items[1].type, core::TypeId{uint16_t{150}});
-    const bool fourth = c.generation == Generation::Qx4;
+    const bool fourth = c.generation >= Generation::Qx4;
     EXPECT_EQ(level->m_flybyCameras.size(), fourth ? 1u : 0u);
     EXPECT_EQ(level->m_aiObjects.size(), fourth ? 1u : 0u);
     EXPECT_EQ(level->m_cinematicFrames.size(), fourth ? 0u : 2u);
