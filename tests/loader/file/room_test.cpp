@@ -459,3 +459,276 @@ TEST(Room, CorruptSectorCountFailsWithoutAllocating)
   auto reader = readerOf(w);
   EXPECT_EQ(failureOf([&reader] { (void)Room::readQx1(reader); }), "EOF unexpectedly reached");
 }
+
+namespace
+{
+// Two layers of 10 and 5 vertices; each face names its layer's own
+// vertices, the second layer's from 0 again.
+Qx5RoomData qx5Room()
+{
+  Qx5RoomData r;
+  r.position = {1024, -512, 2048};
+  r.yBottom = 256;
+  r.yTop = -2048;
+  r.sectorCountZ = 2;
+  r.sectorCountX = 1;
+  r.sectors = {{7, 1, 255, 2, 255, -8}, {8, -1, 3, -1, 255, -8}};
+  r.portals = {{5, {0, 0, -1}, {{{0, 0, 0}, {0, -1024, 0}, {1024, -1024, 0}, {1, -2, 3}}}}};
+  r.color = {0x10, 0x20, 0x40, 0x80};
+  Qx5LightData light;
+  light.position = {100.0f, -200.0f, 300.0f};
+  light.color = {1.0f, 0.2f, 0.0f, 1.0f};
+  light.inner = 512;
+  light.outer = 2048;
+  light.type = 2;
+  r.lights = {light, light};
+  r.staticMeshes = {{{9, 8, 7}, 0x2000, 0x001F, 6, 42}};
+  r.reverb = 3;
+  r.alternateGroup = 4;
+  r.waterScheme = 255;
+  r.alternateRoom = 6;
+  r.flags = 0x0041;
+  r.values = {11, 12, 13, 14, 15};
+  r.shorts = {21, 22};
+  r.floats = {1.5f, 2.5f, 3.5f, 4.5f};
+
+  for(const uint16_t vertexCount : {10, 5})
+  {
+    LayerData layer;
+    for(uint16_t i = 0; i < vertexCount; ++i)
+      layer.vertices.push_back({{static_cast<float>(layer.vertices.size() + vertexCount * 100), 0, 0}, {}, {}});
+    layer.rectangles = {{{0, 1, 2, 3}, 1, 0x10}};
+    layer.triangles = {{{3, 4, 0}, 2, 0x20}};
+    layer.word2 = vertexCount;
+    layer.bounds = {1, 2, 3, 4, 5, 6};
+    layer.shorts = {-1, -2, -3, -4, -5, -6};
+    r.layers.push_back(layer);
+  }
+  return r;
+}
+
+struct Qx5Read
+{
+  Room room;
+  std::vector<std::string> warnings;
+};
+
+// Reads the room and checks that the reader ends up after the container.
+Qx5Read readQx5(const Qx5RoomData& data)
+{
+  testsupport::LogCapture log;
+  Writer w;
+  writeQx5Room(w, data);
+  w.u32(0xDEADBEEF);
+  auto reader = readerOf(w);
+  auto room = Room::readQx5(reader);
+  EXPECT_EQ(reader.read<uint32_t>(), 0xDEADBEEFu) << "the reader stands after the container";
+  return {std::move(room), log.messages(boost::log::trivial::warning)};
+}
+} // namespace
+
+TEST(Room, FifthGenerationContainer)
+{
+  auto data = qx5Room();
+  data.trailingBytes = 40;
+  const auto [room, warnings] = readQx5(data);
+  EXPECT_TRUE(warnings.empty());
+
+  EXPECT_EQ(room.position, at(1024, -512, 2048));
+  EXPECT_EQ(room.yBottom, 256);
+  EXPECT_EQ(room.yTop, -2048);
+  EXPECT_EQ(room.ambientColor, (glm::vec4{0x40, 0x20, 0x10, 0x80} / 255.0f));
+  EXPECT_EQ(room.ambientIntensity1, 0x7FFF);
+  EXPECT_EQ(room.ambientIntensity2, 0x7FFF);
+  EXPECT_EQ(room.lightMode, 0);
+  EXPECT_EQ(room.reverbInfo, 3);
+  EXPECT_EQ(room.alternateGroup, 4);
+  EXPECT_EQ(room.waterScheme, 255);
+  EXPECT_EQ(room.alternateRoom, 6);
+  EXPECT_EQ(room.flags, 0x0041);
+  EXPECT_EQ((std::array{room.qx5Value1, room.qx5Value2, room.qx5Value3, room.qx5Value4, room.qx5Value5}),
+    (std::array<uint32_t, 5>{11, 12, 13, 14, 15}));
+  EXPECT_EQ(room.qx5Short1, 21);
+  EXPECT_EQ(room.qx5Short2, 22);
+  EXPECT_EQ((std::array{room.qx5Float1, room.qx5Float2, room.qx5Float3, room.qx5Float4}),
+    (std::array{1.5f, -2.5f, -3.5f, -4.5f}));
+
+  ASSERT_EQ(room.sectors.size(), 2u);
+  EXPECT_EQ(room.sectors[1].floorDataIndex, 8);
+  EXPECT_EQ(room.sectors[1].roomIndexBelow, 3);
+  ASSERT_EQ(room.portals.size(), 1u);
+  EXPECT_EQ(room.portals[0].adjoiningRoom, 5);
+  EXPECT_EQ(room.portals[0].vertices[3], at(1025, -514, 2051)) << "corners are moved by the room's y too";
+  ASSERT_EQ(room.lights.size(), 2u);
+  EXPECT_EQ(room.lights[1].color, (ByteColor{255, 51, 0, 255}));
+  EXPECT_EQ(room.lights[1].outer, 2048);
+  ASSERT_EQ(room.static_meshes.size(), 1u);
+  EXPECT_EQ(room.static_meshes[0].meshId, 42u);
+  EXPECT_EQ(room.static_meshes[0].color, glm::vec4(1, 0, 0, 1));
+
+  ASSERT_EQ(room.layers.size(), 2u);
+  EXPECT_EQ(room.layers[1].vertexCount, 5);
+  EXPECT_EQ(room.layers[1].layerWord2, 5);
+  EXPECT_EQ(room.layers[1].rectangleCount, 1);
+  EXPECT_EQ(room.layers[1].triangleCount, 1);
+  EXPECT_EQ(room.layers[0].bounds, (std::array<float, 6>{1, -2, -3, 4, -5, -6}));
+  EXPECT_EQ(room.layers[0].layerShorts, (std::array<int16_t, 6>{-1, -2, -3, -4, -5, -6}));
+
+  // Room-wide vertex indices: the second layer's count from 10.
+  ASSERT_EQ(room.vertices.size(), 15u);
+  EXPECT_EQ(room.vertices[9].position, at(1009, 0, 0));
+  EXPECT_EQ(room.vertices[13].position, at(503, 0, 0));
+  EXPECT_EQ(room.rectangles, (std::vector<QuadFace>{{{0, 1, 2, 3}, 1, 0x10}, {{10, 11, 12, 13}, 1, 0x10}}));
+  EXPECT_EQ(room.triangles, (std::vector<Triangle>{{{3, 4, 0}, 2, 0x20}, {{13, 14, 10}, 2, 0x20}}));
+  EXPECT_TRUE(room.sprites.empty());
+}
+
+TEST(Room, FifthGenerationListsSizedByTheHeader)
+{
+  // Layers may hold fewer faces and vertices than the header announces:
+  // the rest stay zeroed.
+  auto data = qx5Room();
+  data.rectangleCount = 3;
+  data.triangleCount = 0xCDCDCDCD;
+  data.layers[0].triangles.clear();
+  data.layers[1].triangles.clear();
+  data.vertexDataSize = 16 * 28;
+  const auto [room, warnings] = readQx5(data);
+  EXPECT_TRUE(warnings.empty()) << "0xCDCDCDCD means no triangles";
+  EXPECT_TRUE(room.triangles.empty());
+  ASSERT_EQ(room.rectangles.size(), 3u);
+  EXPECT_EQ(room.rectangles[2], QuadFace{});
+  ASSERT_EQ(room.vertices.size(), 16u);
+  EXPECT_EQ(room.vertices[15].position, at(0, 0, 0));
+}
+
+TEST(Room, FifthGenerationWarnings)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(Qx5RoomData&)> change;
+    std::vector<std::string> warnings;
+  };
+  const auto patch = [](std::size_t at, uint32_t value)
+  {
+    return [at, value](Qx5RoomData& r)
+    {
+      r.headerPatches.emplace_back(at, value);
+    };
+  };
+  const auto many = [](auto member, std::size_t count)
+  {
+    return [member, count](Qx5RoomData& r)
+    {
+      auto& list = r.*member;
+      list.resize(count, list.front());
+    };
+  };
+  const Case cases[] = {
+    {"no marker",
+      [](Qx5RoomData& r) {
+        r.marker = {'K', 'V', 'E', 'Q'};
+      },
+      {"QX5 Room: 'KVEP' not found"}},
+    {"separator1", patch(qx5room::Separator1, 0), {"QX5 Room: separator1 has wrong value"}},
+    {"separator2 may be 0", patch(qx5room::Separator2, 0), {}},
+    {"separator2", patch(qx5room::Separator2, 1), {"QX5 Room: separator2 has wrong value"}},
+    {"filler1", patch(qx5room::Filler1, 0x7FFE), {"QX5 Room: filler1 has wrong value"}},
+    {"filler2", patch(qx5room::Filler2, 0), {"QX5 Room: filler2 has wrong value"}},
+    {"separator5", patch(qx5room::Separator4 + 4, 0), {"QX5 Room: separator5 has wrong value"}},
+    {"separator6", patch(qx5room::Separator6, 0xCDCDCDCD), {"QX5 Room: separator6 has wrong value"}},
+    {"separator7 may be 0", patch(qx5room::Separator7, 0), {}},
+    {"separator7", patch(qx5room::Separator7, 7), {"QX5 Room: separator7 has wrong value"}},
+    {"separator10", patch(qx5room::Separator8 + 8, 0), {"QX5 Room: separator10 has wrong value"}},
+    {"separator12 may be 0", patch(qx5room::Separator12, 0), {}},
+    {"separator13 may not", patch(qx5room::Separator13, 0), {"QX5 Room: separator13 has wrong value"}},
+    {"separator14", patch(qx5room::Separator14, 0xCDCDCDCD), {"QX5 Room: separator14 has wrong value"}},
+    {"separator18", patch(qx5room::Separator18, 0), {"QX5 Room: separator18 has wrong value"}},
+    {"layer fillers",
+      [](Qx5RoomData& r)
+      {
+        r.layers[1].filler2 = 1;
+        r.layers[0].filler3 = 1;
+      },
+      {"Room Layer: filler3 has wrong value", "Room Layer: filler2 has wrong value"}},
+    {"513 lights", many(&Qx5RoomData::lights, 513), {"QX5 Room: lights.size() > 512"}},
+    {"513 static meshes", many(&Qx5RoomData::staticMeshes, 513), {"QX5 Room: static_meshes.size() > 512"}},
+    {"513 triangles", [](Qx5RoomData& r) { r.layers[0].triangles.resize(512, r.layers[0].triangles[0]); },
+      {"QX5 Room: triangles.size() > 512"}},
+    {"1025 rectangles", [](Qx5RoomData& r) { r.layers[1].rectangles.resize(1024, r.layers[1].rectangles[0]); },
+      {"QX5 Room: rectangles.size() > 1024"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto data = qx5Room();
+    c.change(data);
+    const auto [room, warnings] = readQx5(data);
+    EXPECT_EQ(warnings, c.warnings);
+    // Loading goes on with every value as read.
+    EXPECT_EQ(room.position, at(1024, -512, 2048));
+    EXPECT_EQ(room.lights.size(), data.lights.size());
+    EXPECT_EQ(room.static_meshes.size(), data.staticMeshes.size());
+    EXPECT_EQ(room.triangles.size(), data.layers[0].triangles.size() + data.layers[1].triangles.size());
+    EXPECT_EQ(room.rectangles.size(), data.layers[0].rectangles.size() + data.layers[1].rectangles.size());
+    EXPECT_EQ(room.triangles.back().vertices[2], 10u);
+  }
+}
+
+TEST(Room, FifthGenerationErrors)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(Qx5RoomData&)> change;
+    const char* error;
+  };
+  const auto patch = [](std::size_t at, uint32_t value)
+  {
+    return [at, value](Qx5RoomData& r)
+    {
+      r.headerPatches.emplace_back(at, value);
+    };
+  };
+  const Case cases[] = {
+    {"second light count", patch(qx5room::LightCount2, 1), "QX5 Room: numLights2 != lights.size()"},
+    {"second polygon offset", patch(qx5room::PolygonOffset2, 0), "QX5 Room: poly_offset != poly_offset2"},
+    {"vertex data size", [](Qx5RoomData& r) { r.vertexDataSize = 15 * 28 + 1; },
+      "QX5 Room: vertices_size has wrong value"},
+    {"water scheme", [](Qx5RoomData& r) { r.waterScheme = 256; }, "narrowing_error"},
+    // layers that claim more than the lists hold
+    {"rectangles", [](Qx5RoomData& r) { r.rectangleCount = 1; },
+      "QX5 Room: layers hold more rectangles than the room header announces"},
+    {"triangles", [](Qx5RoomData& r) { r.triangleCount = 0xCDCDCDCD; },
+      "QX5 Room: layers hold more triangles than the room header announces"},
+    {"vertices", [](Qx5RoomData& r) { r.vertexDataSize = 14 * 28; },
+      "QX5 Room: layers hold more vertices than the room's vertex data"},
+    // counts that the stream cannot back fail before anything is allocated
+    {"huge triangle count", [](Qx5RoomData& r) { r.triangleCount = 0x7FFFFFFF; }, "EOF unexpectedly reached"},
+    {"huge rectangle count", [](Qx5RoomData& r) { r.rectangleCount = 0xFFFFFFFF; }, "EOF unexpectedly reached"},
+    {"huge vertex data", [](Qx5RoomData& r) { r.vertexDataSize = 0xFFFFFFE0; }, "EOF unexpectedly reached"},
+    {"huge layer count", patch(168, 0xFFFFFFFF), "EOF unexpectedly reached"},
+    {"sectors past the end", patch(8, 0x7FFFFFFF), "EOF unexpectedly reached"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto data = qx5Room();
+    c.change(data);
+    Writer w;
+    writeQx5Room(w, data);
+    auto reader = readerOf(w);
+    EXPECT_EQ(failureOf([&reader] { (void)Room::readQx5(reader); }), c.error);
+  }
+
+  // A container cut anywhere ends with EOF.
+  Writer whole;
+  writeQx5Room(whole, qx5Room());
+  const auto bytes = whole.take();
+  for(const std::size_t keep : {std::size_t{6}, std::size_t{100}, std::size_t{300}, bytes.size() - 1})
+  {
+    io::SDLReader reader{std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep))};
+    EXPECT_EQ(failureOf([&reader] { (void)Room::readQx5(reader); }), "EOF unexpectedly reached") << keep;
+  }
+}

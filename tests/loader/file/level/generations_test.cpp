@@ -5,6 +5,7 @@ using namespace loader::file;
 using namespace loader::file::level;
 using namespace loader::file::level::testing;
 using namespace testsupport::levelfile;
+using namespace core::literals;
 
 namespace
 {
@@ -307,4 +308,206 @@ TEST(LevelGenerations, FourthGenerationChunksAndSampleTail)
   std::fill_n(noGeometry.begin() + static_cast<std::ptrdiff_t>(geometry) + 4, 4, 0);
   EXPECT_EQ(loadFailure(saveBytes(dir / "empty.QX4", noGeometry), Game::QX4),
     "QX4 Level: packed geometry (compressed) is empty");
+}
+
+namespace
+{
+// A fifth-generation room of the given layers: each layer has its vertex
+// count of vertices along x (layer * 100 + index) and one rectangle and one
+// triangle on its own first vertices.
+Qx5RoomData layeredRoom(int32_t x, std::initializer_list<uint16_t> vertexCounts)
+{
+  Qx5RoomData r;
+  r.position = {x, 0, 0};
+  r.yTop = -1024;
+  r.color = {0, 0, 0, 0xFF};
+  uint16_t layerIndex = 0;
+  for(const auto count : vertexCounts)
+  {
+    LayerData layer;
+    for(uint16_t i = 0; i < count; ++i)
+      layer.vertices.push_back({{static_cast<float>(layerIndex * 100 + i), 0, 0}, {0, -1, 0}, {1, 2, 3, 4}});
+    layer.rectangles = {{{0, 1, 2, 3}, 7, 0}};
+    layer.triangles = {{{1, 2, 3}, 8, 0}};
+    r.layers.push_back(layer);
+    ++layerIndex;
+  }
+  return r;
+}
+
+// The fifth-generation sample with two layered rooms; the second room's
+// header says 0xCDCDCDCD triangles and its layer has none.
+LevelData twoRoomLevel()
+{
+  auto data = makeSampleLevel(Generation::Qx5);
+  auto second = layeredRoom(4096, {4});
+  second.layers[0].triangles.clear();
+  second.triangleCount = 0xCDCDCDCD;
+  data.qx5Rooms = {layeredRoom(0, {10, 5}), second};
+  data.sampleData.clear();
+  return data;
+}
+} // namespace
+
+TEST(LevelGenerations, FifthGenerationLevel)
+{
+  auto data = twoRoomLevel();
+  data.headerWord1 = 0x1234;
+  data.headerWord2 = 0xABCD;
+  data.headerValues = {0, 5, 0, 0, 0, 0, 0xFFFFFFFF};
+  data.unused = 1;
+  data.animatedTexturesExtra = 9;
+  data.sampleData = {1, 2, 3, 4, 5};
+  const auto dir = fixtureDir();
+
+  for(const auto& version : {std::array<char, 4>{'Q', 'X', 'C', '\0'}, std::array<char, 4>{'Q', 'X', '4', '\0'}})
+  {
+    SCOPED_TRACE(version[2]);
+    testsupport::LogCapture log;
+    const auto level = load(saveBytes(dir / "coastal.QXC", writeQx5(data, {version})));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->m_gameVersion, Game::QX5);
+    EXPECT_EQ(warnings(log), (std::vector<std::string>{"QX5 Level: Bad value (value 2)",
+                               "QX5 Level: Bad value (value 7)", "QX5 Level: Bad value for 'unused'"}));
+    EXPECT_EQ(level->m_headerWord1, 0x1234);
+    EXPECT_EQ(level->m_headerWord2, 0xABCD);
+
+    ASSERT_EQ(level->m_rooms.size(), 2u);
+    const auto& layered = level->m_rooms[0];
+    ASSERT_EQ(layered.vertices.size(), 15u);
+    EXPECT_EQ(layered.vertices[13].position, (core::GenericVec{core::Length{103}, 0_len, 0_len}));
+    EXPECT_EQ(layered.vertices[13].color, glm::vec4(3, 2, 1, 4));
+    ASSERT_EQ(layered.rectangles.size(), 2u);
+    EXPECT_EQ(layered.rectangles[1].vertices, (std::array<uint32_t, 4>{10, 11, 12, 13}));
+    ASSERT_EQ(layered.triangles.size(), 2u);
+    EXPECT_EQ(layered.triangles[1].vertices, (std::array<uint32_t, 3>{11, 12, 13}));
+    const auto& second = level->m_rooms[1];
+    EXPECT_EQ(second.position.x, 4096_len);
+    EXPECT_EQ(second.vertices.size(), 4u);
+    EXPECT_TRUE(second.triangles.empty());
+    EXPECT_EQ(second.rectangles.size(), 1u);
+
+    // textures: the level's 2 tiles, then 3 misc tiles
+    ASSERT_EQ(level->m_atlases.size(), 5u);
+    EXPECT_EQ(level->m_atlases[4].at(3, 3).channels, (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(level->m_textureTiles.size(), 3u);
+    EXPECT_EQ(level->m_spriteTextures.size(), 1u);
+
+    // everything after the rooms, read from the same stream
+    EXPECT_EQ(level->m_meshes.size(), 2u);
+    EXPECT_EQ(level->m_skeletalModelTypes.size(), 1u);
+    EXPECT_EQ(level->m_spriteSequences.size(), 1u);
+    EXPECT_EQ(level->m_flybyCameras.size(), 1u);
+    EXPECT_EQ(level->m_boxes.size(), 3u);
+    EXPECT_EQ(level->m_animatedTexturesExtra, 9u);
+    EXPECT_EQ(level->m_items.size(), 2u);
+    EXPECT_EQ(level->m_aiObjects.size(), 1u);
+    EXPECT_EQ(level->m_demoData, data.demoData);
+    ASSERT_EQ(level->m_soundEffects.size(), 450u);
+    EXPECT_EQ(level->m_soundEffects[449], -1);
+    EXPECT_EQ(level->m_soundEffectProperties.size(), 2u);
+    EXPECT_EQ(level->m_sampleIndices, data.sampleIndices);
+    EXPECT_EQ(level->m_sampleData, data.sampleData);
+    EXPECT_EQ(level->m_soundEffectProperties[1].sample, 1u) << "not resolved through the sample indices";
+    EXPECT_TRUE(level->m_palette == nullptr && level->m_lightmap == nullptr && level->m_cinematicFrames.empty());
+  }
+
+  data.sampleCount = 0;
+  const auto silent = load(saveBytes(dir / "silent.QXC", writeQx5(data)));
+  ASSERT_NE(silent, nullptr);
+  EXPECT_TRUE(silent->m_sampleData.empty()) << "a count of 0 ignores the bytes that follow";
+}
+
+TEST(LevelGenerations, FifthGenerationTiles)
+{
+  const Rgba own16{248, 0, 0, 255};
+  const Rgba misc{255, 255, 255, 128};
+  struct Case
+  {
+    const char* name;
+    bool tiles32;
+    std::size_t miscTiles;
+    std::vector<Rgba> secondAndLater;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+    {"16-bit and misc", false, 3, {own16, misc, misc, misc}, {}},
+    {"four misc tiles", true, 4, {{0, 255, 0, 255}, misc, misc, misc}, {"QX5 Level: number of misc textiles > 3"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto data = twoRoomLevel();
+    if(!c.tiles32)
+      data.tiles32.clear();
+    data.miscTiles32.assign(c.miscTiles, filledTile32(0x80FFFFFF));
+    testsupport::LogCapture log;
+    const auto level = load(saveBytes(fixtureDir() / "tiles.QXC", writeQx5(data)), Game::QX5);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(warnings(log), c.warnings);
+    ASSERT_EQ(level->m_atlases.size(), 1 + c.secondAndLater.size());
+    for(std::size_t i = 0; i < c.secondAndLater.size(); ++i)
+      EXPECT_EQ(level->m_atlases[i + 1].at(3, 3).channels, c.secondAndLater[i]) << i + 1;
+  }
+}
+
+TEST(LevelGenerations, FifthGenerationErrors)
+{
+  const auto data = twoRoomLevel();
+  auto oversized = data;
+  oversized.qx5Rooms[0].rectangleCount = 1;
+  auto duplicateModels = data;
+  duplicateModels.models.push_back(duplicateModels.models[0]);
+  const auto bytes = writeQx5(data);
+  const auto chunkAt = [&bytes](std::size_t index)
+  {
+    std::size_t at = 10;
+    for(std::size_t i = 0; i < index; ++i)
+    {
+      const auto compressed = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | bytes[at + 7] << 24;
+      at += 8 + static_cast<std::size_t>(compressed);
+    }
+    return at;
+  };
+  const auto emptyChunk = [&bytes](std::size_t at)
+  {
+    auto broken = bytes;
+    std::fill_n(broken.begin() + static_cast<std::ptrdiff_t>(at), 4, 0);
+    return broken;
+  };
+  const auto cut = [&bytes](std::size_t keep)
+  {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+  };
+
+  struct Case
+  {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+    {"fourth generation's c-variant", writeQx5(data, {{'Q', 'X', '4', 'c'}}), "QX5 Level: Wrong level version"},
+    {"no version", writeQx5(data, {{'Q', 'X', '5', '\0'}}), "QX5 Level: Wrong level version"},
+    {"sprite marker without its zero", writeQx5(data, {.spriteMarker = {'S', 'P', 'R', 'R'}}),
+      "QX5 Level: 'SPR\\0' not found"},
+    {"sprite marker", writeQx5(data, {.spriteMarker = {'S', 'P', 'Q', '\0'}}), "QX5 Level: 'SPR\\0' not found"},
+    {"texture marker without its zero", writeQx5(data, {.textureMarker = {'T', 'E', 'X', 'T'}}),
+      "QX5 Level: 'TEX\\0' not found"},
+    {"oversized layer", writeQx5(oversized), "QX5 Room: layers hold more rectangles than the room header announces"},
+    {"duplicate model", writeQx5(duplicateModels), "Duplicate type id"},
+    {"empty textiles32", emptyChunk(chunkAt(0)), "QX5 Level: textiles32 is empty"},
+    {"empty textiles16", emptyChunk(chunkAt(1)), "QX5 Level: textiles16 is empty"},
+    {"empty textiles32d", emptyChunk(chunkAt(2)), "QX5 Level: textiles32d is empty"},
+    {"cut in the tiles", cut(chunkAt(1) - 5), "EOF unexpectedly reached"},
+    {"cut in the rooms", cut(chunkAt(3) + 60), "EOF unexpectedly reached"},
+    {"cut in the sound map", cut(bytes.size() - 500), "EOF unexpectedly reached"},
+    {"cut in the sample count", cut(bytes.size() - 1), "EOF unexpectedly reached"},
+  };
+  const auto dir = fixtureDir();
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(loadFailure(saveBytes(dir / "level.QXC", c.bytes), Game::QX5), c.error);
+  }
 }
