@@ -222,7 +222,8 @@ struct DataOffsets
 
 // The layers' faces, one layer after the other, with vertex indices made
 // room-wide: each layer's indices count from the sum of the vertex counts of
-// the layers before it.
+// the layers before it. The lists must already have room for every face the
+// layers announce (checkLayerTotals).
 void readFaces(io::SDLReader& reader, Room& room)
 {
   std::size_t nextRectangle = 0;

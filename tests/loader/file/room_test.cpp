@@ -722,6 +722,25 @@ TEST(Room, FifthGenerationErrors)
     EXPECT_EQ(failureOf([&reader] { (void)Room::readQx5(reader); }), c.error);
   }
 
+  // The header's own errors name the room reader as their throw site.
+  auto data = qx5Room();
+  data.headerPatches.emplace_back(qx5room::PolygonOffset2, 0);
+  Writer w;
+  writeQx5Room(w, data);
+  auto reader = readerOf(w);
+  try
+  {
+    (void)Room::readQx5(reader);
+    ADD_FAILURE() << "no error";
+  }
+  catch(const std::runtime_error& e)
+  {
+    const auto site = core::throwSite(e);
+    ASSERT_TRUE(site.has_value());
+    EXPECT_NE(site->function.find("readQx5"), std::string::npos) << site->function;
+    EXPECT_NE(site->file.find("loader/file/datatypes"), std::string::npos) << site->file;
+  }
+
   // A container cut anywhere ends with EOF.
   Writer whole;
   writeQx5Room(whole, qx5Room());
