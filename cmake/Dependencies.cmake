@@ -25,6 +25,10 @@ find_package(Boost 1.74 REQUIRED COMPONENTS stacktrace_backtrace)
 find_package(CpuFeatures REQUIRED)
 # Archives of every format for reading; tar.xz packages for writing.
 find_package(LibArchive REQUIRED)
+# The GL wrapper library: glyph rendering and picture files (CImg is header-only).
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 include(Glad)
 
 if(QE_BUILD_TESTS)
@@ -37,3 +41,9 @@ endif()
 # Decoding of sound streams and videos: only src/ffmpeg and src/video link it.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
     libavformat libavcodec libavutil libavfilter libswresample libswscale)
+# The launcher window, its settings and the update check: only src/launcher links Qt.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
+if(QE_BUILD_TESTS)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+    find_program(QE_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)
+endif()

@@ -41,11 +41,20 @@ public:
   }
   [[nodiscard]] const PixelT& at(int x, int y) const
   {
-    gsl_Expects(x >= 0 && x < m_size.x && y >= 0 && y < m_size.y);
-    return m_data[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.x) + static_cast<std::size_t>(x)];
+    return m_data[index(x, y)];
+  }
+  [[nodiscard]] PixelT& at(int x, int y)
+  {
+    return m_data[index(x, y)];
   }
 
 private:
+  [[nodiscard]] std::size_t index(int x, int y) const
+  {
+    gsl_Expects(x >= 0 && x < m_size.x && y >= 0 && y < m_size.y);
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.x) + static_cast<std::size_t>(x);
+  }
+
   glm::ivec2 m_size;
   std::vector<PixelT> m_data;
 };

@@ -1,0 +1,340 @@
+#include "cimgwrapper.h"
+
+#define cimg_display 0
+#define cimg_verbosity 0
+#define cimg_use_png
+#define cimg_use_jpeg
+#include <CImg.h>
+#include <algorithm>
+#include <array>
+#include <boost/throw_exception.hpp>
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+namespace gl
+{
+namespace
+{
+using Image = cimg_library::CImg<uint8_t>;
+
+[[noreturn]] void fail(const std::filesystem::path& path, const std::string& what)
+{
+  BOOST_THROW_EXCEPTION(std::runtime_error("Cannot load image " + path.string() + ": " + what));
+}
+
+uint16_t readU16(const std::array<uint8_t, 128>& header, std::size_t offset)
+{
+  return static_cast<uint16_t>(header[offset] | (header[offset + 1] << 8u));
+}
+
+// An 8-bit, single-plane, run-length encoded PCX picture with the 256-colour palette at the end of the
+// file, as a planar RGBA image.
+std::unique_ptr<Image> loadPcx(const std::filesystem::path& path)
+{
+  const auto check = [&path](bool condition, const char* what)
+  {
+    if(!condition)
+      fail(path, what);
+  };
+
+  std::ifstream stream{path, std::ios::binary};
+  check(stream.is_open(), "cannot open the file");
+
+  std::array<uint8_t, 128> header{};
+  stream.read(reinterpret_cast<char*>(header.data()), header.size());
+  check(stream.good(), "truncated header");
+  const uint8_t zsoft = header[0];
+  const uint8_t version = header[1];
+  const uint8_t encoding = header[2];
+  const uint8_t bpp = header[3];
+  const uint16_t minX = readU16(header, 4);
+  const uint16_t minY = readU16(header, 6);
+  const uint16_t maxX = readU16(header, 8);
+  const uint16_t maxY = readU16(header, 10);
+  const uint8_t planes = header[65];
+  check(zsoft == 10 && version >= 5 && bpp == 8 && encoding == 1 && planes == 1,
+    "not an 8-bit single-plane run-length encoded PCX of version 5 or later");
+  check(maxX >= minX, "maxX is below minX");
+  check(maxY >= minY, "maxY is below minY");
+  const int width = maxX - minX + 1;
+  const int height = maxY - minY + 1;
+
+  // Filled in interleaved order, returned planar.
+  auto image = std::make_unique<Image>(4, width, height, 1, 0);
+  auto* px = image->data();
+
+  std::array<std::array<uint8_t, 3>, 256> palette{};
+  stream.seekg(-768, std::ios::end);
+  check(stream.good(), "file too short for the 256-colour palette");
+  stream.read(reinterpret_cast<char*>(palette.data()), sizeof(palette));
+  check(stream.good(), "cannot read the 256-colour palette");
+
+  stream.seekg(128, std::ios::beg);
+  std::size_t remainingPixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  while(remainingPixels > 0)
+  {
+    const int b = stream.get();
+    check(stream.good(), "pixel data ends early");
+    std::size_t repeat = 1;
+    int index = b;
+    if(b >= 192)
+    {
+      repeat = static_cast<std::size_t>(b & 0x3F);
+      index = stream.get();
+      check(stream.good(), "pixel data ends early");
+    }
+    check(repeat <= remainingPixels, "a run goes past the last pixel");
+    const auto& colour = palette[static_cast<std::size_t>(index)];
+    for(std::size_t i = 0; i < repeat; ++i)
+    {
+      *px++ = colour[0];
+      *px++ = colour[1];
+      *px++ = colour[2];
+      *px++ = 255;
+    }
+    remainingPixels -= repeat;
+  }
+
+  image->permute_axes("yzcx");
+  return image;
+}
+
+std::string lowerExtension(const std::filesystem::path& path)
+{
+  auto extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// Only the image library's own decoders: for other formats it would start external programs.
+std::unique_ptr<Image> loadFile(const std::filesystem::path& path)
+{
+  const auto extension = lowerExtension(path);
+  if(extension == ".pcx")
+    return loadPcx(path);
+
+  auto image = std::make_unique<Image>();
+  const auto filename = path.string();
+  try
+  {
+    if(extension == ".png")
+      image->load_png(filename.c_str());
+    else if(extension == ".jpg" || extension == ".jpeg" || extension == ".jpe")
+      image->load_jpeg(filename.c_str());
+    else if(extension == ".bmp")
+      image->load_bmp(filename.c_str());
+    else if(extension == ".ppm" || extension == ".pgm" || extension == ".pnm" || extension == ".pbm")
+      image->load_pnm(filename.c_str());
+    else
+      fail(path, "unsupported image format");
+  }
+  catch(const cimg_library::CImgException& e)
+  {
+    fail(path, e.what());
+  }
+  return image;
+}
+} // namespace
+
+CImgWrapper::CImgWrapper(std::unique_ptr<Image> image, bool interleaved)
+    : m_image{std::move(image)}, m_interleaved{interleaved}
+{
+}
+
+CImgWrapper::CImgWrapper(const std::filesystem::path& path) : CImgWrapper{path.string()}
+{
+}
+
+CImgWrapper::CImgWrapper(const std::string& filename) : m_image{loadFile(filename)}
+{
+  if(m_image->spectrum() == 3)
+    m_image->channels(0, 3).get_shared_channel(3).fill(255);
+  if(m_image->spectrum() != 4 || m_image->depth() != 1)
+    fail(filename, "has " + std::to_string(m_image->spectrum()) + " channels, expected 3 or 4");
+}
+
+CImgWrapper::CImgWrapper(const uint8_t* data, int width, int height, bool shared)
+    : m_image{std::make_unique<Image>(const_cast<uint8_t*>(data), 4, width, height, 1, shared)}, m_interleaved{true}
+{
+  gsl_Expects(data != nullptr && width >= 0 && height >= 0);
+}
+
+CImgWrapper::CImgWrapper(int width, int height) : m_image{std::make_unique<Image>(width, height, 1, 4, 0)}
+{
+}
+
+CImgWrapper::CImgWrapper(int size) : CImgWrapper{size, size}
+{
+}
+
+CImgWrapper::CImgWrapper(const CImgWrapper& other)
+    : m_image{std::make_unique<Image>(*other.m_image, false)}, m_interleaved{other.m_interleaved}
+{
+}
+
+CImgWrapper& CImgWrapper::operator=(const CImgWrapper& other)
+{
+  if(this != &other)
+  {
+    m_image = std::make_unique<Image>(*other.m_image, false);
+    m_interleaved = other.m_interleaved;
+  }
+  return *this;
+}
+
+CImgWrapper::CImgWrapper(CImgWrapper&&) noexcept = default;
+CImgWrapper& CImgWrapper::operator=(CImgWrapper&&) noexcept = default;
+CImgWrapper::~CImgWrapper() = default;
+
+void CImgWrapper::unshare()
+{
+  if(m_image->is_shared())
+    m_image = std::make_unique<Image>(*m_image, false);
+}
+
+void CImgWrapper::interleave()
+{
+  if(m_interleaved)
+    return;
+  unshare();
+  m_image->permute_axes("cxyz");
+  m_interleaved = true;
+}
+
+void CImgWrapper::deinterleave()
+{
+  if(!m_interleaved)
+    return;
+  unshare();
+  m_image->permute_axes("yzcx");
+  m_interleaved = false;
+}
+
+int CImgWrapper::width() const
+{
+  return m_interleaved ? m_image->height() : m_image->width();
+}
+
+int CImgWrapper::height() const
+{
+  return m_interleaved ? m_image->depth() : m_image->height();
+}
+
+SRGBA8& CImgWrapper::pixel(int x, int y)
+{
+  gsl_Expects(x >= 0 && x < width() && y >= 0 && y < height());
+  return pixels<SRGBA8>()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) +
+                          static_cast<std::size_t>(x)];
+}
+
+uint8_t CImgWrapper::operator()(int x, int y, int channel) const
+{
+  gsl_Expects(x >= 0 && x < width() && y >= 0 && y < height() && channel >= 0 && channel < 4);
+  return m_interleaved ? (*m_image)(channel, x, y, 0) : (*m_image)(x, y, 0, channel);
+}
+
+uint8_t* CImgWrapper::interleavedData()
+{
+  interleave();
+  return m_image->data();
+}
+
+std::size_t CImgWrapper::pixelCount() const
+{
+  return gsl_lite::narrow<std::size_t>(width()) * gsl_lite::narrow<std::size_t>(height());
+}
+
+void CImgWrapper::resize(const glm::ivec2& size)
+{
+  constexpr int Lanczos = 6;
+  constexpr int Neumann = 1;
+  if(m_interleaved)
+    m_image = std::make_unique<Image>(m_image->get_resize(4, size.x, size.y, 1, Lanczos, Neumann));
+  else
+    m_image = std::make_unique<Image>(m_image->get_resize(size.x, size.y, 1, 4, Lanczos, Neumann));
+}
+
+void CImgWrapper::crop(int x0, int y0, int x1, int y1)
+{
+  constexpr unsigned int ZeroOutside = 0;
+  if(m_interleaved)
+    m_image = std::make_unique<Image>(m_image->get_crop(0, x0, y0, 0, 3, x1, y1, 0, ZeroOutside));
+  else
+    m_image = std::make_unique<Image>(m_image->get_crop(x0, y0, 0, 0, x1, y1, 0, 3, ZeroOutside));
+}
+
+void CImgWrapper::extendBorder()
+{
+  constexpr int Border = 32;
+  constexpr int NoInterpolation = 0;
+  constexpr int Neumann = 1;
+  const int w = width() + Border;
+  const int h = height() + Border;
+  if(m_interleaved)
+    m_image =
+      std::make_unique<Image>(m_image->get_resize(4, w, h, 1, NoInterpolation, Neumann, 0.0f, 0.5f, 0.5f, 0.0f));
+  else
+    m_image =
+      std::make_unique<Image>(m_image->get_resize(w, h, 1, 4, NoInterpolation, Neumann, 0.5f, 0.5f, 0.0f, 0.0f));
+}
+
+void CImgWrapper::premultiplyAlpha()
+{
+  for(auto& p : pixels<SRGBA8>())
+  {
+    const unsigned alpha = p.channels[3];
+    for(std::size_t c = 0; c < 3; ++c)
+      p.channels[c] = static_cast<uint8_t>(p.channels[c] * alpha / 255u);
+  }
+}
+
+void CImgWrapper::makeOpaqueAndFlipY()
+{
+  deinterleave();
+  m_image->get_shared_channel(3).fill(255);
+  m_image->mirror('y');
+  interleave();
+}
+
+void CImgWrapper::paste(int x, int y, const CImgWrapper& other)
+{
+  if(other.m_interleaved)
+  {
+    interleave();
+    m_image->draw_image(0, x, y, 0, *other.m_image);
+  }
+  else
+  {
+    deinterleave();
+    m_image->draw_image(x, y, 0, 0, *other.m_image);
+  }
+}
+
+void CImgWrapper::savePng(const std::string& filename)
+{
+  // Written beside the target and renamed over it, so a failure midway leaves an existing file intact.
+  deinterleave();
+  const auto temporary = filename + ".tmp";
+  try
+  {
+    m_image->save_png(temporary.c_str());
+    std::filesystem::rename(temporary, filename);
+  }
+  catch(const std::exception& e)
+  {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    BOOST_THROW_EXCEPTION(std::runtime_error("Cannot save image " + filename + ": " + e.what()));
+  }
+}
+
+gsl_lite::not_null<std::shared_ptr<Texture2D<PremultipliedSRGBA8>>> CImgWrapper::toTexture(std::string_view label)
+{
+  auto texture = gsl_lite::make_shared<Texture2D<PremultipliedSRGBA8>>(glm::ivec2{width(), height()}, label);
+  texture->assign(pixels<PremultipliedSRGBA8>());
+  return texture;
+}
+} // namespace gl

@@ -1,0 +1,160 @@
+// Immutable-storage textures, created with direct state access and reached by shaders only through
+// bindless handles.
+#pragma once
+
+#include "api.h"
+#include "pixel.h"
+#include "resource.h"
+
+#include <algorithm>
+#include <boost/container/flat_map.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <span>
+#include <string_view>
+
+namespace gl
+{
+// The common base that texture handles and framebuffer attachments hold.
+class Texture : public Resource<api::ObjectIdentifier::Texture>
+{
+public:
+  // Residency counts of the bindless handles made from this texture: the number of live handle objects
+  // per handle value. Maintained by TextureHandle.
+  using ResidencyCounts = boost::container::flat_map<uint64_t, uint32_t>;
+
+  [[nodiscard]] ResidencyCounts& getResidencyCounts() noexcept
+  {
+    return m_residencyCounts;
+  }
+
+protected:
+  using Resource::Resource;
+
+private:
+  ResidencyCounts m_residencyCounts;
+};
+
+// A texture of one target and texel type; its constructor creates the GL object.
+template <api::TextureTarget Target, typename PixelT> class TextureImpl : public Texture
+{
+public:
+  using Pixel = PixelT;
+
+protected:
+  explicit TextureImpl(std::string_view label)
+      : Texture{[](int32_t n, uint32_t* names) { api::createTextures(Target, n, names); },
+          [](int32_t n, const uint32_t* names) { api::deleteTextures(n, names); }, label}
+  {
+    gsl_Assert(gl::api::isTexture(getHandle()));
+  }
+};
+
+// A 2D texture of width x height texels and the given number of mip levels, every level cleared to the
+// zero texel (black and transparent) at creation.
+template <typename PixelT> class Texture2D final : public TextureImpl<api::TextureTarget::Texture2D, PixelT>
+{
+public:
+  Texture2D(const glm::ivec2& size, int32_t levels, std::string_view label)
+      : TextureImpl<api::TextureTarget::Texture2D, PixelT>{label}, m_size{size}
+  {
+    api::textureStorage2D(this->getHandle(), levels, PixelT::SizedInternalFormat, size.x, size.y);
+    for(int32_t level = 0; level < levels; ++level)
+      clear(PixelT{}, level);
+  }
+
+  Texture2D(const glm::ivec2& size, std::string_view label) : Texture2D{size, 1, label}
+  {
+  }
+
+  // Uploads level 0 from width x height tightly packed texels, row by row.
+  void assign(std::span<const PixelT> data)
+  {
+    const auto sizeX = std::max(m_size.x, 1);
+    const auto sizeY = std::max(m_size.y, 1);
+    gsl_Assert(gsl_lite::narrow<size_t>(sizeX) * gsl_lite::narrow<size_t>(sizeY) == data.size());
+    api::textureSubImage2D(this->getHandle(), sizeX, sizeY, PixelT::PixelFormat, PixelT::PixelType,
+      static_cast<std::size_t>(sizeX) * sizeof(PixelT), data.data());
+  }
+
+  void clear(const PixelT& pixel, int32_t level = 0)
+  {
+    api::clearTexImage(this->getHandle(), level, PixelT::PixelFormat, PixelT::PixelType, &pixel);
+  }
+
+  void generateMipmaps()
+  {
+    api::generateTextureMipmap(this->getHandle());
+  }
+
+  [[nodiscard]] const glm::ivec2& getSize() const noexcept
+  {
+    return m_size;
+  }
+
+private:
+  glm::ivec2 m_size;
+};
+
+// Layers of 2D textures of one size (the world's texture atlases). The storage is not cleared.
+template <typename PixelT> class Texture2DArray final : public TextureImpl<api::TextureTarget::Texture2DArray, PixelT>
+{
+public:
+  // size: width, height and layer count.
+  Texture2DArray(const glm::ivec3& size, int32_t levels, std::string_view label)
+      : TextureImpl<api::TextureTarget::Texture2DArray, PixelT>{label}, m_size{size}
+  {
+    api::textureStorage3D(this->getHandle(), levels, PixelT::SizedInternalFormat, size.x, size.y, size.z);
+  }
+
+  // Uploads level 0 of one layer from width x height tightly packed texels.
+  void assign(std::span<const PixelT> data, int32_t layer)
+  {
+    gsl_Assert(gsl_lite::narrow_cast<size_t>(m_size.x) * gsl_lite::narrow_cast<size_t>(m_size.y) == data.size());
+    api::textureSubImage3D(this->getHandle(), layer, m_size.x, m_size.y, PixelT::PixelFormat, PixelT::PixelType,
+      static_cast<std::size_t>(m_size.x) * sizeof(PixelT), data.data());
+  }
+
+  void generateMipmaps()
+  {
+    api::generateTextureMipmap(this->getHandle());
+  }
+
+  [[nodiscard]] const glm::ivec3& getSize() const noexcept
+  {
+    return m_size;
+  }
+
+private:
+  glm::ivec3 m_size;
+};
+
+// A single-level depth texture; not cleared at creation.
+template <typename T> class TextureDepth final : public TextureImpl<api::TextureTarget::Texture2D, ScalarDepth<T>>
+{
+public:
+  using Pixel = ScalarDepth<T>;
+
+  TextureDepth(const glm::ivec2& size, std::string_view label)
+      : TextureImpl<api::TextureTarget::Texture2D, Pixel>{label}, m_size{size}
+  {
+    api::textureStorage2D(this->getHandle(), 1, Pixel::SizedInternalFormat, size.x, size.y);
+  }
+
+  void clear(const Pixel& depth)
+  {
+    api::clearTexImage(this->getHandle(), 0, Pixel::PixelFormat, Pixel::PixelType, &depth);
+  }
+
+  [[nodiscard]] const glm::ivec2& getSize() const noexcept
+  {
+    return m_size;
+  }
+
+private:
+  glm::ivec2 m_size;
+};
+} // namespace gl

@@ -1,0 +1,75 @@
+// Bindless texture handles: a texture paired with a sampler of its own, resident while any handle object
+// for the same handle value lives.
+#pragma once
+
+#include "api.h"
+#include "sampler.h"
+#include "texture.h"
+
+#include <cstdint>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <utility>
+
+namespace gl
+{
+// TextureT: a Texture2D of any texel type, a Texture2DArray or a TextureDepth. Held by shared pointers;
+// the handle keeps its texture alive. Samplers must be fully configured before they are handed over: GL
+// forbids changes to them once a handle exists.
+template <typename TextureT> class TextureHandle final
+{
+public:
+  TextureHandle(gsl_lite::not_null<std::shared_ptr<TextureT>> texture, std::unique_ptr<Sampler> sampler)
+      : m_texture{std::move(texture)}, m_sampler{std::move(sampler)}
+  {
+    gsl_Expects(m_sampler != nullptr);
+    m_handle = api::getTextureSamplerHandle(m_texture->getHandle(), m_sampler->getHandle());
+    gsl_Ensures(m_handle != 0);
+
+    auto& count = m_texture->getResidencyCounts()[m_handle];
+    if(count == 0)
+      api::makeTextureHandleResident(m_handle);
+    else
+      gsl_Assert(gl::api::isTextureHandleResident(m_handle));
+    ++count;
+  }
+
+  ~TextureHandle()
+  {
+    auto& counts = m_texture->getResidencyCounts();
+    const auto it = counts.find(m_handle);
+    if(it != counts.end() && --it->second == 0)
+    {
+      api::makeTextureHandleNonResident(m_handle);
+      counts.erase(it);
+    }
+    else
+    {
+      gsl_Assert(gl::api::isTextureHandleResident(m_handle));
+    }
+    // The sampler goes first, then the texture reference.
+    m_sampler.reset();
+  }
+
+  TextureHandle(const TextureHandle&) = delete;
+  TextureHandle& operator=(const TextureHandle&) = delete;
+  TextureHandle(TextureHandle&&) = delete;
+  TextureHandle& operator=(TextureHandle&&) = delete;
+
+  // The 64-bit bindless handle.
+  [[nodiscard]] uint64_t getHandle() const noexcept
+  {
+    return m_handle;
+  }
+
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<TextureT>>& getTexture() const noexcept
+  {
+    return m_texture;
+  }
+
+private:
+  gsl_lite::not_null<std::shared_ptr<TextureT>> m_texture;
+  std::unique_ptr<Sampler> m_sampler;
+  uint64_t m_handle = 0;
+};
+} // namespace gl

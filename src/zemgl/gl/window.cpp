@@ -1,0 +1,212 @@
+#include "window.h"
+
+#include "cimgwrapper.h"
+#include "core/logging.h"
+#include "glstartup.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <boost/throw_exception.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace gl
+{
+namespace
+{
+struct FocusMap
+{
+  std::mutex mutex;
+  std::unordered_map<GLFWwindow*, bool> focused;
+};
+
+FocusMap& focusMap()
+{
+  static FocusMap map;
+  return map;
+}
+
+void onFocus(GLFWwindow* window, int focused)
+{
+  auto& map = focusMap();
+  const std::lock_guard lock{map.mutex};
+  map.focused[window] = focused == GLFW_TRUE;
+}
+
+void onGlfwError(int code, const char* description)
+{
+  BOOST_LOG_TRIVIAL(error) << "glfw Error " << code << ": " << (description != nullptr ? description : "");
+}
+
+const char* lastGlfwError()
+{
+  const char* description = nullptr;
+  glfwGetError(&description);
+  return description != nullptr ? description : "";
+}
+} // namespace
+
+void initGlfw()
+{
+  glfwSetErrorCallback(&onGlfwError);
+  if(glfwInit() != GLFW_TRUE)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to initialize GLFW";
+    BOOST_THROW_EXCEPTION(std::runtime_error("Failed to initialize GLFW"));
+  }
+}
+
+Window::Window(const std::vector<std::filesystem::path>& iconPaths, const glm::ivec2& size, bool borderless)
+    : m_windowSize{size}
+{
+  initGlfw();
+
+  glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
+  glfwWindowHint(GLFW_DEPTH_BITS, 32);
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+  if(borderless)
+    glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+  glfwWindowHint(GLFW_CONTEXT_NO_ERROR, GLFW_TRUE);
+  glfwWindowHint(GLFW_MAXIMIZED, GLFW_TRUE);
+
+  m_window = glfwCreateWindow(size.x, size.y, "QueltEngine", nullptr, nullptr);
+  if(m_window == nullptr)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to create window: " << lastGlfwError();
+    glfwSetErrorCallback(nullptr);
+    glfwTerminate();
+    BOOST_THROW_EXCEPTION(std::runtime_error("Failed to create window"));
+  }
+
+  glfwSetWindowFocusCallback(m_window, &onFocus);
+  onFocus(m_window, GLFW_TRUE);
+
+  try
+  {
+    std::vector<CImgWrapper> icons;
+    icons.reserve(iconPaths.size());
+    std::vector<GLFWimage> images;
+    images.reserve(iconPaths.size());
+    for(const auto& path : iconPaths)
+    {
+      auto& icon = icons.emplace_back(path);
+      icon.interleave();
+      images.emplace_back(
+        GLFWimage{icon.width(), icon.height(), reinterpret_cast<unsigned char*>(icon.pixels().data())});
+    }
+    glfwSetWindowIcon(m_window, gsl_lite::narrow<int>(images.size()), images.empty() ? nullptr : images.data());
+
+    glfwMakeContextCurrent(m_window);
+    initializeGl(&glfwGetProcAddress);
+  }
+  catch(...)
+  {
+    release();
+    throw;
+  }
+
+  updateViewport();
+  if(!borderless)
+    glfwSetInputMode(m_window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+  glfwSwapInterval(1);
+}
+
+Window::~Window()
+{
+  release();
+}
+
+void Window::release() noexcept
+{
+  if(m_window == nullptr)
+    return;
+  auto* window = std::exchange(m_window, nullptr);
+  glfwSetWindowFocusCallback(window, nullptr);
+  glfwDestroyWindow(window);
+  glfwSetErrorCallback(nullptr);
+  glfwTerminate();
+
+  auto& map = focusMap();
+  const std::lock_guard lock{map.mutex};
+  map.focused.erase(window);
+}
+
+void Window::updateViewport()
+{
+  glm::ivec2 size{0, 0};
+  glfwGetFramebufferSize(m_window, &size.x, &size.y);
+  if(size != m_viewport)
+    m_viewport = size;
+}
+
+void Window::swapBuffers() const
+{
+  glfwSwapBuffers(m_window);
+}
+
+void Window::setFullscreen()
+{
+  if(m_isFullscreen)
+    return;
+
+  auto* monitor = glfwGetPrimaryMonitor();
+  gsl_Assert(monitor != nullptr);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  const auto* mode = glfwGetVideoMode(monitor);
+  gsl_Assert(mode != nullptr);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+
+  glfwGetWindowPos(m_window, &m_windowPos.x, &m_windowPos.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwGetWindowSize(m_window, &m_windowSize.x, &m_windowSize.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+
+  glm::ivec2 monitorPos{0, 0};
+  glfwGetMonitorPos(monitor, &monitorPos.x, &monitorPos.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+
+  glfwSetWindowAttrib(m_window, GLFW_DECORATED, GLFW_FALSE);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowAttrib(m_window, GLFW_RESIZABLE, GLFW_FALSE);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowPos(m_window, monitorPos.x, monitorPos.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowSize(m_window, mode->width, mode->height);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+
+  m_isFullscreen = true;
+}
+
+void Window::setWindowed()
+{
+  if(!m_isFullscreen)
+    return;
+
+  glfwSetWindowAttrib(m_window, GLFW_DECORATED, GLFW_TRUE);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowAttrib(m_window, GLFW_RESIZABLE, GLFW_TRUE);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowPos(m_window, m_windowPos.x, m_windowPos.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+  glfwSetWindowSize(m_window, m_windowSize.x, m_windowSize.y);
+  gsl_Assert(glfwGetError(nullptr) == 0);
+
+  m_isFullscreen = false;
+}
+
+bool Window::isFocused() const
+{
+  auto& map = focusMap();
+  const std::lock_guard lock{map.mutex};
+  const auto it = map.focused.find(m_window);
+  return it != map.focused.end() && it->second;
+}
+} // namespace gl

@@ -1,0 +1,69 @@
+// The engine's one window with its OpenGL 4.5 core context; it starts and ends GLFW with it.
+#pragma once
+
+#include <filesystem>
+#include <glm/vec2.hpp>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace gl
+{
+// Installs the GLFW error callback (every GLFW error is logged at severity error) and starts GLFW;
+// throws std::runtime_error "Failed to initialize GLFW" when it cannot start.
+void initGlfw();
+
+// Exactly one window exists between GLFW's start and end. Created maximised and focused, with the GL
+// context current and initialised; swaps wait for vertical sync. Main thread only, except isFocused().
+class Window final
+{
+public:
+  // iconPaths: picture files, one per icon size. A borderless window is undecorated and keeps the normal
+  // cursor; otherwise the cursor is hidden and captured.
+  Window(const std::vector<std::filesystem::path>& iconPaths, const glm::ivec2& size, bool borderless);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  Window(Window&&) = delete;
+  Window& operator=(Window&&) = delete;
+
+  // Reads the framebuffer size; 0 x 0 while minimised.
+  void updateViewport();
+  // Framebuffer size in pixels as of the last updateViewport().
+  [[nodiscard]] const glm::ivec2& getViewport() const noexcept
+  {
+    return m_viewport;
+  }
+
+  void swapBuffers() const;
+
+  // A borderless window covering the primary monitor (no video-mode change); remembers the windowed
+  // rectangle. Does nothing when already full screen.
+  void setFullscreen();
+  // Restores decoration, resizability and the remembered rectangle. Does nothing when not full screen.
+  void setWindowed();
+  [[nodiscard]] bool isFullscreen() const noexcept
+  {
+    return m_isFullscreen;
+  }
+
+  // Whether the window has the input focus; thread-safe.
+  [[nodiscard]] bool isFocused() const;
+
+  // The GLFW handle, for input callbacks and event polling.
+  [[nodiscard]] GLFWwindow* getWindow() const noexcept
+  {
+    return m_window;
+  }
+
+private:
+  // Destroys the window and ends GLFW.
+  void release() noexcept;
+
+  GLFWwindow* m_window = nullptr;
+  glm::ivec2 m_windowPos{0, 0};
+  glm::ivec2 m_windowSize;
+  glm::ivec2 m_viewport{0, 0};
+  bool m_isFullscreen = false;
+};
+} // namespace gl

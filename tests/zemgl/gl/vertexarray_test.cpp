@@ -1,0 +1,312 @@
+// Vertex buffers and arrays: attribute binding by name, and real draws compared pixel by pixel.
+#include "glcalls.h"
+#include "glfixture.h"
+#include "rendersupport.h"
+#include "zemgl/gl/renderstate.h"
+#include "zemgl/gl/sampler.h"
+#include "zemgl/gl/texturehandle.h"
+#include "zemgl/gl/vertexarray.h"
+#include "zemgl/gl/vertexbuffer.h"
+
+#include <array>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+using gl::api::BufferUsage;
+using gl::api::PrimitiveType;
+using gltest::call;
+using gltest::GlCallLog;
+using gltest::Rgba;
+using VertexArrayTest = gltest::GlTest;
+
+struct ColorVertex
+{
+  glm::vec2 position;
+  glm::vec4 color;
+};
+
+struct SpriteVertex
+{
+  glm::vec3 position;
+  glm::vec3 texCoord;
+  glm::vec4 color;
+  glm::vec3 normal;
+  glm::vec4 reflective;
+};
+static_assert(sizeof(SpriteVertex) == 68);
+
+struct BonedVertex
+{
+  glm::vec3 position;
+  int32_t boneIndex;
+};
+
+gl::VertexAttributeMapping colorVertexAttributes()
+{
+  return {
+    {"a_position", gl::VertexAttribute{&ColorVertex::position}}, {"a_color", gl::VertexAttribute{&ColorVertex::color}}};
+}
+
+constexpr const char* ColorVertexBody = R"(
+in vec2 a_position;
+in vec4 a_color;
+IN_OUT vec4 v_color;
+void main() { gl_Position = vec4(a_position, 0.0, 1.0); v_color = a_color; }
+)";
+
+constexpr const char* ColorFragmentBody = R"(
+IN_OUT vec4 v_color;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = v_color; }
+)";
+
+// A quad from (x0, y0) to (x1, y1) in normalized device coordinates, counter-clockwise.
+std::vector<ColorVertex> quad(float x0, float y0, float x1, float y1, const glm::vec4& color)
+{
+  return {{{x0, y0}, color}, {{x1, y0}, color}, {{x1, y1}, color}, {{x0, y1}, color}};
+}
+constexpr std::array<uint16_t, 6> QuadIndices{0, 1, 2, 0, 2, 3};
+
+auto indexBuffer(std::span<const uint16_t> indices = QuadIndices)
+{
+  return gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>("quad:idx", BufferUsage::StaticDraw, indices);
+}
+
+// Draws into target with the framebuffer's render state merged into the wanted state.
+template <typename Draw> void drawInto(const gltest::ColorTarget& target, const gl::Program& program, const Draw& draw)
+{
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted.merge(target.framebuffer->getRenderState());
+  wanted.setProgram(program.getHandle());
+  target.framebuffer->bind();
+  draw();
+  target.framebuffer->unbind();
+}
+
+GLint vertexArrayBinding()
+{
+  GLint binding = -1;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &binding);
+  return binding;
+}
+
+TEST_F(VertexArrayTest, DrawsAnIndexedQuadIntoAFramebuffer)
+{
+  constexpr int Size = 16;
+  const auto target = gltest::makeColorTarget({Size, Size});
+  gltest::clear(*target.framebuffer, {0, 0, 1, 1});
+  const auto program = gltest::makeProgram(ColorVertexBody, ColorFragmentBody);
+  const auto vertices = quad(-1, -1, 0, 1, {1, 0, 0, 1});
+  const gl::VertexArray<uint16_t, ColorVertex> array{indexBuffer(),
+    gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+      colorVertexAttributes(), "quad:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+    {program.get()}, "quad:vao"};
+
+  GlCallLog log;
+  drawInto(target, *program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
+  EXPECT_EQ(log.calls("glDrawElements").size(), 1u);
+  EXPECT_EQ(log.calls("glBindVertexArray"),
+    (std::vector<std::string>{call("glBindVertexArray", array.getHandle()), call("glBindVertexArray", 0u)}));
+  EXPECT_EQ(vertexArrayBinding(), 0);
+
+  const auto pixels = gltest::readPixels(*target.texture);
+  for(const auto& [x, y, expected] : {std::tuple{0, 0, Rgba{255, 0, 0, 255}}, std::tuple{7, 15, Rgba{255, 0, 0, 255}},
+        std::tuple{8, 0, Rgba{0, 0, 255, 255}}, std::tuple{15, 15, Rgba{0, 0, 255, 255}}})
+    EXPECT_EQ(gltest::pixelAt(pixels, Size, x, y), expected) << x << ", " << y;
+}
+
+TEST_F(VertexArrayTest, InstancedMatrixAttributeAdvancesPerInstance)
+{
+  constexpr int Size = 16;
+  const auto target = gltest::makeColorTarget({Size, Size});
+  gltest::clear(*target.framebuffer, {0, 0, 0, 1});
+  const auto program = gltest::makeProgram(R"(
+in vec2 a_position;
+in vec4 a_color;
+in mat4 a_modelMatrix;
+IN_OUT vec4 v_color;
+void main() { gl_Position = a_modelMatrix * vec4(a_position, 0.0, 1.0); v_color = a_color; }
+)",
+    ColorFragmentBody);
+  // A quad over the lower-left quarter, moved to the lower-right and upper-right quarters by two instances.
+  const auto vertices = quad(-1, -1, 0, 0, {0, 1, 0, 1});
+  const std::vector<glm::mat4> matrices{
+    glm::translate(glm::mat4{1}, {1, 0, 0}), glm::translate(glm::mat4{1}, {1, 1, 0})};
+  auto matrixBuffer = gsl_lite::make_shared<gl::VertexBuffer<glm::mat4>>(
+    gl::VertexAttributeMapping{{"a_modelMatrix", gl::VertexAttribute{gl::api::VertexAttribType::Float, 0, 16, false}}},
+    "instances-matrices:vbo", BufferUsage::StreamDraw, std::span{matrices}, 1);
+
+  GlCallLog log;
+  const gl::VertexArray<uint16_t, ColorVertex, glm::mat4> array{indexBuffer(),
+    {gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+       colorVertexAttributes(), "quad:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+      matrixBuffer},
+    {nullptr, program.get()}, "instanced:vao"};
+
+  const auto inputs = program->getInputs();
+  const auto matrixInput = std::find_if(
+    inputs.begin(), inputs.end(), [](const gl::ProgramInput& input) { return input.getName() == "a_modelMatrix"; });
+  ASSERT_NE(matrixInput, inputs.end());
+  const auto location = static_cast<GLuint>(*matrixInput->getLocation());
+  std::vector<std::string> expectedFormats;
+  for(GLuint column = 0; column < 4; ++column)
+    expectedFormats.emplace_back(
+      call("glVertexArrayAttribFormat", array.getHandle(), location + column, 4, GL_FLOAT, 0, column * 16));
+  const auto formats = log.calls("glVertexArrayAttribFormat");
+  for(const auto& expected : expectedFormats)
+    EXPECT_NE(std::find(formats.begin(), formats.end(), expected), formats.end()) << expected;
+  EXPECT_EQ(
+    log.calls("glVertexArrayBindingDivisor").back(), call("glVertexArrayBindingDivisor", array.getHandle(), 1u, 1u));
+
+  drawInto(target, *program, [&array] { array.drawIndexedInstanced(PrimitiveType::Triangles, 2); });
+  const auto pixels = gltest::readPixels(*target.texture);
+  EXPECT_EQ(gltest::pixelAt(pixels, Size, 2, 2), (Rgba{0, 0, 0, 255})) << "the untranslated quad is not drawn";
+  EXPECT_EQ(gltest::pixelAt(pixels, Size, 12, 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(gltest::pixelAt(pixels, Size, 12, 12), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(gltest::pixelAt(pixels, Size, 2, 12), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(VertexArrayTest, BindsOnlyTheAttributesTheProgramsUse)
+{
+  const auto program = gltest::makeProgram(R"(
+in vec3 a_position;
+in vec3 a_texCoord;
+in vec4 a_unknown;
+IN_OUT vec4 v_color;
+void main() { gl_Position = vec4(a_position + a_texCoord, 1.0) + a_unknown; v_color = vec4(1.0); }
+)",
+    ColorFragmentBody);
+  const std::vector<SpriteVertex> vertices(4);
+  auto buffer = gsl_lite::make_shared<gl::VertexBuffer<SpriteVertex>>(
+    gl::VertexAttributeMapping{{"a_position", gl::VertexAttribute{&SpriteVertex::position}},
+      {"a_texCoord", gl::VertexAttribute{&SpriteVertex::texCoord}},
+      {"a_color", gl::VertexAttribute{&SpriteVertex::color}}, {"a_normal", gl::VertexAttribute{&SpriteVertex::normal}},
+      {"a_reflective", gl::VertexAttribute{&SpriteVertex::reflective}}},
+    "sprite:vbo", BufferUsage::StaticDraw, std::span{vertices});
+
+  GlCallLog log;
+  const gl::VertexArray<uint16_t, SpriteVertex> array{indexBuffer(), buffer, {program.get()}, "sprite:vao"};
+
+  GLint position = -1;
+  GLint texCoord = -1;
+  GLint unknown = -1;
+  for(const auto& input : program->getInputs())
+  {
+    if(input.getName() == "a_position")
+      position = *input.getLocation();
+    else if(input.getName() == "a_texCoord")
+      texCoord = *input.getLocation();
+    else
+      unknown = *input.getLocation();
+  }
+  const auto vao = array.getHandle();
+  EXPECT_EQ(log.calls("glEnableVertexArrayAttrib").size(), 2u);
+  for(const auto& [location, offset] : {std::pair{position, 0u}, std::pair{texCoord, 12u}})
+  {
+    const auto formats = log.calls("glVertexArrayAttribFormat");
+    EXPECT_NE(std::find(formats.begin(), formats.end(),
+                call("glVertexArrayAttribFormat", vao, static_cast<GLuint>(location), 3, GL_FLOAT, 0, offset)),
+      formats.end())
+      << location;
+  }
+  EXPECT_EQ(log.calls("glVertexArrayBindingDivisor"),
+    (std::vector<std::string>{
+      call("glVertexArrayBindingDivisor", vao, 0u, 0u), call("glVertexArrayBindingDivisor", vao, 0u, 0u)}));
+  GLint enabled = 1;
+  glGetVertexArrayIndexediv(vao, static_cast<GLuint>(unknown), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, GL_FALSE) << "an input no buffer names stays disabled";
+  GLint stride = 0;
+  glGetVertexArrayIndexediv(vao, 0, GL_VERTEX_BINDING_STRIDE, &stride);
+  EXPECT_EQ(stride, 68);
+}
+
+TEST_F(VertexArrayTest, IntegerAttributesUseTheFloatFormatAndEmptyCountsDoNothing)
+{
+  const auto program = gltest::makeProgram(R"(
+in vec3 a_position;
+in float a_boneIndex;
+in vec4 a_nothing;
+IN_OUT vec4 v_color;
+void main() { gl_Position = vec4(a_position, a_boneIndex) + a_nothing; v_color = vec4(1.0); }
+)",
+    ColorFragmentBody);
+  const std::vector<BonedVertex> vertices(3);
+  GlCallLog log;
+  const gl::VertexArray<uint16_t, BonedVertex> array{indexBuffer(),
+    gsl_lite::make_shared<gl::VertexBuffer<BonedVertex>>(
+      gl::VertexAttributeMapping{{"a_position", gl::VertexAttribute{&BonedVertex::position}},
+        {"a_boneIndex", gl::VertexAttribute{&BonedVertex::boneIndex}},
+        {"a_nothing", gl::VertexAttribute{gl::api::VertexAttribType::Float, 0, 0, false}}},
+      "boned:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+    {program.get()}, "boned:vao"};
+
+  const auto formats = log.calls("glVertexArrayAttribFormat");
+  ASSERT_EQ(formats.size(), 2u) << "the attribute with no components makes no call";
+  EXPECT_EQ(
+    std::count_if(formats.begin(), formats.end(),
+      [](const std::string& f) { return f.find("," + std::to_string(GL_INT) + ",0,12)") != std::string::npos; }),
+    1)
+    << testing::PrintToString(formats);
+  EXPECT_TRUE(log.calls("glVertexArrayAttribIFormat").empty());
+}
+
+TEST_F(VertexArrayTest, EmptyArrayStillAppliesStateAndUnbinds)
+{
+  const auto program = gltest::makeProgram(ColorVertexBody, ColorFragmentBody);
+  const std::vector<ColorVertex> vertices(1);
+  const gl::VertexArray<uint16_t, ColorVertex> array{indexBuffer({}),
+    gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+      colorVertexAttributes(), "none:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+    {}, "none:vao"};
+  EXPECT_TRUE(array.empty());
+
+  gl::RenderState::getWantedState().setDepthTest(false);
+  GlCallLog log;
+  array.drawIndexed(PrimitiveType::Triangles);
+  EXPECT_EQ(log.calls(), (std::vector<std::string>{call("glDisable", GL_DEPTH_TEST),
+                           call("glBindVertexArray", array.getHandle()), call("glBindVertexArray", 0u)}));
+}
+
+TEST_F(VertexArrayTest, SamplesATextureThroughItsBindlessHandle)
+{
+  constexpr int Size = 8;
+  const auto target = gltest::makeColorTarget({Size, Size});
+  const auto program = gltest::makeProgram(ColorVertexBody, R"(
+IN_OUT vec4 v_color;
+layout(bindless_sampler) uniform sampler2D u_texture;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = texture(u_texture, gl_FragCoord.xy / 8.0); }
+)");
+  // 2 x 2 texels, bottom row first, so a flipped axis or swapped channel shows.
+  const std::array<gl::RGBA8, 4> texels{
+    {{{200, 16, 32, 255}}, {{16, 200, 64, 255}}, {{32, 64, 200, 255}}, {{120, 130, 140, 255}}}};
+  auto texture = gsl_lite::make_shared<gl::Texture2D<gl::RGBA8>>(glm::ivec2{2, 2}, "texels");
+  texture->assign(texels);
+  auto handle = gsl_lite::make_shared<gl::TextureHandle<gl::Texture2D<gl::RGBA8>>>(
+    texture, std::make_unique<gl::Sampler>("texels-sampler"));
+  auto uniforms = program->getUniforms();
+  ASSERT_EQ(uniforms.size(), 1u);
+  uniforms[0].set(handle);
+
+  const auto vertices = quad(-1, -1, 1, 1, {1, 1, 1, 1});
+  const gl::VertexArray<uint16_t, ColorVertex> array{indexBuffer(),
+    gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+      colorVertexAttributes(), "full:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+    {program.get()}, "full:vao"};
+  drawInto(target, *program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
+
+  const auto pixels = gltest::readPixels(*target.texture);
+  for(int y = 0; y < Size; ++y)
+  {
+    for(int x = 0; x < Size; ++x)
+    {
+      const auto& texel = texels.at(static_cast<std::size_t>((y / 4) * 2 + x / 4));
+      EXPECT_EQ(gltest::pixelAt(pixels, Size, x, y), texel.channels) << x << ", " << y;
+    }
+  }
+}
+} // namespace
