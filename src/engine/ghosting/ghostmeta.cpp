@@ -1,7 +1,20 @@
 #include "engine/ghosting/ghostmeta.h"
 
+#include "archive/writeonlyxzarchive.h"
 #include "core/logging.h"
 #include "serialization/yamldocument.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+namespace engine
+{
+void addArchiveFile(archive::WriteOnlyXzArchive& archive, const std::filesystem::path& file)
+{
+  BOOST_LOG_TRIVIAL(debug) << "Add archive file " << file << " as " << file.filename();
+  archive.addFile(file, file.filename());
+}
+} // namespace engine
 
 namespace engine::ghosting
 {
@@ -32,6 +45,14 @@ void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta&
   serialization::YAMLDocument<false> document{metaFile};
   document.serialize(MetaRootKey, &meta, meta);
   document.write();
+
+  if(!std::filesystem::is_regular_file(keptFile))
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot pack the kept ghost: " + keptFile.string() + " is missing"});
+  const auto packageFile = std::filesystem::path{keptFile}.replace_extension(".tar.xz");
+  BOOST_LOG_TRIVIAL(debug) << "Create archive " << packageFile;
+  archive::WriteOnlyXzArchive package{packageFile};
+  addArchiveFile(package, keptFile);
+  addArchiveFile(package, metaFile);
 }
 
 GhostMeta readMeta(const std::filesystem::path& metaFile)

@@ -23,6 +23,17 @@
   Row(Completed, 2)
 // clang-format on
 
+namespace archive
+{
+class WriteOnlyXzArchive;
+} // namespace archive
+
+namespace engine
+{
+// Adds file to the archive under its bare file name (logged at debug).
+void addArchiveFile(archive::WriteOnlyXzArchive& archive, const std::filesystem::path& file);
+} // namespace engine
+
 namespace engine::ghosting
 {
 template <typename E> struct EnumUtil;
@@ -104,7 +115,8 @@ struct GhostFilePaths
 
 // Writes the metadata beside the kept recording keptFile ("<level>.bin"): "<level>.yml" with the record under the
 // root key "ghost", written atomically, then the package "<level>.tar.xz" holding the ".bin" and the ".yml" under
-// their bare file names. Throws serialization::Exception when the metadata cannot be written.
+// their bare file names. Throws serialization::Exception when the metadata cannot be written and std::runtime_error
+// when the kept recording is missing; an existing package is only replaced by a complete one.
 void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta& meta);
 
 // Reads "<level>.yml".

@@ -1,3 +1,5 @@
+#include "archive/readonlyarchive.h"
+#include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmeta.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
@@ -104,18 +106,26 @@ TEST(GhostFiles, NamesInTheGameflowFolder)
   }
 }
 
-TEST(GhostMeta, WrittenBesideTheKeptRecordingAndReadBack)
+TEST(GhostMeta, WrittenBesideTheKeptRecordingAndPacked)
 {
   const testsupport::TemporaryFolder folder;
   const auto paths = engine::ghosting::getGhostFilePaths(folder.path(), "LEVEL2.PHD");
-  testsupport::writeTextFile(paths.kept, "\x02\0\0\0");
+  {
+    const auto writer = engine::ghosting::createGhostWriter(paths.kept);
+    for(int i = 0; i < 100; ++i)
+      engine::ghosting::writeFrame(*writer, engine::ghosting::GhostFrame{});
+  }
 
   const GhostMeta meta{core::Frame{3600}, GhostFinishState::Completed, "LEVEL2", "qx1"};
   const testsupport::LogCapture log;
   engine::ghosting::writeMetaAndPackage(paths.kept, meta);
-  std::ostringstream opening;
-  opening << "Opening " << paths.meta << ", Loading=0";
-  EXPECT_TRUE(log.contains(opening.str()));
+  std::ostringstream expectedLog;
+  expectedLog << "Opening " << paths.meta << ", Loading=0|Create archive " << paths.package << "|Add archive file "
+              << paths.kept << " as \"LEVEL2.bin\"|Add archive file " << paths.meta << " as \"LEVEL2.yml\"";
+  std::string messages;
+  for(const auto& record : log.records())
+    messages += (messages.empty() ? "" : "|") + record.message;
+  EXPECT_EQ(messages, expectedLog.str());
 
   const auto text = testsupport::readTextFile(paths.meta);
   EXPECT_NE(text.find("duration: !<frame> 3600"), std::string::npos) << text;
@@ -125,7 +135,41 @@ TEST(GhostMeta, WrittenBesideTheKeptRecordingAndReadBack)
   EXPECT_LT(text.find("duration"), text.find("finishState"));
   EXPECT_LT(text.find("finishState"), text.find("level"));
   EXPECT_LT(text.find("level"), text.find("gameflow"));
+  EXPECT_EQ(engine::ghosting::readMeta(paths.meta), meta);
 
+  // the package: the recording, then the metadata, without folders
+  archive::ReadOnlyArchive package{paths.package};
+  ASSERT_FALSE(package.failed());
+  const std::filesystem::path sources[] = {paths.kept, paths.meta};
+  for(const auto& source : sources)
+  {
+    ASSERT_TRUE(package.next());
+    EXPECT_EQ(package.getPathname(), source.filename());
+    EXPECT_EQ(package.getFileType(), archive::EntryType::File);
+    const auto extracted = folder.path() / "extracted";
+    package.extractTo(extracted);
+    EXPECT_EQ(testsupport::readTextFile(extracted), testsupport::readTextFile(source));
+  }
+  EXPECT_FALSE(package.next());
+}
+
+TEST(GhostMeta, MissingRecordingLeavesThePackageAsItWas)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto paths = engine::ghosting::getGhostFilePaths(folder.path(), "LEVEL2.PHD");
+  testsupport::writeTextFile(paths.package, "earlier package");
+  const GhostMeta meta{core::Frame{10}, GhostFinishState::Death, "LEVEL2", "qx1"};
+
+  try
+  {
+    engine::ghosting::writeMetaAndPackage(paths.kept, meta);
+    FAIL() << "no exception";
+  }
+  catch(const std::runtime_error& e)
+  {
+    EXPECT_EQ(std::string{e.what()}, "Cannot pack the kept ghost: " + paths.kept.string() + " is missing");
+  }
+  EXPECT_EQ(testsupport::readTextFile(paths.package), "earlier package");
   EXPECT_EQ(engine::ghosting::readMeta(paths.meta), meta);
 }
 
