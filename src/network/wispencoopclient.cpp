@@ -72,9 +72,9 @@ template <typename T> [[nodiscard]] T loadLE(const std::vector<std::uint8_t>& by
 class WispenCoopClient::ClientImpl
 {
 public:
-  ClientImpl(std::optional<NetworkConfig> config, std::string gameflowId, std::string levelName)
-      : m_networkConfig{config.value_or(NetworkConfig{})}, m_gameflowId{std::move(gameflowId)}, m_levelName{
-                                                                                                  std::move(levelName)}
+  ClientImpl(std::optional<NetworkConfig> config, std::string gameflow, std::string level)
+      : m_networkConfig{config.value_or(NetworkConfig{})}, // no settings: offline
+        m_gameflowId{std::move(gameflow)}, m_levelName{std::move(level)}
   {
     BOOST_LOG_TRIVIAL(info) << "initializing client";
     if(!config.has_value())
@@ -98,8 +98,8 @@ public:
     m_joinPath = m_networkConfig.sessionId + "/" + m_gameflowId + "/" + m_levelName;
     if(m_networkConfig.username.size() > MaxStringSize || m_joinPath.size() > MaxStringSize)
     {
-      BOOST_LOG_TRIVIAL(error) << "invalid network configuration: the user name and the session, game flow and level"
-                               << " names must each fit " << MaxStringSize << " bytes; staying offline";
+      BOOST_LOG_TRIVIAL(error) << "invalid network configuration: the user name and the join path (session, game flow"
+                               << " and level) must each fit " << MaxStringSize << " bytes; staying offline";
       return;
     }
 
