@@ -170,8 +170,21 @@ FT_Face Font::getFace()
 
 int Font::getGlyphKernAdvance(uint32_t leftGlyph, uint32_t rightGlyph)
 {
+  auto* face = getFace();
+  if(face->size == nullptr)
+  {
+    // Scaled kerning needs an active size; a face fresh from the cache has none until a glyph was
+    // looked up. The label size stands in.
+    FTC_ScalerRec scaler{};
+    scaler.face_id = static_cast<FTC_FaceID>(this);
+    scaler.width = scaler.height = static_cast<FT_UInt>(static_cast<float>(LabelSize) * m_lineHeightScale);
+    scaler.pixel = 1;
+    FT_Size size = nullptr;
+    if(FTC_Manager_LookupSize(m_cache, &scaler, &size) != 0)
+      BOOST_THROW_EXCEPTION(std::runtime_error("Failed to retrieve kerning information"));
+  }
   FT_Vector delta{};
-  if(FT_Get_Kerning(getFace(), leftGlyph, rightGlyph, FT_KERNING_DEFAULT, &delta) != 0)
+  if(FT_Get_Kerning(face, leftGlyph, rightGlyph, FT_KERNING_DEFAULT, &delta) != 0)
     BOOST_THROW_EXCEPTION(std::runtime_error("Failed to retrieve kerning information"));
   const auto x = gsl_lite::narrow<float>(delta.x);
   return static_cast<int>(std::lroundf(x / 64.0f * m_lineHeightScale));
