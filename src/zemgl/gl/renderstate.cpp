@@ -85,8 +85,8 @@ void RenderState::merge(const RenderState& other)
 
 void RenderState::apply() const
 {
-  // const_cast: the cache is the one process-wide mutable state behind getCurrentState().
-  auto& cache = const_cast<RenderState&>(getCurrentState());
+  static_cast<void>(getCurrentState());
+  auto& cache = currentState().cache;
 
   const bool viewportSent =
     sendIfChanged(m_viewport, cache.m_viewport, [](const glm::ivec2& size) { glViewport(0, 0, size.x, size.y); });

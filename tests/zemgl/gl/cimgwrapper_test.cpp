@@ -6,6 +6,7 @@
 #define cimg_display 0
 #define cimg_verbosity 0
 #define cimg_use_png
+#define cimg_use_jpeg
 #include <CImg.h>
 #include <array>
 #include <filesystem>
@@ -81,7 +82,7 @@ fs::path writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
   return path;
 }
 
-TEST_F(CImgWrapperTest, LoadsPngsAsFourChannels)
+TEST_F(CImgWrapperTest, LoadsPicturesAsFourChannels)
 {
   cimg_library::CImg<uint8_t> rgb(3, 2, 1, 3, 0);
   rgb(2, 1, 0, 0) = 200;
@@ -100,6 +101,18 @@ TEST_F(CImgWrapperTest, LoadsPngsAsFourChannels)
   EXPECT_EQ(loadedRgb.height(), 2);
   EXPECT_EQ(rgba(loadedRgb, 2, 1), (Rgba{200, 0, 100, 255}));
   EXPECT_EQ(rgba(loadedRgb, 0, 0), (Rgba{0, 0, 0, 255}));
+
+  const auto jpegPath = (m_root / "solid.jpg").string();
+  cimg_library::CImg<uint8_t> solid(8, 8, 1, 3);
+  solid.get_shared_channel(0).fill(200);
+  solid.get_shared_channel(1).fill(100);
+  solid.get_shared_channel(2).fill(50);
+  solid.save_jpeg(jpegPath.c_str(), 100);
+  const gl::CImgWrapper loadedJpeg{jpegPath};
+  const auto jpegPixel = rgba(loadedJpeg, 3, 3);
+  for(std::size_t c = 0; c < 3; ++c)
+    EXPECT_NEAR(jpegPixel[c], solid(3, 3, 0, static_cast<unsigned>(c)), 2) << c;
+  EXPECT_EQ(jpegPixel[3], 255);
 
   const gl::CImgWrapper loadedAlpha{fs::path{alphaPath}};
   EXPECT_EQ(rgba(loadedAlpha, 1, 0), (Rgba{10, 10, 10, 77}));
