@@ -1,0 +1,235 @@
+#include "text.h"
+
+#include "qxfont.h"
+#include "ui.h"
+
+#include <array>
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/throw_exception.hpp>
+#include <cctype>
+#include <gsl/gsl-lite.hpp>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+namespace ui
+{
+namespace
+{
+constexpr uint8_t FirstCharacter = 32;
+constexpr uint8_t LastCharacter = 129;
+constexpr int32_t SpaceAdvance = 6;
+
+// Glyph of each character code 32 ... 129: letters and digits by rule, the rest listed.
+constexpr auto CharacterGlyphs = []
+{
+  std::array<uint8_t, LastCharacter - FirstCharacter + 1> table{};
+  const auto set = [&table](char c, uint8_t glyph)
+  {
+    table.at(static_cast<uint8_t>(c) - FirstCharacter) = glyph;
+  };
+  for(char c = 'A'; c <= 'Z'; ++c)
+    set(c, static_cast<uint8_t>(c - 'A'));
+  for(char c = 'a'; c <= 'z'; ++c)
+    set(c, static_cast<uint8_t>(c - 'a' + 26));
+  for(char c = '0'; c <= '9'; ++c)
+    set(c, static_cast<uint8_t>(c - '0' + 52));
+  for(const auto& [c, glyph] : std::array<std::pair<char, uint8_t>, 32>{{{'!', 64}, {'"', 66}, {'#', 78}, {'$', 77},
+        {'%', 74}, {'&', 78}, {'\'', 79}, {'(', 69}, {')', 70}, {'*', 92}, {'+', 72}, {',', 63}, {'-', 71}, {'.', 62},
+        {'/', 68}, {':', 73}, {';', 73}, {'<', 66}, {'=', 74}, {'>', 75}, {'?', 65}, {'[', 80}, {'\\', 76}, {']', 81},
+        {'^', 97}, {'_', 98}, {'`', 77}, {'{', 100}, {'|', 101}, {'}', 102}, {'~', 67}, {'@', 0}}})
+    set(c, glyph);
+  return table;
+}();
+static_assert(CharacterGlyphs.size() == 98);
+static_assert(CharacterGlyphs['A' - FirstCharacter] == 0 && CharacterGlyphs['z' - FirstCharacter] == 51);
+static_assert(CharacterGlyphs['9' - FirstCharacter] == 61 && CharacterGlyphs['~' - FirstCharacter] == 67);
+static_assert(CharacterGlyphs[127 - FirstCharacter] == 0 && CharacterGlyphs[129 - FirstCharacter] == 0);
+
+// clang-format off
+constexpr std::array<int32_t, GlyphCount> GlyphWidths{
+  14, 11, 11, 11, 11, 11, 11, 13,  8, 11,
+  12, 11, 13, 13, 12, 11, 12, 12, 11, 12,
+  13, 13, 13, 12, 12, 11,  9,  9,  9,  9,
+   9,  9,  9,  9,  5,  9,  9,  5, 12, 10,
+   9,  9,  9,  8,  9,  8,  9,  9, 11,  9,
+   9,  9, 12,  8, 10, 10, 10, 10, 10,  9,
+  10, 10,  5,  5,  5, 11,  9, 10,  8,  6,
+   6,  7,  7,  3,  7,  8, 13, 16,  9,  4,
+  12, 12,  7,  5,  7,  7,  7,  7,  7,  7,
+   7,  7, 16, 14, 14, 14, 16, 16, 16, 16,
+  16, 12, 14,  8,  8,  8,  8,  8,  8,  8,
+};
+// clang-format on
+static_assert(GlyphWidths.size() == GlyphCount);
+
+// Accent marks: drawn at the current position without advancing, so they sit over the next character.
+[[nodiscard]] constexpr bool isAccentMark(uint8_t b) noexcept
+{
+  return b == '(' || b == ')' || b == '$' || b == '~';
+}
+
+[[noreturn]] void throwOutOfRange(const char* what, unsigned value, std::size_t position)
+{
+  BOOST_THROW_EXCEPTION(std::out_of_range{std::string{what} + " " + std::to_string(value) + " at byte " +
+                                          std::to_string(position) + " is outside the bitmap font's range"});
+}
+
+// Trims the C library's white space at the end.
+void trimRight(std::string& line)
+{
+  boost::algorithm::trim_right_if(line, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+} // namespace
+
+int32_t glyphWidth(uint8_t glyph)
+{
+  return GlyphWidths.at(glyph);
+}
+
+Text::Text(std::string_view text)
+{
+  m_glyphs = layout(text, &m_width);
+  gsl_Ensures(m_width >= 0);
+}
+
+std::vector<Glyph> Text::layout(std::string_view text, int32_t* width)
+{
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(text.size());
+  int32_t x = 0;
+  bool escaped = false;
+  for(std::size_t i = 0; i < text.size(); ++i)
+  {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if(b == EscapeByte)
+    {
+      escaped = true;
+      continue;
+    }
+    if(escaped)
+    {
+      escaped = false;
+      if(b >= GlyphCount)
+        throwOutOfRange("escaped glyph index", b, i);
+      glyphs.emplace_back(Glyph{b, {x, 0}});
+      x += GlyphWidths[b] + 1;
+      continue;
+    }
+    if(b >= 0x10 && b <= 0x1e)
+      continue;
+    if(b == ' ')
+    {
+      x += SpaceAdvance;
+      continue;
+    }
+
+    uint8_t glyph = 0;
+    if(b <= 10)
+      glyph = b + 81;
+    else if(b <= 15)
+      glyph = b + 91;
+    else if(b <= LastCharacter)
+      glyph = CharacterGlyphs[b - FirstCharacter];
+    else
+      throwOutOfRange("character code", b, i);
+
+    glyphs.emplace_back(Glyph{glyph, {x, 0}});
+    if(!isAccentMark(b))
+      x += GlyphWidths[glyph] + 1;
+  }
+
+  if(width != nullptr)
+    *width = x > 0 ? x - 1 : 0;
+  return glyphs;
+}
+
+void Text::draw(Ui& ui, const QXFont& font, const glm::ivec2& anchor, float scale, float alpha) const
+{
+  for(const auto& glyph : m_glyphs)
+    font.draw(ui, glyph.index, anchor + glyph.offset, scale, alpha);
+}
+
+void Text::drawBackground(Ui& ui, const glm::ivec2& anchor, int32_t margin, const Color& color, float scale) const
+{
+  const auto m = static_cast<float>(margin);
+  const glm::ivec2 size{static_cast<int32_t>(static_cast<float>(m_width) * scale + 2 * m),
+    static_cast<int32_t>(-static_cast<float>(LineHeight) * scale - 2 * m - 2)};
+  ui.drawBox(anchor + glm::ivec2{-margin, margin}, size, color);
+}
+
+std::string makeAmmoString(std::string_view text)
+{
+  std::string result;
+  result.reserve(text.size());
+  for(const char c : text)
+  {
+    if(c == ' ')
+      result += ' ';
+    else if(static_cast<signed char>(c) >= 'A')
+      result += static_cast<char>(c - 53);
+    else
+      result += static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) - 47));
+  }
+  return result;
+}
+
+std::vector<std::string> breakLines(std::string_view text, int32_t maxWidth)
+{
+  std::vector<std::string> lines;
+  std::string line;
+  bool wrapped = false;
+
+  const auto addWord = [&](std::string_view word)
+  {
+    std::string candidate = line;
+    candidate += word;
+    int32_t width = 0;
+    std::ignore = Text::layout(candidate, &width);
+    if(width > maxWidth)
+    {
+      trimRight(line);
+      lines.emplace_back(std::move(line));
+      line = word;
+      wrapped = true;
+    }
+    else
+    {
+      line = std::move(candidate);
+      wrapped = false;
+    }
+  };
+
+  std::size_t wordStart = 0;
+  for(std::size_t i = 0; i <= text.size(); ++i)
+  {
+    if(i < text.size() && text[i] != '\n' && text[i] != ' ')
+      continue;
+    if(i > wordStart)
+      addWord(text.substr(wordStart, i - wordStart));
+    wordStart = i + 1;
+    if(i == text.size())
+      break;
+
+    if(text[i] == '\n')
+    {
+      trimRight(line);
+      if(!line.empty() || !wrapped)
+        lines.emplace_back(std::move(line));
+      line.clear();
+      wrapped = false;
+    }
+    else
+    {
+      if(!line.empty())
+        line += ' ';
+      wrapped = false;
+    }
+  }
+
+  trimRight(line);
+  if(!line.empty())
+    lines.emplace_back(std::move(line));
+  return lines;
+}
+} // namespace ui
