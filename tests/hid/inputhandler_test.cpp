@@ -1,4 +1,5 @@
 #include "hid/inputhandler.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 
 #include <filesystem>
@@ -406,7 +407,8 @@ TEST_F(InputHandlerTest, KeyCallbackTracksPressesAndIgnoresRepeatsAndUnknownKeys
 
 TEST_F(InputHandlerTest, ConstructionReadsTheDatabaseAndScansJoysticks)
 {
-  const auto database = fs::temp_directory_path() / "qe-input-gamecontrollerdb.txt";
+  const testsupport::TemporaryFolder folder;
+  const auto database = folder.path() / "gamecontrollerdb.txt";
   const std::string text = "030000005e040000,Pad,a:b0,platform:Linux,\r\n  \t# comment \x01\xff\n";
   {
     std::ofstream file{database, std::ios::binary};

@@ -1,0 +1,103 @@
+#include "engine/controllerbuttons.h"
+
+#include "core/logging.h"
+#include "render/textureatlas.h"
+#include "serialization/vector.h"
+#include "serialization/yamldocument.h"
+#include "zemgl/gl/cimgwrapper.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <cstdint>
+#include <gsl/gsl-lite.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine
+{
+namespace
+{
+// Icon pictures sit this many pixels above the anchor's line.
+constexpr int IconBaseline = 15;
+
+// "buttons.yaml" needs nothing from its reader.
+struct ButtonsFileContext
+{
+};
+
+template <typename E> std::string nameOf(E value)
+{
+  if(const char* name = hid::EnumUtil<E>::toString(value))
+    return name;
+  return std::to_string(static_cast<std::underlying_type_t<E>>(value));
+}
+
+std::string inputName(const ControllerButtonInput& input)
+{
+  if(const auto* button = std::get_if<hid::NamedEnum<hid::GlfwGamepadButton>>(&input))
+    return nameOf(button->get());
+  if(const auto* axis = std::get_if<hid::NamedEnum<hid::GlfwAxis>>(&input))
+    return nameOf(axis->get());
+  BOOST_THROW_EXCEPTION(std::runtime_error{"invalid controller button configuration"});
+}
+
+// The picture scaled to the icon height and premultiplied.
+gl::CImgWrapper loadIcon(const std::filesystem::path& path)
+{
+  gl::CImgWrapper image{path};
+  const auto width =
+    static_cast<std::int64_t>(image.width()) * ControllerButtonIconHeight / std::max(image.height(), 1);
+  if(width < 1)
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{"Controller button picture " + path.string() + " of " + std::to_string(image.width()) + " x " +
+                         std::to_string(image.height()) + " pixels is too narrow to scale to the icon height"});
+  image.resize({gsl_lite::narrow<int>(width), ControllerButtonIconHeight});
+  image.premultiplyAlpha();
+  return image;
+}
+} // namespace
+
+ControllerButtonIcons loadControllerButtonIcons(
+  render::MultiTextureAtlas& atlas, const std::filesystem::path& configFile, const SpriteMeshBuilder& buildMesh)
+{
+  std::vector<ControllerLayout> layouts;
+  {
+    ButtonsFileContext context;
+    const serialization::YAMLDocument<true> document{configFile};
+    document.deserialize("layouts", &context, layouts);
+  }
+
+  const auto folder = configFile.parent_path();
+  const auto pageSize = static_cast<float>(atlas.getPageSize());
+  ControllerButtonIcons result;
+  for(const auto& layout : layouts)
+  {
+    BOOST_LOG_TRIVIAL(debug) << "Loading controller buttons: " << layout.name;
+
+    std::map<ControllerButtonInput, world::Sprite> sprites;
+    for(const auto& [input, fileName] : layout.icons)
+    {
+      auto image = loadIcon(folder / fileName);
+      const glm::ivec2 size{image.width(), image.height()};
+      const auto [page, position] = atlas.isOnlyLayout() ? atlas.put(size) : atlas.put(image);
+
+      world::Sprite sprite;
+      sprite.textureId = gsl_lite::narrow<std::uint16_t>(page);
+      sprite.uv0 = (glm::vec2{position} + 0.5f) / pageSize;
+      sprite.uv1 = sprite.uv0 + glm::vec2{size} / pageSize;
+      sprite.render0 = {0, -IconBaseline};
+      sprite.render1 = {size.x, size.y - IconBaseline};
+      const auto mesh = buildMesh(0.0f, static_cast<float>(IconBaseline), static_cast<float>(size.x),
+        static_cast<float>(IconBaseline - size.y), sprite.uv0, sprite.uv1, sprite.textureId,
+        "controller-" + layout.name + "-" + inputName(input));
+      sprite.yBoundMesh = mesh;
+      sprite.billboardMesh = mesh;
+      sprites.emplace(input, std::move(sprite));
+    }
+    result.emplace(layout.name, std::move(sprites));
+  }
+  return result;
+}
+} // namespace engine

@@ -1,0 +1,25 @@
+// A sprite of the world geometry: a textured rectangle in the level's texture array with its quad meshes.
+#pragma once
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <memory>
+
+namespace render::scene
+{
+class Mesh;
+}
+
+namespace engine::world
+{
+struct Sprite
+{
+  std::uint16_t textureId = 0;                        // layer of the texture array (the atlas page)
+  glm::vec2 uv0{0.0f};                                // texture coordinate of the top-left corner
+  glm::vec2 uv1{0.0f};                                // texture coordinate of the bottom-right corner
+  glm::ivec2 render0{0};                              // top-left corner relative to the anchor, y down
+  glm::ivec2 render1{0};                              // bottom-right corner relative to the anchor, y down
+  std::shared_ptr<render::scene::Mesh> yBoundMesh;    // turns about the vertical axis only
+  std::shared_ptr<render::scene::Mesh> billboardMesh; // faces the camera
+};
+} // namespace engine::world
