@@ -1,0 +1,67 @@
+// One line of bitmap-font text with a fading selection highlight.
+#pragma once
+
+#include "widget.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace ui
+{
+class Text;
+}
+
+namespace ui::widgets
+{
+class Label final : public Widget
+{
+public:
+  enum class Alignment : uint8_t
+  {
+    Left = 0,
+    Center = 1,
+    Right = 2,
+  };
+
+  // Lays the text out and fits the label to it. Throws std::out_of_range for bytes outside the font.
+  explicit Label(std::string_view text, Alignment alignment = Alignment::Left);
+  ~Label() override;
+
+  // Replaces the text and keeps the size; call fitToContent for the new width.
+  void setText(std::string_view text);
+  [[nodiscard]] const Text& getText() const noexcept
+  {
+    return *m_text;
+  }
+
+  [[nodiscard]] glm::ivec2 getPosition() const override
+  {
+    return m_position;
+  }
+  [[nodiscard]] glm::ivec2 getSize() const override
+  {
+    return m_size;
+  }
+  void setPosition(const glm::ivec2& position) override
+  {
+    m_position = position;
+  }
+  void setSize(const glm::ivec2& size) override
+  {
+    m_size = size;
+  }
+  // The highlight fades in while focused and out otherwise, over 9 ticks.
+  void update(bool hasFocus) override;
+  // Size = (text width, 16).
+  void fitToContent() override;
+  void draw(Ui& ui, const FontSource& presenter) const override;
+
+private:
+  std::unique_ptr<Text> m_text;
+  glm::ivec2 m_position{0, 0};
+  glm::ivec2 m_size{0, 16};
+  uint8_t m_selectionAlpha = 0;
+  Alignment m_alignment;
+};
+} // namespace ui::widgets
