@@ -1,6 +1,7 @@
 #include "audio/bufferhandle.h"
 #include "audio/device.h"
 #include "audio/sourcehandle.h"
+#include "audio/utils.h"
 #include "audiotest.h"
 #include "support/logcapture.h"
 
@@ -149,5 +150,32 @@ TEST(StreamingSourceHandle, RecordsQueuedBuffersOnce)
   {
     EXPECT_STREQ(e.what(), "Unqueued buffer not in queue");
   }
+}
+TEST(OpenAlErrors, AreReportedWithTheirNames)
+{
+  const audio::Device device;
+  struct Case
+  {
+    void (*provoke)();
+    const char* message;
+  };
+  for(const auto& c : {Case{[]() { alSourcePlay(0xdeadbeef); }, "OpenAL error: INVALID_NAME"},
+        Case{[]() { alDistanceModel(0x1234); }, "OpenAL error: INVALID_VALUE"},
+        Case{[]() { alListenerf(0x1234, 0.0f); }, "OpenAL error: INVALID_ENUM"}})
+  {
+    testsupport::LogCapture log;
+    c.provoke();
+    try
+    {
+      audio::checkALError("the statement", "theFunction", 42);
+      ADD_FAILURE() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_TRUE(log.contains("(in theFunction:42) in statement 'the statement'"));
+  }
+  EXPECT_NO_THROW(AL_ASSERT(alListenerf(AL_GAIN, 1.0f)));
 }
 } // namespace
