@@ -1,0 +1,152 @@
+#include "room.h"
+
+#include "box.h"
+#include "core/logging.h"
+#include "elementat.h"
+#include "engine/location.h"
+#include "loader/file/datatypes.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+namespace engine::world
+{
+using namespace core::literals;
+
+namespace
+{
+// More steps than rooms a level can address only happen in a cycle.
+constexpr int MaxColumnHops = 256;
+
+constexpr core::Length InvalidHeight{-32512};
+
+[[nodiscard]] const Sector& sectorAt(const Room& room, const core::GenericVec<core::Length>& position)
+{
+  const auto sector = room.getSectorByAbsolutePosition(position);
+  gsl_Assert(sector != nullptr);
+  return *sector;
+}
+
+void checkHops(int hops, const Room& room)
+{
+  if(hops > MaxColumnHops)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Rooms above or below form a cycle through " + room.getName()});
+}
+} // namespace
+
+Room::Room(std::size_t physicalId, const loader::file::Room& record)
+    : physicalId{physicalId}, isWaterRoom{(record.flags & 1u) != 0}, position{record.position},
+      sectorCountZ{record.sectorCountZ}, sectorCountX{record.sectorCountX}, ambientShade{record.ambientIntensity1}
+{
+}
+
+std::string Room::getName() const
+{
+  return "Room:" + std::to_string(physicalId);
+}
+
+const Sector* Room::getSectorByIndex(int dx, int dz) const
+{
+  if(dx < 0 || dx >= sectorCountX || dz < 0 || dz >= sectorCountZ)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Sector coordinates " << dx << "/" << dz << " out of bounds " << sectorCountX << "/"
+                               << sectorCountZ << " for room " << getName();
+    return nullptr;
+  }
+  return &sectors[static_cast<std::size_t>(dz + dx * sectorCountZ)];
+}
+
+const Sector* Room::getSectorByAbsolutePosition(const core::GenericVec<core::Length>& worldPosition) const
+{
+  return getSectorByIndex(
+    (worldPosition.x - position.x) / core::SectorSize, (worldPosition.z - position.z) / core::SectorSize);
+}
+
+std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, const std::vector<Box>& boxes,
+  const std::vector<floordata::FloorDataValue>& floorData)
+{
+  // sectors and portals point into the finished vector
+  std::vector<Room> rooms;
+  rooms.reserve(records.size());
+  for(std::size_t i = 0; i < records.size(); ++i)
+    rooms.emplace_back(i, records[i]);
+
+  for(std::size_t i = 0; i < records.size(); ++i)
+  {
+    const auto& record = records[i];
+    auto& room = rooms[i];
+    gsl_Assert(record.sectors.size() ==
+               static_cast<std::size_t>(room.sectorCountX) * static_cast<std::size_t>(room.sectorCountZ));
+    room.sectors.reserve(record.sectors.size());
+    for(const auto& sector : record.sectors)
+      room.sectors.emplace_back(sector, rooms, boxes, floorData);
+
+    room.lights.reserve(record.lights.size());
+    for(const auto& light : record.lights)
+      room.lights.push_back({light.position, light.intensity1, core::Length{light.fade1}});
+
+    room.portals.reserve(record.portals.size());
+    for(const auto& portal : record.portals)
+      room.portals.emplace_back(portal, rooms);
+
+    if(record.alternateRoom >= 0)
+      room.alternateRoom = &elementAt(rooms, static_cast<std::size_t>(record.alternateRoom));
+  }
+
+  for(auto& room : rooms)
+    for(auto& sector : room.sectors)
+      sector.connect(rooms);
+  return rooms;
+}
+
+std::optional<core::Length> getWaterSurfaceHeight(const Location& location)
+{
+  const auto& position = location.position;
+  const Sector* sector = location.room->getSectorByAbsolutePosition(position);
+  gsl_Assert(sector != nullptr);
+
+  if(location.room->isWaterRoom)
+  {
+    for(int hops = 0; sector->roomAbove != nullptr && sector->roomAbove->isWaterRoom; ++hops)
+    {
+      checkHops(hops, *sector->roomAbove);
+      sector = &sectorAt(*sector->roomAbove, position);
+    }
+    return sector->ceilingHeight;
+  }
+
+  for(int hops = 0; sector->roomBelow != nullptr; ++hops)
+  {
+    checkHops(hops, *sector->roomBelow);
+    if(sector->roomBelow->isWaterRoom)
+      return sector->floorHeight;
+    sector = &sectorAt(*sector->roomBelow, position);
+  }
+  return std::nullopt;
+}
+
+void patchHeightsForBlock(const Location& blockLocation, const core::Length& height)
+{
+  auto location = blockLocation;
+  // the world owns its rooms, sectors and boxes as mutable records; locations
+  // only see them through const pointers
+  auto& sector = const_cast<Sector&>(*location.resolveSector());
+
+  auto above = location.moved(0_len, height - core::SectorSize, 0_len);
+  const auto& aboveSector = *above.resolveSector();
+
+  if(sector.floorHeight == InvalidHeight)
+  {
+    sector.floorHeight = aboveSector.ceilingHeight + height;
+  }
+  else
+  {
+    sector.floorHeight += height;
+    if(sector.floorHeight == aboveSector.ceilingHeight)
+      sector.floorHeight = InvalidHeight;
+  }
+
+  if(sector.box != nullptr && sector.box->blockable)
+    const_cast<Box*>(sector.box)->blocked = height < 0_len;
+}
+} // namespace engine::world
