@@ -187,7 +187,16 @@ void AVDecoder::stop()
 
 size_t AVDecoder::read(int16_t* buffer, size_t frameCount, bool /*looping*/)
 {
-  fillQueues();
+  try
+  {
+    fillQueues();
+  }
+  catch(...)
+  {
+    // Nothing more will be decoded: the pictures shown so far end the video.
+    stop();
+    throw;
+  }
   size_t n = audioDecoder->read(buffer, frameCount);
   {
     const std::lock_guard lock{queueMutex};

@@ -19,6 +19,7 @@ public:
   {
   }
   TestEmitter(TestEmitter&&) noexcept = default;
+  TestEmitter& operator=(const TestEmitter&) = default;
 
   [[nodiscard]] glm::vec3 getPosition() const override
   {
@@ -245,6 +246,22 @@ TEST(SoundEngine, ResetStopsAndForgetsEverything)
   // Emitters and listeners alive across the reset stay bound and can still
   // be destroyed safely.
   EXPECT_EQ(emitter.getEngine(), &engine);
+}
+
+TEST(SoundEngine, AnEmitterJoiningAnotherEngineLeavesNoVoicesBehind)
+{
+  audio::SoundEngine first;
+  audio::SoundEngine second;
+  TestEmitter emitter{first, {0, 0, 0}};
+  const TestEmitter other{second, {0, 0, 0}};
+  const auto voice = first.playBuffer(makeBuffer(), 1, 1.0f, 1.0f, &emitter);
+  emitter = other;
+  EXPECT_EQ(emitter.getEngine(), &second);
+  EXPECT_EQ(other.getEngine(), &second);
+  EXPECT_TRUE(voice->isStopped());
+  EXPECT_TRUE(first.getVoicesForBuffer(&emitter, 1).empty());
+  // Its position is never read again by the engine it left.
+  first.update();
 }
 
 TEST(SoundEngine, DetachesWhatOutlivesIt)
