@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/uitestsupport.h"
+#include "ui/widgets/widget.h"
 
 #include <vector>
 
@@ -43,4 +44,52 @@ inline glm::ivec2 firstGlyphAnchor(const ui::Ui& ui)
     return {-9999, -9999};
   return {static_cast<int>(glyphs[0].p0.x), static_cast<int>(glyphs[0].p0.y) + 12};
 }
+// A widget of a given size that records what its container did to it.
+class ProbeWidget final : public ui::widgets::Widget
+{
+public:
+  explicit ProbeWidget(const glm::ivec2& size = {0, 0}, const glm::ivec2& fittedSize = {0, 0})
+      : size{size}, fittedSize{fittedSize}
+  {
+  }
+
+  [[nodiscard]] glm::ivec2 getPosition() const override
+  {
+    return position;
+  }
+  [[nodiscard]] glm::ivec2 getSize() const override
+  {
+    return size;
+  }
+  void setPosition(const glm::ivec2& p) override
+  {
+    position = p;
+  }
+  void setSize(const glm::ivec2& s) override
+  {
+    size = s;
+  }
+  void update(bool hasFocus) override
+  {
+    focus = hasFocus;
+    ++updates;
+  }
+  void fitToContent() override
+  {
+    size = fittedSize;
+  }
+  // Draws one 1 x 1 box at its position so the order and place of draws can be read from the batch.
+  void draw(ui::Ui& ui, const ui::FontSource&) const override
+  {
+    ui.drawBox(position, {1, 1}, ui::rgba(1, 2, 3, 255));
+    ++draws;
+  }
+
+  glm::ivec2 position{0, 0};
+  glm::ivec2 size;
+  glm::ivec2 fittedSize;
+  bool focus = false;
+  int updates = 0;
+  mutable int draws = 0;
+};
 } // namespace widgettest

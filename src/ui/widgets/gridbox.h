@@ -1,0 +1,98 @@
+// Widgets laid out in columns and rows (statistics tables, option screens, the body of a selection box).
+#pragma once
+
+#include "widget.h"
+
+#include <boost/multi_array.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ui::widgets
+{
+// Cells are indexed [column][row] and may be empty. Column widths and row heights come from fitToContent
+// (or setColumnSize); the grid draws no background and never changes its cells' sizes. Owners fit the
+// cell widgets before fitting the grid.
+class GridBox final : public Widget
+{
+public:
+  using Cell = std::pair<std::size_t, std::size_t>;
+
+  // separation: pixels between neighbouring columns (x) and rows (y).
+  explicit GridBox(const glm::ivec2& separation);
+
+  // Resizes the grid; cells inside both the old and the new extents keep their widgets, new cells are
+  // empty, new columns are left-aligned and new sizes 0. Counts beyond the signed range throw
+  // gsl_lite::narrowing_error.
+  void setExtents(std::size_t columns, std::size_t rows);
+  [[nodiscard]] Cell getExtents() const noexcept;
+
+  // Stores widget (may be null for an empty cell); std::out_of_range "cell coordinates out of range" for a
+  // cell outside the extents.
+  void set(std::size_t x, std::size_t y, std::shared_ptr<Widget> widget);
+  // Requires the cell inside the extents; null for an empty cell.
+  [[nodiscard]] const std::shared_ptr<Widget>& get(std::size_t x, std::size_t y) const;
+
+  [[nodiscard]] const Cell& getSelected() const noexcept
+  {
+    return m_selected;
+  }
+  void setSelected(const Cell& selected) noexcept
+  {
+    m_selected = selected;
+  }
+  [[nodiscard]] const std::shared_ptr<Widget>& getSelectedWidget() const;
+
+  // Right-aligns the column's widgets; std::out_of_range "invalid vector<bool> subscript" for a bad column.
+  void setAlignRight(std::size_t column);
+  // Sets one column width (std::out_of_range "invalid vector subscript" for a bad column), then the size.
+  void setColumnSize(std::size_t column, int32_t width);
+  [[nodiscard]] const std::vector<int32_t>& getColumnSizes() const noexcept
+  {
+    return m_columnSizes;
+  }
+  [[nodiscard]] const std::vector<int32_t>& getRowSizes() const noexcept
+  {
+    return m_rowSizes;
+  }
+  // Size = the column widths and row heights with the separations between them, 0 along an empty axis.
+  void recalculateTotalSize();
+
+  [[nodiscard]] glm::ivec2 getPosition() const override
+  {
+    return m_position;
+  }
+  [[nodiscard]] glm::ivec2 getSize() const override
+  {
+    return m_size;
+  }
+  void setPosition(const glm::ivec2& position) override
+  {
+    m_position = position;
+  }
+  void setSize(const glm::ivec2& size) override
+  {
+    m_size = size;
+  }
+  // Every non-empty cell gets focus && cell == selected.
+  void update(bool hasFocus) override;
+  // Column widths and row heights from the cells' current sizes, then the total size.
+  void fitToContent() override;
+  // Places every cell at its column and row start (right-aligned columns at their right edge) and draws it.
+  void draw(Ui& ui, const FontSource& presenter) const override;
+
+private:
+  void checkInvariants() const;
+
+  glm::ivec2 m_position{0, 0};
+  glm::ivec2 m_size{0, 0};
+  boost::multi_array<std::shared_ptr<Widget>, 2> m_widgets{boost::extents[0][0]};
+  Cell m_selected{0, 0};
+  glm::ivec2 m_separation;
+  std::vector<bool> m_alignRight;
+  std::vector<int32_t> m_columnSizes;
+  std::vector<int32_t> m_rowSizes;
+};
+} // namespace ui::widgets
