@@ -1,0 +1,37 @@
+// ETC2 RGBA8 (RGB ETC2 with an 8-bit EAC alpha block) compression and decoding of 4 x 4 texel blocks.
+//
+// A block is 16 bytes: 8 bytes of alpha, then 8 bytes of colour, each a big-endian 64-bit word in the layout of
+// the published ETC2/EAC format. The decoder reads every mode (individual, differential, T, H and planar); the
+// encoder picks the best of the individual, differential and planar modes for each block. Pure functions without
+// shared state: any number of threads may encode or decode different blocks at once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace render::etc2
+{
+inline constexpr std::size_t BlockBytes = 16;
+inline constexpr int BlockSize = 4;
+
+using Block = std::array<std::uint8_t, BlockBytes>;
+// One straight-alpha texel: r, g, b, a.
+using Texel = std::array<std::uint8_t, 4>;
+// The 16 texels of a block, row by row (index y * 4 + x).
+using BlockTexels = std::array<Texel, 16>;
+
+[[nodiscard]] Block encodeBlock(const BlockTexels& texels) noexcept;
+[[nodiscard]] BlockTexels decodeBlock(std::span<const std::uint8_t, BlockBytes> block) noexcept;
+
+// Encodes the block rows [firstBlockRow, firstBlockRow + blockRowCount) of an RGBA8 image (width x height texels,
+// row by row, 4 bytes a texel; width and height multiples of 4) into out, which holds exactly the blocks of those
+// rows (width / 4 per row), left to right, row after row.
+void encodeBlockRows(std::span<const std::uint8_t> rgba, int width, int height, int firstBlockRow, int blockRowCount,
+  std::span<std::uint8_t> out);
+
+// Decodes (width / 4) x (height / 4) blocks, row after row, into RGBA8 texels (width x height, row by row);
+// width and height multiples of 4, out holding width * height * 4 bytes.
+void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out);
+} // namespace render::etc2

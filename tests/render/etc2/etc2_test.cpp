@@ -1,0 +1,211 @@
+#include "render/etc2/etc2.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+using render::etc2::Texel;
+
+struct ErrorStats
+{
+  int maxColor = 0;
+  int maxAlpha = 0;
+  double meanColor = 0;
+};
+
+std::vector<std::uint8_t> makeImage(int width, int height, const std::function<Texel(int, int)>& texel)
+{
+  std::vector<std::uint8_t> rgba;
+  for(int y = 0; y < height; ++y)
+  {
+    for(int x = 0; x < width; ++x)
+    {
+      const auto t = texel(x, y);
+      rgba.insert(rgba.end(), t.begin(), t.end());
+    }
+  }
+  return rgba;
+}
+
+std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& rgba, int width, int height)
+{
+  const auto blocks = static_cast<std::size_t>(width / 4) * static_cast<std::size_t>(height / 4);
+  std::vector<std::uint8_t> encoded(blocks * render::etc2::BlockBytes);
+  render::etc2::encodeBlockRows(rgba, width, height, 0, height / 4, encoded);
+  std::vector<std::uint8_t> decoded(rgba.size());
+  render::etc2::decodeImage(encoded, width, height, decoded);
+  return decoded;
+}
+
+ErrorStats compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+  ErrorStats stats;
+  long sum = 0;
+  for(std::size_t i = 0; i < a.size(); ++i)
+  {
+    const int e = std::abs(int{a[i]} - int{b[i]});
+    if(i % 4 == 3)
+      stats.maxAlpha = std::max(stats.maxAlpha, e);
+    else
+    {
+      stats.maxColor = std::max(stats.maxColor, e);
+      sum += e;
+    }
+  }
+  stats.meanColor = static_cast<double>(sum) / static_cast<double>(a.size() / 4 * 3);
+  return stats;
+}
+
+TEST(Etc2, SolidColours)
+{
+  struct Case
+  {
+    Texel texel;
+    int maxColorError; // 0: the colour has an exact code
+  };
+  const std::vector<Case> cases{
+    {{0, 0, 0, 0}, 0},
+    {{0, 0, 0, 255}, 0},
+    {{255, 255, 255, 255}, 0},
+    {{255, 0, 0, 255}, 0},
+    {{0, 255, 0, 128}, 0},
+    {{162, 66, 8, 77}, 0}, // 6, 7 and 6-bit codes
+    {{100, 150, 200, 255}, 2},
+    {{1, 254, 3, 1}, 2},
+    {{37, 91, 173, 200}, 2},
+    {{250, 250, 5, 17}, 2},
+  };
+  for(const auto& c : cases)
+  {
+    const auto image = makeImage(8, 8, [&c](int, int) { return c.texel; });
+    const auto stats = compare(image, roundTrip(image, 8, 8));
+    const std::string what = std::to_string(c.texel[0]) + "," + std::to_string(c.texel[1]) + "," +
+                             std::to_string(c.texel[2]) + "," + std::to_string(c.texel[3]);
+    EXPECT_LE(stats.maxColor, c.maxColorError) << what;
+    EXPECT_EQ(stats.maxAlpha, 0) << what;
+  }
+}
+
+TEST(Etc2, PatternsStayWithinErrorBounds)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<Texel(int, int)> texel;
+    int maxColor;
+    double meanColor;
+    int maxAlpha;
+  };
+  const auto u8 = [](int v)
+  {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+  };
+  const std::vector<Case> cases{
+    {"horizontal gradient",
+      [&](int x, int) {
+        return Texel{u8(x * 8), u8(255 - x * 8), 128, 255};
+      },
+      3, 1.0, 0},
+    {"diagonal gradient",
+      [&](int x, int y) {
+        return Texel{u8(x * 4 + y * 3), u8(40 + y * 5), u8(200 - x * 2), 255};
+      },
+      3, 1.0, 0},
+    {"alpha gradient",
+      [&](int x, int y) {
+        return Texel{90, 60, 30, u8(x * 8 + y)};
+      },
+      2, 1.0, 3},
+    {"cut-out sprite",
+      [&](int x, int y) {
+        return (x + y) % 5 < 2 ? Texel{0, 0, 0, 0} : Texel{200, 40, 40, 255};
+      },
+      64, 30.0, 0},
+    {"two halves",
+      [&](int x, int) {
+        return x % 4 < 2 ? Texel{255, 0, 0, 255} : Texel{0, 0, 255, 255};
+      },
+      4, 2.0, 0},
+    {"noise",
+      [&](int x, int y) {
+        return Texel{u8((x * 73 + y * 151) % 256), u8((x * 31 + y * 17) % 256), 90, 255};
+      },
+      200, 60.0, 0},
+  };
+  for(const auto& c : cases)
+  {
+    const auto image = makeImage(32, 32, c.texel);
+    const auto stats = compare(image, roundTrip(image, 32, 32));
+    EXPECT_LE(stats.maxColor, c.maxColor) << c.name;
+    EXPECT_LE(stats.meanColor, c.meanColor) << c.name;
+    EXPECT_LE(stats.maxAlpha, c.maxAlpha) << c.name;
+  }
+}
+
+TEST(Etc2, BlocksFollowTheImageRowByRow)
+{
+  // 8 x 8 texels: four blocks of exactly coded colours, numbered row by row
+  const std::array<Texel, 4> colours{{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 0}, {255, 255, 255, 128}}};
+  const auto image =
+    makeImage(8, 8, [&](int x, int y) { return colours[static_cast<std::size_t>(y / 4 * 2 + x / 4)]; });
+
+  std::vector<std::uint8_t> secondRow(2 * render::etc2::BlockBytes);
+  render::etc2::encodeBlockRows(image, 8, 8, 1, 1, secondRow);
+  for(std::size_t block = 0; block < 2; ++block)
+  {
+    const auto texels = render::etc2::decodeBlock(
+      std::span<const std::uint8_t, render::etc2::BlockBytes>{secondRow.data() + block * 16, 16});
+    for(const auto& t : texels)
+      EXPECT_EQ(t, colours[2 + block]) << block;
+  }
+  EXPECT_EQ(roundTrip(image, 8, 8), image);
+}
+
+// Blocks written bit by bit in the other colour modes, which the encoder does not produce.
+TEST(Etc2, DecodesTAndHModes)
+{
+  const auto block = [](std::uint64_t colorWord)
+  {
+    std::array<std::uint8_t, 16> b{};
+    b[0] = 255; // alpha base 255, multiplier 0
+    for(int i = 0; i < 8; ++i)
+      b[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(colorWord >> (56 - 8 * i));
+    return b;
+  };
+
+  // T mode: red 5 bits 0 with delta -4 overflows. Base 1 = (0x3, 0x0, 0x0) from R1a = 0, R1b = 3, base 2 =
+  // (0x0, 0x8, 0x0), distance index 7 (64). Pixel (0, 0) index 0 = base 1; pixel (1, 0) index 1 = base 2 + 64;
+  // pixel (0, 1) index 2 = base 2; pixel (1, 1) index 3 = base 2 - 64.
+  std::uint64_t t = (std::uint64_t{1} << 58) | (std::uint64_t{3} << 56) | (std::uint64_t{8} << 40) |
+                    (std::uint64_t{3} << 34) | (std::uint64_t{1} << 33) | (std::uint64_t{1} << 32);
+  // pixel numbers: (x, y) -> x * 4 + y
+  t |= (std::uint64_t{1} << 4);                                  // (1, 0): index 1
+  t |= (std::uint64_t{1} << (16 + 1));                           // (0, 1): index 2
+  t |= (std::uint64_t{1} << (16 + 5)) | (std::uint64_t{1} << 5); // (1, 1): index 3
+  const auto tTexels = render::etc2::decodeBlock(block(t));
+  EXPECT_EQ(tTexels[0], (Texel{0x33, 0, 0, 255}));
+  EXPECT_EQ(tTexels[1], (Texel{64, 0x88 + 64, 64, 255}));
+  EXPECT_EQ(tTexels[4], (Texel{0, 0x88, 0, 255}));
+  EXPECT_EQ(tTexels[5], (Texel{0, 0x88 - 64, 0, 255}));
+
+  // H mode: red in range, green 5 bits 0b00000 with delta -4 overflows. Base 1 = (0x8, 0x0, 0x0), base 2 =
+  // (0x0, 0x0, 0x8); base 1 orders after base 2, so the distance index is (da, db, 1) = 1 (6).
+  std::uint64_t h =
+    (std::uint64_t{8} << 59) | (std::uint64_t{1} << 50) | (std::uint64_t{8} << 35) | (std::uint64_t{1} << 33);
+  h |=
+    (std::uint64_t{1} << 4) | (std::uint64_t{1} << (16 + 1)) | (std::uint64_t{1} << (16 + 5)) | (std::uint64_t{1} << 5);
+  const auto hTexels = render::etc2::decodeBlock(block(h));
+  EXPECT_EQ(hTexels[0], (Texel{0x88 + 6, 6, 6, 255}));
+  EXPECT_EQ(hTexels[1], (Texel{0x88 - 6, 0, 0, 255}));
+  EXPECT_EQ(hTexels[4], (Texel{6, 6, 0x88 + 6, 255}));
+  EXPECT_EQ(hTexels[5], (Texel{0, 0, 0x88 - 6, 255}));
+}
+} // namespace
