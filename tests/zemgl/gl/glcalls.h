@@ -116,7 +116,12 @@ template <typename... Args> std::string call(std::string_view name, const Args&.
   X(glNamedFramebufferDrawBuffer)                                                                                      \
   X(glNamedFramebufferReadBuffer)                                                                                      \
   X(glDeleteSamplers)                                                                                                  \
-  X(glCreateBuffers)
+  X(glCreateBuffers)                                                                                                   \
+  X(glNamedBufferSubData)                                                                                              \
+  X(glBindBufferBase)                                                                                                  \
+  X(glClear)                                                                                                           \
+  X(glClearColor)                                                                                                      \
+  X(glClearDepth)
 
 class GlCallLog
 {

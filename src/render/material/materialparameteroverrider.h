@@ -1,0 +1,62 @@
+// Per-node and per-mesh parameter values: setters keyed by resource name that win over nothing but a
+// material parameter's own setter.
+#pragma once
+
+#include "uniformparameter.h"
+
+#include <boost/container/flat_map.hpp>
+#include <string>
+
+namespace render::material
+{
+// Base of scene nodes and meshes. A mesh's override wins over its node's for the same name.
+class MaterialParameterOverrider
+{
+public:
+  MaterialParameterOverrider() = default;
+  virtual ~MaterialParameterOverrider() = default;
+  MaterialParameterOverrider(const MaterialParameterOverrider&) = delete;
+  MaterialParameterOverrider& operator=(const MaterialParameterOverrider&) = delete;
+  MaterialParameterOverrider(MaterialParameterOverrider&&) = delete;
+  MaterialParameterOverrider& operator=(MaterialParameterOverrider&&) = delete;
+
+  // Stores the function under name, replacing an earlier one of the same kind and name.
+  void bind(const std::string& name, UniformParameter::Setter setter)
+  {
+    m_uniformSetters.insert_or_assign(name, std::move(setter));
+  }
+  void bind(const std::string& name, UniformBlockParameter::Binder binder)
+  {
+    m_uniformBlockBinders.insert_or_assign(name, std::move(binder));
+  }
+  void bind(const std::string& name, BufferParameter::Binder binder)
+  {
+    m_bufferBinders.insert_or_assign(name, std::move(binder));
+  }
+
+  // The stored function of that name, or null.
+  [[nodiscard]] const UniformParameter::Setter* findUniformSetter(const std::string& name) const
+  {
+    return find(m_uniformSetters, name);
+  }
+  [[nodiscard]] const UniformBlockParameter::Binder* findUniformBlockBinder(const std::string& name) const
+  {
+    return find(m_uniformBlockBinders, name);
+  }
+  [[nodiscard]] const BufferParameter::Binder* findBufferBinder(const std::string& name) const
+  {
+    return find(m_bufferBinders, name);
+  }
+
+private:
+  template <typename Map> static const typename Map::mapped_type* find(const Map& map, const std::string& name)
+  {
+    const auto it = map.find(name);
+    return it == map.end() ? nullptr : &it->second;
+  }
+
+  boost::container::flat_map<std::string, UniformParameter::Setter> m_uniformSetters;
+  boost::container::flat_map<std::string, UniformBlockParameter::Binder> m_uniformBlockBinders;
+  boost::container::flat_map<std::string, BufferParameter::Binder> m_bufferBinders;
+};
+} // namespace render::material

@@ -1,0 +1,129 @@
+#include "uniformparameter.h"
+
+#include "core/logging.h"
+#include "render/scene/bonematricesprovider.h"
+#include "render/scene/camera.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "shaderprogram.h"
+
+namespace render::material
+{
+namespace
+{
+// The own function, else the mesh's override, else the node's; null when there is none.
+template <typename Function, typename FindOverride>
+const Function* chooseFunction(
+  const Function& own, const scene::Node* node, const scene::Mesh& mesh, const FindOverride& findOverride)
+{
+  if(own)
+    return &own;
+  if(const auto* function = findOverride(static_cast<const MaterialParameterOverrider&>(mesh)))
+    return function;
+  if(node == nullptr)
+    return nullptr;
+  return findOverride(static_cast<const MaterialParameterOverrider&>(*node));
+}
+
+template <typename Resource>
+Resource* found(Resource* resource, const char* kind, const std::string& name, const ShaderProgram& program)
+{
+  if(resource == nullptr)
+    BOOST_LOG_TRIVIAL(warning) << kind << " '" << name << "' not found in program '" << program.getId() << "'";
+  return resource;
+}
+
+BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nextTick)
+{
+  return [smooth, nextTick](const scene::Node* node, const scene::Mesh&, const gl::ShaderStorageBlock& block)
+  {
+    const auto* provider = dynamic_cast<const scene::BoneMatricesProvider*>(node);
+    if(provider == nullptr)
+      return;
+    block.bind(nextTick ? provider->getNextMeshMatricesBuffer(smooth) : provider->getMeshMatricesBuffer(smooth));
+  };
+}
+} // namespace
+
+bool UniformParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+{
+  const auto* setter = chooseFunction(m_setter, node, mesh,
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformSetter(getName()); });
+  if(setter == nullptr)
+    return true;
+  auto* uniform = findUniform(program);
+  if(uniform == nullptr)
+    return false;
+  (*setter)(node, mesh, *uniform);
+  return true;
+}
+
+gl::Uniform* UniformParameter::findUniform(ShaderProgram& program) const
+{
+  return found(program.findUniform(getName()), "Uniform", getName(), program);
+}
+
+void UniformBlockParameter::bindTransformBuffer()
+{
+  m_binder = [](const scene::Node* node, const scene::Mesh&, const gl::UniformBlock& block)
+  {
+    gsl_Expects(node != nullptr);
+    // The buffer is brought up to date by a non-const node operation; the node is drawn, not changed.
+    block.bind(const_cast<scene::Node*>(node)->getTransformBuffer());
+  };
+}
+
+void UniformBlockParameter::bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera)
+{
+  m_binder = [camera](const scene::Node*, const scene::Mesh&, const gl::UniformBlock& block)
+  {
+    block.bind(camera->getMatricesBuffer());
+  };
+}
+
+bool UniformBlockParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+{
+  const auto* binder = chooseFunction(m_binder, node, mesh,
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformBlockBinder(getName()); });
+  if(binder == nullptr)
+    return true;
+  auto* block = findUniformBlock(program);
+  if(block == nullptr)
+    return false;
+  (*binder)(node, mesh, *block);
+  return true;
+}
+
+gl::UniformBlock* UniformBlockParameter::findUniformBlock(ShaderProgram& program) const
+{
+  return found(program.findUniformBlock(getName()), "Uniform block", getName(), program);
+}
+
+void BufferParameter::bindBoneTransformBuffer(const std::function<bool()>& smooth)
+{
+  m_binder = boneBinder(smooth, false);
+}
+
+void BufferParameter::bindNextBoneTransformBuffer(const std::function<bool()>& smooth)
+{
+  m_binder = boneBinder(smooth, true);
+}
+
+bool BufferParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+{
+  const auto* binder = chooseFunction(m_binder, node, mesh,
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findBufferBinder(getName()); });
+  if(binder == nullptr)
+    return true;
+  auto* block = findShaderStorageBlock(program);
+  if(block == nullptr)
+    return false;
+  (*binder)(node, mesh, *block);
+  return true;
+}
+
+gl::ShaderStorageBlock* BufferParameter::findShaderStorageBlock(ShaderProgram& program) const
+{
+  return found(program.findShaderStorageBlock(getName()), "Shader storage block", getName(), program);
+}
+} // namespace render::material

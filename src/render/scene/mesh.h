@@ -1,0 +1,122 @@
+// Meshes: indexed geometry in up to two vertex arrays (opaque and non-opaque faces) drawn with the
+// material of the context's render mode, and the screen quad of full-screen effects.
+#pragma once
+
+#include "render/material/materialgroup.h"
+#include "render/material/materialparameteroverrider.h"
+#include "renderable.h"
+#include "zemgl/gl/vertexarray.h"
+
+#include <array>
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <string>
+
+namespace render::material
+{
+class Material;
+}
+
+namespace render::scene
+{
+// A renderable with one material per render mode and its own parameter overrides, which win over the
+// node's. Drawing takes the material of the context's render mode; an empty slot draws nothing.
+class Mesh : public Renderable, public material::MaterialParameterOverrider
+{
+public:
+  explicit Mesh(gl::api::PrimitiveType primitive) : m_primitive{primitive}
+  {
+  }
+
+  void render(const Node* node, RenderContext& context, int32_t instanceCount) override;
+  void render(const Node* node, RenderContext& context) override;
+
+  [[nodiscard]] material::MaterialGroup& getMaterialGroup() noexcept
+  {
+    return m_materialGroup;
+  }
+  [[nodiscard]] const material::MaterialGroup& getMaterialGroup() const noexcept
+  {
+    return m_materialGroup;
+  }
+
+  virtual void drawElementsInstanced(Translucency translucency, int32_t instanceCount) = 0;
+  virtual void drawElements(Translucency translucency) = 0;
+
+protected:
+  [[nodiscard]] gl::api::PrimitiveType getPrimitive() const noexcept
+  {
+    return m_primitive;
+  }
+
+private:
+  // instanceCount: empty for the single draw.
+  void renderImpl(const Node* node, RenderContext& context, const std::optional<int32_t>& instanceCount);
+
+  material::MaterialGroup m_materialGroup;
+  gl::api::PrimitiveType m_primitive;
+};
+
+// The mesh that owns its geometry: vertex array 0 for Opaque, 1 for NonOpaque; either may be empty.
+template <typename IndexT, typename VertexT0, typename... VertexTs> class MeshImpl final : public Mesh
+{
+public:
+  using VertexArray = gl::VertexArray<IndexT, VertexT0, VertexTs...>;
+
+  MeshImpl(std::shared_ptr<VertexArray> opaque, std::shared_ptr<VertexArray> nonOpaque,
+    gl::api::PrimitiveType primitive = gl::api::PrimitiveType::Triangles)
+      : Mesh{primitive}, m_vertexArrays{std::move(opaque), std::move(nonOpaque)}
+  {
+  }
+
+  [[nodiscard]] bool empty(Translucency translucency) const override
+  {
+    const auto* vertexArray = find(translucency);
+    return vertexArray == nullptr || vertexArray->empty();
+  }
+
+  void drawElements(Translucency translucency) override
+  {
+    if(const auto* vertexArray = find(translucency))
+      vertexArray->drawIndexed(getPrimitive());
+  }
+
+  void drawElementsInstanced(Translucency translucency, int32_t instanceCount) override
+  {
+    if(const auto* vertexArray = find(translucency))
+      vertexArray->drawIndexedInstanced(getPrimitive(), instanceCount);
+  }
+
+  [[nodiscard]] const std::shared_ptr<VertexArray>& getVertexArray(Translucency translucency) const
+  {
+    return m_vertexArrays.at(static_cast<std::size_t>(translucency));
+  }
+
+private:
+  [[nodiscard]] const VertexArray* find(Translucency translucency) const
+  {
+    const auto index = static_cast<std::size_t>(translucency);
+    return index < m_vertexArrays.size() ? m_vertexArrays[index].get() : nullptr;
+  }
+
+  std::array<std::shared_ptr<VertexArray>, 2> m_vertexArrays;
+};
+
+// The vertex of screen quads.
+struct ScreenQuadVertex
+{
+  glm::vec2 position;
+  glm::vec2 texCoord;
+};
+static_assert(sizeof(ScreenQuadVertex) == 16);
+
+using ScreenQuadMesh = MeshImpl<uint16_t, ScreenQuadVertex>;
+
+// A rectangle from xy to xy + size with texture coordinates (0, 0) to (1, 1), drawn with material in the
+// render mode Full (translucency Opaque) or FullNonOpaque (NonOpaque), never culled, without depth test or
+// depth writes. Full-screen users pass xy = size = (0, 0) and let the shader cover the target.
+[[nodiscard]] gsl_lite::not_null<std::shared_ptr<Mesh>> createScreenQuad(const glm::vec2& xy, const glm::vec2& size,
+  const std::shared_ptr<material::Material>& material, Translucency translucency, const std::string& label);
+} // namespace render::scene

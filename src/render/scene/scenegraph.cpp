@@ -1,0 +1,70 @@
+#include "scenegraph.h"
+
+#include "camera.h"
+#include "node.h"
+#include "rendercontext.h"
+
+#include <glm/matrix.hpp>
+
+namespace render::scene
+{
+SceneGraph::SceneGraph(gsl_lite::not_null<std::shared_ptr<Camera>> camera)
+    : m_creationTime{std::chrono::steady_clock::now()},
+      m_rootNode{gsl_lite::make_shared<Node>("<rootnode>")}, m_camera{std::move(camera)}
+{
+}
+
+SceneGraph::~SceneGraph() = default;
+
+void SceneGraph::render()
+{
+  for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
+  {
+    const bool opaque = translucency == Translucency::Opaque;
+    RenderContext context{opaque ? RenderMode::Full : RenderMode::FullNonOpaque, std::nullopt, translucency};
+    gl::RenderState depthWrite;
+    depthWrite.setDepthWrite(opaque);
+    context.pushState(depthWrite);
+    RenderVisitor visitor{context, true};
+    visitor.visitChildren(*m_rootNode);
+    const glm::vec3 cameraPosition{glm::inverse(m_camera->getViewMatrix())[3]};
+    visitor.renderQueue(cameraPosition);
+    context.popState();
+  }
+}
+
+void SceneGraph::clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth)
+{
+  using gl::api::ClearBufferMask;
+  auto kept = ClearBufferMask::None;
+  if((mask & ClearBufferMask::ColorBufferBit) != ClearBufferMask::None)
+  {
+    if(color != m_clearColor)
+    {
+      gl::setClearColor(static_cast<float>(color[0]) / 255.0f, static_cast<float>(color[1]) / 255.0f,
+        static_cast<float>(color[2]) / 255.0f, static_cast<float>(color[3]) / 255.0f);
+      m_clearColor = color;
+    }
+    kept = kept | ClearBufferMask::ColorBufferBit;
+  }
+  if((mask & ClearBufferMask::DepthBufferBit) != ClearBufferMask::None)
+  {
+    if(!(depth == m_clearDepth))
+    {
+      gl::setClearDepth(depth);
+      m_clearDepth = depth;
+    }
+    auto& wanted = gl::RenderState::getWantedState();
+    wanted.setDepthTest(true);
+    wanted.setDepthWrite(true);
+    gl::RenderState::applyWantedState();
+    kept = kept | ClearBufferMask::DepthBufferBit;
+  }
+  gl::clear(kept);
+}
+
+void SceneGraph::resetRootNode()
+{
+  m_rootNode = gsl_lite::make_shared<Node>("<rootnode>");
+}
+} // namespace render::scene

@@ -1,0 +1,59 @@
+// The scene graph: the root node and camera of one scene, drawn in an opaque and a non-opaque pass.
+#pragma once
+
+#include "zemgl/gl/frame.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+
+namespace render::scene
+{
+class Camera;
+class Node;
+
+class SceneGraph final
+{
+public:
+  using Rgba8 = std::array<uint8_t, 4>;
+
+  explicit SceneGraph(gsl_lite::not_null<std::shared_ptr<Camera>> camera);
+  ~SceneGraph();
+  SceneGraph(const SceneGraph&) = delete;
+  SceneGraph& operator=(const SceneGraph&) = delete;
+  SceneGraph(SceneGraph&&) = delete;
+  SceneGraph& operator=(SceneGraph&&) = delete;
+
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<Node>>& getRootNode() const noexcept
+  {
+    return m_rootNode;
+  }
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<Camera>>& getCamera() const noexcept
+  {
+    return m_camera;
+  }
+  // When the scene graph was made; the shaders' clock counts from it.
+  [[nodiscard]] std::chrono::steady_clock::time_point getCreationTime() const noexcept
+  {
+    return m_creationTime;
+  }
+
+  // Draws the root's subtree: opaque geometry with depth writes, then non-opaque without, each sorted by
+  // render order and back to front from the camera.
+  void render();
+  // Clears the bound framebuffer's colour and/or depth; the clear values are sent only when they change.
+  // Clearing depth switches depth test and writes on first.
+  void clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth);
+  // A new empty root "<rootnode>".
+  void resetRootNode();
+
+private:
+  std::chrono::steady_clock::time_point m_creationTime;
+  Rgba8 m_clearColor{0, 0, 0, 0};
+  float m_clearDepth = 1.0f;
+  gsl_lite::not_null<std::shared_ptr<Node>> m_rootNode;
+  gsl_lite::not_null<std::shared_ptr<Camera>> m_camera;
+};
+} // namespace render::scene

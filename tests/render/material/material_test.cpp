@@ -1,0 +1,247 @@
+// Materials and their parameters: which parameters exist, which setter a draw uses, and what the
+// transform, camera and bone binders bind.
+#include "render/material/material.h"
+#include "render/material/shaderprogram.h"
+#include "render/scene/bonematricesprovider.h"
+#include "render/scene/camera.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "support/logcapture.h"
+#include "zemgl/gl/glcalls.h"
+#include "zemgl/gl/glfixture.h"
+
+#include <algorithm>
+#include <gsl/gsl-lite.hpp>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using boost::log::trivial::warning;
+using gltest::call;
+using render::material::Material;
+using render::material::ShaderProgram;
+using MaterialTest = gltest::GlTest;
+
+constexpr const char* Vertex = R"(
+in vec2 a_position;
+layout(std140, binding = 4) uniform Transform { mat4 u_modelMatrix; };
+layout(std140, binding = 5) uniform Camera { mat4 u_viewProjection; };
+layout(std140, binding = 6) uniform Lights { float u_brightness; } lights;
+layout(std430, binding = 7) buffer BoneTransform { mat4 bones[]; };
+uniform struct Tint { vec3 color; float strength; } u_tint;
+uniform float u_value;
+uniform int u_mode;
+void main()
+{
+  gl_Position = u_viewProjection * u_modelMatrix * bones[0] * vec4(a_position * u_value * float(u_mode), 0.0, 1.0)
+    * lights.u_brightness;
+}
+)";
+constexpr const char* Fragment = R"(
+uniform struct Tint { vec3 color; float strength; } u_tint;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_tint.color * u_tint.strength, 1.0); }
+)";
+
+gsl_lite::not_null<std::shared_ptr<ShaderProgram>> makeProgram(const char* vertex, const char* fragment)
+{
+  const gl::VertexShader vs{{}, vertex, {}, "vs"};
+  const gl::FragmentShader fs{{}, fragment, {}, "fs"};
+  return gsl_lite::make_shared<ShaderProgram>("params-test", vs, fs);
+}
+
+// A node with bone matrices, as skeletal models and ghosts have them.
+class BonedNode final : public render::scene::Node, public render::scene::BoneMatricesProvider
+{
+public:
+  BonedNode() : Node{"boned"}
+  {
+  }
+  const MatricesBuffer& getMeshMatricesBuffer(const std::function<bool()>& smooth) const override
+  {
+    smoothAsked = smooth();
+    return current;
+  }
+  const MatricesBuffer& getNextMeshMatricesBuffer(const std::function<bool()>&) const override
+  {
+    return next;
+  }
+
+  MatricesBuffer current{"current", gl::api::BufferUsage::DynamicDraw, std::size_t{1}};
+  MatricesBuffer next{"next", gl::api::BufferUsage::DynamicDraw, std::size_t{1}};
+  mutable bool smoothAsked = false;
+};
+
+TEST_F(MaterialTest, ParametersFollowTheProgramAndGettersExtendThem)
+{
+  const Material material{makeProgram(Vertex, Fragment)};
+  for(const auto* name : {"u_value", "u_mode"})
+    EXPECT_NE(material.getUniform(name), nullptr) << name;
+  EXPECT_EQ(material.getUniform("u_value"), material.getUniform("u_value"));
+  EXPECT_NE(material.getUniformBlock("Transform"), nullptr);
+  EXPECT_NE(material.getUniformBlock("Camera"), nullptr);
+  EXPECT_NE(material.getBuffer("BoneTransform"), nullptr);
+
+  // Structure members and block members with an instance name are made on first request only, then kept.
+  const auto member = material.getUniform("u_tint.color");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(material.getUniform("u_tint.color"), member);
+  const auto blockMember = material.getUniform("Lights.u_brightness");
+  ASSERT_NE(blockMember, nullptr);
+  EXPECT_EQ(material.getShaderProgram()->findUniform("Lights.u_brightness")->getLocation(), -1);
+
+  testsupport::LogCapture log;
+  EXPECT_EQ(material.getUniform("u_missing"), nullptr);
+  EXPECT_EQ(material.getUniformBlock("BoneTransform"), nullptr);
+  EXPECT_EQ(material.getBuffer("Transform"), nullptr);
+  EXPECT_TRUE(log.records().empty());
+}
+
+TEST_F(MaterialTest, OwnSetterWinsOverMeshOverrideWhichWinsOverNodeOverride)
+{
+  const Material material{makeProgram(Vertex, Fragment)};
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  render::scene::Node node{"node"};
+  std::vector<std::string> called;
+  const auto recorder = [&called](const std::string& who)
+  {
+    return [&called, who](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform&)
+    {
+      called.emplace_back(who);
+    };
+  };
+
+  auto& program = *material.getShaderProgram();
+  auto parameter = material.getUniform("u_value");
+  node.bind("u_value", recorder("node"));
+  EXPECT_TRUE(parameter->bind(&node, mesh, program));
+  mesh.bind("u_value", recorder("mesh"));
+  EXPECT_TRUE(parameter->bind(&node, mesh, program));
+  parameter->bind(recorder("own"));
+  EXPECT_TRUE(parameter->bind(&node, mesh, program));
+  EXPECT_EQ(called, (std::vector<std::string>{"node", "mesh", "own"}));
+
+  // Binding a name again replaces the stored function.
+  mesh.bind("u_mode", recorder("first"));
+  mesh.bind("u_mode", recorder("second"));
+  called.clear();
+  EXPECT_TRUE(material.getUniform("u_mode")->bind(nullptr, mesh, program));
+  EXPECT_EQ(called, std::vector<std::string>{"second"});
+}
+
+TEST_F(MaterialTest, MissingResourcesWarnOnEveryBindAndLeaveOthersBound)
+{
+  auto program = makeProgram(Vertex, Fragment);
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  render::scene::Node node{"node"};
+  testsupport::LogCapture log;
+
+  // No function anywhere: nothing to do, the program is not consulted.
+  render::material::UniformParameter unset{"u_absent"};
+  EXPECT_TRUE(unset.bind(nullptr, mesh, *program));
+  EXPECT_TRUE(unset.bind(&node, mesh, *program));
+  EXPECT_TRUE(log.records().empty());
+
+  render::material::UniformParameter uniform{"u_absent"};
+  uniform.set(1.0f);
+  render::material::UniformBlockParameter block{"Absent"};
+  block.bindTransformBuffer();
+  render::material::BufferParameter buffer{"AbsentBones"};
+  buffer.bind([](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock&) {});
+  for(int draw = 0; draw < 2; ++draw)
+  {
+    EXPECT_FALSE(uniform.bind(&node, mesh, *program));
+    EXPECT_FALSE(block.bind(&node, mesh, *program));
+    EXPECT_FALSE(buffer.bind(&node, mesh, *program));
+  }
+  const std::vector<std::string> once{"Uniform 'u_absent' not found in program 'params-test'",
+    "Uniform block 'Absent' not found in program 'params-test'",
+    "Shader storage block 'AbsentBones' not found in program 'params-test'"};
+  auto expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(log.messages(warning), expected);
+
+  // A node override for a block member finds it (location -1): no warning, the setter runs.
+  bool ran = false;
+  node.bind("Lights.u_brightness",
+    [&ran](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& u)
+    {
+      ran = true;
+      u.set(2.0f);
+    });
+  log.clear();
+  const Material material{program};
+  EXPECT_TRUE(material.getUniform("Lights.u_brightness")->bind(&node, mesh, *program));
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(log.records().empty());
+}
+
+TEST_F(MaterialTest, BindersBindNodeCameraAndBoneBuffers)
+{
+  const Material material{makeProgram(Vertex, Fragment)};
+  auto& program = *material.getShaderProgram();
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  auto camera = gsl_lite::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
+  BonedNode boned;
+  render::scene::Node plain{"plain"};
+  const auto transform = material.getUniformBlock("Transform");
+  transform->bindTransformBuffer();
+  material.getUniformBlock("Camera")->bindCameraBuffer(camera);
+  const auto bones = material.getBuffer("BoneTransform");
+  bones->bindBoneTransformBuffer([] { return true; });
+
+  gltest::GlCallLog calls;
+  material.bind(&boned, mesh);
+  // Blocks bind in the program's order, which the driver chooses.
+  auto bound = calls.calls("glBindBufferBase");
+  std::sort(bound.begin(), bound.end());
+  std::vector<std::string> expected{call("glBindBufferBase", 35345u, 4u, boned.getTransformBuffer().getHandle()),
+    call("glBindBufferBase", 35345u, 5u, camera->getMatricesBuffer().getHandle()),
+    call("glBindBufferBase", 37074u, 7u, boned.current.getHandle())};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(bound, expected);
+  EXPECT_TRUE(boned.smoothAsked);
+  EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), program.getHandle().getHandle());
+
+  // The next-tick binder takes the other buffer; a plain node binds no bones at all.
+  bones->bindNextBoneTransformBuffer([] { return false; });
+  calls.clear();
+  material.bind(&boned, mesh);
+  EXPECT_EQ(calls.calls("glBindBufferBase").back(), call("glBindBufferBase", 37074u, 7u, boned.next.getHandle()));
+  calls.clear();
+  material.bind(&plain, mesh);
+  EXPECT_EQ(calls.calls("glBindBufferBase").size(), 2u);
+
+  // The transform binder needs a node.
+  testsupport::LogCapture log;
+  EXPECT_THROW(material.bind(nullptr, mesh), gsl_lite::fail_fast);
+  EXPECT_TRUE(log.contains("node != nullptr"));
+}
+
+TEST_F(MaterialTest, EqualValuesOnOneProgramAreWrittenOnce)
+{
+  auto program = makeProgram(Vertex, Fragment);
+  const Material first{program};
+  const Material second{program};
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  first.getUniform("u_value")->set(0.5f);
+  second.getUniform("u_value")->set(0.5f);
+  gltest::GlCallLog calls;
+  EXPECT_TRUE(first.getUniform("u_value")->bind(nullptr, mesh, *program));
+  EXPECT_TRUE(second.getUniform("u_value")->bind(nullptr, mesh, *program));
+  EXPECT_EQ(calls.calls("glProgramUniform1f").size(), 1u);
+}
+
+TEST_F(MaterialTest, MaterialWithoutParametersStillBindsItsProgram)
+{
+  const Material material{makeProgram(
+    "void main() { gl_Position = vec4(0.0); }", "layout(location = 0) out vec4 c; void main() { c = vec4(1.0); }")};
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  gl::RenderState::getWantedState().setProgram(0);
+  material.bind(nullptr, mesh);
+  EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), material.getShaderProgram()->getHandle().getHandle());
+}
+} // namespace

@@ -1,0 +1,154 @@
+// Meshes and material groups: which material and which vertex array a draw uses, and screen quads.
+#include "render/material/materialgroup.h"
+#include "render/scene/mesh.h"
+#include "render/scene/rendercontext.h"
+#include "scenesupport.h"
+#include "zemgl/gl/glcalls.h"
+#include "zemgl/gl/glfixture.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace
+{
+using render::scene::RenderMode;
+using render::scene::Translucency;
+using scenetest::Black;
+using scenetest::Red;
+using MeshTest = gltest::GlTest;
+
+TEST(MaterialGroup, RejectsInvalidRenderModes)
+{
+  render::material::MaterialGroup group;
+  for(const auto mode : {RenderMode::Full, RenderMode::FullNonOpaque, RenderMode::CSMDepthOnly, RenderMode::DepthOnly})
+    EXPECT_EQ(group.get(mode), nullptr);
+  for(const uint8_t invalid : {4, 255})
+  {
+    try
+    {
+      static_cast<void>(group.get(static_cast<RenderMode>(invalid)));
+      FAIL() << "expected an exception";
+    }
+    catch(const std::domain_error& e)
+    {
+      EXPECT_STREQ(e.what(), "Invalid render mode");
+    }
+    EXPECT_THROW(group.set(static_cast<RenderMode>(invalid), nullptr), std::domain_error);
+  }
+}
+
+// A quad over the left half of the target.
+auto leftHalfQuad(const std::shared_ptr<render::material::Material>& material, Translucency translucency)
+{
+  material->getUniform("u_color")->set(glm::vec3{1, 0, 0});
+  return render::scene::createScreenQuad({-1, -1}, {1, 2}, material, translucency, "left");
+}
+
+void expectLeftHalf(const gltest::ColorTarget& target, bool drawn)
+{
+  const auto pixels = gltest::readPixels(*target.texture);
+  EXPECT_EQ(gltest::pixelAt(pixels, 16, 2, 8), drawn ? Red : Black);
+  EXPECT_EQ(gltest::pixelAt(pixels, 16, 13, 8), Black);
+}
+
+TEST_F(MeshTest, ScreenQuadDrawsOnlyInItsRenderModeAndTranslucency)
+{
+  struct Case
+  {
+    Translucency quad;
+    RenderMode mode;
+    Translucency selector;
+    bool drawn;
+  };
+  for(const auto& c : {Case{Translucency::Opaque, RenderMode::Full, Translucency::Opaque, true},
+        Case{Translucency::Opaque, RenderMode::FullNonOpaque, Translucency::Opaque, false},
+        Case{Translucency::Opaque, RenderMode::Full, Translucency::NonOpaque, false},
+        Case{Translucency::NonOpaque, RenderMode::FullNonOpaque, Translucency::NonOpaque, true},
+        Case{Translucency::NonOpaque, RenderMode::Full, Translucency::NonOpaque, false},
+        Case{Translucency::NonOpaque, RenderMode::FullNonOpaque, Translucency::Opaque, false},
+        Case{Translucency::NonOpaque, RenderMode::DepthOnly, Translucency::NonOpaque, false}})
+  {
+    const auto target = gltest::makeColorTarget({16, 16});
+    gltest::clear(*target.framebuffer, {0, 0, 0, 1});
+    const auto quad = leftHalfQuad(scenetest::makeMaterial(), c.quad);
+    EXPECT_EQ(quad->empty(c.quad), false);
+    EXPECT_EQ(quad->empty(c.quad == Translucency::Opaque ? Translucency::NonOpaque : Translucency::Opaque), true);
+    scenetest::drawInto(target,
+      [&]
+      {
+        render::scene::RenderContext context{c.mode, std::nullopt, c.selector};
+        quad->render(nullptr, context);
+      });
+    expectLeftHalf(target, c.drawn);
+  }
+}
+
+TEST_F(MeshTest, ScreenQuadGeometryLabelsAndState)
+{
+  const auto material = scenetest::makeMaterial();
+  gltest::GlCallLog calls;
+  const auto quad = render::scene::createScreenQuad({0, 0}, {1, 1}, material, Translucency::Opaque, "L");
+  // Labels "L:vbo", "L:idx", "L:vao": three labels of length 5.
+  ASSERT_EQ(calls.calls("glObjectLabel").size(), 3u);
+  for(const auto& label : calls.calls("glObjectLabel"))
+    EXPECT_NE(label.find(",5,ptr)"), std::string::npos) << label;
+
+  EXPECT_EQ(quad->getMaterialGroup().get(RenderMode::Full), material.get());
+  for(const auto mode : {RenderMode::FullNonOpaque, RenderMode::CSMDepthOnly, RenderMode::DepthOnly})
+    EXPECT_EQ(quad->getMaterialGroup().get(mode), nullptr);
+  const auto& state = quad->getRenderState();
+  EXPECT_EQ(state.getCullFace(), false);
+  EXPECT_EQ(state.getDepthTest(), false);
+  EXPECT_EQ(state.getDepthWrite(), false);
+  EXPECT_EQ(state.getBlend(0), std::nullopt);
+
+  const auto& impl = dynamic_cast<const render::scene::ScreenQuadMesh&>(*quad);
+  const auto& vertexArray = impl.getVertexArray(Translucency::Opaque);
+  ASSERT_NE(vertexArray, nullptr);
+  EXPECT_EQ(impl.getVertexArray(Translucency::NonOpaque), nullptr);
+  EXPECT_EQ(vertexArray->getIndexBuffer()->size(), 6u);
+}
+
+TEST_F(MeshTest, MeshStateWinsOverMaterialStateAndTheStackIsRestored)
+{
+  const auto material = scenetest::makeMaterial();
+  material->getRenderState().setDepthTest(true);
+  material->getRenderState().setBlend(0, true);
+  const auto quad = leftHalfQuad(material, Translucency::Opaque);
+  const auto target = gltest::makeColorTarget({16, 16});
+  scenetest::drawInto(target,
+    [&]
+    {
+      render::scene::RenderContext context{RenderMode::Full, std::nullopt, Translucency::Opaque};
+      const auto before = context.getCurrentState();
+      quad->render(nullptr, context);
+      EXPECT_EQ(context.getCurrentState(), before);
+      const auto& drawn = gl::RenderState::getWantedState();
+      EXPECT_EQ(drawn.getDepthTest(), false);
+      EXPECT_EQ(drawn.getBlend(0), true);
+      EXPECT_EQ(drawn.getProgram(), material->getShaderProgram()->getHandle().getHandle());
+
+      // An invalid render mode throws before anything is pushed.
+      render::scene::RenderContext invalid{static_cast<RenderMode>(4), std::nullopt, Translucency::Opaque};
+      const auto invalidBefore = invalid.getCurrentState();
+      EXPECT_THROW(quad->render(nullptr, invalid), std::domain_error);
+      EXPECT_EQ(invalid.getCurrentState(), invalidBefore);
+    });
+}
+
+TEST_F(MeshTest, EmptyIndexBufferMakesTheMeshEmpty)
+{
+  using Mesh = render::scene::MeshImpl<uint16_t, render::scene::ScreenQuadVertex>;
+  const std::array<render::scene::ScreenQuadVertex, 1> vertices{};
+  auto vertexBuffer = gsl_lite::make_shared<gl::VertexBuffer<render::scene::ScreenQuadVertex>>(
+    gl::VertexAttributeMapping{}, "v", gl::api::BufferUsage::StaticDraw, std::span{vertices});
+  auto indexBuffer = gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>(
+    "i", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{});
+  auto vertexArray =
+    std::make_shared<Mesh::VertexArray>(indexBuffer, vertexBuffer, std::vector<const gl::Program*>{}, "a");
+  const Mesh mesh{nullptr, vertexArray};
+  EXPECT_TRUE(mesh.empty(Translucency::Opaque));
+  EXPECT_TRUE(mesh.empty(Translucency::NonOpaque));
+  EXPECT_TRUE(mesh.empty(static_cast<Translucency>(2)));
+}
+} // namespace

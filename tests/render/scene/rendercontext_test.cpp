@@ -1,0 +1,259 @@
+// Render contexts, the traversal's queue (skips, order, scissors) and the scene graph's passes and clears.
+#include "render/scene/camera.h"
+#include "render/scene/node.h"
+#include "render/scene/renderable.h"
+#include "render/scene/rendercontext.h"
+#include "render/scene/scenegraph.h"
+#include "zemgl/gl/glcalls.h"
+#include "zemgl/gl/glfixture.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+using render::scene::Node;
+using render::scene::RenderContext;
+using render::scene::RenderMode;
+using render::scene::RenderVisitor;
+using render::scene::Translucency;
+using RenderContextTest = gltest::GlTest;
+
+struct Drawn
+{
+  std::string node;
+  Translucency translucency;
+  gl::RenderState state;
+};
+
+// Records its draws; empty for the translucencies it is told.
+class Recorder final : public render::scene::Renderable
+{
+public:
+  Recorder(std::vector<Drawn>& log, bool emptyOpaque = false, bool emptyNonOpaque = false)
+      : m_log{log}, m_empty{emptyOpaque, emptyNonOpaque}
+  {
+  }
+  void render(const Node* node, RenderContext& context, int32_t) override
+  {
+    render(node, context);
+  }
+  void render(const Node* node, RenderContext& context) override
+  {
+    m_log.push_back({node->getName(), context.getTranslucencySelector(), context.getCurrentState()});
+  }
+  [[nodiscard]] bool empty(Translucency translucency) const override
+  {
+    return m_empty.at(static_cast<std::size_t>(translucency));
+  }
+
+private:
+  std::vector<Drawn>& m_log;
+  std::array<bool, 2> m_empty;
+};
+
+class CulledNode final : public Node
+{
+public:
+  using Node::Node;
+  [[nodiscard]] bool canBeCulled(const glm::mat4&) const override
+  {
+    return true;
+  }
+};
+
+std::vector<std::string> names(const std::vector<Drawn>& drawn)
+{
+  std::vector<std::string> result;
+  for(const auto& d : drawn)
+    result.emplace_back(d.node);
+  return result;
+}
+
+gsl_lite::not_null<std::shared_ptr<Node>> child(const std::shared_ptr<Node>& parent, const std::string& name,
+  std::vector<Drawn>* log = nullptr, bool emptyOpaque = false)
+{
+  auto node = gsl_lite::make_shared<Node>(name);
+  if(log != nullptr)
+    node->setRenderable(std::make_shared<Recorder>(*log, emptyOpaque));
+  render::scene::setParent(node, parent);
+  return node;
+}
+
+TEST_F(RenderContextTest, StackMergesPushedStatesAndBindsTheTop)
+{
+  gl::RenderState::getWantedState().setDepthTest(true);
+  RenderContext context{RenderMode::Full, std::nullopt, Translucency::NonOpaque};
+  EXPECT_EQ(context.getTranslucencySelector(), Translucency::NonOpaque);
+  gl::RenderState a;
+  a.setCullFace(false);
+  a.setBlend(0, true);
+  gl::RenderState b;
+  b.setBlend(0, false);
+  context.pushState(a);
+  context.pushState(b);
+  EXPECT_EQ(context.getCurrentState().getDepthTest(), true);
+  EXPECT_EQ(context.getCurrentState().getCullFace(), false);
+  EXPECT_EQ(context.getCurrentState().getBlend(0), false);
+  context.bindState();
+  EXPECT_EQ(gl::RenderState::getWantedState(), context.getCurrentState());
+  context.popState();
+  EXPECT_EQ(context.getCurrentState().getBlend(0), true);
+  context.popState();
+  context.popState();
+  EXPECT_THROW(static_cast<void>(context.getCurrentState()), gsl_lite::fail_fast);
+}
+
+TEST_F(RenderContextTest, TraversalSkipsHiddenEmptyAndCulledSubtreesAndKeepsPreOrder)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto a = child(root, "a", &drawn);
+  child(a, "a1", &drawn);
+  child(a, "a2", &drawn);
+  const auto hidden = child(root, "hidden", &drawn);
+  hidden->setVisible(false);
+  child(hidden, "under-hidden", &drawn);
+  child(root, "empty-leaf", &drawn, true);
+  const auto emptyParent = child(root, "empty-parent", &drawn, true);
+  child(emptyParent, "under-empty", &drawn);
+  auto culled = gsl_lite::make_shared<CulledNode>("culled");
+  culled->setRenderable(std::make_shared<Recorder>(drawn));
+  render::scene::setParent(culled, root);
+  child(culled.get(), "under-culled", &drawn);
+  child(root, "grouping");
+
+  {
+    RenderContext context{RenderMode::Full, std::nullopt, Translucency::Opaque};
+    RenderVisitor visitor{context, true};
+    visitor.visitChildren(*root);
+    // The empty parent is queued, but skipped when drawing.
+    EXPECT_EQ(visitor.getQueue().size(), 7u);
+    visitor.renderQueue(std::nullopt);
+  }
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"a", "a1", "a2", "under-empty", "culled", "under-culled"}));
+
+  drawn.clear();
+  RenderContext culling{RenderMode::Full, glm::mat4{1.0f}, Translucency::Opaque};
+  RenderVisitor visitor{culling, true};
+  visitor.visitChildren(*root);
+  visitor.renderQueue(std::nullopt);
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"a", "a1", "a2", "under-empty"}));
+}
+
+TEST_F(RenderContextTest, SortPointOrdersByRenderOrderThenFarthestFirst)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto place = [&](const std::string& name, float z, int32_t order)
+  {
+    const auto node = child(root, name, &drawn);
+    node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, z}));
+    node->setRenderOrder(order);
+  };
+  place("near", 5, 0);
+  place("far", 10, 0);
+  place("first", 1, -2);
+  place("last", 100, 1);
+  for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
+  {
+    drawn.clear();
+    RenderContext context{RenderMode::Full, std::nullopt, translucency};
+    RenderVisitor visitor{context, false};
+    visitor.visitChildren(*root);
+    visitor.renderQueue(glm::vec3{0, 0, 0});
+    EXPECT_EQ(names(drawn), (std::vector<std::string>{"first", "far", "near", "last"}));
+  }
+}
+
+TEST_F(RenderContextTest, ScissorRegionComesFromTheCombinedRectangles)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto room = child(root, "room");
+  room->addScissor({-0.5f, 0.5f, -1.0f, 0.0f});
+  child(room, "object", &drawn);
+  const auto unclipped = child(room, "unclipped", &drawn);
+  unclipped->getRenderState().setScissorTest(false);
+
+  for(const bool withScissors : {true, false})
+  {
+    drawn.clear();
+    RenderContext context{RenderMode::Full, std::nullopt, Translucency::Opaque};
+    RenderVisitor visitor{context, withScissors};
+    visitor.visitChildren(*root);
+    visitor.renderQueue(std::nullopt);
+    ASSERT_EQ(drawn.size(), 2u);
+    const auto& state = drawn[0].state;
+    EXPECT_EQ(state.getScissorTest(), withScissors);
+    ASSERT_TRUE(state.getScissorRegion().has_value());
+    EXPECT_EQ(std::get<0>(*state.getScissorRegion()), glm::vec2(-1.0f, -0.5f));
+    EXPECT_EQ(std::get<1>(*state.getScissorRegion()), glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(drawn[1].state.getScissorTest(), false);
+  }
+}
+
+TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites)
+{
+  auto camera = gsl_lite::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
+  camera->setViewMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, -20}));
+  render::scene::SceneGraph scene{camera};
+  EXPECT_EQ(scene.getRootNode()->getName(), "<rootnode>");
+  std::vector<Drawn> drawn;
+  const auto place = [&](const std::string& name, float z)
+  {
+    const auto node = child(scene.getRootNode().get(), name, &drawn);
+    node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, z}));
+  };
+  // The camera sits at z = 20: "a" is 5 away, "b" 10.
+  place("a", 15);
+  place("b", 10);
+  scene.render();
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
+  for(std::size_t i = 0; i < 4; ++i)
+  {
+    const bool opaque = i < 2;
+    EXPECT_EQ(drawn[i].translucency, opaque ? Translucency::Opaque : Translucency::NonOpaque);
+    EXPECT_EQ(drawn[i].state.getDepthWrite(), opaque);
+    EXPECT_EQ(drawn[i].state.getScissorTest(), true);
+  }
+
+  const auto oldRoot = scene.getRootNode();
+  scene.resetRootNode();
+  EXPECT_NE(scene.getRootNode(), oldRoot);
+  EXPECT_TRUE(scene.getRootNode()->getChildren().empty());
+}
+
+TEST_F(RenderContextTest, ClearSendsClearValuesOnlyWhenTheyChange)
+{
+  using gl::api::ClearBufferMask;
+  using gltest::call;
+  render::scene::SceneGraph scene{gsl_lite::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f)};
+  const auto both = ClearBufferMask::ColorBufferBit | ClearBufferMask::DepthBufferBit;
+  gltest::GlCallLog calls;
+  scene.clear(both, {0, 0, 0, 0}, 1.0f);
+  EXPECT_TRUE(calls.calls("glClearColor").empty());
+  EXPECT_TRUE(calls.calls("glClearDepth").empty());
+  EXPECT_EQ(calls.calls("glClear"), std::vector<std::string>{call("glClear", 0x4100u)});
+
+  calls.clear();
+  scene.clear(both, {255, 0, 51, 255}, 0.5f);
+  scene.clear(both, {255, 0, 51, 255}, 0.5f);
+  EXPECT_EQ(calls.calls("glClearColor"), std::vector<std::string>{call("glClearColor", 1.0f, 0.0f, 0.2f, 1.0f)});
+  EXPECT_EQ(calls.calls("glClearDepth"), std::vector<std::string>{call("glClearDepth", 0.5)});
+  EXPECT_EQ(gl::RenderState::getWantedState().getDepthWrite(), true);
+
+  // Colour only: the depth state is left alone; unknown bits are dropped.
+  gl::RenderState::getWantedState().setDepthWrite(false);
+  gl::RenderState::applyWantedState();
+  calls.clear();
+  scene.clear(ClearBufferMask::ColorBufferBit | static_cast<ClearBufferMask>(0x400), {255, 0, 51, 255}, 0.25f);
+  EXPECT_EQ(calls.calls("glClear"), std::vector<std::string>{call("glClear", 0x4000u)});
+  EXPECT_TRUE(calls.calls("glDepthMask").empty());
+  EXPECT_TRUE(calls.calls("glClearDepth").empty());
+  EXPECT_EQ(gl::RenderState::getWantedState().getDepthWrite(), false);
+}
+} // namespace
