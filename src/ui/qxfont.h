@@ -1,7 +1,7 @@
 // The game's bitmap font: a view of the level's glyph sprites.
 #pragma once
 
-#include "ui/spriteimage.h"
+#include "engine/world/sprite.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -16,7 +16,7 @@ class Ui;
 class QXFont final
 {
 public:
-  explicit QXFont(std::span<const SpriteImage> sprites) noexcept : m_sprites{sprites}
+  explicit QXFont(std::span<const engine::world::Sprite> sprites) noexcept : m_sprites{sprites}
   {
   }
 
@@ -29,7 +29,7 @@ public:
   }
 
 private:
-  std::span<const SpriteImage> m_sprites;
+  std::span<const engine::world::Sprite> m_sprites;
 };
 
 // Where drawing code finds the bitmap font of the level now loaded (the engine's presenter provides it).

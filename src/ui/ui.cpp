@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include "engine/world/sprite.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/program.h"
 #include "zemgl/gl/renderstate.h"
@@ -152,7 +153,7 @@ void Ui::drawOutlineBox(const glm::ivec2& position, const glm::ivec2& size, uint
   drawVLine({x, y + h}, 1 - h, b);
 }
 
-void Ui::draw(const SpriteImage& sprite, const glm::ivec2& position, float scale, float alpha)
+void Ui::draw(const engine::world::Sprite& sprite, const glm::ivec2& position, float scale, float alpha)
 {
   const auto scaled = [scale](const glm::ivec2& corner)
   {
@@ -161,7 +162,7 @@ void Ui::draw(const SpriteImage& sprite, const glm::ivec2& position, float scale
   };
   const glm::vec4 clear{0.0f};
   addQuad(glm::vec2{position + scaled(sprite.render0)}, glm::vec2{position + scaled(sprite.render1)}, sprite.uv0,
-    sprite.uv1, static_cast<float>(sprite.textureLayer), {clear, clear, clear, clear}, glm::vec4{alpha});
+    sprite.uv1, static_cast<float>(sprite.textureId), {clear, clear, clear, clear}, glm::vec4{alpha});
 }
 
 void Ui::render()

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "ui/color.h"
-#include "ui/spriteimage.h"
 
 #include <array>
 #include <cstddef>
@@ -14,6 +13,11 @@
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <vector>
+
+namespace engine::world
+{
+struct Sprite;
+}
 
 namespace gl
 {
@@ -88,7 +92,7 @@ public:
   // A raised two-tone frame around the rectangle in palette colours 15 (outer) and 31 (inner), with alpha.
   void drawOutlineBox(const glm::ivec2& position, const glm::ivec2& size, uint8_t alpha);
   // One textured quad of the sprite at position; scale scales its render corners, alpha (0 ... 1) its opacity.
-  void draw(const SpriteImage& sprite, const glm::ivec2& position, float scale, float alpha);
+  void draw(const engine::world::Sprite& sprite, const glm::ivec2& position, float scale, float alpha);
 
   // Draws all collected quads into the bound framebuffer at viewport getSize() and empties the batch. The
   // wanted render state is restored afterwards. Needs a current GL context; an empty batch draws nothing.

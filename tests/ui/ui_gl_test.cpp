@@ -135,8 +135,8 @@ TEST_F(UiRenderTest, DrawsTheBatchWithPremultipliedBlendingInOneCall)
   ui::Ui ui{gsl_lite::make_shared<TestMaterial>(), uitest::makePalette(), {Size, Size}};
   ui.drawBox({0, 0}, {16, 16}, ui::rgba(255, 0, 0, 255));
   ui.drawBox({8, 8}, {16, 16}, ui::rgba(255, 255, 255, 128));
-  ui.draw(ui::SpriteImage{1, {0, 0}, {1, 1}, {0, -8}, {8, 0}}, {24, 8}, 1.0f, 1.0f);
-  ui.draw(ui::SpriteImage{0, {0, 0}, {1, 1}, {0, -8}, {8, 0}}, {24, 32}, 1.0f, 0.5f);
+  ui.draw(engine::world::Sprite{1, {0, 0}, {1, 1}, {0, -8}, {8, 0}}, {24, 8}, 1.0f, 1.0f);
+  ui.draw(engine::world::Sprite{0, {0, 0}, {1, 1}, {0, -8}, {8, 0}}, {24, 32}, 1.0f, 0.5f);
   // A vertical gradient in the lower-left corner: red at the top, blue at the bottom.
   const auto red = ui::rgba(255, 0, 0, 255);
   const auto blue = ui::rgba(0, 0, 255, 255);

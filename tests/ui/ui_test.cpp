@@ -117,7 +117,7 @@ TEST(UiBatch, OutlineBoxIsEightStrokesInPaletteColours15And31)
 
 TEST(UiBatch, SpriteQuadScalesRenderCornersTowardZero)
 {
-  const ui::SpriteImage sprite{7, {0.25f, 0.5f}, {0.75f, 1.0f}, {-5, -15}, {5, 0}};
+  const engine::world::Sprite sprite{7, {0.25f, 0.5f}, {0.75f, 1.0f}, {-5, -15}, {5, 0}};
   struct Case
   {
     float scale;

@@ -14,13 +14,13 @@
 namespace uitest
 {
 // Glyph i: texture layer i, render corners (0, -12) to (glyph width, 0), texture corners (i, 0) to (i + 1, 1).
-inline std::vector<ui::SpriteImage> makeFontSprites(std::size_t count = ui::GlyphCount)
+inline std::vector<engine::world::Sprite> makeFontSprites(std::size_t count = ui::GlyphCount)
 {
-  std::vector<ui::SpriteImage> sprites;
+  std::vector<engine::world::Sprite> sprites;
   for(std::size_t i = 0; i < count; ++i)
   {
     const auto glyph = static_cast<uint8_t>(i);
-    sprites.emplace_back(ui::SpriteImage{glyph, {static_cast<float>(i), 0.0f}, {static_cast<float>(i + 1), 1.0f},
+    sprites.emplace_back(engine::world::Sprite{glyph, {static_cast<float>(i), 0.0f}, {static_cast<float>(i + 1), 1.0f},
       {0, -12}, {i < ui::GlyphCount ? ui::glyphWidth(glyph) : 8, 0}});
   }
   return sprites;
@@ -67,7 +67,7 @@ public:
   }
 
 private:
-  std::vector<ui::SpriteImage> m_sprites = makeFontSprites();
+  std::vector<engine::world::Sprite> m_sprites = makeFontSprites();
   ui::QXFont m_font{m_sprites};
 };
 

@@ -1,10 +1,11 @@
 // One level sprite (a controller button icon, for example) with a fading selection highlight.
 #pragma once
 
-#include "ui/spriteimage.h"
+#include "engine/world/sprite.h"
 #include "widget.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace ui::widgets
 {
@@ -12,7 +13,7 @@ class Sprite final : public Widget
 {
 public:
   // Size (0, 0) until fitted.
-  explicit Sprite(SpriteImage sprite) noexcept : m_sprite{sprite}
+  explicit Sprite(engine::world::Sprite sprite) noexcept : m_sprite{std::move(sprite)}
   {
   }
 
@@ -40,7 +41,7 @@ public:
 private:
   glm::ivec2 m_position{0, 0};
   glm::ivec2 m_size{0, 0};
-  SpriteImage m_sprite;
+  engine::world::Sprite m_sprite;
   uint8_t m_selectionAlpha = 0;
 };
 } // namespace ui::widgets

@@ -180,7 +180,7 @@ TEST(ProgressBar, FillGrowsWithTheClampedValue)
 
 TEST(Sprite, FitsToRenderCornersAndHighlightsAroundThem)
 {
-  ui::widgets::Sprite sprite{ui::SpriteImage{3, {0, 0}, {1, 1}, {-8, -20}, {8, 0}}};
+  ui::widgets::Sprite sprite{engine::world::Sprite{3, {0, 0}, {1, 1}, {-8, -20}, {8, 0}}};
   EXPECT_EQ(sprite.getSize(), glm::ivec2(0, 0));
   sprite.fitToContent();
   EXPECT_EQ(sprite.getSize(), glm::ivec2(8, 16));
