@@ -1,5 +1,5 @@
-// The UI batch drawn for real: premultiplied blending, draw order, sprites from a texture array, and
-// batches above the 16-bit index range.
+// The UI batch drawn for real with the engine's UI shaders: premultiplied blending, draw order, gradients,
+// sprites from a texture array, and batches above the 16-bit index range.
 #include "ui/ui.h"
 #include "uitestsupport.h"
 #include "zemgl/gl/glcalls.h"
@@ -9,6 +9,7 @@
 #include "zemgl/gl/texturehandle.h"
 #include "zemgl/gl/uniform.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -19,69 +20,37 @@ using gltest::Rgba;
 using UiRenderTest = gltest::GlTest;
 using FontTexture = gl::Texture2DArray<gl::RGBA8>;
 
-constexpr const char* VertexBody = R"(
-in vec2 a_position;
-in vec3 a_texCoord;
-in vec4 a_colorTopLeft;
-in vec4 a_colorTopRight;
-in vec4 a_colorBottomLeft;
-in vec4 a_colorBottomRight;
-in vec4 a_color;
-uniform vec2 u_viewport;
-IN_OUT vec3 v_texCoord;
-flat IN_OUT vec4 v_topLeft;
-flat IN_OUT vec4 v_topRight;
-flat IN_OUT vec4 v_bottomLeft;
-flat IN_OUT vec4 v_bottomRight;
-flat IN_OUT vec4 v_color;
-void main()
+// The camera's uniform block as the UI shaders read it (std140).
+struct CameraBlock
 {
-  gl_Position = vec4(a_position.x / u_viewport.x * 2.0 - 1.0, 1.0 - a_position.y / u_viewport.y * 2.0, 0.0, 1.0);
-  v_texCoord = a_texCoord;
-  v_topLeft = a_colorTopLeft;
-  v_topRight = a_colorTopRight;
-  v_bottomLeft = a_colorBottomLeft;
-  v_bottomRight = a_colorBottomRight;
-  v_color = a_color;
-}
-)";
+  glm::mat4 projection{1.0f};
+  glm::mat4 view{1.0f};
+  glm::mat4 viewProjection{1.0f};
+  glm::vec4 screenSize{0.0f};
+  float aspectRatio = 1.0f;
+  float nearPlane = 0.0f;
+  float farPlane = 1.0f;
+  float padding = 0.0f;
+};
+static_assert(sizeof(CameraBlock) == 224);
 
-constexpr const char* FragmentBody = R"(
-IN_OUT vec3 v_texCoord;
-flat IN_OUT vec4 v_topLeft;
-flat IN_OUT vec4 v_topRight;
-flat IN_OUT vec4 v_bottomLeft;
-flat IN_OUT vec4 v_bottomRight;
-flat IN_OUT vec4 v_color;
-layout(bindless_sampler) uniform sampler2DArray u_input;
-layout(location = 0) out vec4 out_color;
-void main()
-{
-  if(v_texCoord.z < 0.0)
-  {
-    vec4 top = mix(v_topLeft, v_topRight, v_texCoord.x);
-    vec4 bottom = mix(v_bottomLeft, v_bottomRight, v_texCoord.x);
-    out_color = mix(top, bottom, v_texCoord.y) * v_color;
-  }
-  else
-    out_color = texture(u_input, v_texCoord) * v_color;
-}
-)";
-
-// A UI material of its own: pixels to clip space through "u_viewport", sprites from a texture array of two
-// 1 x 1 layers, red and green.
+// The engine's UI shaders with a camera block and a texture array of two 1 x 1 layers, red and green.
 class TestMaterial final : public ui::BatchMaterial
 {
 public:
-  TestMaterial() : m_program{gltest::makeProgram(VertexBody, FragmentBody, "ui-test")}, m_fontHandle{makeFontHandle()}
+  TestMaterial()
+      : m_program{std::make_unique<gl::Program>("ui",
+          gl::VertexShader::create(std::filesystem::path{QE_SHADER_DIR} / "ui.vert", {}, "ui.vert"),
+          gl::FragmentShader::create(std::filesystem::path{QE_SHADER_DIR} / "ui.frag", {}, "ui.frag"))},
+        m_fontHandle{makeFontHandle()}, m_camera{"camera", gl::api::BufferUsage::DynamicDraw, CameraBlock{}}
   {
+    EXPECT_TRUE(m_program->getLinkStatus()) << m_program->getInfoLog();
     for(auto& uniform : m_program->getUniforms())
-    {
-      if(uniform.getName() == "u_viewport")
-        m_viewport.emplace(std::move(uniform));
-      else if(uniform.getName() == "u_input")
+      if(uniform.getName() == "u_input")
         m_input.emplace(std::move(uniform));
-    }
+    for(auto& block : m_program->getUniformBlocks())
+      if(block.getName() == "Camera")
+        m_cameraBlock.emplace(std::move(block));
   }
 
   static gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<FontTexture>>> makeFontHandle()
@@ -109,15 +78,19 @@ public:
   }
   void bindParameters(const glm::ivec2& viewport) const override
   {
-    m_viewport.value().set(glm::vec2{viewport});
+    CameraBlock camera;
+    camera.screenSize = {glm::vec2{viewport}, 0.0f, 0.0f};
+    m_camera.setSubData(camera);
+    m_cameraBlock.value().bind(m_camera);
     m_input.value().set(m_fontHandle);
   }
 
 private:
   std::unique_ptr<gl::Program> m_program;
   gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<FontTexture>>> m_fontHandle;
-  mutable std::optional<gl::Uniform> m_viewport;
+  mutable gl::Buffer<CameraBlock, gl::api::BufferTarget::UniformBuffer> m_camera;
   mutable std::optional<gl::Uniform> m_input;
+  std::optional<gl::UniformBlock> m_cameraBlock;
 };
 
 constexpr int Size = 32;
