@@ -1,0 +1,419 @@
+#include "launcher/gamedataimport.h"
+
+#include "archive/readonlyarchive.h"
+#include "core/exceptions.h"
+#include "core/logging.h"
+#include "dosbox-cdrom/discfs.h"
+#include "launcher/filereplace.h"
+#include "launcher/steamscan.h"
+#include "shared/paths.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <array>
+#include <gsl/gsl-lite.hpp>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace launcher
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// The full game and its expansion share the data imported from the game's
+// own files.
+constexpr const char* FullGameId = "qx1";
+
+constexpr std::array<std::string_view, 2> FullGameIds{"qx1", "qx1sq"};
+constexpr std::array<std::string_view, 2> DemoIds{"qx1demo-part1", "qx1demo-part2"};
+
+// The top folders of a CD image that hold game data.
+constexpr std::array<std::string_view, 2> CdImageFolders{"data", "fmv"};
+
+// Folder names of the archive layouts, compared lower-case without extension.
+constexpr std::array<std::string_view, 1> DataFolderNames{"data"};
+constexpr std::array<std::string_view, 4> GameFolderRootNames{"music", "audio", "fmv", "data"};
+constexpr std::array<std::string_view, 5> GameFolderNames{"music", "audio", "fmv", "data", "pictures"};
+// How many of GameFolderRootNames must sit side by side to make their parent
+// the root.
+constexpr std::size_t GameFolderRootMinimum = 3;
+
+UiText text(const char* source, std::vector<std::string> args = {})
+{
+  return UiText{source, std::move(args)};
+}
+
+const UiText DataImportedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Imported"));
+const UiText DataImportedText = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Game Data has been imported."));
+const UiText ExtractionErrorTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Extraction Error"));
+const UiText CopyFailedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Copy Failed"));
+const UiText ContinueManually = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Continue Manually"));
+
+std::string asciiLower(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(),
+    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+// The last element's name without its extension, lower-case. ASCII case
+// folding is exact here: the names compared against are plain ASCII words,
+// and no other Unicode letter lower-cases to a single ASCII letter of them.
+std::string lowerStem(const fs::path& path)
+{
+  return asciiLower(path.filename().stem().string());
+}
+
+template <std::size_t N> bool isOneOf(const std::string& name, const std::array<std::string_view, N>& names)
+{
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+fs::path userDataDir()
+{
+  const auto userDataDir = findUserDataDir();
+  gsl_Expects(userDataDir.has_value());
+  return *userDataDir;
+}
+
+// The stored name with "/" as its only separator and no trailing separator,
+// so that folder entries and the folders of file entries compare equal.
+fs::path archivePath(const fs::path& stored)
+{
+  auto name = stored.string();
+  std::replace(name.begin(), name.end(), '\\', '/');
+  while(name.size() > 1 && name.back() == '/')
+    name.pop_back();
+  return fs::path{name};
+}
+
+bool isDataFolderName(const std::string& lowerName, ArchiveLayout layout)
+{
+  switch(layout)
+  {
+  case ArchiveLayout::DataFolder:
+    return isOneOf(lowerName, DataFolderNames);
+  case ArchiveLayout::GameFolders:
+    return isOneOf(lowerName, GameFolderNames);
+  }
+  return false;
+}
+
+bool isRootMarkerName(const std::string& lowerName, ArchiveLayout layout)
+{
+  switch(layout)
+  {
+  case ArchiveLayout::DataFolder:
+    return isOneOf(lowerName, DataFolderNames);
+  case ArchiveLayout::GameFolders:
+    return isOneOf(lowerName, GameFolderRootNames);
+  }
+  return false;
+}
+
+// The entry's path below root when it lies in one of root's data folders.
+std::optional<fs::path> pathBelowRoot(const fs::path& name, const fs::path& root, ArchiveLayout layout)
+{
+  for(auto p = name; !p.empty();)
+  {
+    auto parent = p.parent_path();
+    if(parent == root && isDataFolderName(lowerStem(p), layout))
+    {
+      fs::path relative;
+      auto element = name.begin();
+      for(auto rootElement = root.begin(); rootElement != root.end(); ++rootElement)
+        ++element;
+      for(; element != name.end(); ++element)
+        relative /= *element;
+      return relative;
+    }
+    // The parent of a root such as "/" is itself.
+    if(parent == p)
+      break;
+    p = std::move(parent);
+  }
+  return std::nullopt;
+}
+
+void showCannotOpen(ImportUi& ui, const fs::path& file, const archive::ReadOnlyArchive& reader)
+{
+  ui.show(MessageKind::Critical, ExtractionErrorTitle,
+    text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Could not open %1 as an archive: %2"),
+      {displayPath(file), reader.errorString().value_or("Unknown error")}));
+}
+
+void showNoGameData(ImportUi& ui)
+{
+  ui.show(MessageKind::Critical, ExtractionErrorTitle,
+    text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Could not find game data in archive.")));
+}
+
+void copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
+{
+  for(const auto name : GameDataFolderNames)
+    copyDirectory(ui, source, target, std::string{name}, true);
+}
+
+// Asks whether to use a found source; true for the accepting button.
+bool offerFoundSource(ImportUi& ui, UiText windowTitle, UiText question, UiText details, UiText useLabel)
+{
+  const auto answer = ui.ask(Question{std::move(windowTitle), std::move(question), std::move(details),
+    {{std::move(useLabel), ButtonRole::Accept}, {ContinueManually, ButtonRole::Reject}}});
+  return answer == std::optional<std::size_t>{0};
+}
+} // namespace
+
+void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSoundtrack& ensureSoundtrack,
+  const std::vector<fs::path>& steamInstallFolders)
+{
+  gsl_Expects(!gameflowId.empty());
+  const bool fullGame = isOneOf(gameflowId, FullGameIds);
+  bool imported = false;
+  try
+  {
+    if(fullGame)
+      imported = importGameFiles(ui, steamInstallFolders);
+    else
+      imported = importFromArchive(
+        ui, gameflowId, isOneOf(gameflowId, DemoIds) ? ArchiveLayout::DataFolder : ArchiveLayout::GameFolders);
+  }
+  catch(const std::runtime_error& e)
+  {
+    // Bad input (a damaged archive or image) or a file-system failure: the
+    // player learns why; files written so far are complete.
+    BOOST_LOG_TRIVIAL(error) << "Data import failed: " << core::describe(e);
+    ui.show(MessageKind::Critical, ExtractionErrorTitle,
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The game data could not be imported: %1"), {e.what()}));
+    return;
+  }
+  if(!imported)
+    return;
+
+  ui.show(MessageKind::Information, DataImportedTitle, DataImportedText);
+  ensureSoundtrack(fullGame ? FullGameId : gameflowId);
+}
+
+bool importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFolders)
+{
+  const auto image = findSteamFile("GAME.DAT", steamInstallFolders);
+  const auto zorvAti = findSteamFile("zorvati.exe", steamInstallFolders);
+  const auto target = userDataDir() / "data" / FullGameId;
+
+  if(image.has_value() &&
+     offerFoundSource(ui, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Image Found")),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Import from found image?")),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow",
+              "A game data image has been found at %1. Do you want to use this image or continue manually?"),
+         {displayPath(*image)}),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Use Image"))))
+  {
+    extractCdImage(*image, target);
+    return true;
+  }
+
+  if(zorvAti.has_value() &&
+     offerFoundSource(ui, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "ZorvATI Found")),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Import from found ZorvATI installation?")),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow",
+              "A ZorvATI installation has been found at %1. Do you want to use this installation or continue "
+              "manually?"),
+         {displayPath(zorvAti->parent_path())}),
+       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Use ZorvATI installation"))))
+  {
+    copyGameDataFolders(ui, zorvAti->parent_path(), target);
+    return true;
+  }
+
+  const auto chosen = ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Zorvanek 1 Data")),
+    text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Game Data Files (zorv.exe ZORV.EXE zorvati.exe GAME.DAT)")));
+  if(!chosen.has_value())
+    return false;
+
+  if(asciiLower(chosen->filename().string()) == "game.dat")
+    extractCdImage(*chosen, target);
+  else
+    copyGameDataFolders(ui, chosen->parent_path(), target);
+  return true;
+}
+
+void extractCdImage(const fs::path& cueSheet, const fs::path& target)
+{
+  image::DiscImage image{cueSheet};
+  const auto files = image::getFiles(image);
+  for(const auto& [path, entry] : files)
+  {
+    gsl_Expects(!path.empty());
+    const auto topFolder = *path.begin();
+    if(!isOneOf(asciiLower(topFolder.string()), CdImageFolders))
+    {
+      BOOST_LOG_TRIVIAL(info) << "Skipping root " << topFolder;
+      continue;
+    }
+
+    const auto destination = archive::safeExtractionPath(target, path);
+    if(!destination.has_value())
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Skipping " << path << " of " << cueSheet << ": its name leaves the data folder";
+      continue;
+    }
+
+    BOOST_LOG_TRIVIAL(info) << "Extracting " << path << " to " << *destination << " from " << cueSheet;
+    fs::create_directories(destination->parent_path());
+    if(!replaceFileContent(*destination, image::readFile(image, entry)))
+      BOOST_LOG_TRIVIAL(warning) << "Could not write " << *destination << ", skipped";
+  }
+}
+
+bool copyDirectory(
+  ImportUi& ui, const fs::path& source, const fs::path& target, const std::string& name, bool overwrite)
+{
+  const auto targetFolder = target / name;
+  fs::create_directories(targetFolder);
+
+  // A missing source folder lists nothing.
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for(fs::directory_iterator it{source / name, ec}, end; !ec && it != end; it.increment(ec))
+    if(it->is_regular_file(ec))
+      files.emplace_back(it->path().filename());
+
+  for(const auto& file : files)
+  {
+    const auto sourceFile = source / name / file;
+    const auto destination = targetFolder / file;
+    if(fs::exists(destination))
+    {
+      if(!overwrite)
+      {
+        BOOST_LOG_TRIVIAL(info) << "Copy " << sourceFile << " to " << destination << " skipped (already exists)";
+        continue;
+      }
+      BOOST_LOG_TRIVIAL(info) << "Delete " << destination;
+    }
+
+    BOOST_LOG_TRIVIAL(info) << "Copy " << sourceFile << " to " << destination;
+    if(!replaceFileByCopy(sourceFile, destination))
+    {
+      BOOST_LOG_TRIVIAL(error) << "Failed to copy " << sourceFile << " to " << destination;
+      ui.show(MessageKind::Critical, CopyFailedTitle,
+        text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Failed to copy %1 to %2"),
+          {displayPath(sourceFile), displayPath(destination)}));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout)
+{
+  const auto file = ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Archive")),
+    text(QT_TRANSLATE_NOOP("launcher::MainWindow", "ZIP Archive (*.zip)")));
+  if(!file.has_value())
+    return false;
+
+  std::optional<fs::path> root;
+  {
+    archive::ReadOnlyArchive reader{*file};
+    if(reader.failed())
+    {
+      showCannotOpen(ui, *file, reader);
+      return false;
+    }
+    root = findArchiveRoot(gatherArchiveFolders(reader), layout);
+  }
+  if(!root.has_value())
+  {
+    showNoGameData(ui);
+    return false;
+  }
+
+  archive::ReadOnlyArchive reader{*file};
+  if(reader.failed())
+  {
+    showCannotOpen(ui, *file, reader);
+    return false;
+  }
+  extractArchiveData(reader, *root, layout, userDataDir() / "data" / gameflowId);
+  return true;
+}
+
+std::set<fs::path> gatherArchiveFolders(archive::ReadOnlyArchive& reader)
+{
+  BOOST_LOG_TRIVIAL(debug) << "gather archive directories";
+  std::set<fs::path> folders;
+  while(reader.next())
+  {
+    switch(reader.getFileType())
+    {
+    case archive::EntryType::Directory:
+      folders.emplace(archivePath(reader.getPathname()));
+      break;
+    case archive::EntryType::File:
+      folders.emplace(archivePath(reader.getPathname()).parent_path());
+      break;
+    case archive::EntryType::Other:
+      BOOST_LOG_TRIVIAL(warning) << "unexpected archive entry filetype";
+      break;
+    }
+  }
+  return folders;
+}
+
+std::optional<fs::path> findArchiveRoot(const std::set<fs::path>& folders, ArchiveLayout layout)
+{
+  // Candidate data folders by the folder that holds them.
+  std::map<fs::path, std::vector<fs::path>> candidates;
+  for(const auto& folder : folders)
+  {
+    if(!isRootMarkerName(lowerStem(folder), layout))
+      continue;
+    BOOST_LOG_TRIVIAL(debug) << "candidate path " << folder;
+    candidates[folder.parent_path()].emplace_back(folder);
+  }
+
+  const std::size_t minimum = layout == ArchiveLayout::DataFolder ? 1 : GameFolderRootMinimum;
+  std::optional<fs::path> root;
+  for(const auto& [parent, found] : candidates)
+  {
+    if(found.size() < minimum)
+      continue;
+    BOOST_LOG_TRIVIAL(debug) << "suspect path " << parent;
+    // Two places that look like game data: the archive is ambiguous.
+    if(root.has_value())
+      return std::nullopt;
+    root = parent;
+  }
+  return root;
+}
+
+void extractArchiveData(
+  archive::ReadOnlyArchive& reader, const fs::path& root, ArchiveLayout layout, const fs::path& target)
+{
+  while(reader.next())
+  {
+    const auto stored = reader.getPathname();
+    const auto relative = pathBelowRoot(archivePath(stored), root, layout);
+    if(!relative.has_value())
+      continue;
+
+    const auto destination = archive::safeExtractionPath(target, *relative);
+    if(!destination.has_value())
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": its name leaves the data folder";
+      continue;
+    }
+
+    BOOST_LOG_TRIVIAL(debug) << "extract " << stored << " to " << *destination;
+    if(reader.getFileType() == archive::EntryType::Directory)
+    {
+      fs::create_directories(*destination);
+      continue;
+    }
+    fs::create_directories(destination->parent_path());
+    reader.extractTo(*destination);
+  }
+}
+} // namespace launcher
