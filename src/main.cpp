@@ -1,16 +1,12 @@
 #include "core/logging.h"
+#include "launcher/launcher.h"
 #include "program.h"
 
 int main(int argc, char** argv)
 {
-  // The launcher window and the engine run arrive with their subsystems; until
-  // then the launcher closes at once.
+  // The engine run arrives with its subsystem; until then a launch only logs.
   const ProgramSeams seams{
-    [](int /*argc*/, char** /*argv*/) -> std::optional<launcher::LaunchRequest>
-    {
-      BOOST_LOG_TRIVIAL(warning) << "This build has no launcher yet";
-      return std::nullopt;
-    },
+    [](int launcherArgc, char** launcherArgv) { return launcher::showLauncher(launcherArgc, launcherArgv); },
     [](const std::string& /*language*/, const std::string& gameflowId, bool /*borderless*/)
     { BOOST_LOG_TRIVIAL(error) << "This build cannot run the game flow " << gameflowId << " yet"; },
   };

@@ -1,0 +1,625 @@
+#include "launcher/mainwindow.h"
+
+#include "core/exceptions.h"
+#include "core/logging.h"
+#include "launcher/configfile.h"
+#include "launcher/connectionsettings.h"
+#include "launcher/import.h"
+#include "network/networkconfig.h"
+#include "shared/gameflowmeta.h"
+#include "shared/paths.h"
+#include "ui_mainwindow.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QSettings>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <gsl/gsl-lite.hpp>
+#include <system_error>
+
+namespace launcher
+{
+namespace
+{
+// Launcher settings keys.
+constexpr const char* LanguageKey = "launcher-language";
+constexpr const char* GameflowKey = "launcher-gameflow";
+constexpr const char* UpdateCheckKey = "launcher-updatecheck";
+constexpr const char* UpdateVersionKey = "launcher-updateversion";
+
+constexpr const char* DefaultLanguage = "en_GB";
+constexpr const char* DefaultGameflow = "qx1";
+
+constexpr const char* ConfigFileName = "config.yaml";
+constexpr const char* ExampleServerAddress = "coop.example.com:12345";
+constexpr int UpdateCheckTimeoutMs = 30'000;
+
+struct Language
+{
+  const char* name; // UTF-8
+  const char* locale;
+};
+
+// The engine's languages, in the order they are inserted before sorting.
+constexpr std::array<Language, 3> Languages{{
+  {"English", "en_GB"},
+  {"Deutsch", "de_DE"},
+  {"Fran\xc3\xa7"
+   "ais",
+    "fr_FR"},
+}};
+
+QString toQString(const std::filesystem::path& path)
+{
+  return QString::fromStdU16String(path.u16string());
+}
+
+QString toQString(const std::string& utf8)
+{
+  return QString::fromStdString(utf8);
+}
+
+// Whether a file can be created in the working directory. A file of the probe's name that was there before is left
+// alone.
+bool isWorkingDirectoryWritable()
+{
+  const auto probe = std::filesystem::current_path() / "deleteme.txt";
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(probe, ec));
+  std::ofstream file{probe, std::ios::app};
+  const bool writable = file.is_open();
+  file.close();
+  if(writable && !existed)
+    std::filesystem::remove(probe, ec);
+  return writable;
+}
+} // namespace
+
+MainWindow::MainWindow(UpdateCheckOptions updateCheck)
+    : QMainWindow{nullptr}, ui{std::make_unique<Ui::MainWindow>()}, updateCheckOptions{std::move(updateCheck)}
+{
+  ui->setupUi(this);
+
+  updateVersionLabel();
+  connect(ui->validateConnection, &QPushButton::clicked, this, &MainWindow::onTestConnectionClicked);
+
+  QSettings settings;
+  fillLanguages(settings.value(LanguageKey, DefaultLanguage).toString());
+
+  const auto engineDataDir = findEngineDataDir();
+  gsl_Expects(engineDataDir.has_value());
+
+  connect(ui->gameflows, &QListView::clicked, this, &MainWindow::onGameflowSelected);
+  fillGameflows(*engineDataDir, settings.value(GameflowKey, DefaultGameflow).toString());
+
+  startUpdateCheck();
+
+  connect(ui->btnLaunch, &QPushButton::clicked, this, &MainWindow::onLaunchClicked);
+
+  ensureUserDataDir();
+
+  const auto userDataDir = findUserDataDir();
+  ui->engineVersion->setText(engineVersion());
+  ui->dataLocation->setText(userDataDir.has_value() ? toQString(*userDataDir) : QString{});
+  ui->engineDataLocation->setText(toQString(*engineDataDir));
+
+  connect(ui->openDataLocation, &QPushButton::clicked, this, &MainWindow::onOpenDataLocationClicked);
+  connect(ui->migrateBtn, &QPushButton::clicked, this, &MainWindow::onMigrateClicked);
+  connect(ui->resetConfig, &QPushButton::clicked, this, &MainWindow::resetConfig);
+  connect(ui->selectGlidos, &QPushButton::clicked, this, &MainWindow::onSelectGlidosClicked);
+  connect(ui->disableGlidos, &QPushButton::clicked, this, &MainWindow::onDisableGlidosClicked);
+  connect(ui->btnChooseColor, &QPushButton::clicked, this, &MainWindow::onChooseColorClicked);
+
+  loadCoopSettings();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::fillLanguages(const QString& storedLanguage)
+{
+  ui->languages->setModel(&languagesModel);
+  int current = -1;
+  for(const auto& language : Languages)
+  {
+    auto* item = new QStandardItem{QString::fromUtf8(language.name)};
+    item->setData(QString::fromLatin1(language.locale), LocaleRole);
+    if(storedLanguage == QLatin1String(language.locale))
+      current = languagesModel.rowCount();
+    languagesModel.appendRow(item);
+  }
+  if(current >= 0)
+    ui->languages->setCurrentIndex(current);
+  // The current row follows its item.
+  languagesModel.sort(0, Qt::AscendingOrder);
+}
+
+void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const QString& storedGameflow)
+{
+  ui->gameflows->setModel(&gameflowsModel);
+
+  const auto folder = engineDataDir / "gameflows";
+  std::error_code ec;
+  for(std::filesystem::directory_iterator it{folder, ec}, end; !ec && it != end; it.increment(ec))
+  {
+    const auto metaFile = it->path() / "meta.yml";
+    std::error_code statusError;
+    if(!std::filesystem::is_regular_file(metaFile, statusError))
+      continue;
+
+    GameflowMeta meta;
+    try
+    {
+      meta = readGameflowMeta(metaFile);
+    }
+    catch(const std::exception& e)
+    {
+      BOOST_LOG_TRIVIAL(error) << "Skipping the game flow " << it->path().filename() << ": " << e.what();
+      continue;
+    }
+
+    QStringList urls;
+    for(const auto& url : meta.urls)
+      urls << toQString(url);
+
+    auto* item = new QStandardItem{toQString(meta.title)};
+    item->setData(toQString(it->path().filename()), GameflowIdRole);
+    item->setData(toQString(meta.author), AuthorRole);
+    item->setData(meta.downloadSoundtrack, DownloadSoundtrackRole);
+    item->setEditable(false);
+    item->setData(urls, UrlsRole);
+    gameflowsModel.appendRow(item);
+  }
+  if(ec)
+    BOOST_LOG_TRIVIAL(error) << "Could not list the game flows in " << folder << ": " << ec.message();
+
+  gameflowsModel.sort(0, Qt::AscendingOrder);
+
+  for(int row = 0; row < gameflowsModel.rowCount(); ++row)
+  {
+    const auto index = gameflowsModel.index(row, 0);
+    if(index.data(GameflowIdRole).toString() == storedGameflow)
+    {
+      ui->gameflows->setCurrentIndex(index);
+      onGameflowSelected(index);
+      break;
+    }
+  }
+}
+
+void MainWindow::ensureUserDataDir()
+{
+  if(findUserDataDir().has_value())
+    return;
+
+  try
+  {
+    if(isWorkingDirectoryWritable())
+    {
+      QMessageBox box;
+      box.setWindowTitle(tr("Initial Setup"));
+      box.setText(tr("Data Folder Not Found"));
+      box.setInformativeText(
+        tr("It seems you're running QueltEngine for the first time. Please select where you want to store your game "
+           "data."));
+      box.setIcon(QMessageBox::Question);
+      const auto* portable = box.addButton(tr("Portable"), QMessageBox::AcceptRole);
+      const auto* home = box.addButton(tr("In my Home Directory"), QMessageBox::AcceptRole);
+      box.addButton(QStringLiteral("Abort"), QMessageBox::RejectRole);
+      box.exec();
+
+      if(box.clickedButton() == portable)
+        std::filesystem::create_directories(std::filesystem::current_path() / "data");
+      else if(box.clickedButton() == home)
+        std::filesystem::create_directories(getAppDataUserDir() / "data");
+      else
+      {
+        BOOST_LOG_TRIVIAL(info) << "No data folder was chosen; the launcher ends";
+        throw FirstRunAborted{"no data folder was chosen"};
+      }
+    }
+    else
+    {
+      std::filesystem::create_directories(getAppDataUserDir() / "data");
+      QMessageBox::information(
+        this, tr("Data Folder Created"), tr("A game data folder was created in your home directory."));
+    }
+  }
+  catch(const FirstRunAborted&)
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not create the game data folder: " << core::describe(e);
+    QMessageBox::critical(this, tr("Data Folder Not Created"),
+      tr("The game data folder could not be created: %1").arg(QString::fromLocal8Bit(e.what())));
+    throw FirstRunAborted{e.what()};
+  }
+}
+
+void MainWindow::onGameflowSelected(const QModelIndex& index)
+{
+  while(QLayoutItem* item = ui->gameflowMeta->takeAt(0))
+  {
+    delete item->widget();
+    delete item;
+  }
+
+  importButton = new QPushButton{tr("Import Data"), this};
+  connect(importButton, &QPushButton::clicked, this, &MainWindow::onImportClicked);
+
+  // Game-flow metadata is shown as it is written, never as markup.
+  auto* author = new QLabel{tr("By %1").arg(index.data(AuthorRole).toString())};
+  author->setTextFormat(Qt::PlainText);
+  ui->gameflowMeta->addWidget(author);
+  ui->gameflowMeta->setStretch(0, 0);
+
+  for(const auto& url : index.data(UrlsRole).toStringList())
+  {
+    const QString escaped = url.toHtmlEscaped();
+    auto* link = new QLabel{QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped)};
+    link->setTextFormat(Qt::RichText);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setOpenExternalLinks(true);
+    ui->gameflowMeta->addWidget(link, 0);
+  }
+
+  ui->gameflowMeta->addStretch(1);
+  ui->gameflowMeta->addWidget(importButton);
+}
+
+void MainWindow::onOpenDataLocationClicked()
+{
+  const auto userDataDir = findUserDataDir();
+  gsl_Expects(userDataDir.has_value());
+  QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(*userDataDir)));
+}
+
+void MainWindow::onLaunchClicked()
+{
+  QSettings settings;
+  const QString language = languagesModel.index(ui->languages->currentIndex(), 0).data(LocaleRole).toString();
+  settings.setValue(LanguageKey, language);
+  const QString gameflow = ui->gameflows->currentIndex().data(GameflowIdRole).toString();
+  settings.setValue(GameflowKey, gameflow);
+  settings.sync();
+
+  launchRequest = LaunchRequest{
+    ui->cbBorderlessFullscreen->checkState() != Qt::Unchecked,
+    gameflow.toStdString(),
+    language.toStdString(),
+  };
+
+  saveCoopSettings();
+  close();
+}
+
+void MainWindow::onImportClicked()
+{
+  const auto current = ui->gameflows->currentIndex();
+  launcher::onImportClicked(*this, SelectedGameflow{
+                                     current.data(GameflowIdRole).toString().toStdString(),
+                                     current.data(DownloadSoundtrackRole).toBool(),
+                                   });
+}
+
+void MainWindow::onMigrateClicked()
+{
+  launcher::onMigrateClicked(*this);
+}
+
+// update check
+
+void MainWindow::startUpdateCheck()
+{
+  QSettings settings;
+  const QDate today = updateCheckOptions.today ? updateCheckOptions.today() : QDate::currentDate();
+  if(!isUpdateCheckDue(settings.value(UpdateCheckKey), today))
+  {
+    BOOST_LOG_TRIVIAL(info) << "Not checking for updates, last check was less than a week ago";
+    return;
+  }
+
+  BOOST_LOG_TRIVIAL(debug) << "Checking for updates...";
+  // Stored before anything is sent, so a failed request counts as the week's check.
+  settings.setValue(UpdateCheckKey, today);
+  settings.sync();
+
+  connect(&networkManager, &QNetworkAccessManager::finished, this, &MainWindow::downloadedReleasesJson);
+  QNetworkRequest request{updateCheckOptions.releasesUrl};
+  request.setRawHeader("Accept", "application/vnd.github+json");
+  request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+  request.setTransferTimeout(UpdateCheckTimeoutMs);
+  QNetworkReply* reply = networkManager.get(request);
+
+  const qint64 limit = updateCheckOptions.maxReplyBytes;
+  connect(reply, &QNetworkReply::downloadProgress, reply,
+    [reply, limit](qint64 received, qint64 total)
+    {
+      if((received > limit || total > limit) && reply->isRunning())
+      {
+        BOOST_LOG_TRIVIAL(error) << "The releases reply is larger than " << limit << " bytes; it is discarded";
+        reply->abort();
+      }
+    });
+}
+
+void MainWindow::downloadedReleasesJson(QNetworkReply* reply)
+{
+  if(reply == nullptr)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Failed to download releases json (nullptr)";
+    return;
+  }
+  reply->deleteLater();
+  if(reply->error() != QNetworkReply::NoError)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Failed to download releases json: " << reply->errorString().toStdString();
+    return;
+  }
+
+  const QByteArray body = reply->readAll();
+  if(body.size() > updateCheckOptions.maxReplyBytes)
+  {
+    BOOST_LOG_TRIVIAL(error) << "The releases reply is larger than " << updateCheckOptions.maxReplyBytes
+                             << " bytes; it is discarded";
+    return;
+  }
+
+  const auto tag = findReleaseTag(body.toStdString());
+  if(!tag.has_value())
+    return;
+  if(const QString tagText = toQString(*tag); tagText != engineVersionTag())
+  {
+    QSettings{}.setValue(UpdateVersionKey, tagText);
+    updateVersionLabel();
+  }
+}
+
+void MainWindow::updateVersionLabel()
+{
+  const QString stored = QSettings{}.value(UpdateVersionKey).toString();
+  if(stored.isEmpty() || stored == engineVersionTag())
+  {
+    ui->lblUpdateNotification->hide();
+    BOOST_LOG_TRIVIAL(info) << "No update check done yet, or no update available";
+    return;
+  }
+
+  // The tag comes from the network: it is shown as text and travels in the link only percent-encoded.
+  ui->lblUpdateNotification->setText(
+    tr("New version available: <a href=\"%3\">%1</a> (you are running version <a href=\"%4\">v%2</a>)")
+      .arg(stored.toHtmlEscaped(), engineVersion().toHtmlEscaped(),
+        releasePageUrl(stored).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+        releasePageUrl(engineVersionTag()).toString(QUrl::FullyEncoded).toHtmlEscaped()));
+  ui->lblUpdateNotification->show();
+}
+
+// co-op settings
+
+void MainWindow::loadCoopSettings()
+{
+  std::optional<network::NetworkConfig> config;
+  if(const auto userDataDir = findUserDataDir(); userDataDir.has_value())
+  {
+    const auto file = *userDataDir / network::NetworkConfigFileName;
+    std::error_code ec;
+    if(std::filesystem::is_regular_file(file, ec))
+    {
+      try
+      {
+        config = network::NetworkConfig::load(file);
+      }
+      catch(const std::exception& e)
+      {
+        BOOST_LOG_TRIVIAL(error) << "Could not read the co-op settings: " << e.what();
+        QMessageBox::warning(this, tr("Invalid Co-op Settings"),
+          tr("The co-op settings in %1 could not be read: %2\nThey are replaced when you press Launch.")
+            .arg(toQString(file), QString::fromUtf8(e.what())));
+      }
+    }
+  }
+
+  if(config.has_value())
+  {
+    ui->serverSocket->setText(toQString(config->socket));
+    ui->username->setText(toQString(config->username));
+    ui->authToken->setText(toQString(config->authToken));
+    ui->sessionId->setText(toQString(config->sessionId));
+    ui->cbOnline->setChecked(config->online);
+    if(config->color.size() >= 3)
+      ghostColor = QColor{config->color[0], config->color[1], config->color[2]};
+    else
+      BOOST_LOG_TRIVIAL(warning) << "The co-op settings hold " << config->color.size()
+                                 << " colour values instead of three; a random ghost colour is chosen";
+  }
+
+  if(!ghostColor.isValid())
+  {
+    const int blue = std::rand() % 256;
+    const int green = std::rand() % 256;
+    const int red = std::rand() % 256;
+    ghostColor = QColor{red, green, blue};
+  }
+  paintGhostColor();
+}
+
+void MainWindow::saveCoopSettings()
+{
+  network::NetworkConfig config;
+  config.socket = ui->serverSocket->text().toStdString();
+  config.username = ui->username->text().toStdString();
+  config.authToken = ui->authToken->text().toStdString();
+  config.sessionId = ui->sessionId->text().toStdString();
+  config.color = {
+    gsl_lite::narrow<std::uint8_t>(ghostColor.red()),
+    gsl_lite::narrow<std::uint8_t>(ghostColor.green()),
+    gsl_lite::narrow<std::uint8_t>(ghostColor.blue()),
+  };
+  config.online = ui->cbOnline->isChecked();
+
+  try
+  {
+    config.save();
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
+    QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+      tr("The co-op settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void MainWindow::paintGhostColor()
+{
+  QPalette palette = ui->lblColor->palette();
+  palette.setColor(QPalette::Window, ghostColor);
+  ui->lblColor->setPalette(palette);
+  ui->lblColor->setAutoFillBackground(true);
+}
+
+void MainWindow::onChooseColorClicked()
+{
+  const QColor chosen = QColorDialog::getColor(ghostColor, this, tr("Choose Your Ghost Color"));
+  if(chosen.isValid())
+    ghostColor = chosen;
+  paintGhostColor();
+}
+
+void MainWindow::onTestConnectionClicked()
+{
+  const auto finding = checkConnectionSettings(
+    ui->serverSocket->text(), ui->username->text(), ui->authToken->text(), ui->sessionId->text());
+
+  QString problem;
+  switch(finding)
+  {
+  case ConnectionSettingsFinding::Valid:
+    QMessageBox::information(this, tr("Valid Connection Settings"),
+      tr("Your configuration seems valid. However, no attempt was made to check against the server that it will "
+         "actually work."));
+    return;
+  case ConnectionSettingsFinding::InvalidAddress:
+    problem = tr("Ensure you enter your server address only containing the domain name and the port, for example "
+                 "like '%1'.")
+                .arg(QString::fromLatin1(ExampleServerAddress));
+    break;
+  case ConnectionSettingsFinding::MissingUsername:
+    problem = tr("Please fill in your username.");
+    break;
+  case ConnectionSettingsFinding::InvalidAuthToken:
+    problem = tr("Invalid auth token, make sure you copied it from the website. This is NOT your password.");
+    break;
+  case ConnectionSettingsFinding::InvalidSessionId:
+    problem = tr("Invalid session ID, make sure you copied it from the website.");
+    break;
+  }
+  QMessageBox::warning(this, tr("Invalid Connection Settings"), problem);
+}
+
+// configuration file
+
+void MainWindow::resetConfig()
+{
+  std::error_code ec;
+  if(const auto userDataDir = findUserDataDir(); userDataDir.has_value())
+    std::filesystem::remove(*userDataDir / ConfigFileName, ec);
+  if(ec)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not delete the configuration: " << ec.message();
+    QMessageBox::critical(this, tr("Clear Config"),
+      tr("The configuration could not be deleted: %1").arg(QString::fromLocal8Bit(ec.message().c_str())));
+    return;
+  }
+
+  QMessageBox::information(this, tr("Clear Config"),
+    tr("The configuration is cleared. If you still have problems, make sure you have imported the game data and that "
+       "you're not running on an Intel GPU."));
+}
+
+bool MainWindow::checkConfigured()
+{
+  std::error_code ec;
+  if(const auto userDataDir = findUserDataDir();
+     userDataDir.has_value() && std::filesystem::is_regular_file(*userDataDir / ConfigFileName, ec))
+    return true;
+
+  QMessageBox::warning(
+    this, tr("Not Configured"), tr("To be able to configure a texture pack, you need to start the engine once."));
+  return false;
+}
+
+void MainWindow::onSelectGlidosClicked()
+{
+  if(!checkConfigured())
+    return;
+
+  QMessageBox box;
+  box.setWindowTitle(tr("Texture Pack Type"));
+  box.setText(tr("Please select Texture Pack Type"));
+  box.setInformativeText(
+    tr("Please select what type of texture pack you want to activate. If your texture pack contains a equiv.txt file, "
+       "use the first option. If your texture pack contains a series of folders which are made of 32 numbers and "
+       "letters, use the second one."));
+  box.setIcon(QMessageBox::Question);
+  const auto* equivFile = box.addButton(QStringLiteral("equiv.txt"), QMessageBox::AcceptRole);
+  box.addButton(tr("Folders"), QMessageBox::AcceptRole);
+  box.exec();
+
+  if(box.clickedButton() == equivFile)
+  {
+    QMessageBox::information(this, tr("Texture Pack Main File"),
+      tr("In the following dialog, select a file from the top-most directory of the texture pack."));
+    const QString file = QFileDialog::getOpenFileName(
+      this, tr("Select Glidos Texture Pack Main File"), QString{}, tr("Texture Pack Main File (equiv.txt)"));
+    if(file.isEmpty())
+      return;
+    setGlidosPack(QFileInfo{file}.absolutePath().toStdString());
+  }
+  else
+  {
+    const QString folder = QFileDialog::getExistingDirectory(
+      this, tr("Select Glidos Texture Pack Main File"), QString{}, QFileDialog::ShowDirsOnly);
+    if(folder.isEmpty())
+      return;
+    setGlidosPack(QDir{folder}.absolutePath().toStdString());
+  }
+}
+
+void MainWindow::onDisableGlidosClicked()
+{
+  if(!checkConfigured())
+    return;
+  setGlidosPack(std::nullopt);
+}
+
+void MainWindow::setGlidosPack(const std::optional<std::string>& pack)
+{
+  const auto userDataPath = findUserDataDir();
+  gsl_Expects(userDataPath.has_value());
+  const auto file = *userDataPath / ConfigFileName;
+
+  try
+  {
+    if(setGlidosPackEntry(file, pack) != ConfigEdit::Written)
+      QMessageBox::critical(
+        this, tr("Invalid Config"), tr("Your configuration file is invalid. Reset your configuration."));
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not write the configuration: " << core::describe(e);
+    QMessageBox::critical(this, tr("Configuration Not Saved"),
+      tr("The configuration could not be written: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+} // namespace launcher

@@ -1,0 +1,230 @@
+#include "launcher/connectionsettings.h"
+#include "launchertest.h"
+#include "network/networkconfig.h"
+#include "support/logcapture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+
+using launcher::ConnectionSettingsFinding;
+using launcher::MainWindow;
+using launchertest::LauncherTest;
+using launchertest::ModalScript;
+
+namespace
+{
+const QString Token = "0123456789abcdef0123456789abcdef";
+const QString Session = "fedcba9876543210fedcba9876543210";
+
+QColor shownColor(const QWidget& window)
+{
+  auto* label = window.findChild<QLabel*>("lblColor");
+  EXPECT_TRUE(label->autoFillBackground());
+  return label->palette().color(QPalette::Window);
+}
+
+void setField(const QWidget& window, const char* name, const QString& text)
+{
+  window.findChild<QLineEdit*>(name)->setText(text);
+}
+} // namespace
+
+TEST(ConnectionSettings, FieldsAreCheckedInOrder)
+{
+  struct Case
+  {
+    QString server;
+    QString username;
+    QString token;
+    QString session;
+    ConnectionSettingsFinding expected;
+  };
+  const Case cases[] = {
+    {"coop.example.com:12345", "Vesk", Token, Session, ConnectionSettingsFinding::Valid},
+    {"127.0.0.1:1", "Vesk", Token, Session, ConnectionSettingsFinding::Valid},
+    {"coop.example.com:65535", "Vesk", Token, Session, ConnectionSettingsFinding::Valid},
+    // The address: host and port, nothing else.
+    {"coop.example.com", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:65536", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"user@coop.example.com:12345", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"user:secret@coop.example.com:12345", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:12345/", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:12345/path", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:12345?q=1", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:12345#part", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:port", "Vesk", Token, Session, ConnectionSettingsFinding::InvalidAddress},
+    // An empty server fails first, whatever the other fields hold.
+    {"", "", "", "", ConnectionSettingsFinding::InvalidAddress},
+    {"coop.example.com:12345", "", "", "", ConnectionSettingsFinding::MissingUsername},
+    // Tokens: exactly 32 lower-case hexadecimal digits.
+    {"coop.example.com:12345", "Vesk", Token.toUpper(), Session, ConnectionSettingsFinding::InvalidAuthToken},
+    {"coop.example.com:12345", "Vesk", Token.left(31), Session, ConnectionSettingsFinding::InvalidAuthToken},
+    {"coop.example.com:12345", "Vesk", Token + "0", Session, ConnectionSettingsFinding::InvalidAuthToken},
+    {"coop.example.com:12345", "Vesk", Token + "\n", Session, ConnectionSettingsFinding::InvalidAuthToken},
+    {"coop.example.com:12345", "Vesk", " " + Token, Session, ConnectionSettingsFinding::InvalidAuthToken},
+    {"coop.example.com:12345", "Vesk", Token, Session.left(31), ConnectionSettingsFinding::InvalidSessionId},
+    {"coop.example.com:12345", "Vesk", Token, "g" + Session.mid(1), ConnectionSettingsFinding::InvalidSessionId},
+  };
+  for(const auto& c : cases)
+  {
+    EXPECT_EQ(launcher::checkConnectionSettings(c.server, c.username, c.token, c.session), c.expected)
+      << c.server.toStdString() << " / " << c.username.toStdString() << " / " << c.token.toStdString() << " / "
+      << c.session.toStdString();
+  }
+}
+
+TEST_F(LauncherTest, ValidateShowsTheFirstFindingAndStoresNothing)
+{
+  struct Case
+  {
+    QString server;
+    QString token;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+    {"coop.example.com", Token, "Invalid Connection Settings",
+      "Ensure you enter your server address only containing the domain name and the port, for example like "
+      "'coop.example.com:12345'.",
+      QMessageBox::Warning},
+    {"coop.example.com:12345", "NOTATOKEN", "Invalid Connection Settings",
+      "Invalid auth token, make sure you copied it from the website. This is NOT your password.", QMessageBox::Warning},
+    {"coop.example.com:12345", Token, "Valid Connection Settings",
+      "Your configuration seems valid. However, no attempt was made to check against the server that it will "
+      "actually work.",
+      QMessageBox::Information},
+  };
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+  setField(window, "username", "Vesk");
+  setField(window, "sessionId", Session);
+  for(const auto& c : cases)
+  {
+    setField(window, "serverSocket", c.server);
+    setField(window, "authToken", c.token);
+    ModalScript script{{ModalScript::pressOk()}};
+    window.findChild<QPushButton*>("validateConnection")->click();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].title, c.title);
+    EXPECT_EQ(script.seen()[0].text, c.text);
+    EXPECT_EQ(script.seen()[0].icon, c.icon);
+    EXPECT_TRUE(script.seen()[0].hasParent);
+  }
+  EXPECT_FALSE(std::filesystem::exists(env.userDataDir() / "network.yaml"));
+}
+
+TEST_F(LauncherTest, CoopSettingsRoundTripThroughTheWindow)
+{
+  const network::NetworkConfig stored{
+    "coop.example.com:12345", "V\xc3\xa9sk", Token.toStdString(), Session.toStdString(), {12, 200, 255}, true};
+  stored.save(env.userDataDir() / "network.yaml");
+
+  {
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    EXPECT_EQ(window.findChild<QLineEdit*>("serverSocket")->text(), "coop.example.com:12345");
+    EXPECT_EQ(window.findChild<QLineEdit*>("username")->text(), QString::fromUtf8("V\xc3\xa9sk"));
+    EXPECT_EQ(window.findChild<QLineEdit*>("authToken")->text(), Token);
+    EXPECT_EQ(window.findChild<QLineEdit*>("sessionId")->text(), Session);
+    EXPECT_TRUE(window.findChild<QCheckBox*>("cbOnline")->isChecked());
+    EXPECT_EQ(shownColor(window), QColor(12, 200, 255));
+
+    // Launch saves the fields as they are, valid or not.
+    setField(window, "serverSocket", "not an address");
+    window.findChild<QCheckBox*>("cbOnline")->setChecked(false);
+    window.findChild<QPushButton*>("btnLaunch")->click();
+  }
+  const auto saved = network::NetworkConfig::load(env.userDataDir() / "network.yaml");
+  EXPECT_EQ(saved, (network::NetworkConfig{"not an address", "V\xc3\xa9sk", Token.toStdString(), Session.toStdString(),
+                     {12, 200, 255}, false}));
+}
+
+TEST_F(LauncherTest, WithoutCoopSettingsTheTabStartsEmptyWithARandomColour)
+{
+  std::srand(1234);
+  const int blue = std::rand() % 256;
+  const int green = std::rand() % 256;
+  const int red = std::rand() % 256;
+  std::srand(1234);
+
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+  EXPECT_EQ(shownColor(window), QColor(red, green, blue));
+  EXPECT_TRUE(window.findChild<QLineEdit*>("serverSocket")->text().isEmpty());
+  EXPECT_FALSE(window.findChild<QCheckBox*>("cbOnline")->isChecked());
+
+  window.findChild<QPushButton*>("btnLaunch")->click();
+  const auto saved = network::NetworkConfig::load(env.userDataDir() / "network.yaml");
+  EXPECT_EQ(saved.color, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                           static_cast<std::uint8_t>(blue)}));
+  EXPECT_FALSE(saved.online);
+}
+
+TEST_F(LauncherTest, UnreadableCoopSettingsAreReportedAndTheTabStartsEmpty)
+{
+  struct Case
+  {
+    const char* name;
+    const char* file;
+    bool reported;
+  };
+  const Case cases[] = {
+    {"not YAML", "config: [unclosed\n", true},
+    {"colour above 255",
+      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 256]\n", true},
+    {"two colour values",
+      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2]\n", false},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::writeTextFile(env.userDataDir() / "network.yaml", c.file);
+    testsupport::LogCapture log;
+    std::vector<ModalScript::Step> steps;
+    if(c.reported)
+      steps.push_back(ModalScript::pressOk());
+    ModalScript script{steps};
+
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    EXPECT_TRUE(script.done());
+    if(c.reported)
+    {
+      EXPECT_EQ(script.seen().at(0).title, "Invalid Co-op Settings");
+      EXPECT_TRUE(script.seen().at(0).text.contains("network.yaml"));
+      EXPECT_EQ(log.messages(boost::log::trivial::error).size(), 1u);
+    }
+    else
+    {
+      EXPECT_EQ(window.findChild<QLineEdit*>("serverSocket")->text(), "a:1");
+      EXPECT_TRUE(log.contains("a random ghost colour is chosen"));
+    }
+    EXPECT_TRUE(shownColor(window).isValid());
+  }
+}
+
+TEST_F(LauncherTest, ChoosingTheGhostColourKeepsItUnlessCancelled)
+{
+  network::NetworkConfig{"a:1", "u", "", "", {1, 2, 3}, false}.save(env.userDataDir() / "network.yaml");
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+  auto* choose = window.findChild<QPushButton*>("btnChooseColor");
+
+  {
+    ModalScript script{{ModalScript::cancel()}};
+    choose->click();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].type, "QColorDialog");
+    EXPECT_EQ(script.seen()[0].title, "Choose Your Ghost Color");
+    EXPECT_EQ(shownColor(window), QColor(1, 2, 3));
+  }
+  {
+    ModalScript script{{ModalScript::chooseColor(QColor(250, 128, 7))}};
+    choose->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shownColor(window), QColor(250, 128, 7));
+  }
+
+  window.findChild<QPushButton*>("btnLaunch")->click();
+  EXPECT_EQ(
+    network::NetworkConfig::load(env.userDataDir() / "network.yaml").color, (std::vector<std::uint8_t>{250, 128, 7}));
+}
