@@ -4,7 +4,6 @@
 #include "core/logging.h"
 #include "launcher/configfile.h"
 #include "launcher/connectionsettings.h"
-#include "launcher/import.h"
 #include "network/networkconfig.h"
 #include "shared/gameflowmeta.h"
 #include "shared/paths.h"
@@ -304,13 +303,18 @@ void MainWindow::onLaunchClicked()
   close();
 }
 
-void MainWindow::onImportClicked()
+SelectedGameflow MainWindow::getSelectedGameflow() const
 {
   const auto current = ui->gameflows->currentIndex();
-  launcher::onImportClicked(*this, SelectedGameflow{
-                                     current.data(GameflowIdRole).toString().toStdString(),
-                                     current.data(DownloadSoundtrackRole).toBool(),
-                                   });
+  return SelectedGameflow{
+    current.data(GameflowIdRole).toString().toStdString(),
+    current.data(DownloadSoundtrackRole).toBool(),
+  };
+}
+
+void MainWindow::onImportClicked()
+{
+  launcher::onImportClicked(*this, getSelectedGameflow());
 }
 
 void MainWindow::onMigrateClicked()

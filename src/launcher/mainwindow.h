@@ -2,6 +2,7 @@
 // settings and the update notice.
 #pragma once
 
+#include "launcher/import.h"
 #include "launcher/launchrequest.h"
 #include "launcher/updatecheck.h"
 
@@ -61,6 +62,9 @@ public:
   {
     return launchRequest;
   }
+
+  // The game flow current in the list, which "Import Data" works on; an empty id when no row is current.
+  [[nodiscard]] SelectedGameflow getSelectedGameflow() const;
 
 private slots:
   void onTestConnectionClicked();

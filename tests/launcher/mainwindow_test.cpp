@@ -341,24 +341,23 @@ TEST_F(LauncherTest, ShowDataLocationOpensTheUserDataFolderAsAFileUrl)
   EXPECT_EQ(child<QLabel>(window, "engineDataLocation")->text().toStdString(), env.engineDataDir().string());
 }
 
-TEST_F(LauncherTest, ImportAndMigrateButtonsReachTheDataImport)
+TEST_F(LauncherTest, ImportWorksOnTheGameflowCurrentInTheList)
 {
   env.addGameflow("qx1", "Zorvanek", "Team", {}, true);
-  testsupport::LogCapture log;
+  env.addGameflow("custom", "Another", "Modder", {}, false);
   const MainWindow window{launchertest::offlineUpdateCheck()};
+  EXPECT_EQ(window.getSelectedGameflow().id, "qx1");
+  EXPECT_TRUE(window.getSelectedGameflow().downloadSoundtrack);
 
-  QPushButton* importButton = nullptr;
-  for(auto* button : window.findChildren<QPushButton*>())
-  {
-    if(button->text() == "Import Data")
-      importButton = button;
-  }
-  ASSERT_NE(importButton, nullptr);
-  importButton->click();
-  child<QPushButton>(window, "migrateBtn")->click();
+  // Moving the current row (without a click) changes what is imported, not the panel.
+  auto* list = child<QListView>(window, "gameflows");
+  list->setCurrentIndex(list->model()->index(0, 0));
+  EXPECT_EQ(window.getSelectedGameflow().id, "custom");
+  EXPECT_FALSE(window.getSelectedGameflow().downloadSoundtrack);
+  EXPECT_EQ(panelTexts(*child<QVBoxLayout>(window, "gameflowMeta")).front(), "By Team");
 
-  EXPECT_TRUE(log.contains("Data import is not available in this build (game flow \"qx1\")"));
-  EXPECT_TRUE(log.contains("Data migration is not available in this build"));
+  list->setCurrentIndex({});
+  EXPECT_EQ(window.getSelectedGameflow().id, "");
 }
 
 // first run
