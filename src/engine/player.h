@@ -65,7 +65,6 @@ class Player
 public:
   // A new record: full health, no weapon, all statistics 0, an empty inventory.
   Player() = default;
-  Player(const Player&) = default;
 
   core::Health veskHealth{1000};                     // the player character's health
   WeaponType selectedWeaponType = WeaponType::None;  // weapon in the hands or to be drawn

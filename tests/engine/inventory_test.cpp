@@ -522,6 +522,8 @@ TEST(InventorySavegame, LoadRules)
   // the first entry of a type wins; absent optional ammunition keys keep the current values
   engine::Inventory inventory;
   inventory.getAmmo(WeaponType::Pistols).hitsTotal = 9;
+  inventory.getAmmo(WeaponType::Magnums).shots = 50;
+  inventory.getAmmo(WeaponType::Magnums).missesTotal = 4;
   inventory.put(QX1ItemId::Puzzle1, nullptr, 5);
   testsupport::loadYaml("inventory:\n  inventory: !<map>\n    - {key: 133, value: 2}\n    - {key: 133, value: 7}\n"
                         "  pistolsAmmo: {hits: 1, misses: 2, shots: !!null ~}\n" +
@@ -533,6 +535,9 @@ TEST(InventorySavegame, LoadRules)
   EXPECT_EQ(pistols.hits, 1);
   EXPECT_EQ(pistols.misses, 2);
   EXPECT_EQ(pistols.hitsTotal, 9);
+  const auto& magnums = inventory.getAmmo(WeaponType::Magnums);
+  EXPECT_EQ(magnums.shots, 50) << "absent shots keep their value";
+  EXPECT_EQ(magnums.missesTotal, 4);
 
   struct Case
   {
