@@ -21,5 +21,10 @@ struct Sprite
   glm::ivec2 render1{0};                              // bottom-right corner relative to the anchor, y down
   std::shared_ptr<render::scene::Mesh> yBoundMesh;    // turns about the vertical axis only
   std::shared_ptr<render::scene::Mesh> billboardMesh; // faces the camera
+
+  // Moves the sprite into atlas page `page` (array layer): its corners, taken from the level texel they start on,
+  // are scaled onto newMin..newMax (page units of the atlas page). An axis on which both corners start on the same
+  // texel gets newMin for both.
+  void remap(std::uint16_t page, const glm::vec2& newMin, const glm::vec2& newMax) noexcept;
 };
 } // namespace engine::world

@@ -1,0 +1,253 @@
+#include "engine/world/texturebuilding.h"
+
+#include "core/i18n.h"
+#include "core/logging.h"
+#include "engine/world/atlastile.h"
+#include "engine/world/levelpageregion.h"
+#include "engine/world/sprite.h"
+#include "engine/world/texturecache.h"
+#include "loader/file/level/level.h"
+#include "render/textureatlas.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/texture.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <cmath>
+#include <future>
+#include <gsl/gsl-lite.hpp>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+namespace engine::world
+{
+namespace
+{
+constexpr std::chrono::nanoseconds StatusInterval{33'333'333};
+
+// A rectangle of a level page: page, then the first and the last texel, both included.
+using Region = std::tuple<std::uint16_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+using Placement = std::pair<std::uint16_t, glm::ivec2>;
+
+glm::ivec2 truncateToTexels(const glm::vec2& v) noexcept
+{
+  return {static_cast<std::int32_t>(v.x * 256.0f), static_cast<std::int32_t>(v.y * 256.0f)};
+}
+
+// Places a region once; later requests for the same region get the same placement.
+class RegionPacker
+{
+public:
+  RegionPacker(const loader::file::level::Level& level, render::MultiTextureAtlas& atlas)
+      : m_level{level}, m_atlas{atlas}
+  {
+  }
+
+  const Placement& place(std::uint16_t page, const glm::ivec2& first, const glm::ivec2& last, bool premultiply)
+  {
+    const Region region{page, first.x, first.y, last.x, last.y};
+    if(const auto it = m_placements.find(region); it != m_placements.end())
+      return it->second;
+
+    const auto& levelPage = detail::levelPage(m_level.m_atlases, page);
+    std::pair<std::size_t, glm::ivec2> placed;
+    if(m_atlas.isOnlyLayout())
+      placed = m_atlas.put(last - first + glm::ivec2{1});
+    else
+      placed = m_atlas.put(detail::cropLevelPage(levelPage, first.x, first.y, last.x, last.y, premultiply));
+    return m_placements.emplace(region, Placement{gsl_lite::narrow<std::uint16_t>(placed.first), placed.second})
+      .first->second;
+  }
+
+private:
+  const loader::file::level::Level& m_level;
+  render::MultiTextureAtlas& m_atlas;
+  std::map<Region, Placement> m_placements;
+};
+
+template <typename T, typename Area> std::vector<T*> byDescendingArea(std::vector<T>& items, const Area& area)
+{
+  std::vector<T*> sorted;
+  sorted.reserve(items.size());
+  for(auto& item : items)
+    sorted.emplace_back(&item);
+  // stable: equal areas keep their level order, so every run of the same level places alike
+  std::stable_sort(sorted.begin(), sorted.end(), [&area](const T* a, const T* b) { return area(*a) > area(*b); });
+  return sorted;
+}
+
+float spriteArea(const Sprite& sprite) noexcept
+{
+  return std::abs((sprite.uv1.x - sprite.uv0.x) * (sprite.uv1.y - sprite.uv0.y));
+}
+
+std::string progress(std::size_t percent)
+{
+  return core::translateFormat("Building atlases (%1%%%)", percent);
+}
+} // namespace
+
+TextureStatusCallback makeThrottledStatus(
+  std::function<void(const std::string&)> draw, std::function<std::chrono::steady_clock::time_point()> now)
+{
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>(now());
+  return [draw = std::move(draw), now = std::move(now), last](const std::string& message)
+  {
+    const auto current = now();
+    if(current - *last <= StatusInterval)
+      return;
+    *last = current;
+    draw(message);
+  };
+}
+
+void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextureAtlas& atlas,
+  std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites, DoneTiles& doneTiles, DoneSprites& doneSprites,
+  const TextureStatusCallback& status)
+{
+  const auto pageSize = static_cast<float>(atlas.getPageSize());
+  RegionPacker packer{level, atlas};
+
+  const auto tiles = byDescendingArea(atlasTiles, [](const AtlasTile& tile) { return UvBox::of(tile.uv).area(); });
+  for(std::size_t i = 0; i < tiles.size(); ++i)
+  {
+    status(progress(5 + 70 * i / tiles.size()));
+    auto& tile = *tiles[i];
+    if(!doneTiles.emplace(&tile).second)
+      continue;
+
+    const auto box = UvBox::of(tile.uv);
+    const auto& [page, position] = packer.place(tile.textureKey.getPage(), truncateToTexels(box.min),
+      truncateToTexels(box.max), tile.textureKey.blendingMode != 0);
+    const auto newMin = glm::vec2{position} / pageSize;
+    const auto newMax = newMin + (box.max - box.min) * 256.0f / pageSize;
+    tile.remap(page, newMin, newMax);
+  }
+
+  for(auto* sprite : byDescendingArea(sprites, spriteArea))
+  {
+    if(!doneSprites.emplace(sprite).second)
+      continue;
+
+    const auto first = truncateToTexels(sprite->uv0);
+    const auto last = truncateToTexels(sprite->uv1);
+    if(last.x < first.x || last.y < first.y)
+      BOOST_THROW_EXCEPTION(std::runtime_error{
+        "Sprite texture " + std::to_string(sprite - sprites.data()) + " has its last corner before its first"});
+    const auto& [page, position] = packer.place(sprite->textureId, first, last, true);
+    const auto newMin = glm::vec2{position} / pageSize;
+    const auto newMax = (sprite->uv1 - sprite->uv0) * 256.0f / pageSize + newMin;
+    sprite->remap(page, newMin, newMax);
+  }
+
+  gsl_Ensures(doneTiles.size() == atlasTiles.size());
+  gsl_Ensures(doneSprites.size() == sprites.size());
+}
+
+void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glidos* texturePack,
+  render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
+  const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink)
+{
+  status(core::gettext("Building atlases"));
+  BOOST_LOG_TRIVIAL(debug) << "Converting level atlases to images";
+
+  DoneTiles doneTiles;
+  DoneSprites doneSprites;
+
+  TextureSizes textureSizes;
+  if(atlas.isOnlyLayout() && std::filesystem::is_regular_file(cacheDir / TextureSizesFileName))
+    textureSizes = loadTextureSizes(cacheDir);
+  if(texturePack != nullptr)
+    layoutTextureAtlases(level, *texturePack, atlas, atlasTiles, sprites, doneTiles, doneSprites, textureSizes, status);
+  if(!atlas.isOnlyLayout())
+    saveTextureSizes(cacheDir, textureSizes);
+
+  packAtlasTiles(level, atlas, atlasTiles, sprites, doneTiles, doneSprites, status);
+
+  const auto pageCount = atlas.getAtlases().size();
+  const auto pageSize = static_cast<std::size_t>(atlas.getPageSize());
+  sink.begin(pageCount);
+
+  if(atlas.isOnlyLayout())
+  {
+    std::vector<std::future<CachedPage>> jobs;
+    jobs.reserve(pageCount);
+    for(std::size_t i = 0; i < pageCount; ++i)
+      jobs.emplace_back(loadCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
+    for(std::size_t i = 0; i < pageCount; ++i)
+    {
+      status(progress(75 + 25 * i / pageCount));
+      const auto rgba = jobs[i].get();
+      gsl_Assert(rgba.size() == pageSize * pageSize * sizeof(AtlasTexels));
+      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(rgba.data()), pageSize * pageSize});
+    }
+    return;
+  }
+
+  for(std::size_t i = 0; i < pageCount; ++i)
+  {
+    status(progress(75 + 25 * i / pageCount));
+    const auto path = getCachePagePath(cacheDir, i);
+    BOOST_LOG_TRIVIAL(info) << "Saving cache texture " << path;
+    const auto& image = atlas.getAtlases()[i].getImage();
+    gsl_Assert(image != nullptr);
+    compressEtc2(*image, path);
+    const auto texels = image->pixels<AtlasTexels>();
+    gsl_Assert(texels.size() == pageSize * pageSize);
+    sink.page(i, texels);
+  }
+}
+
+std::shared_ptr<AtlasTextureArray> buildTextures(const loader::file::level::Level& level,
+  loader::qxx::Glidos* texturePack, render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles,
+  std::vector<Sprite>& sprites, const TextureStatusCallback& status, const std::filesystem::path& cacheDir)
+{
+  std::shared_ptr<AtlasTextureArray> textures;
+  const auto levels = static_cast<std::int32_t>(std::floor(std::log2(atlas.getPageSize()))) + 1;
+  buildAtlasPages(level, texturePack, atlas, atlasTiles, sprites, status, cacheDir,
+    {[&](std::size_t pageCount)
+      {
+        textures = std::make_shared<AtlasTextureArray>(
+          glm::ivec3{atlas.getPageSize(), atlas.getPageSize(), gsl_lite::narrow<std::int32_t>(pageCount)}, levels,
+          "all-textures");
+      },
+      [&](std::size_t page, std::span<const AtlasTexels> texels)
+      {
+        textures->assign(texels, gsl_lite::narrow<std::int32_t>(page));
+      }});
+  textures->generateMipmaps();
+  return textures;
+}
+
+bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
+  const std::function<void(render::MultiTextureAtlas&, std::vector<AtlasTile>&, std::vector<Sprite>&)>& build)
+{
+  const bool valid = prepareTextureCache(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+  if(valid)
+  {
+    // the build re-maps in place; a failed cached run starts again from the level's coordinates
+    const auto originalTiles = atlasTiles;
+    const auto originalSprites = sprites;
+    try
+    {
+      render::MultiTextureAtlas atlas{AtlasPageSize, true};
+      setup.placeIcons(atlas);
+      build(atlas, atlasTiles, sprites);
+      return true;
+    }
+    catch(const TextureCacheError& e)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Rebuilding the texture cache: " << e.what();
+      atlasTiles = originalTiles;
+      sprites = originalSprites;
+      resetTextureCache(setup.cacheDir);
+    }
+  }
+
+  render::MultiTextureAtlas atlas{AtlasPageSize, false};
+  setup.placeIcons(atlas);
+  build(atlas, atlasTiles, sprites);
+  return false;
+}
+} // namespace engine::world

@@ -1,0 +1,184 @@
+#include "engine/world/texturecache.h"
+
+#include "core/logging.h"
+#include "loader/qxx/qxx.h"
+#include "render/etc2/etc2.h"
+#include "render/etc2/pvr.h"
+#include "serialization/glm.h"
+#include "serialization/map.h"
+#include "serialization/string.h"
+#include "serialization/yamldocument.h"
+#include "util/md5.h"
+#include "zemgl/gl/cimgwrapper.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <exception>
+#include <fstream>
+#include <gsl/gsl-lite.hpp>
+#include <span>
+
+namespace engine::world
+{
+namespace
+{
+// Block rows compressed by one job.
+constexpr int BlockRowsPerPart = 32;
+
+bool isEmptyRegularFile(const std::filesystem::file_status& status, const std::filesystem::path& path)
+{
+  return std::filesystem::is_regular_file(status) && std::filesystem::file_size(path) == 0;
+}
+} // namespace
+
+std::string getTexturePackKey(const loader::qxx::Glidos* pack)
+{
+  if(pack == nullptr)
+    return "base";
+  const auto text = pack->getBaseDir().string();
+  return util::md5(text.data(), text.size());
+}
+
+std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDir, const std::string& gameflowId,
+  const loader::qxx::Glidos* pack, const std::filesystem::path& levelPath)
+{
+  return userDataDir / "texturecache" / gameflowId / getTexturePackKey(pack) / levelPath.filename();
+}
+
+bool prepareTextureCache(
+  const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack)
+{
+  auto sourceTime = std::filesystem::last_write_time(levelPath);
+  if(pack != nullptr)
+    sourceTime = std::max(sourceTime, pack->getNewestSourceTime());
+
+  const auto sizesPath = cacheDir / TextureSizesFileName;
+  const auto markerPath = cacheDir / TextureCacheMarkerFileName;
+  const auto sizesStatus = std::filesystem::status(sizesPath);
+  const auto markerStatus = std::filesystem::status(markerPath);
+
+  bool valid = false;
+  // the marker is written empty; anything else in its place is not ours to trust
+  if(isEmptyRegularFile(markerStatus, markerPath))
+  {
+    valid = std::filesystem::is_regular_file(sizesStatus) && std::filesystem::last_write_time(sizesPath) > sourceTime;
+  }
+  else
+  {
+    BOOST_LOG_TRIVIAL(debug) << "Removing invalid/outdated cache directory " << cacheDir;
+    const auto removed = std::filesystem::remove_all(cacheDir);
+    BOOST_LOG_TRIVIAL(debug) << "Deleted " << removed << " files and directories";
+  }
+
+  std::filesystem::create_directories(cacheDir);
+  return valid;
+}
+
+void resetTextureCache(const std::filesystem::path& cacheDir)
+{
+  BOOST_LOG_TRIVIAL(warning) << "Removing unusable cache directory " << cacheDir;
+  std::filesystem::remove_all(cacheDir);
+  std::filesystem::create_directories(cacheDir);
+}
+
+void writeTextureCacheMarker(const std::filesystem::path& cacheDir)
+{
+  render::etc2::writeFileReplacing(cacheDir / TextureCacheMarkerFileName, {});
+}
+
+TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir)
+{
+  const auto path = cacheDir / TextureSizesFileName;
+  TextureSizes sizes;
+  try
+  {
+    const serialization::YAMLDocument<true> doc{path};
+    doc.deserialize("sizes", &sizes, sizes);
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_THROW_EXCEPTION(TextureCacheError{"Unusable texture sizes " + path.string() + ": " + e.what()});
+  }
+  return sizes;
+}
+
+void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes)
+{
+  serialization::YAMLDocument<false> doc{cacheDir / TextureSizesFileName};
+  doc.serialize("sizes", &sizes, sizes);
+  doc.write();
+}
+
+std::filesystem::path getCachePagePath(const std::filesystem::path& cacheDir, std::size_t page)
+{
+  return cacheDir / (std::to_string(page) + ".pvr");
+}
+
+void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path)
+{
+  image.interleave();
+  const int width = image.width();
+  const int height = image.height();
+  gsl_Expects(width % render::etc2::BlockSize == 0 && height % render::etc2::BlockSize == 0);
+
+  BOOST_LOG_TRIVIAL(debug) << "init data provider";
+  const int blockRows = height / render::etc2::BlockSize;
+  const int parts = (blockRows + BlockRowsPerPart - 1) / BlockRowsPerPart;
+  BOOST_LOG_TRIVIAL(debug) << "parts: " << parts;
+  BOOST_LOG_TRIVIAL(debug) << "create block data";
+
+  const auto header =
+    render::etc2::etc2Header(gsl_lite::narrow<std::uint32_t>(width), gsl_lite::narrow<std::uint32_t>(height));
+  std::vector<std::uint8_t> file(
+    render::etc2::PvrHeader::Size + render::etc2::etc2DataSize(header.width, header.height));
+  const auto headerBytes = header.toBytes();
+  std::copy(headerBytes.begin(), headerBytes.end(), file.begin());
+
+  const auto texels = image.pixels();
+  const std::span<const std::uint8_t> rgba{reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size_bytes()};
+  const auto blockRowBytes = static_cast<std::size_t>(width / render::etc2::BlockSize) * render::etc2::BlockBytes;
+  const auto blocks = std::span{file}.subspan(render::etc2::PvrHeader::Size);
+
+  // every job writes its own range of blocks; all are awaited before the file (or an error) leaves
+  std::vector<std::future<void>> jobs;
+  jobs.reserve(static_cast<std::size_t>(parts));
+  for(int part = 0; part < parts; ++part)
+  {
+    const int first = part * BlockRowsPerPart;
+    const int count = std::min(BlockRowsPerPart, blockRows - first);
+    const auto out =
+      blocks.subspan(static_cast<std::size_t>(first) * blockRowBytes, static_cast<std::size_t>(count) * blockRowBytes);
+    jobs.emplace_back(std::async(std::launch::async, [rgba, width, height, first, count, out]
+      { render::etc2::encodeBlockRows(rgba, width, height, first, count, out); }));
+  }
+  for(auto& job : jobs)
+    job.wait();
+  for(auto& job : jobs)
+    job.get();
+
+  render::etc2::writeFileReplacing(path, file);
+}
+
+std::future<CachedPage> loadCachePage(const std::filesystem::path& path, int pageSize)
+{
+  return std::async(std::launch::async,
+    [path, pageSize]
+    {
+      BOOST_LOG_TRIVIAL(info) << "Loading cache texture " << path;
+      render::etc2::DecodedImage image;
+      try
+      {
+        image = render::etc2::readEtc2Pvr(path);
+      }
+      catch(const std::runtime_error& e)
+      {
+        BOOST_THROW_EXCEPTION(TextureCacheError{e.what()});
+      }
+      if(image.width != pageSize || image.height != pageSize)
+        BOOST_THROW_EXCEPTION(
+          TextureCacheError{"Texture cache page " + path.string() + ": size " + std::to_string(image.width) + "x" +
+                            std::to_string(image.height) + " is not the page size " + std::to_string(pageSize)});
+      return std::move(image.rgba);
+    });
+}
+} // namespace engine::world

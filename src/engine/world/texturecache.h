@@ -1,0 +1,85 @@
+// The texture cache: a level's finished atlas pages, compressed as ETC2 in PVR files, with the sizes of the
+// replacement images they hold, kept per game flow, texture pack and level file.
+//
+// Layout of one cache directory (user data / "texturecache" / game flow / pack key / level file name):
+//   "0.pvr", "1.pvr", ...   one page each
+//   "_texturesizes.yaml"    the replacement sizes (root key "sizes")
+//   "_cache_v3.txt"         empty marker, written last
+// Every file is written to a temporary file first and renamed into place, so an interrupted write leaves the
+// previous file or none.
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <glm/vec2.hpp>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gl
+{
+class CImgWrapper;
+}
+
+namespace loader::qxx
+{
+class Glidos;
+}
+
+namespace engine::world
+{
+// Replacement image path -> its size in texels as first loaded.
+using TextureSizes = std::map<std::filesystem::path, glm::ivec2>;
+
+// A cache file that cannot be used (missing, truncated, of another format or size, unreadable sizes): the cache is
+// to be rebuilt.
+class TextureCacheError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* TextureSizesFileName = "_texturesizes.yaml";
+inline constexpr const char* TextureCacheMarkerFileName = "_cache_v3.txt";
+
+// "base" without a pack, else the MD5 text of the pack's folder path as the pack holds it.
+[[nodiscard]] std::string getTexturePackKey(const loader::qxx::Glidos* pack);
+
+// userDataDir / "texturecache" / gameflowId / pack key / file name of levelPath.
+[[nodiscard]] std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDir,
+  const std::string& gameflowId, const loader::qxx::Glidos* pack, const std::filesystem::path& levelPath);
+
+// Decides whether the cache in cacheDir is valid for the level file (and pack, may be null), removes a directory
+// without a usable marker, and creates the directory. Valid exactly when the marker is an empty regular file and
+// the sizes file is a regular file written later than both the level file and the pack's newest file. An invalid
+// cache with a marker is left for the build to overwrite. File-system failures throw
+// std::filesystem::filesystem_error.
+[[nodiscard]] bool prepareTextureCache(
+  const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack);
+
+// Removes the directory with everything in it and creates it again empty (a cache found unusable while loading).
+void resetTextureCache(const std::filesystem::path& cacheDir);
+
+// Creates or empties the marker.
+void writeTextureCacheMarker(const std::filesystem::path& cacheDir);
+
+// The sizes file's "sizes"; throws TextureCacheError naming the file when it cannot be read.
+[[nodiscard]] TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir);
+// Writes the sizes file anew.
+void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes);
+
+// "<page>.pvr" in cacheDir.
+[[nodiscard]] std::filesystem::path getCachePagePath(const std::filesystem::path& cacheDir, std::size_t page);
+
+// Compresses a page image (width and height multiples of 4) into an ETC2 PVR file: one asynchronous job per part
+// of 32 block rows, awaited in order, then the file is written whole.
+void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path);
+
+// A decoded cache page: pageSize x pageSize RGBA8 texels, row by row.
+using CachedPage = std::vector<std::uint8_t>;
+
+// Starts one asynchronous job that reads and decodes a page file; the future throws TextureCacheError when the
+// file is unusable or not pageSize x pageSize.
+[[nodiscard]] std::future<CachedPage> loadCachePage(const std::filesystem::path& path, int pageSize);
+} // namespace engine::world
