@@ -161,3 +161,20 @@ TEST(RayCast, VerticalClip)
   EXPECT_TRUE(detail::clipVertically(start, inside, objects));
   EXPECT_EQ(inside.position, v(2560, -100, 1536));
 }
+
+TEST(RayCast, LongLinesAlmostAlongOneAxis)
+{
+  // 1 unit along x over 200 sectors along z: carrying z across the first x
+  // boundary takes a product beyond 32 bits
+  TestWorld world;
+  world.build({roomRecord(0, 0, 3, 200)});
+  const std::map<uint16_t, std::shared_ptr<StubObject>> objects;
+  const Location start{&world.rooms[0], v(1500, -512, 1536)};
+  const auto goal = v(1501, -600, 1536 + 195 * 1024);
+  const auto [outcome, reached] = detail::castAxis(start, goal, &Vec::x, &Vec::z, objects);
+  EXPECT_EQ(outcome, CastOutcome::Reached);
+  EXPECT_EQ(reached.position, goal);
+  const auto [visible, at] = traceLineOfSight(start, goal, objects);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(at.position, goal);
+}
