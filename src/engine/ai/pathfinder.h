@@ -1,0 +1,335 @@
+// A creature's way through the level's path-finding boxes.
+#pragma once
+
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/world/box.h"
+#include "serialization/quantity.h"
+#include "serialization/scalars.h"
+#include "serialization/sequence.h"
+#include "serialization/serialization.h"
+#include "serialization/vec.h"
+#include "serialization/vector_element.h"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <gsl/gsl-lite.hpp>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::ai
+{
+using BoxPtr = gsl_lite::not_null<const world::Box*>;
+
+// What the path finder reads of the world: the box list (which it points
+// into, and which resolves box indices in savegames) and whether the
+// alternate rooms are in place.
+template <typename T>
+concept PathFinderWorld = requires(const T& world)
+{
+  {
+    world.getBoxes()
+    } -> std::convertible_to<const std::vector<world::Box>&>;
+  {
+    world.roomsAreSwapped()
+    } -> std::convertible_to<bool>;
+};
+
+// What the path finder copies of a creature type's object information (the
+// limits in length units, as plain numbers).
+template <typename T>
+concept PathFinderInfo = requires(const T& info)
+{
+  {
+    info.stepLimit
+    } -> std::convertible_to<int32_t>;
+  {
+    info.dropLimit
+    } -> std::convertible_to<int32_t>;
+  {
+    info.flyLimit
+    } -> std::convertible_to<int32_t>;
+  {
+    info.cannotVisitBlocked
+    } -> std::convertible_to<bool>;
+  {
+    info.cannotVisitBlockable
+    } -> std::convertible_to<bool>;
+};
+
+// Leads a creature through the boxes towards a target box.
+//
+// A breadth-first search grows outwards from the target box over the boxes a
+// creature of this kind can move between and records for every reached box
+// the next box towards the target. The search is spread over ticks: each
+// calculateTarget expands at most MaxExpansionsPerStep boxes, and the whole
+// search state is kept between calls and in savegames. The boxes belong to
+// the world; the path finder only points into the world's box list, which
+// never changes size during a level run.
+struct PathFinder
+{
+  // Boxes expanded by one search step.
+  static constexpr std::size_t MaxExpansionsPerStep = 50;
+  // Distance of random and steering points from a box's edges.
+  static constexpr core::Length EdgeMargin{512};
+  // Height of a flying creature's target points above the box floor.
+  static constexpr core::Length FlyingTargetHeight{384};
+  // Height above the floors walked that a flying creature keeps while steering.
+  static constexpr core::Length FlyingRouteHeight{1024};
+
+  // set-up
+
+  // Takes the visiting flags and the limits of the creature type and makes
+  // the start box the target box, with a random target point in it.
+  template <PathFinderWorld TWorld, PathFinderInfo TInfo> void init(const TWorld& world, BoxPtr box, const TInfo& info)
+  {
+    init(world.getBoxes(), box, info.cannotVisitBlocked, info.cannotVisitBlockable, core::Length{info.stepLimit},
+      core::Length{info.dropLimit}, core::Length{info.flyLimit});
+  }
+  void init(const std::vector<world::Box>& boxes, BoxPtr box, bool cannotVisitBlocked, bool cannotVisitBlockable,
+    core::Length step, core::Length drop, core::Length fly);
+
+  // Changes the limits (step >= 0: largest climb; drop <= 0: largest
+  // descent; fly > 0: flying) and makes the box the target box. Boxes of the
+  // zone are collected again when a limit changed; the search restarts only
+  // when the target box changes. A null box changes nothing at all.
+  template <PathFinderWorld TWorld>
+  void setLimits(const TWorld& world, const world::Box* box, core::Length step, core::Length drop, core::Length fly)
+  {
+    setLimits(world.getBoxes(), box, step, drop, fly);
+  }
+  void setLimits(const std::vector<world::Box>& boxes, const world::Box* box, core::Length step, core::Length drop,
+    core::Length fly);
+  // The same with the current target box, which must be set.
+  template <PathFinderWorld TWorld>
+  void setLimits(const TWorld& world, core::Length step, core::Length drop, core::Length fly)
+  {
+    setLimits(world.getBoxes(), BoxPtr{m_targetBox}, step, drop, fly);
+  }
+
+  // target
+
+  // Nothing when the box is already the target box; otherwise it becomes
+  // the target box with a random target point, and the search restarts.
+  void setTargetBox(BoxPtr box);
+  // Null before the first target box is set.
+  [[nodiscard]] const world::Box* getTargetBox() const noexcept
+  {
+    return m_targetBox;
+  }
+  // m_target becomes a random point of the box, EdgeMargin inside its edges
+  // (for boxes at least twice that wide), on its floor (FlyingTargetHeight
+  // above it when flying). The target box stays as it is.
+  void setRandomSearchTarget(BoxPtr box);
+
+  // queries
+
+  // A random box of the creature's zone.
+  [[nodiscard]] const BoxPtr& getRandomBox() const;
+  // Whether the creature may enter the box; a box it may not enter for being
+  // blocked (or blockable) is accepted anyway when ignoreBlocked
+  // (ignoreBlockable) is set.
+  [[nodiscard]] bool canVisit(const world::Box& box) const noexcept
+  {
+    return canVisit(box, false, false);
+  }
+  [[nodiscard]] bool canVisit(const world::Box& box, bool ignoreBlocked, bool ignoreBlockable) const noexcept;
+  // The next box towards the target box; null for the target box itself and
+  // for boxes the search has not reached.
+  [[nodiscard]] const world::Box* getNextBox(BoxPtr box) const;
+  // True only for boxes examined and not found to lead to the target box.
+  [[nodiscard]] bool isUnreachable(BoxPtr box) const;
+
+  // search and steering
+
+  // One search step and the point the creature at startPos, standing in
+  // startBox, steers for in this tick (written to moveTarget). True when the
+  // point lies on a known route; false when the route breaks off and the
+  // point is a random one in the last box walked. A target box must be set.
+  template <PathFinderWorld TWorld>
+  bool calculateTarget(const TWorld& world, core::GenericVec<core::Length>& moveTarget,
+    const core::GenericVec<core::Length>& startPos, BoxPtr startBox)
+  {
+    return calculateTarget(static_cast<bool>(world.roomsAreSwapped()), moveTarget, startPos, startBox);
+  }
+  bool calculateTarget(bool roomsAreSwapped, core::GenericVec<core::Length>& moveTarget,
+    const core::GenericVec<core::Length>& startPos, BoxPtr startBox);
+
+  // One step of the search: at most MaxExpansionsPerStep boxes taken off
+  // the queue and their neighbours examined. Zone numbers are the alternate
+  // ones while the rooms are swapped.
+  template <PathFinderWorld TWorld> void searchPath(const TWorld& world)
+  {
+    searchPath(static_cast<bool>(world.roomsAreSwapped()));
+  }
+  void searchPath(bool roomsAreSwapped);
+
+  // m_boxes becomes every box of the list whose base zone number equals the
+  // box's base one, or whose alternate number equals its alternate one.
+  void collectBoxes(const std::vector<world::Box>& boxes, BoxPtr box);
+  // The box's reachable entry becomes (old entry or flag); a box newly
+  // found reachable is queued for expansion.
+  void markReachable(BoxPtr box, bool flag);
+
+  // The zone numbers (base, alternate) the current limits compare: the fly
+  // zone when flying, ground zone 1 for a step of exactly a quarter sector,
+  // else ground zone 2.
+  [[nodiscard]] std::pair<uint32_t, uint32_t> world::Box::*zoneKind() const noexcept;
+
+  // serialization; the context's box list resolves box references
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const;
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser);
+
+  // the boxes of the creature's zone, the pool of getRandomBox
+  std::vector<BoxPtr> m_boxes;
+  // reached boxes whose neighbours are still to be examined, first in first out
+  std::deque<BoxPtr> m_expansions;
+  // true: leads to the target box; false: examined, not (yet) found to; none: not examined
+  std::unordered_map<BoxPtr, bool> m_reachable;
+  // box-to-box steps to the target box
+  std::unordered_map<BoxPtr, uint64_t> m_distances;
+  // the next box towards the target box, for every reached box but the target box
+  std::unordered_map<BoxPtr, BoxPtr> m_edges;
+  // where the search starts; may be null
+  const world::Box* m_targetBox = nullptr;
+  // the target point, inside m_targetBox
+  core::GenericVec<core::Length> m_target{};
+  bool m_cannotVisitBlocked = true;
+  bool m_cannotVisitBlockable = false;
+  // largest climb from one box to the next, never negative
+  core::Length m_step = core::QuarterSectorSize;
+  // largest descent from one box to the next, never positive
+  core::Length m_drop = -core::QuarterSectorSize;
+  // not 0 for a flying creature
+  core::Length m_fly{0};
+};
+
+namespace detail
+{
+// A box as its index in the context's box list: an unsigned 32-bit scalar
+// tagged "box". Loading requires a box (not the null value) and an index
+// inside the list (std::out_of_range "invalid vector subscript").
+struct BoxReference
+{
+  BoxPtr box;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    const auto& boxes = ser.context->getBoxes();
+    // an index into another list would load as a different box
+    gsl_Expects(!boxes.empty() && !std::less<const world::Box*>{}(box.get(), boxes.data()) &&
+                std::less<const world::Box*>{}(box.get(), boxes.data() + boxes.size()));
+    ser.tag("box");
+    serialization::serialize(gsl_lite::narrow<uint32_t>(box.get() - boxes.data()), ser);
+  }
+
+  template <typename TContext> static BoxReference create(const serialization::Deserializer<TContext>& ser)
+  {
+    gsl_Expects(!ser.isNull());
+    ser.tag("box");
+    uint32_t index = 0;
+    serialization::deserialize(index, ser);
+    const auto& boxes = ser.context->getBoxes();
+    if(index >= boxes.size())
+      serialization::detail::throwInvalidVectorSubscript();
+    return BoxReference{&boxes[index]};
+  }
+};
+
+template <typename T> [[nodiscard]] auto savedForm(const T& value)
+{
+  if constexpr(std::is_same_v<T, BoxPtr>)
+    return BoxReference{value};
+  else
+    return value;
+}
+
+template <typename T, typename TContext> [[nodiscard]] T loadedForm(const serialization::Deserializer<TContext>& ser)
+{
+  if constexpr(std::is_same_v<T, BoxPtr>)
+    return serialization::createValue<BoxReference>(ser).box;
+  else
+    return serialization::createValue<T>(ser);
+}
+
+// A hash map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
+// loading replaces the content, and of a repeated key the first value stays.
+template <typename TMap> struct BoxMap
+{
+  TMap* map;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser.node.set_kind(serialization::NodeKind::Seq);
+    ser.tag("map");
+    for(const auto& [key, value] : *map)
+      ser.newChild()("key", BoxReference{key}, "value", savedForm(value));
+  }
+
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
+  {
+    ser.tag("map");
+    gsl_Expects(ser.node.is_seq());
+    map->clear();
+    serialization::detail::forEachChild(ser,
+      [this](const serialization::Deserializer<TContext>& entry)
+      {
+        const auto& element = entry.node;
+        gsl_Assert(element.is_map());
+        gsl_Assert(element.num_children() == 2);
+        const auto key = loadedForm<BoxPtr>(*entry.createMapMemberSerializer("key", true));
+        map->try_emplace(key, loadedForm<typename TMap::mapped_type>(*entry.createMapMemberSerializer("value", true)));
+      });
+  }
+};
+
+// A vector or deque of boxes (const when saving): a sequence tagged with the container's name.
+template <typename TContainer> struct BoxSequence
+{
+  TContainer* boxes;
+  std::string_view tagName;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser.node.set_kind(serialization::NodeKind::Seq);
+    ser.tag(tagName);
+    for(const auto& box : *boxes)
+      BoxReference{box}.serialize(ser.newChild());
+  }
+
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
+  {
+    ser.tag(tagName);
+    gsl_Expects(ser.node.is_seq());
+    boxes->clear();
+    serialization::detail::forEachChild(ser, [this](const serialization::Deserializer<TContext>& element)
+      { boxes->emplace_back(loadedForm<BoxPtr>(element)); });
+  }
+};
+} // namespace detail
+
+template <typename TContext> void PathFinder::serialize(const serialization::Serializer<TContext>& ser) const
+{
+  ser("edges", detail::BoxMap{&m_edges}, "boxes", detail::BoxSequence{&m_boxes, "vector"}, "expansions",
+    detail::BoxSequence{&m_expansions, "deque"}, "distances", detail::BoxMap{&m_distances}, "reachable",
+    detail::BoxMap{&m_reachable}, "cannotVisitBlockable", m_cannotVisitBlockable, "cannotVisitBlocked",
+    m_cannotVisitBlocked, "step", m_step, "drop", m_drop, "fly", m_fly, "targetBox",
+    serialization::VectorElement{ser.context->getBoxes(), m_targetBox}, "target", m_target);
+}
+
+template <typename TContext> void PathFinder::deserialize(const serialization::Deserializer<TContext>& ser)
+{
+  ser("edges", detail::BoxMap{&m_edges}, "boxes", detail::BoxSequence{&m_boxes, "vector"}, "expansions",
+    detail::BoxSequence{&m_expansions, "deque"}, "distances", detail::BoxMap{&m_distances}, "reachable",
+    detail::BoxMap{&m_reachable}, "cannotVisitBlockable", m_cannotVisitBlockable, "cannotVisitBlocked",
+    m_cannotVisitBlocked, "step", m_step, "drop", m_drop, "fly", m_fly, "targetBox",
+    serialization::VectorElement{ser.context->getBoxes(), m_targetBox}, "target", m_target);
+}
+} // namespace engine::ai
