@@ -22,8 +22,8 @@ class RenderContext final
 {
 public:
   // Starts with a copy of the global wanted state. viewProjection, when given, lets traversals cull.
-  RenderContext(RenderMode renderMode, const std::optional<glm::mat4>& viewProjection,
-    Translucency translucencySelector = Translucency::Opaque);
+  RenderContext(
+    RenderMode renderMode, const std::optional<glm::mat4>& viewProjection, Translucency translucencySelector);
 
   // Pushes the top with every state that s engages replacing the top's.
   void pushState(const gl::RenderState& s);

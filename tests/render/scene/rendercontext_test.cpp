@@ -1,9 +1,11 @@
 // Render contexts, the traversal's queue (skips, order, scissors) and the scene graph's passes and clears.
 #include "render/scene/camera.h"
+#include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/scene/renderable.h"
 #include "render/scene/rendercontext.h"
 #include "render/scene/scenegraph.h"
+#include "scenesupport.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
 
@@ -225,6 +227,52 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   scene.resetRootNode();
   EXPECT_NE(scene.getRootNode(), oldRoot);
   EXPECT_TRUE(scene.getRootNode()->getChildren().empty());
+}
+
+TEST_F(RenderContextTest, DrawnPixelsFollowModelMatricesAndPortalScissors)
+{
+  constexpr const char* TransformedVertex = R"(
+in vec2 a_position;
+layout(std140, binding = 0) uniform Transform { mat4 u_modelMatrix; };
+void main() { gl_Position = u_modelMatrix * vec4(a_position, 0.0, 1.0); }
+)";
+  const auto material = scenetest::makeMaterial(TransformedVertex, scenetest::ColorFragment, "transformed");
+  material->getUniform("u_color")->set(glm::vec3{1, 0, 0});
+  material->getUniformBlock("Transform")->bindTransformBuffer();
+
+  render::scene::SceneGraph scene{gsl_lite::make_shared<render::scene::Camera>(glm::vec2{16, 16}, 1.0f, 100.0f)};
+  const auto room = child(scene.getRootNode().get(), "room");
+  room->addScissor({-0.5f, 0.5f, -1.0f, 0.0f});
+  const auto object = child(room, "object");
+  object->setRenderable(
+    render::scene::createScreenQuad({-1, -1}, {2, 2}, material, Translucency::Opaque, "quad").get());
+
+  // Drawn columns and rows for each model matrix: the quad moved, then clipped to the room's rectangle
+  // (the left half of the middle half).
+  struct Case
+  {
+    float shiftX;
+    int xBegin;
+  };
+  for(const auto& c : {Case{0.0f, 0}, Case{0.5f, 4}})
+  {
+    object->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{c.shiftX, 0, 0}));
+    // Clears obey the scissor test, which the previous draw left on.
+    gl::RenderState::resetWantedState();
+    const auto target = gltest::makeColorTarget({16, 16});
+    gltest::clear(*target.framebuffer, {0, 0, 0, 1});
+    scenetest::drawInto(target, [&] { scene.render(); });
+    const auto pixels = gltest::readPixels(*target.texture);
+    for(int y = 0; y < 16; ++y)
+    {
+      for(int x = 0; x < 16; ++x)
+      {
+        const bool inside = x >= c.xBegin && x < 8 && y >= 4 && y < 12;
+        ASSERT_EQ(gltest::pixelAt(pixels, 16, x, y), inside ? scenetest::Red : scenetest::Black)
+          << "shift " << c.shiftX << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(RenderContextTest, ClearSendsClearValuesOnlyWhenTheyChange)
