@@ -1,0 +1,173 @@
+#include "portaltracer.h"
+
+#include "engine/world/portal.h"
+#include "engine/world/room.h"
+#include "render/scene/camera.h"
+#include "render/scene/node.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <limits>
+
+namespace render
+{
+namespace
+{
+// Rectangles this thin or thinner show nothing worth drawing and end a branch.
+constexpr float MinRectExtent = 1.0f / 16384.0f;
+// Corners closer to the eye plane than this are pushed to the screen corner on their side: their projection
+// is too unstable to trust.
+constexpr float NearEyeDistance = 50.0f;
+// Ordinary levels walk without reallocating the path.
+constexpr std::size_t ReservedPathLength = 32;
+
+// Widens the rectangle to the screen border on the side(s) of an edge that crosses the near plane.
+void extendToBorder(float a, float b, float& min, float& max)
+{
+  if(a < 0 && b < 0)
+  {
+    min = -1;
+  }
+  else if(a > 0 && b > 0)
+  {
+    max = 1;
+  }
+  else
+  {
+    min = -1;
+    max = 1;
+  }
+}
+} // namespace
+
+struct PortalTracer::Walk
+{
+  View view;
+  std::vector<const engine::world::Room*> seenRooms;
+  PortalSet result;
+  bool cameraInWater = false;
+};
+
+PortalTracer::View PortalTracer::View::of(scene::Camera& camera)
+{
+  View v;
+  v.view = camera.getViewMatrix();
+  v.projection = camera.getProjectionMatrix();
+  v.eye = glm::vec3{glm::inverse(v.view)[3]};
+  v.nearPlane = camera.getNearPlane();
+  v.farPlane = camera.getFarPlane();
+  return v;
+}
+
+PortalTracer::PortalSet PortalTracer::trace(const engine::world::Room& startRoom, scene::Camera& camera)
+{
+  Walk walk{View::of(camera), {}, {}, startRoom.isWaterRoom};
+  walk.seenRooms.reserve(ReservedPathLength);
+  traceRoom(startRoom, FullScreen, walk, startRoom.isWaterRoom, 1);
+  const auto& seenRooms = walk.seenRooms;
+  gsl_Assert(seenRooms.empty());
+  return std::move(walk.result);
+}
+
+bool PortalTracer::traceRoom(
+  const engine::world::Room& room, const ScreenRect& bounds, Walk& walk, bool pathInWater, int32_t depth)
+{
+  if(std::find(walk.seenRooms.rbegin(), walk.seenRooms.rend(), &room) != walk.seenRooms.rend())
+    return false;
+
+  walk.seenRooms.emplace_back(&room);
+  room.node->setVisible(true);
+  room.node->setRenderOrder(-depth);
+
+  for(const auto& portal : room.portals)
+  {
+    const auto rect = projectPortal(bounds, portal, walk.view);
+    if(!rect.has_value())
+      continue;
+
+    const auto& target = *portal.adjoiningRoom;
+    const bool waterTransition = pathInWater == walk.cameraInWater && target.isWaterRoom != walk.cameraInWater;
+    target.node->addScissor(glm::vec4{rect->yMin, rect->yMax, rect->xMin, rect->xMax});
+    if(traceRoom(target, *rect, walk, pathInWater || target.isWaterRoom, depth + 1) && waterTransition)
+      walk.result.emplace(&portal);
+  }
+
+  walk.seenRooms.pop_back();
+  return true;
+}
+
+std::optional<PortalTracer::ScreenRect> PortalTracer::projectPortal(
+  const ScreenRect& bounds, const engine::world::Portal& portal, const View& view)
+{
+  if(glm::dot(portal.vertices[0] - view.eye, portal.normal) >= 0)
+    return std::nullopt;
+
+  ScreenRect rect{1.0f, -1.0f, 1.0f, -1.0f};
+  std::array<glm::vec3, 4> eyeSpace{};
+  int behind = 0;
+  int beyondFar = 0;
+  for(std::size_t i = 0; i < portal.vertices.size(); ++i)
+  {
+    const auto e = eyeSpace[i] = projectVertex(view.view, portal.vertices[i]);
+    if(e.z > 0)
+    {
+      ++behind;
+      continue;
+    }
+    if(-e.z >= view.farPlane)
+      ++beyondFar;
+
+    const auto c = view.projection * glm::vec4{e, 1.0f};
+    if(c.w <= std::numeric_limits<float>::epsilon())
+      return bounds;
+
+    float x = c.x / c.w;
+    float y = c.y / c.w;
+    if(std::abs(e.z) < NearEyeDistance)
+    {
+      x = x > 0 ? 1.0f : -1.0f;
+      y = y > 0 ? 1.0f : -1.0f;
+    }
+    rect.xMin = std::min(rect.xMin, x);
+    rect.xMax = std::max(rect.xMax, x);
+    rect.yMin = std::min(rect.yMin, y);
+    rect.yMax = std::max(rect.yMax, y);
+  }
+
+  if(behind == 4 || beyondFar == 4)
+    return std::nullopt;
+
+  if(behind > 0)
+  {
+    // The portal wraps around the eye: an edge through the near plane runs off the screen on its side.
+    for(std::size_t i = 0; i < eyeSpace.size(); ++i)
+    {
+      const auto& a = eyeSpace[(i + eyeSpace.size() - 1) % eyeSpace.size()];
+      const auto& b = eyeSpace[i];
+      if((-a.z <= view.nearPlane) == (-b.z <= view.nearPlane))
+        continue;
+      extendToBorder(a.x, b.x, rect.xMin, rect.xMax);
+      extendToBorder(a.y, b.y, rect.yMin, rect.yMax);
+    }
+  }
+
+  rect.xMin = std::max(rect.xMin, bounds.xMin);
+  rect.xMax = std::min(rect.xMax, bounds.xMax);
+  rect.yMin = std::max(rect.yMin, bounds.yMin);
+  rect.yMax = std::min(rect.yMax, bounds.yMax);
+  if(rect.xMax - rect.xMin <= MinRectExtent || rect.yMax - rect.yMin <= MinRectExtent)
+    return std::nullopt;
+  return rect;
+}
+
+glm::vec3 PortalTracer::projectVertex(const glm::mat4& view, const glm::vec3& point)
+{
+  const auto v = view * glm::vec4{point, 1.0f};
+  return glm::vec3{v} / v.w;
+}
+} // namespace render
