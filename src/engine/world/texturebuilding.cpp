@@ -231,7 +231,7 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
     const auto originalSprites = sprites;
     try
     {
-      render::MultiTextureAtlas atlas{AtlasPageSize, true};
+      render::MultiTextureAtlas atlas{setup.pageSize, true};
       setup.placeIcons(atlas);
       build(atlas, atlasTiles, sprites);
       return true;
@@ -245,7 +245,7 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
     }
   }
 
-  render::MultiTextureAtlas atlas{AtlasPageSize, false};
+  render::MultiTextureAtlas atlas{setup.pageSize, false};
   setup.placeIcons(atlas);
   build(atlas, atlasTiles, sprites);
   return false;

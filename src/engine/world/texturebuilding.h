@@ -71,6 +71,7 @@ struct TextureSetup
   std::filesystem::path cacheDir;             // getTextureCacheDir
   // places the controller button icons into a fresh atlas, before any level texture
   std::function<void(render::MultiTextureAtlas&)> placeIcons;
+  int pageSize = AtlasPageSize;
 };
 
 // The cached build: decides the cache's validity (prepareTextureCache), makes an atlas (layout-only for a valid
