@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace render::material
