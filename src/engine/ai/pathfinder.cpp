@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <sstream>
 #include <stdexcept>
 
 namespace engine::ai
@@ -374,6 +375,21 @@ void PathFinder::markReachable(BoxPtr box, bool flag)
   entry = entry || flag;
   if(flag && std::find(m_expansions.begin(), m_expansions.end(), box) == m_expansions.end())
     m_expansions.emplace_back(box);
+}
+
+void PathFinder::checkLoadedState() const
+{
+  const auto fail = [](const auto&... parts)
+  {
+    std::ostringstream message;
+    (message << ... << parts);
+    BOOST_THROW_EXCEPTION(serialization::Exception{message.str()});
+  };
+  if(m_step < 0_len || m_drop > 0_len || m_fly < 0_len)
+    fail("Path finder limits out of range: step ", m_step, ", drop ", m_drop, ", fly ", m_fly);
+  if(m_targetBox != nullptr && !m_targetBox->contains(m_target))
+    fail("Path finder target ", m_target, " lies outside its target box (x ", m_targetBox->xInterval, ", z ",
+      m_targetBox->zInterval, ")");
 }
 
 std::pair<uint32_t, uint32_t> world::Box::*PathFinder::zoneKind() const noexcept

@@ -185,7 +185,11 @@ struct PathFinder
   // serialization; the context's box list resolves box references
 
   template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const;
+  // Also rejects a loaded state that steering would fail on: limits of the
+  // wrong sign, or a target point outside the target box.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser);
+  // Throws serialization::Exception naming the first broken rule.
+  void checkLoadedState() const;
 
   // the boxes of the creature's zone, the pool of getRandomBox
   std::vector<BoxPtr> m_boxes;
@@ -331,5 +335,6 @@ template <typename TContext> void PathFinder::deserialize(const serialization::D
     detail::BoxMap{&m_reachable}, "cannotVisitBlockable", m_cannotVisitBlockable, "cannotVisitBlocked",
     m_cannotVisitBlocked, "step", m_step, "drop", m_drop, "fly", m_fly, "targetBox",
     serialization::VectorElement{ser.context->getBoxes(), m_targetBox}, "target", m_target);
+  checkLoadedState();
 }
 } // namespace engine::ai
