@@ -53,24 +53,21 @@ core::Length clampInside(core::Length value, const Interval& interval)
   return value;
 }
 
-// One axis of the walk: the corridor and target coordinate along it, and
-// the corridor across it.
+// One horizontal axis of the walk and the other one across it: coordinates,
+// box intervals, corridor slots (0 x, 1 z) and direction bits.
 struct Axis
 {
   core::Length Vec::*along;
   core::Length Vec::*across;
   Interval world::Box::*alongInterval;
   Interval world::Box::*acrossInterval;
+  std::size_t alongCorridor;
+  std::size_t acrossCorridor;
   uint8_t negative;
   uint8_t positive;
 };
-constexpr bool operator==(const Axis& a, const Axis& b) noexcept
-{
-  return a.along == b.along;
-}
-
-constexpr Axis ZAxis{&Vec::z, &Vec::x, &world::Box::zInterval, &world::Box::xInterval, NegZ, PosZ};
-constexpr Axis XAxis{&Vec::x, &Vec::z, &world::Box::xInterval, &world::Box::zInterval, NegX, PosX};
+constexpr Axis ZAxis{&Vec::z, &Vec::x, &world::Box::zInterval, &world::Box::xInterval, 1, 0, NegZ, PosZ};
+constexpr Axis XAxis{&Vec::x, &Vec::z, &world::Box::xInterval, &world::Box::zInterval, 0, 1, NegX, PosX};
 
 // The walk along the recorded edges from the creature's box (see
 // calculateTarget). Nothing of it outlives one call.
@@ -125,11 +122,6 @@ public:
   }
 
 private:
-  [[nodiscard]] Interval& corridor(const Axis& axis) noexcept
-  {
-    return axis.along == &Vec::x ? m_corridor[0] : m_corridor[1];
-  }
-
   [[nodiscard]] bool holdsAxis(const Axis& axis) const noexcept
   {
     return (m_directions & (axis.negative | axis.positive)) != 0;
@@ -155,7 +147,7 @@ private:
       // straight ahead: go on along this direction and narrow the corridor
       targetAlong = positive ? std::max(targetAlong, alongInterval.max - PathFinder::EdgeMargin)
                              : std::min(targetAlong, alongInterval.min + PathFinder::EdgeMargin);
-      auto& across = corridor(axis == ZAxis ? XAxis : ZAxis);
+      auto& across = m_corridor[axis.acrossCorridor];
       across.min = std::max(across.min, acrossInterval.min);
       across.max = std::min(across.max, acrossInterval.max);
       m_directions = direction;
@@ -164,16 +156,20 @@ private:
     if(m_directions == direction)
       return true;
 
-    const auto& alongCorridor = corridor(axis);
+    const auto& alongCorridor = m_corridor[axis.alongCorridor];
     targetAlong = positive ? alongCorridor.max - PathFinder::EdgeMargin : alongCorridor.min + PathFinder::EdgeMargin;
-    if(m_directions == AllDirections && axis == ZAxis)
+    if(m_directions == AllDirections)
     {
-      // the box lies diagonally: head for the corridor's corner on its side
-      const auto& xCorridor = corridor(XAxis);
-      if(m_start.x < box.xInterval.min)
-        m_target.x = xCorridor.max - PathFinder::EdgeMargin;
-      else if(m_start.x > box.xInterval.max)
-        m_target.x = xCorridor.min + PathFinder::EdgeMargin;
+      // the box lies diagonally (only the z axis, taken first, can get
+      // here with no direction chosen): head for the corridor's corner on
+      // its side
+      const auto& acrossCorridor = m_corridor[axis.acrossCorridor];
+      const auto startAcross = m_start.*axis.across;
+      auto& targetAcross = m_target.*axis.across;
+      if(startAcross < acrossInterval.min)
+        targetAcross = acrossCorridor.max - PathFinder::EdgeMargin;
+      else if(startAcross > acrossInterval.max)
+        targetAcross = acrossCorridor.min + PathFinder::EdgeMargin;
     }
     return false;
   }
@@ -387,6 +383,17 @@ void PathFinder::checkLoadedState() const
   };
   if(m_step < 0_len || m_drop > 0_len || m_fly < 0_len)
     fail("Path finder limits out of range: step ", m_step, ", drop ", m_drop, ", fly ", m_fly);
+  // every edge leads to a box nearer the target box, so routes end
+  for(const auto& [box, next] : m_edges)
+  {
+    const auto from = m_distances.find(box);
+    const auto to = m_distances.find(next);
+    if(from == m_distances.end() || to == m_distances.end())
+      fail("Path finder route step without distance");
+    if(from->second <= to->second)
+      fail("Path finder route step from distance ", from->second, " to distance ", to->second,
+        " does not lead nearer the target box");
+  }
   if(m_targetBox != nullptr && !m_targetBox->contains(m_target))
     fail("Path finder target ", m_target, " lies outside its target box (x ", m_targetBox->xInterval, ", z ",
       m_targetBox->zInterval, ")");

@@ -185,8 +185,9 @@ struct PathFinder
   // serialization; the context's box list resolves box references
 
   template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const;
-  // Also rejects a loaded state that steering would fail on: limits of the
-  // wrong sign, or a target point outside the target box.
+  // Also rejects a loaded state that steering would fail or hang on: limits
+  // of the wrong sign, a target point outside the target box, or a route
+  // step that does not lead nearer the target box (routes could loop).
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser);
   // Throws serialization::Exception naming the first broken rule.
   void checkLoadedState() const;

@@ -842,6 +842,33 @@ TEST(PathFinder, SavegameLoadErrors)
     EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
   }
 
+  // routes that would not end are rejected rather than walked for ever
+  struct Route
+  {
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    std::vector<std::pair<std::size_t, uint64_t>> distances;
+    std::string error;
+  };
+  const Route routes[] = {
+    {{{1, 0}}, {{0, 0}}, "Path finder route step without distance"},
+    {{{1, 2}, {2, 1}}, {{0, 0}, {1, 3}, {2, 3}},
+      "Path finder route step from distance 3 to distance 3 does not lead nearer the target box"},
+    {{{2, 1}, {1, 0}}, {{0, 0}, {1, 4}, {2, 2}},
+      "Path finder route step from distance 2 to distance 4 does not lead nearer the target box"},
+  };
+  for(const auto& route : routes)
+  {
+    SCOPED_TRACE(route.error);
+    auto broken = pf;
+    for(const auto& [from, to] : route.edges)
+      broken.m_edges.insert_or_assign(world.box(from), world.box(to));
+    for(const auto& [box, distance] : route.distances)
+      broken.m_distances.insert_or_assign(world.box(box), distance);
+    PathFinder loaded;
+    const auto failure = failureOf([&] { loadYaml(world, saveYaml(world, broken), loaded); });
+    EXPECT_NE(failure.find(route.error), std::string::npos) << failure;
+  }
+
   // a repeated key keeps its first value
   const auto repeated = replaced(
     yaml, "\n  reachable:\n", "\n  reachable:\n    - {key: !<box> 2, value: 1}\n    - {key: !<box> 2, value: 0}\n");
