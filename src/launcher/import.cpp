@@ -1,17 +1,34 @@
 #include "launcher/import.h"
 
 #include "core/logging.h"
+#include "launcher/downloadprogress.h"
+#include "launcher/gamedataimport.h"
+#include "launcher/migration.h"
+#include "launcher/qtimportui.h"
+#include "launcher/steamscan.h"
 
-// This build has no data import yet: the buttons only say so in the log.
+#include <QWidget>
+
 namespace launcher
 {
-void onImportClicked(QWidget& /*window*/, const SelectedGameflow& gameflow)
+void onImportClicked(QWidget& window, const SelectedGameflow& gameflow)
 {
-  BOOST_LOG_TRIVIAL(warning) << "Data import is not available in this build (game flow \"" << gameflow.id << "\")";
+  if(gameflow.id.empty())
+  {
+    BOOST_LOG_TRIVIAL(warning) << "No game flow selected, nothing to import";
+    return;
+  }
+  QtImportUi ui{window};
+  importGameData(
+    ui, gameflow.id,
+    [&window, downloadSoundtrack = gameflow.downloadSoundtrack](const std::string& id)
+    { ensureSoundtrack(window, downloadSoundtrack, id); },
+    steamInstallFolderCandidates());
 }
 
-void onMigrateClicked(QWidget& /*window*/)
+void onMigrateClicked(QWidget& window)
 {
-  BOOST_LOG_TRIVIAL(warning) << "Data migration is not available in this build";
+  QtImportUi ui{window};
+  migrateData(ui);
 }
 } // namespace launcher
