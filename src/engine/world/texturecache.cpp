@@ -62,6 +62,10 @@ bool prepareTextureCache(
   if(isEmptyRegularFile(markerStatus, markerPath))
   {
     valid = std::filesystem::is_regular_file(sizesStatus) && std::filesystem::last_write_time(sizesPath) > sourceTime;
+    // A rebuild in place writes the sizes file before the pages: with the marker kept, a build stopped midway would
+    // leave a cache that passes as valid with pages of two builds. Without it, the next load starts afresh.
+    if(!valid)
+      std::filesystem::remove(markerPath);
   }
   else
   {

@@ -53,8 +53,9 @@ inline constexpr const char* TextureCacheMarkerFileName = "_cache_v3.txt";
 // Decides whether the cache in cacheDir is valid for the level file (and pack, may be null), removes a directory
 // without a usable marker, and creates the directory. Valid exactly when the marker is an empty regular file and
 // the sizes file is a regular file written later than both the level file and the pack's newest file. An invalid
-// cache with a marker is left for the build to overwrite. File-system failures throw
-// std::filesystem::filesystem_error.
+// cache with a marker is left for the build to overwrite, but loses its marker until the build has finished (the
+// caller writes it again), so that an interrupted rebuild is never taken for a valid cache. File-system failures
+// throw std::filesystem::filesystem_error.
 [[nodiscard]] bool prepareTextureCache(
   const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack);
 

@@ -115,6 +115,8 @@ TEST(TextureCache, ValidityDecisions)
     EXPECT_TRUE(fs::is_directory(dir));
     EXPECT_EQ(fs::exists(dir / "0.pvr"), !c.removed && fs::exists(root / "cache" / c.name / "0.pvr"));
     EXPECT_EQ(log.contains("Removing invalid/outdated cache directory "), c.removed);
+    // only a valid cache keeps its marker through the build
+    EXPECT_EQ(fs::exists(dir / TextureCacheMarkerFileName), c.valid);
     if(c.removed)
     {
       EXPECT_TRUE(fs::is_empty(dir));
