@@ -3,7 +3,9 @@
 #include "render/etc2/etc2.h"
 
 #include <boost/throw_exception.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
 #include <stdexcept>
@@ -146,24 +148,32 @@ void writeFileReplacing(const std::filesystem::path& path, std::span<const std::
 {
   auto temp = path;
   temp += ".tmp";
-  {
-    std::ofstream out{temp, std::ios::binary | std::ios::trunc};
-    if(!out)
-      BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot create " + temp.string()});
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if(!out)
-    {
-      out.close();
-      std::filesystem::remove(temp);
-      BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot write " + temp.string()});
-    }
-  }
   std::error_code ec;
+  // a leftover of an interrupted write is replaced, never written through
+  std::filesystem::remove(temp, ec);
+
+  std::FILE* file = std::fopen(temp.c_str(), "wbx");
+  if(file == nullptr)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot create " + temp.string() + ": " + std::strerror(errno)});
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = ok && std::fflush(file) == 0;
+  ok = ok && ::fsync(fileno(file)) == 0;
+  int error = errno;
+  if(std::fclose(file) != 0 && ok)
+  {
+    ok = false;
+    error = errno;
+  }
+  if(!ok)
+  {
+    std::filesystem::remove(temp, ec);
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot write " + temp.string() + ": " + std::strerror(error)});
+  }
+
   std::filesystem::rename(temp, path, ec);
   if(ec)
   {
-    std::filesystem::remove(temp);
+    std::filesystem::remove(temp, ec);
     BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot replace " + path.string() + ": " + ec.message()});
   }
 }
