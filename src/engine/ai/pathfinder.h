@@ -31,37 +31,17 @@ using BoxPtr = gsl_lite::not_null<const world::Box*>;
 // into, and which resolves box indices in savegames) and whether the
 // alternate rooms are in place.
 template <typename T>
-concept PathFinderWorld = requires(const T& world)
-{
-  {
-    world.getBoxes()
-    } -> std::convertible_to<const std::vector<world::Box>&>;
-  {
-    world.roomsAreSwapped()
-    } -> std::convertible_to<bool>;
-};
+concept PathFinderWorld =
+  std::same_as<std::remove_cvref_t<decltype(std::declval<const T&>().getBoxes())>, std::vector<world::Box>> &&
+  std::convertible_to<decltype(std::declval<const T&>().roomsAreSwapped()), bool>;
 
 // What the path finder copies of a creature type's object information (the
 // limits in length units, as plain numbers).
 template <typename T>
-concept PathFinderInfo = requires(const T& info)
-{
-  {
-    info.stepLimit
-    } -> std::convertible_to<int32_t>;
-  {
-    info.dropLimit
-    } -> std::convertible_to<int32_t>;
-  {
-    info.flyLimit
-    } -> std::convertible_to<int32_t>;
-  {
-    info.cannotVisitBlocked
-    } -> std::convertible_to<bool>;
-  {
-    info.cannotVisitBlockable
-    } -> std::convertible_to<bool>;
-};
+concept PathFinderInfo =
+  std::convertible_to<decltype(T::stepLimit), int32_t> && std::convertible_to<decltype(T::dropLimit), int32_t> &&
+  std::convertible_to<decltype(T::flyLimit), int32_t> && std::convertible_to<decltype(T::cannotVisitBlocked), bool> &&
+  std::convertible_to<decltype(T::cannotVisitBlockable), bool>;
 
 // Leads a creature through the boxes towards a target box.
 //

@@ -1,4 +1,5 @@
 #include "engine/ai/pathfinder.h"
+#include "engine/script/objectinfo.h"
 #include "serialization/yamldocument.h"
 #include "support/logcapture.h"
 
@@ -77,6 +78,11 @@ struct Info
   bool cannotVisitBlocked = true;
   bool cannotVisitBlockable = false;
 };
+
+// the game flow's object information is what creatures are set up from
+static_assert(PathFinderInfo<engine::script::ObjectInfo>);
+static_assert(PathFinderInfo<Info>);
+static_assert(PathFinderWorld<TestWorld>);
 
 // n single-sector boxes in a row along +z, each overlapping its neighbours.
 TestWorld row(int n)
