@@ -561,6 +561,173 @@ Encoded encodePlanar(const BlockTexels& texels) noexcept
   return {word, error};
 }
 
+// Per texel the nearest of four paint colours; indices are or-ed into word.
+long encodePaintIndices(const BlockTexels& texels, const std::array<Rgb, 4>& paint, std::uint64_t& word) noexcept
+{
+  std::array<Rgb, 4> clamped{};
+  for(std::size_t i = 0; i < 4; ++i)
+    clamped[i] = {clamp255(paint[i][0]), clamp255(paint[i][1]), clamp255(paint[i][2])};
+  long error = 0;
+  for(int x = 0; x < 4; ++x)
+  {
+    for(int y = 0; y < 4; ++y)
+    {
+      const auto& t = texels[static_cast<std::size_t>(y * 4 + x)];
+      int bestIndex = 0;
+      int bestError = std::numeric_limits<int>::max();
+      for(int index = 0; index < 4; ++index)
+      {
+        const int e = colorError(t, clamped[static_cast<std::size_t>(index)]);
+        if(e < bestError)
+        {
+          bestError = e;
+          bestIndex = index;
+        }
+      }
+      error += bestError;
+      const int p = pixelNumber(x, y);
+      word |=
+        put(static_cast<std::uint64_t>(bestIndex >> 1), 16 + p) | put(static_cast<std::uint64_t>(bestIndex & 1), p);
+    }
+  }
+  return error;
+}
+
+// Two colour groups of the block (two-means), each as 4-bit codes.
+std::array<std::array<int, 3>, 2> twoColourCodes(const BlockTexels& texels) noexcept
+{
+  // start from the two texels farthest apart
+  std::size_t first = 0;
+  std::size_t second = 0;
+  int farthest = -1;
+  for(std::size_t i = 0; i < texels.size(); ++i)
+  {
+    for(std::size_t j = i + 1; j < texels.size(); ++j)
+    {
+      const int d = colorError(texels[i], {texels[j][0], texels[j][1], texels[j][2]});
+      if(d > farthest)
+      {
+        farthest = d;
+        first = i;
+        second = j;
+      }
+    }
+  }
+  std::array<std::array<double, 3>, 2> centres{};
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    centres[0][c] = texels[first][c];
+    centres[1][c] = texels[second][c];
+  }
+  for(int iteration = 0; iteration < 3; ++iteration)
+  {
+    std::array<std::array<double, 3>, 2> sums{};
+    std::array<int, 2> counts{};
+    for(const auto& t : texels)
+    {
+      std::array<double, 2> d{};
+      for(std::size_t k = 0; k < 2; ++k)
+      {
+        for(std::size_t c = 0; c < 3; ++c)
+          d[k] += (t[c] - centres[k][c]) * (t[c] - centres[k][c]);
+      }
+      const std::size_t k = d[1] < d[0] ? 1 : 0;
+      ++counts[k];
+      for(std::size_t c = 0; c < 3; ++c)
+        sums[k][c] += t[c];
+    }
+    for(std::size_t k = 0; k < 2; ++k)
+    {
+      if(counts[k] == 0)
+        continue;
+      for(std::size_t c = 0; c < 3; ++c)
+        centres[k][c] = sums[k][c] / counts[k];
+    }
+  }
+  std::array<std::array<int, 3>, 2> codes{};
+  for(std::size_t k = 0; k < 2; ++k)
+  {
+    for(std::size_t c = 0; c < 3; ++c)
+      codes[k][c] = quantize(centres[k][c], 15);
+  }
+  return codes;
+}
+
+Rgb extended4(const std::array<int, 3>& code) noexcept
+{
+  return {extend4(code[0]), extend4(code[1]), extend4(code[2])};
+}
+
+// T mode: one group as a single paint colour, the other as three colours a distance apart.
+Encoded encodeT(const BlockTexels& texels, const std::array<int, 3>& single, const std::array<int, 3>& spread) noexcept
+{
+  const auto u = [](int value)
+  {
+    return static_cast<std::uint64_t>(value);
+  };
+  const Rgb base1 = extended4(single);
+  const Rgb base2 = extended4(spread);
+  Encoded best;
+  for(int distance = 0; distance < 8; ++distance)
+  {
+    const int d = Distances[static_cast<std::size_t>(distance)];
+    std::uint64_t word = put(u(single[0] >> 2), 59) | put(u(single[0] & 3), 56) | put(u(single[1]), 52) |
+                         put(u(single[2]), 48) | put(u(spread[0]), 44) | put(u(spread[1]), 40) | put(u(spread[2]), 36) |
+                         put(u(distance >> 1), 34) | put(1, 33) | put(u(distance & 1), 32);
+    // the free bits push red of the differential reading out of range, which marks the T mode
+    if((single[0] >> 2) + (single[0] & 3) >= 4)
+      word |= put(7, 61);
+    else
+      word |= put(1, 58);
+    const long error = encodePaintIndices(texels, {base1, offset(base2, d), base2, offset(base2, -d)}, word);
+    if(error < best.error)
+      best = {word, error};
+  }
+  return best;
+}
+
+// H mode: both groups as two colours a distance apart. The lowest bit of the distance index is the order of the
+// two base colours, so for odd and even distances the bases swap places.
+Encoded encodeH(const BlockTexels& texels, const std::array<int, 3>& a, const std::array<int, 3>& b) noexcept
+{
+  const auto u = [](int value)
+  {
+    return static_cast<std::uint64_t>(value);
+  };
+  const auto packed = [](const std::array<int, 3>& c)
+  {
+    return (c[0] << 8) | (c[1] << 4) | c[2];
+  };
+  if(packed(a) == packed(b))
+    return {};
+  Encoded best;
+  for(int distance = 0; distance < 8; ++distance)
+  {
+    const bool firstIsLarger = (distance & 1) != 0;
+    const auto& c1 = (packed(a) > packed(b)) == firstIsLarger ? a : b;
+    const auto& c2 = &c1 == &a ? b : a;
+    const int d = Distances[static_cast<std::size_t>(distance)];
+    std::uint64_t word = put(u(c1[0]), 59) | put(u(c1[1] >> 1), 56) | put(u(c1[1] & 1), 52) | put(u(c1[2] >> 3), 51) |
+                         put(u(c1[2] & 7), 47) | put(u(c2[0]), 43) | put(u(c2[1]), 39) | put(u(c2[2]), 35) |
+                         put(u(distance >> 2), 34) | put(1, 33) | put(u((distance >> 1) & 1), 32);
+    // the free bits keep red of the differential reading in range and push green out of it: the H mode
+    if(c1[0] + signed3(c1[1] >> 1) < 0)
+      word |= put(1, 63);
+    const int greenLow = ((c1[1] & 1) << 1) | (c1[2] >> 3);
+    if(greenLow + ((c1[2] & 7) >> 1) >= 4)
+      word |= put(7, 53);
+    else
+      word |= put(1, 50);
+    const Rgb base1 = extended4(c1);
+    const Rgb base2 = extended4(c2);
+    const long error =
+      encodePaintIndices(texels, {offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)}, word);
+    if(error < best.error)
+      best = {word, error};
+  }
+  return best;
+}
+
 std::uint64_t encodeColor(const BlockTexels& texels) noexcept
 {
   Encoded best = encodePlanar(texels);
@@ -571,6 +738,17 @@ std::uint64_t encodeColor(const BlockTexels& texels) noexcept
     const auto candidate = encodeSubBlockModes(texels, flip);
     if(candidate.error < best.error)
       best = candidate;
+  }
+  // Blocks of two distinct colours (edges, cut-outs) beyond an average error of 2 per channel try the T and H modes.
+  if(best.error > 16 * 3 * 4)
+  {
+    const auto codes = twoColourCodes(texels);
+    for(const auto& candidate :
+      {encodeT(texels, codes[0], codes[1]), encodeT(texels, codes[1], codes[0]), encodeH(texels, codes[0], codes[1])})
+    {
+      if(candidate.error < best.error)
+        best = candidate;
+    }
   }
   return best.word;
 }

@@ -128,7 +128,12 @@ TEST(Etc2, PatternsStayWithinErrorBounds)
       [&](int x, int y) {
         return (x + y) % 5 < 2 ? Texel{0, 0, 0, 0} : Texel{200, 40, 40, 255};
       },
-      64, 30.0, 0},
+      8, 3.0, 0},
+    {"two-colour checks",
+      [&](int x, int y) {
+        return (x + y) % 2 == 0 ? Texel{30, 160, 90, 255} : Texel{220, 200, 10, 255};
+      },
+      10, 5.0, 0},
     {"two halves",
       [&](int x, int) {
         return x % 4 < 2 ? Texel{255, 0, 0, 255} : Texel{0, 0, 255, 255};
