@@ -1,0 +1,175 @@
+// The level's animation tables: keyframes, animations, state transitions and their cases, linked by pointers.
+#pragma once
+
+#include "core/boundingbox.h"
+#include "core/id.h"
+#include "core/units.h"
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <span>
+#include <vector>
+
+namespace loader::file::level
+{
+class Level;
+}
+
+namespace engine::world
+{
+// A view of one keyframe record inside the pose-frame words, or the null view. The record: six box values
+// (min x, max x, min y, max y, min z, max z), the root offset x, y, z, the rotation count, then one packed
+// rotation of two words (low half first) per bone. The next record follows directly. Reading a record requires
+// that it lies inside its words: AnimationTables::isValid tells.
+class Keyframe
+{
+public:
+  static constexpr std::size_t HeaderWords = 10;
+
+  constexpr Keyframe() noexcept = default;
+  explicit constexpr Keyframe(const int16_t* words) noexcept : m_words{words}
+  {
+  }
+
+  [[nodiscard]] constexpr const int16_t* words() const noexcept
+  {
+    return m_words;
+  }
+  [[nodiscard]] explicit constexpr operator bool() const noexcept
+  {
+    return m_words != nullptr;
+  }
+
+  // Box value i (0..5) in the order above.
+  [[nodiscard]] int16_t boxValue(std::size_t i) const
+  {
+    gsl_Expects(m_words != nullptr && i < 6);
+    return m_words[i];
+  }
+  [[nodiscard]] core::BoundingBox getBoundingBox() const;
+  // Root offset i (0..2: x, y, z) in game axes.
+  [[nodiscard]] int16_t positionValue(std::size_t i) const
+  {
+    gsl_Expects(m_words != nullptr && i < 3);
+    return m_words[6 + i];
+  }
+  [[nodiscard]] uint16_t numValues() const
+  {
+    gsl_Expects(m_words != nullptr);
+    return static_cast<uint16_t>(m_words[9]);
+  }
+  // The packed rotation of bone i (i < numValues()).
+  [[nodiscard]] uint32_t packedRotation(std::size_t i) const
+  {
+    gsl_Expects(i < numValues());
+    const auto lo = static_cast<uint16_t>(m_words[HeaderWords + 2 * i]);
+    const auto hi = static_cast<uint16_t>(m_words[HeaderWords + 2 * i + 1]);
+    return lo | (uint32_t{hi} << 16u);
+  }
+  [[nodiscard]] glm::mat4 rotationMatrix(std::size_t i) const;
+
+  // Words from this record's start to the next one's.
+  [[nodiscard]] std::size_t sizeInWords() const
+  {
+    return HeaderWords + 2 * std::size_t{numValues()};
+  }
+  // The record after this one; it must have the same rotation count ("next->numValues == numValues").
+  [[nodiscard]] Keyframe next() const;
+  // The record n steps further on.
+  [[nodiscard]] Keyframe advance(std::size_t n) const;
+
+  [[nodiscard]] friend constexpr bool operator==(const Keyframe&, const Keyframe&) noexcept = default;
+
+private:
+  const int16_t* m_words = nullptr;
+};
+
+struct Animation;
+
+// One case of a state change: while the frame lies in [firstFrame, lastFrame], the goal state is reached by
+// continuing with targetAnimation at targetFrame.
+struct TransitionCase
+{
+  core::Frame firstFrame{0};
+  core::Frame lastFrame{0};
+  core::Frame targetFrame{0};
+  const Animation* targetAnimation = nullptr; // null when the level named no existing animation
+};
+
+// The cases through which an animation reaches the goal state stateId.
+struct Transitions
+{
+  core::AnimStateId stateId{uint16_t{0}};
+  std::span<const TransitionCase> transitionCases{};
+};
+
+struct Animation
+{
+  Keyframe frames{};            // first keyframe; null when the level's offset lies outside the data
+  core::Frame segmentLength{1}; // frames per keyframe, positive
+  core::AnimStateId stateId{uint16_t{0}};
+  int32_t speed = 0;                        // 16.16 fixed point, length per frame at firstFrame
+  int32_t acceleration = 0;                 // 16.16 fixed point, speed change per frame
+  core::Frame firstFrame{0};                // in the model's frame numbering
+  core::Frame lastFrame{0};                 // inclusive, not below firstFrame
+  core::Frame nextFrame{0};                 // where nextAnimation continues
+  int16_t animCommandCount = 0;             // 0 when there are none or the level's range was invalid
+  const int16_t* animCommands = nullptr;    // first command word; null when animCommandCount is 0
+  const Animation* nextAnimation = nullptr; // never null once built
+  std::span<const Transitions> transitions{};
+};
+
+// The animation tables of one level, built once from the level record and never changed. Every pointer and span
+// in the records points into this object's own vectors, which are sized before they are filled and never
+// resized, so they stay valid for the object's life. Not copyable or movable for the same reason.
+class AnimationTables
+{
+public:
+  // Builds the tables. Throws std::runtime_error "Offset not a multiple of element size" for an odd keyframe
+  // offset and std::out_of_range "Index addition causes overflow" for a range whose end does not fit 16 bits;
+  // other broken references are logged as warnings and dropped, or fail contract checks.
+  explicit AnimationTables(const loader::file::level::Level& level);
+  AnimationTables(const AnimationTables&) = delete;
+  AnimationTables& operator=(const AnimationTables&) = delete;
+
+  // The animation with that index; std::out_of_range "invalid vector subscript" beyond the list.
+  [[nodiscard]] const Animation& getAnimation(uint16_t id) const;
+  [[nodiscard]] const std::vector<Animation>& getAnimations() const noexcept
+  {
+    return m_animations;
+  }
+  [[nodiscard]] const std::vector<int16_t>& getAnimCommands() const noexcept
+  {
+    return m_animCommands;
+  }
+  [[nodiscard]] const std::vector<int16_t>& getPoseFrames() const noexcept
+  {
+    return m_poseFrames;
+  }
+  [[nodiscard]] const std::vector<Transitions>& getTransitions() const noexcept
+  {
+    return m_transitions;
+  }
+  [[nodiscard]] const std::vector<TransitionCase>& getTransitionCases() const noexcept
+  {
+    return m_transitionCases;
+  }
+
+  // True when the keyframe's header lies inside the pose-frame words.
+  [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
+
+  // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "
+  // + index + " out of range 0.." + (word count - 1). An odd offset throws as the constructor says.
+  [[nodiscard]] Keyframe findKeyframe(uint32_t byteOffset) const;
+
+private:
+  void initAnimationData(const loader::file::level::Level& level);
+
+  std::vector<int16_t> m_poseFrames;
+  std::vector<Animation> m_animations;
+  std::vector<Transitions> m_transitions;
+  std::vector<TransitionCase> m_transitionCases;
+  std::vector<int16_t> m_animCommands;
+};
+} // namespace engine::world
