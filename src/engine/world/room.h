@@ -10,6 +10,7 @@
 #include "serialization/serialization.h"
 #include "serialization/vector.h"
 #include "serialization/vector_element.h"
+#include "zemgl/gl/glenums.h"
 
 #include <cfloat>
 #include <cstddef>
@@ -32,10 +33,16 @@ namespace render::scene
 class Node;
 }
 
+namespace gl
+{
+template <typename T, api::BufferTarget Target> class Buffer;
+}
+
 namespace engine
 {
 struct Location;
-}
+struct ShaderLight;
+} // namespace engine
 
 namespace engine::world
 {
@@ -83,6 +90,9 @@ struct Room
   // brightness 2 - ambientShade / 4096
   int16_t ambientShade = 0;
   std::vector<Light> lights;
+  // the lights that reach the room as the shaders read them, shared with every lighting in the room; made
+  // with the room's scene node
+  std::shared_ptr<gl::Buffer<ShaderLight, gl::api::BufferTarget::ShaderStorageBuffer>> lightsBuffer;
   std::vector<Portal> portals;
   std::vector<Sector> sectors;
   std::vector<RoomStaticMesh> staticMeshes;
