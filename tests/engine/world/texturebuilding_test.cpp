@@ -9,6 +9,7 @@
 #include "texturetesting.h"
 #include "zemgl/gl/cimgwrapper.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cstring>
@@ -240,6 +241,7 @@ protected:
     std::vector<AtlasTile> tiles;
     std::vector<Sprite> sprites;
     std::vector<std::vector<AtlasTexels>> pages;
+    std::vector<std::string> messages;
   };
 
   Result build()
@@ -260,7 +262,9 @@ protected:
       [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& tiles, std::vector<Sprite>& sprites)
       {
         result.pages.clear();
-        buildAtlasPages(*m_level, nullptr, atlas, tiles, sprites, [](const std::string&) {}, m_cacheDir,
+        result.messages.clear();
+        buildAtlasPages(*m_level, nullptr, atlas, tiles, sprites,
+          [&](const std::string& text) { result.messages.emplace_back(text); }, m_cacheDir,
           {[&](std::size_t count) { result.pages.resize(count); },
             [&](std::size_t page, std::span<const AtlasTexels> texels)
             {
@@ -319,8 +323,23 @@ TEST_F(CachedBuild, FirstBuildThenCache)
   for(const auto& tile : first.tiles)
     EXPECT_LT(tile.textureKey.getPage(), first.pages.size());
 
+  // progress: packing from 5, pages from 75 percent, never backwards and never 100
+  ASSERT_FALSE(first.messages.empty());
+  EXPECT_EQ(first.messages.front(), "Building atlases");
+  EXPECT_EQ(first.messages[1], "Building atlases (5%)");
+  EXPECT_NE(std::find(first.messages.begin(), first.messages.end(), "Building atlases (75%)"), first.messages.end());
+  int previous = 0;
+  for(std::size_t i = 1; i < first.messages.size(); ++i)
+  {
+    const int percent = std::stoi(first.messages[i].substr(std::string{"Building atlases ("}.size()));
+    EXPECT_GE(percent, previous) << first.messages[i];
+    EXPECT_LT(percent, 100) << first.messages[i];
+    previous = percent;
+  }
+
   const auto second = build();
   EXPECT_TRUE(second.fromCache);
+  EXPECT_NE(std::find(second.messages.begin(), second.messages.end(), "Building atlases (75%)"), second.messages.end());
   expectSameLayout(first, second);
   for(std::size_t i = 0; i < second.pages.size(); ++i)
     EXPECT_EQ(second.pages[i], cachedPage(i)) << i;
