@@ -1,0 +1,4 @@
+// Depth only: no colour output.
+void main()
+{
+}
