@@ -87,12 +87,14 @@ gsl_lite::not_null<std::shared_ptr<MaterialManager::NoiseTextureHandle>> createN
 {
   const auto pixels = createNoisePixels();
   auto texture = gsl_lite::make_shared<gl::Texture2D<gl::RGBA8>>(glm::ivec2{NoiseSize, NoiseSize}, "noise");
-  texture->assign(pixels);
   auto sampler = std::make_unique<gl::Sampler>("noise:sampler") |
                  gl::set(gl::api::SamplerParameter::TextureWrapS, gl::api::TextureWrapMode::MirroredRepeat) |
                  gl::set(gl::api::SamplerParameter::TextureWrapT, gl::api::TextureWrapMode::MirroredRepeat) |
                  gl::set(gl::api::TextureMinFilter::Linear) | gl::set(gl::api::TextureMagFilter::Linear);
-  return gsl_lite::make_shared<MaterialManager::NoiseTextureHandle>(texture, std::move(sampler));
+  auto handle = gsl_lite::make_shared<MaterialManager::NoiseTextureHandle>(texture, std::move(sampler));
+  // Uploaded once the handle exists: some drivers drop texels uploaded before the first handle of a texture.
+  texture->assign(pixels);
+  return handle;
 }
 } // namespace
 
@@ -121,7 +123,10 @@ std::vector<gl::RGBA8> createNoisePixels()
 MaterialManager::InterTickFactorOverride::InterTickFactorOverride(MaterialManager& manager)
     : m_manager{manager}, m_replaced{manager.m_interTickFactorGetter}
 {
-  m_manager.m_interTickFactorGetter = []() { return 0.0f; };
+  m_manager.m_interTickFactorGetter = []()
+  {
+    return 0.0f;
+  };
 }
 
 MaterialManager::InterTickFactorOverride::~InterTickFactorOverride()
@@ -147,12 +152,12 @@ void MaterialManager::setCSM(const gsl_lite::not_null<std::shared_ptr<scene::CSM
 void MaterialManager::setGeometryTextures(const gsl_lite::not_null<std::shared_ptr<GeometryTextures>>& textures,
   bool bilinear, const std::optional<float>& anisotropy)
 {
-  auto sampler = std::make_unique<gl::Sampler>("geometry") |
-                 gl::set(gl::api::SamplerParameter::TextureWrapT, gl::api::TextureWrapMode::ClampToEdge) |
-                 gl::set(gl::api::SamplerParameter::TextureWrapS, gl::api::TextureWrapMode::ClampToEdge) |
-                 gl::set(bilinear ? gl::api::TextureMinFilter::LinearMipmapLinear
-                                  : gl::api::TextureMinFilter::NearestMipmapLinear) |
-                 gl::set(bilinear ? gl::api::TextureMagFilter::Linear : gl::api::TextureMagFilter::Nearest);
+  auto sampler =
+    std::make_unique<gl::Sampler>("geometry") |
+    gl::set(gl::api::SamplerParameter::TextureWrapT, gl::api::TextureWrapMode::ClampToEdge) |
+    gl::set(gl::api::SamplerParameter::TextureWrapS, gl::api::TextureWrapMode::ClampToEdge) |
+    gl::set(bilinear ? gl::api::TextureMinFilter::LinearMipmapLinear : gl::api::TextureMinFilter::NearestMipmapLinear) |
+    gl::set(bilinear ? gl::api::TextureMagFilter::Linear : gl::api::TextureMagFilter::Nearest);
   if(anisotropy.has_value() && gl::hasAnisotropicFilteringExtension())
     sampler->set(gl::api::SamplerParameter::TextureMaxAnisotropy, *anisotropy);
   m_geometryTexturesHandle = std::make_shared<GeometryTexturesHandle>(textures, std::move(sampler));
@@ -206,8 +211,8 @@ void MaterialManager::installInterTickFactor(const Material& material) const
 {
   if(const auto factor = material.getUniform("u_interTickFactor"))
   {
-    factor->bind([this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
-      { uniform.set(m_interTickFactorGetter()); });
+    factor->bind(
+      [this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform) { uniform.set(m_interTickFactorGetter()); });
   }
 }
 
@@ -279,12 +284,10 @@ MaterialManager::MaterialPtr MaterialManager::getGeometry(bool inWater, bool ske
 
 MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode, const LightingModeGetter& lightingMode)
 {
-  return cached(m_sprite,
-    std::tuple{mode},
+  return cached(m_sprite, std::tuple{mode},
     [this, mode, &lightingMode]()
     {
-      auto material =
-        newMaterial(m_shaderCache->getGeometry(false, false, true, false, static_cast<uint8_t>(mode)));
+      auto material = newMaterial(m_shaderCache->getGeometry(false, false, true, false, static_cast<uint8_t>(mode)));
       material->getRenderState().setCullFace(false);
       if(mode != SpriteMaterialMode::InstancedBillboard)
         requiredBlock(*material, "Transform").bindTransformBuffer();
@@ -418,8 +421,7 @@ MaterialManager::MaterialPtr MaterialManager::getScreenEffect(SingleCache& cache
 
 MaterialManager::MaterialPtr MaterialManager::getWorldComposition(bool inWater, bool dof)
 {
-  return cached(m_worldComposition,
-    std::tuple{inWater, dof},
+  return cached(m_worldComposition, std::tuple{inWater, dof},
     [this, inWater, dof]()
     {
       auto material = newMaterial(m_shaderCache->getWorldComposition(inWater, dof));
@@ -444,8 +446,7 @@ MaterialManager::MaterialPtr MaterialManager::getUi()
 
 MaterialManager::MaterialPtr MaterialManager::getFlat(bool withAlphaMultiplier, bool invertY, bool withAspectRatio)
 {
-  return cached(m_flat,
-    std::tuple{withAlphaMultiplier, invertY, withAspectRatio},
+  return cached(m_flat, std::tuple{withAlphaMultiplier, invertY, withAspectRatio},
     [this, withAlphaMultiplier, invertY, withAspectRatio]()
     {
       auto material = newMaterial(m_shaderCache->getFlat(withAlphaMultiplier, invertY, withAspectRatio));
@@ -461,8 +462,7 @@ MaterialManager::MaterialPtr MaterialManager::getFlat(bool withAlphaMultiplier, 
 
 MaterialManager::MaterialPtr MaterialManager::getBackdrop(bool withAlphaMultiplier)
 {
-  return cached(m_backdrop,
-    std::tuple{withAlphaMultiplier},
+  return cached(m_backdrop, std::tuple{withAlphaMultiplier},
     [this, withAlphaMultiplier]()
     {
       auto material = newMaterial(m_shaderCache->getBackdrop(withAlphaMultiplier));
@@ -474,8 +474,7 @@ MaterialManager::MaterialPtr MaterialManager::getBackdrop(bool withAlphaMultipli
 
 MaterialManager::MaterialPtr MaterialManager::getFXAA(uint8_t preset)
 {
-  return cached(m_fxaa,
-    std::tuple{preset},
+  return cached(m_fxaa, std::tuple{preset},
     [this, preset]()
     {
       auto material = newMaterial(m_shaderCache->getFXAA(preset));
@@ -486,23 +485,25 @@ MaterialManager::MaterialPtr MaterialManager::getFXAA(uint8_t preset)
 
 MaterialManager::MaterialPtr MaterialManager::getCRTV0()
 {
-  return getScreenEffect(m_crtV0, [this]() { return m_shaderCache->getCRTV0(); }, true);
+  return getScreenEffect(
+    m_crtV0, [this]() { return m_shaderCache->getCRTV0(); }, true);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getCRTV1()
 {
-  return getScreenEffect(m_crtV1, [this]() { return m_shaderCache->getCRTV1(); }, false);
+  return getScreenEffect(
+    m_crtV1, [this]() { return m_shaderCache->getCRTV1(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getCRTV2()
 {
-  return getScreenEffect(m_crtV2, [this]() { return m_shaderCache->getCRTV2(); }, false);
+  return getScreenEffect(
+    m_crtV2, [this]() { return m_shaderCache->getCRTV2(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getBrightnessContrast(int8_t brightness, int8_t contrast)
 {
-  return cached(m_brightnessContrast,
-    std::tuple{brightness, contrast},
+  return cached(m_brightnessContrast, std::tuple{brightness, contrast},
     [this, brightness, contrast]()
     {
       auto material = newMaterial(m_shaderCache->getBrightnessContrast(brightness, contrast));
@@ -513,17 +514,20 @@ MaterialManager::MaterialPtr MaterialManager::getBrightnessContrast(int8_t brigh
 
 MaterialManager::MaterialPtr MaterialManager::getVelvia()
 {
-  return getScreenEffect(m_velvia, [this]() { return m_shaderCache->getVelvia(); }, false);
+  return getScreenEffect(
+    m_velvia, [this]() { return m_shaderCache->getVelvia(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getDeath()
 {
-  return getScreenEffect(m_death, [this]() { return m_shaderCache->getDeath(); }, false);
+  return getScreenEffect(
+    m_death, [this]() { return m_shaderCache->getDeath(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getFilmGrain()
 {
-  return getScreenEffect(m_filmGrain, [this]() { return m_shaderCache->getFilmGrain(); }, true);
+  return getScreenEffect(
+    m_filmGrain, [this]() { return m_shaderCache->getFilmGrain(); }, true);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getLensDistortion()
@@ -539,8 +543,8 @@ MaterialManager::MaterialPtr MaterialManager::getLensDistortion()
 
 MaterialManager::MaterialPtr MaterialManager::getMasking(bool ao, bool edges)
 {
-  return cached(m_masking, std::tuple{ao, edges}, [this, ao, edges]()
-    { return newMaterial(m_shaderCache->getMasking(ao, edges)); });
+  return cached(m_masking, std::tuple{ao, edges},
+    [this, ao, edges]() { return newMaterial(m_shaderCache->getMasking(ao, edges)); });
 }
 
 MaterialManager::MaterialPtr MaterialManager::getUnderwaterMovement()
@@ -550,42 +554,47 @@ MaterialManager::MaterialPtr MaterialManager::getUnderwaterMovement()
 
 MaterialManager::MaterialPtr MaterialManager::getReflective()
 {
-  return getScreenEffect(m_reflective, [this]() { return m_shaderCache->getReflective(); }, false);
+  return getScreenEffect(
+    m_reflective, [this]() { return m_shaderCache->getReflective(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getBloom()
 {
-  return getScreenEffect(m_bloom, [this]() { return m_shaderCache->getBloom(); }, false);
+  return getScreenEffect(
+    m_bloom, [this]() { return m_shaderCache->getBloom(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getHBAO()
 {
-  return getScreenEffect(m_hbao, [this]() { return m_shaderCache->getHBAO(); }, true);
+  return getScreenEffect(
+    m_hbao, [this]() { return m_shaderCache->getHBAO(); }, true);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getEdgeDetection()
 {
-  return getScreenEffect(m_edgeDetection, [this]() { return m_shaderCache->getEdgeDetection(); }, false);
+  return getScreenEffect(
+    m_edgeDetection, [this]() { return m_shaderCache->getEdgeDetection(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getEdgeDilation()
 {
-  return getScreenEffect(m_edgeDilation, [this]() { return m_shaderCache->getEdgeDilation(); }, false);
+  return getScreenEffect(
+    m_edgeDilation, [this]() { return m_shaderCache->getEdgeDilation(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getVSMSquare()
 {
-  return getScreenEffect(m_vsmSquare, [this]() { return m_shaderCache->getVSMSquare(); }, false);
+  return getScreenEffect(
+    m_vsmSquare, [this]() { return m_shaderCache->getVSMSquare(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getBlur(bool gauss, uint8_t extent, uint8_t blurDir, uint8_t blurDim)
 {
-  return cached(gauss ? m_fastGaussBlur : m_fastBoxBlur,
-    std::tuple{extent, blurDir, blurDim},
+  return cached(gauss ? m_fastGaussBlur : m_fastBoxBlur, std::tuple{extent, blurDir, blurDim},
     [this, gauss, extent, blurDir, blurDim]()
     {
-      auto material = newMaterial(gauss ? m_shaderCache->getFastGaussBlur(extent, blurDim)
-                                        : m_shaderCache->getFastBoxBlur(extent, blurDim));
+      auto material = newMaterial(
+        gauss ? m_shaderCache->getFastGaussBlur(extent, blurDim) : m_shaderCache->getFastBoxBlur(extent, blurDim));
       configureForScreenSpaceEffect(*material, false);
       requiredUniform(*material, "u_blurDir").set(static_cast<int32_t>(blurDir));
       return material;
@@ -604,12 +613,14 @@ MaterialManager::MaterialPtr MaterialManager::getFastBoxBlur(uint8_t extent, uin
 
 MaterialManager::MaterialPtr MaterialManager::getBloomDownsample()
 {
-  return getScreenEffect(m_bloomDownsample, [this]() { return m_shaderCache->getBloomDownsample(); }, false);
+  return getScreenEffect(
+    m_bloomDownsample, [this]() { return m_shaderCache->getBloomDownsample(); }, false);
 }
 
 MaterialManager::MaterialPtr MaterialManager::getBloomUpsample()
 {
-  return getScreenEffect(m_bloomUpsample, [this]() { return m_shaderCache->getBloomUpsample(); }, false);
+  return getScreenEffect(
+    m_bloomUpsample, [this]() { return m_shaderCache->getBloomUpsample(); }, false);
 }
 
 void MaterialManager::setDeathStrength(float strength)

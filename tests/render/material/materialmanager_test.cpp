@@ -1,0 +1,607 @@
+// The material manager: one shared material per kind and argument tuple (new ones for world geometry and
+// depth), the parameters each kind binds and the values they write at draw time, the render states, the
+// noise texture, the level's texture array and the shadow-map blocks.
+#include "render/material/material.h"
+#include "render/material/materialmanager.h"
+#include "render/material/shadercache.h"
+#include "render/scene/camera.h"
+#include "render/scene/csm.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "shaderfiles.h"
+#include "zemgl/gl/glfixture.h"
+#include "zemgl/gl/rendersupport.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+using render::material::Material;
+using render::material::MaterialManager;
+using render::material::SpriteMaterialMode;
+using MaterialPtr = MaterialManager::MaterialPtr;
+
+// Declarations of the resources the world shaders bind, and an expression that reads each, so that the
+// resource stays active. Reads happen only behind a condition that never holds at run time.
+struct Resource
+{
+  const char* declaration;
+  const char* use;
+};
+
+const Resource Transform{
+  "layout(std140, binding = 0) uniform Transform { mat4 u_modelMatrix; };", "u_modelMatrix[0][0]"};
+const Resource Camera{"#include \"camera_interface.glsl\"", "u_viewProjection[0][0]"};
+const Resource Csm{
+  "layout(std140, binding = 2) uniform CSM { mat4 u_lightMVP[4]; vec4 u_lightDir; };", "u_lightMVP[3][0][0]"};
+const Resource CsmVsm{"layout(std140, binding = 3) uniform CSMVSM { uvec2 u_csmVsm[4]; };", "float(u_csmVsm[3].x)"};
+const Resource DiffuseTextures{
+  "layout(bindless_sampler) uniform sampler2DArray u_diffuseTextures;", "texture(u_diffuseTextures, vec3(0.5)).r"};
+const Resource LightingMode{"uniform int u_lightingMode;", "float(u_lightingMode)"};
+const Resource InterTick{"uniform float u_interTickFactor;", "u_interTickFactor"};
+const Resource Noise{"layout(bindless_sampler) uniform sampler2D u_noise;", "texture(u_noise, vec2(0.5)).r"};
+const Resource Time{"uniform float u_time;", "u_time"};
+const Resource Input{"layout(bindless_sampler) uniform sampler2D u_input;", "texture(u_input, vec2(0.5)).r"};
+const Resource Strength{"uniform float u_strength;", "u_strength"};
+const Resource Bones{"layout(std430, binding = 0) readonly buffer BoneTransform { mat4 u_bones[]; };\n"
+                     "layout(std430, binding = 1) readonly buffer NextBoneTransform { mat4 u_nextBones[]; };",
+  "u_bones[0][0][0] + u_nextBones[0][0][0]"};
+
+std::string declarations(const std::vector<Resource>& resources)
+{
+  std::string text;
+  for(const auto& resource : resources)
+    text += std::string{resource.declaration} + "\n";
+  return text;
+}
+
+std::string uses(const std::vector<Resource>& resources)
+{
+  std::string text = "0.0";
+  for(const auto& resource : resources)
+    text += std::string{" + "} + resource.use;
+  return text;
+}
+
+// A quad over the whole target, keeping the resources active.
+std::string vertexStage(const std::vector<Resource>& resources)
+{
+  return declarations(resources) + R"(
+in vec2 a_position;
+in vec2 a_texCoord;
+IN_OUT vec2 v_texCoord;
+void main()
+{
+  v_texCoord = a_texCoord;
+  gl_Position = vec4(a_texCoord * 2.0 - 1.0, 0.0, 1.0);
+  if()" + uses(resources) +
+         R"( < -1.0e30)
+    gl_Position = vec4(0.0);
+}
+)";
+}
+
+// colour: the expression written.
+std::string fragmentStage(
+  const std::vector<Resource>& resources, const std::string& colour = "vec4(1.0)", const std::string& extraUse = "0.0")
+{
+  return declarations(resources) + R"(
+IN_OUT vec2 v_texCoord;
+layout(location = 0) out vec4 out_color;
+void main()
+{
+  out_color = )" +
+         colour +
+         R"(;
+  if()" + uses(resources) +
+         " + " + extraUse +
+         R"( < -1.0e30)
+    out_color = vec4(0.0);
+}
+)";
+}
+
+// The engine's shader folder plus stand-ins for the shader files of the catalogue that the engine does
+// not ship yet, each declaring exactly what the manager binds.
+void writeShaders(const rendertest::TempShaderFolder& folder)
+{
+  for(const auto& entry : std::filesystem::directory_iterator{rendertest::engineShaderFolder()})
+    std::filesystem::copy_file(
+      entry.path(), folder.path() / entry.path().filename(), std::filesystem::copy_options::overwrite_existing);
+
+  folder.write("geometry.vert", R"(
+#if SPRITEMODE != 3
+)" + declarations({Transform}) + R"(
+#define TRANSFORM_USE u_modelMatrix[0][0]
+#else
+#define TRANSFORM_USE 0.0
+#endif
+#ifdef SKELETAL
+)" + declarations({Bones}) + R"(
+#define BONES_USE u_bones[0][0][0] + u_nextBones[0][0][0]
+#else
+#define BONES_USE 0.0
+#endif
+)" + declarations({Camera}) + R"(
+in vec2 a_position;
+in vec2 a_texCoord;
+IN_OUT vec2 v_texCoord;
+void main()
+{
+  v_texCoord = a_texCoord;
+  gl_Position = vec4(a_texCoord * 2.0 - 1.0, 0.0, 1.0);
+  if(TRANSFORM_USE + BONES_USE + u_viewProjection[0][0] < -1.0e30)
+    gl_Position = vec4(0.0);
+}
+)");
+  folder.write("geometry.frag", R"(
+#if SPRITEMODE == 0
+)" + declarations({Csm, CsmVsm, InterTick, Noise, Time}) +
+                                  R"(
+#define WORLD_USE )" + uses({Csm, CsmVsm, InterTick, Noise, Time}) +
+                                  R"(
+#else
+#define WORLD_USE 0.0
+#endif
+)" + fragmentStage({DiffuseTextures, LightingMode}, "texture(u_diffuseTextures, vec3(v_texCoord, 0.0))", "WORLD_USE"));
+  folder.write("csm_depth_only.vert", vertexStage({{"uniform mat4 u_mvp;", "u_mvp[0][0]"}, InterTick}));
+  folder.write("depth_only.vert", vertexStage({Transform, Camera, InterTick}));
+  folder.write("depth_only.frag", fragmentStage({DiffuseTextures}));
+  folder.write("ghost.vert", vertexStage({Transform, Bones, InterTick, Camera}));
+  folder.write("ghost.frag", fragmentStage({}));
+  folder.write("ghost_name.frag", fragmentStage({}));
+  folder.write("water_surface.vert", vertexStage({Camera}));
+  folder.write("water_surface.frag", fragmentStage({Noise, Time}));
+  folder.write("lightning.vert", vertexStage({Transform, Camera}));
+  folder.write("lightning.frag", fragmentStage({}));
+  folder.write("dust.vert", vertexStage({Transform, Camera}));
+  folder.write("dust.frag", fragmentStage({Noise, Time}));
+  folder.write("backdrop.vert", vertexStage({Camera}));
+  for(const char* name : {"composition.frag", "fx_crt_v0.frag", "fx_film_grain.frag", "hbao.frag"})
+    folder.write(name, fragmentStage({Input, Noise, Time}));
+  folder.write("fx_death.frag", fragmentStage({Input, Strength}));
+  folder.write("fx_lens_distortion.frag", fragmentStage({Input, Camera}));
+  for(const char* name : {"fx_fxaa.frag", "fx_crt_v1.frag", "fx_crt_v2.frag", "fx_brightness_contrast.frag",
+        "fx_velvia.frag", "fx_masking.frag", "fx_underwater_movement.frag", "edge_detection.frag", "edge_dilation.frag",
+        "fx_reflective.frag", "fx_bloom.frag", "bloom_downsample.frag", "bloom_upsample.frag"})
+    folder.write(name, fragmentStage({Input}));
+}
+
+// A one-layer texture array of one colour, with a mip chain so that the mipmapping samplers sample it.
+gsl_lite::not_null<std::shared_ptr<MaterialManager::GeometryTextures>> solidTextures(
+  const gl::PremultipliedSRGBA8& colour)
+{
+  auto textures = gsl_lite::make_shared<MaterialManager::GeometryTextures>(glm::ivec3{4, 4, 1}, 3, "geometry-textures");
+  textures->assign(std::vector<gl::PremultipliedSRGBA8>(16, colour), 0);
+  textures->generateMipmaps();
+  return textures;
+}
+
+class MaterialManagerTest : public gltest::GlTest
+{
+protected:
+  void SetUp() override
+  {
+    GlTest::SetUp();
+    if(IsSkipped() || HasFatalFailure())
+      return;
+    writeShaders(m_folder);
+    m_camera = std::make_shared<render::scene::Camera>(glm::vec2{8, 8}, 1.0f, 100.0f);
+    manager = std::make_unique<MaterialManager>(
+      gsl_lite::make_shared<render::material::ShaderCache>(m_folder.path()), gsl_lite::make_not_null(m_camera),
+      [this]() { return interTickFactor; }, [this]() { return std::chrono::steady_clock::time_point{elapsed}; });
+    node = std::make_shared<render::scene::Node>("node");
+  }
+
+  void TearDown() override
+  {
+    manager.reset();
+  }
+
+  // Binds the material's parameters for a draw of node (or of no node) with a quad of that material.
+  void bind(const MaterialPtr& material, bool withNode = true)
+  {
+    const auto quad = quadOf(material);
+    material->bind(withNode ? node.get() : nullptr, *quad);
+  }
+
+  static gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> quadOf(const MaterialPtr& material)
+  {
+    return render::scene::createScreenQuad({0, 0}, {0, 0}, material.get(), render::scene::Translucency::Opaque, "quad");
+  }
+
+  static GLint location(const Material& material, const char* name)
+  {
+    return glGetUniformLocation(material.getShaderProgram()->getHandle().getHandle(), name);
+  }
+
+  static float uniformFloat(const Material& material, const char* name)
+  {
+    float value = -1;
+    glGetUniformfv(material.getShaderProgram()->getHandle().getHandle(), location(material, name), &value);
+    return value;
+  }
+
+  static int32_t uniformInt(const Material& material, const char* name)
+  {
+    GLint value = -1;
+    glGetUniformiv(material.getShaderProgram()->getHandle().getHandle(), location(material, name), &value);
+    return value;
+  }
+
+  // The buffer bound at a uniform block's binding index, read back.
+  template <typename T> static T boundBlock(const Material& material, const std::string& block)
+  {
+    const auto* programBlock = material.getShaderProgram()->findUniformBlock(block);
+    EXPECT_NE(programBlock, nullptr);
+    GLint buffer = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(programBlock->getBinding().value()), &buffer);
+    T value{};
+    glGetNamedBufferSubData(static_cast<GLuint>(buffer), 0, sizeof(T), &value);
+    return value;
+  }
+
+  rendertest::TempShaderFolder m_folder;
+  std::shared_ptr<render::scene::Camera> m_camera;
+  std::unique_ptr<MaterialManager> manager;
+  std::shared_ptr<render::scene::Node> node;
+  float interTickFactor = 0.25f;
+  std::chrono::steady_clock::duration elapsed{};
+  const std::function<bool()> smooth = []()
+  {
+    return false;
+  };
+  const std::function<int32_t()> lightingMode = []()
+  {
+    return 2;
+  };
+};
+
+TEST(MaterialManagerNoiseTest, NoiseIsTheTopBytesOfTheStandardGenerator)
+{
+  const auto noise = render::material::createNoisePixels();
+  ASSERT_EQ(noise.size(), 128u * 128u);
+  EXPECT_EQ(noise[0].channels, (std::array<uint8_t, 4>{208, 34, 231, 213}));
+  EXPECT_EQ(noise[1].channels, (std::array<uint8_t, 4>{32, 248, 233, 56}));
+  EXPECT_EQ(noise, render::material::createNoisePixels());
+}
+
+TEST_F(MaterialManagerTest, NoiseTextureHoldsTheNoise)
+{
+  const auto& noise = manager->getNoiseTexture();
+  ASSERT_EQ(noise->getTexture()->getSize(), glm::ivec2(128, 128));
+  // Drawn texel for texel through the flat material.
+  const auto flat = manager->getFlat(false, false, false);
+  const auto quad = quadOf(flat);
+  quad->bind("u_input",
+    [&noise](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(noise); });
+  const auto target = gltest::makeColorTarget({128, 128});
+  target.framebuffer->bind();
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted = gl::RenderState::getDefaults();
+  wanted.merge(target.framebuffer->getRenderState());
+  render::scene::RenderContext context{
+    render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
+  quad->render(nullptr, context);
+  target.framebuffer->unbind();
+
+  const auto drawn = gltest::readPixels(*target.texture);
+  const auto expected = render::material::createNoisePixels();
+  for(const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{128 * 64 + 77}, expected.size() - 1})
+    EXPECT_EQ(drawn.at(i), expected.at(i).channels) << i;
+}
+
+TEST_F(MaterialManagerTest, SharedKindsAreCachedPerArgumentTupleAndWorldKindsAreNew)
+{
+  manager->setGeometryTextures(solidTextures({}));
+  struct Case
+  {
+    const char* name;
+    std::function<MaterialPtr()> first;
+    std::function<MaterialPtr()> second;
+    bool same;
+    bool sameProgram;
+  };
+  auto& m = *manager;
+  const auto& s = smooth;
+  const auto& l = lightingMode;
+  const std::vector<Case> cases{
+    {"sprite, same mode", [&]() { return m.getSprite(SpriteMaterialMode::Billboard, l); },
+      [&]() { return m.getSprite(SpriteMaterialMode::Billboard, l); }, true, true},
+    {"sprite, other mode", [&]() { return m.getSprite(SpriteMaterialMode::YAxisBound, l); },
+      [&]() { return m.getSprite(SpriteMaterialMode::InstancedBillboard, l); }, false, false},
+    {"geometry", [&]() { return m.getGeometry(false, false, true, true, s, l); },
+      [&]() { return m.getGeometry(false, false, true, true, s, l); }, false, true},
+    {"geometry, other flags", [&]() { return m.getGeometry(false, false, true, true, s, l); },
+      [&]() { return m.getGeometry(true, true, false, false, s, l); }, false, false},
+    {"shadow depth", [&]() { return m.getCSMDepthOnly(false, s); }, [&]() { return m.getCSMDepthOnly(false, s); },
+      false, true},
+    {"depth", [&]() { return m.getDepthOnly(true, s); }, [&]() { return m.getDepthOnly(true, s); }, false, true},
+    {"ghost", [&]() { return m.getGhost(s); }, [&]() { return m.getGhost(s); }, true, true},
+    {"water", [&]() { return m.getWaterSurface(); }, [&]() { return m.getWaterSurface(); }, true, true},
+    {"dust", [&]() { return m.getDust(); }, [&]() { return m.getDust(); }, true, true},
+    {"flat", [&]() { return m.getFlat(true, true, false); }, [&]() { return m.getFlat(true, true, false); }, true,
+      true},
+    {"flat, other tuple", [&]() { return m.getFlat(true, true, false); },
+      [&]() { return m.getFlat(false, true, false); }, false, false},
+    {"Gaussian blur directions", [&]() { return m.getFastGaussBlur(2, 1, 2); },
+      [&]() { return m.getFastGaussBlur(2, 2, 2); }, false, true},
+    {"box and Gaussian blur", [&]() { return m.getFastGaussBlur(2, 1, 2); },
+      [&]() { return m.getFastBoxBlur(2, 1, 2); }, false, false},
+    {"brightness and contrast swapped", [&]() { return m.getBrightnessContrast(-3, 5); },
+      [&]() { return m.getBrightnessContrast(5, -3); }, false, false},
+    {"composition", [&]() { return m.getWorldComposition(true, false); },
+      [&]() { return m.getWorldComposition(true, false); }, true, true},
+    {"masking", [&]() { return m.getMasking(true, false); }, [&]() { return m.getMasking(false, true); }, false, false},
+    {"FXAA", [&]() { return m.getFXAA(12); }, [&]() { return m.getFXAA(12); }, true, true},
+    {"backdrop", [&]() { return m.getBackdrop(false); }, [&]() { return m.getBackdrop(true); }, false, false},
+    {"VSM square", [&]() { return m.getVSMSquare(); }, [&]() { return m.getVSMSquare(); }, true, true},
+  };
+  for(const auto& c : cases)
+  {
+    const auto first = c.first();
+    const auto second = c.second();
+    EXPECT_EQ(first == second, c.same) << c.name;
+    EXPECT_EQ(first->getShaderProgram() == second->getShaderProgram(), c.sameProgram) << c.name;
+  }
+  // The remaining single-material kinds build and are shared.
+  for(const auto& getter :
+    std::vector<std::function<MaterialPtr()>>{[&]() { return m.getUi(); }, [&]() { return m.getCRTV0(); },
+      [&]() { return m.getCRTV1(); }, [&]() { return m.getCRTV2(); }, [&]() { return m.getVelvia(); },
+      [&]() { return m.getDeath(); }, [&]() { return m.getFilmGrain(); }, [&]() { return m.getLensDistortion(); },
+      [&]() { return m.getUnderwaterMovement(); }, [&]() { return m.getReflective(); }, [&]() { return m.getBloom(); },
+      [&]() { return m.getHBAO(); }, [&]() { return m.getEdgeDetection(); }, [&]() { return m.getEdgeDilation(); },
+      [&]() { return m.getBloomDownsample(); }, [&]() { return m.getBloomUpsample(); },
+      [&]() { return m.getLightning(); },
+      [&]()
+      {
+        return m.getGhostName();
+      }})
+    EXPECT_EQ(getter(), getter());
+}
+
+TEST_F(MaterialManagerTest, RenderStatesPerKind)
+{
+  using gl::api::BlendingFactor;
+  const gl::RenderState::BlendFactors premultiplied{
+    BlendingFactor::One, BlendingFactor::One, BlendingFactor::OneMinusSrcAlpha, BlendingFactor::OneMinusSrcAlpha};
+  auto& m = *manager;
+
+  for(const auto& material : {m.getFlat(false, true, false), m.getHBAO(), m.getFastBoxBlur(2, 1, 1)})
+  {
+    const auto& state = material->getRenderState();
+    EXPECT_EQ(state.getDepthTest(), false);
+    EXPECT_EQ(state.getDepthWrite(), false);
+    EXPECT_EQ(state.getBlend(0), false);
+    EXPECT_FALSE(state.getCullFace().has_value());
+  }
+  EXPECT_EQ(m.getFlat(false, true, false)->getRenderState().getBlendFactors(0), premultiplied);
+  EXPECT_FALSE(m.getHBAO()->getRenderState().getBlendFactors(0).has_value());
+  for(const auto& material : {m.getFlat(true, false, false), m.getUi(), m.getBackdrop(true)})
+  {
+    EXPECT_EQ(material->getRenderState().getBlend(0), true);
+    EXPECT_EQ(material->getRenderState().getBlendFactors(0), premultiplied);
+  }
+  for(const auto& material : {m.getDust(), m.getGhostName()})
+  {
+    const auto& state = material->getRenderState();
+    EXPECT_EQ(state.getCullFace(), false);
+    EXPECT_EQ(state.getBlend(0), true);
+    EXPECT_EQ(state.getBlendFactors(0), premultiplied);
+    EXPECT_EQ(state.getDepthTest(), true);
+    EXPECT_EQ(state.getDepthWrite(), false);
+  }
+  const auto& water = m.getWaterSurface()->getRenderState();
+  EXPECT_EQ(water.getCullFace(), false);
+  EXPECT_EQ(water.getBlend(0), false);
+  EXPECT_EQ(water.getBlend(1), false);
+
+  const auto& shadow = m.getCSMDepthOnly(true, smooth)->getRenderState();
+  EXPECT_EQ(shadow.getDepthTest(), true);
+  EXPECT_EQ(shadow.getDepthWrite(), true);
+  EXPECT_EQ(shadow.getDepthClamp(), true);
+  EXPECT_EQ(shadow.getCullFaceSide(), gl::api::CullFaceMode::Front);
+  EXPECT_FALSE(shadow.getCullFace().has_value());
+
+  // These draw with whatever their pass sets.
+  for(const auto& material : {m.getMasking(false, false), m.getUnderwaterMovement(), m.getLensDistortion(),
+        m.getLightning(), m.getGhost(smooth)})
+    EXPECT_EQ(material->getRenderState(), gl::RenderState{});
+  EXPECT_EQ(m.getSprite(SpriteMaterialMode::Billboard, lightingMode)->getRenderState().getCullFace(), false);
+}
+
+TEST_F(MaterialManagerTest, ClocksAndFactorsAreReadAtEveryDraw)
+{
+  manager->setGeometryTextures(solidTextures({}));
+  manager->setCSM(gsl_lite::make_shared<render::scene::CSM>(4, *manager));
+  const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
+  const auto depth = manager->getDepthOnly(false, smooth);
+  const auto shadow = manager->getCSMDepthOnly(false, smooth);
+  const auto ghost = manager->getGhost(smooth);
+  const auto water = manager->getWaterSurface();
+
+  elapsed = std::chrono::milliseconds{1500};
+  bind(geometry);
+  bind(water);
+  EXPECT_FLOAT_EQ(uniformFloat(*geometry, "u_time"), 1500.0f);
+  EXPECT_FLOAT_EQ(uniformFloat(*water, "u_time"), 1500.0f);
+  EXPECT_EQ(uniformInt(*geometry, "u_lightingMode"), 2);
+
+  const std::vector<MaterialPtr> interpolated{geometry, depth, shadow, ghost};
+  auto expectFactor = [&](float expected)
+  {
+    for(const auto& material : interpolated)
+    {
+      bind(material);
+      EXPECT_FLOAT_EQ(uniformFloat(*material, "u_interTickFactor"), expected);
+    }
+  };
+  expectFactor(0.25f);
+  {
+    const MaterialManager::InterTickFactorOverride outer{*manager};
+    interTickFactor = 0.75f;
+    expectFactor(0.0f);
+    {
+      const MaterialManager::InterTickFactorOverride inner{*manager};
+      expectFactor(0.0f);
+    }
+    expectFactor(0.0f);
+  }
+  expectFactor(0.75f);
+}
+
+TEST_F(MaterialManagerTest, SpriteKeepsTheFirstGetterAndInstancedSpritesBindNoTransform)
+{
+  manager->setGeometryTextures(solidTextures({}));
+  int laterCalls = 0;
+  const auto sprite = manager->getSprite(SpriteMaterialMode::Billboard, []() { return 7; });
+  static_cast<void>(manager->getSprite(SpriteMaterialMode::Billboard,
+    [&laterCalls]()
+    {
+      ++laterCalls;
+      return 9;
+    }));
+  bind(sprite);
+  EXPECT_EQ(uniformInt(*sprite, "u_lightingMode"), 7);
+  EXPECT_EQ(laterCalls, 0);
+
+  // Without a node the "Transform" binder fails; the instanced sprite has none.
+  EXPECT_THROW(bind(sprite, false), gsl_lite::fail_fast);
+  EXPECT_NO_THROW(bind(manager->getSprite(SpriteMaterialMode::InstancedBillboard, lightingMode), false));
+}
+
+TEST_F(MaterialManagerTest, BlurDirectionsAndDeathStrengthAreMaterialValues)
+{
+  const auto first = manager->getFastGaussBlur(2, 1, 2);
+  const auto second = manager->getFastGaussBlur(2, 2, 2);
+  bind(first, false);
+  EXPECT_EQ(uniformInt(*first, "u_blurDir"), 1);
+  bind(second, false);
+  EXPECT_EQ(uniformInt(*second, "u_blurDir"), 2);
+
+  manager->setDeathStrength(0.5f);
+  const auto death = manager->getDeath();
+  bind(death, false);
+  EXPECT_FLOAT_EQ(uniformFloat(*death, "u_strength"), 0.5f);
+  manager->setDeathStrength(0.125f);
+  bind(death, false);
+  EXPECT_FLOAT_EQ(uniformFloat(*death, "u_strength"), 0.125f);
+}
+
+TEST_F(MaterialManagerTest, GeometryTexturesAreRequiredAndReplacedForEveryMaterial)
+{
+  EXPECT_THROW(
+    static_cast<void>(manager->getGeometry(false, false, false, true, smooth, lightingMode)), gsl_lite::fail_fast);
+  // Drawing a material that reads the textures before any are set fails too.
+  EXPECT_THROW(bind(manager->getDepthOnly(false, smooth)), gsl_lite::fail_fast);
+  manager->setFiltering(true, 4.0f);
+  EXPECT_EQ(manager->getGeometryTextures(), nullptr);
+
+  manager->setCSM(gsl_lite::make_shared<render::scene::CSM>(4, *manager));
+  const auto red = solidTextures({{255, 0, 0, 255}});
+  manager->setGeometryTextures(red);
+  const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
+  const auto quad = quadOf(geometry);
+  const auto target = gltest::makeColorTarget({4, 4});
+  auto drawnColour = [&]()
+  {
+    target.framebuffer->bind();
+    auto& wanted = gl::RenderState::getWantedState();
+    wanted = gl::RenderState::getDefaults();
+    wanted.merge(target.framebuffer->getRenderState());
+    render::scene::RenderContext context{
+      render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
+    quad->render(node.get(), context);
+    target.framebuffer->unbind();
+    return gltest::pixelAt(gltest::readPixels(*target.texture), 4, 2, 2);
+  };
+  EXPECT_EQ(drawnColour(), (gltest::Rgba{255, 0, 0, 255}));
+
+  const auto previous = manager->getGeometryTextures();
+  manager->setFiltering(true, 16.0f);
+  EXPECT_NE(manager->getGeometryTextures(), previous);
+  EXPECT_EQ(manager->getGeometryTextures()->getTexture(), previous->getTexture());
+
+  manager->setGeometryTextures(solidTextures({{0, 255, 0, 255}}));
+  EXPECT_EQ(drawnColour(), (gltest::Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(MaterialManagerTest, ShadowBlocksFollowTheCurrentCsm)
+{
+  manager->setGeometryTextures(solidTextures({}));
+  auto csm = gsl_lite::make_shared<render::scene::CSM>(4, *manager);
+  manager->setCSM(csm);
+  const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
+  const auto shadow = manager->getCSMDepthOnly(false, smooth);
+
+  const glm::mat4 model = glm::translate(glm::mat4{1.0f}, glm::vec3{3, 4, 5});
+  node->setLocalMatrix(model);
+  render::scene::Camera camera{{8, 8}, 1.0f, 100.0f};
+  csm->update(camera);
+  csm->setActiveSplit(2);
+
+  auto expectBlocks = [&](const render::scene::CSM& current)
+  {
+    bind(geometry);
+    const auto data = boundBlock<render::scene::CSMBuffer>(*geometry, "CSM");
+    const auto matrices = current.getMatrices(model);
+    for(std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(data.lightMVP.at(i), matrices.at(i)) << i;
+    EXPECT_EQ(data.lightDir, glm::vec4(0, -1, 0, 0));
+
+    const auto handles = boundBlock<MaterialManager::CsmHandleContainer>(*geometry, "CSMVSM");
+    const auto textures = current.getTextures();
+    for(std::size_t i = 0; i < 4; ++i)
+    {
+      EXPECT_EQ(handles.entries.at(i).handle, textures.at(i)->getHandle()) << i;
+      EXPECT_EQ(handles.entries.at(i).padding, 0u) << i;
+    }
+  };
+  expectBlocks(*csm);
+
+  bind(shadow);
+  std::array<float, 16> mvp{};
+  glGetUniformfv(shadow->getShaderProgram()->getHandle().getHandle(), location(*shadow, "u_mvp"), mvp.data());
+  const glm::mat4 expected = csm->getSplits()[2].vpMatrix * model;
+  EXPECT_EQ(0, std::memcmp(mvp.data(), &expected[0][0], sizeof(mvp)));
+
+  // The same "csm-handles" buffer serves every bind; a new CSM reaches the existing material.
+  GLint handlesBuffer = 0;
+  glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &handlesBuffer);
+  auto replacement = gsl_lite::make_shared<render::scene::CSM>(4, *manager);
+  manager->setCSM(replacement);
+  expectBlocks(*replacement);
+  GLint handlesBufferAfter = 0;
+  glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &handlesBufferAfter);
+  EXPECT_EQ(handlesBuffer, handlesBufferAfter);
+}
+
+TEST_F(MaterialManagerTest, MissingRequiredParameterFailsAndCachesNothing)
+{
+  rendertest::TempShaderFolder broken;
+  writeShaders(broken);
+  broken.write("backdrop.vert", vertexStage({}));
+  broken.write("fx_death.frag", fragmentStage({Input}));
+  MaterialManager brokenManager{gsl_lite::make_shared<render::material::ShaderCache>(broken.path()),
+    gsl_lite::make_not_null(m_camera), []() { return 0.0f; },
+    []()
+    {
+      return std::chrono::steady_clock::time_point{};
+    }};
+  for(int attempt = 0; attempt < 2; ++attempt)
+  {
+    EXPECT_THROW(static_cast<void>(brokenManager.getBackdrop(false)), gsl_lite::fail_fast);
+    EXPECT_THROW(brokenManager.setDeathStrength(1.0f), gsl_lite::fail_fast);
+  }
+  // A missing file is the shader cache's error and leaves the cache empty as well.
+  std::filesystem::remove(broken.path() / "fx_velvia.frag");
+  EXPECT_THROW(static_cast<void>(brokenManager.getVelvia()), std::runtime_error);
+}
+} // namespace
