@@ -15,7 +15,7 @@ namespace ui::widgets
 // Cells are indexed [column][row] and may be empty. Column widths and row heights come from fitToContent
 // (or setColumnSize); the grid draws no background and never changes its cells' sizes. Owners fit the
 // cell widgets before fitting the grid.
-class GridBox final : public Widget
+class GridBox final : public RectWidget
 {
 public:
   using Cell = std::pair<std::size_t, std::size_t>;
@@ -60,22 +60,6 @@ public:
   // Size = the column widths and row heights with the separations between them, 0 along an empty axis.
   void recalculateTotalSize();
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // Every non-empty cell gets focus && cell == selected.
   void update(bool hasFocus) override;
   // Column widths and row heights from the cells' current sizes, then the total size.
@@ -86,8 +70,6 @@ public:
 private:
   void checkInvariants() const;
 
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 0};
   boost::multi_array<std::shared_ptr<Widget>, 2> m_widgets{boost::extents[0][0]};
   Cell m_selected{0, 0};
   glm::ivec2 m_separation;

@@ -16,7 +16,7 @@ namespace ui::widgets
 {
 // The child sits 10 pixels right of and 20 below the group box position, inside a 10-pixel border and
 // under the title; it is placed and sized when the group box is drawn.
-class GroupBox final : public Widget
+class GroupBox final : public RectWidget
 {
 public:
   GroupBox(std::string_view title, gsl_lite::not_null<std::shared_ptr<Widget>> widget);
@@ -24,22 +24,6 @@ public:
 
   void setTitle(std::string_view title);
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // Passes the flag to the child.
   void update(bool hasFocus) override;
   // Size = child size + (20, 34); the child is not fitted.
@@ -47,8 +31,6 @@ public:
   void draw(Ui& ui, const FontSource& presenter) const override;
 
 private:
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 0};
   std::unique_ptr<Text> m_title;
   gsl_lite::not_null<std::shared_ptr<Widget>> m_widget;
 };

@@ -7,7 +7,8 @@
 
 namespace ui::widgets
 {
-Label::Label(std::string_view text, Alignment alignment) : m_text{std::make_unique<Text>(text)}, m_alignment{alignment}
+Label::Label(std::string_view text, Alignment alignment)
+    : RectWidget{{0, 16}}, m_text{std::make_unique<Text>(text)}, m_alignment{alignment}
 {
   fitToContent();
 }

@@ -14,7 +14,7 @@ class Text;
 
 namespace ui::widgets
 {
-class Label final : public Widget
+class Label final : public RectWidget
 {
 public:
   enum class Alignment : uint8_t
@@ -35,22 +35,6 @@ public:
     return *m_text;
   }
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // The highlight fades in while focused and out otherwise, over 9 ticks.
   void update(bool hasFocus) override;
   // Size = (text width, 16).
@@ -59,8 +43,6 @@ public:
 
 private:
   std::unique_ptr<Text> m_text;
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 16};
   uint8_t m_selectionAlpha = 0;
   Alignment m_alignment;
 };

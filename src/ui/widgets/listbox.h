@@ -12,7 +12,7 @@ namespace ui::widgets
 {
 // Entries are 2 pixels apart. With a page size above 0 only the selected entry's page is drawn, with
 // bars that mark more entries above or below it. Entries are not fitted by the list box.
-class ListBox final : public Widget
+class ListBox final : public RectWidget
 {
 public:
   // pageSize: entries per page; 0 for one page holding all entries.
@@ -47,22 +47,6 @@ public:
   [[nodiscard]] std::size_t getCurrentPage() const;
   [[nodiscard]] std::size_t getTotalPages() const;
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // Entry i gets focus && i == selected.
   void update(bool hasFocus) override;
   // Size = (widest entry, tallest page).
@@ -71,8 +55,6 @@ public:
   void draw(Ui& ui, const FontSource& presenter) const override;
 
 private:
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 0};
   std::size_t m_pageSize;
   std::size_t m_selected = 0;
   std::vector<gsl_lite::not_null<std::shared_ptr<Widget>>> m_widgets;

@@ -9,7 +9,7 @@
 
 namespace ui::widgets
 {
-class Sprite final : public Widget
+class Sprite final : public RectWidget
 {
 public:
   // Size (0, 0) until fitted.
@@ -17,30 +17,12 @@ public:
   {
   }
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   void update(bool hasFocus) override;
   // Size = (max(x0, x1), max(y0, y1) + 16) of the render corners.
   void fitToContent() override;
   void draw(Ui& ui, const FontSource& presenter) const override;
 
 private:
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 0};
   engine::world::Sprite m_sprite;
   uint8_t m_selectionAlpha = 0;
 };

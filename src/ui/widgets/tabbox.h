@@ -18,7 +18,7 @@ class Text;
 namespace ui::widgets
 {
 // One tab header: its title in a black box, with a mark while active.
-class Tab final : public Widget
+class Tab final : public RectWidget
 {
 public:
   explicit Tab(std::string_view title);
@@ -29,22 +29,6 @@ public:
     return m_active;
   }
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // Active = flag, at once.
   void update(bool hasFocus) override
   {
@@ -57,13 +41,11 @@ public:
 private:
   bool m_active = false;
   std::unique_ptr<Text> m_title;
-  glm::ivec2 m_size{0, 0};
-  glm::ivec2 m_position{0, 0};
 };
 
 // Tabs left to right, each with its content; only the active tab's content is drawn, 34 pixels below the
 // tab box position. The owner updates the active content itself.
-class TabBox final : public Widget
+class TabBox final : public RectWidget
 {
 public:
   TabBox() = default;
@@ -78,22 +60,6 @@ public:
   void prevTab() noexcept;
   void nextTab() noexcept;
 
-  [[nodiscard]] glm::ivec2 getPosition() const override
-  {
-    return m_position;
-  }
-  [[nodiscard]] glm::ivec2 getSize() const override
-  {
-    return m_size;
-  }
-  void setPosition(const glm::ivec2& position) override
-  {
-    m_position = position;
-  }
-  void setSize(const glm::ivec2& size) override
-  {
-    m_size = size;
-  }
   // Tab i gets i == active index; the flag and the contents are left alone.
   void update(bool hasFocus) override;
   // Fits every content; size = (widest content, tallest content + 16), (0, 0) without tabs.
@@ -104,7 +70,5 @@ public:
 private:
   std::size_t m_activeTab = 0;
   std::vector<std::pair<gsl_lite::not_null<std::shared_ptr<Tab>>, gsl_lite::not_null<std::shared_ptr<Widget>>>> m_tabs;
-  glm::ivec2 m_position{0, 0};
-  glm::ivec2 m_size{0, 0};
 };
 } // namespace ui::widgets

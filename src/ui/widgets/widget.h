@@ -40,4 +40,34 @@ protected:
   Widget(Widget&&) = default;
   Widget& operator=(Widget&&) = default;
 };
+
+// A widget that keeps the position and size it is given; most widgets are one.
+class RectWidget : public Widget
+{
+public:
+  [[nodiscard]] glm::ivec2 getPosition() const override
+  {
+    return m_position;
+  }
+  [[nodiscard]] glm::ivec2 getSize() const override
+  {
+    return m_size;
+  }
+  void setPosition(const glm::ivec2& position) override
+  {
+    m_position = position;
+  }
+  void setSize(const glm::ivec2& size) override
+  {
+    m_size = size;
+  }
+
+protected:
+  explicit RectWidget(const glm::ivec2& size = {0, 0}) : m_size{size}
+  {
+  }
+
+  glm::ivec2 m_position{0, 0};
+  glm::ivec2 m_size;
+};
 } // namespace ui::widgets
