@@ -91,6 +91,11 @@ public:
   // Applied to every voice holding a source from the next updateVoices on;
   // null for none.
   void setFilter(const std::shared_ptr<FilterHandle>& filter);
+  // The filter set last; null for none.
+  [[nodiscard]] const std::shared_ptr<FilterHandle>& getFilter() const noexcept
+  {
+    return m_filter;
+  }
   [[nodiscard]] const std::shared_ptr<FilterHandle>& getUnderwaterFilter() const noexcept
   {
     return m_underwaterFilter;

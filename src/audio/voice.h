@@ -46,6 +46,11 @@ public:
   // properties
   // Clamped to 0.5 .. 2.0 by the source.
   void setPitch(float pitch);
+  // As last set, before the source's clamping.
+  [[nodiscard]] float getPitch() const noexcept
+  {
+    return m_pitch;
+  }
   // In audio space; a voice without a position plays relative to the listener.
   void setPosition(const glm::vec3& position);
   [[nodiscard]] std::optional<glm::vec3> getPosition() const
