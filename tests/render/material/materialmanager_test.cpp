@@ -536,10 +536,14 @@ TEST_F(MaterialManagerTest, GeometryTexturesAreRequiredAndReplacedForEveryMateri
 TEST_F(MaterialManagerTest, ShadowBlocksFollowTheCurrentCsm)
 {
   manager->setGeometryTextures(solidTextures({}));
-  auto csm = gsl_lite::make_shared<render::scene::CSM>(4, *manager);
-  manager->setCSM(csm);
   const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
   const auto shadow = manager->getCSMDepthOnly(false, smooth);
+  // Drawn before any CSM is set, they fail instead of reading through a null link.
+  EXPECT_THROW(bind(geometry), gsl_lite::fail_fast);
+  EXPECT_THROW(bind(shadow), gsl_lite::fail_fast);
+
+  auto csm = gsl_lite::make_shared<render::scene::CSM>(4, *manager);
+  manager->setCSM(csm);
 
   const glm::mat4 model = glm::translate(glm::mat4{1.0f}, glm::vec3{3, 4, 5});
   node->setLocalMatrix(model);
