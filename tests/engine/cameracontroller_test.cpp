@@ -688,3 +688,101 @@ TEST_F(CameraTest, WaterSurfacePortalsLeadFromDryIntoWater)
   level.level.rooms.swap(rooms);
   EXPECT_EQ(portals, (CameraController::PortalSet{&rooms[0].portals[0], &rooms[2].portals[0]}));
 }
+
+namespace
+{
+// Replaces every occurrence of from in text.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  for(auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+} // namespace
+
+TEST_F(CameraTest, SavegameRoundTrip)
+{
+  const auto sink = level.addActor(5, v(3072, 0, 3072));
+  camera().setFixedCamera(parameters(2, false, 2), 0, 5, true, 0_frame, false);
+  camera().setTargetObject(sink);
+  camera().setShakeAmplitude(-100_len);
+  camera().setCinematicBaseRotation({1_deg, 2_deg, 3_deg});
+  ticks(3);
+  ASSERT_EQ(camera().getMode(), CameraMode::Heavy);
+  ASSERT_EQ(camera().getOverrideTimeout(), 57_frame);
+
+  const auto yaml = saveYaml(level, camera());
+  EXPECT_EQ(
+    docKeys(yaml), (std::vector<std::string>{"location", "lookAt", "mode", "modifier", "wasFixedMode", "lookAtObject",
+                     "previousLookAtObject", "shakeAmplitude", "distance", "cinematicBaseRotation",
+                     "rotationAroundVesk", "smoothingFactor", "fixedCameraId", "currentFixedCameraId",
+                     "overrideTimeout", "cinematicFrame", "cinematicPos", "cinematicRot"}));
+  EXPECT_NE(yaml.find("mode: 5"), std::string::npos);
+  EXPECT_NE(yaml.find("previousLookAtObject: !!null"), std::string::npos);
+
+  const auto expectLoaded = [&](const CameraController& loaded, const std::string& name)
+  {
+    EXPECT_EQ(loaded.getMode(), CameraMode::Heavy) << name;
+    EXPECT_EQ(loaded.getOverrideTimeout(), 57_frame) << name;
+    EXPECT_EQ(loaded.getEye().position, camera().getEye().position) << name;
+    EXPECT_EQ(loaded.getPreviousEye().position, camera().getEye().position) << name;
+    EXPECT_EQ(loaded.getLookAt().position, camera().getLookAt().position) << name;
+    EXPECT_EQ(loaded.getLookAtObject(), sink) << name;
+    EXPECT_EQ(loaded.getPreviousLookAtObject(), nullptr) << name;
+    EXPECT_EQ(loaded.getWasFixedMode(), camera().getWasFixedMode()) << name;
+    EXPECT_EQ(loaded.getShakeAmplitude(), camera().getShakeAmplitude()) << name;
+    EXPECT_EQ(loaded.getSmoothingFactor(), camera().getSmoothingFactor()) << name;
+    EXPECT_EQ(loaded.getFixedCameraId(), 0) << name;
+    EXPECT_EQ(loaded.getCurrentFixedCameraId(), 0) << name;
+  };
+
+  audio::SoundEngine sound;
+  CameraController loaded{&sound, &level, nullptr, CameraController::WithoutPlayer{}};
+  loadYaml(level, yaml, loaded);
+  expectLoaded(loaded, "current keys");
+  EXPECT_EQ(saveYaml(level, loaded), yaml);
+
+  // files of earlier versions name five members differently
+  auto older = yaml;
+  for(const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
+        {"shakeAmplitude:", "bounce:"}, {"cinematicBaseRotation:", "eyeRotation:"}, {"smoothingFactor:", "smoothness:"},
+        {"overrideTimeout:", "camOverrideTimeout:"}, {"wasFixedMode:", "completelyFixed:"}})
+    older = replaced(older, "  " + from, "  " + to);
+  CameraController fromOlder{&sound, &level, nullptr, CameraController::WithoutPlayer{}};
+  loadYaml(level, older, fromOlder);
+  expectLoaded(fromOlder, "older keys");
+
+  // the current key wins over the older one
+  const auto both = replaced(yaml, "  smoothingFactor:", "  smoothness: !<frame> 77\n  smoothingFactor:");
+  CameraController fromBoth{&sound, &level, nullptr, CameraController::WithoutPlayer{}};
+  loadYaml(level, both, fromBoth);
+  EXPECT_EQ(fromBoth.getSmoothingFactor(), camera().getSmoothingFactor());
+}
+
+TEST_F(CameraTest, SavegameErrors)
+{
+  const auto yaml = saveYaml(level, camera());
+  audio::SoundEngine sound;
+  CameraController loaded{&sound, &level, nullptr, CameraController::WithoutPlayer{}};
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"missing key", replaced(yaml, "  distance:", "  range:"), "distance"},
+    {"missing key and its older key", replaced(yaml, "  smoothingFactor:", "  smoothing:"), "smoothness"},
+    {"mode beyond 8 bits", replaced(yaml, "  mode: 0", "  mode: 300"), "narrowing"},
+    {"mode without a name", replaced(yaml, "  mode: 0", "  mode: 9"), "Invalid camera mode 9"},
+    {"modifier without a name", replaced(yaml, "  modifier: 0", "  modifier: 4"), "Invalid camera modifier 4"},
+    {"room beyond the rooms", replaced(yaml, "room: !<element> 0", "room: !<element> 3"), "invalid vector subscript"},
+    {"object that does not exist", replaced(yaml, "lookAtObject: !!null ~", "lookAtObject: !<objectref> {id: 99}"),
+      "invalid map<K, T> key"},
+  };
+  for(const auto& c : cases)
+  {
+    ASSERT_NE(c.text, yaml) << c.name;
+    EXPECT_NE(failureOf([&] { loadYaml(level, c.text, loaded); }).find(c.message), std::string::npos) << c.name;
+  }
+}
