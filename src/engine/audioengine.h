@@ -110,7 +110,8 @@ public:
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter);
   // As above without an emitter, the voice then placed at the audio-space position.
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, const glm::vec3& position);
-  // Stops every voice of the effect's samples on the emitter (null: the voices without one).
+  // Stops every voice of the effect's samples on the emitter (null: the voices without one); an effect without a
+  // sample count has its first sample, as when it is played.
   void stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitter);
   // Once per tick with the water flag of the camera's room: the device's low-pass filter and the looping ambience.
   void setUnderwater(bool underwater);

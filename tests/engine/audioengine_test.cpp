@@ -754,7 +754,10 @@ TEST_F(AudioEngineTrackTest, SavegameKeepsTracksStatesAndSlotStreams)
   EXPECT_EQ(
     testsupport::mapKeys(yaml, {"audioEngine"}), (std::vector<std::string>{"currentTrack", "cdTrackActivationStates",
                                                    "streamNames", "streamPositions", "streamLooping"}));
-  EXPECT_NE(yaml.find("currentTrack: !<QX1TrackId> Midas"), std::string::npos) << yaml;
+  // tracks by name, activation bits with bit 0 first
+  for(const auto* text : {"currentTrack: !<QX1TrackId> Midas", "key: !<QX1TrackId> Thor", "oneshot: 0", "inverted: 0",
+        "locked: 0", "activationSet: !<bitset> 10100", "activationSet: !<bitset> 11111"})
+    EXPECT_NE(yaml.find(text), std::string::npos) << text << " in\n" << yaml;
 
   StandInWorld otherWorld;
   engine::AudioEngine loaded{otherWorld, folder.path(), soundEngine};
