@@ -1,0 +1,444 @@
+#include "engine/skeletalmodelnode.h"
+
+#include "render/scene/mesh.h"
+#include "util/helpers.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <stdexcept>
+
+namespace engine
+{
+namespace
+{
+[[noreturn]] void throwInvalidSubscript()
+{
+  BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+}
+
+// The transition case that leads from the animation at the frame towards the goal state; the first matching
+// case of any record for that state.
+const world::TransitionCase* findTransition(
+  const world::Animation& anim, core::Frame frame, core::AnimStateId goalState)
+{
+  if(anim.stateId == goalState)
+    return nullptr;
+  for(const auto& transitions : anim.transitions)
+  {
+    if(transitions.stateId != goalState)
+      continue;
+    for(const auto& transitionCase : transitions.transitionCases)
+      if(transitionCase.firstFrame <= frame && frame <= transitionCase.lastFrame)
+        return &transitionCase;
+  }
+  return nullptr;
+}
+} // namespace
+
+SkeletalModelNode::SkeletalModelNode(const std::string& name, gsl_lite::not_null<const SkeletalModelWorld*> world,
+  gsl_lite::not_null<const world::SkeletalModelType*> model, bool shadowCaster)
+    : Node{name}, m_world{world}, m_model{model}, m_shadowCaster{shadowCaster}
+{
+}
+
+SkeletalModelNode::~SkeletalModelNode()
+{
+  m_nextMeshMatricesBuffer.reset();
+  m_meshMatricesBuffer.reset();
+  m_meshParts.clear();
+}
+
+SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t index)
+{
+  if(index >= m_meshParts.size())
+    throwInvalidSubscript();
+  return m_meshParts[index];
+}
+
+const SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t index) const
+{
+  if(index >= m_meshParts.size())
+    throwInvalidSubscript();
+  return m_meshParts[index];
+}
+
+// animation state
+
+void SkeletalModelNode::setAnimation(
+  core::AnimStateId& stateId, gsl_lite::not_null<const world::Animation*> animation, core::Frame& frame)
+{
+  if(frame < animation->firstFrame || frame > animation->lastFrame)
+    frame = animation->firstFrame;
+  m_anim = animation.get();
+  m_frame = frame;
+  stateId = animation->stateId;
+}
+
+void SkeletalModelNode::setAnimationOptionalFrame(
+  gsl_lite::not_null<const world::Animation*> animation, const std::optional<core::Frame>& frame)
+{
+  m_anim = animation.get();
+  m_frame = frame.value_or(animation->firstFrame);
+}
+
+void SkeletalModelNode::setAnimationAtLocalFrame(
+  gsl_lite::not_null<const world::Animation*> animation, core::Frame localFrame)
+{
+  setAnimationOptionalFrame(animation, animation->firstFrame + localFrame);
+}
+
+core::Frame SkeletalModelNode::getFrameInAnimation() const
+{
+  gsl_Expects(m_anim != nullptr);
+  return m_frame - m_anim->firstFrame;
+}
+
+core::Speed SkeletalModelNode::getAnimationSpeed() const
+{
+  gsl_Expects(m_anim != nullptr);
+  return core::Speed{(m_anim->acceleration * getFrameInAnimation().get() + m_anim->speed) / 65536};
+}
+
+core::Speed SkeletalModelNode::getAnimationAcceleration() const
+{
+  gsl_Expects(m_anim != nullptr);
+  return core::Speed{m_anim->acceleration / 65536};
+}
+
+bool SkeletalModelNode::handleTransition(core::AnimStateId& currentState, core::AnimStateId goalState)
+{
+  gsl_Expects(m_anim != nullptr);
+  const auto* transitionCase = findTransition(*m_anim, m_frame, goalState);
+  if(transitionCase == nullptr)
+    return false;
+  gsl_Assert(transitionCase->targetAnimation != nullptr);
+  auto frame = transitionCase->targetFrame;
+  setAnimation(currentState, transitionCase->targetAnimation, frame);
+  return true;
+}
+
+// pose
+
+SkeletalModelNode::KeyframePair SkeletalModelNode::getKeyframePair(
+  const world::Animation& anim, core::Frame frame) const
+{
+  gsl_Expects(frame >= anim.firstFrame && frame <= anim.lastFrame);
+  gsl_Expects(static_cast<bool>(anim.frames));
+  const auto& tables = m_world->getAnimationTables();
+
+  const auto d = (frame - anim.firstFrame).get();
+  const auto segment = anim.segmentLength.get();
+  const auto k = d / segment;
+  const auto r = d % segment;
+
+  KeyframePair pair;
+  // every record on the way must lie inside the data before its successor is located
+  pair.firstKeyframe = anim.frames;
+  for(int32_t i = 0; i < k; ++i)
+  {
+    gsl_Assert(tables.isValid(pair.firstKeyframe));
+    pair.firstKeyframe = pair.firstKeyframe.next();
+  }
+  gsl_Assert(tables.isValid(pair.firstKeyframe));
+  if(r == 0)
+  {
+    pair.secondKeyframe = pair.firstKeyframe;
+    pair.bias = 0.0f;
+    return pair;
+  }
+  pair.secondKeyframe = pair.firstKeyframe.next();
+  gsl_Assert(tables.isValid(pair.secondKeyframe));
+  pair.bias = static_cast<float>(r) / static_cast<float>(segment);
+  return pair;
+}
+
+SkeletalModelNode::KeyframePair SkeletalModelNode::getKeyframePair() const
+{
+  gsl_Expects(m_anim != nullptr);
+  return getKeyframePair(*m_anim, m_frame);
+}
+
+SkeletalModelNode::KeyframePair SkeletalModelNode::getNextKeyframePair() const
+{
+  gsl_Expects(m_anim != nullptr);
+  return getKeyframePair(*m_anim, std::min(m_frame + core::Frame{1}, m_anim->lastFrame));
+}
+
+void SkeletalModelNode::poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*target)
+{
+  const auto& bones = m_model->bones;
+  const auto count = std::min(bones.size(), m_meshParts.size());
+  if(count == 0)
+    return;
+
+  const std::array<world::Keyframe, 2> keyframes{pair.firstKeyframe, pair.secondKeyframe};
+  const auto numValues = pair.firstKeyframe.numValues();
+  std::array<std::vector<glm::mat4>, 2> stacks;
+
+  for(std::size_t k = 0; k < 2; ++k)
+  {
+    const auto& keyframe = keyframes[k];
+    const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
+      -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};
+    glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
+    if(numValues > 0)
+      root *= keyframe.rotationMatrix(0);
+    stacks[k].reserve(count);
+    stacks[k].emplace_back(root * m_meshParts[0].patch);
+  }
+  m_meshParts[0].*target = util::mix(stacks[0].back(), stacks[1].back(), pair.bias);
+
+  for(std::size_t i = 1; i < count; ++i)
+  {
+    const auto& bone = bones[i];
+    for(std::size_t k = 0; k < 2; ++k)
+    {
+      auto& stack = stacks[k];
+      // a pop that would leave nothing to continue from keeps the root's matrix
+      if(bone.popMatrix && stack.size() > 1)
+        stack.pop_back();
+      if(bone.pushMatrix)
+        stack.emplace_back(stack.back());
+      auto matrix = stack.back() * glm::translate(glm::mat4{1.0f}, bone.position);
+      if(i < numValues)
+        matrix *= keyframes[k].rotationMatrix(i);
+      stack.back() = matrix * m_meshParts[i].patch;
+    }
+    m_meshParts[i].*target = util::mix(stacks[0].back(), stacks[1].back(), pair.bias);
+  }
+}
+
+void SkeletalModelNode::computePose(bool withNextFrame)
+{
+  if(m_meshParts.empty())
+    return;
+  const auto current = getKeyframePair();
+  poseWalk(current, &MeshPart::poseMatrix);
+  poseWalk(withNextFrame ? getNextKeyframePair() : current, &MeshPart::nextPoseMatrix);
+}
+
+core::BoundingBox SkeletalModelNode::getBoundingBox() const
+{
+  const auto pair = getKeyframePair();
+  const auto value = [&pair](std::size_t i)
+  {
+    const auto first = static_cast<float>(pair.firstKeyframe.boxValue(i));
+    const auto second = static_cast<float>(pair.secondKeyframe.boxValue(i));
+    return core::Length{static_cast<int32_t>(first * (1.0f - pair.bias) + second * pair.bias)};
+  };
+  return core::BoundingBox{{value(0), value(1)}, {value(2), value(3)}, {value(4), value(5)}};
+}
+
+std::vector<SkeletalModelNode::Sphere> SkeletalModelNode::collectBoneSpheres()
+{
+  computePose(true);
+  gsl_Expects(m_meshParts.size() == m_model->bones.size());
+  const auto& modelMatrix = getModelMatrix();
+  std::vector<Sphere> spheres;
+  spheres.reserve(m_meshParts.size());
+  for(std::size_t i = 0; i < m_meshParts.size(); ++i)
+  {
+    const auto& bone = m_model->bones[i];
+    spheres.emplace_back(Sphere{modelMatrix * m_meshParts[i].poseMatrix, bone.collisionCenter, bone.collisionRadius});
+  }
+  return spheres;
+}
+
+void SkeletalModelNode::blendMeshParts()
+{
+  const auto smooth = [](const glm::mat4& pose, glm::mat4& smoothed, bool& valid)
+  {
+    if(valid)
+    {
+      smoothed = util::mix(pose, smoothed, 0.2f);
+    }
+    else
+    {
+      smoothed = pose;
+      valid = true;
+    }
+  };
+  for(auto& part : m_meshParts)
+  {
+    smooth(part.poseMatrix, part.smoothedPoseMatrix, part.smoothedPoseValid);
+    smooth(part.nextPoseMatrix, part.smoothedNextPoseMatrix, part.smoothedNextPoseValid);
+  }
+}
+
+void SkeletalModelNode::resetSmoothing()
+{
+  for(auto& part : m_meshParts)
+  {
+    part.smoothedPoseValid = false;
+    part.smoothedNextPoseValid = false;
+  }
+}
+
+// rendering
+
+bool SkeletalModelNode::canBeCulled(const glm::mat4& viewProjection) const
+{
+  const auto keyframe = getKeyframePair().firstKeyframe;
+  std::array<float, 6> box{};
+  for(std::size_t axis = 0; axis < 3; ++axis)
+  {
+    const int32_t min = keyframe.boxValue(2 * axis);
+    const int32_t max = keyframe.boxValue(2 * axis + 1);
+    const int32_t half = (max - min) / 2;
+    box[2 * axis] = static_cast<float>(min - half);
+    box[2 * axis + 1] = static_cast<float>(max + half);
+  }
+
+  // the model matrix is a cache of the node; bringing it up to date changes no observable state
+  const auto mvp = viewProjection * const_cast<SkeletalModelNode*>(this)->getModelMatrix();
+  float minX = 1000, minY = 1000, maxX = -1000, maxY = -1000;
+  for(std::size_t corner = 0; corner < 8; ++corner)
+  {
+    const auto x = box[(corner & 1u) != 0 ? 1 : 0];
+    const auto y = box[(corner & 2u) != 0 ? 3 : 2];
+    const auto z = box[(corner & 4u) != 0 ? 5 : 4];
+    auto p = mvp * glm::vec4{x, -y, -z, 1.0f};
+    p /= p.w;
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return minX > 1 || minY > 1 || maxX < -1 || maxY < -1;
+}
+
+const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(std::unique_ptr<MatricesBuffer>& buffer,
+  const char* label, const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
+  bool MeshPart::*smoothedValid) const
+{
+  std::vector<glm::mat4> matrices;
+  matrices.reserve(m_meshParts.size());
+  for(const auto& part : m_meshParts)
+    matrices.emplace_back(smooth() && part.*smoothedValid ? part.*smoothed : part.*pose);
+
+  if(buffer != nullptr && buffer->size() == matrices.size())
+  {
+    buffer->setSubData(matrices, 0);
+  }
+  else
+  {
+    buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, matrices);
+  }
+  return *buffer;
+}
+
+const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getMeshMatricesBuffer(
+  const std::function<bool()>& smooth) const
+{
+  return updateBuffer(m_meshMatricesBuffer, "mesh-matrices-ssb", smooth, &MeshPart::poseMatrix,
+    &MeshPart::smoothedPoseMatrix, &MeshPart::smoothedPoseValid);
+}
+
+const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getNextMeshMatricesBuffer(
+  const std::function<bool()>& smooth) const
+{
+  return updateBuffer(m_nextMeshMatricesBuffer, "next-mesh-matrices-ssb", smooth, &MeshPart::nextPoseMatrix,
+    &MeshPart::smoothedNextPoseMatrix, &MeshPart::smoothedNextPoseValid);
+}
+
+// parts and the merged mesh
+
+void SkeletalModelNode::initMeshParts(core::AnimStateId& stateId)
+{
+  if(!m_meshParts.empty())
+    return;
+  gsl_Expects(m_model->animations != nullptr);
+  auto frame = m_model->animations->firstFrame;
+  setAnimation(stateId, m_model->animations, frame);
+  m_meshParts.reserve(m_model->bones.size());
+  for(const auto& bone : m_model->bones)
+  {
+    gsl_Assert(bone.mesh != nullptr);
+    m_meshParts.emplace_back(bone.mesh);
+  }
+  m_forceMeshRebuild = true;
+  rebuildMesh();
+  computePose(true);
+}
+
+void SkeletalModelNode::clearMeshParts()
+{
+  m_meshParts.clear();
+  m_forceMeshRebuild = true;
+  rebuildMesh();
+}
+
+void SkeletalModelNode::rebuildMesh()
+{
+  if(!m_forceMeshRebuild)
+  {
+    const auto changed = std::any_of(m_meshParts.begin(), m_meshParts.end(),
+      [](const MeshPart& part) {
+        return part.visible != part.lastVisible || part.mesh != part.lastMesh || part.reflective != part.lastReflective;
+      });
+    if(!changed)
+      return;
+  }
+  m_forceMeshRebuild = false;
+
+  const auto merge = m_world->startSkeletalMeshMerge();
+  gsl_Assert(merge != nullptr);
+  for(auto& part : m_meshParts)
+  {
+    if(part.mesh != nullptr && part.visible)
+      merge->append(*part.mesh, part.reflective);
+    else
+      merge->skip();
+    part.lastVisible = part.visible;
+    part.lastMesh = part.mesh;
+    part.lastReflective = part.reflective;
+  }
+
+  if(!merge->hasGeometry())
+  {
+    setRenderable(nullptr);
+    return;
+  }
+  const auto* world = m_world.get();
+  auto mesh = merge->toMesh(
+    m_shadowCaster, [world]() { return world->getAnimSmoothing(); }, [world]() { return world->getLightingMode(); },
+    getName());
+  gsl_Assert(mesh != nullptr);
+  setRenderable(mesh);
+}
+
+// serialization
+
+gsl_lite::not_null<const world::SkeletalModelType*> SkeletalModelNode::findModel(
+  const SkeletalModelWorld& world, const ModelRef& model)
+{
+  const world::SkeletalModelType* type = nullptr;
+  if(model.type != 0xFFFF)
+    type = world.findAnimatedModelForType(core::TypeId{model.type});
+  gsl_Assert(type != nullptr);
+  return type;
+}
+
+std::optional<uint64_t> SkeletalModelNode::animationIndex() const
+{
+  if(m_anim == nullptr)
+    return std::nullopt;
+  const auto& animations = m_world->getAnimationTables().getAnimations();
+  if(animations.empty())
+    throwInvalidSubscript();
+  gsl_Expects(!std::less<const world::Animation*>{}(m_anim, animations.data()) &&
+              std::less<const world::Animation*>{}(m_anim, animations.data() + animations.size()));
+  return static_cast<uint64_t>(m_anim - animations.data());
+}
+
+const world::Animation* SkeletalModelNode::findAnimation(const AnimRef& anim) const
+{
+  if(!anim.index.has_value())
+    return nullptr;
+  const auto& animations = m_world->getAnimationTables().getAnimations();
+  if(*anim.index >= animations.size())
+    throwInvalidSubscript();
+  return &animations[*anim.index];
+}
+} // namespace engine
