@@ -17,11 +17,14 @@
 #include "serialization/serialization.h"
 #include "serialization/vec.h"
 
+#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -379,6 +382,9 @@ public:
       m_cinematicFrame, "cinematicPos", m_cinematicPos, "cinematicRot", m_cinematicRot);
     m_mode = checkedMode(mode);
     m_modifier = checkedModifier(modifier);
+    // the eye moves 1/smoothingFactor of the way per tick
+    if(smoothing.get() < 1)
+      BOOST_THROW_EXCEPTION(std::domain_error{"Invalid camera smoothing factor " + std::to_string(smoothing.get())});
     m_smoothingFactor = smoothing.get();
     // nothing to interpolate from until the first tick
     m_previousEye = m_eye;

@@ -776,6 +776,8 @@ TEST_F(CameraTest, SavegameErrors)
     {"mode beyond 8 bits", replaced(yaml, "  mode: 0", "  mode: 300"), "narrowing"},
     {"mode without a name", replaced(yaml, "  mode: 0", "  mode: 9"), "Invalid camera mode 9"},
     {"modifier without a name", replaced(yaml, "  modifier: 0", "  modifier: 4"), "Invalid camera modifier 4"},
+    {"smoothing that never arrives", replaced(yaml, "smoothingFactor: !<frame> 8", "smoothingFactor: !<frame> 0"),
+      "Invalid camera smoothing factor 0"},
     {"room beyond the rooms", replaced(yaml, "room: !<element> 0", "room: !<element> 3"), "invalid vector subscript"},
     {"object that does not exist", replaced(yaml, "lookAtObject: !!null ~", "lookAtObject: !<objectref> {id: 99}"),
       "invalid map<K, T> key"},
