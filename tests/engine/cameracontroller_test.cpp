@@ -49,8 +49,25 @@ const core::BoundingBox StandingBox{{-100_len, 100_len}, {-762_len, 0_len}, {-10
 class TestLevel : public CameraWorld
 {
 public:
-  TestLevel()
+  TestLevel() : TestLevel{synthetic(), 0, v(5120, 0, 7680), 0_deg}
   {
+    sinks.resize(2);
+    sinks[0].position = v(2560, -2048, 2560);
+    sinks[1].position = v(7680, -2048, 2560);
+  }
+
+  // Any level with the player standing in a room facing the yaw.
+  TestLevel(TestWorld built, std::size_t playerRoom, const Vec& playerPosition, core::Angle yaw)
+      : level{std::move(built)}
+  {
+    player = std::make_shared<Actor>(
+      CameraSubject{Location{&level.rooms.at(playerRoom), playerPosition}, {0_deg, yaw, 0_deg}, StandingBox});
+    objects[0] = player;
+  }
+
+  static TestWorld synthetic()
+  {
+    TestWorld level;
     world::Box low;
     low.xInterval = {1024_len, 9215_len};
     low.zInterval = {1024_len, 5119_len};
@@ -71,12 +88,7 @@ public:
     sectorRecord(record, 1, 1).boxIndex = -1;
     sectorRecord(record, 8, 8).ceilingHeight = -300_len;
     level.build({record});
-
-    sinks.resize(2);
-    sinks[0].position = v(2560, -2048, 2560);
-    sinks[1].position = v(7680, -2048, 2560);
-    player = std::make_shared<Actor>(CameraSubject{Location{&level.rooms[0], v(5120, 0, 7680)}, {}, StandingBox});
-    objects[0] = player;
+    return level;
   }
 
   // the serialization context
@@ -787,4 +799,55 @@ TEST_F(CameraTest, SavegameErrors)
     ASSERT_NE(c.text, yaml) << c.name;
     EXPECT_NE(failureOf([&] { loadYaml(level, c.text, loaded); }).find(c.message), std::string::npos) << c.name;
   }
+}
+
+TEST(CameraAcrossRooms, ChaseEyeStaysInsideTheRoomsWhileThePlayerWalksThrough)
+{
+  // two rooms along x, one walkable row wide; each room's doorway sector
+  // lies in the other's inner column
+  constexpr uint16_t PortalChunk = 1;
+  TestWorld built;
+  world::Box west;
+  west.xInterval = {1024_len, 5119_len};
+  west.zInterval = {1024_len, 2047_len};
+  auto east = west;
+  east.xInterval = {5120_len, 9215_len};
+  built.boxes = {west, east};
+  auto r0 = roomRecord(0, 0, 6, 3, 0, -2048);
+  auto r1 = roomRecord(4096, 0, 6, 3, 0, -2048);
+  for(auto* record : {&r0, &r1})
+    for(int x = 0; x < 6; ++x)
+      for(int z = 0; z < 3; ++z)
+      {
+        auto& s = sectorRecord(*record, x, z);
+        if(z != 1 || (record == &r0 && x == 0) || (record == &r1 && x == 5))
+          s.floorHeight = s.ceilingHeight = core::Length{Wall};
+        else
+          s.boxIndex = static_cast<int16_t>((record->position.x.get() + x * 1024) < 5120 ? 0 : 1);
+      }
+  sectorRecord(r0, 5, 1).floorDataIndex = built.addFloorData({PortalChunk | Last, 1});
+  sectorRecord(r1, 0, 1).floorDataIndex = built.addFloorData({PortalChunk | Last, 0});
+  built.build({r0, r1});
+
+  TestLevel level{std::move(built), 0, v(2048, 0, 1536), 90_deg};
+  audio::SoundEngine sound;
+  CameraController camera{&sound, &level, nullptr};
+  auto& player = level.player->subject.location;
+  for(int tick = 0; tick < 120; ++tick)
+  {
+    player.position.x += 50_len;
+    (void)player.resolveSector();
+    camera.update();
+
+    auto eye = camera.getEye();
+    const auto room = eye.room;
+    const auto sector = eye.resolveSector();
+    ASSERT_EQ(eye.room, room) << tick << " " << camera.getEye();
+    EXPECT_LT(eye.position.y, level.getFloorHeight(sector, eye.position)) << tick;
+    EXPECT_GT(eye.position.y, level.getCeilingHeight(sector, eye.position)) << tick;
+    EXPECT_NE(sector->box, nullptr) << tick << " " << camera.getEye();
+    EXPECT_LT(eye.position.x, player.position.x) << tick;
+  }
+  EXPECT_EQ(player.room.get(), &level.level.rooms[1]);
+  EXPECT_EQ(camera.getEye().room.get(), &level.level.rooms[1]);
 }
