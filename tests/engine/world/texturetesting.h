@@ -1,6 +1,8 @@
 // Levels with hand-made texture pages for the texture set-up tests, and helpers to look at pages and tiles.
 #pragma once
 
+#include "support/tempdir.h"
+
 #include "engine/world/atlastile.h"
 #include "engine/world/sprite.h"
 #include "loader/file/level/level.h"
@@ -102,9 +104,6 @@ inline std::vector<Sprite> spritesOf(const loader::file::level::Level& level)
 
 inline std::filesystem::path freshDir(const std::string& name)
 {
-  auto dir = std::filesystem::path{::testing::TempDir()} / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return testsupport::freshTempDir(name);
 }
 } // namespace engine::world::testing

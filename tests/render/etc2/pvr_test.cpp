@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace
 {
 using render::etc2::PvrHeader;
 
 std::filesystem::path tempDir(const std::string& name)
 {
-  auto dir = std::filesystem::path{::testing::TempDir()} / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return testsupport::freshTempDir(name);
 }
 
 std::vector<std::uint8_t> fileOf(const PvrHeader& header, std::size_t blockBytes)

@@ -9,7 +9,7 @@ constexpr int RoomCount = 3;
 // outermost column, so each room starts 3 sectors after the one before.
 constexpr uint16_t RoomSectorsX = 4;
 constexpr uint16_t RoomSectorsZ = 3;
-constexpr int32_t RoomStep = 3 * 1024;
+constexpr int32_t RoomStep = 2 * 1024;
 constexpr int16_t RoomHeight = 2048;
 
 // Floor data: a dummy word, then portal entries (function 1, last entry)

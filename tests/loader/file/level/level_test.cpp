@@ -257,7 +257,7 @@ TEST(Level, EachGenerationLoadsTheSampleLevel)
     // rooms
     ASSERT_EQ(level->m_rooms.size(), 3u);
     const auto& middle = level->m_rooms[1];
-    EXPECT_EQ(middle.position.x, core::Length{3072});
+    EXPECT_EQ(middle.position.x, core::Length{2048});
     EXPECT_EQ(middle.vertices.size(), 8u);
     EXPECT_EQ(middle.rectangles.size(), 2u);
     EXPECT_EQ(middle.portals.size(), 2u);
@@ -290,7 +290,7 @@ TEST(Level, EachGenerationLoadsTheSampleLevel)
     EXPECT_EQ(level->m_cameras.size(), 1u);
     EXPECT_EQ(level->m_soundSources.size(), 1u);
     ASSERT_EQ(level->m_boxes.size(), 3u);
-    EXPECT_EQ(level->m_boxes[2].xmin, core::Length{7 * 1024});
+    EXPECT_EQ(level->m_boxes[2].xmin, core::Length{5 * 1024});
     EXPECT_EQ(level->m_boxes[2].overlapIndex, 3);
     EXPECT_EQ(level->m_overlaps, data.overlaps);
     EXPECT_EQ(level->m_baseZones.flyZone.size(), 3u);
