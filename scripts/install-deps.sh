@@ -101,7 +101,7 @@ PACKAGES=(
     # fonts copied into the engine data folder
     fonts-roboto-unhinted fonts-dejavu-core
     # display for tests, fixture tools
-    xvfb xauth zip sox ffmpeg
+    xvfb xauth zip xz-utils bzip2 sox ffmpeg
     # CD-image fixtures (ISO 9660 file systems)
     xorriso
 )
