@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <span>
 #include <stdexcept>
 
 namespace engine
@@ -312,18 +313,21 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(std::un
   const char* label, const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
   bool MeshPart::*smoothedValid) const
 {
-  std::vector<glm::mat4> matrices;
-  matrices.reserve(m_meshParts.size());
+  // Runs for every drawn model in every frame: the scratch list keeps its capacity between calls.
+  auto& matrices = m_matrixScratch;
+  matrices.clear();
+  const bool smoothing = smooth();
   for(const auto& part : m_meshParts)
-    matrices.emplace_back(smooth() && part.*smoothedValid ? part.*smoothed : part.*pose);
+    matrices.emplace_back(smoothing && part.*smoothedValid ? part.*smoothed : part.*pose);
 
+  const std::span<const glm::mat4> data{matrices};
   if(buffer != nullptr && buffer->size() == matrices.size())
   {
-    buffer->setSubData(matrices, 0);
+    buffer->setSubData(data, 0);
   }
   else
   {
-    buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, matrices);
+    buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
   }
   return *buffer;
 }

@@ -279,6 +279,7 @@ private:
   // filled when the materials ask for them while drawing
   mutable std::unique_ptr<MatricesBuffer> m_meshMatricesBuffer;
   mutable std::unique_ptr<MatricesBuffer> m_nextMeshMatricesBuffer;
+  mutable std::vector<glm::mat4> m_matrixScratch;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;
   core::Frame m_frame{0};

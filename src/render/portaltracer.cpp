@@ -48,7 +48,8 @@ void extendToBorder(float a, float b, float& min, float& max)
 struct PortalTracer::Walk
 {
   View view;
-  std::vector<const engine::world::Room*> seenRooms;
+  // The rooms of the current path, to stop at cycles.
+  std::vector<const engine::world::Room*>& seenRooms;
   PortalSet result;
   bool cameraInWater = false;
 };
@@ -66,8 +67,11 @@ PortalTracer::View PortalTracer::View::of(scene::Camera& camera)
 
 PortalTracer::PortalSet PortalTracer::trace(const engine::world::Room& startRoom, scene::Camera& camera)
 {
-  Walk walk{View::of(camera), {}, {}, startRoom.isWaterRoom};
-  walk.seenRooms.reserve(ReservedPathLength);
+  // Traced every frame: the path list keeps its capacity from frame to frame.
+  thread_local std::vector<const engine::world::Room*> path;
+  path.clear();
+  path.reserve(ReservedPathLength);
+  Walk walk{View::of(camera), path, {}, startRoom.isWaterRoom};
   traceRoom(startRoom, FullScreen, walk, startRoom.isWaterRoom, 1);
   const auto& seenRooms = walk.seenRooms;
   gsl_Assert(seenRooms.empty());
