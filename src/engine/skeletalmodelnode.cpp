@@ -134,14 +134,9 @@ SkeletalModelNode::KeyframePair SkeletalModelNode::getKeyframePair(
   const auto r = d % segment;
 
   KeyframePair pair;
-  // every record on the way must lie inside the data before its successor is located
-  pair.firstKeyframe = anim.frames;
-  for(int32_t i = 0; i < k; ++i)
-  {
-    gsl_Assert(tables.isValid(pair.firstKeyframe));
-    pair.firstKeyframe = pair.firstKeyframe.next();
-  }
-  gsl_Assert(tables.isValid(pair.firstKeyframe));
+  // every record on the way is checked against the pose data before its successor is located
+  gsl_Assert(tables.isValid(anim.frames));
+  pair.firstKeyframe = anim.frames.advance(static_cast<std::size_t>(k));
   if(r == 0)
   {
     pair.secondKeyframe = pair.firstKeyframe;
@@ -149,7 +144,6 @@ SkeletalModelNode::KeyframePair SkeletalModelNode::getKeyframePair(
     return pair;
   }
   pair.secondKeyframe = pair.firstKeyframe.next();
-  gsl_Assert(tables.isValid(pair.secondKeyframe));
   pair.bias = static_cast<float>(r) / static_cast<float>(segment);
   return pair;
 }

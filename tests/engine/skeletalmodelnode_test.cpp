@@ -11,6 +11,7 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <span>
 #include <sstream>
 
 namespace
@@ -181,17 +182,17 @@ TEST_F(SkeletalNodeTest, StepFrameFollowsTransitions)
 
 TEST_F(SkeletalNodeTest, KeyframePairs)
 {
-  const auto* words = world.getAnimationTables().getPoseFrames().data();
-  const auto keyframe = [words](int k)
+  const auto words = std::span{world.getAnimationTables().getPoseFrames()};
+  const auto keyframe = [words](std::size_t k)
   {
-    return engine::world::Keyframe{words + 14 * k};
+    return engine::world::Keyframe{words.subspan(14 * k)};
   };
   struct Case
   {
     int32_t frame;
-    int first, second;
+    std::size_t first, second;
     float bias;
-    int nextFirst, nextSecond;
+    std::size_t nextFirst, nextSecond;
     float nextBias;
   };
   for(const auto& c : {Case{10, 0, 0, 0.0f, 0, 1, 0.25f}, Case{15, 1, 2, 0.25f, 1, 2, 0.5f},

@@ -36,7 +36,9 @@ glm::mat4 Keyframe::rotationMatrix(std::size_t i) const
 
 Keyframe Keyframe::next() const
 {
-  const Keyframe result{m_words + sizeInWords()};
+  gsl_Expects(isComplete());
+  const Keyframe result{m_words.subspan(sizeInWords())};
+  gsl_Assert(result.isComplete());
   gsl_Assert(result.numValues() == numValues());
   return result;
 }
@@ -66,22 +68,21 @@ bool AnimationTables::isValid(const Keyframe& keyframe) const noexcept
 {
   const auto* begin = m_poseFrames.data();
   const auto* end = begin + m_poseFrames.size();
-  const auto* words = keyframe.words();
-  if(words == nullptr || std::less<const int16_t*>{}(words, begin) || !std::less<const int16_t*>{}(words, end))
-    return false;
-  const auto available = static_cast<std::size_t>(end - words);
-  if(available < Keyframe::HeaderWords)
+  const auto words = keyframe.remainingWords();
+  const std::less<const int16_t*> before{};
+  if(words.data() == nullptr || before(words.data(), begin) || !before(words.data(), end)
+     || words.data() + words.size() != end)
     return false;
   // The rotations belong to the record as well: a header at the very end with rotations behind it would make
   // the pose read past the data.
-  return keyframe.sizeInWords() <= available;
+  return keyframe.isComplete();
 }
 
 Keyframe AnimationTables::findKeyframe(uint32_t byteOffset) const
 {
   const auto index = core::ContainerOffset<uint32_t, int16_t>{byteOffset}.index();
   if(index < m_poseFrames.size())
-    return Keyframe{&m_poseFrames[index]};
+    return Keyframe{std::span{m_poseFrames}.subspan(index)};
   BOOST_LOG_TRIVIAL(warning) << "Pose frame data index " << index << " out of range 0.."
                              << static_cast<std::ptrdiff_t>(m_poseFrames.size()) - 1;
   return Keyframe{};

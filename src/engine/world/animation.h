@@ -20,49 +20,61 @@ namespace engine::world
 {
 // A view of one keyframe record inside the pose-frame words, or the null view. The record: six box values
 // (min x, max x, min y, max y, min z, max z), the root offset x, y, z, the rotation count, then one packed
-// rotation of two words (low half first) per bone. The next record follows directly. Reading a record requires
-// that it lies inside its words: AnimationTables::isValid tells.
+// rotation of two words (low half first) per bone. The next record follows directly. The view runs from the
+// record's start to the end of its words, so that every read and every step to a following record is checked
+// against the data: reading past it is a contract failure.
 class Keyframe
 {
 public:
   static constexpr std::size_t HeaderWords = 10;
 
   constexpr Keyframe() noexcept = default;
-  explicit constexpr Keyframe(const int16_t* words) noexcept : m_words{words}
+  // The record at the start of words; words run to the end of the pose-frame data.
+  explicit constexpr Keyframe(std::span<const int16_t> words) noexcept : m_words{words}
   {
   }
 
   [[nodiscard]] constexpr const int16_t* words() const noexcept
   {
+    return m_words.data();
+  }
+  // The words from the record's start to the end of the data.
+  [[nodiscard]] constexpr std::span<const int16_t> remainingWords() const noexcept
+  {
     return m_words;
   }
   [[nodiscard]] explicit constexpr operator bool() const noexcept
   {
-    return m_words != nullptr;
+    return m_words.data() != nullptr;
+  }
+  // True when the header and all rotations of the record lie inside the words.
+  [[nodiscard]] constexpr bool isComplete() const noexcept
+  {
+    return m_words.size() >= HeaderWords && sizeInWordsUnchecked() <= m_words.size();
   }
 
   // Box value i (0..5) in the order above.
   [[nodiscard]] int16_t boxValue(std::size_t i) const
   {
-    gsl_Expects(m_words != nullptr && i < 6);
+    gsl_Expects(m_words.size() >= HeaderWords && i < 6);
     return m_words[i];
   }
   [[nodiscard]] core::BoundingBox getBoundingBox() const;
   // Root offset i (0..2: x, y, z) in game axes.
   [[nodiscard]] int16_t positionValue(std::size_t i) const
   {
-    gsl_Expects(m_words != nullptr && i < 3);
+    gsl_Expects(m_words.size() >= HeaderWords && i < 3);
     return m_words[6 + i];
   }
   [[nodiscard]] uint16_t numValues() const
   {
-    gsl_Expects(m_words != nullptr);
+    gsl_Expects(m_words.size() >= HeaderWords);
     return static_cast<uint16_t>(m_words[9]);
   }
   // The packed rotation of bone i (i < numValues()).
   [[nodiscard]] uint32_t packedRotation(std::size_t i) const
   {
-    gsl_Expects(i < numValues());
+    gsl_Expects(i < numValues() && isComplete());
     const auto lo = static_cast<uint16_t>(m_words[HeaderWords + 2 * i]);
     const auto hi = static_cast<uint16_t>(m_words[HeaderWords + 2 * i + 1]);
     return lo | (uint32_t{hi} << 16u);
@@ -72,17 +84,28 @@ public:
   // Words from this record's start to the next one's.
   [[nodiscard]] std::size_t sizeInWords() const
   {
-    return HeaderWords + 2 * std::size_t{numValues()};
+    gsl_Expects(m_words.size() >= HeaderWords);
+    return sizeInWordsUnchecked();
   }
-  // The record after this one; it must have the same rotation count ("next->numValues == numValues").
+  // The record after this one. Both records must lie inside the data, and the next one must have the same
+  // rotation count ("next->numValues == numValues").
   [[nodiscard]] Keyframe next() const;
-  // The record n steps further on.
+  // The record n steps further on, every record on the way checked as by next().
   [[nodiscard]] Keyframe advance(std::size_t n) const;
 
-  [[nodiscard]] friend constexpr bool operator==(const Keyframe&, const Keyframe&) noexcept = default;
+  // Views of the same record in the same data are equal.
+  [[nodiscard]] friend constexpr bool operator==(const Keyframe& a, const Keyframe& b) noexcept
+  {
+    return a.m_words.data() == b.m_words.data() && a.m_words.size() == b.m_words.size();
+  }
 
 private:
-  const int16_t* m_words = nullptr;
+  [[nodiscard]] constexpr std::size_t sizeInWordsUnchecked() const noexcept
+  {
+    return HeaderWords + 2 * std::size_t{static_cast<uint16_t>(m_words[9])};
+  }
+
+  std::span<const int16_t> m_words{};
 };
 
 struct Animation;
@@ -156,7 +179,7 @@ public:
     return m_transitionCases;
   }
 
-  // True when the keyframe's header lies inside the pose-frame words.
+  // True when the keyframe's record, header and rotations, lies inside these tables' pose-frame words.
   [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
 
   // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "

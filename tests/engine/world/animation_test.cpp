@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -236,24 +237,58 @@ TEST(AnimationTables, KeyframeValidityCoversTheWholeRecord)
 {
   AnimationLevel level;
   const AnimationTables tables{level};
-  const auto* words = tables.getPoseFrames().data();
-  const auto count = tables.getPoseFrames().size(); // 25
+  const auto words = std::span{tables.getPoseFrames()};
+  const auto count = words.size(); // 25
 
   EXPECT_TRUE(tables.isValid(Keyframe{words}));
-  EXPECT_TRUE(tables.isValid(Keyframe{words + 12}));
+  EXPECT_TRUE(tables.isValid(Keyframe{words.subspan(12)}));
   EXPECT_FALSE(tables.isValid(Keyframe{}));
-  EXPECT_FALSE(tables.isValid(Keyframe{words - 1}));
-  EXPECT_FALSE(tables.isValid(Keyframe{words + count}));
+  EXPECT_FALSE(tables.isValid(Keyframe{words.subspan(count)}));
   // a header reaching one word past the end
-  EXPECT_FALSE(tables.isValid(Keyframe{words + count - 9}));
+  EXPECT_FALSE(tables.isValid(Keyframe{words.subspan(count - 9)}));
+  // a record of other data, and a view cut short of the tables' end
+  const std::vector<int16_t> foreign(tables.getPoseFrames());
+  EXPECT_FALSE(tables.isValid(Keyframe{std::span{foreign}}));
+  EXPECT_FALSE(tables.isValid(Keyframe{words.first(12)}));
 
   // a header of no rotations ending exactly at the end, and one whose rotations lie past it
   level.m_poseFrames.assign(30, 0);
   const AnimationTables edge{level};
-  EXPECT_TRUE(edge.isValid(Keyframe{edge.getPoseFrames().data() + 20}));
+  EXPECT_TRUE(edge.isValid(Keyframe{std::span{edge.getPoseFrames()}.subspan(20)}));
   level.m_poseFrames[29] = 1;
   const AnimationTables rotationsBehind{level};
-  EXPECT_FALSE(rotationsBehind.isValid(Keyframe{rotationsBehind.getPoseFrames().data() + 20}));
+  EXPECT_FALSE(rotationsBehind.isValid(Keyframe{std::span{rotationsBehind.getPoseFrames()}.subspan(20)}));
+}
+
+TEST(AnimationTables, KeyframeStepsStayInsideThePoseData)
+{
+  // records of one rotation (12 words): the second ends at word 24 with one spare word behind it, so a step past
+  // it would read a header from beyond the data
+  const AnimationLevel level;
+  const AnimationTables tables{level};
+  const auto first = tables.getAnimation(0).frames;
+  ASSERT_TRUE(first.isComplete());
+  const auto last = first.next();
+  EXPECT_EQ(last.remainingWords().size(), 13u);
+
+  testsupport::LogCapture log;
+  EXPECT_THROW((void)last.next(), gsl_lite::fail_fast);
+  EXPECT_THROW((void)first.advance(2), gsl_lite::fail_fast);
+  EXPECT_EQ(first.advance(1), last);
+
+  // a record whose rotation count reaches past the data: neither stepping on nor reading its rotations
+  AnimationLevel cut;
+  cut.m_poseFrames[21] = 200;
+  const AnimationTables cutTables{cut};
+  const auto truncated = cutTables.getAnimation(1).frames;
+  EXPECT_FALSE(truncated.isComplete());
+  EXPECT_FALSE(cutTables.isValid(truncated));
+  EXPECT_THROW((void)truncated.next(), gsl_lite::fail_fast);
+  EXPECT_THROW((void)truncated.packedRotation(1), gsl_lite::fail_fast);
+  // a view shorter than a header
+  const Keyframe stub{std::span{cutTables.getPoseFrames()}.last(3)};
+  EXPECT_THROW((void)stub.numValues(), gsl_lite::fail_fast);
+  EXPECT_THROW((void)stub.boxValue(0), gsl_lite::fail_fast);
 }
 
 TEST(AnimationTables, KeyframeRecordFields)
