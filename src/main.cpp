@@ -1,6 +1,6 @@
 #include "core/logging.h"
 #include "launcher/launcher.h"
-#include "program.h"
+#include "program/program.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 // Contract checks, not_null and narrowing, under the names of gsl-lite.
 //
 // Every failed check calls gsl_lite::fail_fast_assert_handler (defined once,
-// in gslfailhandler.cpp), which logs the check and throws gsl_lite::fail_fast.
+// in gsl/gslfailhandler.cpp), which logs the check and throws gsl_lite::fail_fast.
 // A check that holds costs one predicted branch.
 #pragma once
 

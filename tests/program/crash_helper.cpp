@@ -1,8 +1,8 @@
 // A program that crashes on request, for the crash-reporting tests: it runs the
 // program loop with a launcher that asks for one run, and the run crashes the
 // way argv[1] names.
-#include "crashhandler.h"
-#include "program.h"
+#include "program/crashhandler.h"
+#include "program/program.h"
 
 #include <boost/throw_exception.hpp>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "core/logging.h"
-#include "logsetup.h"
-#include "scopedenvironment.h"
+#include "program/logsetup.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "crashhandler.h"
-#include "crashreport.h"
-#include "scopedenvironment.h"
+#include "program/crashhandler.h"
+#include "program/crashreport.h"
+#include "shared/scopedenvironment.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "crashhandler.h"
-#include "crashreport.h"
-#include "program.h"
-#include "scopedenvironment.h"
+#include "program/crashhandler.h"
+#include "program/crashreport.h"
+#include "program/program.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
