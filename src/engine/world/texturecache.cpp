@@ -17,6 +17,9 @@
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
 #include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace engine::world
 {
@@ -28,6 +31,34 @@ constexpr int BlockRowsPerPart = 32;
 bool isEmptyRegularFile(const std::filesystem::file_status& status, const std::filesystem::path& path)
 {
   return std::filesystem::is_regular_file(status) && std::filesystem::file_size(path) == 0;
+}
+
+// A name that stays one folder level: not empty, not "." or "..", no separator.
+bool isPlainComponent(const std::string& name)
+{
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+void checkPlainComponent(const std::string& name, const char* what)
+{
+  if(!isPlainComponent(name))
+    BOOST_THROW_EXCEPTION(std::invalid_argument{std::string{"Texture cache: unusable "} + what + " \"" + name + "\""});
+}
+
+// Everything removed lies in a folder shaped like getTextureCacheDir's: "texturecache" / flow / pack / level.
+void checkRemovable(const std::filesystem::path& cacheDir)
+{
+  std::vector<std::string> components;
+  for(const auto& component : cacheDir)
+    components.emplace_back(component.string());
+  // a trailing separator leaves an empty last component
+  if(!components.empty() && components.back().empty())
+    components.pop_back();
+  const auto n = components.size();
+  if(n < 4 || components[n - 4] != TextureCacheFolderName || !isPlainComponent(components[n - 3])
+     || !isPlainComponent(components[n - 2]) || !isPlainComponent(components[n - 1]))
+    BOOST_THROW_EXCEPTION(
+      std::invalid_argument{"Refusing to remove " + cacheDir.string() + ": not a folder below a texture cache root"});
 }
 } // namespace
 
@@ -42,7 +73,10 @@ std::string getTexturePackKey(const loader::qxx::Glidos* pack)
 std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDir, const std::string& gameflowId,
   const loader::qxx::Glidos* pack, const std::filesystem::path& levelPath)
 {
-  return userDataDir / "texturecache" / gameflowId / getTexturePackKey(pack) / levelPath.filename();
+  checkPlainComponent(gameflowId, "game flow id");
+  const auto levelName = levelPath.filename().string();
+  checkPlainComponent(levelName, "level file name");
+  return userDataDir / TextureCacheFolderName / gameflowId / getTexturePackKey(pack) / levelName;
 }
 
 bool prepareTextureCache(
@@ -69,6 +103,7 @@ bool prepareTextureCache(
   }
   else
   {
+    checkRemovable(cacheDir);
     BOOST_LOG_TRIVIAL(debug) << "Removing invalid/outdated cache directory " << cacheDir;
     const auto removed = std::filesystem::remove_all(cacheDir);
     BOOST_LOG_TRIVIAL(debug) << "Deleted " << removed << " files and directories";
@@ -80,6 +115,7 @@ bool prepareTextureCache(
 
 void resetTextureCache(const std::filesystem::path& cacheDir)
 {
+  checkRemovable(cacheDir);
   BOOST_LOG_TRIVIAL(warning) << "Removing unusable cache directory " << cacheDir;
   std::filesystem::remove_all(cacheDir);
   std::filesystem::create_directories(cacheDir);

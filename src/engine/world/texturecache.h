@@ -40,13 +40,16 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+inline constexpr const char* TextureCacheFolderName = "texturecache";
 inline constexpr const char* TextureSizesFileName = "_texturesizes.yaml";
 inline constexpr const char* TextureCacheMarkerFileName = "_cache_v3.txt";
 
 // "base" without a pack, else the MD5 text of the pack's folder path as the pack holds it.
 [[nodiscard]] std::string getTexturePackKey(const loader::qxx::Glidos* pack);
 
-// userDataDir / "texturecache" / gameflowId / pack key / file name of levelPath.
+// userDataDir / "texturecache" / gameflowId / pack key / file name of levelPath. Throws std::invalid_argument when
+// the game flow id or the level's file name is empty, "." or ".." or holds a separator: the folder is removed
+// later, and such a name would point it elsewhere.
 [[nodiscard]] std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDir,
   const std::string& gameflowId, const loader::qxx::Glidos* pack, const std::filesystem::path& levelPath);
 
@@ -55,11 +58,13 @@ inline constexpr const char* TextureCacheMarkerFileName = "_cache_v3.txt";
 // the sizes file is a regular file written later than both the level file and the pack's newest file. An invalid
 // cache with a marker is left for the build to overwrite, but loses its marker until the build has finished (the
 // caller writes it again), so that an interrupted rebuild is never taken for a valid cache. File-system failures
-// throw std::filesystem::filesystem_error.
+// throw std::filesystem::filesystem_error. Before removing anything, throws std::invalid_argument unless cacheDir
+// ends in "texturecache" / flow / pack / level with plain names, as getTextureCacheDir forms it.
 [[nodiscard]] bool prepareTextureCache(
   const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack);
 
 // Removes the directory with everything in it and creates it again empty (a cache found unusable while loading).
+// The same check as prepareTextureCache's guards the removal.
 void resetTextureCache(const std::filesystem::path& cacheDir);
 
 // Creates or empties the marker.

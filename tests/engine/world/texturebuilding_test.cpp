@@ -232,7 +232,7 @@ protected:
     fs::last_write_time(m_levelPath, fs::file_time_type::clock::now() - std::chrono::hours{1});
     m_level = loader::file::level::Level::createLoader(m_levelPath, loader::file::level::Game::Unknown);
     m_level->loadFileData();
-    m_cacheDir = m_dir / "cache";
+    m_cacheDir = getTextureCacheDir(m_dir, "flow", nullptr, m_levelPath);
   }
 
   struct Result

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(TextureCache, ValidityDecisions)
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const auto dir = root / "cache" / c.name;
+    const auto dir = root / "texturecache" / "flow" / "base" / c.name;
     if(c.marker != Marker::None || c.sizesAge.has_value())
     {
       fs::create_directories(dir);
@@ -113,7 +114,7 @@ TEST(TextureCache, ValidityDecisions)
     testsupport::LogCapture log;
     EXPECT_EQ(prepareTextureCache(dir, level, c.withPack ? &pack : nullptr), c.valid);
     EXPECT_TRUE(fs::is_directory(dir));
-    EXPECT_EQ(fs::exists(dir / "0.pvr"), !c.removed && fs::exists(root / "cache" / c.name / "0.pvr"));
+    EXPECT_EQ(fs::exists(dir / "0.pvr"), !c.removed && fs::exists(dir / "0.pvr"));
     EXPECT_EQ(log.contains("Removing invalid/outdated cache directory "), c.removed);
     // only a valid cache keeps its marker through the build
     EXPECT_EQ(fs::exists(dir / TextureCacheMarkerFileName), c.valid);
@@ -124,9 +125,46 @@ TEST(TextureCache, ValidityDecisions)
   }
 
   testsupport::LogCapture log;
-  (void)prepareTextureCache(root / "cache" / "fresh", level, nullptr);
+  (void)prepareTextureCache(root / "texturecache" / "flow" / "base" / "fresh", level, nullptr);
   EXPECT_TRUE(log.contains("Deleted 0 files and directories"));
-  EXPECT_THROW((void)prepareTextureCache(root / "cache" / "x", root / "MISSING.PHD", nullptr), fs::filesystem_error);
+  EXPECT_THROW(
+    (void)prepareTextureCache(root / "texturecache" / "flow" / "base" / "x", root / "MISSING.PHD", nullptr),
+    fs::filesystem_error);
+}
+
+TEST(TextureCache, NamesThatWouldLeaveTheCacheAreRejected)
+{
+  for(const std::string flow : {"", ".", "..", "a/b", "a\\b"})
+  {
+    SCOPED_TRACE(flow);
+    EXPECT_THROW((void)getTextureCacheDir("/user", flow, nullptr, "/data/LEVEL1.PHD"), std::invalid_argument);
+  }
+  for(const fs::path level : {"", "/data/", "/data/.", "/data/..", "/data/A\\B.PHD"})
+  {
+    SCOPED_TRACE(level);
+    EXPECT_THROW((void)getTextureCacheDir("/user", "qx1", nullptr, level), std::invalid_argument);
+  }
+
+  // a folder not shaped like a cache folder is never removed, whatever it holds
+  const auto root = freshDir("qe-cache-guard");
+  const auto level = root / "LEVEL.PHD";
+  writeFile(level, "level", fs::file_time_type::clock::now() - std::chrono::hours{1});
+  const auto cacheRoot = root / "user" / "texturecache";
+  for(const auto& dir : {root / "user", cacheRoot, cacheRoot / "flow", cacheRoot / "flow" / "base",
+        cacheRoot / "flow" / "base" / "LEVEL.PHD" / ".."})
+  {
+    SCOPED_TRACE(dir);
+    fs::create_directories(dir);
+    writeFile(dir / "keep.txt", "user data", fs::file_time_type::clock::now());
+    EXPECT_THROW((void)prepareTextureCache(dir, level, nullptr), std::invalid_argument);
+    EXPECT_THROW(resetTextureCache(dir), std::invalid_argument);
+    EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+  }
+  const auto cacheDir = getTextureCacheDir(root / "user", "flow", nullptr, level);
+  EXPECT_FALSE(prepareTextureCache(cacheDir, level, nullptr));
+  resetTextureCache(cacheDir);
+  EXPECT_TRUE(fs::is_directory(cacheDir));
+  EXPECT_TRUE(fs::exists(root / "user" / "keep.txt"));
 }
 
 TEST(TextureCache, SizesFileAndMarker)
