@@ -134,6 +134,9 @@ void writeMeshData(Writer& w, const LevelData& level, Generation g);
 // generation's rooms are those of the others, each as one layer.
 [[nodiscard]] LevelData makeSampleLevel(Generation g);
 
+// The room as a fifth-generation container: its geometry as one layer.
+[[nodiscard]] Qx5RoomData toQx5Room(const RoomData& r);
+
 // Writes the level as directory/name in the generation's layout, and for
 // the second and third generation its samples as directory/"MAIN.SFX".
 // Returns the level file's path.

@@ -170,7 +170,19 @@ Tile32 patternTile32(uint32_t seed)
   return t;
 }
 
-// The room as a fifth-generation container: its geometry as one layer.
+ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
+{
+  ObjectTextureData t;
+  t.tileAndFlag = tile;
+  const auto at = [](uint8_t px)
+  {
+    return static_cast<uint16_t>(px * 256 + 128);
+  };
+  t.uv = {{{at(u), at(v)}, {at(u + 63), at(v)}, {at(u + 63), at(v + 63)}, {at(u), at(v + 63)}}};
+  return t;
+}
+} // namespace
+
 Qx5RoomData toQx5Room(const RoomData& r)
 {
   Qx5RoomData q;
@@ -209,19 +221,6 @@ Qx5RoomData toQx5Room(const RoomData& r)
   q.layers = {layer};
   return q;
 }
-
-ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
-{
-  ObjectTextureData t;
-  t.tileAndFlag = tile;
-  const auto at = [](uint8_t px)
-  {
-    return static_cast<uint16_t>(px * 256 + 128);
-  };
-  t.uv = {{{at(u), at(v)}, {at(u + 63), at(v)}, {at(u + 63), at(v + 63)}, {at(u), at(v + 63)}}};
-  return t;
-}
-} // namespace
 
 LevelData makeSampleLevel(Generation g)
 {
