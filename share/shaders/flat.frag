@@ -6,6 +6,9 @@ uniform float u_alphaMultiplier;
 #endif
 #ifdef ASPECT_RATIO
 #include "camera_interface.glsl"
+// Width / height of the picture; 0 (not set) stands for the 4:3 of the game's videos. textureSize() of a
+// bindless sampler would give it, but software drivers built on zink crash compiling it.
+uniform float u_inputAspectRatio;
 #endif
 
 IN_OUT vec2 v_texCoord;
@@ -16,9 +19,8 @@ void main()
 {
   vec2 uv = v_texCoord;
 #ifdef ASPECT_RATIO
-  // Needs textureSize() of a bindless sampler, which software drivers built on zink do not survive.
-  vec2 inputSize = vec2(textureSize(u_input, 0));
-  float ratio = (inputSize.x / inputSize.y) / u_aspectRatio;
+  float inputAspectRatio = u_inputAspectRatio > 0.0 ? u_inputAspectRatio : 4.0 / 3.0;
+  float ratio = inputAspectRatio / u_aspectRatio;
   if(ratio > 1.0)
     uv.y = (uv.y - 0.5) * ratio + 0.5;
   else

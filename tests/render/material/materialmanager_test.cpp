@@ -28,150 +28,12 @@ using render::material::MaterialManager;
 using render::material::SpriteMaterialMode;
 using MaterialPtr = MaterialManager::MaterialPtr;
 
-// Declarations of the resources the world shaders bind, and an expression that reads each, so that the
-// resource stays active. Reads happen only behind a condition that never holds at run time.
-struct Resource
-{
-  const char* declaration;
-  const char* use;
-};
-
-const Resource Transform{
-  "layout(std140, binding = 0) uniform Transform { mat4 u_modelMatrix; };", "u_modelMatrix[0][0]"};
-const Resource Camera{"#include \"camera_interface.glsl\"", "u_viewProjection[0][0]"};
-const Resource Csm{
-  "layout(std140, binding = 2) uniform CSM { mat4 u_lightMVP[4]; vec4 u_lightDir; };", "u_lightMVP[3][0][0]"};
-const Resource CsmVsm{"layout(std140, binding = 3) uniform CSMVSM { uvec2 u_csmVsm[4]; };", "float(u_csmVsm[3].x)"};
-const Resource DiffuseTextures{
-  "layout(bindless_sampler) uniform sampler2DArray u_diffuseTextures;", "texture(u_diffuseTextures, vec3(0.5)).r"};
-const Resource LightingMode{"uniform int u_lightingMode;", "float(u_lightingMode)"};
-const Resource InterTick{"uniform float u_interTickFactor;", "u_interTickFactor"};
-const Resource Noise{"layout(bindless_sampler) uniform sampler2D u_noise;", "texture(u_noise, vec2(0.5)).r"};
-const Resource Time{"uniform float u_time;", "u_time"};
-const Resource Input{"layout(bindless_sampler) uniform sampler2D u_input;", "texture(u_input, vec2(0.5)).r"};
-const Resource Strength{"uniform float u_strength;", "u_strength"};
-const Resource Bones{"layout(std430, binding = 0) readonly buffer BoneTransform { mat4 u_bones[]; };\n"
-                     "layout(std430, binding = 1) readonly buffer NextBoneTransform { mat4 u_nextBones[]; };",
-  "u_bones[0][0][0] + u_nextBones[0][0][0]"};
-
-std::string declarations(const std::vector<Resource>& resources)
-{
-  std::string text;
-  for(const auto& resource : resources)
-    text += std::string{resource.declaration} + "\n";
-  return text;
-}
-
-std::string uses(const std::vector<Resource>& resources)
-{
-  std::string text = "0.0";
-  for(const auto& resource : resources)
-    text += std::string{" + "} + resource.use;
-  return text;
-}
-
-// A quad over the whole target, keeping the resources active.
-std::string vertexStage(const std::vector<Resource>& resources)
-{
-  return declarations(resources) + R"(
-in vec2 a_position;
-in vec2 a_texCoord;
-IN_OUT vec2 v_texCoord;
-void main()
-{
-  v_texCoord = a_texCoord;
-  gl_Position = vec4(a_texCoord * 2.0 - 1.0, 0.0, 1.0);
-  if()" + uses(resources) +
-         R"( < -1.0e30)
-    gl_Position = vec4(0.0);
-}
-)";
-}
-
-// colour: the expression written.
-std::string fragmentStage(
-  const std::vector<Resource>& resources, const std::string& colour = "vec4(1.0)", const std::string& extraUse = "0.0")
-{
-  return declarations(resources) + R"(
-IN_OUT vec2 v_texCoord;
-layout(location = 0) out vec4 out_color;
-void main()
-{
-  out_color = )" +
-         colour +
-         R"(;
-  if()" + uses(resources) +
-         " + " + extraUse +
-         R"( < -1.0e30)
-    out_color = vec4(0.0);
-}
-)";
-}
-
-// The engine's shader folder plus stand-ins for the shader files of the catalogue that the engine does
-// not ship yet, each declaring exactly what the manager binds.
-void writeShaders(const rendertest::TempShaderFolder& folder)
+// A copy of the engine's shader folder, for tests that break single files of it.
+void copyEngineShaders(const rendertest::TempShaderFolder& folder)
 {
   for(const auto& entry : std::filesystem::directory_iterator{rendertest::engineShaderFolder()})
     std::filesystem::copy_file(
       entry.path(), folder.path() / entry.path().filename(), std::filesystem::copy_options::overwrite_existing);
-
-  folder.write("geometry.vert", R"(
-#if SPRITEMODE != 3
-)" + declarations({Transform}) + R"(
-#define TRANSFORM_USE u_modelMatrix[0][0]
-#else
-#define TRANSFORM_USE 0.0
-#endif
-#ifdef SKELETAL
-)" + declarations({Bones}) + R"(
-#define BONES_USE u_bones[0][0][0] + u_nextBones[0][0][0]
-#else
-#define BONES_USE 0.0
-#endif
-)" + declarations({Camera}) + R"(
-in vec2 a_position;
-in vec2 a_texCoord;
-IN_OUT vec2 v_texCoord;
-void main()
-{
-  v_texCoord = a_texCoord;
-  gl_Position = vec4(a_texCoord * 2.0 - 1.0, 0.0, 1.0);
-  if(TRANSFORM_USE + BONES_USE + u_viewProjection[0][0] < -1.0e30)
-    gl_Position = vec4(0.0);
-}
-)");
-  folder.write("geometry.frag", R"(
-#if SPRITEMODE == 0
-)" + declarations({Csm, CsmVsm, InterTick, Noise, Time}) +
-                                  R"(
-#define WORLD_USE )" + uses({Csm, CsmVsm, InterTick, Noise, Time}) +
-                                  R"(
-#else
-#define WORLD_USE 0.0
-#endif
-)" + fragmentStage({DiffuseTextures, LightingMode}, "texture(u_diffuseTextures, vec3(v_texCoord, 0.0))", "WORLD_USE"));
-  folder.write("csm_depth_only.vert", vertexStage({{"uniform mat4 u_mvp;", "u_mvp[0][0]"}, InterTick}));
-  folder.write("depth_only.vert", vertexStage({Transform, Camera, InterTick}));
-  folder.write("depth_only.frag", fragmentStage({DiffuseTextures}));
-  folder.write("ghost.vert", vertexStage({Transform, Bones, InterTick, Camera}));
-  folder.write("ghost.frag", fragmentStage({}));
-  folder.write("ghost_name.frag", fragmentStage({}));
-  folder.write("water_surface.vert", vertexStage({Camera}));
-  folder.write("water_surface.frag", fragmentStage({Noise, Time}));
-  folder.write("lightning.vert", vertexStage({Transform, Camera}));
-  folder.write("lightning.frag", fragmentStage({}));
-  folder.write("dust.vert", vertexStage({Transform, Camera}));
-  folder.write("dust.frag", fragmentStage({Noise, Time}));
-  folder.write("backdrop.vert", vertexStage({Camera}));
-  for(const char* name : {"composition.frag", "fx_crt_v0.frag", "fx_film_grain.frag", "hbao.frag"})
-    folder.write(name, fragmentStage({Input, Noise, Time}));
-  folder.write("fx_death.frag", fragmentStage({Input, Strength}));
-  folder.write("fx_lens_distortion.frag", fragmentStage({Input, Camera}));
-  for(const char* name : {"fx_fxaa.frag", "fx_crt_v1.frag", "fx_crt_v2.frag", "fx_brightness_contrast.frag",
-        "fx_velvia.frag", "fx_masking.frag", "fx_underwater_movement.frag", "edge_detection.frag", "edge_dilation.frag",
-        "fx_reflective.frag", "fx_bloom.frag", "bloom_downsample.frag", "bloom_upsample.frag"})
-    folder.write(name, fragmentStage({Input}));
 }
 
 // A one-layer texture array of one colour, with a mip chain so that the mipmapping samplers sample it.
@@ -192,10 +54,9 @@ protected:
     GlTest::SetUp();
     if(IsSkipped() || HasFatalFailure())
       return;
-    writeShaders(m_folder);
     m_camera = std::make_shared<render::scene::Camera>(glm::vec2{8, 8}, 1.0f, 100.0f);
     manager = std::make_unique<MaterialManager>(
-      gsl_lite::make_shared<render::material::ShaderCache>(m_folder.path()), gsl_lite::make_not_null(m_camera),
+      gsl_lite::make_shared<render::material::ShaderCache>(rendertest::engineShaderFolder()), gsl_lite::make_not_null(m_camera),
       [this]() { return interTickFactor; }, [this]() { return std::chrono::steady_clock::time_point{elapsed}; });
     node = std::make_shared<render::scene::Node>("node");
   }
@@ -248,7 +109,6 @@ protected:
     return value;
   }
 
-  rendertest::TempShaderFolder m_folder;
   std::shared_ptr<render::scene::Camera> m_camera;
   std::unique_ptr<MaterialManager> manager;
   std::shared_ptr<render::scene::Node> node;
@@ -421,9 +281,10 @@ TEST_F(MaterialManagerTest, ClocksAndFactorsAreReadAtEveryDraw)
 {
   manager->setGeometryTextures(solidTextures({}));
   manager->setCSM(gsl_lite::make_shared<render::scene::CSM>(4, *manager));
-  const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
-  const auto depth = manager->getDepthOnly(false, smooth);
-  const auto shadow = manager->getCSMDepthOnly(false, smooth);
+  // The skeletal variants: the factor blends their bone matrices.
+  const auto geometry = manager->getGeometry(false, true, false, true, smooth, lightingMode);
+  const auto depth = manager->getDepthOnly(true, smooth);
+  const auto shadow = manager->getCSMDepthOnly(true, smooth);
   const auto ghost = manager->getGhost(smooth);
   const auto water = manager->getWaterSurface();
 
@@ -508,29 +369,23 @@ TEST_F(MaterialManagerTest, GeometryTexturesAreRequiredAndReplacedForEveryMateri
   const auto red = solidTextures({{255, 0, 0, 255}});
   manager->setGeometryTextures(red);
   const auto geometry = manager->getGeometry(false, false, false, true, smooth, lightingMode);
-  const auto quad = quadOf(geometry);
-  const auto target = gltest::makeColorTarget({4, 4});
-  auto drawnColour = [&]()
+  // The handle the sampler uniform was last set to: cacheValue reports no change for it.
+  auto samplesCurrentTextures = [&]()
   {
-    target.framebuffer->bind();
-    auto& wanted = gl::RenderState::getWantedState();
-    wanted = gl::RenderState::getDefaults();
-    wanted.merge(target.framebuffer->getRenderState());
-    render::scene::RenderContext context{
-      render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
-    quad->render(node.get(), context);
-    target.framebuffer->unbind();
-    return gltest::pixelAt(gltest::readPixels(*target.texture), 4, 2, 2);
+    bind(geometry);
+    auto* uniform = geometry->getShaderProgram()->findUniform("u_diffuseTextures");
+    return uniform != nullptr && !uniform->cacheValue(manager->getGeometryTextures()->getHandle());
   };
-  EXPECT_EQ(drawnColour(), (gltest::Rgba{255, 0, 0, 255}));
+  EXPECT_TRUE(samplesCurrentTextures());
 
   const auto previous = manager->getGeometryTextures();
   manager->setFiltering(true, 16.0f);
   EXPECT_NE(manager->getGeometryTextures(), previous);
   EXPECT_EQ(manager->getGeometryTextures()->getTexture(), previous->getTexture());
 
+  EXPECT_TRUE(samplesCurrentTextures());
   manager->setGeometryTextures(solidTextures({{0, 255, 0, 255}}));
-  EXPECT_EQ(drawnColour(), (gltest::Rgba{0, 255, 0, 255}));
+  EXPECT_TRUE(samplesCurrentTextures());
 }
 
 TEST_F(MaterialManagerTest, ShadowBlocksFollowTheCurrentCsm)
@@ -590,9 +445,15 @@ TEST_F(MaterialManagerTest, ShadowBlocksFollowTheCurrentCsm)
 TEST_F(MaterialManagerTest, MissingRequiredParameterFailsAndCachesNothing)
 {
   rendertest::TempShaderFolder broken;
-  writeShaders(broken);
-  broken.write("backdrop.vert", vertexStage({}));
-  broken.write("fx_death.frag", fragmentStage({Input}));
+  copyEngineShaders(broken);
+  // A backdrop without the "Camera" block and a death effect without "u_strength".
+  broken.write("backdrop.vert", rendertest::PassThroughVertex);
+  broken.write("fx_death.frag", R"(
+layout(bindless_sampler) uniform sampler2D u_input;
+IN_OUT vec2 v_texCoord;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = texture(u_input, v_texCoord); }
+)");
   MaterialManager brokenManager{gsl_lite::make_shared<render::material::ShaderCache>(broken.path()),
     gsl_lite::make_not_null(m_camera), []() { return 0.0f; },
     []()

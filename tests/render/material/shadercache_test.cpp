@@ -47,34 +47,16 @@ TEST(ShaderCacheKey, FilesThenSortedDefines)
   EXPECT_EQ(makeShaderLabel("flat.frag", {"INVERT_Y", "ALPHA_MULTIPLIER"}), "flat.frag;ALPHA_MULTIPLIER;INVERT_Y");
 }
 
-// A folder where every file the catalogue names is a working shader.
+// The catalogue over the engine's own shader folder.
 class CatalogueTest : public gltest::GlTest
 {
 protected:
-  void SetUp() override
-  {
-    gltest::GlTest::SetUp();
-    if(IsSkipped() || HasFatalFailure())
-      return;
-    for(const auto* vertex : {"flat.vert", "backdrop.vert", "geometry.vert", "csm_depth_only.vert", "depth_only.vert",
-          "water_surface.vert", "lightning.vert", "ui.vert", "dust.vert", "ghost.vert"})
-      m_folder.write(vertex, rendertest::PassThroughVertex);
-    for(const auto* fragment : {"flat.frag", "geometry.frag", "empty.frag", "depth_only.frag", "water_surface.frag",
-          "fx_fxaa.frag", "fx_crt_v0.frag", "fx_crt_v1.frag", "fx_crt_v2.frag", "fx_brightness_contrast.frag",
-          "fx_velvia.frag", "fx_death.frag", "fx_film_grain.frag", "fx_lens_distortion.frag", "fx_masking.frag",
-          "fx_underwater_movement.frag", "hbao.frag", "edge_detection.frag", "edge_dilation.frag", "fx_reflective.frag",
-          "fx_bloom.frag", "blur_fast_gauss_9.frag", "blur_fast_box_5.frag", "bloom_downsample.frag",
-          "bloom_upsample.frag", "vsm_square.frag", "composition.frag", "lightning.frag", "ui.frag", "dust.frag",
-          "ghost.frag", "ghost_name.frag"})
-      m_folder.write(fragment, rendertest::WhiteFragment);
-  }
-
-  rendertest::TempShaderFolder m_folder;
+  std::filesystem::path m_folder = rendertest::engineShaderFolder();
 };
 
 TEST_F(CatalogueTest, GettersNameTheirFilesAndDefines)
 {
-  ShaderCache cache{m_folder.path()};
+  ShaderCache cache{m_folder};
   const std::vector<std::pair<std::string, ShaderCache::ProgramPtr>> cases{
     {"flat.vert;flat.frag;", cache.getFlat(false, false, false)},
     {"flat.vert;flat.frag;ALPHA_MULTIPLIER;INVERT_Y", cache.getFlat(true, true, false)},
@@ -125,7 +107,7 @@ TEST_F(CatalogueTest, GettersNameTheirFilesAndDefines)
 
 TEST_F(CatalogueTest, SameKeyIsLoadedOnceWhateverTheDefineOrder)
 {
-  ShaderCache cache{m_folder.path()};
+  ShaderCache cache{m_folder};
   testsupport::LogCapture log;
   gltest::GlCallLog calls;
   const auto first = cache.get("flat.vert", "flat.frag", {"INVERT_Y", "ALPHA_MULTIPLIER"});

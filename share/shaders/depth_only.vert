@@ -1,0 +1,23 @@
+// Depth of meshes seen by the camera; texture coordinates go on for the alpha test.
+#include "camera_interface.glsl"
+#include "transform_interface.glsl"
+#ifdef SKELETAL
+#include "bone_interface.glsl"
+in float a_boneIndex;
+#endif
+
+in vec3 a_position;
+in vec3 a_texCoord;
+
+IN_OUT vec3 v_texCoord;
+
+void main()
+{
+#ifdef SKELETAL
+  mat4 model = u_modelMatrix * boneMatrix(a_boneIndex);
+#else
+  mat4 model = u_modelMatrix;
+#endif
+  v_texCoord = a_texCoord;
+  gl_Position = u_viewProjection * model * vec4(a_position, 1.0);
+}

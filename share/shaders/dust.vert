@@ -1,0 +1,19 @@
+// Dust particles: points in their room's space that drift slowly with the clock, smaller with distance.
+#include "camera_interface.glsl"
+#include "transform_interface.glsl"
+#include "noise_interface.glsl"
+
+in vec3 a_position;
+
+IN_OUT float v_brightness;
+
+void main()
+{
+  vec4 seed = noiseAt(a_position.xz / 8192.0 + a_position.y / 16384.0);
+  vec3 drift = (seed.rgb - 0.5) * 64.0 * sin(u_time * 0.0005 + seed.a * 6.2831853);
+  vec4 viewPosition = u_view * u_modelMatrix * vec4(a_position + drift, 1.0);
+  gl_Position = u_projection * viewPosition;
+  float distance = max(-viewPosition.z, 1.0);
+  gl_PointSize = clamp(2048.0 / distance, 1.0, 4.0);
+  v_brightness = seed.a * clamp(1.0 - distance / 8192.0, 0.0, 1.0);
+}

@@ -1,0 +1,21 @@
+// Ghosts are drawn in one translucent colour ("u_color", linear RGB), brighter where they face the camera.
+uniform vec3 u_color;
+
+IN_OUT vec3 v_normal;
+IN_OUT vec3 v_viewPosition;
+
+layout(location = 0) out vec4 out_color;
+layout(location = 1) out vec3 out_normal;
+layout(location = 2) out vec3 out_position;
+layout(location = 3) out vec4 out_reflective;
+
+void main()
+{
+  vec3 normal = normalize(v_normal);
+  float facing = abs(dot(normal, normalize(-v_viewPosition)));
+  float alpha = mix(0.25, 0.6, facing);
+  out_color = vec4(u_color * alpha, alpha);
+  out_normal = normal;
+  out_position = v_viewPosition;
+  out_reflective = vec4(0.0);
+}

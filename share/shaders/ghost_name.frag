@@ -1,0 +1,21 @@
+// A remote ghost's name tag: the one-channel text texture ("u_texture") as coverage of "u_color".
+#include "geometry_interface.glsl"
+
+layout(bindless_sampler) uniform sampler2D u_texture;
+uniform vec3 u_color;
+
+layout(location = 0) out vec4 out_color;
+layout(location = 1) out vec3 out_normal;
+layout(location = 2) out vec3 out_position;
+layout(location = 3) out vec4 out_reflective;
+
+void main()
+{
+  float coverage = texture(u_texture, v_texCoord.xy).r;
+  if(coverage <= 0.0)
+    discard;
+  out_color = vec4(u_color * coverage, coverage);
+  out_normal = normalize(v_normal);
+  out_position = v_viewPosition;
+  out_reflective = vec4(0.0);
+}
