@@ -19,6 +19,8 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # compile much faster than full debug information.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# No cycles between our libraries, and no include of a library not linked.
+scripts/check-layering.py build
 cmake --build build --parallel "$(nproc)"
 
 runtime_dir=$(mktemp -d)
