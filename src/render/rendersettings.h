@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace render
 {
@@ -108,10 +109,27 @@ struct RenderSettings
   }
 
 private:
+  // The pack's entry: other YAML tools write the stored null back as a plain "~" (or "null"), which is no pack path.
+  template <typename TPack> struct PackEntry
+  {
+    TPack& pack;
+
+    template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+    {
+      serialization::serializeValue(pack, ser);
+    }
+    template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
+    {
+      if(!ser.isPlainNull())
+        serialization::deserializeValue(pack, ser);
+    }
+  };
+
   // The one list of keys for both directions; wrap turns a field into what the serializer is given.
   template <typename TSerializer, typename TSettings, typename TWrap>
   static void serializeMembers(const TSerializer& ser, TSettings& s, const TWrap& wrap)
   {
+    PackEntry<std::remove_reference_t<decltype((s.glidosPack))>> pack{s.glidosPack};
     // The contrast is stored under the misspelt key "constrast", as files have it.
     // clang-format off
     ser("crtActive",                    wrap(s.crtActive),
@@ -145,7 +163,7 @@ private:
         "muzzleFlashLight",             wrap(s.muzzleFlashLight),
         "lightingMode",                 wrap(s.lightingMode),
         "lightingModeActive",           wrap(s.lightingModeActive),
-        "glidosPack",                   wrap(s.glidosPack));
+        "glidosPack",                   wrap(pack));
     // clang-format on
   }
 };

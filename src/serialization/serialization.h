@@ -25,6 +25,7 @@
 #include "serialization/exception.h"
 #include "serialization/yamltree.h"
 
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
@@ -303,6 +304,16 @@ public:
     if(!node.valid() || node.kind() == NodeKind::None)
       return false;
     return node.tag() == detail::NullTag;
+  }
+
+  // Whether the node is an untagged scalar that is empty or a plain null word ("~", "null", ...): how other YAML
+  // tools may write back the null value. For fields whose text can never be such a word.
+  [[nodiscard]] bool isPlainNull() const requires Loading
+  {
+    if(!node.is_val() || !node.tag().empty())
+      return false;
+    const auto text = node.val();
+    return text.empty() || std::find(PlainNullWords.begin(), PlainNullWords.end(), text) != PlainNullWords.end();
   }
 
   // deferred work

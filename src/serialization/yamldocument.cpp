@@ -49,9 +49,10 @@ std::string readFile(const std::filesystem::path& path)
   if(file == nullptr)
     throwFileError("Cannot open", path, errno);
 
+  // one byte beyond the limit is enough for the parser to reject the file
   std::string content;
   char buffer[64 * 1024];
-  while(true)
+  while(content.size() <= MaxDocumentBytes)
   {
     const auto n = std::fread(buffer, 1, sizeof(buffer), file);
     content.append(buffer, n);
@@ -89,10 +90,29 @@ void syncFolder([[maybe_unused]] const std::filesystem::path& folder)
 #endif
 }
 
+// The file a path names after following symbolic links; a path that is no
+// link, or a dangling link's end, as it is.
+std::filesystem::path followLinks(const std::filesystem::path& path)
+{
+  // as many links as the system follows when opening a file
+  constexpr int MaxLinks = 40;
+  auto resolved = path;
+  for(int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(resolved)); ++links)
+  {
+    if(links == MaxLinks)
+      throwFileError("Cannot write", path, ELOOP);
+    const auto next = std::filesystem::read_symlink(resolved);
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+  }
+  return resolved;
+}
+
 // Writes content to "<target>.tmp", flushes it to disk and renames it over
 // the target, so the target is either the old file or the complete new one.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view content)
+// A target that is a symbolic link is kept: the file it points to is replaced.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content)
 {
+  const auto target = followLinks(path);
   auto temporary = target;
   temporary += ".tmp";
 

@@ -1,9 +1,12 @@
 #include "serialization/yamlio.h"
 
+#include "core/logging.h"
 #include "serialization/exception.h"
 
 #include <boost/throw_exception.hpp>
+#include <functional>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include <yaml-cpp/eventhandler.h>
@@ -14,12 +17,31 @@ namespace serialization::detail
 namespace
 {
 constexpr std::string_view CoreTagPrefix = "tag:yaml.org,2002:";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// One key of one map, for finding keys written twice.
+struct MapKey
+{
+  NodeId map;
+  std::string_view key;
+
+  bool operator==(const MapKey&) const = default;
+};
+
+struct MapKeyHash
+{
+  std::size_t operator()(const MapKey& k) const noexcept
+  {
+    return std::hash<std::string_view>{}(k.key) * 31u + k.map;
+  }
+};
 
 // Builds a Tree from the parser's events.
 class TreeBuilder final : public YAML::EventHandler
 {
 public:
-  TreeBuilder(Tree& tree, std::string_view text) : m_tree{tree}, m_text{text}
+  TreeBuilder(Tree& tree, std::string_view text, std::string_view origin, std::size_t maxNodes)
+      : m_tree{tree}, m_text{text}, m_origin{origin}, m_maxNodes{maxNodes}
   {
   }
 
@@ -76,6 +98,7 @@ private:
     bool isMap;
     bool haveKey;
     std::string_view key; // stored in the tree
+    YAML::Mark keyMark;
   };
 
   void scalar(const YAML::Mark& mark, std::string_view tag, std::string_view value)
@@ -84,6 +107,7 @@ private:
     {
       auto& top = m_stack.back();
       top.key = m_tree.store(value);
+      top.keyMark = mark;
       top.haveKey = true;
       return;
     }
@@ -98,7 +122,7 @@ private:
       throw YAML::ParserException(mark, "keys must be scalars");
     const NodeId id = nextNode(mark);
     m_tree.setKind(id, kind);
-    m_stack.push_back({id, kind == NodeKind::Map, false, {}});
+    m_stack.push_back({id, kind == NodeKind::Map, false, {}, {}});
   }
 
   // The null word the parser reported at mark. The parser reports an empty
@@ -109,7 +133,7 @@ private:
     if(mark.pos < 0 || static_cast<std::size_t>(mark.pos) >= m_text.size())
       return {};
     const auto rest = m_text.substr(static_cast<std::size_t>(mark.pos));
-    for(const std::string_view word : {"~", "null", "Null", "NULL"})
+    for(const std::string_view word : PlainNullWords)
     {
       if(!rest.starts_with(word))
         continue;
@@ -135,11 +159,20 @@ private:
       m_rootUsed = true;
       return Tree::root();
     }
+    if(m_tree.nodeCount() >= m_maxNodes)
+      throw YAML::ParserException(mark, "more than " + std::to_string(m_maxNodes) + " nodes");
     auto& top = m_stack.back();
     if(!top.isMap)
       return m_tree.appendChild(top.id);
     top.haveKey = false;
-    return m_tree.appendChildWithStoredKey(top.id, top.key);
+    const NodeId id = m_tree.appendChildWithStoredKey(top.id, top.key);
+    if(!m_keys.insert({top.id, top.key}).second)
+    {
+      m_tree.markLaterCopy(id);
+      BOOST_LOG_TRIVIAL(warning) << m_origin << "line " << top.keyMark.line + 1 << ", column " << top.keyMark.column + 1
+                                 << ": key \"" << top.key << "\" written again; the first one is used";
+    }
+    return id;
   }
 
   // The written form of a parsed tag, stored once per distinct tag.
@@ -164,7 +197,10 @@ private:
 
   Tree& m_tree;
   std::string_view m_text;
+  std::string_view m_origin;
+  std::size_t m_maxNodes;
   std::vector<Level> m_stack;
+  std::unordered_set<MapKey, MapKeyHash> m_keys;
   std::vector<std::pair<std::string, std::string_view>> m_tags;
   bool m_rootUsed = false;
 };
@@ -244,14 +280,23 @@ private:
 }
 } // namespace
 
-Tree parseYaml(const std::string& text, std::string_view origin)
+Tree parseYaml(const std::string& text, std::string_view origin, std::size_t maxBytes, std::size_t maxNodes)
 {
+  if(text.size() > maxBytes)
+    BOOST_THROW_EXCEPTION(Exception{std::string{origin} + std::to_string(text.size()) + " bytes, more than the " +
+                                    std::to_string(maxBytes) + " a document may hold"});
+
+  // The parser skips the mark but counts positions without it; so does the builder.
+  std::string_view body{text};
+  if(body.starts_with(ByteOrderMark))
+    body.remove_prefix(ByteOrderMark.size());
+
   Tree tree;
   try
   {
-    std::istringstream in{text};
+    std::istringstream in{std::string{body}};
     YAML::Parser parser{in};
-    TreeBuilder builder{tree, text};
+    TreeBuilder builder{tree, body, origin, maxNodes};
     parser.HandleNextDocument(builder);
   }
   catch(const YAML::Exception& e)

@@ -25,9 +25,14 @@ NodeId Tree::findChild(NodeId parent, std::string_view key) const noexcept
 {
   const Node& p = m_nodes[parent];
   const NodeId start = p.lookupHint != NoNode ? m_nodes[p.lookupHint].nextSibling : p.firstChild;
+  const auto matches = [this, key](NodeId id)
+  {
+    const Node& n = m_nodes[id];
+    return n.hasKey && !n.laterCopy && n.key == key;
+  };
   for(NodeId id = start; id != NoNode; id = m_nodes[id].nextSibling)
   {
-    if(m_nodes[id].hasKey && m_nodes[id].key == key)
+    if(matches(id))
     {
       p.lookupHint = id;
       return id;
@@ -35,7 +40,7 @@ NodeId Tree::findChild(NodeId parent, std::string_view key) const noexcept
   }
   for(NodeId id = p.firstChild; id != start; id = m_nodes[id].nextSibling)
   {
-    if(m_nodes[id].hasKey && m_nodes[id].key == key)
+    if(matches(id))
     {
       p.lookupHint = id;
       return id;

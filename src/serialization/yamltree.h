@@ -10,8 +10,12 @@
 //
 // Tags are kept in their written form: "!<name>" for verbatim tags, "!!name"
 // for the YAML core tags (such as "!!null"), empty for an untagged node.
+//
+// A key written twice in one map (a hand edit) stays in the tree in its
+// place, but lookups find its first occurrence only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -23,6 +27,14 @@ namespace serialization
 {
 using NodeId = std::uint32_t;
 inline constexpr NodeId NoNode = std::numeric_limits<NodeId>::max();
+
+// What one parsed document may hold: far above any savegame or configuration,
+// far below what would exhaust memory (a node takes about 80 bytes).
+inline constexpr std::size_t MaxDocumentBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t MaxDocumentNodes = 4 * 1024 * 1024;
+
+// The words YAML reads as null where they stand plain (untagged, unquoted).
+inline constexpr std::array<std::string_view, 4> PlainNullWords{"~", "null", "Null", "NULL"};
 
 enum class NodeKind : std::uint8_t
 {
@@ -83,6 +95,7 @@ public:
   // The first child with this key, or NoNode. Records are read in about the
   // order they were written, so the scan starts after the child found last
   // and wraps around: reading a record in order costs one step per key.
+  // Children marked as later copies of a key are passed over.
   [[nodiscard]] NodeId findChild(NodeId parent, std::string_view key) const noexcept;
   [[nodiscard]] std::size_t nodeCount() const noexcept
   {
@@ -112,6 +125,12 @@ public:
   {
     m_nodes[id].tag = stored;
   }
+  // Marks a child as a later copy of a key its parent already has: it stays
+  // among the children but findChild never returns it.
+  void markLaterCopy(NodeId id) noexcept
+  {
+    m_nodes[id].laterCopy = true;
+  }
 
   // string storage; the results live as long as the tree
   [[nodiscard]] std::string_view store(std::string_view text);
@@ -130,6 +149,7 @@ private:
     mutable NodeId lookupHint = NoNode;
     NodeKind kind = NodeKind::None;
     bool hasKey = false;
+    bool laterCopy = false;
   };
 
   std::vector<Node> m_nodes;

@@ -107,6 +107,11 @@ TEST(RenderSettings, AbsentAndNullKeysKeepTheCurrentValues)
     {"  {}\n", render::RenderSettings{}},
     {"  glidosPack: !!null ~\n", render::RenderSettings{}},
     {"  dof: !!null ~\n  glidosPack: !!null ~\n", render::RenderSettings{}},
+    // other YAML tools write the stored null back plain
+    {"  glidosPack: ~\n", render::RenderSettings{}},
+    {"  glidosPack: null\n", render::RenderSettings{}},
+    {"  glidosPack: NULL\n", render::RenderSettings{}},
+    {"  glidosPack:\n", render::RenderSettings{}},
     // Only the misspelt key holds the contrast.
     {"  contrast: 40\n", render::RenderSettings{}},
     {"  constrast: -20\n", contrast},

@@ -2,9 +2,14 @@
 #include "serialization/scalars.h"
 #include "serialization/string.h"
 #include "serialization/yamldocument.h"
+#include "serialization/yamlio.h"
 #include "support/logcapture.h"
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -238,3 +243,100 @@ TEST(YAMLDocument, NumbersUseTheCLocaleAndTheLocaleIsRestored)
   }
   std::setlocale(LC_NUMERIC, "C");
 }
+
+TEST(YAMLDocument, AByteOrderMarkChangesNothing)
+{
+  const TempDir dir;
+  // plain null words read as the words themselves, wherever they stand
+  const std::string text = "meta:\n  filename: ~\n  slot: 2\nnames:\n  - null\n  - Null\n";
+  writeText(dir / "plain.yaml", text);
+  writeText(dir / "marked.yaml", "\xEF\xBB\xBF" + text);
+  for(const char* file : {"plain.yaml", "marked.yaml"})
+  {
+    SCOPED_TRACE(file);
+    const YAMLDocument<true> doc{dir / file};
+    Meta meta;
+    doc.deserialize("meta", &meta, meta);
+    EXPECT_EQ(meta.filename, "~");
+    EXPECT_EQ(meta.slot, 2);
+    const auto names = doc.root().find_child("names");
+    ASSERT_EQ(names.num_children(), 2u);
+    EXPECT_EQ(names.first_child().val(), "null");
+    EXPECT_EQ(names.first_child().next_sibling().val(), "Null");
+  }
+}
+
+TEST(YAMLDocument, AKeyWrittenTwiceReadsItsFirstValue)
+{
+  const TempDir dir;
+  // the second "slot" stands right after the key read before it, where an in-order lookup looks first
+  writeText(dir / "twice.yaml", "meta:\n  slot: 1\n  filename: a\n  slot: 2\n  filename: b\n");
+  testsupport::LogCapture log;
+  const YAMLDocument<true> doc{dir / "twice.yaml"};
+  Meta meta;
+  doc.deserialize("meta", &meta, meta);
+  EXPECT_EQ(meta.filename, "a");
+  EXPECT_EQ(meta.slot, 1);
+  const auto quoted = (std::ostringstream{} << dir / "twice.yaml").str();
+  EXPECT_TRUE(log.contains(quoted + ", line 4, column 3: key \"slot\" written again; the first one is used"));
+  // the same key in different maps is no copy
+  EXPECT_EQ(YAMLDocument<true>::fromText("a:\n  x: 1\nb:\n  x: 2\n").root().find_child("b").find_child("x").val(),
+    "2");
+}
+
+TEST(YAMLDocument, OversizedDocumentsAreRefusedNamingTheFile)
+{
+  const TempDir dir;
+  const auto path = dir / "huge.yaml";
+  {
+    std::ofstream out{path, std::ios::binary};
+    out << "a: 1\n";
+  }
+  std::filesystem::resize_file(path, serialization::MaxDocumentBytes + 1); // zeros past the text
+  const auto quoted = (std::ostringstream{} << path).str();
+  EXPECT_EQ(messageOf([&] { YAMLDocument<true>{path}; }),
+    quoted + ", " + std::to_string(serialization::MaxDocumentBytes + 1) + " bytes, more than the " +
+      std::to_string(serialization::MaxDocumentBytes) + " a document may hold");
+
+  // a small file of many tiny nodes
+  EXPECT_EQ(messageOf([] { (void)serialization::detail::parseYaml("[1, 2, 3, 4]", "\"list.yaml\", ", 100, 4); }),
+    "\"list.yaml\", line 1, column 11: more than 4 nodes");
+  EXPECT_EQ(serialization::detail::parseYaml("[1, 2, 3]", {}, 100, 4).nodeCount(), 4u);
+}
+
+#ifdef __linux__
+TEST(YAMLDocument, SavingThroughASymbolicLinkReplacesItsTarget)
+{
+  const TempDir dir;
+  std::filesystem::create_directories(dir / "real");
+  writeText(dir / "real" / "config.yaml", OldContent);
+  std::filesystem::create_symlink("real/config.yaml", dir / "relative.yaml");
+  std::filesystem::create_symlink(dir / "relative.yaml", dir / "chained.yaml");
+  std::filesystem::create_symlink("real/new.yaml", dir / "dangling.yaml");
+  std::filesystem::create_symlink("loop.yaml", dir / "loop.yaml");
+
+  Meta meta{"new", 2};
+  const auto save = [&](const char* file)
+  {
+    YAMLDocument<false> doc{dir / file};
+    doc.serialize("meta", &meta, meta);
+    doc.write();
+  };
+  const std::string newContent = "meta:\n  filename: new\n  slot: 2\n";
+  for(const char* link : {"relative.yaml", "chained.yaml"})
+  {
+    SCOPED_TRACE(link);
+    writeText(dir / "real" / "config.yaml", OldContent);
+    save(link);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / link));
+    EXPECT_EQ(readText(dir / "real" / "config.yaml"), newContent);
+  }
+  save("dangling.yaml");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.yaml"));
+  EXPECT_EQ(readText(dir / "real" / "new.yaml"), newContent);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir / "real"}, {}), 2);
+
+  const auto quoted = (std::ostringstream{} << dir / "loop.yaml").str();
+  EXPECT_EQ(messageOf([&] { save("loop.yaml"); }), "Cannot write " + quoted + ": Too many levels of symbolic links");
+}
+#endif
