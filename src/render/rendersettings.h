@@ -77,10 +77,12 @@ struct RenderSettings
     return lightingModeActive ? lightingMode : 0;
   }
 
-  // The anisotropic filtering level, or none while inactive.
+  // The anisotropic filtering level, at least 1 (a hand-edited 0 is no level a sampler takes), or none while
+  // inactive.
   [[nodiscard]] std::optional<float> getAnisotropyLevel() const noexcept
   {
-    return anisotropyActive ? std::optional<float>{static_cast<float>(anisotropyLevel)} : std::nullopt;
+    return anisotropyActive ? std::optional<float>{static_cast<float>(std::max<std::uint32_t>(anisotropyLevel, 1))}
+                            : std::nullopt;
   }
 
   // The brightness and contrast adjustments; 0 while disabled.

@@ -198,6 +198,9 @@ TEST(RenderSettings, DerivedValues)
   s.anisotropyLevel = 8;
   EXPECT_EQ(s.getLightingMode(), 3);
   EXPECT_EQ(s.getAnisotropyLevel(), 8.0f);
+  // a stored 0 never reaches a sampler
+  s.anisotropyLevel = 0;
+  EXPECT_EQ(s.getAnisotropyLevel(), 1.0f);
   EXPECT_EQ(s.getBrightness(), 0);
   EXPECT_EQ(s.getContrast(), 0);
   s.lightingModeActive = false;

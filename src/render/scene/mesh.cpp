@@ -3,6 +3,8 @@
 #include "render/material/material.h"
 #include "rendercontext.h"
 
+#include <algorithm>
+
 namespace render::scene
 {
 void Mesh::render(const Node* node, RenderContext& context, int32_t instanceCount)
@@ -31,6 +33,19 @@ void Mesh::renderImpl(const Node* node, RenderContext& context, const std::optio
     drawElements(context.getTranslucencySelector());
   context.popState();
   context.popState();
+}
+
+void renderInstances(Mesh& mesh, InstanceMatricesBuffer& buffer, std::span<const glm::mat4> matrices,
+  const Node* node, RenderContext& context)
+{
+  const auto capacity = buffer.size();
+  gsl_Expects(matrices.empty() || capacity > 0);
+  for(std::size_t start = 0; start < matrices.size(); start += capacity)
+  {
+    const auto batch = matrices.subspan(start, std::min(capacity, matrices.size() - start));
+    buffer.setSubData(batch, 0);
+    mesh.render(node, context, gsl_lite::narrow<int32_t>(batch.size()));
+  }
 }
 
 gsl_lite::not_null<std::shared_ptr<Mesh>> createScreenQuad(const glm::vec2& xy, const glm::vec2& size,

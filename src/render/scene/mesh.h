@@ -6,13 +6,16 @@
 #include "render/material/materialparameteroverrider.h"
 #include "renderable.h"
 #include "zemgl/gl/vertexarray.h"
+#include "zemgl/gl/vertexbuffer.h"
 
 #include <array>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace render::material
@@ -59,6 +62,16 @@ private:
   material::MaterialGroup m_materialGroup;
   gl::api::PrimitiveType m_primitive;
 };
+
+// The per-instance model matrices (a_modelMatrix) of an instanced mesh: a buffer of fixed capacity.
+using InstanceMatricesBuffer = gl::VertexBuffer<glm::mat4>;
+
+// Draws mesh once per matrix. The matrices are written into buffer, the mesh's per-instance matrices, in
+// batches of at most its capacity, each followed by one instanced draw: every instance is drawn and the buffer
+// is never written beyond its end. No matrices draw nothing; matrices for a buffer of no capacity are a
+// contract failure. The one way to draw instances of a mesh whose matrices are written per frame.
+void renderInstances(Mesh& mesh, InstanceMatricesBuffer& buffer, std::span<const glm::mat4> matrices,
+  const Node* node, RenderContext& context);
 
 // The mesh that owns its geometry: vertex array 0 for Opaque, 1 for NonOpaque; either may be empty.
 template <typename IndexT, typename VertexT0, typename... VertexTs> class MeshImpl final : public Mesh

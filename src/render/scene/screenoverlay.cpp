@@ -19,9 +19,10 @@ ScreenOverlay::~ScreenOverlay() = default;
 
 void ScreenOverlay::init(material::EffectMaterialSource& materials, const glm::ivec2& viewport)
 {
-  *m_image = Image{viewport};
-  if(viewport.x == 0 || viewport.y == 0)
+  // checked before anything changes, so a refused viewport leaves the overlay as it was
+  if(viewport.x <= 0 || viewport.y <= 0)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot create screen overlay because the viewport is empty"});
+  *m_image = Image{viewport};
 
   auto texture = gsl_lite::make_shared<Texture>(viewport, "screenoverlay");
   texture->assign(m_image->getData());

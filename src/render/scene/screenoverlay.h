@@ -32,9 +32,9 @@ public:
   ScreenOverlay();
   ~ScreenOverlay() override;
 
-  // (Re)creates image (all transparent), texture and quad for a viewport in pixels. An empty viewport
-  // throws std::runtime_error "Cannot create screen overlay because the viewport is empty" after the
-  // image has taken the empty size; the overlay then needs a successful init before it renders again.
+  // (Re)creates image (all transparent), texture and quad for a viewport in pixels. An empty viewport (a side
+  // of 0 or less) throws std::runtime_error "Cannot create screen overlay because the viewport is empty" and
+  // leaves image, texture and quad as they were.
   void init(material::EffectMaterialSource& materials, const glm::ivec2& viewport);
 
   // The same object across inits.

@@ -38,7 +38,7 @@ static_assert(offsetof(SpriteVertex, texCoord) == 12 && offsetof(SpriteVertex, c
 
 using SpriteMesh = MeshImpl<uint16_t, SpriteVertex>;
 using InstancedSpriteMesh = MeshImpl<uint16_t, SpriteVertex, glm::mat4>;
-using SpriteMatricesBuffer = gl::VertexBuffer<glm::mat4>;
+using SpriteMatricesBuffer = InstanceMatricesBuffer;
 
 // Capacity of an instanced sprite mesh's matrix buffer: one draw places at most this many copies.
 inline constexpr std::size_t MaxSpriteInstances = 4096;
@@ -55,8 +55,8 @@ inline constexpr std::size_t MaxSpriteInstances = 4096;
   const glm::vec2& t0, const glm::vec2& t1, const std::shared_ptr<material::Material>& material, int textureIndex,
   const std::string& label);
 
-// The same sprite with a per-instance model matrix (a_modelMatrix). Before drawing n instances the caller
-// writes their matrices from element 0 of the returned buffer, n <= MaxSpriteInstances.
+// The same sprite with a per-instance model matrix (a_modelMatrix) from the returned buffer of
+// MaxSpriteInstances matrices. Draw it with renderInstances, which splits larger counts into several draws.
 [[nodiscard]] std::pair<gsl_lite::not_null<std::shared_ptr<SpriteMatricesBuffer>>,
   gsl_lite::not_null<std::shared_ptr<Mesh>>>
 createInstancedSpriteMesh(float x0, float y0, float x1, float y1, const glm::vec2& t0, const glm::vec2& t1,

@@ -73,12 +73,17 @@ void resolveIncludes(const std::filesystem::path& path, const std::string& sourc
     if(includedFiles.contains(includePath))
       continue;
 
-    const auto content = readAll(includePath);
+    // An include that is missing, cannot be read or is empty fails the shader: the text collected so far would
+    // compile to a truncated program.
+    std::error_code ec;
+    const auto content = std::filesystem::is_regular_file(includePath, ec) ? readAll(includePath) : std::string{};
     if(content.empty())
     {
       BOOST_LOG_TRIVIAL(error) << "Compile failed for shader '" << path << "': failed to include'" << includePath
                                << "'";
-      return;
+      std::ostringstream message;
+      message << "Failed to include shader file " << includePath << " in " << path;
+      BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
     }
     resolveIncludes(includePath, content, out, includedFiles);
   }

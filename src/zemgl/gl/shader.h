@@ -20,8 +20,9 @@ namespace gl
 
 // Appends source to out with every #include "name" directive replaced by the named file (relative to
 // path's folder), itself resolved. A file already in includedFiles is inserted once only, which also ends
-// include cycles. A malformed directive or an empty included file logs an error and ends the processing
-// of the current file; the files that included it go on.
+// include cycles. A malformed directive logs an error and ends the processing of the current file; the files
+// that included it go on. An included file that is missing, cannot be read or is empty logs an error and
+// throws std::runtime_error "Failed to include shader file " + include path + " in " + path (both quoted).
 void resolveIncludes(const std::filesystem::path& path, const std::string& source, std::string& out,
   std::set<std::filesystem::path>& includedFiles);
 

@@ -112,7 +112,8 @@ TEST_F(ScreenOverlayTest, ReinitKeepsTheImageObjectAndEmptyViewportsAreRefused)
   renderOverlay(overlay, target);
   EXPECT_EQ(gltest::pixelAt(gltest::readPixels(*target.texture), 8, 7, 0), scenetest::Red);
 
-  for(const auto& empty : {glm::ivec2{0, 4}, glm::ivec2{8, 0}})
+  // a refused viewport changes nothing: the image keeps its size and pixels, and the overlay still draws
+  for(const auto& empty : {glm::ivec2{0, 4}, glm::ivec2{8, 0}, glm::ivec2{-8, 4}})
   {
     try
     {
@@ -123,8 +124,12 @@ TEST_F(ScreenOverlayTest, ReinitKeepsTheImageObjectAndEmptyViewportsAreRefused)
     {
       EXPECT_STREQ(e.what(), "Cannot create screen overlay because the viewport is empty");
     }
-    EXPECT_EQ(image->getSize(), empty);
+    EXPECT_EQ(image->getSize(), glm::ivec2(8, 4));
+    EXPECT_EQ(image->at(7, 3), (gl::PremultipliedSRGBA8{{255, 0, 0, 255}}));
   }
+  gltest::clear(*target.framebuffer, {0, 1, 0, 1});
+  renderOverlay(overlay, target);
+  EXPECT_EQ(gltest::pixelAt(gltest::readPixels(*target.texture), 8, 7, 0), scenetest::Red);
 }
 
 TEST_F(ScreenOverlayTest, InstancedRenderThrowsAndTheOverlayIsNeverEmpty)

@@ -176,4 +176,35 @@ TEST_F(SpriteTest, InstancesTakeTheirMatricesAndLackReflectivity)
   const gltest::Rgba white{255, 255, 255, 255};
   expectDrawn(target, {{4, white}, {12, white}, {8, scenetest::Black}, {0, scenetest::Black}});
 }
+TEST_F(SpriteTest, InstancesBeyondTheBufferAreDrawnInFurtherDraws)
+{
+  const auto material =
+    scenetest::makeMaterial(std::string{"#define INSTANCED\n"} + SpriteVertexBody, SpriteFragmentBody, "instanced");
+  const auto [matrices, mesh] =
+    render::scene::createInstancedSpriteMesh(-0.25f, -1, 0.25f, 1, {0, 0}, {1, 1}, material, 7, "spr");
+  // the first instance stands left, the one after a full buffer right, the ones between off screen
+  const auto at = [](float x) { return glm::translate(glm::mat4{1.0f}, glm::vec3{x, 0, 0}); };
+  std::vector<glm::mat4> placed(render::scene::MaxSpriteInstances + 1, at(10.0f));
+  placed.front() = at(-0.5f);
+  placed.back() = at(0.5f);
+
+  const auto target = gltest::makeColorTarget({16, 16});
+  gltest::clear(*target.framebuffer, {0, 0, 0, 1});
+  gltest::GlCallLog calls;
+  scenetest::drawInto(target,
+    [&]
+    {
+      render::scene::RenderContext context{RenderMode::FullNonOpaque, std::nullopt, Translucency::NonOpaque};
+      render::scene::renderInstances(*mesh, *matrices, placed, nullptr, context);
+      // nothing to draw draws nothing
+      render::scene::renderInstances(*mesh, *matrices, {}, nullptr, context);
+    });
+  const void* null = nullptr;
+  EXPECT_EQ(calls.calls("glDrawElementsInstanced"),
+    (std::vector<std::string>{gltest::call("glDrawElementsInstanced", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, null, 4096),
+      gltest::call("glDrawElementsInstanced", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, null, 1)}));
+  const gltest::Rgba white{255, 255, 255, 255};
+  expectDrawn(target, {{4, white}, {12, white}, {8, scenetest::Black}});
+  EXPECT_EQ(matrices->size(), render::scene::MaxSpriteInstances);
+}
 } // namespace

@@ -122,11 +122,9 @@ TEST_F(ShaderFiles, BrokenDirectivesStopOnlyTheirOwnFile)
   const Case cases[] = {
     {"missing leading quote", "B1 #include b.glsl", "[B1 ]", "' missing leading \"."},
     {"missing trailing quote", "B1 #include \"b.glsl", "[B1 ]", "' missing trailing \"."},
-    {"empty included file", "B1 #include \"empty.glsl\" B2", "[B1 ]", "': failed to include'"},
   };
   for(const auto& c : cases)
   {
-    write("empty.glsl", "");
     write("b.glsl", c.included);
     const auto shader = write("a.glsl", "[#include \"b.glsl\"]");
     const testsupport::LogCapture log;
@@ -138,20 +136,38 @@ TEST_F(ShaderFiles, BrokenDirectivesStopOnlyTheirOwnFile)
   }
 }
 
-TEST_F(ShaderFiles, MissingFilesThrow)
+TEST_F(ShaderFiles, IncludesThatCannotBeReadFailTheShader)
 {
-  const auto shader = write("a.glsl", "#include \"missing.glsl\"");
-  const testsupport::LogCapture log;
-  try
+  // a missing, an unreadable, an empty include and a folder: each is an error naming the file, never a shader
+  // compiled from the text collected up to there
+  write("empty.glsl", "");
+  const auto locked = write("locked.glsl", "L");
+  fs::permissions(locked, fs::perms::none);
+  fs::create_directories(m_root / "folder.glsl");
+  const bool lockHolds = !std::ifstream{locked}.is_open(); // a privileged user reads it anyway
+  for(const std::string name : {"missing.glsl", "locked.glsl", "empty.glsl", "folder.glsl"})
   {
-    static_cast<void>(resolve(shader));
-    FAIL() << "no exception";
+    if(name == "locked.glsl" && !lockHolds)
+      continue;
+    SCOPED_TRACE(name);
+    write("b.glsl", "B1 #include \"" + name + "\" B2");
+    const auto shader = write("a.glsl", "[#include \"b.glsl\"]");
+    const testsupport::LogCapture log;
+    try
+    {
+      static_cast<void>(resolve(shader));
+      ADD_FAILURE() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "Failed to include shader file \"" + (m_root / name).string() + "\" in \"" +
+                                         (m_root / "b.glsl").string() + "\"");
+    }
+    EXPECT_TRUE(log.contains("Compile failed for shader '\"" + (m_root / "b.glsl").string() + "\"': failed to include'\"" +
+                             (m_root / name).string() + "\"'"));
   }
-  catch(const std::runtime_error& e)
-  {
-    EXPECT_STREQ(e.what(), "required file not found");
-  }
-  EXPECT_TRUE(log.contains("Could not find required file \"" + (m_root / "missing.glsl").string() + "\""));
+  fs::permissions(locked, fs::perms::owner_all);
+
   EXPECT_THROW(static_cast<void>(gl::readAll(m_root / "none")), std::runtime_error);
   EXPECT_THROW(static_cast<void>(gl::readAll(m_root)), std::runtime_error) << "a folder is not a regular file";
 }
