@@ -69,6 +69,71 @@ static_assert(GlyphWidths.size() == GlyphCount);
   return b == '(' || b == ')' || b == '$' || b == '~';
 }
 
+// The font's coding of the letters it has beyond ASCII: the umlauts as the accent mark over the base letter, the
+// sharp s as "=". Other characters the font lacks are skipped.
+struct Replacement
+{
+  char32_t codePoint;
+  std::string_view coded;
+};
+constexpr std::array<Replacement, 7> Replacements{{{U'\u00C4', "~A"},
+  {U'\u00D6', "~O"},
+  {U'\u00DC', "~U"},
+  {U'\u00DF', "="},
+  {U'\u00E4', "~a"},
+  {U'\u00F6', "~o"},
+  {U'\u00FC', "~u"}}};
+
+// One UTF-8 sequence of two to four bytes at the start of bytes: its code point and length, or length 0 when the
+// bytes do not start a well-formed sequence (a lone continuation byte, a truncated, overlong or surrogate form).
+struct Decoded
+{
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+
+[[nodiscard]] Decoded decodeUtf8(std::string_view bytes) noexcept
+{
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if(lead >= 0xC2 && lead <= 0xDF)
+  {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    minimum = 0x80;
+  }
+  else if(lead >= 0xE0 && lead <= 0xEF)
+  {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    minimum = 0x800;
+  }
+  else if(lead >= 0xF0 && lead <= 0xF4)
+  {
+    length = 4;
+    codePoint = lead & 0x07u;
+    minimum = 0x10000;
+  }
+  else
+  {
+    return {};
+  }
+  if(bytes.size() < length)
+    return {};
+  for(std::size_t i = 1; i < length; ++i)
+  {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if((b & 0xC0u) != 0x80u)
+      return {};
+    codePoint = (codePoint << 6u) | (b & 0x3Fu);
+  }
+  if(codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return {};
+  return {codePoint, length};
+}
+
 [[noreturn]] void throwOutOfRange(const char* what, unsigned value, std::size_t position)
 {
   BOOST_THROW_EXCEPTION(std::out_of_range{std::string{what} + " " + std::to_string(value) + " at byte " +
@@ -99,29 +164,29 @@ std::vector<Glyph> Text::layout(std::string_view text, int32_t* width)
   glyphs.reserve(text.size());
   int32_t x = 0;
   bool escaped = false;
-  for(std::size_t i = 0; i < text.size(); ++i)
+  // one byte of the font's coding
+  const auto put = [&glyphs, &x, &escaped](uint8_t b, std::size_t position)
   {
-    const auto b = static_cast<uint8_t>(text[i]);
     if(b == EscapeByte)
     {
       escaped = true;
-      continue;
+      return;
     }
     if(escaped)
     {
       escaped = false;
       if(b >= GlyphCount)
-        throwOutOfRange("escaped glyph index", b, i);
+        throwOutOfRange("escaped glyph index", b, position);
       glyphs.emplace_back(Glyph{b, {x, 0}});
       x += GlyphWidths[b] + 1;
-      continue;
+      return;
     }
     if(b >= 0x10 && b <= 0x1e)
-      continue;
+      return;
     if(b == ' ')
     {
       x += SpaceAdvance;
-      continue;
+      return;
     }
 
     uint8_t glyph = 0;
@@ -129,14 +194,34 @@ std::vector<Glyph> Text::layout(std::string_view text, int32_t* width)
       glyph = b + 81;
     else if(b <= 15)
       glyph = b + 91;
-    else if(b <= LastCharacter)
-      glyph = CharacterGlyphs[b - FirstCharacter];
     else
-      throwOutOfRange("character code", b, i);
+      glyph = CharacterGlyphs[b - FirstCharacter];
 
     glyphs.emplace_back(Glyph{glyph, {x, 0}});
     if(!isAccentMark(b))
       x += GlyphWidths[glyph] + 1;
+  };
+
+  for(std::size_t i = 0; i < text.size(); ++i)
+  {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if(b < 0x80 || escaped)
+    {
+      put(b, i);
+      continue;
+    }
+    const auto decoded = decodeUtf8(text.substr(i));
+    if(decoded.length == 0)
+      continue; // a byte of no UTF-8 sequence
+    for(const auto& replacement : Replacements)
+    {
+      if(replacement.codePoint != decoded.codePoint)
+        continue;
+      for(const char c : replacement.coded)
+        put(static_cast<uint8_t>(c), i);
+      break;
+    }
+    i += decoded.length - 1;
   }
 
   if(width != nullptr)

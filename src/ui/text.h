@@ -21,7 +21,10 @@ class Ui;
 // - 16 ... 30 are ignored;
 // - EscapeByte followed by any byte draws that byte as a raw glyph index (below GlyphCount);
 // - "(", ")", "$" and "~" are accent marks drawn over the following character: they do not advance.
-// Bytes above 129, and escaped glyph indices of GlyphCount or more, are rejected with std::out_of_range.
+// Texts are UTF-8 (translations, titles), so the codes 128 and 129 are never written: a UTF-8 sequence draws its
+// character as the font has it, the umlauts as "~" over the base letter and the sharp s as "="; characters the
+// font lacks and bytes that are not UTF-8 are skipped. Escaped glyph indices of GlyphCount or more, which only
+// the program writes, are rejected with std::out_of_range.
 inline constexpr uint8_t EscapeByte = 0x1f;
 inline constexpr std::size_t GlyphCount = 110;
 inline constexpr int32_t LineHeight = 16;
@@ -43,7 +46,8 @@ struct Glyph
 class Text final
 {
 public:
-  // Lays text out; throws std::out_of_range (naming the byte and its position) for bytes outside the coding.
+  // Lays text out; throws std::out_of_range (naming the byte and its position) for an escaped glyph index
+  // outside the font.
   explicit Text(std::string_view text);
 
   // The layout on its own: the glyphs of text, and through width (may be null) its width in pixels, which is

@@ -48,7 +48,7 @@ TEST(TextLayout, PlacesGlyphsAndMeasuresWidth)
     {"small digits", std::string{"\x00\x0a", 2}, {{81, {0, 0}}, {91, {13, 0}}}, 20},
     {"small letters", "\x0b\x0f", {{102, {0, 0}}, {106, {15, 0}}}, 23},
     {"punctuation", "!?", {{64, {0, 0}}, {65, {6, 0}}}, 17},
-    {"top of the character range", "\x7f\x81", {{0, {0, 0}}, {0, {15, 0}}}, 29},
+    {"top of the character range", "\x7f", {{0, {0, 0}}}, 14},
   };
   for(const auto& c : cases)
   {
@@ -69,11 +69,35 @@ TEST(TextLayout, UmlautMarkupDrawsAccentOverLetter)
   EXPECT_EQ(text.getWidth(), 14);
 }
 
-TEST(TextLayout, RejectsBytesOutsideTheFont)
+TEST(TextLayout, Utf8TextsDrawWhatTheFontHasAndSkipTheRest)
+{
+  // the umlauts and the sharp s as the font writes them; other characters and bytes of no UTF-8 sequence skipped
+  const std::vector<std::pair<std::string, std::string>> cases{
+    {"M\xc3\xbcnchen", "M~unchen"},
+    {"\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc", "~A~O~U~a~o~u"},
+    {"Stra\xc3\x9f" "e", "Stra=e"},
+    {"caf\xc3\xa9!", "caf!"},                       // é: no glyph
+    {"\xe2\x82\xac" "5 \xf0\x9f\x98\x80", "5 "},    // three- and four-byte characters
+    {"ab\xc8", "ab"},                                // a lead byte without its continuation
+    {"\x80\x81x\xff", "x"},                          // bytes that start no sequence
+    {"\xc0\x81" "A\xed\xa0\x80", "A"},                // overlong and surrogate forms
+    {"\xe4" "A", "A"},                                // a Latin-1 byte
+  };
+  for(const auto& [text, coded] : cases)
+  {
+    SCOPED_TRACE(coded);
+    int32_t width = -1;
+    int32_t codedWidth = -1;
+    EXPECT_EQ(Text::layout(text, &width), Text::layout(coded, &codedWidth));
+    EXPECT_EQ(width, codedWidth);
+  }
+  // an escaped glyph index is taken as it is, also above 127
+  EXPECT_EQ(Text::layout("\x1f\x6d\xc3\xa4"), Text::layout("\x1f\x6d~a"));
+}
+
+TEST(TextLayout, RejectsEscapedGlyphsOutsideTheFont)
 {
   const std::vector<std::pair<std::string, std::string>> cases{
-    {"ab\xc8", "character code 200 at byte 2 is outside the bitmap font's range"},
-    {"\x82", "character code 130 at byte 0 is outside the bitmap font's range"},
     {"\x1f\x6e", "escaped glyph index 110 at byte 1 is outside the bitmap font's range"},
     {"x\x1f\xff", "escaped glyph index 255 at byte 2 is outside the bitmap font's range"},
   };
@@ -138,7 +162,7 @@ TEST(BreakLines, WrapsWordsAtTheMeasuredWidth)
 
 TEST(BreakLines, PropagatesLayoutErrors)
 {
-  EXPECT_THROW(std::ignore = ui::breakLines("a \xc8", 100), std::out_of_range);
+  EXPECT_THROW(std::ignore = ui::breakLines("a \x1f\x6e", 100), std::out_of_range);
 }
 
 TEST(TextDraw, AppendsOneSpriteQuadPerGlyphAtAnchorPlusOffset)

@@ -24,7 +24,7 @@ public:
     Right = 2,
   };
 
-  // Lays the text out and fits the label to it. Throws std::out_of_range for bytes outside the font.
+  // Lays the UTF-8 text out and fits the label to it; characters the font lacks are skipped.
   explicit Label(std::string_view text, Alignment alignment = Alignment::Left);
   ~Label() override;
 

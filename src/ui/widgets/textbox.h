@@ -20,7 +20,7 @@ namespace ui::widgets
 class TextBox final : public Widget
 {
 public:
-  // Throws std::out_of_range for bytes outside the font.
+  // The text is UTF-8; characters the font lacks are skipped.
   TextBox(std::string_view text, int32_t width);
   ~TextBox() override;
 

@@ -70,6 +70,20 @@ TEST(MessageBox, KeepsEmptyLinesBetweenNewlines)
   EXPECT_EQ(glyphAnchor(ui, 1).y, 56);
 }
 
+TEST(MessageBox, TranslatedUtf8TextIsDrawnWithTheFontsLetters)
+{
+  // "Ü" is drawn as the accent over "U", like the font's own "~U"; the unknown "€" is left out
+  MessageBox box{"\xc3\x9c" "A\n\xe2\x82\xac"};
+  MessageBox coded{"~UA\n"};
+  EXPECT_EQ(box.getSize(), coded.getSize());
+  auto ui = uitest::makeUi();
+  auto codedUi = uitest::makeUi();
+  EXPECT_NO_THROW(box.draw(ui, uitest::TestFontSource{}));
+  coded.draw(codedUi, uitest::TestFontSource{});
+  ASSERT_EQ(texturedQuads(ui).size(), texturedQuads(codedUi).size());
+  EXPECT_EQ(glyphAnchor(ui, 0), glyphAnchor(ui, 1)) << "the accent sits over its letter";
+}
+
 TEST(MessageBox, ChosenAnswerFadesItsHighlightIn)
 {
   struct Case
@@ -163,7 +177,7 @@ TEST(TextBox, WrapsToTheWidthLessPaddingAndFitsToItsLines)
   EXPECT_EQ(box.getLineCount(), 2u);
   box.setText("abc");
   EXPECT_EQ(box.getLineCount(), 1u);
-  EXPECT_THROW(box.setText("abc def \xc8"), std::out_of_range);
+  EXPECT_THROW(box.setText("abc def \x1f\x6e"), std::out_of_range);
   EXPECT_EQ(box.getText(), "abc");
   EXPECT_EQ(box.getLineCount(), 1u);
 

@@ -43,7 +43,7 @@ TEST(Label, FitsToTextWidthAndLineHeight)
   EXPECT_EQ(label.getSize(), glm::ivec2(14, 16));
   label.fitToContent();
   EXPECT_EQ(label.getSize(), glm::ivec2(26, 16));
-  EXPECT_THROW(Label{"\xc8"}, std::out_of_range);
+  EXPECT_THROW(Label{"\x1f\x6e"}, std::out_of_range);
 }
 
 TEST(Label, HighlightFadesInWithFocusAndOutWithout)
