@@ -1,7 +1,6 @@
 // Keyboard and gamepad input turned into per-update action states through the installed input mapping sets.
 #pragma once
 
-#include "engine/inputmappings.h"
 #include "hid/glfw_axes.h"
 #include "hid/glfw_gamepad_buttons.h"
 #include "hid/glfw_keys.h"

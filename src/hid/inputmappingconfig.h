@@ -8,6 +8,8 @@
 #include "serialization/map.h"
 #include "serialization/named_enum.h"
 #include "serialization/pair.h"
+#include "serialization/serialization.h"
+#include "serialization/string.h"
 #include "serialization/variant.h"
 
 #include <map>
@@ -49,3 +51,34 @@ using InputMappingConfig = std::map<Input, NamedEnum<Action>>;
 // its number.
 [[nodiscard]] std::string toString(const Input& input);
 } // namespace hid
+
+// The set record keeps the name the engine's configuration gives it; the input handler merges the sets.
+namespace engine
+{
+using InputMappingConfig = hid::InputMappingConfig;
+
+// One set of input mappings, typically all keys or all gamepad inputs. Several sets are active at once; their game
+// maps are merged into one map and their menu maps into another, so an input may be bound in at most one set's game
+// map and one set's menu map (see removeSharedInputs). The same input may mean one action in the game and another in
+// the menus.
+struct NamedInputMappingConfig
+{
+  std::string name;           // shown to the player; the default sets carry translated names
+  std::string controllerType; // the controller button icon layout that shows this set's gamepad inputs
+  InputMappingConfig gameMappings;
+  InputMappingConfig menuMappings;
+
+  [[nodiscard]] bool operator==(const NamedInputMappingConfig&) const = default;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("name", name, "controllerType", controllerType, "gameMappings", gameMappings, "menuMappings", menuMappings);
+  }
+
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    ser("name", name, "controllerType", controllerType, "gameMappings", gameMappings, "menuMappings", menuMappings);
+  }
+};
+} // namespace engine
