@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/units.h"
+#include "engine/world/shaderlight.h"
 #include "zemgl/gl/buffer.h"
 
 #include <array>
@@ -24,22 +25,6 @@ struct Room;
 
 namespace engine
 {
-// One point light as the shaders read it from the storage blocks "b_lights" and "b_dynLights".
-struct ShaderLight
-{
-  // render coordinates (x, -y, -z), then 0
-  glm::vec4 position{0.0f};
-  // red, green, blue and a fourth channel, each a strength (1 is a full-intensity room light)
-  glm::vec4 color{0.0f};
-  // render units over which the light fades out
-  float fadeDistance = 0.0f;
-  std::array<float, 3> reserved{};
-};
-static_assert(sizeof(ShaderLight) == 48);
-static_assert(offsetof(ShaderLight, color) == 16 && offsetof(ShaderLight, fadeDistance) == 32);
-
-using LightsBuffer = gl::Buffer<ShaderLight, gl::api::BufferTarget::ShaderStorageBuffer>;
-
 // The process-wide buffer without lights ("empty-lights-buffer"), shared while anything holds it and made
 // anew after the last holder let it go. Needs the GL context; main thread only.
 [[nodiscard]] gsl_lite::not_null<std::shared_ptr<LightsBuffer>> getEmptyLightsBuffer();

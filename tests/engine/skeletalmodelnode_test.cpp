@@ -403,7 +403,7 @@ TEST_F(SkeletalNodeTest, HiddenPartsAndReflectiveColours)
 TEST_F(SkeletalNodeTest, AFailedMergeKeepsThePreviousRenderable)
 {
   const auto previous = node->getRenderable();
-  const auto huge = std::make_shared<RenderMeshData>(70000);
+  const auto huge = skeletaltest::meshOfTriangles(4);
   world.merges.throwOn = huge.get();
   node->getMeshPart(0).visible = false;
   node->getMeshPart(1).mesh = huge;

@@ -5,8 +5,11 @@
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
+#include "engine/world/rendermeshdata.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "loader/file/level/level.h"
+#include "loader/file/mesh.h"
+#include "loader/file/texture.h"
 #include "render/scene/mesh.h"
 
 #include <boost/throw_exception.hpp>
@@ -16,22 +19,20 @@
 #include <string>
 #include <vector>
 
-// The world's render mesh data as far as these tests need it: an identity and a vertex count.
-namespace engine::world
-{
-class RenderMeshData
-{
-public:
-  explicit RenderMeshData(std::size_t vertices = 3) : vertices{vertices}
-  {
-  }
-  std::size_t vertices;
-};
-} // namespace engine::world
-
 namespace skeletaltest
 {
 using engine::world::RenderMeshData;
+
+// Render mesh data of that many coloured triangles, three vertices each.
+inline std::shared_ptr<RenderMeshData> meshOfTriangles(std::size_t triangles)
+{
+  loader::file::Mesh mesh;
+  mesh.normals.assign(3, glm::ivec3{0, -1, 0});
+  mesh.vertices = {{core::Length{0}, core::Length{0}, core::Length{0}},
+    {core::Length{1}, core::Length{0}, core::Length{0}}, {core::Length{0}, core::Length{0}, core::Length{1}}};
+  mesh.coloredTriangles.assign(triangles, loader::file::Triangle{{0, 1, 2}, 0, 0});
+  return std::make_shared<RenderMeshData>(mesh, std::span<const engine::world::AtlasTile>{}, loader::file::Palette{});
+}
 
 // Keyframe k: box values, root offset, two packed rotations (x in bits 20..29, y 10..19, z 0..9).
 struct KeyframeValues
@@ -144,7 +145,7 @@ public:
     if(&mesh == m_log.throwOn)
       throw gsl_lite::narrowing_error{};
     m_log.parts.emplace_back(AppendedPart{&mesh, m_counter++, reflective});
-    m_vertices += mesh.vertices;
+    m_vertices += mesh.getVertices().size();
   }
   void skip() override
   {
@@ -198,7 +199,7 @@ public:
   TestWorld() : m_tables{m_level}
   {
     for(int i = 0; i < 4; ++i)
-      m_meshes.meshes.emplace_back(MeshEntry{std::make_shared<RenderMeshData>(3 + i)});
+      m_meshes.meshes.emplace_back(MeshEntry{meshOfTriangles(1 + i)});
     model.type = core::TypeId{uint16_t{7}};
     model.frames = m_tables.getAnimation(0).frames;
     model.animations = &m_tables.getAnimation(0);

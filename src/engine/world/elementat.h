@@ -3,6 +3,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -16,5 +17,12 @@ template <typename T> [[nodiscard]] const T& elementAt(const std::vector<T>& vec
   if(index >= vector.size())
     BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
   return vector[index];
+}
+
+template <typename T> [[nodiscard]] const T& elementAt(std::span<const T> elements, std::size_t index)
+{
+  if(index >= elements.size())
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+  return elements[index];
 }
 } // namespace engine::world

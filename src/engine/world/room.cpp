@@ -5,8 +5,10 @@
 #include "elementat.h"
 #include "engine/location.h"
 #include "loader/file/datatypes.h"
+#include "render/scene/node.h"
 
 #include <boost/throw_exception.hpp>
+#include <set>
 #include <stdexcept>
 
 namespace engine::world
@@ -62,6 +64,62 @@ const Sector* Room::getSectorByAbsolutePosition(const core::GenericVec<core::Len
     (worldPosition.x - position.x) / core::SectorSize, (worldPosition.z - position.z) / core::SectorSize);
 }
 
+std::vector<const Room*> Room::collectLightRooms(std::size_t depth) const
+{
+  if(lights.empty())
+    return {};
+
+  // rooms live in one vector, so their addresses order them as the vector does
+  std::set<const Room*> rooms{this};
+  for(std::size_t i = 0; i < depth; ++i)
+  {
+    std::set<const Room*> next;
+    for(const Room* room : rooms)
+    {
+      next.emplace(room);
+      for(const auto& portal : room->portals)
+        next.emplace(portal.adjoiningRoom.get());
+    }
+    rooms = std::move(next);
+  }
+  return {rooms.begin(), rooms.end()};
+}
+
+void Room::collectShaderLights(std::size_t depth)
+{
+  bufferLights.clear();
+  if(lights.empty())
+  {
+    if(lightsBuffer == nullptr || lightsBuffer->size() != 0)
+      lightsBuffer = std::make_shared<LightsBuffer>("lights-buffer", gl::api::BufferUsage::StaticDraw, 0);
+    return;
+  }
+
+  for(const Room* room : collectLightRooms(depth))
+  {
+    for(const auto& light : room->lights)
+    {
+      if(light.intensity <= 0)
+        continue;
+      const auto intensity = static_cast<float>(light.intensity) / 4096.0f;
+      ShaderLight& shaderLight = bufferLights.emplace_back();
+      shaderLight.position = glm::vec4{light.position.toRenderSystem(), 0.0f};
+      shaderLight.color = glm::vec4{intensity};
+      shaderLight.fadeDistance = light.fadeDistance.get<float>();
+    }
+  }
+  lightsBuffer = std::make_shared<LightsBuffer>(
+    "lights-buffer", gl::api::BufferUsage::StaticDraw, std::span<const ShaderLight>{bufferLights});
+}
+
+void Room::resetScenery()
+{
+  gsl_Expects(node != nullptr);
+  render::scene::removeAllChildren(gsl_lite::make_not_null(node));
+  for(const auto& child : sceneryNodes)
+    render::scene::setParent(gsl_lite::make_not_null(child), node);
+}
+
 std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, const std::vector<Box>& boxes,
   const std::vector<floordata::FloorDataValue>& floorData)
 {
@@ -86,8 +144,17 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
       room.lights.push_back({light.position, light.intensity1, core::Length{light.fade1}});
 
     room.portals.reserve(record.portals.size());
-    for(const auto& portal : record.portals)
+    for(std::size_t p = 0; p < record.portals.size(); ++p)
+    {
+      const auto& portal = record.portals[p];
+      if(Portal::hasZeroNormal(portal))
+      {
+        // it has no side to face and no mesh to draw
+        BOOST_LOG_TRIVIAL(warning) << "Portal " << p << " of " << room.getName() << " has no normal, left out";
+        continue;
+      }
       room.portals.emplace_back(portal, rooms);
+    }
 
     if(record.alternateRoom >= 0)
       room.alternateRoom = &elementAt(rooms, static_cast<std::size_t>(record.alternateRoom));

@@ -7,6 +7,7 @@
 #include "core/vec.h"
 #include "portal.h"
 #include "sector.h"
+#include "shaderlight.h"
 #include "serialization/serialization.h"
 #include "serialization/vector.h"
 #include "serialization/vector_element.h"
@@ -15,6 +16,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -28,20 +30,19 @@ namespace loader::file
 struct Room;
 }
 
+namespace render::material
+{
+class Material;
+}
+
 namespace render::scene
 {
 class Node;
 }
 
-namespace gl
-{
-template <typename T, api::BufferTarget Target> class Buffer;
-}
-
 namespace engine
 {
 struct Location;
-struct ShaderLight;
 } // namespace engine
 
 namespace engine::world
@@ -92,7 +93,9 @@ struct Room
   std::vector<Light> lights;
   // the lights that reach the room as the shaders read them, shared with every lighting in the room; made
   // with the room's scene node
-  std::shared_ptr<gl::Buffer<ShaderLight, gl::api::BufferTarget::ShaderStorageBuffer>> lightsBuffer;
+  std::shared_ptr<LightsBuffer> lightsBuffer;
+  // the lights last written to lightsBuffer
+  std::vector<ShaderLight> bufferLights;
   std::vector<Portal> portals;
   std::vector<Sector> sectors;
   std::vector<RoomStaticMesh> staticMeshes;
@@ -125,6 +128,23 @@ struct Room
   // truncating toward zero (so 1..1023 units before the origin is column or
   // row 0); null, with a warning, outside the grid.
   [[nodiscard]] const Sector* getSectorByAbsolutePosition(const core::GenericVec<core::Length>& worldPosition) const;
+
+  // The rooms whose lights reach this one: itself and the rooms up to depth portals away, each once, in room
+  // vector order. A room without lights of its own takes none from its neighbours and gets the empty set.
+  [[nodiscard]] std::vector<const Room*> collectLightRooms(std::size_t depth) const;
+  // Rebuilds bufferLights from the lights with a positive intensity of collectLightRooms(depth) and writes them to
+  // a new "lights-buffer". A room without lights keeps a buffer that already is empty. Needs the GL context.
+  void collectShaderLights(std::size_t depth);
+
+  // The dust node ("Room:<id>/dust-particles", placed at the room's origin, not attached to the room node): null
+  // when dust is off, else a jittered lattice of points filling the vertex bounding box, spaced by the density
+  // (0 counts as 1). The mesh of a density is built once per room geometry (showing the loading screen text) and
+  // reused afterwards. Needs roomGeometry and the GL context.
+  void regenerateDust(const std::function<void(const std::string&)>& showLoadingScreen,
+    const gsl_lite::not_null<std::shared_ptr<render::material::Material>>& material, bool enabled, uint8_t density);
+
+  // Makes the scenery nodes the only children of the room node again (after a savegame was loaded).
+  void resetScenery();
 
   // serialization: the sectors in place and the alternate room. Context: as
   // for Sector.
