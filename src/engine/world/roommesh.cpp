@@ -174,6 +174,8 @@ RoomMeshData buildRoomMeshData(const Room& room, const loader::file::Room& recor
     if(!isWaterSurface(room, record, triangle.vertices))
       addPolygon(data, record, triangle.vertices, triangle.textureIndex, atlasTiles, animator);
   }
+  if(!data.nonOpaqueIndices.empty())
+    BOOST_LOG_TRIVIAL(debug) << "room " << room.physicalId << " is non-opaque";
   return data;
 }
 
@@ -182,8 +184,6 @@ RoomMesh buildRoomMesh(const Room& room, const loader::file::Room& record, std::
   const std::function<int32_t()>& lightingMode)
 {
   const auto data = buildRoomMeshData(room, record, atlasTiles, animator);
-  if(!data.nonOpaqueIndices.empty())
-    BOOST_LOG_TRIVIAL(debug) << "room " << room.physicalId << " is non-opaque";
 
   const auto noSmoothing = []
   {

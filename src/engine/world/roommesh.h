@@ -41,7 +41,8 @@ struct RoomMeshData
   std::vector<uint16_t> nonOpaqueIndices;
 };
 
-// Converts the room's record polygons and registers every corner with the animator. A vertex or tile index out of
+// Converts the room's record polygons and registers every corner with the animator; logs (debug) a room with
+// non-opaque polygons. A vertex or tile index out of
 // range throws std::out_of_range, a corner past 16-bit indices gsl_lite::narrowing_error.
 [[nodiscard]] RoomMeshData buildRoomMeshData(const Room& room, const loader::file::Room& record,
   std::span<const AtlasTile> atlasTiles, render::TextureAnimator& animator);
