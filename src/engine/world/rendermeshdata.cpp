@@ -89,7 +89,7 @@ public:
       }
       m_vertices.emplace_back(vertex);
     }
-    addIndices<N>(base, tile.textureKey.blendingMode == 0);
+    appendFaceIndices<N>(tile.textureKey.blendingMode == 0 ? m_opaque : m_nonOpaque, base);
   }
 
   template <std::size_t N> void addColored(const std::array<uint32_t, N>& corners, uint16_t textureIndex)
@@ -113,7 +113,7 @@ public:
       vertex.normal = normalOf(corners, positions, i);
       m_vertices.emplace_back(vertex);
     }
-    addIndices<N>(base, color.a >= 1.0f);
+    appendFaceIndices<N>(color.a >= 1.0f ? m_opaque : m_nonOpaque, base);
   }
 
 private:
@@ -152,21 +152,6 @@ private:
     return faceNormal(positions[0], positions[1], positions[2]);
   }
 
-  template <std::size_t N> void addIndices(std::size_t base, bool opaque)
-  {
-    auto& indices = opaque ? m_opaque : m_nonOpaque;
-    if constexpr(N == 4)
-    {
-      for(const std::size_t offset : {0u, 1u, 2u, 0u, 2u, 3u})
-        indices.emplace_back(toIndex(base, offset));
-    }
-    else
-    {
-      for(const std::size_t offset : {0u, 1u, 2u})
-        indices.emplace_back(toIndex(base, offset));
-    }
-  }
-
   const loader::file::Mesh& m_mesh;
   std::span<const AtlasTile> m_tiles;
   const loader::file::Palette& m_palette;
@@ -196,11 +181,6 @@ bool isRectangle(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, 
   return true;
 }
 
-uint16_t toIndex(std::size_t base, std::size_t offset)
-{
-  return gsl_lite::narrow<uint16_t>(base + offset);
-}
-
 RenderMeshData::RenderMeshData(
   const loader::file::Mesh& mesh, std::span<const AtlasTile> atlasTiles, const loader::file::Palette& palette)
 {
@@ -227,7 +207,7 @@ void RenderMeshData::append(const RenderMeshData& other, const glm::u8vec4& refl
     {
       target.reserve(target.size() + source.size());
       for(const auto index : source)
-        target.emplace_back(toIndex(offset, index));
+        target.emplace_back(gsl_lite::narrow<uint16_t>(std::size_t{offset} + index));
     };
     appendIndices(m_opaqueIndices, other.m_opaqueIndices);
     appendIndices(m_nonOpaqueIndices, other.m_nonOpaqueIndices);

@@ -3,6 +3,7 @@
 
 #include "engine/world/atlastile.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -135,6 +136,13 @@ static_assert(offsetof(RenderMeshData::RenderVertex, reflective) == 140);
 // consecutive edges is at most 1e-14 in size. Other quads are drawn with the general quad mapping.
 [[nodiscard]] bool isRectangle(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3) noexcept;
 
-// The index base + offset of a face corner, failing with gsl_lite::narrowing_error beyond 16 bits.
-[[nodiscard]] uint16_t toIndex(std::size_t base, std::size_t offset);
+// The triangle list of a face whose N (3 or 4) corners start at vertex base: base + 0, 1, 2 and, for a quad,
+// base + 0, 2, 3. An index beyond 16 bits throws gsl_lite::narrowing_error.
+template <std::size_t N> void appendFaceIndices(std::vector<uint16_t>& indices, std::size_t base)
+{
+  static_assert(N == 3 || N == 4);
+  constexpr std::array<std::size_t, 6> Offsets{0, 1, 2, 0, 2, 3};
+  for(std::size_t i = 0; i < (N == 4 ? 6 : 3); ++i)
+    indices.emplace_back(gsl_lite::narrow<uint16_t>(base + Offsets[i]));
+}
 } // namespace engine::world

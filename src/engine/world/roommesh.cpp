@@ -93,17 +93,7 @@ void addPolygon(RoomMeshData& data, const loader::file::Room& record, const std:
     data.uvs.emplace_back(render::AnimatedUV{glm::vec3{tile.uv[i], layer}, quadUv12, quadUv34});
   }
 
-  auto& indices = tile.textureKey.blendingMode == 0 ? data.opaqueIndices : data.nonOpaqueIndices;
-  if constexpr(N == 4)
-  {
-    for(const std::size_t offset : {0u, 1u, 2u, 0u, 2u, 3u})
-      indices.emplace_back(toIndex(base, offset));
-  }
-  else
-  {
-    for(const std::size_t offset : {0u, 1u, 2u})
-      indices.emplace_back(toIndex(base, offset));
-  }
+  appendFaceIndices<N>(tile.textureKey.blendingMode == 0 ? data.opaqueIndices : data.nonOpaqueIndices, base);
 
   for(std::size_t i = 0; i < N; ++i)
     animator.registerVertex(textureIndex, static_cast<int32_t>(i), base + i);
