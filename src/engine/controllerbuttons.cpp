@@ -1,7 +1,7 @@
 #include "engine/controllerbuttons.h"
 
 #include "core/logging.h"
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "serialization/vector.h"
 #include "serialization/yamldocument.h"
 #include "zemgl/gl/cimgwrapper.h"

@@ -1,7 +1,7 @@
 // Controller button icons: the pictures of "buttons.yaml", placed in the level's texture atlas, one sprite each.
 #pragma once
 
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 #include "hid/glfw_axes.h"
 #include "hid/glfw_gamepad_buttons.h"
 #include "hid/inputmappingconfig.h"

@@ -1,7 +1,7 @@
 // The game's bitmap font: a view of the level's glyph sprites.
 #pragma once
 
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>

@@ -1,6 +1,6 @@
 #include "ui.h"
 
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/program.h"
 #include "zemgl/gl/renderstate.h"

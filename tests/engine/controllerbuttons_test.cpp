@@ -1,5 +1,5 @@
 #include "engine/controllerbuttons.h"
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"

@@ -1,7 +1,7 @@
 // Level meshes as GPU-ready vertices and 16-bit triangle lists, merged part by part into skinned meshes.
 #pragma once
 
-#include "engine/world/atlastile.h"
+#include "render/texture/atlastile.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // coordinate buffer the animator rewrites, and the dust meshes built so far).
 #pragma once
 
-#include "render/textureanimator.h"
+#include "render/texture/textureanimator.h"
 
 #include <array>
 #include <cstdint>

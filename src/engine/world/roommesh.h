@@ -1,7 +1,7 @@
 // A room's polygons as one mesh, and the room's floating dust.
 #pragma once
 
-#include "engine/world/atlastile.h"
+#include "render/texture/atlastile.h"
 #include "engine/world/roomgeometry.h"
 
 #include <cstdint>

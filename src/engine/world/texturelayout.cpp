@@ -2,12 +2,12 @@
 
 #include "core/i18n.h"
 #include "core/logging.h"
-#include "engine/world/atlastile.h"
+#include "render/texture/atlastile.h"
 #include "engine/world/levelpageregion.h"
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 #include "loader/file/level/level.h"
 #include "loader/qxx/qxx.h"
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>

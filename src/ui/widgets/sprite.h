@@ -1,7 +1,7 @@
 // One level sprite (a controller button icon, for example) with a fading selection highlight.
 #pragma once
 
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 #include "widget.h"
 
 #include <cstdint>

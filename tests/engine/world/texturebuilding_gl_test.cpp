@@ -1,7 +1,7 @@
 // The atlas pages uploaded for real: the "all-textures" array from a fresh build and from the cache.
 #include "engine/world/texturebuilding.h"
 #include "engine/world/texturecache.h"
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "texturetesting.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/texture.h"

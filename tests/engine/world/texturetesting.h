@@ -3,8 +3,8 @@
 
 #include "support/tempdir.h"
 
-#include "engine/world/atlastile.h"
-#include "engine/world/sprite.h"
+#include "render/texture/atlastile.h"
+#include "render/texture/sprite.h"
 #include "loader/file/level/level.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/world/atlastile.h"
+#include "render/texture/atlastile.h"
 
 #include "loader/file/texture.h"
 

@@ -1,4 +1,4 @@
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 
 #include "zemgl/gl/cimgwrapper.h"
 

@@ -1,7 +1,7 @@
 // Texture animation: sequences read from the level's word list, vertex registration, tile cycling and the
 // rewritten texture-coordinate records, in memory and through the mapped GL buffer.
-#include "engine/world/atlastile.h"
-#include "render/textureanimator.h"
+#include "render/texture/atlastile.h"
+#include "render/texture/textureanimator.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"

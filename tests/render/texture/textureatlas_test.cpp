@@ -1,4 +1,4 @@
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/cimgwrapper.h"
 

@@ -2,7 +2,7 @@
 // coordinate buffers.
 #pragma once
 
-#include "engine/world/atlastile.h"
+#include "render/texture/atlastile.h"
 #include "zemgl/gl/vertexbuffer.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/world/sprite.h"
+#include "render/texture/sprite.h"
 
 #include <cmath>
 
