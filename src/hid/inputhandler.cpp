@@ -342,7 +342,46 @@ std::optional<std::pair<GlfwAxis, GlfwAxisDir>> InputHandler::takeRecentlyPresse
   return std::exchange(inputRecords().recentlyPressedAxis, std::nullopt);
 }
 
-void keyCallback(GLFWwindow* /*window*/, int key, int /*scancode*/, int action, int /*mods*/)
+namespace
+{
+// GLFW calls back from C code, through which no exception may unwind: a failed event is logged and dropped.
+template <typename THandler> void dropOnFailure(const char* event, const THandler& handler) noexcept
+{
+  try
+  {
+    handler();
+  }
+  catch(...)
+  {
+    try
+    {
+      try
+      {
+        throw;
+      }
+      catch(const std::exception& e)
+      {
+        BOOST_LOG_TRIVIAL(error) << "Dropped " << event << ": " << e.what();
+      }
+      catch(...)
+      {
+        BOOST_LOG_TRIVIAL(error) << "Dropped " << event;
+      }
+    }
+    catch(...)
+    {
+      // not even the log took it
+    }
+  }
+}
+} // namespace
+
+void keyCallback(GLFWwindow* /*window*/, int key, int /*scancode*/, int action, int /*mods*/) noexcept
+{
+  dropOnFailure("key event", [key, action] { handleKeyEvent(key, action); });
+}
+
+void handleKeyEvent(int key, int action)
 {
   if(key < 0)
     return;
@@ -369,9 +408,9 @@ void keyCallback(GLFWwindow* /*window*/, int key, int /*scancode*/, int action, 
   }
 }
 
-void joystickCallback(int jid, int event)
+void joystickCallback(int jid, int event) noexcept
 {
-  handleJoystickEvent(getGlfwJoysticks(), jid, event);
+  dropOnFailure("joystick event", [jid, event] { handleJoystickEvent(getGlfwJoysticks(), jid, event); });
 }
 
 void handleJoystickEvent(const Joysticks& joysticks, int jid, int event)

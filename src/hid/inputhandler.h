@@ -89,12 +89,16 @@ private:
   std::map<Input, Action> m_mergedMenuInputMappings;
 };
 
-// GLFW's key callback: tracks held keys and the recently pressed key; repeats and unknown keys are ignored. An action
-// other than press, release or repeat throws std::domain_error "unexpected key action".
-void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+// GLFW's key callback: handleKeyEvent for the key and action. No exception leaves it (GLFW calls from C): an event
+// whose handling fails is logged at error as "Dropped key event: " + the error and dropped.
+void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) noexcept;
+// Tracks held keys and the recently pressed key; repeats and unknown keys are ignored. An action other than press,
+// release or repeat throws std::domain_error "unexpected key action".
+void handleKeyEvent(int key, int action);
 
-// GLFW's joystick callback: tracks which connected joysticks are gamepads.
-void joystickCallback(int jid, int event);
+// GLFW's joystick callback: handleJoystickEvent with GLFW's joystick queries. No exception leaves it: a failed event is
+// logged at error as "Dropped joystick event: " + the error and dropped.
+void joystickCallback(int jid, int event) noexcept;
 // The same with the given joystick queries. An event other than connected or disconnected throws std::domain_error
 // "invalid joystick connection event".
 void handleJoystickEvent(const Joysticks& joysticks, int jid, int event);

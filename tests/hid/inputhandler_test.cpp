@@ -395,7 +395,7 @@ TEST_F(InputHandlerTest, KeyCallbackTracksPressesAndIgnoresRepeatsAndUnknownKeys
 
   try
   {
-    hid::keyCallback(nullptr, static_cast<int>(GlfwKey::A), 0, 7, 0);
+    hid::handleKeyEvent(static_cast<int>(GlfwKey::A), 7);
     FAIL() << "expected std::domain_error";
   }
   catch(const std::domain_error& e)
@@ -403,6 +403,28 @@ TEST_F(InputHandlerTest, KeyCallbackTracksPressesAndIgnoresRepeatsAndUnknownKeys
     EXPECT_STREQ(e.what(), "unexpected key action");
   }
   EXPECT_FALSE(handler->hasKey(GlfwKey::A));
+}
+
+TEST_F(InputHandlerTest, CallbacksFromGlfwLogAndDropFailedEvents)
+{
+  // GLFW calls from C: an exception unwinding through it would end the program
+  static_assert(noexcept(hid::keyCallback(nullptr, 0, 0, 0, 0)) && noexcept(hid::joystickCallback(0, 0)));
+  auto handler = makeHandler();
+  const testsupport::LogCapture log;
+  EXPECT_NO_THROW(hid::keyCallback(nullptr, static_cast<int>(GlfwKey::A), 0, 7, 0));
+  EXPECT_NO_THROW(hid::joystickCallback(0, 0x40003));
+  EXPECT_NO_THROW(hid::joystickCallback(hid::MaxJoystickId + 1, GLFW_CONNECTED));
+  const auto errors = log.messages(boost::log::trivial::error);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "Dropped key event: unexpected key action");
+  EXPECT_EQ(errors[1], "Dropped joystick event: invalid joystick connection event");
+  EXPECT_TRUE(errors[2].starts_with("Dropped joystick event: ")) << errors[2];
+  EXPECT_FALSE(handler->hasKey(GlfwKey::A));
+
+  // the next event goes through as usual
+  hid::keyCallback(nullptr, static_cast<int>(GlfwKey::A), 0, GLFW_PRESS, 0);
+  EXPECT_TRUE(handler->hasKey(GlfwKey::A));
+  releaseKey(GlfwKey::A);
 }
 
 TEST_F(InputHandlerTest, ConstructionReadsTheDatabaseAndScansJoysticks)
