@@ -55,11 +55,11 @@ AudioStreamDecoder::AudioStreamDecoder(AVFormatContext* fmtContext, bool substit
 
 AudioStreamDecoder::~AudioStreamDecoder() = default;
 
-bool AudioStreamDecoder::push(const AVPacket& packet)
+size_t AudioStreamDecoder::push(const AVPacket& packet)
 {
   const std::lock_guard lock{m_mutex};
   if(packet.stream_index != m_stream->index || queuedChunks() >= MaxQueuedChunks)
-    return false;
+    return 0;
 
   // Packets without a time stamp keep the position of the last one that had one.
   if(packet.pts != AV_NOPTS_VALUE)
@@ -69,6 +69,7 @@ bool AudioStreamDecoder::push(const AVPacket& packet)
     handleSendPacketError(sent);
 
   const auto channels = static_cast<size_t>(getChannels());
+  size_t decoded = 0;
   int received = 0;
   while((received = avcodec_receive_frame(m_stream->context, m_frame.frame)) == 0)
   {
@@ -88,12 +89,13 @@ bool AudioStreamDecoder::push(const AVPacket& packet)
       BOOST_THROW_EXCEPTION(std::runtime_error{"Error while converting"});
     chunk.resize(static_cast<size_t>(converted) * channels);
     m_queue.emplace_back(std::move(chunk));
+    ++decoded;
   }
 
   if(received != AVERROR(EAGAIN))
     BOOST_LOG_TRIVIAL(info) << "Audio stream chunk decoded: " << ffmpeg::getAvError(received);
 
-  return true;
+  return decoded;
 }
 
 void AudioStreamDecoder::handleSendPacketError(int code)

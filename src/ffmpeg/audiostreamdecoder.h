@@ -42,10 +42,12 @@ public:
   AudioStreamDecoder(const AudioStreamDecoder&) = delete;
   AudioStreamDecoder& operator=(const AudioStreamDecoder&) = delete;
 
-  // Decodes a packet of this stream into the queue. False for a packet of
-  // another stream or while the queue is full. One accepted packet may add
-  // several chunks, so the queue can briefly hold a few more than the limit.
-  bool push(const AVPacket& packet);
+  // Decodes a packet of this stream into the queue and returns the number of
+  // chunks (decoded frames) it added: 0 for a packet of another stream, while
+  // the queue is full, or when the decoder gave no frame for it. One packet
+  // may add several chunks, so the queue can briefly hold a few more than the
+  // limit.
+  size_t push(const AVPacket& packet);
 
   // Copies up to frames frames from the queue and fills the rest of the
   // frames * channels samples with zeros; returns the frames copied.

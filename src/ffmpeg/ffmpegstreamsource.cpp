@@ -2,6 +2,7 @@
 
 #include "audiostreamdecoder.h"
 #include "averror.h"
+#include "queuefilling.h"
 #include "core/logging.h"
 
 #include <algorithm>
@@ -54,28 +55,19 @@ BasicFfmpegStreamSource::~BasicFfmpegStreamSource() = default;
 
 void BasicFfmpegStreamSource::fillQueue(bool looping)
 {
-  // A looping input that yields no sound between two ends would never fill
-  // the queue; one pass without any sound ends the filling.
-  bool pushedSinceRewind = true;
-  while(!m_decoder->isFull())
+  const auto nextPacket = [this]
   {
     const int result = av_read_frame(m_fmtContext.get(), m_packet.get());
     if(result == AVERROR_EOF)
-    {
-      if(!looping || !pushedSinceRewind)
-        return;
-      // The queued end of the input is still heard before the beginning.
-      m_decoder->rewind();
-      pushedSinceRewind = false;
-      continue;
-    }
+      return detail::PacketOutcome::End;
     if(result != 0)
-      return;
-
-    if(m_decoder->push(*m_packet))
-      pushedSinceRewind = true;
+      return detail::PacketOutcome::Error;
+    const auto decoded = m_decoder->push(*m_packet);
     av_packet_unref(m_packet.get());
-  }
+    return decoded > 0 ? detail::PacketOutcome::Decoded : detail::PacketOutcome::NothingDecoded;
+  };
+  // The queued end of the input is still heard before the beginning.
+  detail::fillQueue([this] { return m_decoder->isFull(); }, nextPacket, [this] { m_decoder->rewind(); }, looping);
 }
 
 size_t BasicFfmpegStreamSource::read(int16_t* buffer, size_t frameCount, bool looping)
