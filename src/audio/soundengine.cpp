@@ -6,6 +6,8 @@
 #include "util/helpers.h"
 #include "voice.h"
 
+#include <tuple>
+
 namespace audio
 {
 SoundEngine::SoundEngine() : m_device{std::make_unique<Device>()}
@@ -157,6 +159,11 @@ std::shared_ptr<StreamVoice> SoundEngine::tryGetStream(uint64_t slot) const
 void SoundEngine::freeSlot(uint64_t slot)
 {
   m_slots.erase(slot);
+}
+
+void SoundEngine::requireStreamFile(const std::filesystem::path& path)
+{
+  std::ignore = util::ensureFileExists(path);
 }
 
 void SoundEngine::removeSlotStreams()

@@ -132,6 +132,8 @@ private:
   // Slot streams that play on, and the empty slots forgotten.
   [[nodiscard]] std::vector<std::pair<uint64_t, std::shared_ptr<StreamVoice>>> pruneSlots();
   void removeSlotStreams();
+  // The check createStream makes of its file: throws as util::ensureFileExists does.
+  static void requireStreamFile(const std::filesystem::path& path);
 
   gsl_lite::not_null<std::unique_ptr<Device>> m_device;
   std::unordered_map<const Emitter*, VoicesByBuffer> m_voices;
@@ -160,15 +162,14 @@ template <typename TContext>
 void SoundEngine::deserialize(
   const serialization::Deserializer<TContext>& ser, const std::filesystem::path& rootPath, VoiceGroup& voiceGroup)
 {
-  removeSlotStreams();
-
   std::map<uint64_t, std::filesystem::path> names;
   std::map<uint64_t, std::chrono::milliseconds> positions;
   std::map<uint64_t, bool> looping;
   ser("streamNames", names, "streamPositions", positions, "streamLooping", looping);
 
-  // Checked before any stream starts, so a broken savegame leaves no stream
-  // playing outside a slot.
+  // All three maps and the files are checked before the old streams stop, so a
+  // broken savegame leaves the slots playing as they were and no stream playing
+  // outside a slot.
   for(const auto& [slot, name] : names)
   {
     for(const auto& [key, has] :
@@ -178,8 +179,10 @@ void SoundEngine::deserialize(
         BOOST_THROW_EXCEPTION(serialization::Exception{
           "Slot " + std::to_string(slot) + " of streamNames has no entry in " + std::string{key}});
     }
+    requireStreamFile(rootPath / name);
   }
 
+  removeSlotStreams();
   for(const auto& [slot, name] : names)
   {
     const auto path = rootPath / name;

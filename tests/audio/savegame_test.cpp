@@ -175,6 +175,10 @@ TEST_F(SoundEngineSavegame, BrokenSavegamesFailClearly)
       })
   {
     SCOPED_TRACE(c.yaml);
+    // the savegame is checked whole before the stream of the game so far stops
+    const auto old = engine.createStream(root / "music" / "other.wav", 0ms);
+    old->play();
+    engine.setStream(0, old, root / "music" / "other.wav");
     testsupport::LogCapture log;
     try
     {
@@ -185,7 +189,10 @@ TEST_F(SoundEngineSavegame, BrokenSavegamesFailClearly)
     {
       EXPECT_THAT(testsupport::failureText(e, log), testing::HasSubstr(c.failure));
     }
-    EXPECT_EQ(engine.getDevice().getStreamCount(), 0u) << "no stream plays outside a slot";
+    EXPECT_FALSE(old->isStopped());
+    EXPECT_EQ(engine.tryGetStream(0), old.get());
+    EXPECT_EQ(engine.getDevice().getStreamCount(), 1u) << "no stream plays outside a slot";
+    engine.reset();
   }
 }
 } // namespace
