@@ -1,12 +1,14 @@
 // The player's graphics options, stored under "renderSettings" in "config.yaml".
 #pragma once
 
+#include "serialization/exception.h"
 #include "serialization/optional.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 #include "serialization/string.h"
 
 #include <algorithm>
+#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -22,6 +24,7 @@ namespace render
 struct RenderSettings
 {
   bool crtActive = false;
+  static constexpr std::uint8_t MaxCrtVersion = 2;
   std::uint8_t crtVersion = 1; // 0, 1 or 2
   bool dof = true;
   bool lensDistortion = true;
@@ -108,6 +111,9 @@ struct RenderSettings
   {
     ser.ensureIsMap();
     serializeMembers(ser, *this, [](auto& field) { return serialization::Optional{field}; });
+    // Refused here: the CRT effect would otherwise fail only when the renderer builds it, mid-run.
+    if(crtVersion > MaxCrtVersion)
+      BOOST_THROW_EXCEPTION(serialization::Exception{"invalid crt version"});
   }
 
 private:

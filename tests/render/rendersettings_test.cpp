@@ -98,7 +98,7 @@ TEST(RenderSettings, AbsentAndNullKeysKeepTheCurrentValues)
   auto pack = render::RenderSettings{};
   pack.glidosPack = "/packs/equiv.txt";
   auto few = render::RenderSettings{};
-  few.crtVersion = 7; // not one of the offered values, but it fits the field
+  few.crtVersion = 2;
   few.brightness = -100;
   few.fxaaPreset = 255;
   few.anisotropyLevel = 0;
@@ -116,7 +116,7 @@ TEST(RenderSettings, AbsentAndNullKeysKeepTheCurrentValues)
     {"  contrast: 40\n", render::RenderSettings{}},
     {"  constrast: -20\n", contrast},
     {"  glidosPack: /packs/equiv.txt\n", pack},
-    {"  crtVersion: 7\n  brightness: -100\n  fxaaPreset: 255\n  anisotropyLevel: 0\n", few},
+    {"  crtVersion: 2\n  brightness: -100\n  fxaaPreset: 255\n  anisotropyLevel: 0\n", few},
   };
   for(const auto& c : cases)
   {
@@ -137,6 +137,8 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     {"  brightness: 200\n", "narrowing_error"},
     {"  brightness: -129\n", "narrowing_error"},
     {"  fxaaPreset: 256\n", "narrowing_error"},
+    // Fits the field, but no CRT effect has that version.
+    {"  crtVersion: 3\n", "invalid crt version"},
     {"  dustDensity: -1\n", "could not deserialize value"},
     {"  hbao: yes\n", "could not deserialize value"},
     {"  hbao: ~\n", "could not deserialize value"}, // only the tagged null counts as null

@@ -1,0 +1,34 @@
+#include "effectpass.h"
+
+#include "render/material/material.h"
+#include "screenpass.h"
+
+namespace render::pass
+{
+EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::string name,
+  const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
+  const gsl_lite::not_null<std::shared_ptr<Handle>>& input)
+    : m_name{std::move(name)}
+    , m_mesh{scene::createScreenQuad({0, 0}, {0, 0}, material, scene::Translucency::Opaque, m_name)}
+    , m_colorBufferHandle{makeTarget<Pixel>(input->getTexture()->getSize(), m_name + "-color", true)}
+    , m_fb{gl::FrameBufferBuilder{}.colorTexture(m_colorBufferHandle->getTexture()).build(m_name + "-fb")}
+{
+  m_mesh->bind("u_input", handleSetter(input));
+  m_mesh->bind("u_time",
+    [startTime](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    {
+      const auto elapsed
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
+      uniform.set(static_cast<float>(elapsed.count()));
+    });
+  m_mesh->getRenderState().merge(m_fb->getRenderState());
+}
+
+void EffectPass::render(bool inWater)
+{
+  m_mesh->bind("u_inWater",
+    [value = inWater ? 1.0f : 0.0f](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    { uniform.set(value); });
+  drawPassQuad(*m_fb, *m_mesh);
+}
+} // namespace render::pass

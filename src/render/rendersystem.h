@@ -1,0 +1,88 @@
+// The renderer's root: the camera, the scene graph, the shader cache, the material manager, the shadow
+// maps and the render pipeline of one engine run.
+#pragma once
+
+#include "renderpipeline.h"
+#include "rendersettings.h"
+
+#include <filesystem>
+#include <functional>
+#include <glm/vec2.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+
+namespace render::material
+{
+class MaterialManager;
+class ShaderCache;
+} // namespace render::material
+
+namespace render::scene
+{
+class Camera;
+class CSM;
+class SceneGraph;
+} // namespace render::scene
+
+namespace render
+{
+// Builds its parts in the order camera, scene graph, shader cache, material manager, shadow maps, pipeline
+// and releases them in reverse. Settings reach the renderer only through apply. The presenter drives the
+// frames through the accessors. Main thread with the GL context current.
+class RenderSystem final
+{
+public:
+  // How far the frame lies between two logic ticks, 0 to 1.
+  using InterTickFactorGetter = std::function<float()>;
+
+  // Shadow-map side length in texels for the settings.
+  [[nodiscard]] static int32_t shadowMapResolution(const RenderSettings& settings) noexcept
+  {
+    return settings.highQualityShadows ? 2048 : 1024;
+  }
+
+  // Shaders come from engineDataRoot / "shaders". Of the settings only the shadow-map quality is read
+  // here; the rest takes effect with the first apply.
+  RenderSystem(const std::filesystem::path& engineDataRoot, const glm::ivec2& renderViewport,
+    const glm::ivec2& uiViewport, const glm::ivec2& displayViewport, const RenderSettings& settings,
+    InterTickFactorGetter interTickFactorGetter);
+  ~RenderSystem();
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+  RenderSystem(RenderSystem&&) = delete;
+  RenderSystem& operator=(RenderSystem&&) = delete;
+
+  // Camera size, shadow-map resolution, the pipeline's settings, texture filtering, then the viewports.
+  void apply(const RenderSettings& settings, const glm::ivec2& renderViewport, const glm::ivec2& uiViewport,
+    const glm::ivec2& displayViewport);
+
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& getCamera() const noexcept
+  {
+    return m_camera;
+  }
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>>& getSceneGraph() const noexcept
+  {
+    return m_sceneGraph;
+  }
+  [[nodiscard]] material::MaterialManager& getMaterialManager() const noexcept
+  {
+    return *m_materialManager;
+  }
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<scene::CSM>>& getCSM() const noexcept
+  {
+    return m_csm;
+  }
+  [[nodiscard]] RenderPipeline& getRenderPipeline() const noexcept
+  {
+    return *m_renderPipeline;
+  }
+
+private:
+  gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
+  gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>> m_sceneGraph;
+  gsl_lite::not_null<std::shared_ptr<material::ShaderCache>> m_shaderCache;
+  gsl_lite::not_null<std::unique_ptr<material::MaterialManager>> m_materialManager;
+  gsl_lite::not_null<std::shared_ptr<scene::CSM>> m_csm;
+  std::unique_ptr<RenderPipeline> m_renderPipeline;
+};
+} // namespace render

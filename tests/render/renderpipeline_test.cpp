@@ -1,0 +1,293 @@
+// The render pipeline and the render system with the shipped shaders: which effects the settings put in
+// the chains, when the targets are rebuilt, that a failed rebuild keeps the working pipeline, and whole
+// frames drawn through the render system onto a small window.
+#include "render/material/materialmanager.h"
+#include "render/pass/geometrypass.h"
+#include "render/pass/hbaopass.h"
+#include "render/pass/worldcompositionpass.h"
+#include "render/renderpipeline.h"
+#include "render/rendersystem.h"
+#include "render/scene/camera.h"
+#include "render/scene/csm.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/glfixture.h"
+
+#include <filesystem>
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+using render::RenderSettings;
+
+std::vector<std::string> names(const std::vector<render::RenderPipeline::EffectPtr>& chain)
+{
+  std::vector<std::string> result;
+  for(const auto& effect : chain)
+    result.emplace_back(effect->getName());
+  return result;
+}
+
+// Small targets, software rendering: everything at 32 x 24, the UI at half, low-resolution shadows.
+RenderSettings smallSettings()
+{
+  RenderSettings settings;
+  settings.highQualityShadows = false;
+  return settings;
+}
+
+class RenderPipelineTest : public gltest::GlTest
+{
+protected:
+  void SetUp() override
+  {
+    GlTest::SetUp();
+    if(IsSkipped() || HasFatalFailure())
+      return;
+    system = std::make_unique<render::RenderSystem>(
+      QE_DATA_DIR, RenderViewport, UiViewport, DisplayViewport, smallSettings(), []() { return 0.0f; });
+  }
+
+  void TearDown() override
+  {
+    system.reset();
+  }
+
+  render::RenderPipeline& pipeline() const
+  {
+    return system->getRenderPipeline();
+  }
+
+  void apply(const RenderSettings& settings) const
+  {
+    system->apply(settings, RenderViewport, UiViewport, DisplayViewport);
+  }
+
+  static constexpr glm::ivec2 RenderViewport{32, 24};
+  static constexpr glm::ivec2 UiViewport{32, 24};
+  static constexpr glm::ivec2 DisplayViewport{64, 48};
+  std::unique_ptr<render::RenderSystem> system;
+};
+
+TEST_F(RenderPipelineTest, SettingsComposeTheEffectChains)
+{
+  struct Case
+  {
+    const char* label;
+    std::function<void(RenderSettings&)> change;
+    std::vector<std::string> world;
+    std::vector<std::string> backbuffer;
+  };
+  const auto allOff = [](RenderSettings& s)
+  {
+    s.hbao = s.edges = s.fxaaActive = s.lensDistortion = s.velvia = s.filmGrain = false;
+  };
+  const std::vector<std::string> alwaysOn{"fx:underwater-movement", "fx:reflective", "fx:death"};
+  const std::vector<Case> cases{
+    {"defaults", [](RenderSettings&) {},
+      {"fx:masking", "fx:fxaa", "fx:underwater-movement", "fx:reflective", "fx:lens", "fx:velvia", "fx:death",
+        "fx:filmGrain"},
+      {}},
+    {"all optional effects off", allOff, alwaysOn, {}},
+    {"edges only", [&](RenderSettings& s) { allOff(s), s.edges = true; },
+      {"fx:masking", "fx:underwater-movement", "fx:reflective", "fx:death"}, {}},
+    {"crt 2 with brightness", [&](RenderSettings& s) { allOff(s), s.crtActive = true, s.crtVersion = 2,
+                                 s.brightnessEnabled = true, s.brightness = -5; },
+      alwaysOn, {"postfx:crt2", "postfx:brightness-contrast"}},
+    // Enabled with 0, or a value while disabled: no adjustment.
+    {"brightness 0, contrast disabled", [&](RenderSettings& s) { allOff(s), s.brightnessEnabled = true,
+                                          s.contrast = 30; },
+      alwaysOn, {}},
+    {"crt 0, contrast only", [&](RenderSettings& s) { allOff(s), s.crtActive = true, s.crtVersion = 0,
+                               s.contrastEnabled = true, s.contrast = 10, s.brightness = 50; },
+      alwaysOn, {"postfx:crt0", "postfx:brightness-contrast"}},
+  };
+  for(const auto& c : cases)
+  {
+    auto settings = smallSettings();
+    c.change(settings);
+    apply(settings);
+    EXPECT_EQ(names(pipeline().getWorldEffects()), c.world) << c.label;
+    EXPECT_EQ(names(pipeline().getBackbufferEffects()), c.backbuffer) << c.label;
+  }
+
+  // The masking effect reads only the passes that are on.
+  for(const auto& [hbao, edges] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}})
+  {
+    auto settings = smallSettings();
+    settings.hbao = hbao;
+    settings.edges = edges;
+    apply(settings);
+    const auto& masking = *pipeline().getWorldEffects().front();
+    ASSERT_EQ(masking.getName(), "fx:masking");
+    EXPECT_EQ(masking.getMesh()->findUniformSetter("u_ao") != nullptr, hbao);
+    EXPECT_EQ(masking.getMesh()->findUniformSetter("u_edges") != nullptr, edges);
+  }
+}
+
+TEST_F(RenderPipelineTest, ResizeRebuildsOnlyOnChangeAndFailedRebuildsKeepThePipeline)
+{
+  auto& manager = system->getMaterialManager();
+  const auto geometry = pipeline().getGeometryPass();
+  const auto effects = pipeline().getWorldEffects();
+  pipeline().resize(manager, RenderViewport, UiViewport, DisplayViewport, false);
+  EXPECT_EQ(pipeline().getGeometryPass(), geometry);
+  EXPECT_EQ(pipeline().getWorldEffects(), effects);
+
+  // Only the UI viewport changes: everything is new all the same.
+  pipeline().resize(manager, {66, 42}, {20, 20}, DisplayViewport, false);
+  EXPECT_NE(pipeline().getGeometryPass(), geometry);
+  EXPECT_NE(pipeline().getWorldEffects().front(), effects.front());
+  EXPECT_EQ(pipeline().getHBAOPass()->getBlurredBuffer()->getTexture()->getSize(), glm::ivec2(16, 10));
+  EXPECT_EQ(pipeline().getBackbuffer()->getSize(), DisplayViewport);
+
+  // An unknown CRT version fails the rebuild; the pipeline keeps its passes, chains and settings.
+  const auto before = pipeline().getGeometryPass();
+  const auto settingsBefore = pipeline().getRenderSettings();
+  auto bad = smallSettings();
+  bad.crtActive = true;
+  bad.crtVersion = 3;
+  try
+  {
+    pipeline().apply(bad, manager);
+    ADD_FAILURE() << "no failure";
+  }
+  catch(const std::out_of_range& e)
+  {
+    EXPECT_STREQ(e.what(), "invalid crt version");
+  }
+  EXPECT_EQ(pipeline().getGeometryPass(), before);
+  EXPECT_EQ(pipeline().getRenderSettings(), settingsBefore);
+  EXPECT_EQ(pipeline().getRenderViewport(), glm::ivec2(66, 42));
+  // With the CRT off any version builds.
+  bad.crtActive = false;
+  EXPECT_NO_THROW(pipeline().apply(bad, manager));
+}
+
+TEST_F(RenderPipelineTest, ApplyFollowsCameraShadowQualityAndViewports)
+{
+  const auto csm = system->getCSM();
+  EXPECT_EQ(csm->getResolution(), 1024);
+  auto settings = smallSettings();
+  settings.velvia = false;
+  apply(settings);
+  EXPECT_EQ(system->getCSM(), csm);
+
+  system->apply(settings, {40, 20}, UiViewport, DisplayViewport);
+  EXPECT_FLOAT_EQ(system->getCamera()->getAspectRatio(), 2.0f);
+  EXPECT_EQ(pipeline().getRenderViewport(), glm::ivec2(40, 20));
+  EXPECT_EQ(pipeline().getGeometryPass()->getColorBuffer()->getTexture()->getSize(), glm::ivec2(40, 20));
+}
+
+// Reads a texture of 8-bit RGB texels.
+std::vector<uint8_t> readRgb(const gl::Texture2D<gl::SRGB8>& texture)
+{
+  const auto size = texture.getSize();
+  std::vector<uint8_t> data(static_cast<std::size_t>(size.x * size.y * 3));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTextureImage(texture.getHandle(), 0, GL_RGB, GL_UNSIGNED_BYTE, static_cast<GLsizei>(data.size()), data.data());
+  return data;
+}
+
+TEST_F(RenderPipelineTest, FramesRunThroughEveryPassWithEachEffectOnAndOff)
+{
+  auto& p = pipeline();
+  const auto drawFrame = [&]()
+  {
+    p.resize(system->getMaterialManager(), RenderViewport, UiViewport, DisplayViewport, false);
+    p.clearBackbuffer();
+    p.updateCamera(system->getCamera());
+    p.bindGeometryFrameBuffer(
+      [&]()
+      {
+        // Something to see: the lower left quarter of the colour buffer red.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, RenderViewport.x / 2, RenderViewport.y / 2);
+        const std::array<float, 4> red{1, 0, 0, 1};
+        glClearBufferfv(GL_COLOR, 0, red.data());
+        glDisable(GL_SCISSOR_TEST);
+      },
+      system->getCamera()->getFarPlane());
+    p.bindPortalFrameBuffer([](const gl::RenderState&) {});
+    p.worldCompositionPass({}, false);
+    p.bindUiFrameBuffer([]() {});
+    p.renderUiFrameBuffer(1.0f);
+    p.renderBackbufferEffects();
+    glFinish();
+  };
+
+  // The G-buffer after its clear, before anything is drawn.
+  p.bindGeometryFrameBuffer([]() {}, 1000.0f);
+  const auto& geometry = *p.getGeometryPass();
+  std::array<uint8_t, 4> colour{};
+  glGetTextureSubImage(geometry.getColorBuffer()->getTexture()->getHandle(), 0, 3, 3, 0, 1, 1, 1, GL_RGBA,
+    GL_UNSIGNED_BYTE, sizeof(colour), colour.data());
+  EXPECT_EQ(colour, (std::array<uint8_t, 4>{0, 0, 0, 1}));
+  std::array<float, 3> position{};
+  glGetTextureSubImage(geometry.getPositionBuffer()->getTexture()->getHandle(), 0, 3, 3, 0, 1, 1, 1, GL_RGB, GL_FLOAT,
+    sizeof(position), position.data());
+  EXPECT_EQ(position, (std::array<float, 3>{0, 0, -1000.0f}));
+
+  drawFrame();
+  // The world is drawn at half the display size: every world pixel is a 2 x 2 block of the backbuffer.
+  const auto pixels = readRgb(*p.getBackbufferTexture()->getTexture());
+  const auto at = [&](int x, int y, int channel)
+  {
+    return pixels.at(static_cast<std::size_t>((y * DisplayViewport.x + x) * 3 + channel));
+  };
+  for(int y = 0; y < DisplayViewport.y; y += 2)
+    for(int x = 0; x < DisplayViewport.x; x += 2)
+      for(int c = 0; c < 3; ++c)
+      {
+        ASSERT_EQ(at(x, y, c), at(x + 1, y, c)) << x << "," << y;
+        ASSERT_EQ(at(x, y, c), at(x, y + 1, c)) << x << "," << y;
+        ASSERT_EQ(at(x, y, c), at(x + 1, y + 1, c)) << x << "," << y;
+      }
+  EXPECT_GT(at(8, 8, 0), 100);  // red quarter
+  EXPECT_LT(at(56, 40, 0), 60); // dark elsewhere
+
+  std::filesystem::create_directories(QE_TEST_OUTPUT_DIR);
+  std::vector<uint8_t> rgba;
+  for(int y = DisplayViewport.y - 1; y >= 0; --y)
+    for(int x = 0; x < DisplayViewport.x; ++x)
+      rgba.insert(rgba.end(), {at(x, y, 0), at(x, y, 1), at(x, y, 2), uint8_t{255}});
+  gl::CImgWrapper{rgba.data(), DisplayViewport.x, DisplayViewport.y, false}.savePng(
+    (std::filesystem::path{QE_TEST_OUTPUT_DIR} / "renderpipeline-frame.png").string());
+
+  // Every effect and pass switched on and off in turn draws a frame without GL errors.
+  while(glGetError() != GL_NO_ERROR)
+  {
+  }
+  const std::vector<std::pair<const char*, std::function<void(RenderSettings&, bool)>>> switches{
+    {"crt", [](RenderSettings& s, bool on) { s.crtActive = on; }},
+    {"dof", [](RenderSettings& s, bool on) { s.dof = on; }},
+    {"lens", [](RenderSettings& s, bool on) { s.lensDistortion = on; }},
+    {"film grain", [](RenderSettings& s, bool on) { s.filmGrain = on; }},
+    {"water denoise", [](RenderSettings& s, bool on) { s.waterDenoise = on; }},
+    {"hbao", [](RenderSettings& s, bool on) { s.hbao = on; }},
+    {"edges", [](RenderSettings& s, bool on) { s.edges = on; }},
+    {"velvia", [](RenderSettings& s, bool on) { s.velvia = on; }},
+    {"fxaa", [](RenderSettings& s, bool on) { s.fxaaActive = on; }},
+    {"bloom", [](RenderSettings& s, bool on) { s.bloom = on; }},
+    {"brightness", [](RenderSettings& s, bool on) { s.brightnessEnabled = on, s.brightness = 20; }},
+    {"contrast", [](RenderSettings& s, bool on) { s.contrastEnabled = on, s.contrast = -20; }},
+    {"divisor", [](RenderSettings& s, bool on) { s.renderResolutionDivisorActive = on; }},
+  };
+  for(const auto& [label, set] : switches)
+    for(const bool on : {true, false})
+    {
+      auto settings = smallSettings();
+      set(settings, on);
+      apply(settings);
+      drawFrame();
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << label << " " << on;
+    }
+  for(const bool inWater : {true, false})
+  {
+    p.worldCompositionPass({}, inWater);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "in water " << inWater;
+  }
+}
+} // namespace
