@@ -1,7 +1,7 @@
 // The launcher's entry point: the Qt application and the launcher window of one pass.
 #pragma once
 
-#include "launcher/launchrequest.h"
+#include "shared/launchrequest.h"
 
 #include <optional>
 

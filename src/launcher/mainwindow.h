@@ -3,7 +3,7 @@
 #pragma once
 
 #include "launcher/import.h"
-#include "launcher/launchrequest.h"
+#include "shared/launchrequest.h"
 #include "launcher/updatecheck.h"
 
 #include <QColor>

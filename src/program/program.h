@@ -5,7 +5,7 @@
 // that the loop can run with stand-ins.
 #pragma once
 
-#include "launcher/launchrequest.h"
+#include "shared/launchrequest.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-// What the launcher hands to the program entry when the player presses "Launch".
+// What the launcher hands to the program entry when the player presses "Launch"; it lives beneath both.
 #pragma once
 
 #include <string>
