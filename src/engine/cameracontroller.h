@@ -10,7 +10,7 @@
 #include "engine/floordata/floordata.h"
 #include "engine/world/camerasink.h"
 #include "engine/world/room.h"
-#include "location.h"
+#include "engine/world/location.h"
 #include "serialization/objectreference.h"
 #include "serialization/quantity.h"
 #include "serialization/scalars.h"

@@ -5,7 +5,7 @@
 #include "core/units.h"
 #include "core/vec.h"
 #include "engine/world/heightqueries.h"
-#include "location.h"
+#include "engine/world/location.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "box.h"
 #include "core/logging.h"
 #include "elementat.h"
-#include "engine/location.h"
+#include "engine/world/location.h"
 #include "loader/file/datatypes.h"
 #include "render/scene/node.h"
 

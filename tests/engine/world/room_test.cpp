@@ -1,4 +1,4 @@
-#include "engine/location.h"
+#include "engine/world/location.h"
 #include "engine/world/room.h"
 #include "loader/file/level/level.h"
 #include "support/levelfile/level.h"

@@ -1,4 +1,5 @@
-// engine::Location: a room of the level and an absolute position in it.
+// engine::Location: a room of the level and an absolute position in it; beside the rooms it names, so the
+// world's own queries can take it.
 #pragma once
 
 #include "core/units.h"

@@ -1,4 +1,4 @@
-#include "engine/location.h"
+#include "engine/world/location.h"
 #include "engine/world/worldtesting.h"
 #include "support/logcapture.h"
 
