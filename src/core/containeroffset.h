@@ -47,16 +47,21 @@ template <typename TOffset, typename TElement> struct ContainerOffset
     return static_cast<TIndex>(offset / sizeof(TElement));
   }
 
-  // Adds to the offset; throws std::out_of_range when the sum does not fit.
-  template <std::unsigned_integral U> [[nodiscard]] constexpr ContainerOffset operator+(U delta) const
+  // Advances by a count of elements (count * sizeof(TElement) bytes); throws
+  // std::out_of_range "Index addition causes overflow" when the bytes or the
+  // sum do not fit the offset type.
+  template <std::unsigned_integral U> [[nodiscard]] constexpr ContainerOffset operator+(U count) const
   {
-    return ContainerOffset{detail::checkedIndexAdd(offset, delta)};
+    TOffset bytes{};
+    if(__builtin_mul_overflow(count, sizeof(TElement), &bytes))
+      BOOST_THROW_EXCEPTION(std::out_of_range{"Index addition causes overflow"});
+    return ContainerOffset{detail::checkedIndexAdd(offset, bytes)};
   }
 
   // Leaves the value unchanged when it throws.
-  template <std::unsigned_integral U> constexpr ContainerOffset& operator+=(U delta)
+  template <std::unsigned_integral U> constexpr ContainerOffset& operator+=(U count)
   {
-    return *this = *this + delta;
+    return *this = *this + count;
   }
 
   [[nodiscard]] friend constexpr bool operator==(const ContainerOffset&, const ContainerOffset&) noexcept = default;

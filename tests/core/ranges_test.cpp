@@ -47,13 +47,19 @@ TEST(ContainerOffset, ByteOffsetsBecomeIndices)
     EXPECT_NE(core::throwSite(e)->function.find("index"), std::string::npos);
   }
 
+  // additions count elements: three words on from word 5 is word 8, 16 bytes on
+  EXPECT_EQ((WordOffset{10} + 3u).offset, 16u);
+  EXPECT_EQ((WordOffset{10} + 3u).index(), 8u);
+  EXPECT_EQ((core::ContainerOffset<uint32_t, uint64_t>{8} + uint16_t{2}).index(), 3u);
+
   WordOffset o{0xFFFFFFF0u};
-  EXPECT_EQ((o + 0xFu).offset, 0xFFFFFFFFu);
-  EXPECT_THROW((void)(o + 0x10u), std::out_of_range);
-  EXPECT_THROW(o += 0x10u, std::out_of_range);
+  EXPECT_EQ((o + 7u).offset, 0xFFFFFFFEu);
+  EXPECT_THROW((void)(o + 8u), std::out_of_range);
+  EXPECT_THROW((void)(WordOffset{0} + 0x80000000u), std::out_of_range) << "the byte count itself overflows";
+  EXPECT_THROW(o += 8u, std::out_of_range);
   EXPECT_EQ(o.offset, 0xFFFFFFF0u) << "a failed addition leaves the value unchanged";
   o += 2u;
-  EXPECT_EQ(o.offset, 0xFFFFFFF2u);
+  EXPECT_EQ(o.offset, 0xFFFFFFF4u);
 }
 
 TEST(ContainerOffset, IndexRangesAreChecked)

@@ -251,6 +251,7 @@ TEST_F(QeModule, ClassesWithoutConstructorsAndFinalClasses)
 TEST_F(QeModule, CreatureInfoPropertiesUseDegrees)
 {
   engine::ai::CreatureInfo info;
+  EXPECT_EQ(info.maxTurnSpeed.get(), 0xB60000) << "a new record turns 1 degree per frame";
   py::dict scope;
   scope["info"] = py::cast(&info, py::return_value_policy::reference);
   py::exec(R"(
