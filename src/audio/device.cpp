@@ -1,6 +1,7 @@
 #include "device.h"
 
 #include "core/logging.h"
+#include "core/threadsignalstack.h"
 #include "ffmpeg/abstractstreamsource.h"
 #include "handle.h"
 #include "loadefx.h"
@@ -109,6 +110,7 @@ Device::Device()
 
   m_streamUpdater = std::thread{[this]()
     {
+      const core::ThreadSignalStack signalStack;
       while(!m_shutdown)
       {
         update();

@@ -1,6 +1,7 @@
 #include "network/wispencoopclient.h"
 
 #include "core/logging.h"
+#include "core/threadsignalstack.h"
 #include "network/protocol.h"
 
 #include <atomic>
@@ -506,6 +507,7 @@ void WispenCoopClient::start()
   gsl_Expects(!m_thread.joinable());
   m_thread = std::thread{[impl = m_impl.get()]()
     {
+      const core::ThreadSignalStack signalStack;
       impl->run();
     }};
 }

@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "core/threadsignalstack.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,10 +38,6 @@ constexpr std::array HookedSignals{
   HookedSignal{SIGINT, "interrupt (SIGINT)", false},
   HookedSignal{SIGTERM, "termination request (SIGTERM)", false},
 };
-
-// Large enough for the logging and symbolisation that run on it after a stack
-// overflow.
-constexpr std::size_t AlternateStackSize = std::size_t{1} << 20;
 
 // Output through write(2) only, usable inside a signal handler: no allocation,
 // no locks, no locale.
@@ -262,23 +258,9 @@ void CrashHandler::install(std::string applicationId, const std::filesystem::pat
 
 void CrashHandler::installHooks()
 {
-  // Kept for the rest of the process.
-  void* stack =
-    ::mmap(nullptr, AlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if(stack != MAP_FAILED)
-  {
-    stack_t alternate{};
-    alternate.ss_sp = stack;
-    alternate.ss_size = AlternateStackSize;
-    if(::sigaltstack(&alternate, nullptr) != 0)
-      BOOST_LOG_TRIVIAL(warning)
-        << "Could not install the alternate signal stack; a stack overflow will not be reported";
-  }
-  else
-  {
-    BOOST_LOG_TRIVIAL(warning)
-      << "Could not allocate the alternate signal stack; a stack overflow will not be reported";
-  }
+  // The installing thread's stack, kept for the rest of the process; the threads the program starts make their own.
+  static const auto* const mainThreadStack = new core::ThreadSignalStack{};
+  (void)mainThreadStack;
 
   for(const auto& hooked : HookedSignals)
   {

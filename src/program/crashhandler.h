@@ -15,8 +15,9 @@
 //    async-signal-safe calls only, before the crash callback runs.
 // 4. The crash callback (logging, symbolised stack trace, log rotation) runs.
 // 5. The process ends with exit code 3; no destructor or exit handler runs.
-// Signals run on an alternate stack (for the installing thread), so a stack
-// overflow is reported too.
+// Signals run on the faulting thread's alternate stack, so a stack overflow is
+// reported too: install gives the installing thread one, and every thread the
+// program starts makes its own with core::ThreadSignalStack.
 #pragma once
 
 #include <array>

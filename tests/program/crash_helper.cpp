@@ -1,6 +1,7 @@
 // A program that crashes on request, for the crash-reporting tests: it runs the
 // program loop with a launcher that asks for one run, and the run crashes the
 // way argv[1] names.
+#include "core/threadsignalstack.h"
 #include "program/crashhandler.h"
 #include "program/program.h"
 
@@ -70,6 +71,16 @@ void crashOnWorkerThread()
   worker.join();
 }
 
+void overflowOnWorkerThread()
+{
+  std::thread worker{[]
+    {
+      const core::ThreadSignalStack signalStack;
+      (void)recurseWithoutEnd(0);
+    }};
+  worker.join();
+}
+
 void crashWhileTheReportHangs()
 {
   auto& handler = CrashHandler::instance();
@@ -105,6 +116,7 @@ const std::map<std::string, void (*)()> Crashes{
       (void)recurseWithoutEnd(0);
     }},
   {"thread", &crashOnWorkerThread},
+  {"threadoverflow", &overflowOnWorkerThread},
   {"sigterm",
     []
     {

@@ -112,6 +112,7 @@ TEST(CrashReport, EndsTheProcessWithExitCodeThreeAndWritesDumpAndLog)
     {"fpe", "arithmetic error (SIGFPE), signal 8", "crashWithDivisionByZero", true},
     {"overflow", "segmentation fault (SIGSEGV)", "recurseWithoutEnd", true},
     {"thread", "segmentation fault (SIGSEGV)", "crashWithSegmentationFault", true},
+    {"threadoverflow", "segmentation fault (SIGSEGV)", "recurseWithoutEnd", true},
     {"sigterm", "termination request (SIGTERM), signal 15", nullptr, true},
     {"hang", "segmentation fault (SIGSEGV)", nullptr, false},
     {"recrash", "abort (SIGABRT)", nullptr, false},

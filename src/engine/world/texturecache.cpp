@@ -1,6 +1,7 @@
 #include "engine/world/texturecache.h"
 
 #include "core/logging.h"
+#include "core/threadsignalstack.h"
 #include "loader/qxx/qxx.h"
 #include "render/etc2/etc2.h"
 #include "render/etc2/pvr.h"
@@ -188,8 +189,12 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path)
     const int count = std::min(BlockRowsPerPart, blockRows - first);
     const auto out =
       blocks.subspan(static_cast<std::size_t>(first) * blockRowBytes, static_cast<std::size_t>(count) * blockRowBytes);
-    jobs.emplace_back(std::async(std::launch::async, [rgba, width, height, first, count, out]
-      { render::etc2::encodeBlockRows(rgba, width, height, first, count, out); }));
+    jobs.emplace_back(std::async(std::launch::async,
+      [rgba, width, height, first, count, out]
+      {
+        const core::ThreadSignalStack signalStack;
+        render::etc2::encodeBlockRows(rgba, width, height, first, count, out);
+      }));
   }
   for(auto& job : jobs)
     job.wait();
@@ -204,6 +209,7 @@ std::future<CachedPage> loadCachePage(const std::filesystem::path& path, int pag
   return std::async(std::launch::async,
     [path, pageSize]
     {
+      const core::ThreadSignalStack signalStack;
       BOOST_LOG_TRIVIAL(info) << "Loading cache texture " << path;
       render::etc2::DecodedImage image;
       try
