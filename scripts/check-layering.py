@@ -202,13 +202,18 @@ def check(source, build, allow_list_path):
     used = set()
     errors = []
 
-    # The "uses" graph between our libraries: links, then includes.
-    uses = defaultdict(dict)  # library -> {library: [why]}
+    # The "uses" graph between our libraries: links, then includes. An allowed
+    # line leaves its edge out of the cycle search; it counts as used while its
+    # include is unlinked or its edge lies on a cycle of the full graph.
+    uses = defaultdict(dict)  # library -> {library: [why]}, allowed lines left out
+    full = defaultdict(set)   # every edge
+    allowed_edges = []        # (entry, from, to, unlinked)
     for library in ours:
         for dep, style in graph.get(library, []):
             if dep in ours and dep != library:
+                full[library].add(dep)
                 if ('link', library, dep) in allowed:
-                    used.add(('link', library, dep))
+                    allowed_edges.append((('link', library, dep), library, dep, False))
                     continue
                 uses[library].setdefault(dep, []).append(f'{library} links {dep} ({style})')
 
@@ -220,12 +225,14 @@ def check(source, build, allow_list_path):
         other = library_of(os.path.relpath(header, 'src'), libraries)
         if own is None or other is None or own == other:
             continue
+        full[own].add(other)
+        unlinked = other not in reach.setdefault(own, reachable(own, graph))
         entry = ('include', path, header)
         if entry in allowed:
-            used.add(entry)
+            allowed_edges.append((entry, own, other, unlinked))
             continue
         uses[own].setdefault(other, []).append(f'{path} includes {header}')
-        if other not in reach.setdefault(own, reachable(own, graph)):
+        if unlinked:
             errors.append(f'{path}: includes {header}, but library {own} does not link {other}')
 
     by_file, by_folder = test_targets(source, build)
@@ -243,6 +250,13 @@ def check(source, build, allow_list_path):
             used.add(entry)
             continue
         errors.append(f'{path}: includes {header}, but {" / ".join(sorted(targets))} does not link {other}')
+
+    component_of = {}
+    for component in strongly_connected(ours, full):
+        component_of.update((member, tuple(component)) for member in component)
+    for entry, a, b, unlinked in allowed_edges:
+        if unlinked or (a in component_of and component_of.get(b) == component_of[a]):
+            used.add(entry)
 
     for component in strongly_connected(ours, uses):
         members = set(component)
