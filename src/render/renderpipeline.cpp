@@ -52,7 +52,9 @@ void RenderPipeline::resize(material::MaterialManager& materialManager, const gl
   const auto portalPass
     = gsl_lite::make_shared<pass::PortalPass>(materialManager, geometryPass, glm::vec2{renderViewport});
   targets.portalPass = portalPass;
-  targets.hbaoPass = std::make_shared<pass::HBAOPass>(materialManager, renderViewport / 4, geometryPass);
+  // A render viewport under 4 pixels must not give an empty ambient-occlusion target.
+  targets.hbaoPass = std::make_shared<pass::HBAOPass>(
+    materialManager, glm::max(renderViewport / 4, glm::ivec2{1, 1}), geometryPass);
   targets.edgeDetectionPass = std::make_shared<pass::EdgeDetectionPass>(materialManager, renderViewport, geometryPass);
   targets.worldCompositionPass = std::make_shared<pass::WorldCompositionPass>(materialManager,
     pass::CompositionSettings{m_renderSettings.dof, m_renderSettings.bloom, m_renderSettings.waterDenoise},
