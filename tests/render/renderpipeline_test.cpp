@@ -9,10 +9,18 @@
 #include "render/rendersystem.h"
 #include "render/scene/camera.h"
 #include "render/scene/csm.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "render/scene/scenegraph.h"
+#include "zemgl/gl/buffer.h"
+#include "zemgl/gl/vertexarray.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/glfixture.h"
 
+#include <array>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
+#include <span>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -191,27 +199,108 @@ std::vector<uint8_t> readRgb(const gl::Texture2D<gl::SRGB8>& texture)
   return data;
 }
 
+// A room of the test: the inside of a box, floor grey-green, back wall red, side walls blue and yellow,
+// ceiling grey, untextured, drawn with a world geometry material and lit by one light.
+struct RoomVertex
+{
+  glm::vec3 position;
+  glm::vec3 normal;
+  glm::vec4 color;
+  glm::vec3 texCoord;
+};
+
+struct TestRoom
+{
+  using Mesh = render::scene::MeshImpl<uint16_t, RoomVertex>;
+  using Lights = gl::Buffer<std::array<float, 12>, gl::api::BufferTarget::ShaderStorageBuffer>;
+
+  std::shared_ptr<render::scene::Node> node = std::make_shared<render::scene::Node>("room");
+  std::shared_ptr<Lights> lights;
+  std::shared_ptr<Lights> noLights;
+
+  explicit TestRoom(render::material::MaterialManager& manager)
+  {
+    static const gl::VertexAttributeMapping attributes{
+      {"a_position", gl::VertexAttribute{&RoomVertex::position}},
+      {"a_normal", gl::VertexAttribute{&RoomVertex::normal}},
+      {"a_color", gl::VertexAttribute{&RoomVertex::color}},
+      {"a_texCoord", gl::VertexAttribute{&RoomVertex::texCoord}},
+    };
+    std::vector<RoomVertex> vertices;
+    std::vector<uint16_t> indices;
+    const auto quad = [&](const std::array<glm::vec3, 4>& corners, const glm::vec3& normal, const glm::vec4& color)
+    {
+      const auto first = static_cast<uint16_t>(vertices.size());
+      for(const auto& corner : corners)
+        vertices.push_back({corner, normal, color, {0, 0, -1}});
+      for(const int i : {0, 1, 2, 0, 2, 3})
+        indices.push_back(static_cast<uint16_t>(first + i));
+    };
+    constexpr float X = 1024, Y = 1536, Z = 2048;
+    quad({{{-X, 0, -Z}, {X, 0, -Z}, {X, 0, Z}, {-X, 0, Z}}}, {0, 1, 0}, {0.5f, 0.6f, 0.5f, 1});
+    quad({{{-X, 0, -Z}, {X, 0, -Z}, {X, Y, -Z}, {-X, Y, -Z}}}, {0, 0, 1}, {0.8f, 0.2f, 0.2f, 1});
+    quad({{{-X, 0, -Z}, {-X, 0, Z}, {-X, Y, Z}, {-X, Y, -Z}}}, {1, 0, 0}, {0.2f, 0.3f, 0.8f, 1});
+    quad({{{X, 0, -Z}, {X, 0, Z}, {X, Y, Z}, {X, Y, -Z}}}, {-1, 0, 0}, {0.8f, 0.8f, 0.2f, 1});
+    quad({{{-X, Y, -Z}, {X, Y, -Z}, {X, Y, Z}, {-X, Y, Z}}}, {0, -1, 0}, {0.5f, 0.5f, 0.5f, 1});
+
+    const auto material = manager.getGeometry(false, false, true, true, []() { return false; }, []() { return 1; });
+    auto vertexBuffer = gsl_lite::make_shared<gl::VertexBuffer<RoomVertex>>(gl::VertexAttributeMapping{attributes},
+      "room:vbo", gl::api::BufferUsage::StaticDraw, std::span<const RoomVertex>{vertices});
+    auto indexBuffer = gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>(
+      "room:idx", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{indices});
+    auto vertexArray = std::make_shared<Mesh::VertexArray>(indexBuffer, vertexBuffer,
+      std::vector<const gl::Program*>{&material->getShaderProgram()->getHandle()}, "room:vao");
+    auto mesh = std::make_shared<Mesh>(vertexArray, nullptr);
+    mesh->getMaterialGroup().set(render::scene::RenderMode::Full, material.get());
+    node->setRenderable(mesh);
+    node->getRenderState().setCullFace(false);
+
+    // position, colour (intensity), fade distance and padding
+    const std::array<float, 12> light{0, 1200, -600, 0, 1.2f, 1.2f, 1.2f, 1.2f, 3000, 0, 0, 0};
+    lights = std::make_shared<Lights>("lights", gl::api::BufferUsage::StaticDraw, light);
+    noLights = std::make_shared<Lights>("no-lights", gl::api::BufferUsage::StaticDraw, std::array<float, 12>{});
+    node->bind("u_lightAmbient",
+      [](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(0.5f); });
+    node->bind("b_lights", [this](const render::scene::Node*, const render::scene::Mesh&,
+                             const gl::ShaderStorageBlock& block) { block.bind(*lights); });
+    node->bind("b_dynLights", [this](const render::scene::Node*, const render::scene::Mesh&,
+                                const gl::ShaderStorageBlock& block) { block.bind(*noLights); });
+  }
+};
+
 TEST_F(RenderPipelineTest, FramesRunThroughEveryPassWithEachEffectOnAndOff)
 {
   auto& p = pipeline();
+  auto& manager = system->getMaterialManager();
+  auto textures = gsl_lite::make_shared<render::material::MaterialManager::GeometryTextures>(
+    glm::ivec3{4, 4, 1}, 1, "textures");
+  manager.setGeometryTextures(textures);
+  const TestRoom room{manager};
+  render::scene::setParent(gsl_lite::make_not_null(room.node), system->getSceneGraph()->getRootNode());
+  const auto& camera = system->getCamera();
+  camera->setViewMatrix(glm::lookAt(glm::vec3{0, 700, 1800}, glm::vec3{0, 500, -2048}, glm::vec3{0, 1, 0}));
+
+  // Nothing casts shadows: every split's depth keeps its clear value. The camera stays, so the shadow maps
+  // serve every frame.
+  auto& csm = *system->getCSM();
+  csm.update(*camera);
+  for(std::size_t i = 0; i < 4; ++i)
+  {
+    csm.setActiveSplit(i);
+    csm.renderSplit([](const gl::RenderState&, const glm::mat4&) {});
+    csm.renderSquare();
+    csm.renderBlur();
+  }
+
   const auto drawFrame = [&]()
   {
-    p.resize(system->getMaterialManager(), RenderViewport, UiViewport, DisplayViewport, false);
+    p.resize(manager, RenderViewport, UiViewport, DisplayViewport, false);
     p.clearBackbuffer();
-    p.updateCamera(system->getCamera());
-    p.bindGeometryFrameBuffer(
-      [&]()
-      {
-        // Something to see: the lower left quarter of the colour buffer red.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, RenderViewport.x / 2, RenderViewport.y / 2);
-        const std::array<float, 4> red{1, 0, 0, 1};
-        glClearBufferfv(GL_COLOR, 0, red.data());
-        glDisable(GL_SCISSOR_TEST);
-      },
-      system->getCamera()->getFarPlane());
+    p.updateCamera(camera);
+    p.bindGeometryFrameBuffer([&]() { system->getSceneGraph()->render(); }, camera->getFarPlane());
     p.bindPortalFrameBuffer([](const gl::RenderState&) {});
-    p.worldCompositionPass({}, false);
+    const std::array rooms{render::RoomDust{room.node.get(), nullptr}};
+    p.worldCompositionPass(rooms, false);
     p.bindUiFrameBuffer([]() {});
     p.renderUiFrameBuffer(1.0f);
     p.renderBackbufferEffects();
@@ -245,8 +334,11 @@ TEST_F(RenderPipelineTest, FramesRunThroughEveryPassWithEachEffectOnAndOff)
         ASSERT_EQ(at(x, y, c), at(x, y + 1, c)) << x << "," << y;
         ASSERT_EQ(at(x, y, c), at(x + 1, y + 1, c)) << x << "," << y;
       }
-  EXPECT_GT(at(8, 8, 0), 100);  // red quarter
-  EXPECT_LT(at(56, 40, 0), 60); // dark elsewhere
+  // The back wall in the middle is red, the floor at the bottom greener than red, and both are lit.
+  EXPECT_GT(at(32, 26, 0), at(32, 26, 1) + 40);
+  EXPECT_GT(at(32, 26, 0), 80);
+  EXPECT_GT(at(32, 2, 1), at(32, 2, 0));
+  EXPECT_GT(at(32, 2, 1), 60);
 
   std::filesystem::create_directories(QE_TEST_OUTPUT_DIR);
   std::vector<uint8_t> rgba;
