@@ -129,7 +129,7 @@ EntryType ReadOnlyArchive::getFileType() const
   }
 }
 
-void ReadOnlyArchive::extractTo(const std::filesystem::path& target)
+bool ReadOnlyArchive::extractTo(const std::filesystem::path& target)
 {
   gsl_Expects(!m_failure);
   switch(getFileType())
@@ -137,22 +137,22 @@ void ReadOnlyArchive::extractTo(const std::filesystem::path& target)
   case EntryType::File:
     break;
   case EntryType::Directory:
-    return;
+    return false;
   case EntryType::Other:
     BOOST_LOG_TRIVIAL(warning) << "Not extracting " << getPathname() << " from " << m_filename
                                << ": it is no regular file";
-    return;
+    return false;
   }
 
   std::error_code ec;
   if(target.filename().empty() || std::filesystem::is_directory(target, ec))
-    return;
+    return false;
 
   auto partial = target;
   partial += ".partial";
   std::ofstream out{partial, std::ios::binary | std::ios::trunc};
   if(!out.is_open())
-    return;
+    return false;
 
   std::array<char, ExtractBufferSize> buffer{};
   while(true)
@@ -178,6 +178,7 @@ void ReadOnlyArchive::extractTo(const std::filesystem::path& target)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to write " + quoted(target)});
   }
   std::filesystem::rename(partial, target);
+  return true;
 }
 
 std::optional<std::string> ReadOnlyArchive::errorString() const

@@ -61,7 +61,8 @@ public:
   // (its folder is missing, it names a folder) writes nothing and is not
   // reported. Data that cannot be read (a corrupt entry) throws
   // std::runtime_error naming the entry and leaves the target as it was.
-  void extractTo(const std::filesystem::path& target);
+  // Whether a file was written.
+  bool extractTo(const std::filesystem::path& target);
 
   // "Failed to open archive" after a failed open, else libarchive's text for
   // the last failure, if it has one.

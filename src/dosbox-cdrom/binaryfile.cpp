@@ -8,17 +8,24 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace image
 {
 BinaryFile::BinaryFile(std::filesystem::path path) : m_path{std::move(path)}
 {
   BOOST_LOG_TRIVIAL(debug) << "open " << m_path;
-  m_stream.open(m_path, std::ios::binary);
+  // a folder opens as a stream on some systems, but has no size and no bytes
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(m_path, ec);
+  if(regular)
+    m_stream.open(m_path, std::ios::binary);
   if(!m_stream.is_open())
   {
     std::ostringstream message;
     message << "failed to open binary file " << m_path;
+    if(!regular && std::filesystem::exists(m_path, ec))
+      message << ": not a regular file";
     BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
   }
 }
@@ -56,7 +63,12 @@ std::uint64_t BinaryFile::size()
   m_stream.clear();
   m_stream.seekg(0, std::ios::end);
   const auto end = m_stream.tellg();
-  gsl_Assert(end >= 0);
+  if(end < 0)
+  {
+    std::ostringstream message;
+    message << "cannot find the size of binary file " << m_path;
+    BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
+  }
   return static_cast<std::uint64_t>(end);
 }
 } // namespace image

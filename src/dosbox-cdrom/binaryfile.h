@@ -13,7 +13,8 @@ namespace image
 class BinaryFile
 {
 public:
-  // Throws std::runtime_error "failed to open binary file" naming the file.
+  // Throws std::runtime_error "failed to open binary file" naming the file (and ": not a regular file" for a
+  // folder or device).
   explicit BinaryFile(std::filesystem::path path);
 
   // Fills buffer with the bytes at offset (from the start of the file). On
@@ -21,7 +22,7 @@ public:
   // holds zeros where nothing was read.
   [[nodiscard]] bool read(std::span<std::uint8_t> buffer, std::uint64_t offset);
 
-  // The file's length in bytes.
+  // The file's length in bytes; throws std::runtime_error naming the file when the system cannot tell it.
   [[nodiscard]] std::uint64_t size();
 
   [[nodiscard]] const std::filesystem::path& path() const noexcept

@@ -191,7 +191,7 @@ private:
     const auto* end = digits.data() + digits.size();
     const auto result = std::from_chars(digits.data(), end, value);
     if(result.ec == std::errc::result_out_of_range)
-      BOOST_THROW_EXCEPTION(std::out_of_range{where() + ": number " + digits + " does not fit in 32 bits"});
+      BOOST_THROW_EXCEPTION(std::runtime_error{where() + ": number " + digits + " does not fit in 32 bits"});
     if(result.ec != std::errc{} || result.ptr != end)
       BOOST_THROW_EXCEPTION(std::runtime_error{where() + ": " + digits + " is no number"});
     return value;
@@ -205,7 +205,7 @@ private:
       return std::nullopt;
     const auto frames = (number(match.str(1)) * 60 + number(match.str(2))) * 75 + number(match.str(3));
     if(frames > std::numeric_limits<std::uint32_t>::max())
-      BOOST_THROW_EXCEPTION(std::out_of_range{where() + ": time code " + text + " does not fit in 32 bits"});
+      BOOST_THROW_EXCEPTION(std::runtime_error{where() + ": time code " + text + " does not fit in 32 bits"});
     return frames;
   }
 

@@ -1,8 +1,11 @@
 #include "dosbox-cdrom/discfs.h"
 
+#include "core/logging.h"
+
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cstring>
+#include <span>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -176,6 +179,17 @@ fileMap getFiles(DiscImage& image)
   return files;
 }
 
+namespace
+{
+[[noreturn]] void throwCouldNotReadFile(const DiscImage& image, const IsoFileEntry& entry)
+{
+  std::ostringstream message;
+  message << "could not read file at sector " << entry.sector << " (" << entry.size << " bytes) of "
+          << image.cueSheet();
+  BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
+}
+} // namespace
+
 void readDirectory(
   DiscImage& image, fileMap& files, const std::filesystem::path& parent, std::uint64_t remaining, std::uint64_t sector)
 {
@@ -186,12 +200,24 @@ std::vector<std::uint8_t> readFile(DiscImage& image, const IsoFileEntry& entry)
 {
   auto bytes = image.read(entry.sector, entry.size);
   if(bytes.size() != entry.size)
-  {
-    std::ostringstream message;
-    message << "could not read file at sector " << entry.sector << " (" << entry.size << " bytes) of "
-            << image.cueSheet();
-    BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
-  }
+    throwCouldNotReadFile(image, entry);
   return bytes;
+}
+
+void readFile(DiscImage& image, const IsoFileEntry& entry, const FileChunkSink& sink)
+{
+  auto remaining = entry.size;
+  for(auto sector = entry.sector; remaining > 0; ++sector)
+  {
+    const auto data = image.readSector(sector);
+    if(data.empty())
+    {
+      BOOST_LOG_TRIVIAL(warning) << "failed to read sector " << sector;
+      throwCouldNotReadFile(image, entry);
+    }
+    const auto take = std::min<std::uint64_t>(remaining, data.size());
+    sink(std::span{data}.first(static_cast<std::size_t>(take)));
+    remaining -= take;
+  }
 }
 } // namespace image

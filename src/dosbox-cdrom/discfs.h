@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace image
@@ -43,6 +45,14 @@ inline constexpr std::size_t MaxDirectoryDepth = 64;
 // The file's bytes, exactly entry.size of them. Throws std::runtime_error
 // "could not read file" when the image cannot deliver them all.
 [[nodiscard]] std::vector<std::uint8_t> readFile(DiscImage& image, const IsoFileEntry& entry);
+
+// Receives a file's bytes piece by piece, in order; a piece lives only for the call.
+using FileChunkSink = std::function<void(std::span<const std::uint8_t>)>;
+
+// The file's bytes handed to sink one sector's user data at a time, so a file
+// of any size takes the memory of one sector. Throws as readFile does; the
+// pieces handed over before the failure stay handed over.
+void readFile(DiscImage& image, const IsoFileEntry& entry, const FileChunkSink& sink);
 
 // Adds the files of the directory of `remaining` bytes starting at sector,
 // below parent, to files; a directory sector that cannot be read ends the

@@ -1,6 +1,7 @@
 #include "launcher/filereplace.h"
 
 #include <fstream>
+#include <ostream>
 #include <system_error>
 
 namespace launcher
@@ -40,14 +41,24 @@ bool replaceFileByCopy(const fs::path& source, const fs::path& destination)
   return moveIntoPlace(partial, destination);
 }
 
-bool replaceFileContent(const fs::path& target, const std::vector<std::uint8_t>& bytes)
+bool replaceFileByWriting(const fs::path& target, const std::function<void(std::ostream&)>& write)
 {
   const auto partial = partialName(target);
   {
     std::ofstream out{partial, std::ios::binary | std::ios::trunc};
     if(!out.is_open())
       return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    try
+    {
+      write(out);
+    }
+    catch(...)
+    {
+      out.close();
+      std::error_code ignored;
+      fs::remove(partial, ignored);
+      throw;
+    }
     out.close();
     if(out.fail())
     {

@@ -1,9 +1,9 @@
 // Writing files under their final name only once they are complete.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <vector>
+#include <functional>
+#include <iosfwd>
 
 namespace launcher
 {
@@ -12,6 +12,8 @@ namespace launcher
 // left behind) when the copy fails.
 [[nodiscard]] bool replaceFileByCopy(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-// Writes bytes to target the same way.
-[[nodiscard]] bool replaceFileContent(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
+// Lets write fill a temporary file beside target, then renames it over target. False (nothing left behind) when
+// the file cannot be opened or written; an exception from write removes the temporary file and passes on.
+[[nodiscard]] bool replaceFileByWriting(
+  const std::filesystem::path& target, const std::function<void(std::ostream&)>& write);
 } // namespace launcher

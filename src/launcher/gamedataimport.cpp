@@ -13,6 +13,8 @@
 #include <array>
 #include <gsl/gsl-lite.hpp>
 #include <map>
+#include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -48,6 +50,9 @@ UiText text(const char* source, std::vector<std::string> args = {})
 
 const UiText DataImportedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Imported"));
 const UiText DataImportedText = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Game Data has been imported."));
+const UiText NothingImportedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "No Data Imported"));
+const UiText NothingImportedText =
+  text(QT_TRANSLATE_NOOP("launcher::MainWindow", "No game data was found in the chosen source; nothing was imported."));
 const UiText ExtractionErrorTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Extraction Error"));
 const UiText CopyFailedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Copy Failed"));
 const UiText ContinueManually = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Continue Manually"));
@@ -151,10 +156,13 @@ void showNoGameData(ImportUi& ui)
     text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Could not find game data in archive.")));
 }
 
-void copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
+// The number of files copied.
+std::size_t copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
 {
+  std::size_t copied = 0;
   for(const auto name : GameDataFolderNames)
-    copyDirectory(ui, source, target, std::string{name}, true);
+    copied += copyDirectory(ui, source, target, std::string{name}, true).copied;
+  return copied;
 }
 
 // Asks whether to use a found source; true for the accepting button.
@@ -171,32 +179,39 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
 {
   gsl_Expects(!gameflowId.empty());
   const bool fullGame = isOneOf(gameflowId, FullGameIds);
-  bool imported = false;
+  std::optional<std::size_t> written;
   try
   {
     if(fullGame)
-      imported = importGameFiles(ui, steamInstallFolders);
+      written = importGameFiles(ui, steamInstallFolders);
     else
-      imported = importFromArchive(
+      written = importFromArchive(
         ui, gameflowId, isOneOf(gameflowId, DemoIds) ? ArchiveLayout::DataFolder : ArchiveLayout::GameFolders);
   }
-  catch(const std::runtime_error& e)
+  catch(const std::exception& e)
   {
-    // Bad input (a damaged archive or image) or a file-system failure: the
-    // player learns why; files written so far are complete.
+    // Bad input (a damaged archive or image, a cue sheet out of bounds) or a
+    // file-system failure: the player learns why; files written so far are
+    // complete.
     BOOST_LOG_TRIVIAL(error) << "Data import failed: " << core::describe(e);
     ui.show(MessageKind::Critical, ExtractionErrorTitle,
       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The game data could not be imported: %1"), {e.what()}));
     return;
   }
-  if(!imported)
+  if(!written.has_value())
     return;
+  if(*written == 0)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Data import of " << gameflowId << " wrote no file";
+    ui.show(MessageKind::Warning, NothingImportedTitle, NothingImportedText);
+    return;
+  }
 
   ui.show(MessageKind::Information, DataImportedTitle, DataImportedText);
   ensureSoundtrack(fullGame ? FullGameId : gameflowId);
 }
 
-bool importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFolders)
+std::optional<std::size_t> importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFolders)
 {
   const auto image = findSteamFile("GAME.DAT", steamInstallFolders);
   const auto zorvAti = findSteamFile("zorvati.exe", steamInstallFolders);
@@ -210,8 +225,7 @@ bool importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFold
          {displayPath(*image)}),
        text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Use Image"))))
   {
-    extractCdImage(*image, target);
-    return true;
+    return extractCdImage(*image, target);
   }
 
   if(zorvAti.has_value() &&
@@ -223,26 +237,24 @@ bool importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFold
          {displayPath(zorvAti->parent_path())}),
        text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Use ZorvATI installation"))))
   {
-    copyGameDataFolders(ui, zorvAti->parent_path(), target);
-    return true;
+    return copyGameDataFolders(ui, zorvAti->parent_path(), target);
   }
 
   const auto chosen = ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Zorvanek 1 Data")),
     text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Game Data Files (zorv.exe ZORV.EXE zorvati.exe GAME.DAT)")));
   if(!chosen.has_value())
-    return false;
+    return std::nullopt;
 
   if(asciiLower(chosen->filename().string()) == "game.dat")
-    extractCdImage(*chosen, target);
-  else
-    copyGameDataFolders(ui, chosen->parent_path(), target);
-  return true;
+    return extractCdImage(*chosen, target);
+  return copyGameDataFolders(ui, chosen->parent_path(), target);
 }
 
-void extractCdImage(const fs::path& cueSheet, const fs::path& target)
+std::size_t extractCdImage(const fs::path& cueSheet, const fs::path& target)
 {
   image::DiscImage image{cueSheet};
   const auto files = image::getFiles(image);
+  std::size_t written = 0;
   for(const auto& [path, entry] : files)
   {
     gsl_Expects(!path.empty());
@@ -262,14 +274,25 @@ void extractCdImage(const fs::path& cueSheet, const fs::path& target)
 
     BOOST_LOG_TRIVIAL(info) << "Extracting " << path << " to " << *destination << " from " << cueSheet;
     fs::create_directories(destination->parent_path());
-    if(!replaceFileContent(*destination, image::readFile(image, entry)))
+    const bool replaced = replaceFileByWriting(*destination,
+      [&image, &entry](std::ostream& out)
+      {
+        image::readFile(image, entry,
+          [&out](std::span<const std::uint8_t> bytes)
+          { out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())); });
+      });
+    if(replaced)
+      ++written;
+    else
       BOOST_LOG_TRIVIAL(warning) << "Could not write " << *destination << ", skipped";
   }
+  return written;
 }
 
-bool copyDirectory(
+FolderCopy copyDirectory(
   ImportUi& ui, const fs::path& source, const fs::path& target, const std::string& name, bool overwrite)
 {
+  FolderCopy result;
   const auto targetFolder = target / name;
   fs::create_directories(targetFolder);
 
@@ -301,18 +324,20 @@ bool copyDirectory(
       ui.show(MessageKind::Critical, CopyFailedTitle,
         text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Failed to copy %1 to %2"),
           {displayPath(sourceFile), displayPath(destination)}));
-      return false;
+      result.complete = false;
+      return result;
     }
+    ++result.copied;
   }
-  return true;
+  return result;
 }
 
-bool importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout)
+std::optional<std::size_t> importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout)
 {
   const auto file = ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Archive")),
     text(QT_TRANSLATE_NOOP("launcher::MainWindow", "ZIP Archive (*.zip)")));
   if(!file.has_value())
-    return false;
+    return std::nullopt;
 
   std::optional<fs::path> root;
   {
@@ -320,24 +345,23 @@ bool importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayou
     if(reader.failed())
     {
       showCannotOpen(ui, *file, reader);
-      return false;
+      return std::nullopt;
     }
     root = findArchiveRoot(gatherArchiveFolders(reader), layout);
   }
   if(!root.has_value())
   {
     showNoGameData(ui);
-    return false;
+    return std::nullopt;
   }
 
   archive::ReadOnlyArchive reader{*file};
   if(reader.failed())
   {
     showCannotOpen(ui, *file, reader);
-    return false;
+    return std::nullopt;
   }
-  extractArchiveData(reader, *root, layout, userDataDir() / "data" / gameflowId);
-  return true;
+  return extractArchiveData(reader, *root, layout, userDataDir() / "data" / gameflowId);
 }
 
 std::set<fs::path> gatherArchiveFolders(archive::ReadOnlyArchive& reader)
@@ -389,9 +413,10 @@ std::optional<fs::path> findArchiveRoot(const std::set<fs::path>& folders, Archi
   return root;
 }
 
-void extractArchiveData(
+std::size_t extractArchiveData(
   archive::ReadOnlyArchive& reader, const fs::path& root, ArchiveLayout layout, const fs::path& target)
 {
+  std::size_t written = 0;
   while(reader.next())
   {
     const auto stored = reader.getPathname();
@@ -413,7 +438,9 @@ void extractArchiveData(
       continue;
     }
     fs::create_directories(destination->parent_path());
-    reader.extractTo(*destination);
+    if(reader.extractTo(*destination))
+      ++written;
   }
+  return written;
 }
 } // namespace launcher

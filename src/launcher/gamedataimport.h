@@ -9,6 +9,7 @@
 
 #include "launcher/importui.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,35 +32,52 @@ using EnsureSoundtrack = std::function<void(const std::string& gameflowId)>;
 // - "qx1" and "qx1sq": importGameFiles, into user-data folder/"data"/"qx1";
 // - "qx1demo-part1" and "qx1demo-part2": the "data" folder of a ZIP archive;
 // - every other id: the game's data folders of a ZIP archive.
-// After a success it shows "Data Imported" and calls ensureSoundtrack ("qx1"
-// for the full game and its expansion, else gameflowId). Failures that the
-// steps throw (a damaged archive or image, a folder that cannot be created)
-// are logged and shown as "Extraction Error". steamInstallFolders are searched
-// for the game's Steam installation. Requires a user-data folder.
+// After a success (at least one file written) it shows "Data Imported" and
+// calls ensureSoundtrack ("qx1" for the full game and its expansion, else
+// gameflowId); an import that wrote no file (a picked file that is no cue
+// sheet, an image without usable tracks, a folder without game data) shows
+// the warning "No Data Imported" instead. Every exception the steps throw (a
+// damaged archive or image, a cue sheet out of bounds, a folder that cannot
+// be created) is logged and shown as "Extraction Error"; none leaves the call.
+// steamInstallFolders are searched for the game's Steam installation.
+// Requires a user-data folder.
 void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSoundtrack& ensureSoundtrack,
   const std::vector<std::filesystem::path>& steamInstallFolders);
 
 // Imports the full game into user-data folder/"data"/"qx1": from the CD image
 // "GAME.DAT" or the "zorvati.exe" installation that the Steam scan finds, when
 // the player agrees, else from a file the player picks ("GAME.DAT" in any
-// letter case: a CD image; else the data folders beside it). False when the
-// player cancels the file dialog. Requires a user-data folder.
-[[nodiscard]] bool importGameFiles(ImportUi& ui, const std::vector<std::filesystem::path>& steamInstallFolders);
+// letter case: a CD image; else the data folders beside it). The number of
+// files written; none when the player cancels the file dialog. Requires a
+// user-data folder.
+[[nodiscard]] std::optional<std::size_t> importGameFiles(
+  ImportUi& ui, const std::vector<std::filesystem::path>& steamInstallFolders);
 
 // Writes the files of the CD image's top folders "data" and "fmv" (any letter
 // case) below target, keeping the image's paths and letter case; other files
-// are logged ("Skipping root ") and left out. Existing files are replaced.
-// Throws std::runtime_error for an image that cannot be opened or read, and
-// std::filesystem::filesystem_error for a folder that cannot be created.
-void extractCdImage(const std::filesystem::path& cueSheet, const std::filesystem::path& target);
+// are logged ("Skipping root ") and left out. Existing files are replaced;
+// each file is streamed to disk a sector at a time. Returns the number of
+// files written. Throws std::runtime_error for an image that cannot be opened
+// or read, and std::filesystem::filesystem_error for a folder that cannot be
+// created.
+std::size_t extractCdImage(const std::filesystem::path& cueSheet, const std::filesystem::path& target);
+
+// What copyDirectory did.
+struct FolderCopy
+{
+  // Files written.
+  std::size_t copied = 0;
+  // False when a file failed ("Copy Failed" shown) and the call stopped.
+  bool complete = true;
+};
 
 // Copies the regular files (no folders, no recursion) of source/name into
 // target/name, which is created. An existing file is skipped (logged) without
 // overwrite and replaced with it; a replaced file stays as it was when its
-// copy fails. The first failing file shows "Copy Failed" and ends the call
-// with false; files copied before it stay. A missing source folder copies
-// nothing and is no failure.
-bool copyDirectory(ImportUi& ui, const std::filesystem::path& source, const std::filesystem::path& target,
+// copy fails. The first failing file shows "Copy Failed" and ends the call;
+// files copied before it stay. A missing source folder copies nothing and is
+// no failure.
+FolderCopy copyDirectory(ImportUi& ui, const std::filesystem::path& source, const std::filesystem::path& target,
   const std::string& name, bool overwrite);
 
 // Which folders of a ZIP archive hold the game data.
@@ -74,9 +92,11 @@ enum class ArchiveLayout
 
 // Picks a ZIP archive, finds the one folder that holds the game data and
 // extracts the data folders below it into user-data folder/"data"/gameflowId.
-// False (with a message box, or silently when the player cancels the file
-// dialog) when nothing was imported. Requires a user-data folder.
-[[nodiscard]] bool importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout);
+// The number of files written; none when the import ended with a message box
+// (no archive, no clear root) or the player cancelled the file dialog.
+// Requires a user-data folder.
+[[nodiscard]] std::optional<std::size_t> importFromArchive(
+  ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout);
 
 // The archive's folders: every folder entry and the folder of every file
 // entry, as paths with "/" separators and no trailing separator.
@@ -89,7 +109,7 @@ enum class ArchiveLayout
 
 // Extracts the entries below the data folders of root into target, keeping
 // their paths relative to root. Entries whose names would leave target are
-// logged and skipped.
-void extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root, ArchiveLayout layout,
+// logged and skipped. Returns the number of files written.
+std::size_t extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root, ArchiveLayout layout,
   const std::filesystem::path& target);
 } // namespace launcher

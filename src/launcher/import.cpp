@@ -1,5 +1,6 @@
 #include "launcher/import.h"
 
+#include "core/exceptions.h"
 #include "core/logging.h"
 #include "launcher/downloadprogress.h"
 #include "launcher/gamedataimport.h"
@@ -8,9 +9,30 @@
 #include "launcher/steamscan.h"
 
 #include <QWidget>
+#include <QtGlobal>
+#include <exception>
 
 namespace launcher
 {
+namespace
+{
+// The last guard of a button's slot: an exception that reaches it is logged and shown, and the launcher keeps
+// running. The steps report their own failures first; this catches what lies around them (the storefront scan, the
+// soundtrack check).
+template <typename F> void guardSlot(ImportUi& ui, const char* what, const UiText& title, const char* text, F&& work)
+{
+  try
+  {
+    work();
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << what << " failed: " << core::describe(e);
+    ui.show(MessageKind::Critical, title, UiText{text, {e.what()}});
+  }
+}
+} // namespace
+
 void onImportClicked(QWidget& window, const SelectedGameflow& gameflow)
 {
   if(gameflow.id.empty())
@@ -19,16 +41,22 @@ void onImportClicked(QWidget& window, const SelectedGameflow& gameflow)
     return;
   }
   QtImportUi ui{window};
-  importGameData(
-    ui, gameflow.id,
-    [&window, downloadSoundtrack = gameflow.downloadSoundtrack](const std::string& id)
-    { ensureSoundtrack(window, downloadSoundtrack, id); },
-    steamInstallFolderCandidates());
+  guardSlot(ui, "Data import", UiText{QT_TRANSLATE_NOOP("launcher::MainWindow", "Extraction Error")},
+    QT_TRANSLATE_NOOP("launcher::MainWindow", "The game data could not be imported: %1"),
+    [&]
+    {
+      importGameData(
+        ui, gameflow.id,
+        [&window, downloadSoundtrack = gameflow.downloadSoundtrack](const std::string& id)
+        { ensureSoundtrack(window, downloadSoundtrack, id); },
+        steamInstallFolderCandidates());
+    });
 }
 
 void onMigrateClicked(QWidget& window)
 {
   QtImportUi ui{window};
-  migrateData(ui);
+  guardSlot(ui, "Data migration", UiText{QT_TRANSLATE_NOOP("launcher::MainWindow", "Copy Failed")},
+    QT_TRANSLATE_NOOP("launcher::MainWindow", "The data could not be migrated: %1"), [&] { migrateData(ui); });
 }
 } // namespace launcher

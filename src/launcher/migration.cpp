@@ -86,7 +86,7 @@ void migrateData(ImportUi& ui)
   {
     migrate(ui, chosen->parent_path(), answer == std::optional<std::size_t>{Overwrite});
   }
-  catch(const std::runtime_error& e)
+  catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Data migration failed: " << core::describe(e);
     ui.show(MessageKind::Critical, CopyFailedTitle,

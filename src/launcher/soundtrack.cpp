@@ -6,7 +6,9 @@
 #include "shared/paths.h"
 
 #include <QtGlobal>
+#include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,8 +20,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* AudioFolderName = "AUDIO";
 constexpr const char* PresenceTestFile = "002.ogg";
-// Beside "AUDIO", so that moving the files into place never copies them.
+// Beside "AUDIO", so that moving the folders into place never copies them.
 constexpr const char* StagingFolderName = ".AUDIO.partial";
+// The replaced "AUDIO" while the new one moves into place.
+constexpr const char* ReplacedFolderName = ".AUDIO.old";
 
 UiText text(const char* source, std::vector<std::string> args = {})
 {
@@ -54,9 +58,10 @@ private:
   fs::path m_path;
 };
 
-// Unpacks every entry of reader below folder.
-void unpackInto(archive::ReadOnlyArchive& reader, const fs::path& archiveFile, const fs::path& folder)
+// Unpacks every entry of reader below folder; the number of files written.
+std::size_t unpackInto(archive::ReadOnlyArchive& reader, const fs::path& archiveFile, const fs::path& folder)
 {
+  std::size_t written = 0;
   while(reader.next())
   {
     const auto name = reader.getPathname();
@@ -72,26 +77,55 @@ void unpackInto(archive::ReadOnlyArchive& reader, const fs::path& archiveFile, c
       continue;
     }
     fs::create_directories(destination->parent_path());
-    reader.extractTo(*destination);
+    if(reader.extractTo(*destination))
+      ++written;
   }
+  return written;
 }
 
-// Moves every file below from into the same place below to, replacing
-// existing files.
-void moveFiles(const fs::path& from, const fs::path& to)
+// Adds the files of the current folder that the new one lacks, so the player's own files stay. The current folder
+// is left untouched: its files are linked, or copied where links are not possible.
+void keepOtherFiles(const fs::path& current, const fs::path& replacement)
 {
-  for(const auto& entry : fs::recursive_directory_iterator{from})
+  if(!fs::is_directory(current))
+    return;
+  for(const auto& entry : fs::recursive_directory_iterator{current})
   {
     if(!entry.is_regular_file())
       continue;
-    const auto destination = to / entry.path().lexically_relative(from);
+    const auto destination = replacement / entry.path().lexically_relative(current);
+    if(fs::exists(destination))
+      continue;
     fs::create_directories(destination.parent_path());
-    fs::rename(entry.path(), destination);
+    std::error_code ec;
+    fs::create_hard_link(entry.path(), destination, ec);
+    if(ec)
+      fs::copy_file(entry.path(), destination);
   }
 }
 
-// False after reporting an archive that cannot be opened.
-bool extractInto(ImportUi& ui, const fs::path& archiveFile, const fs::path& dataFolder)
+// Puts the complete replacement in the place of folder in one rename; until then folder holds its old files, and a
+// failing rename puts them back.
+void replaceFolder(const fs::path& replacement, const fs::path& folder)
+{
+  const auto replaced = folder.parent_path() / ReplacedFolderName;
+  fs::remove_all(replaced);
+  const bool hadFolder = fs::exists(fs::symlink_status(folder));
+  if(hadFolder)
+    fs::rename(folder, replaced);
+  std::error_code ec;
+  fs::rename(replacement, folder, ec);
+  if(ec)
+  {
+    if(hadFolder)
+      fs::rename(replaced, folder);
+    BOOST_THROW_EXCEPTION((fs::filesystem_error{"Cannot move the soundtrack into place", replacement, folder, ec}));
+  }
+  fs::remove_all(replaced, ec);
+}
+
+// The number of files unpacked; none after reporting an archive that cannot be opened.
+std::optional<std::size_t> extractInto(ImportUi& ui, const fs::path& archiveFile, const fs::path& dataFolder)
 {
   archive::ReadOnlyArchive reader{archiveFile};
   if(reader.failed())
@@ -103,13 +137,17 @@ bool extractInto(ImportUi& ui, const fs::path& archiveFile, const fs::path& data
     std::error_code ec;
     if(fs::remove(archiveFile, ec))
       BOOST_LOG_TRIVIAL(info) << "Deleted " << archiveFile << ", it will be downloaded again";
-    return false;
+    return std::nullopt;
   }
 
   const StagingFolder staging{dataFolder / StagingFolderName};
-  unpackInto(reader, archiveFile, staging.path());
-  moveFiles(staging.path(), dataFolder / AudioFolderName);
-  return true;
+  const auto written = unpackInto(reader, archiveFile, staging.path());
+  if(written == 0)
+    return 0;
+  const auto audio = dataFolder / AudioFolderName;
+  keepOtherFiles(audio, staging.path());
+  replaceFolder(staging.path(), audio);
+  return written;
 }
 } // namespace
 
@@ -123,6 +161,7 @@ void extractSoundtrackZip(ImportUi& ui, const fs::path& archiveFile)
   const auto userDataDir = findUserDataDir();
   gsl_Expects(userDataDir.has_value());
 
+  std::size_t written = 0;
   try
   {
     for(const auto id : SoundtrackGameflowIds)
@@ -131,15 +170,26 @@ void extractSoundtrackZip(ImportUi& ui, const fs::path& archiveFile)
       if(!fs::is_directory(dataFolder))
         continue;
       BOOST_LOG_TRIVIAL(info) << "Extracting " << archiveFile << " to " << dataFolder / AudioFolderName;
-      if(!extractInto(ui, archiveFile, dataFolder))
+      const auto extracted = extractInto(ui, archiveFile, dataFolder);
+      if(!extracted.has_value())
         return;
+      written += *extracted;
     }
   }
-  catch(const std::runtime_error& e)
+  catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Soundtrack extraction failed: " << core::describe(e);
     ui.show(MessageKind::Critical, ExtractionErrorTitle,
       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The soundtrack could not be extracted: %1"), {e.what()}));
+    return;
+  }
+
+  if(written == 0)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The soundtrack of " << archiveFile << " reached no data folder";
+    ui.show(MessageKind::Warning, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Soundtrack Not Installed")),
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow",
+        "No game data folder received the soundtrack. Import the game data first, then try again.")));
     return;
   }
 

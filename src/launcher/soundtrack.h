@@ -27,9 +27,11 @@ inline constexpr std::array<std::string_view, 4> SoundtrackGameflowIds{
 
 // Unpacks the archive into the folder "AUDIO" of every existing data folder of
 // SoundtrackGameflowIds, with the archive's own layout below "AUDIO", then
-// shows "Soundtrack Downloaded". Each folder's files are unpacked beside it
-// first and moved into "AUDIO" only when the whole archive was read, so a
-// failure leaves "AUDIO" as it was. A file that is no archive is reported
+// shows "Soundtrack Downloaded" (or the warning "Soundtrack Not Installed"
+// when no folder received a file). Each folder's new "AUDIO" is built beside
+// it (the archive's files, then the old folder's other files) and renamed
+// into place in one step only when the whole archive was read, so a failure
+// leaves "AUDIO" as it was. A file that is no archive is reported
 // ("Extraction Error") and deleted, so the next request downloads it afresh;
 // a damaged archive or a folder that cannot be created is reported the same
 // way. Entry names that would leave "AUDIO" are logged and skipped.

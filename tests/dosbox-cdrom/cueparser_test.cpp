@@ -120,20 +120,19 @@ TEST(CueSheet, LinesThatDoNotFitTogetherThrowNamingTheSheet)
     const char* description;
     std::string text;
     std::string message;
-    bool outOfRange;
   };
   const Case cases[] = {
-    {"INDEX before TRACK", "FILE \"A.BIN\" BINARY\nINDEX 01 00:00:00\n", ", line 2: INDEX before the first TRACK",
-      false},
-    {"PREGAP before TRACK", "PREGAP 00:02:00\n", ", line 1: PREGAP before the first TRACK", false},
-    {"TRACK without FILE", "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", ", line 2: track 1 has no FILE line before it",
-      false},
+    {"INDEX before TRACK", "FILE \"A.BIN\" BINARY\nINDEX 01 00:00:00\n", ", line 2: INDEX before the first TRACK"},
+    {"PREGAP before TRACK", "PREGAP 00:02:00\n", ", line 1: PREGAP before the first TRACK"},
+    {"TRACK without FILE", "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", ", line 2: track 1 has no FILE line before it"},
     {"track number beyond 32 bits", "FILE A.BIN BINARY\nTRACK 4294967296 AUDIO\n",
-      ", line 2: number 4294967296 does not fit in 32 bits", true},
+      ", line 2: number 4294967296 does not fit in 32 bits"},
     {"sector size beyond 32 bits", "FILE A.BIN BINARY\nTRACK 1 MODE1/99999999999\n",
-      ", line 2: number 99999999999 does not fit in 32 bits", true},
+      ", line 2: number 99999999999 does not fit in 32 bits"},
     {"time code beyond 32 bits", "FILE A.BIN BINARY\nTRACK 1 AUDIO\nINDEX 1 999999:00:00\n",
-      ", line 3: time code 999999:00:00 does not fit in 32 bits", true},
+      ", line 3: time code 999999:00:00 does not fit in 32 bits"},
+    {"frame number beyond 32 bits", "FILE A.BIN BINARY\nTRACK 1 AUDIO\nINDEX 01 00:00:4294967296\n",
+      ", line 3: number 4294967296 does not fit in 32 bits"},
   };
   for(const auto& c : cases)
   {
@@ -146,14 +145,8 @@ TEST(CueSheet, LinesThatDoNotFitTogetherThrowNamingTheSheet)
       (void)parseCueSheet(cue);
       ADD_FAILURE() << "no exception";
     }
-    catch(const std::out_of_range& e)
-    {
-      EXPECT_TRUE(c.outOfRange);
-      EXPECT_EQ(e.what(), expected);
-    }
     catch(const std::runtime_error& e)
     {
-      EXPECT_FALSE(c.outOfRange);
       EXPECT_EQ(e.what(), expected);
     }
   }

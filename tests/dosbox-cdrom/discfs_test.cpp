@@ -3,6 +3,7 @@
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -165,6 +166,18 @@ TEST(DiscFs, ListsAndReadsTheFilesOfAnImageMadeByXorriso)
       EXPECT_EQ(it->second.size, content.size());
       const auto bytes = image::readFile(image, it->second);
       EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << path;
+      // streamed: the same bytes, at most one sector's worth at a time
+      std::string streamed;
+      std::size_t pieces = 0;
+      image::readFile(image, it->second,
+        [&](std::span<const std::uint8_t> piece)
+        {
+          EXPECT_LE(piece.size(), BlockSize);
+          streamed.append(piece.begin(), piece.end());
+          ++pieces;
+        });
+      EXPECT_EQ(streamed, content) << path;
+      EXPECT_EQ(pieces, (content.size() + BlockSize - 1) / BlockSize) << path;
       ++it;
     }
   }
@@ -311,15 +324,27 @@ TEST(DiscFs, UnreadableSectorsGiveNothingOrFailTheRead)
     EXPECT_EQ(files, (fileMap{{"TAIL.BIN", {28, 3 * BlockSize}}, {"ZERO.BIN", {29, 0}}}));
 
     EXPECT_TRUE(image::readFile(image, files.at("ZERO.BIN")).empty());
-    try
+    std::size_t streamed = 0;
+    const auto count = [&](std::span<const std::uint8_t> piece) { streamed += piece.size(); };
+    image::readFile(image, files.at("ZERO.BIN"), count);
+    EXPECT_EQ(streamed, 0u);
+    const auto message = "could not read file at sector 28 (6144 bytes) of " + quoted(folder.path() / "GAME.DAT");
+    for(const bool streaming : {false, true})
     {
-      (void)image::readFile(image, files.at("TAIL.BIN"));
-      ADD_FAILURE() << "no exception";
+      try
+      {
+        if(streaming)
+          image::readFile(image, files.at("TAIL.BIN"), count);
+        else
+          (void)image::readFile(image, files.at("TAIL.BIN"));
+        ADD_FAILURE() << "no exception";
+      }
+      catch(const std::runtime_error& e)
+      {
+        EXPECT_EQ(std::string{e.what()}, message);
+      }
     }
-    catch(const std::runtime_error& e)
-    {
-      EXPECT_EQ(std::string{e.what()},
-        "could not read file at sector 28 (6144 bytes) of " + quoted(folder.path() / "GAME.DAT"));
-    }
+    // the two sectors in the image were handed over before the failure
+    EXPECT_EQ(streamed, 2 * BlockSize);
   }
 }

@@ -162,6 +162,12 @@ TEST(PhysicalTracks, RejectedSheetsThrowNamingTheSheet)
   const auto missing = writeLayout(folder.path(), {}, "FILE A.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
   EXPECT_EQ(expectRuntimeError(missing), "failed to open binary file \"" + (folder.path() / "A.BIN").string() + "\"");
 
+  std::filesystem::create_directories(folder.path() / "FOLDER.BIN");
+  const auto folderFile =
+    writeLayout(folder.path(), {}, "FILE FOLDER.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+  EXPECT_EQ(expectRuntimeError(folderFile),
+    "failed to open binary file \"" + (folder.path() / "FOLDER.BIN").string() + "\": not a regular file");
+
   const auto noFile = writeLayout(folder.path(), {{"A.BIN", 2352}}, "TRACK 01 MODE1/2352\nFILE A.BIN BINARY\n");
   EXPECT_EQ(expectRuntimeError(noFile), "track 1 of cue sheet \"" + noFile.string() + "\" has no FILE line before it");
 }

@@ -22,6 +22,8 @@ using Files = std::map<std::string, std::string>;
 
 const ShownMessage DataImported = information("Data Imported", "Game Data has been imported.");
 const ShownMessage NoGameData = critical("Extraction Error", "Could not find game data in archive.");
+const ShownMessage NothingImported = {launcher::MessageKind::Warning, "No Data Imported",
+  "No game data was found in the chosen source; nothing was imported."};
 
 // Runs the "Import Data" button's work for a game flow; the soundtrack
 // requests it made are collected.
@@ -349,7 +351,14 @@ TEST(GameFilesImport, CdImagesThatCannotBeReadAreReported)
       std::string(40 * 2048, 'x'), {}, "not an ISO 9660 image"},
     {"a missing track file", "FILE \"GAME.BIN\" BINARY\nTRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n", std::nullopt, {},
       "GAME.BIN"},
-    {"no cue sheet: an image without tracks", "just some text\n", std::nullopt, {DataImported}, nullptr},
+    {"a frame number beyond 32 bits", "FILE \"GAME.BIN\" BINARY\nTRACK 01 MODE1/2048\n  INDEX 01 00:00:4294967296\n",
+      std::string(40 * 2048, 'x'), {}, "number 4294967296 does not fit in 32 bits"},
+    {"a FILE line naming a folder", "FILE \"FOLDER\" BINARY\nTRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n", std::nullopt,
+      {}, "FOLDER\": not a regular file"},
+    {"no cue sheet: an image without tracks", "just some text\n", std::nullopt, {NothingImported}, nullptr},
+    {"an unknown keyword: an image without tracks",
+      "FILE \"GAME.BIN\" BINARY\nTRACK 01 MODE1/2048\n  INDEX 01 00:00:00\nSPIN 3\n", std::string(40 * 2048, 'x'),
+      {NothingImported}, nullptr},
   };
   for(const auto& c : cases)
   {
@@ -358,11 +367,13 @@ TEST(GameFilesImport, CdImagesThatCannotBeReadAreReported)
     writeTextFile(folders.root() / "cd" / "GAME.DAT", c.cueSheet);
     if(c.track.has_value())
       writeTextFile(folders.root() / "cd" / "GAME.BIN", *c.track);
+    fs::create_directories(folders.root() / "cd" / "FOLDER");
 
     ImportRun import;
     import.ui.files.emplace_back(folders.root() / "cd" / "GAME.DAT");
     import.run("qx1");
 
+    EXPECT_TRUE(import.soundtrackRequests.empty());
     if(c.error == nullptr)
     {
       EXPECT_EQ(import.ui.messages, c.messages);
@@ -456,5 +467,25 @@ TEST(GameFilesImport, StorefrontQuestionsNameWhatWasFound)
                                        ". Do you want to use this installation or continue manually?");
   EXPECT_EQ(zorvAti.buttons, (std::vector<std::string>{"Use ZorvATI installation", "Continue Manually"}));
   EXPECT_EQ(import.ui.fileDialogs.size(), 1U);
+}
+TEST(GameFilesImport, ASourceWithoutGameDataIsNoSuccess)
+{
+  // a picked executable with no data folders beside it
+  ImportFolders folders;
+  writeTextFile(folders.root() / "Zorvanek" / "ZORV.EXE", "exe");
+  ImportRun games;
+  games.ui.files.emplace_back(folders.root() / "Zorvanek" / "ZORV.EXE");
+  games.run("qx1");
+  EXPECT_EQ(games.ui.messages, std::vector<ShownMessage>{NothingImported});
+  EXPECT_TRUE(games.soundtrackRequests.empty());
+
+  // an archive whose data folders hold no file
+  const auto zip = folders.root() / "game.zip";
+  makeZip(zip, {{"Game/DATA/", ""}, {"Game/FMV/", ""}, {"Game/MUSIC/", ""}});
+  ImportRun archive;
+  archive.ui.files.emplace_back(zip);
+  archive.run("custom");
+  EXPECT_EQ(archive.ui.messages, std::vector<ShownMessage>{NothingImported});
+  EXPECT_TRUE(archive.soundtrackRequests.empty());
 }
 } // namespace

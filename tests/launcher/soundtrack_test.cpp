@@ -17,6 +17,8 @@ using Files = std::map<std::string, std::string>;
 
 const ShownMessage SoundtrackDownloaded =
   information("Soundtrack Downloaded", "The Soundtrack has been downloaded successfully.");
+const ShownMessage SoundtrackNotInstalled{launcher::MessageKind::Warning, "Soundtrack Not Installed",
+  "No game data folder received the soundtrack. Import the game data first, then try again."};
 
 TEST(Soundtrack, IsMissingWithoutTheSecondTrack)
 {
@@ -51,6 +53,7 @@ TEST(Soundtrack, UnpacksIntoEveryExistingBuiltInDataFolder)
       {{"../../../evil.ogg", "evil"}, {"/absolute.ogg", "evil"}, {"C:\\drive.ogg", "evil"}, {"002.ogg", "two"}},
       {{"002.ogg", "two"}}},
     {"no built-in data folder", {"custom"}, {{"002.ogg", "two"}}, {}},
+    {"an archive without files", {"qx1"}, {{"tracks/", ""}}, {}},
   };
   for(const auto& c : cases)
   {
@@ -64,7 +67,8 @@ TEST(Soundtrack, UnpacksIntoEveryExistingBuiltInDataFolder)
     ScriptedUi ui;
     launcher::extractSoundtrackZip(ui, zip);
 
-    EXPECT_EQ(ui.messages, std::vector<ShownMessage>{SoundtrackDownloaded});
+    // success only where a folder received a file
+    EXPECT_EQ(ui.messages, std::vector<ShownMessage>{c.audio.empty() ? SoundtrackNotInstalled : SoundtrackDownloaded});
     Files imported;
     if(!c.audio.empty())
       imported.emplace("AUDIO/", "");
@@ -91,14 +95,37 @@ TEST(Soundtrack, ReplacesTracksAndKeepsOtherFiles)
   ImportFolders folders;
   writeTextFile(folders.data("qx1") / "AUDIO" / "002.ogg", "old two");
   writeTextFile(folders.data("qx1") / "AUDIO" / "own.txt", "own");
+  writeTextFile(folders.data("qx1") / "AUDIO" / "mine" / "own.ogg", "own track");
   const auto zip = folders.userData() / "data" / "tracks.zip";
   makeZip(zip, {{"002.ogg", "two"}, {"003.ogg", "three"}});
 
   ScriptedUi ui;
   launcher::extractSoundtrackZip(ui, zip);
 
+  EXPECT_EQ(ui.messages, std::vector<ShownMessage>{SoundtrackDownloaded});
   EXPECT_EQ(listFiles(folders.data("qx1")),
-    (Files{{"AUDIO/", ""}, {"AUDIO/002.ogg", "two"}, {"AUDIO/003.ogg", "three"}, {"AUDIO/own.txt", "own"}}));
+    (Files{{"AUDIO/", ""}, {"AUDIO/002.ogg", "two"}, {"AUDIO/003.ogg", "three"}, {"AUDIO/mine/", ""},
+      {"AUDIO/mine/own.ogg", "own track"}, {"AUDIO/own.txt", "own"}}));
+}
+
+TEST(Soundtrack, AFailingMoveIntoPlaceLeavesTheOldFiles)
+{
+  ImportFolders folders;
+  const Files old{{"AUDIO/", ""}, {"AUDIO/002.ogg", "old two"}, {"AUDIO/003.ogg", "old three"},
+    {"AUDIO/004.ogg/", ""}, {"AUDIO/004.ogg/own.txt", "own"}};
+  writeTextFile(folders.data("qx1") / "AUDIO" / "002.ogg", "old two");
+  writeTextFile(folders.data("qx1") / "AUDIO" / "003.ogg", "old three");
+  // the player's folder stands where the archive has a file: the two cannot be merged
+  writeTextFile(folders.data("qx1") / "AUDIO" / "004.ogg" / "own.txt", "own");
+  const auto zip = folders.userData() / "data" / "tracks.zip";
+  makeZip(zip, {{"002.ogg", "two"}, {"003.ogg", "three"}, {"004.ogg", "four"}});
+
+  ScriptedUi ui;
+  launcher::extractSoundtrackZip(ui, zip);
+
+  ASSERT_EQ(ui.messages.size(), 1U);
+  EXPECT_EQ(ui.messages[0].title, "Extraction Error");
+  EXPECT_EQ(listFiles(folders.data("qx1")), old);
 }
 
 TEST(Soundtrack, AFileThatIsNoArchiveIsDeletedForANewDownload)
