@@ -45,5 +45,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
 if(QE_BUILD_TESTS)
     find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
-    find_program(QE_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)
 endif()
+# Translation compilers for the engine data folder: Qt's for the launcher, gettext's for the engine.
+find_program(QE_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)
+find_program(QE_MSGFMT NAMES msgfmt REQUIRED)

@@ -98,7 +98,8 @@ PACKAGES=(
     cimg-dev libpng-dev libjpeg-dev libarchive-dev zlib1g-dev libglm-dev
     # translations, processor identification, GL loader generator
     gettext libcpu-features-dev python3-glad
-    # fonts copied into the engine data folder
+    # fonts copied into the engine data folder: Roboto-Regular.ttf, and
+    # DejaVu Serif Bold as SteinAntik-Bold.ttf
     fonts-roboto-unhinted fonts-dejavu-core
     # display for tests, fixture tools
     xvfb xauth zip xz-utils bzip2 sox ffmpeg

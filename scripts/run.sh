@@ -16,4 +16,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)" --target queltengine
 
-exec build/src/queltengine "$@"
+# The program finds its engine data folder ("share/queltengine", assembled by
+# the build beside the executable) from the folder it is started in.
+cd build/src
+exec ./queltengine "$@"
