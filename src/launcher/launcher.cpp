@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <boost/throw_exception.hpp>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <string>
 
 namespace launcher
 {
@@ -25,7 +28,34 @@ void loadTranslations(QTranslator& translator, const std::filesystem::path& engi
   if(!translator.load(locale, QStringLiteral("queltengine"), QStringLiteral("_"), folder, QStringLiteral(".qm")))
     qWarning() << "failed to load translations for" << locale << "/" << locale.name();
 }
+
+// The folder of the running executable; empty when the system does not tell.
+std::filesystem::path programFolder()
+{
+  std::error_code ec;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if(ec)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Could not determine the program's folder: " << ec.message();
+    return {};
+  }
+  return executable.parent_path();
+}
 } // namespace
+
+bool usePluginFolderOf(const std::filesystem::path& programFolder)
+{
+  if(programFolder.empty())
+    return false;
+  const auto plugins = programFolder / "plugins";
+  std::error_code ec;
+  if(!std::filesystem::is_directory(plugins, ec))
+    return false;
+  BOOST_LOG_TRIVIAL(info) << "Qt plug-in folder: " << plugins;
+  const bool set = qputenv("QT_PLUGIN_PATH", QFile::encodeName(QString::fromStdU16String(plugins.u16string())));
+  gsl_Assert(set);
+  return true;
+}
 
 void setApplicationIdentity()
 {
@@ -34,25 +64,31 @@ void setApplicationIdentity()
   QCoreApplication::setApplicationName(QStringLiteral("QueltEngine"));
 }
 
-std::optional<LaunchRequest> showLauncher(int& argc, char** argv)
+std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::function<void()>& userDataDirReady)
 {
-  // Qt's plug-ins may ship in "plugins" beside the working directory.
-  const auto pluginPath = std::filesystem::current_path().string() + "/plugins";
-  const bool pluginPathSet = qputenv("QT_PLUGIN_PATH", QByteArray::fromStdString(pluginPath));
-  gsl_Assert(pluginPathSet);
+  // Qt's plug-ins may ship beside the executable; elsewhere the system's Qt finds its own.
+  usePluginFolderOf(programFolder());
 
   setApplicationIdentity();
   QApplication application{argc, argv};
 
-  const auto engineDataDir = findEngineDataDir();
+  std::optional<std::filesystem::path> engineDataDir;
+  std::string problem = "The engine data folder was not found";
+  try
+  {
+    engineDataDir = findEngineDataDir();
+  }
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    problem += std::string{": "} + e.what();
+  }
   if(!engineDataDir.has_value())
   {
-    BOOST_LOG_TRIVIAL(error) << "The engine data folder was not found";
     QMessageBox::critical(nullptr, QStringLiteral("QueltEngine"),
       QStringLiteral("The engine data folder was not found. Please reinstall QueltEngine, or start it from the "
                      "folder that holds its \"share\" folder."));
+    BOOST_THROW_EXCEPTION(LauncherUnavailable{problem});
   }
-  gsl_Expects(engineDataDir.has_value());
 
   QTranslator translator;
   loadTranslations(translator, *engineDataDir);
@@ -62,6 +98,8 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv)
   try
   {
     MainWindow window;
+    if(userDataDirReady)
+      userDataDirReady();
     window.show();
     QApplication::exec();
     result = window.getLaunchRequest();

@@ -3,6 +3,8 @@
 
 #include "shared/launchrequest.h"
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace launcher
@@ -10,9 +12,16 @@ namespace launcher
 // Shows the launcher window until it closes and returns what the player chose: the launch request of "Launch", or
 // nothing when the window was closed (or the first-run question declined). Each call brings up its own Qt
 // application (argc by reference, as Qt requires; both must outlive the call) with the launcher's translations for
-// the system's locale. The engine data folder must exist (contract check "engineDataDir.has_value()"; the player is
-// told first). Main thread only.
-[[nodiscard]] std::optional<LaunchRequest> showLauncher(int& argc, char** argv);
+// the system's locale. userDataDirReady (may be empty) is called once the user-data folder exists, found or created
+// by the first-run question, before the window shows. Without an engine data folder the player is told in a message
+// box and LauncherUnavailable is thrown. Main thread only.
+[[nodiscard]] std::optional<LaunchRequest> showLauncher(
+  int& argc, char** argv, const std::function<void()>& userDataDirReady = {});
+
+// Points Qt at the program's own plug-in folder, programFolder / "plugins", by setting QT_PLUGIN_PATH, but only when
+// that folder exists; otherwise the environment is left as it is, so that no folder the program merely starts in can
+// supply plug-ins. Returns whether it was set. Called before the Qt application is constructed.
+bool usePluginFolderOf(const std::filesystem::path& programFolder);
 
 // The organisation and application names that decide where Qt keeps the launcher's settings. Set by showLauncher;
 // anything else that opens the launcher's settings sets them the same way.

@@ -83,15 +83,12 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     BOOST_LOG_TRIVIAL(warning) << "Crash report initialization failed (nowhere to write dumps)";
   }
 
-  for(auto request = seams.showLauncher(argc, argv); request.has_value(); request = seams.showLauncher(argc, argv))
+  // The file log and crash reporting attach to the user-data folder as soon as it exists: the launcher reports it
+  // once it has found or created it (the first-run question), before its window shows.
+  const std::function<void()> userDataDirReady = [&fileLogAttached, &crashReporting]
   {
-    const std::string language = request->language;
-    const std::string gameflowId = request->gameflowId;
-    const bool borderless = request->borderlessFullscreen;
-
     if(!fileLogAttached)
     {
-      // The launcher creates the user-data folder before it lets the player launch.
       std::optional<StartupError> error;
       if(const auto userDataDir = lookUpUserDataDir(error))
       {
@@ -105,10 +102,47 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
         BOOST_LOG_TRIVIAL(warning) << "Could not determine the user data dir";
       }
     }
+    if(!crashReporting)
+    {
+      try
+      {
+        crashReporting = initCrashReporting();
+      }
+      catch(const std::exception& e)
+      {
+        BOOST_LOG_TRIVIAL(error) << core::describe(e);
+      }
+      if(crashReporting)
+        BOOST_LOG_TRIVIAL(info) << "Crash reporting started";
+      else
+        BOOST_LOG_TRIVIAL(warning) << "Crash report initialization failed (nowhere to write dumps)";
+    }
+  };
+
+  while(true)
+  {
+    std::optional<launcher::LaunchRequest> request;
+    try
+    {
+      request = seams.showLauncher(argc, argv, userDataDirReady);
+    }
+    catch(const launcher::LauncherUnavailable& e)
+    {
+      BOOST_LOG_TRIVIAL(error) << "The launcher could not start: " << e.what();
+      return launcher::LauncherUnavailable::ExitCode;
+    }
+    if(!request.has_value())
+      return 0;
+
+    const std::string language = request->language;
+    const std::string gameflowId = request->gameflowId;
+    const bool borderless = request->borderlessFullscreen;
+
+    // The launcher creates the user-data folder before it lets the player launch.
+    userDataDirReady();
 
     BOOST_LOG_TRIVIAL(info) << "Running QueltEngine " << ProgramVersion;
     logCpuInfo();
     seams.runGame(language, gameflowId, borderless);
   }
-  return 0;
 }

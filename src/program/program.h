@@ -18,17 +18,22 @@ struct ProgramSeams
 {
   // Shows the launcher until its window closes; the launch request when the
   // player pressed "Launch", empty when the window was just closed. Called
-  // with the program's argc and argv every time.
-  std::function<std::optional<launcher::LaunchRequest>(int argc, char** argv)> showLauncher;
+  // with the program's argc and argv every time, and with the function to
+  // call once the user-data folder exists (before the window shows). Throws
+  // launcher::LauncherUnavailable when the launcher cannot start at all.
+  std::function<std::optional<launcher::LaunchRequest>(
+    int argc, char** argv, const std::function<void()>& userDataDirReady)>
+    showLauncher;
   // One engine run.
   std::function<void(const std::string& language, const std::string& gameflowId, bool borderless)> runGame;
 };
 
-// Installs crash reporting, opens the file log in the user-data folder (or,
-// without one, the console log until the launcher has created the folder), then
-// alternates launcher and engine runs. Before every run it logs
-// "Running QueltEngine " with the version and the processor. Returns 0 once
-// the launcher closes without a launch request; exceptions of an engine run
-// are not caught (crash reporting covers them). The sinks it attached are
-// detached when it returns.
+// Installs crash reporting and opens the file log in the user-data folder, or,
+// without one, logs to the console until the launcher has found or created the
+// folder and then starts both. Alternates launcher and engine runs. Before
+// every run it logs "Running QueltEngine " with the version and the processor.
+// Returns 0 once the launcher closes without a launch request, and
+// launcher::LauncherUnavailable::ExitCode, after logging why, when the
+// launcher cannot start; exceptions of an engine run are not caught (crash
+// reporting covers them). The sinks it attached are detached when it returns.
 [[nodiscard]] int runProgram(int argc, char** argv, const ProgramSeams& seams);

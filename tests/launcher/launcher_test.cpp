@@ -88,9 +88,12 @@ public:
 TEST(Launcher, ClosingTheWindowReturnsNothing)
 {
   const LauncherEnvironment env;
+  std::filesystem::create_directories(env.workDir() / "plugins");
+  const testsupport::ScopedEnvironmentVariable pluginPath{"QT_PLUGIN_PATH", std::nullopt};
   const auto result = runLauncher([](launcher::MainWindow& window) { window.close(); });
   EXPECT_FALSE(result.has_value());
-  EXPECT_EQ(qgetenv("QT_PLUGIN_PATH").toStdString(), env.workDir().string() + "/plugins");
+  // Without a plug-in folder beside the test program, the working directory's is not used either.
+  EXPECT_FALSE(qEnvironmentVariableIsSet("QT_PLUGIN_PATH"));
 }
 
 TEST(Launcher, LaunchReturnsTheChoicesAndTheNextPassRestoresThem)
@@ -194,15 +197,46 @@ TEST(Launcher, FirstRunAbortReturnsNothing)
   int argc = 1;
   char name[] = "launcher_test";
   char* argv[] = {name, nullptr};
-  const auto result = launcher::showLauncher(argc, argv);
+  int userDataDirReports = 0;
+  const auto result = launcher::showLauncher(argc, argv, [&userDataDirReports] { ++userDataDirReports; });
   launchertest::onApplicationStart() = nullptr;
   EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(userDataDirReports, 0);
   ASSERT_NE(script, nullptr);
   EXPECT_TRUE(script->done());
   script.reset();
 }
 
-TEST(Launcher, MissingEngineDataIsReportedAndFailsTheContract)
+TEST(Launcher, TheUserDataFolderIsReportedOnceItExistsBeforeTheWindowShows)
+{
+  const LauncherEnvironment env{false};
+  std::unique_ptr<ModalScript> script;
+  launchertest::onApplicationStart() = [&script]
+  {
+    script = std::make_unique<ModalScript>(std::vector{ModalScript::click("In my Home Directory")});
+  };
+  int argc = 1;
+  char name[] = "launcher_test";
+  char* argv[] = {name, nullptr};
+  std::vector<bool> reports; // whether the folder existed and the window was hidden at each report
+  const auto result = launcher::showLauncher(argc, argv,
+    [&reports, &env]
+    {
+      bool windowVisible = false;
+      for(const auto* widget : QApplication::topLevelWidgets())
+        windowVisible = windowVisible || (qobject_cast<const launcher::MainWindow*>(widget) && widget->isVisible());
+      reports.push_back(std::filesystem::is_directory(env.appDataDir() / "queltengine" / "data") && !windowVisible);
+      QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+    });
+  launchertest::onApplicationStart() = nullptr;
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(reports, std::vector<bool>{true});
+  ASSERT_NE(script, nullptr);
+  EXPECT_TRUE(script->done());
+  script.reset();
+}
+
+TEST(Launcher, MissingEngineDataIsReportedAndEndsTheLauncher)
 {
   const LauncherEnvironment env;
   std::filesystem::remove(env.engineDataDir() / "SteinAntik-Bold.ttf");
@@ -216,10 +250,36 @@ TEST(Launcher, MissingEngineDataIsReportedAndFailsTheContract)
   char name[] = "launcher_test";
   char* argv[] = {name, nullptr};
 
-  EXPECT_THROW(static_cast<void>(launcher::showLauncher(argc, argv)), gsl_lite::fail_fast);
+  bool userDataDirReported = false;
+  EXPECT_THROW(
+    static_cast<void>(launcher::showLauncher(argc, argv, [&userDataDirReported] { userDataDirReported = true; })),
+    launcher::LauncherUnavailable);
   launchertest::onApplicationStart() = nullptr;
+  EXPECT_FALSE(userDataDirReported);
   ASSERT_NE(script, nullptr);
   EXPECT_TRUE(script->done());
-  EXPECT_TRUE(log.contains("engineDataDir.has_value()"));
+  ASSERT_EQ(script->seen().size(), 1u);
+  EXPECT_EQ(script->seen()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(script->seen()[0].text.startsWith(QStringLiteral("The engine data folder was not found.")));
+  EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
   script.reset();
+}
+
+TEST(Launcher, QtPluginsComeOnlyFromTheProgramsOwnPluginFolder)
+{
+  const testsupport::TemporaryFolder root;
+  const testsupport::ScopedEnvironmentVariable pluginPath{"QT_PLUGIN_PATH", "/usr/lib/qt-from-the-user"};
+  const auto programFolder = root.path() / "bin";
+  std::filesystem::create_directories(programFolder);
+  // A "plugins" folder in the working directory is never used.
+  std::filesystem::create_directories(root.path() / "plugins");
+  const testsupport::ScopedWorkingDirectory cwd{root.path()};
+
+  EXPECT_FALSE(launcher::usePluginFolderOf(programFolder));
+  EXPECT_FALSE(launcher::usePluginFolderOf({}));
+  EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), QByteArray{"/usr/lib/qt-from-the-user"});
+
+  std::filesystem::create_directories(programFolder / "plugins");
+  EXPECT_TRUE(launcher::usePluginFolderOf(programFolder));
+  EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), QByteArray::fromStdString((programFolder / "plugins").string()));
 }

@@ -138,7 +138,7 @@ int main(int argc, char** argv)
   bool launched = false;
   return runProgram(argc, argv,
     ProgramSeams{
-      [&launched](int, char**) -> std::optional<launcher::LaunchRequest>
+      [&launched](int, char**, const std::function<void()>&) -> std::optional<launcher::LaunchRequest>
       {
         if(std::exchange(launched, true))
           return std::nullopt;

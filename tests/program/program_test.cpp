@@ -52,11 +52,14 @@ struct FakeLauncherAndEngine
   ProgramSeams seams()
   {
     return ProgramSeams{
-      [this](int argc, char** argv) -> std::optional<launcher::LaunchRequest>
+      [this](int argc, char** argv, const std::function<void()>& userDataDirReady)
+        -> std::optional<launcher::LaunchRequest>
       {
         if(shown.empty())
           beforeFirstRequest();
         shown.emplace_back(argc, argv);
+        // As the launcher does once its first-run question has found or created the folder.
+        userDataDirReady();
         if(shown.size() > requests.size())
           return std::nullopt;
         return requests[shown.size() - 1];
@@ -125,29 +128,54 @@ TEST(Program, ClosingTheLauncherAtOnceRunsNoEngine)
 
 TEST(Program, WithoutUserDataLogsToTheConsoleUntilTheLauncherCreatesIt)
 {
-  ProgramFolders folders{false};
-  FakeLauncherAndEngine fake;
-  fake.requests = {{false, "qx1", ""}, {false, "qx1", ""}};
-  // The launcher's first-run choice creates the folder before the first launch.
-  fake.beforeFirstRequest = [&]
+  // The launcher's first-run choice creates the folder; the player then launches twice, or closes the launcher.
+  for(const std::size_t launches : {2u, 0u})
   {
-    fs::create_directory(folders.userData / "data");
+    SCOPED_TRACE(launches);
+    ProgramFolders folders{false};
+    FakeLauncherAndEngine fake;
+    fake.requests.assign(launches, {false, "qx1", ""});
+    fake.beforeFirstRequest = [&]
+    {
+      fs::create_directory(folders.userData / "data");
+    };
+    std::string program = "queltengine";
+    char* argv[] = {program.data(), nullptr};
+
+    testsupport::LogCapture capture;
+    EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+
+    EXPECT_EQ(capture.messages(boost::log::trivial::warning),
+      (std::vector<std::string>{
+        "Could not determine the user data dir", "Crash report initialization failed (nowhere to write dumps)"}));
+    EXPECT_EQ(fake.runs.size(), launches);
+    // The file log and crash reporting start once, as soon as the launcher has the folder.
+    const auto log = readTextFile(folders.userData / "queltengine.0.log");
+    EXPECT_EQ(count(log, "] Crash reporting started\n"), 1u) << log;
+    EXPECT_EQ(count(log, "Running QueltEngine 3.0.0.0"), launches) << log;
+    EXPECT_EQ(log.find("Could not determine the user data dir"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folders.userData / "crashdumps"));
+    EXPECT_FALSE(fs::exists(folders.userData / "queltengine.1.log"));
+  }
+}
+
+TEST(Program, ALauncherThatCannotStartEndsTheProgramWithAnErrorCode)
+{
+  ProgramFolders folders{true};
+  int engineRuns = 0;
+  ProgramSeams seams{
+    [](int, char**, const std::function<void()>&) -> std::optional<launcher::LaunchRequest>
+    { throw launcher::LauncherUnavailable{"The engine data folder was not found"}; },
+    [&engineRuns](const std::string&, const std::string&, bool) { ++engineRuns; },
   };
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};
 
-  testsupport::LogCapture capture;
-  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
-
-  EXPECT_EQ(
-    capture.messages(boost::log::trivial::warning), (std::vector<std::string>{"Could not determine the user data dir",
-                                                      "Crash report initialization failed (nowhere to write dumps)"}));
-  EXPECT_EQ(fake.runs.size(), 2u);
-  // The file log is attached once, at the first launch.
+  EXPECT_EQ(runProgram(1, argv, seams), launcher::LauncherUnavailable::ExitCode);
+  EXPECT_NE(launcher::LauncherUnavailable::ExitCode, 0);
+  EXPECT_EQ(engineRuns, 0);
   const auto log = readTextFile(folders.userData / "queltengine.0.log");
-  EXPECT_EQ(count(log, "Running QueltEngine 3.0.0.0"), 2u) << log;
-  EXPECT_EQ(log.find("Could not determine the user data dir"), std::string::npos);
-  EXPECT_FALSE(fs::exists(folders.userData / "queltengine.1.log"));
+  EXPECT_EQ(count(log, "] The launcher could not start: The engine data folder was not found\n"), 1u) << log;
 }
 
 TEST(Program, ABlockedDumpFolderOnlyDisablesCrashReporting)
@@ -170,7 +198,8 @@ TEST(Program, AnEngineRunFailureLeavesTheProgram)
 {
   ProgramFolders folders{true};
   ProgramSeams seams{
-    [](int, char**) { return std::optional<launcher::LaunchRequest>{launcher::LaunchRequest{}}; },
+    [](int, char**, const std::function<void()>&)
+    { return std::optional<launcher::LaunchRequest>{launcher::LaunchRequest{}}; },
     [](const std::string&, const std::string&, bool) { throw std::runtime_error{"Invalid game version"}; },
   };
   std::string program = "queltengine";
