@@ -1,82 +1,28 @@
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 namespace fs = std::filesystem;
 using testsupport::readTextFile;
+using testsupport::ChildResult;
 using testsupport::TemporaryFolder;
-
-struct ChildResult
-{
-  bool exited = false;
-  int exitCode = -1;
-  int signal = 0;
-  std::string output; // standard output and error
-};
 
 // Runs the crash helper with LOCALAPPDATA pointing at appData and the working
 // directory at cwd; kills it after the time limit.
 ChildResult runCrashHelper(const std::string& crash, const fs::path& appData, const fs::path& cwd,
   const fs::path& outputFile, std::chrono::seconds limit = std::chrono::seconds{60})
 {
-  std::vector<std::string> environment;
-  for(char** variable = environ; *variable != nullptr; ++variable)
-    if(std::string_view{*variable}.substr(0, 13) != "LOCALAPPDATA=")
-      environment.emplace_back(*variable);
-  environment.emplace_back("LOCALAPPDATA=" + appData.string());
-  std::vector<char*> envp;
-  for(auto& variable : environment)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  std::string program = QE_CRASH_HELPER;
-  std::string argument = crash;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  const std::string cwdText = cwd.string();
-  const std::string outputText = outputFile.string();
-
-  const pid_t child = ::fork();
-  if(child == 0)
-  {
-    const int out = ::open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if(out < 0 || ::chdir(cwdText.c_str()) != 0)
-      ::_exit(126);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execve(program.c_str(), argv, envp.data());
-    ::_exit(127);
-  }
-
-  ChildResult result;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while(::waitpid(child, &status, WNOHANG) == 0)
-  {
-    if(std::chrono::steady_clock::now() > deadline)
-    {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      ADD_FAILURE() << "the crash helper hung: " << crash;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
-  result.exited = WIFEXITED(status);
-  result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.output = readTextFile(outputFile);
+  auto result = testsupport::runChild(
+    {QE_CRASH_HELPER, {crash}, cwd, {{"LOCALAPPDATA", appData.string()}}, outputFile, limit});
+  if(result.timedOut)
+    ADD_FAILURE() << "the crash helper hung: " << crash;
   return result;
 }
 

@@ -1,0 +1,425 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="de_DE">
+    <context>
+        <name>DownloadProgress</name>
+        <message>
+            <source>Download Progress</source>
+            <translation>Download-Fortschritt</translation>
+        </message>
+        <message>
+            <source>TextLabel</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>QueltEngine</source>
+            <translation>QueltEngine</translation>
+        </message>
+        <message>
+            <source>Game</source>
+            <translation>Spiel</translation>
+        </message>
+        <message>
+            <source>TextLabel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Launch</source>
+            <translation>Starten</translation>
+        </message>
+        <message>
+            <source>Online</source>
+            <translation>Online</translation>
+        </message>
+        <message>
+            <source>Borderless Fullscreen (for streaming, with cursor and task bar)</source>
+            <translation>Randloser Vollbildmodus (zum Streamen, mit Mauszeiger und Taskleiste)</translation>
+        </message>
+        <message>
+            <source>Configuration</source>
+            <translation>Konfiguration</translation>
+        </message>
+        <message>
+            <source>Engine Version</source>
+            <translation>Engine-Version</translation>
+        </message>
+        <message>
+            <source>Data Location</source>
+            <translation>Datenordner</translation>
+        </message>
+        <message>
+            <source>Engine Data Location</source>
+            <translation>Ordner der Engine-Daten</translation>
+        </message>
+        <message>
+            <source>Migrate from other installation</source>
+            <translation>Von anderer Installation übernehmen</translation>
+        </message>
+        <message>
+            <source>Show Data Location</source>
+            <translation>Datenordner anzeigen</translation>
+        </message>
+        <message>
+            <source>Clear config</source>
+            <translation>Konfiguration löschen</translation>
+        </message>
+        <message>
+            <source>Select Glidos Texture Pack</source>
+            <translation>Glidos-Texturpaket wählen</translation>
+        </message>
+        <message>
+            <source>Disable Glidos Texture Pack</source>
+            <translation>Glidos-Texturpaket abschalten</translation>
+        </message>
+        <message>
+            <source>Coop</source>
+            <translation>Koop</translation>
+        </message>
+        <message>
+            <source>Choose Your Ghost Color</source>
+            <translation>Farbe deines Geists wählen</translation>
+        </message>
+        <message>
+            <source>Server</source>
+            <translation>Server</translation>
+        </message>
+        <message>
+            <source>coop.example.com:12345</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Username</source>
+            <translation>Benutzername</translation>
+        </message>
+        <message>
+            <source>Auth token</source>
+            <translation>Zugangstoken</translation>
+        </message>
+        <message>
+            <source>Session ID</source>
+            <translation>Sitzungs-ID</translation>
+        </message>
+        <message>
+            <source>Validate</source>
+            <translation>Prüfen</translation>
+        </message>
+        <message>
+            <source>E&amp;xit</source>
+            <translation>&amp;Beenden</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher::DownloadProgress</name>
+        <message>
+            <source>Download Failed</source>
+            <translation>Download fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>The download failed with an error: %1</source>
+            <translation>Der Download ist mit einem Fehler gescheitert: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher::MainWindow</name>
+        <message>
+            <source>Data Imported</source>
+            <translation>Daten importiert</translation>
+        </message>
+        <message>
+            <source>Game Data has been imported.</source>
+            <translation>Die Spieldaten wurden importiert.</translation>
+        </message>
+        <message>
+            <source>Extraction Error</source>
+            <translation>Fehler beim Entpacken</translation>
+        </message>
+        <message>
+            <source>Copy Failed</source>
+            <translation>Kopieren fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Continue Manually</source>
+            <translation>Von Hand fortfahren</translation>
+        </message>
+        <message>
+            <source>Could not open %1 as an archive: %2</source>
+            <translation>%1 konnte nicht als Archiv geöffnet werden: %2</translation>
+        </message>
+        <message>
+            <source>Could not find game data in archive.</source>
+            <translation>Im Archiv wurden keine Spieldaten gefunden.</translation>
+        </message>
+        <message>
+            <source>The game data could not be imported: %1</source>
+            <translation>Die Spieldaten konnten nicht importiert werden: %1</translation>
+        </message>
+        <message>
+            <source>Image Found</source>
+            <translation>Abbild gefunden</translation>
+        </message>
+        <message>
+            <source>Import from found image?</source>
+            <translation>Aus dem gefundenen Abbild importieren?</translation>
+        </message>
+        <message>
+            <source>A game data image has been found at %1. Do you want to use this image or continue manually?</source>
+            <translation>Unter %1 wurde ein Abbild der Spieldaten gefunden. Möchtest du dieses Abbild verwenden oder von Hand fortfahren?</translation>
+        </message>
+        <message>
+            <source>Use Image</source>
+            <translation>Abbild verwenden</translation>
+        </message>
+        <message>
+            <source>ZorvATI Found</source>
+            <translation>ZorvATI gefunden</translation>
+        </message>
+        <message>
+            <source>Import from found ZorvATI installation?</source>
+            <translation>Aus der gefundenen ZorvATI-Installation importieren?</translation>
+        </message>
+        <message>
+            <source>A ZorvATI installation has been found at %1. Do you want to use this installation or continue manually?</source>
+            <translation>Unter %1 wurde eine ZorvATI-Installation gefunden. Möchtest du diese Installation verwenden oder von Hand fortfahren?</translation>
+        </message>
+        <message>
+            <source>Use ZorvATI installation</source>
+            <translation>ZorvATI-Installation verwenden</translation>
+        </message>
+        <message>
+            <source>Select Zorvanek 1 Data</source>
+            <translation>Daten von Zorvanek 1 wählen</translation>
+        </message>
+        <message>
+            <source>Game Data Files (zorv.exe ZORV.EXE zorvati.exe GAME.DAT)</source>
+            <translation>Spieldateien (zorv.exe ZORV.EXE zorvati.exe GAME.DAT)</translation>
+        </message>
+        <message>
+            <source>Failed to copy %1 to %2</source>
+            <translation>%1 konnte nicht nach %2 kopiert werden</translation>
+        </message>
+        <message>
+            <source>Select Archive</source>
+            <translation>Archiv wählen</translation>
+        </message>
+        <message>
+            <source>ZIP Archive (*.zip)</source>
+            <translation>ZIP-Archiv (*.zip)</translation>
+        </message>
+        <message>
+            <source>Data Migrated</source>
+            <translation>Daten übernommen</translation>
+        </message>
+        <message>
+            <source>Your old data has been migrated.</source>
+            <translation>Deine alten Daten wurden übernommen.</translation>
+        </message>
+        <message>
+            <source>Select Other QueltEngine/TavrelEngine Installation</source>
+            <translation>Andere QueltEngine-/TavrelEngine-Installation wählen</translation>
+        </message>
+        <message>
+            <source>QueltEngine/TavrelEngine files (queltengine.exe tavrelengine.exe config.yaml)</source>
+            <translation>QueltEngine-/TavrelEngine-Dateien (queltengine.exe tavrelengine.exe config.yaml)</translation>
+        </message>
+        <message>
+            <source>Data Migration</source>
+            <translation>Datenübernahme</translation>
+        </message>
+        <message>
+            <source>Overwrite Existing Data?</source>
+            <translation>Vorhandene Daten überschreiben?</translation>
+        </message>
+        <message>
+            <source>Decide to keep already existing ghosts, savegames, etc. in this installation. If you decide to overwrite already existing files, the data will be lost.</source>
+            <translation>Entscheide, ob die vorhandenen Geister, Spielstände usw. dieser Installation erhalten bleiben. Wenn du vorhandene Dateien überschreibst, gehen diese Daten verloren.</translation>
+        </message>
+        <message>
+            <source>Overwrite</source>
+            <translation>Überschreiben</translation>
+        </message>
+        <message>
+            <source>Don't overwrite</source>
+            <translation>Nicht überschreiben</translation>
+        </message>
+        <message>
+            <source>The data could not be migrated: %1</source>
+            <translation>Die Daten konnten nicht übernommen werden: %1</translation>
+        </message>
+        <message>
+            <source>The soundtrack could not be extracted: %1</source>
+            <translation>Der Soundtrack konnte nicht entpackt werden: %1</translation>
+        </message>
+        <message>
+            <source>Soundtrack Downloaded</source>
+            <translation>Soundtrack heruntergeladen</translation>
+        </message>
+        <message>
+            <source>The Soundtrack has been downloaded successfully.</source>
+            <translation>Der Soundtrack wurde erfolgreich heruntergeladen.</translation>
+        </message>
+        <message>
+            <source>Initial Setup</source>
+            <translation>Ersteinrichtung</translation>
+        </message>
+        <message>
+            <source>Data Folder Not Found</source>
+            <translation>Datenordner nicht gefunden</translation>
+        </message>
+        <message>
+            <source>It seems you're running QueltEngine for the first time. Please select where you want to store your game data.</source>
+            <translation>Du startest QueltEngine anscheinend zum ersten Mal. Bitte wähle, wo deine Spieldaten gespeichert werden sollen.</translation>
+        </message>
+        <message>
+            <source>Portable</source>
+            <translation>Portabel</translation>
+        </message>
+        <message>
+            <source>In my Home Directory</source>
+            <translation>In meinem Benutzerordner</translation>
+        </message>
+        <message>
+            <source>Data Folder Created</source>
+            <translation>Datenordner angelegt</translation>
+        </message>
+        <message>
+            <source>A game data folder was created in your home directory.</source>
+            <translation>In deinem Benutzerordner wurde ein Ordner für die Spieldaten angelegt.</translation>
+        </message>
+        <message>
+            <source>Data Folder Not Created</source>
+            <translation>Datenordner nicht angelegt</translation>
+        </message>
+        <message>
+            <source>The game data folder could not be created: %1</source>
+            <translation>Der Ordner für die Spieldaten konnte nicht angelegt werden: %1</translation>
+        </message>
+        <message>
+            <source>Import Data</source>
+            <translation>Daten importieren</translation>
+        </message>
+        <message>
+            <source>By %1</source>
+            <translation>Von %1</translation>
+        </message>
+        <message>
+            <source>New version available: &lt;a href="%3"&gt;%1&lt;/a&gt; (you are running version &lt;a href="%4"&gt;v%2&lt;/a&gt;)</source>
+            <translation>Neue Version verfügbar: &lt;a href="%3"&gt;%1&lt;/a&gt; (du verwendest Version &lt;a href="%4"&gt;v%2&lt;/a&gt;)</translation>
+        </message>
+        <message>
+            <source>Invalid Co-op Settings</source>
+            <translation>Ungültige Koop-Einstellungen</translation>
+        </message>
+        <message>
+            <source>The co-op settings in %1 could not be read: %2
+They are replaced when you press Launch.</source>
+            <translation>Die Koop-Einstellungen in %1 konnten nicht gelesen werden: %2
+Sie werden ersetzt, wenn du auf Starten drückst.</translation>
+        </message>
+        <message>
+            <source>Co-op Settings Not Saved</source>
+            <translation>Koop-Einstellungen nicht gespeichert</translation>
+        </message>
+        <message>
+            <source>The co-op settings could not be saved: %1</source>
+            <translation>Die Koop-Einstellungen konnten nicht gespeichert werden: %1</translation>
+        </message>
+        <message>
+            <source>Valid Connection Settings</source>
+            <translation>Gültige Verbindungseinstellungen</translation>
+        </message>
+        <message>
+            <source>Your configuration seems valid. However, no attempt was made to check against the server that it will actually work.</source>
+            <translation>Deine Einstellungen scheinen gültig zu sein. Ob sie mit dem Server tatsächlich funktionieren, wurde aber nicht geprüft.</translation>
+        </message>
+        <message>
+            <source>Ensure you enter your server address only containing the domain name and the port, for example like '%1'.</source>
+            <translation>Gib die Serveradresse nur mit Domainnamen und Port ein, zum Beispiel so: '%1'.</translation>
+        </message>
+        <message>
+            <source>Please fill in your username.</source>
+            <translation>Bitte gib deinen Benutzernamen ein.</translation>
+        </message>
+        <message>
+            <source>Invalid auth token, make sure you copied it from the website. This is NOT your password.</source>
+            <translation>Ungültiges Zugangstoken. Kopiere es von der Website. Es ist NICHT dein Passwort.</translation>
+        </message>
+        <message>
+            <source>Invalid session ID, make sure you copied it from the website.</source>
+            <translation>Ungültige Sitzungs-ID. Kopiere sie von der Website.</translation>
+        </message>
+        <message>
+            <source>Invalid Connection Settings</source>
+            <translation>Ungültige Verbindungseinstellungen</translation>
+        </message>
+        <message>
+            <source>Clear Config</source>
+            <translation>Konfiguration löschen</translation>
+        </message>
+        <message>
+            <source>The configuration could not be deleted: %1</source>
+            <translation>Die Konfiguration konnte nicht gelöscht werden: %1</translation>
+        </message>
+        <message>
+            <source>The configuration is cleared. If you still have problems, make sure you have imported the game data and that you're not running on an Intel GPU.</source>
+            <translation>Die Konfiguration ist gelöscht. Wenn es weiterhin Probleme gibt, prüfe, ob die Spieldaten importiert sind und das Spiel nicht auf einer Intel-GPU läuft.</translation>
+        </message>
+        <message>
+            <source>Not Configured</source>
+            <translation>Nicht eingerichtet</translation>
+        </message>
+        <message>
+            <source>To be able to configure a texture pack, you need to start the engine once.</source>
+            <translation>Um ein Texturpaket einzurichten, musst du die Engine einmal starten.</translation>
+        </message>
+        <message>
+            <source>Texture Pack Type</source>
+            <translation>Art des Texturpakets</translation>
+        </message>
+        <message>
+            <source>Please select Texture Pack Type</source>
+            <translation>Bitte wähle die Art des Texturpakets</translation>
+        </message>
+        <message>
+            <source>Please select what type of texture pack you want to activate. If your texture pack contains a equiv.txt file, use the first option. If your texture pack contains a series of folders which are made of 32 numbers and letters, use the second one.</source>
+            <translation>Bitte wähle, welche Art von Texturpaket du aktivieren möchtest. Enthält dein Texturpaket eine Datei equiv.txt, nimm die erste Möglichkeit. Enthält es eine Reihe von Ordnern, deren Namen aus 32 Ziffern und Buchstaben bestehen, nimm die zweite.</translation>
+        </message>
+        <message>
+            <source>Folders</source>
+            <translation>Ordner</translation>
+        </message>
+        <message>
+            <source>Texture Pack Main File</source>
+            <translation>Hauptdatei des Texturpakets</translation>
+        </message>
+        <message>
+            <source>In the following dialog, select a file from the top-most directory of the texture pack.</source>
+            <translation>Wähle im folgenden Dialog eine Datei aus dem obersten Ordner des Texturpakets.</translation>
+        </message>
+        <message>
+            <source>Select Glidos Texture Pack Main File</source>
+            <translation>Hauptdatei des Glidos-Texturpakets wählen</translation>
+        </message>
+        <message>
+            <source>Texture Pack Main File (equiv.txt)</source>
+            <translation>Hauptdatei des Texturpakets (equiv.txt)</translation>
+        </message>
+        <message>
+            <source>Invalid Config</source>
+            <translation>Ungültige Konfiguration</translation>
+        </message>
+        <message>
+            <source>Your configuration file is invalid. Reset your configuration.</source>
+            <translation>Deine Konfigurationsdatei ist ungültig. Setze deine Konfiguration zurück.</translation>
+        </message>
+        <message>
+            <source>Configuration Not Saved</source>
+            <translation>Konfiguration nicht gespeichert</translation>
+        </message>
+        <message>
+            <source>The configuration could not be written: %1</source>
+            <translation>Die Konfiguration konnte nicht geschrieben werden: %1</translation>
+        </message>
+    </context>
+</TS>

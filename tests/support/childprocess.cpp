@@ -1,0 +1,77 @@
+#include "support/childprocess.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport
+{
+ChildResult runChild(const ChildOptions& options)
+{
+  std::vector<std::string> environment;
+  for(char** variable = environ; *variable != nullptr; ++variable)
+  {
+    const std::string_view entry{*variable};
+    const auto name = std::string{entry.substr(0, entry.find('='))};
+    if(!options.environment.contains(name))
+      environment.emplace_back(entry);
+  }
+  for(const auto& [name, value] : options.environment)
+    if(value.has_value())
+      environment.push_back(name + "=" + *value);
+  std::vector<char*> envp;
+  for(auto& variable : environment)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  std::string program = options.program.string();
+  std::vector<std::string> arguments{program};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for(auto& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string cwdText = options.workingDirectory.string();
+  const std::string outputText = options.outputFile.string();
+
+  const pid_t child = ::fork();
+  if(child == 0)
+  {
+    const int out = ::open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if(out < 0 || (!cwdText.empty() && ::chdir(cwdText.c_str()) != 0))
+      ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  ChildResult result;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
+  while(::waitpid(child, &status, WNOHANG) == 0)
+  {
+    if(std::chrono::steady_clock::now() > deadline)
+    {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  }
+  result.exited = WIFEXITED(status);
+  result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  std::ifstream output{options.outputFile, std::ios::binary};
+  result.output.assign(std::istreambuf_iterator<char>{output}, {});
+  return result;
+}
+} // namespace testsupport

@@ -1,0 +1,36 @@
+// Runs a program as a child process with a changed environment and collects how it ended.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+struct ChildResult
+{
+  bool exited = false;
+  int exitCode = -1;
+  int signal = 0;
+  bool timedOut = false;
+  std::string output; // standard output and error
+};
+
+struct ChildOptions
+{
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::filesystem::path workingDirectory;
+  // Variables to set (a value) or to remove (nullopt); the rest of this process' environment is inherited.
+  std::map<std::string, std::optional<std::string>> environment;
+  // Receives standard output and error.
+  std::filesystem::path outputFile;
+  // The child is killed (SIGKILL) when it runs longer.
+  std::chrono::seconds limit{60};
+};
+
+[[nodiscard]] ChildResult runChild(const ChildOptions& options);
+} // namespace testsupport
