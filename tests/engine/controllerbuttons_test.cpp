@@ -242,3 +242,26 @@ TEST_F(ControllerButtonsTest, BadFilesAndPicturesFailWithClearErrors)
   EXPECT_TRUE(log.contains("position.has_value()"));
 }
 } // namespace
+
+namespace
+{
+TEST(ShippedControllerButtons, EveryInputOfBothLayoutsHasAnIconAndTheDefaultLayoutExists)
+{
+  render::MultiTextureAtlas atlas{3072, true};
+  MeshRecorder meshes;
+  const auto icons = engine::loadControllerButtonIcons(
+    atlas, std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "button-icons" / "buttons.yaml", meshes.builder());
+
+  // "PS" is the layout the default input mappings name.
+  ASSERT_EQ(icons.size(), 2u);
+  for(const char* layout : {"PS", "Generic"})
+  {
+    SCOPED_TRACE(layout);
+    ASSERT_TRUE(icons.contains(layout));
+    const auto& sprites = icons.at(layout);
+    EXPECT_EQ(sprites.size(), std::size(hid::detail::gamepadButtonNames) + std::size(hid::detail::axisNames));
+    for(const auto& [input, sprite] : sprites)
+      EXPECT_EQ(sprite.render1.y - sprite.render0.y, engine::ControllerButtonIconHeight);
+  }
+}
+} // namespace

@@ -1,0 +1,169 @@
+// The game flows the program ships, run on imported data laid out in a temporary user-data folder.
+#include "engine/items_qx1.h"
+#include "engine/script/gameflow.h"
+#include "engine/script/level.h"
+#include "engine/script/objectinfo.h"
+#include "engine/script/scriptengine.h"
+#include "engine/script/trackinfo.h"
+#include "scriptfixture.h"
+#include "shared/scopedenvironment.h"
+#include "support/logcapture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using engine::script::Gameflow;
+using engine::script::Level;
+
+const fs::path ShippedGameflows = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
+
+// A home without settings: the per-user folder below LOCALAPPDATA, a working directory without "data".
+struct UserData
+{
+  testsupport::TemporaryFolder root;
+  testsupport::ScopedEnvironmentVariable appData{"LOCALAPPDATA", (root.path() / "appdata").string()};
+  fs::path cwd = root.path() / "cwd";
+  fs::path data = root.path() / "appdata" / "queltengine" / "data";
+
+  UserData()
+  {
+    fs::create_directories(cwd);
+  }
+
+  // Empty files below the data folder.
+  void add(const std::vector<fs::path>& files) const
+  {
+    for(const auto& file : files)
+      testsupport::writeTextFile(data / file, "");
+  }
+};
+
+std::vector<std::string> levelNames(const Gameflow::Items& items)
+{
+  std::vector<std::string> names;
+  for(const auto& item : items)
+  {
+    const auto* level = dynamic_cast<const Level*>(item.get());
+    names.push_back(level != nullptr ? level->getName() : "not a level");
+  }
+  return names;
+}
+
+TEST(BuiltInGameflows, PlayTheLevelFilesOfTheirAssetFolderInNameOrder)
+{
+  struct Case
+  {
+    const char* id;
+    const char* assetRoot;
+    std::vector<std::string> levels;
+  };
+  const Case cases[] = {
+    {"qx1", "qx1", {"DATA/cut1.phd", "DATA/LEVEL1.PHD", "DATA/level2.PHD", "other/LEVEL2.PHD"}},
+    {"qx1sq", "qx1", {"DATA/EGYPT.QXS", "DATA/temple.qxs"}},
+    {"qx1demo-part1", "qx1demo-part1", {"data/LEVEL2.PHD"}},
+    {"qx1demo-part2", "qx1demo-part2", {"data/LEVEL3A.PHD", "data/LEVEL3B.PHD"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    const UserData userData;
+    userData.add({"qx1/DATA/level2.PHD", "qx1/DATA/LEVEL1.PHD", "qx1/DATA/cut1.phd", "qx1/other/LEVEL2.PHD",
+      "qx1/DATA/temple.qxs", "qx1/DATA/EGYPT.QXS", "qx1/DATA/MAIN.SFX", "qx1/pictures/title.png",
+      "qx1/pictures/credit1.png", "qx1/AUDIO/002.ogg", "qx1/AUDIO/057.ogg", "qx1/AUDIO/readme.txt",
+      "qx1demo-part1/data/LEVEL2.PHD", "qx1demo-part2/data/LEVEL3B.PHD", "qx1demo-part2/data/LEVEL3A.PHD"});
+    const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+    const engine::script::ScriptEngine scripts{ShippedGameflows / c.id};
+    const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
+
+    const auto assets = userData.data / c.assetRoot;
+    EXPECT_EQ(gameflow.getAssetRoot(), c.assetRoot);
+    EXPECT_EQ(levelNames(gameflow.getLevelSequence()), c.levels);
+    EXPECT_EQ(levelNames({gameflow.getTitleMenu()}), std::vector{c.levels.front()});
+    EXPECT_TRUE(gameflow.getVeskHome().empty());
+    EXPECT_TRUE(gameflow.getEarlyBoot().empty());
+    EXPECT_TRUE(gameflow.getMissingFiles(assets).empty());
+
+    // Each level is titled by its file name, in every language.
+    const auto& first = dynamic_cast<const Level&>(*gameflow.getLevelSequence().front());
+    const auto title = fs::path{c.levels.front()}.stem().string();
+    EXPECT_EQ(first.getTitles(), (Level::Titles{{"en_GB", title}, {"de_DE", title}, {"fr_FR", title}}));
+
+    // Every object type has the default object info.
+    EXPECT_EQ(gameflow.getObjectInfos().size(), std::size(engine::detail::qx1ItemIdNames));
+    for(const auto& [type, info] : gameflow.getObjectInfos())
+    {
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(info->hitPoints, -16384);
+      EXPECT_EQ(info->radius, 10);
+    }
+    EXPECT_FALSE(gameflow.isGodMode());
+  }
+}
+
+TEST(BuiltInGameflows, TakeTheTracksAndThePictureTheyFind)
+{
+  const UserData userData;
+  userData.add({"qx1/DATA/LEVEL1.PHD", "qx1/pictures/title.png", "qx1/pictures/credit1.PNG", "qx1/AUDIO/002.ogg",
+    "qx1/audio/057.OGG", "qx1/AUDIO/999.ogg"});
+  const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+  const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1"};
+  const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
+
+  EXPECT_EQ(gameflow.getTitleMenuBackdrop(), "pictures/credit1.PNG");
+  const auto& tracks = gameflow.getTracks();
+  ASSERT_EQ(tracks.size(), 2u);
+  const auto& theme = *tracks.at(engine::QX1TrackId::MainTheme);
+  EXPECT_EQ(theme.paths, std::vector<fs::path>{"AUDIO/002.ogg"});
+  EXPECT_EQ(theme.slot, 0u);
+  EXPECT_FALSE(theme.looping);
+  const auto& ambience = *tracks.at(engine::QX1TrackId::Ambience1);
+  EXPECT_EQ(ambience.paths, std::vector<fs::path>{"audio/057.OGG"});
+  EXPECT_TRUE(ambience.looping);
+  EXPECT_TRUE(gameflow.getMissingFiles(userData.data / "qx1").empty());
+}
+
+TEST(BuiltInGameflows, WithoutPicturesTheBackdropIsTheSplashPicture)
+{
+  const UserData userData;
+  userData.add({"qx1/DATA/LEVEL1.PHD"});
+  const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+  const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1"};
+  const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
+  EXPECT_EQ(fs::path{gameflow.getTitleMenuBackdrop()}, fs::canonical(fs::path{QE_ENGINE_DATA_BUILD_DIR} / "splash.png"));
+  EXPECT_TRUE(gameflow.getMissingFiles(userData.data / "qx1").empty());
+}
+
+TEST(BuiltInGameflows, UseThePortableDataFolderFirst)
+{
+  const UserData userData;
+  userData.add({"qx1/DATA/HOME.PHD"});
+  testsupport::writeTextFile(userData.cwd / "data" / "qx1" / "DATA" / "PORTABLE.PHD", "");
+  const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+  const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1"};
+  EXPECT_EQ(levelNames(engine::script::ScriptEngine::getGameflow()->getLevelSequence()),
+    std::vector<std::string>{"DATA/PORTABLE.PHD"});
+}
+
+TEST(BuiltInGameflows, WithoutLevelFilesTheScriptSaysWhatIsMissing)
+{
+  const UserData userData;
+  userData.add({"qx1/DATA/LEVEL1.PHD"});
+  const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+  const testsupport::LogCapture log;
+  EXPECT_THROW(engine::script::ScriptEngine{ShippedGameflows / "qx1sq"}, std::runtime_error);
+  EXPECT_TRUE(log.contains("No level files \"*.QXS\" found in " + (userData.data / "qx1").string()
+                           + "; import the game data in the launcher first"));
+}
+} // namespace
