@@ -78,9 +78,29 @@ namespace detail
   return result;
 }
 
+// Where rand15() draws from when not from the C library: a test installs
+// one to script the draws. It must return 0..32767.
+using Rand15Source = int (*)() noexcept;
+
+namespace detail
+{
+inline Rand15Source rand15Source = nullptr;
+} // namespace detail
+
+// Installs the source of rand15() (null: the C library again) and returns the
+// one it replaces. Main thread only, like every draw.
+inline Rand15Source setRand15Source(Rand15Source source) noexcept
+{
+  const auto previous = detail::rand15Source;
+  detail::rand15Source = source;
+  return previous;
+}
+
 // 0..32767 from the C library's rand(); the program never seeds it.
 [[nodiscard]] inline int rand15() noexcept
 {
+  if(detail::rand15Source != nullptr) [[unlikely]]
+    return detail::rand15Source();
   return std::rand() % 32768;
 }
 
