@@ -1,0 +1,134 @@
+#include "headless.h"
+
+#include "audio/soundengine.h"
+#include "environment/skip.h"
+#include "render/material/materialmanager.h"
+#include "render/material/shadercache.h"
+#include "render/scene/camera.h"
+#include "zemgl/gl/renderstate.h"
+#include "zemgl/gl/window.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport::testworld
+{
+namespace
+{
+constexpr const char* MarkerFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::shared_ptr<gl::Window>& windowSlot()
+{
+  static std::shared_ptr<gl::Window> window;
+  return window;
+}
+
+// Closes the shared window after the last test, while GLFW and the driver
+// are still fully there (static destruction is too late).
+class WindowCloser final : public ::testing::Environment
+{
+public:
+  void TearDown() override
+  {
+    windowSlot().reset();
+  }
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out{path, std::ios::binary | std::ios::trunc};
+  out << text;
+  if(!out)
+    throw std::runtime_error{"cannot write " + path.string()};
+}
+} // namespace
+
+bool hasDisplay()
+{
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow()
+{
+  static std::optional<gsl_lite::not_null<std::shared_ptr<gl::Window>>> handle;
+  if(windowSlot() == nullptr)
+  {
+    if(!hasDisplay())
+      throw std::runtime_error{"no display (DISPLAY is not set): GL needs X, e.g. under xvfb-run"};
+    windowSlot() = std::make_shared<gl::Window>(std::vector<std::filesystem::path>{}, glm::ivec2{64, 64}, true);
+    handle.emplace(windowSlot());
+    static bool closerAdded = false;
+    if(!std::exchange(closerAdded, true))
+      ::testing::AddGlobalTestEnvironment(new WindowCloser);
+  }
+  return *handle;
+}
+
+std::filesystem::path shippedShaderFolder()
+{
+  return QE_SHIPPED_SHADER_DIR;
+}
+
+EngineDataFolder::EngineDataFolder()
+{
+  auto pattern = (std::filesystem::temp_directory_path() / "qe-engine-data-XXXXXX").string();
+  if(::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error{"cannot create a temporary folder"};
+  m_root = pattern;
+  const auto dir = path();
+  std::filesystem::create_directories(dir / "gameflows");
+  std::filesystem::create_symlink(MarkerFontSource, dir / "SteinAntik-Bold.ttf");
+  std::filesystem::create_directory_symlink(shippedShaderFolder(), dir / "shaders");
+  writeFile(dir / "button-icons" / "buttons.yaml", "layouts:\n  - name: scripted\n    icons: {}\n");
+}
+
+EngineDataFolder::~EngineDataFolder()
+{
+  std::error_code ec;
+  std::filesystem::remove_all(m_root, ec);
+}
+
+namespace
+{
+gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> nullBackendSoundEngine()
+{
+  // an environment that chose a backend keeps it
+  ::setenv("ALSOFT_DRIVERS", "null", 0);
+  return gsl_lite::make_shared<audio::SoundEngine>();
+}
+} // namespace
+
+HeadlessEngine::HeadlessEngine(const glm::ivec2& viewport)
+    : m_window{sharedWindow()}
+    , m_soundEngine{nullBackendSoundEngine()}
+    , m_camera{gsl_lite::make_shared<render::scene::Camera>(glm::vec2{viewport}, 20.0f, 20480.0f)}
+    , m_shaderCache{gsl_lite::make_shared<render::material::ShaderCache>(m_dataFolder.path() / "shaders")}
+    , m_materialManager{gsl_lite::make_shared<render::material::MaterialManager>(m_shaderCache, m_camera,
+        []() { return 0.0f; }, [this]() { return std::chrono::steady_clock::time_point{time}; })}
+{
+  gl::RenderState::resetWantedState();
+}
+
+HeadlessEngine::~HeadlessEngine() = default;
+
+void HeadlessTest::SetUp()
+{
+  if(!hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set): GL tests need X, e.g. under xvfb-run");
+  m_engine = std::make_unique<HeadlessEngine>();
+}
+
+void HeadlessTest::TearDown()
+{
+  m_engine.reset();
+}
+} // namespace testsupport::testworld

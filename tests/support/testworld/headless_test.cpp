@@ -1,0 +1,71 @@
+#include "audio/soundengine.h"
+#include "render/material/materialmanager.h"
+#include "shared/paths.h"
+#include "support/testworld/headless.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace testsupport::testworld;
+
+// The current folder for the object's lifetime.
+class CurrentFolder final
+{
+public:
+  explicit CurrentFolder(const std::filesystem::path& path) : m_previous{std::filesystem::current_path()}
+  {
+    std::filesystem::current_path(path);
+  }
+  ~CurrentFolder()
+  {
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+  std::filesystem::path m_previous;
+};
+
+TEST(EngineDataFolderTest, TheEngineFindsTheTemporaryFolder)
+{
+  std::filesystem::path root;
+  {
+    EngineDataFolder folder;
+    root = folder.root();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "shaders" / "flat.frag"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "button-icons" / "buttons.yaml"));
+    CurrentFolder current{folder.root()};
+    const auto found = findEngineDataDir();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::filesystem::equivalent(*found, folder.path()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(root)) << "removed with the object";
+}
+
+class HeadlessEngineTest : public HeadlessTest
+{
+};
+
+TEST_F(HeadlessEngineTest, MaterialsBuildFromTheShippedShadersAndSoundRunsOnTheNullDevice)
+{
+  if(IsSkipped() || HasFatalFailure())
+    return;
+  auto& materials = *engine().getMaterialManager();
+  EXPECT_NO_THROW((void)materials.getFlat(false, false, false));
+  EXPECT_NO_THROW((void)materials.getUi());
+  EXPECT_NO_THROW(engine().getSoundEngine()->update());
+}
+
+TEST_F(HeadlessEngineTest, EveryEngineSharesTheBinarysWindow)
+{
+  if(IsSkipped() || HasFatalFailure())
+    return;
+  const HeadlessEngine second{{320, 200}};
+  EXPECT_EQ(second.getWindow().get(), engine().getWindow().get());
+  EXPECT_EQ(second.getWindow().get(), sharedWindow().get());
+}
+} // namespace
