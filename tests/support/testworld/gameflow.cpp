@@ -1,0 +1,109 @@
+#include "gameflow.h"
+
+#include "engine/items_qx1.h"
+#include "engine/script/gameflow.h"
+#include "engine/script/scriptengine.h"
+
+#include <fstream>
+#include <pybind11/embed.h>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace testsupport::testworld
+{
+namespace
+{
+constexpr const char* ScriptHead = R"(import qe.engine as e
+
+
+class CountingObjectInfo(e.ObjectInfo):
+    def __init__(self, **attributes):
+        super().__init__()
+        self.customize_calls = 0
+        for name, value in attributes.items():
+            setattr(self, name, value)
+
+    def customize(self, obj):
+        self.customize_calls += 1
+
+
+object_infos = {
+)";
+
+constexpr const char* ScriptTail = R"(}
+
+gameflow = e.Gameflow(object_infos=object_infos, tracks={}, level_sequence=[], title_menu=None,
+                      title_menu_backdrop="", vesk_home=[], early_boot=[], cheats={}, asset_root="")
+)";
+
+std::string script(const std::vector<ScriptObjectInfo>& infos, const std::string& extra)
+{
+  std::ostringstream text;
+  text << ScriptHead;
+  for(const auto& info : infos)
+  {
+    text << "    e.QX1ItemId(" << info.type << "): CountingObjectInfo(";
+    for(const auto& [name, value] : info.attributes)
+      text << name << "=" << value << ", ";
+    text << "),\n";
+  }
+  text << ScriptTail << extra << "\n";
+  return text.str();
+}
+
+std::filesystem::path makeFolder()
+{
+  auto pattern = (std::filesystem::temp_directory_path() / "qe-gameflow-XXXXXX").string();
+  if(::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error{"cannot create a temporary folder"};
+  return pattern;
+}
+} // namespace
+
+TestGameflow::TestGameflow(const std::vector<ScriptObjectInfo>& objectInfos, const std::string& extraScript)
+    : m_folder{makeFolder()}
+{
+  {
+    std::ofstream out{m_folder / "__init__.py", std::ios::binary};
+    out << script(objectInfos, extraScript);
+    if(!out)
+      throw std::runtime_error{"cannot write the game flow script"};
+  }
+  try
+  {
+    m_engine = std::make_unique<engine::script::ScriptEngine>(m_folder);
+  }
+  catch(...)
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_folder, ec);
+    throw;
+  }
+}
+
+TestGameflow::~TestGameflow()
+{
+  m_engine.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(m_folder, ec);
+}
+
+engine::script::Gameflow& TestGameflow::getGameflow() const
+{
+  return *engine::script::ScriptEngine::getGameflow();
+}
+
+const std::shared_ptr<engine::script::ObjectInfo>& TestGameflow::getObjectInfo(uint16_t type) const
+{
+  return getGameflow().getObjectInfos().at(static_cast<engine::QX1ItemId>(type));
+}
+
+int TestGameflow::customizeCalls(uint16_t type) const
+{
+  namespace py = pybind11;
+  const auto infos = py::module_::import("__main__").attr("object_infos");
+  const auto id = py::module_::import("qe.engine").attr("QX1ItemId")(type);
+  return infos[id].attr("customize_calls").cast<int>();
+}
+} // namespace testsupport::testworld
