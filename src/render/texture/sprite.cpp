@@ -1,5 +1,7 @@
 #include "render/texture/sprite.h"
 
+#include "loader/file/texture.h"
+
 #include <cmath>
 
 namespace engine::world
@@ -12,6 +14,17 @@ glm::vec2 snapToTexel(const glm::vec2& c) noexcept
   return glm::vec2{std::round(c.x * 256.0f), std::round(c.y * 256.0f)} / 256.0f;
 }
 } // namespace
+
+Sprite Sprite::fromLevel(const loader::file::SpriteTexture& texture) noexcept
+{
+  Sprite sprite;
+  sprite.textureId = texture.atlasId;
+  sprite.uv0 = glm::vec2{texture.uv0.x, texture.uv0.y} / 65536.0f;
+  sprite.uv1 = glm::vec2{texture.uv1.x, texture.uv1.y} / 65536.0f;
+  sprite.render0 = glm::ivec2{texture.x0, texture.y0};
+  sprite.render1 = glm::ivec2{texture.x1, texture.y1};
+  return sprite;
+}
 
 void Sprite::remap(std::uint16_t page, const glm::vec2& newMin, const glm::vec2& newMax) noexcept
 {

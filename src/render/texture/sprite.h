@@ -2,8 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <memory>
+
+namespace gl
+{
+template <typename T> class VertexBuffer;
+}
+
+namespace loader::file
+{
+struct SpriteTexture;
+}
 
 namespace render::scene
 {
@@ -21,6 +32,12 @@ struct Sprite
   glm::ivec2 render1{0};                              // bottom-right corner relative to the anchor, y down
   std::shared_ptr<render::scene::Mesh> yBoundMesh;    // turns about the vertical axis only
   std::shared_ptr<render::scene::Mesh> billboardMesh; // faces the camera
+  // faces the camera, drawn once per matrix of instancedBillboardMatrices
+  std::shared_ptr<render::scene::Mesh> instancedBillboardMesh;
+  std::shared_ptr<gl::VertexBuffer<glm::mat4>> instancedBillboardMatrices;
+
+  // The level's sprite texture: its page, its corners / 65536 and its rectangle; no meshes yet.
+  [[nodiscard]] static Sprite fromLevel(const loader::file::SpriteTexture& texture) noexcept;
 
   // Moves the sprite into atlas page `page` (array layer): its corners, taken from the level texel they start on,
   // are scaled onto newMin..newMax (page units of the atlas page). An axis on which both corners start on the same

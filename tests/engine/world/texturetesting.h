@@ -92,13 +92,7 @@ inline std::vector<Sprite> spritesOf(const loader::file::level::Level& level)
 {
   std::vector<Sprite> sprites;
   for(const auto& s : level.m_spriteTextures)
-  {
-    Sprite sprite;
-    sprite.textureId = s.atlasId;
-    sprite.uv0 = glm::vec2{s.uv0.x, s.uv0.y} / 65536.0f;
-    sprite.uv1 = glm::vec2{s.uv1.x, s.uv1.y} / 65536.0f;
-    sprites.emplace_back(sprite);
-  }
+    sprites.emplace_back(Sprite::fromLevel(s));
   return sprites;
 }
 

@@ -1,0 +1,459 @@
+// World geometry and room rendering with a GL context and the shipped shaders: levels of every generation built by
+// the test-world kit become world geometry and room meshes; a room is drawn; malformed models are refused or left
+// out; meshes, portals, dust and lights get their GL objects.
+#include "engine/world/box.h"
+#include "loader/file/datatypes.h"
+#include "loader/file/mesh.h"
+#include "loader/file/texture.h"
+#include "engine/world/rendermeshdata.h"
+#include "engine/world/room.h"
+#include "engine/world/roomgeometry.h"
+#include "engine/world/roommesh.h"
+#include "engine/world/worldgeometry.h"
+#include "loader/file/level/level.h"
+#include "render/material/materialmanager.h"
+#include "render/material/shadercache.h"
+#include "render/scene/camera.h"
+#include "render/scene/csm.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "render/scene/scenegraph.h"
+#include "render/texture/textureatlas.h"
+#include "support/logcapture.h"
+#include "support/tempdir.h"
+#include "support/testworld/levelbuilder.h"
+#include "zemgl/gl/framebuffer.h"
+#include "zemgl/gl/glfixture.h"
+#include "zemgl/gl/rendersupport.h"
+#include "zemgl/gl/texture.h"
+
+#include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace engine::world;
+using namespace testsupport::testworld;
+using render::scene::RenderMode;
+using render::scene::Translucency;
+
+constexpr uint32_t ModelType = 0;
+constexpr uint32_t SpriteType = 150;
+constexpr uint32_t StaticMeshId = 7;
+
+// Two rooms side by side, a third above the first, a water room as the second's alternate, a three-bone model,
+// a static mesh placed in the second room and a sprite sequence.
+LevelBuilder kitWorld()
+{
+  LevelBuilder b;
+  const auto a = b.addRoom(0, 0, 4, 3);
+  const auto c = b.addRoom(2048, 0, 4, 3, 0, -1024);
+  const auto up = b.addRoom(0, 0, 4, 3, -2048, -4096);
+  const auto alt = b.addRoom(2048, 0, 4, 3, 0, -1024);
+  b.room(alt).water = true;
+  b.connect(c, a);
+  b.stack(a, up);
+  b.setAlternate(c, alt, 1);
+  b.addSimpleModel(ModelType, 3);
+  b.addStaticMesh(StaticMeshId, b.addMesh(cubeMesh(32)), {-32, 32, -64, 0, -32, 32}, 2);
+  b.room(c).placeStaticMesh(StaticMeshId, 2, 1);
+  b.addSpriteSequence(SpriteType, 2);
+  return b;
+}
+
+std::string labelOf(GLenum identifier, uint32_t handle)
+{
+  std::array<char, 128> text{};
+  GLsizei length = 0;
+  glGetObjectLabel(identifier, handle, static_cast<GLsizei>(text.size()), &length, text.data());
+  return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+// The kit's levels have no animated-texture words; the animator wants at least the sequence count.
+std::shared_ptr<render::TextureAnimator> animatorOf(
+  const loader::file::level::Level& level, const WorldGeometry& geometry)
+{
+  const std::vector<uint16_t> noSequences{0};
+  const auto& words = level.m_animatedTextures.empty() ? noSequences : level.m_animatedTextures;
+  return std::make_shared<render::TextureAnimator>(words, geometry.getAtlasTiles().size());
+}
+
+class WorldGeometryGl : public gltest::GlTest
+{
+protected:
+  void SetUp() override
+  {
+    GlTest::SetUp();
+    if(IsSkipped() || HasFatalFailure())
+      return;
+    camera = std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 10.0f, 20000.0f);
+    manager = std::make_unique<render::material::MaterialManager>(
+      gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR), gsl_lite::make_not_null(camera),
+      [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; });
+    csm = std::make_shared<render::scene::CSM>(64, *manager);
+    manager->setCSM(gsl_lite::make_not_null(csm));
+    userData = testsupport::freshTempDir("qe-world-geometry");
+  }
+
+  void TearDown() override
+  {
+    csm.reset();
+    manager.reset();
+  }
+
+  [[nodiscard]] WorldGeometrySetup setup()
+  {
+    return WorldGeometrySetup{gsl_lite::make_not_null(manager.get()), [] { return 0; }, userData, "test", nullptr,
+      [this](render::MultiTextureAtlas&) { ++iconPlacements; },
+      [this](const std::string& message) { loadingScreens.emplace_back(message); }, 256};
+  }
+
+  std::shared_ptr<render::scene::Camera> camera;
+  std::unique_ptr<render::material::MaterialManager> manager;
+  std::shared_ptr<render::scene::CSM> csm;
+  std::filesystem::path userData;
+  int iconPlacements = 0;
+  std::vector<std::string> loadingScreens;
+};
+
+// The world's rooms of a level record, with their sectors connected.
+struct Rooms
+{
+  std::vector<Box> boxes;
+  std::vector<engine::floordata::FloorDataValue> floorData;
+  std::vector<Room> rooms;
+
+  explicit Rooms(const loader::file::level::Level& level)
+      : boxes{buildBoxes(level.m_boxes, level.m_overlaps, level.m_baseZones, level.m_alternateZones)},
+        floorData{level.m_floorData.begin(), level.m_floorData.end()},
+        rooms{buildRooms(level.m_rooms, boxes, floorData)}
+  {
+  }
+};
+
+TEST_F(WorldGeometryGl, KitLevelsOfEveryGenerationBecomeGeometryAndRoomMeshes)
+{
+  for(const auto generation :
+    {Generation::Qx1, Generation::Qx2, Generation::Qx3, Generation::Qx4, Generation::Qx5})
+  {
+    SCOPED_TRACE(static_cast<int>(generation));
+    // the texture cache compares its files' times with the level file's
+    const auto level = saveAndLoadLevel(userData / "levels", kitWorld().build(generation), generation);
+    const WorldGeometry geometry{*level, setup()};
+
+    ASSERT_EQ(geometry.getMeshes().size(), level->m_meshes.size());
+    EXPECT_TRUE(geometry.getMesh(0)->hasGeometry());
+    EXPECT_THROW(static_cast<void>(geometry.getMesh(level->m_meshes.size())), std::out_of_range);
+
+    const auto& model = geometry.findAnimatedModelForType(core::TypeId{uint16_t{ModelType}});
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->bones.size(), 3u);
+    EXPECT_EQ(model->bones[0].position, glm::vec3{0.0f});
+    EXPECT_EQ(model->bones[1].position, (glm::vec3{0, 128, 0}));
+    EXPECT_NE(model->animations, nullptr);
+    EXPECT_EQ(geometry.find(model.get()), core::TypeId{uint16_t{ModelType}});
+    EXPECT_EQ(geometry.findAnimatedModelForType(core::TypeId{uint16_t{99}}), nullptr);
+    EXPECT_THROW(static_cast<void>(geometry.find(nullptr)), std::runtime_error);
+
+    const auto& sequence = geometry.findSpriteSequenceForType(core::TypeId{uint16_t{SpriteType}});
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->sprites.size(), 2u);
+    for(const auto& sprite : geometry.getSprites())
+    {
+      EXPECT_NE(sprite.yBoundMesh, nullptr);
+      EXPECT_NE(sprite.billboardMesh, nullptr);
+      EXPECT_NE(sprite.instancedBillboardMesh, nullptr);
+      EXPECT_NE(sprite.instancedBillboardMatrices, nullptr);
+    }
+
+    const auto* staticMesh = geometry.findStaticMesh(StaticMeshId);
+    ASSERT_NE(staticMesh, nullptr);
+    EXPECT_EQ(staticMesh->collisionBox.y.min, core::Length{-64});
+    ASSERT_NE(staticMesh->renderMesh, nullptr);
+    EXPECT_FALSE(staticMesh->renderMesh->empty(Translucency::Opaque));
+    EXPECT_FALSE(staticMesh->renderMesh->getRenderState().getScissorTest().value_or(true));
+    EXPECT_EQ(staticMesh->renderMesh->getMaterialGroup().get(RenderMode::CSMDepthOnly), nullptr);
+    EXPECT_EQ(geometry.findStaticMesh(StaticMeshId + 1), nullptr);
+
+    ASSERT_NE(geometry.getAllTextures(), nullptr);
+    EXPECT_NE(manager->getGeometryTextures(), nullptr);
+
+    Rooms rooms{*level};
+    ASSERT_EQ(rooms.rooms.size(), 4u);
+    for(std::size_t i = 0; i < rooms.rooms.size(); ++i)
+    {
+      const auto animator = animatorOf(*level, geometry);
+      const auto mesh = buildRoomMesh(
+        rooms.rooms[i], level->m_rooms[i], geometry.getAtlasTiles(), *animator, *manager, [] { return 0; });
+      EXPECT_FALSE(mesh.mesh->empty(Translucency::Opaque)) << i;
+      EXPECT_TRUE(mesh.mesh->empty(Translucency::NonOpaque)) << i;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
+{
+  LevelBuilder b;
+  b.addRoom(0, 0, 5, 5);
+  const auto level = saveAndLoadLevel(userData / "levels", b.build(Generation::Qx1), Generation::Qx1);
+  const WorldGeometry geometry{*level, setup()};
+  Rooms rooms{*level};
+  auto& room = rooms.rooms[0];
+  const auto animator = animatorOf(*level, geometry);
+  const auto mesh =
+    buildRoomMesh(room, level->m_rooms[0], geometry.getAtlasTiles(), *animator, *manager, [] { return 0; });
+
+  room.node = std::make_shared<render::scene::Node>(room.getName());
+  room.node->setRenderable(mesh.mesh.get());
+  room.node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, room.position.toRenderSystem()));
+  const auto noLights =
+    std::make_shared<engine::LightsBuffer>("no-lights", gl::api::BufferUsage::StaticDraw, std::span<const engine::ShaderLight>{});
+  room.node->bind("u_lightAmbient",
+    render::material::UniformParameter::Setter{
+      [](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(1.0f); }});
+  for(const auto* block : {"b_lights", "b_dynLights"})
+    room.node->bind(block,
+      render::material::BufferParameter::Binder{
+        [noLights](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& storage)
+        { storage.bind(*noLights); }});
+
+  // from the middle of the room's first open column, halfway up, towards +x
+  camera->setViewMatrix(glm::lookAt(glm::vec3{1536, 1024, -2560}, glm::vec3{4096, 1024, -2560}, glm::vec3{0, 1, 0}));
+  csm->update(*camera);
+
+  render::scene::SceneGraph scene{gsl_lite::make_not_null(camera)};
+  render::scene::setParent(gsl_lite::make_not_null(room.node), scene.getRootNode().get());
+  const auto target = gltest::makeColorTarget({64, 64});
+  gltest::clear(*target.framebuffer, {1, 0, 1, 1});
+  target.framebuffer->bind();
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted = gl::RenderState::getDefaults();
+  wanted.merge(target.framebuffer->getRenderState());
+  scene.render();
+  target.framebuffer->unbind();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // the floor fills the bottom rows and the ceiling the top rows; the kit's walls have no faces, so the band between
+  // stays clear
+  const auto pixels = gltest::readPixels(*target.texture);
+  const gltest::Rgba clear{255, 0, 255, 255};
+  const auto drawnInRows = [&](int y0, int y1)
+  {
+    int drawn = 0;
+    for(int y = y0; y < y1; ++y)
+      for(int x = 0; x < 64; ++x)
+        drawn += gltest::pixelAt(pixels, 64, x, y) != clear ? 1 : 0;
+    return drawn;
+  };
+  EXPECT_EQ(drawnInRows(0, 8), 8 * 64) << "floor";
+  EXPECT_EQ(drawnInRows(56, 64), 8 * 64) << "ceiling";
+  EXPECT_EQ(drawnInRows(16, 48), 0);
+}
+
+TEST_F(WorldGeometryGl, MalformedModelsAreRefusedOrLeftOut)
+{
+  LevelBuilder b;
+  b.addRoom(0, 0, 3, 3);
+  b.addSimpleModel(1, 1);
+  b.addSimpleModel(2, 3);
+  b.addSimpleModel(3, 3);
+  b.addStaticMesh(StaticMeshId, b.addMesh(cubeMesh(32)), {-32, 32, -64, 0, -32, 32}, 0);
+  b.addSpriteSequence(SpriteType, 1);
+  const auto data = b.build(Generation::Qx1);
+  const auto dir = userData / "levels";
+  const auto type = [](uint16_t t) { return core::TypeId{t}; };
+
+  {
+    const auto level = saveAndLoadLevel(dir, data, Generation::Qx1);
+    auto& models = level->m_skeletalModelTypes;
+    // pose data at the end of the words, a bone tree one entry short, no meshes at all
+    models.at(type(1))->poseDataOffset = static_cast<uint32_t>(2 * level->m_poseFrames.size());
+    models.at(type(2))->boneIndex = static_cast<uint32_t>(level->m_boneTrees.size() - 4);
+    models.at(type(3))->meshCount = 0;
+    level->m_spriteSequences.at(type(SpriteType))->length = 0;
+
+    testsupport::LogCapture log;
+    const WorldGeometry geometry{*level, setup()};
+    const auto warnings = log.messages(boost::log::trivial::warning);
+    EXPECT_EQ(geometry.findAnimatedModelForType(type(1)), nullptr);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                "Pose frame data index " + std::to_string(level->m_poseFrames.size()) + " out of range 0.." +
+                  std::to_string(level->m_poseFrames.size() - 1)),
+      warnings.end());
+    EXPECT_EQ(geometry.findAnimatedModelForType(type(2)), nullptr) << "its bone tree would be read past the data";
+    EXPECT_TRUE(log.contains("Bone tree of model"));
+    ASSERT_NE(geometry.findAnimatedModelForType(type(3)), nullptr);
+    EXPECT_TRUE(geometry.findAnimatedModelForType(type(3))->bones.empty());
+    EXPECT_TRUE(geometry.findSpriteSequenceForType(type(SpriteType))->sprites.empty());
+
+    // an invisible static mesh still gets its collision box and a mesh without vertices
+    const auto* staticMesh = geometry.findStaticMesh(StaticMeshId);
+    ASSERT_NE(staticMesh, nullptr);
+    EXPECT_EQ(staticMesh->collisionBox.x.max, core::Length{32});
+    EXPECT_TRUE(staticMesh->renderMesh->empty(Translucency::Opaque));
+  }
+
+  struct Case
+  {
+    const char* name;
+    std::function<void(loader::file::level::Level&)> breakIt;
+    const char* error;
+  };
+  const std::vector<Case> cases{
+    {"odd pose offset", [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->poseDataOffset = 1; },
+      "Offset not a multiple of element size"},
+    {"bone tree start past the data",
+      [&](auto& l) { l.m_skeletalModelTypes.at(type(2))->boneIndex = static_cast<uint32_t>(l.m_boneTrees.size()); },
+      "invalid vector subscript"},
+    {"mesh index past the table",
+      [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->meshBaseIndex = static_cast<uint16_t>(l.m_meshIndices.size()); },
+      "invalid vector subscript"},
+    {"animation past the list",
+      [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->animationIndex = static_cast<uint16_t>(l.m_animations.size()); },
+      "invalid vector subscript"},
+    {"static mesh of no mesh",
+      [&](auto& l)
+      {
+        l.m_staticMeshes.at(0).flags = 2;
+        l.m_staticMeshes.at(0).mesh = static_cast<uint16_t>(l.m_meshIndices.size());
+      },
+      "invalid vector subscript"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const auto level = saveAndLoadLevel(dir, data, Generation::Qx1);
+    c.breakIt(*level);
+    try
+    {
+      const WorldGeometry geometry{*level, setup()};
+      ADD_FAILURE() << "built";
+    }
+    catch(const std::exception& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, c.error);
+    }
+  }
+}
+
+TEST_F(WorldGeometryGl, MeshesPortalsDustAndLightsGetTheirGlObjects)
+{
+  manager->setGeometryTextures(
+    gsl_lite::make_shared<render::material::MaterialManager::GeometryTextures>(glm::ivec3{4, 4, 1}, 3, "textures"));
+  const auto noSmoothing = [] { return false; };
+  const auto lightingMode = [] { return 0; };
+
+  // a mesh of one opaque coloured triangle
+  loader::file::Mesh levelMesh;
+  levelMesh.vertices = {{core::Length{0}, core::Length{0}, core::Length{0}},
+    {core::Length{64}, core::Length{0}, core::Length{0}}, {core::Length{0}, core::Length{-64}, core::Length{0}}};
+  levelMesh.lights.assign(3, 0);
+  levelMesh.coloredTriangles = {{{0, 1, 2}, 1, 0}};
+  loader::file::Palette palette;
+  palette.colors[1] = {255, 255, 255, 255};
+  const RenderMeshData data{levelMesh, {}, palette};
+  using RenderMesh = render::scene::MeshImpl<uint16_t, RenderMeshData::RenderVertex>;
+  for(const bool shadowCaster : {false, true})
+  {
+    const auto mesh = data.toMesh(*manager, false, shadowCaster, noSmoothing, lightingMode, "static-mesh");
+    const auto* impl = dynamic_cast<const RenderMesh*>(mesh.get().get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(labelOf(GL_VERTEX_ARRAY, impl->getVertexArray(Translucency::Opaque)->getHandle()),
+      "static-mesh-opaque:vao");
+    EXPECT_EQ(labelOf(GL_VERTEX_ARRAY, impl->getVertexArray(Translucency::NonOpaque)->getHandle()),
+      "static-mesh-nonopaque:vao");
+    EXPECT_EQ(labelOf(GL_BUFFER, std::get<0>(impl->getVertexArray(Translucency::Opaque)->getVertexBuffers())->getHandle()),
+      "static-mesh:vbo");
+    EXPECT_FALSE(mesh->empty(Translucency::Opaque));
+    EXPECT_TRUE(mesh->empty(Translucency::NonOpaque)) << "an empty list still has its vertex array";
+    const auto& materials = mesh->getMaterialGroup();
+    EXPECT_NE(materials.get(RenderMode::Full), nullptr);
+    EXPECT_NE(materials.get(RenderMode::FullNonOpaque), nullptr);
+    EXPECT_NE(materials.get(RenderMode::DepthOnly), nullptr);
+    EXPECT_EQ(materials.get(RenderMode::CSMDepthOnly) != nullptr, shadowCaster);
+  }
+
+  // two rooms with lights, a portal between them, and one dark room
+  std::vector<loader::file::Room> records(3);
+  for(std::size_t i = 0; i < records.size(); ++i)
+  {
+    auto& r = records[i];
+    r.position = {core::Length{3072 * static_cast<int32_t>(i)}, core::Length{0}, core::Length{0}};
+    r.sectorCountX = 3;
+    r.sectorCountZ = 3;
+    r.sectors.resize(9);
+    loader::file::RoomVertex v;
+    v.position = {core::Length{0}, core::Length{-512}, core::Length{0}};
+    r.vertices = {v};
+    v.position = {core::Length{2048}, core::Length{0}, core::Length{3072}};
+    r.vertices.emplace_back(v);
+  }
+  records[0].lights.resize(2);
+  records[0].lights[0].position = {core::Length{100}, core::Length{200}, core::Length{300}};
+  records[0].lights[0].intensity1 = 4096;
+  records[0].lights[0].fade1 = 5000;
+  records[0].lights[1].intensity1 = 0;
+  records[1].lights.resize(1);
+  records[1].lights[0].intensity1 = 2048;
+  records[0].portals.resize(1);
+  records[0].portals[0].adjoiningRoom = 1;
+  records[0].portals[0].normal = {-1, 0, 0};
+  const std::vector<Box> boxes;
+  const std::vector<engine::floordata::FloorDataValue> floorData{0};
+  auto rooms = buildRooms(records, boxes, floorData);
+
+  rooms[0].collectShaderLights(1);
+  ASSERT_EQ(rooms[0].bufferLights.size(), 2u) << "its own positive light and its neighbour's";
+  EXPECT_EQ(rooms[0].bufferLights[0].position, (glm::vec4{100, -200, -300, 0}));
+  EXPECT_EQ(rooms[0].bufferLights[0].color, glm::vec4{1.0f});
+  EXPECT_EQ(rooms[0].bufferLights[0].fadeDistance, 5000.0f);
+  EXPECT_EQ(rooms[0].bufferLights[1].color, glm::vec4{0.5f});
+  ASSERT_NE(rooms[0].lightsBuffer, nullptr);
+  EXPECT_EQ(rooms[0].lightsBuffer->size(), 2u);
+  EXPECT_EQ(labelOf(GL_BUFFER, rooms[0].lightsBuffer->getHandle()), "lights-buffer");
+  rooms[2].collectShaderLights(2);
+  const auto empty = rooms[2].lightsBuffer;
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->size(), 0u);
+  rooms[2].collectShaderLights(2);
+  EXPECT_EQ(rooms[2].lightsBuffer, empty) << "an empty buffer is kept";
+
+  // the portal's quad is drawn only for depth
+  auto& portal = rooms[0].portals.at(0);
+  portal.buildMesh(manager->getWaterSurface());
+  ASSERT_NE(portal.mesh, nullptr);
+  EXPECT_TRUE(portal.mesh->empty(Translucency::Opaque));
+  EXPECT_FALSE(portal.mesh->empty(Translucency::NonOpaque));
+  for(const auto mode : {RenderMode::Full, RenderMode::FullNonOpaque, RenderMode::CSMDepthOnly})
+    EXPECT_EQ(portal.mesh->getMaterialGroup().get(mode), nullptr);
+  EXPECT_EQ(portal.mesh->getMaterialGroup().get(RenderMode::DepthOnly), manager->getWaterSurface().get());
+
+  // dust: cached per density (0 counting as 1), built only once, dropped when off
+  auto& room = rooms[0];
+  room.node = std::make_shared<render::scene::Node>(room.getName());
+  room.verticesBBox = {glm::vec3{0, 0, -3072}, glm::vec3{2048, 512, 0}};
+  auto animator = std::make_shared<render::TextureAnimator>(std::vector<uint16_t>{0}, 0);
+  const auto uvBuffer = gsl_lite::make_shared<render::AnimatedUVBuffer>(render::AnimatedUV::getAttributeMapping(),
+    "uv", gl::api::BufferUsage::DynamicDraw, std::span<const render::AnimatedUV>{});
+  room.roomGeometry = std::make_shared<RoomGeometry>(nullptr, gsl_lite::make_not_null(animator), uvBuffer);
+  const auto dustMaterial = manager->getDust();
+  room.regenerateDust([this](const std::string& m) { loadingScreens.emplace_back(m); }, dustMaterial, true, 0);
+  ASSERT_NE(room.dust, nullptr);
+  EXPECT_EQ(room.dust->getName(), "Room:0/dust-particles");
+  const auto first = room.dust->getRenderable();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->empty(Translucency::NonOpaque));
+  EXPECT_EQ(room.roomGeometry->getDustMesh(1), first);
+  room.regenerateDust([this](const std::string& m) { loadingScreens.emplace_back(m); }, dustMaterial, true, 1);
+  EXPECT_EQ(room.dust->getRenderable(), first);
+  EXPECT_EQ(loadingScreens, (std::vector<std::string>{"Generating Dust Particles..."}));
+  room.regenerateDust([](const std::string&) {}, dustMaterial, true, 8);
+  EXPECT_NE(room.dust->getRenderable(), first);
+  room.regenerateDust([](const std::string&) {}, dustMaterial, false, 8);
+  EXPECT_EQ(room.dust, nullptr);
+  EXPECT_THROW(room.roomGeometry->setDustMesh(8, gsl_lite::make_not_null(room.roomGeometry->getDustMesh(1))), gsl_lite::fail_fast);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+} // namespace
