@@ -82,9 +82,11 @@ public:
     unbind();
   }
 
-  // As drawIndexed, instanceCount times in one instanced call.
+  // As drawIndexed, instanceCount times in one instanced call. Every per-instance buffer must hold the
+  // elements of all the instances (a contract): the draw never reads past one.
   void drawIndexedInstanced(api::PrimitiveType primitiveType, api::core::SizeType instanceCount) const
   {
+    gsl_Expects(instanceCount >= 0 && instanceBuffersHold(static_cast<std::size_t>(instanceCount)));
     RenderState::applyWantedState();
     bind();
     m_indexBuffer->drawInstanced(primitiveType, instanceCount);
@@ -108,6 +110,16 @@ public:
   }
 
 private:
+  [[nodiscard]] bool instanceBuffersHold(std::size_t instanceCount) const
+  {
+    return std::apply(
+      [instanceCount](const auto&... buffers)
+      {
+        return ((buffers->getDivisor() == 0 || instanceCount <= buffers->size() * buffers->getDivisor()) && ...);
+      },
+      m_vertexBuffers);
+  }
+
   static VertexBufferPtrs toTuple(VertexBuffersArg&& buffers)
   {
     if constexpr(sizeof...(VertexTs) == 0)

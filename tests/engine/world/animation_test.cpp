@@ -309,9 +309,12 @@ TEST(AnimationTables, KeyframeRecordFields)
   // a following record with another rotation count is refused
   AnimationLevel mixed;
   mixed.m_poseFrames[21] = 2;
+  mixed.m_poseFrames.resize(30); // the record of two rotations lies inside the data
   const AnimationTables mixedTables{mixed};
+  ASSERT_TRUE(mixedTables.getAnimation(1).frames.isComplete());
   testsupport::LogCapture log;
   EXPECT_THROW((void)mixedTables.getAnimation(0).frames.next(), gsl_lite::fail_fast);
+  EXPECT_TRUE(log.contains("numValues")) << "refused for its rotation count";
 }
 
 TEST(AnimationTables, SampleLevelPlayerAnimation)

@@ -3,11 +3,13 @@
 #include "render/scene/rendercontext.h"
 #include "render/scene/sprite.h"
 #include "scenesupport.h"
+#include "support/logcapture.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -206,5 +208,10 @@ TEST_F(SpriteTest, InstancesBeyondTheBufferAreDrawnInFurtherDraws)
   const gltest::Rgba white{255, 255, 255, 255};
   expectDrawn(target, {{4, white}, {12, white}, {8, scenetest::Black}});
   EXPECT_EQ(matrices->size(), render::scene::MaxSpriteInstances);
+
+  // one draw of more instances than the buffer holds would read past it
+  testsupport::LogCapture log;
+  render::scene::RenderContext context{RenderMode::FullNonOpaque, std::nullopt, Translucency::NonOpaque};
+  EXPECT_THROW(mesh->render(nullptr, context, 4097), gsl_lite::fail_fast);
 }
 } // namespace
