@@ -3,6 +3,7 @@
 #include "serialization/yamldocument.h"
 #include "skeletaltesting.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 #include "zemgl/gl/glfixture.h"
 
 #include <array>
@@ -459,7 +460,7 @@ struct InPlace
 
 std::string saveText(TestWorld& world, std::shared_ptr<SkeletalModelNode>& node)
 {
-  const auto path = std::filesystem::path{::testing::TempDir()} / "qe-skeleton.yaml";
+  const auto path = testsupport::freshTempDir("qe-skeleton") / "skeleton.yaml";
   {
     serialization::YAMLDocument<false> doc{path};
     doc.serialize("doc", &world, Holder{node});
