@@ -1,6 +1,5 @@
 #include "scriptedinput.h"
 
-#include "engine/inputmappings.h"
 #include "hid/glfw_keys.h"
 #include "hid/inputmappingconfig.h"
 #include "hid/inputsystem.h"
