@@ -132,6 +132,14 @@
             <translation>Die Spieldaten wurden importiert.</translation>
         </message>
         <message>
+            <source>No Data Imported</source>
+            <translation>Keine Daten importiert</translation>
+        </message>
+        <message>
+            <source>No game data was found in the chosen source; nothing was imported.</source>
+            <translation>In der gewählten Quelle wurden keine Spieldaten gefunden; es wurde nichts importiert.</translation>
+        </message>
+        <message>
             <source>Extraction Error</source>
             <translation>Fehler beim Entpacken</translation>
         </message>
@@ -208,6 +216,10 @@
             <translation>ZIP-Archiv (*.zip)</translation>
         </message>
         <message>
+            <source>The data could not be migrated: %1</source>
+            <translation>Die Daten konnten nicht übernommen werden: %1</translation>
+        </message>
+        <message>
             <source>Data Migrated</source>
             <translation>Daten übernommen</translation>
         </message>
@@ -244,12 +256,16 @@
             <translation>Nicht überschreiben</translation>
         </message>
         <message>
-            <source>The data could not be migrated: %1</source>
-            <translation>Die Daten konnten nicht übernommen werden: %1</translation>
-        </message>
-        <message>
             <source>The soundtrack could not be extracted: %1</source>
             <translation>Der Soundtrack konnte nicht entpackt werden: %1</translation>
+        </message>
+        <message>
+            <source>Soundtrack Not Installed</source>
+            <translation>Soundtrack nicht installiert</translation>
+        </message>
+        <message>
+            <source>No game data folder received the soundtrack. Import the game data first, then try again.</source>
+            <translation>Kein Ordner mit Spieldaten hat den Soundtrack erhalten. Importiere zuerst die Spieldaten und versuche es dann erneut.</translation>
         </message>
         <message>
             <source>Soundtrack Downloaded</source>

@@ -132,6 +132,14 @@
             <translation>Les données de jeu ont été importées.</translation>
         </message>
         <message>
+            <source>No Data Imported</source>
+            <translation>Aucune donnée importée</translation>
+        </message>
+        <message>
+            <source>No game data was found in the chosen source; nothing was imported.</source>
+            <translation>Aucune donnée de jeu n'a été trouvée dans la source choisie ; rien n'a été importé.</translation>
+        </message>
+        <message>
             <source>Extraction Error</source>
             <translation>Erreur d'extraction</translation>
         </message>
@@ -208,6 +216,10 @@
             <translation>Archive ZIP (*.zip)</translation>
         </message>
         <message>
+            <source>The data could not be migrated: %1</source>
+            <translation>Les données n'ont pas pu être migrées : %1</translation>
+        </message>
+        <message>
             <source>Data Migrated</source>
             <translation>Données migrées</translation>
         </message>
@@ -244,12 +256,16 @@
             <translation>Ne pas écraser</translation>
         </message>
         <message>
-            <source>The data could not be migrated: %1</source>
-            <translation>Les données n'ont pas pu être migrées : %1</translation>
-        </message>
-        <message>
             <source>The soundtrack could not be extracted: %1</source>
             <translation>La bande-son n'a pas pu être extraite : %1</translation>
+        </message>
+        <message>
+            <source>Soundtrack Not Installed</source>
+            <translation>Bande-son non installée</translation>
+        </message>
+        <message>
+            <source>No game data folder received the soundtrack. Import the game data first, then try again.</source>
+            <translation>Aucun dossier de données de jeu n'a reçu la bande-son. Importez d'abord les données de jeu, puis réessayez.</translation>
         </message>
         <message>
             <source>Soundtrack Downloaded</source>

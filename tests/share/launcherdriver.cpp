@@ -1,7 +1,7 @@
 // Drives the real program's launcher from inside its process: preloaded (LD_PRELOAD) into the executable, it answers
 // each message box with the button named in QE_TEST_ANSWER (or the box's only button), and once the launcher window
-// shows, writes the game-flow list and closes the window. Everything it sees goes, one line each, to the file named
-// in QE_TEST_REPORT:
+// shows, writes the game-flow list and closes the window (unless QE_TEST_KEEP_OPEN is set, for a look at it).
+// Everything it sees goes, one line each, to the file named in QE_TEST_REPORT:
 //   dialog: <text of a message box>
 //   gameflow: <title> (<id>)
 #include <QAbstractButton>
@@ -53,7 +53,8 @@ bool reportLauncherWindow()
       const auto index = model->index(row, 0);
       report(QStringLiteral("gameflow: %1 (%2)").arg(index.data().toString(), index.data(Qt::UserRole + 1).toString()));
     }
-    widget->close();
+    if(!qEnvironmentVariableIsSet("QE_TEST_KEEP_OPEN"))
+      widget->close();
     return true;
   }
   return false;
