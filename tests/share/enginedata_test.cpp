@@ -1,6 +1,8 @@
+#include "core/i18n.h"
 #include "shared/paths.h"
 #include "shared/scopedenvironment.h"
 #include "support/childprocess.h"
+#include "support/logcapture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -74,6 +76,25 @@ TEST(EngineData, InstallingPutsTheProgramAndEveryFileBelowThePrefix)
   EXPECT_TRUE(fs::is_regular_file(program));
   EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
   expectCompleteEngineData(prefix.path() / QE_ENGINE_DATA_INSTALL_DIR);
+}
+
+TEST(EngineData, TheEngineCataloguesTranslateEveryLanguageOfTheLauncher)
+{
+  struct Case
+  {
+    const char* locale;
+    const char* keyboard;
+    const char* yes;
+  };
+  for(const auto& c : {Case{"en_GB", "Keyboard", "Yes"}, Case{"de_DE", "Tastatur", "Ja"}, Case{"fr_FR", "Clavier", "Oui"}})
+  {
+    SCOPED_TRACE(c.locale);
+    const testsupport::LogCapture log;
+    core::setLocale(fs::path{QE_ENGINE_DATA_BUILD_DIR} / "po", c.locale);
+    EXPECT_FALSE(log.contains("Missing translations for"));
+    EXPECT_EQ(core::pgettext("Input|MappingName", "Keyboard"), c.keyboard);
+    EXPECT_EQ(core::gettext("Yes"), c.yes);
+  }
 }
 
 // A machine the program has never run on: an empty home folder and an empty working directory, no settings, no data
