@@ -1,6 +1,10 @@
 #include "render/etc2/etc2.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
 #include <cmath>
 #include <gsl/gsl-lite.hpp>
 #include <limits>
@@ -259,280 +263,399 @@ void decodeColor(std::uint64_t word, BlockTexels& texels) noexcept
 }
 
 // ---- encoding
+//
+// Every mode's search is cheap first: blocks of one colour are coded from a table, smooth blocks try the planar
+// mode first, the table of a sub-block is chosen from an estimate that needs one number per texel, and the planar
+// and two-colour-group modes are tried only when the cheaper modes leave enough error for them to win.
 
-int squared(int v) noexcept
+// Four float lanes: the loops over texels run on these vectors, which x86-64 and ARM64 CPUs process natively. Every
+// value held in them is a whole number small enough for a float to hold exactly.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+// Sixteen byte lanes, for the alpha samples of a block.
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+constexpr Lanes splat(float v) noexcept
+{
+  return Lanes{v, v, v, v};
+}
+
+constexpr float sumOf(Lanes v) noexcept
+{
+  return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+Lanes squaredLanes(Lanes v) noexcept
 {
   return v * v;
 }
 
-int colorError(const Texel& t, const Rgb& c) noexcept
+Lanes clampLanes(Lanes v) noexcept
 {
-  return squared(t[0] - c[0]) + squared(t[1] - c[1]) + squared(t[2] - c[2]);
+  v = v < splat(0) ? splat(0) : v;
+  return v > splat(255) ? splat(255) : v;
+}
+
+// A block's texels: red, green and blue by rows (rows[channel][y], lane x) and by columns (columns[channel][x],
+// lane y), and alpha in pixel-number order.
+struct Channels
+{
+  std::array<std::array<Lanes, 4>, 3> rows;
+  std::array<std::array<Lanes, 4>, 3> columns;
+  Bytes alpha;
+  bool uniformColor; // all sixteen texels of one red, green and blue
+};
+
+// From 4 x 4 RGBA8 texels row by row.
+Channels channelsOf(const std::array<std::uint8_t, 64>& texels) noexcept
+{
+  Channels ch;
+  std::uint32_t first = 0;
+  std::memcpy(&first, texels.data(), 4);
+  std::uint32_t differs = 0;
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    for(std::size_t x = 0; x < 4; ++x)
+    {
+      const auto* t = texels.data() + y * 16 + x * 4;
+      for(std::size_t c = 0; c < 3; ++c)
+      {
+        ch.rows[c][y][x] = t[c];
+        ch.columns[c][x][y] = t[c];
+      }
+      ch.alpha[x * 4 + y] = t[3];
+      std::uint32_t texel = 0;
+      std::memcpy(&texel, t, 4);
+      differs |= texel ^ first;
+    }
+  }
+  // the alpha byte is the fourth in memory, whatever the byte order of the word
+  std::array<std::uint8_t, 4> colorBytes{0xFF, 0xFF, 0xFF, 0};
+  std::uint32_t colorMask = 0;
+  std::memcpy(&colorMask, colorBytes.data(), 4);
+  ch.uniformColor = (differs & colorMask) == 0;
+  return ch;
+}
+
+constexpr int squared(int v) noexcept
+{
+  return v * v;
 }
 
 struct Encoded
 {
   std::uint64_t word = 0;
-  long error = std::numeric_limits<long>::max();
+  int error = std::numeric_limits<int>::max(); // summed squared error of the red, green and blue samples
 };
 
-std::uint64_t encodeAlpha(const BlockTexels& texels) noexcept
+// The index bits of pixel number p in the colour word: msb at 16 + p, lsb at p.
+constexpr std::uint64_t indexBits(int index, int p) noexcept
+{
+  return put(static_cast<std::uint64_t>(index >> 1), 16 + p) | put(static_cast<std::uint64_t>(index & 1), p);
+}
+
+constexpr int roundedCode(float value, int maxCode) noexcept
+{
+  // below 0 the truncation may round the wrong way, but the clamp takes it to 0 either way
+  return std::clamp(static_cast<int>(value * static_cast<float>(maxCode) / 255.0f + 0.5f), 0, maxCode);
+}
+
+// -- alpha
+
+struct AlphaRange
+{
+  int low;  // the table's most negative modifier
+  int high; // its most positive one
+};
+
+constexpr auto AlphaRanges = []
+{
+  std::array<AlphaRange, AlphaModifiers.size()> ranges{};
+  for(std::size_t t = 0; t < AlphaModifiers.size(); ++t)
+  {
+    ranges[t] = {AlphaModifiers[t][0], AlphaModifiers[t][0]};
+    for(const int m : AlphaModifiers[t])
+    {
+      ranges[t].low = std::min(ranges[t].low, m);
+      ranges[t].high = std::max(ranges[t].high, m);
+    }
+  }
+  return ranges;
+}();
+
+struct AlphaCandidate
+{
+  int table = 0;
+  int multiplier = 1;
+  int base = 0;
+};
+
+// The squared error of the alpha samples against the eight values of a candidate; WithIndices also or-s the
+// candidate and its indices into word.
+template <bool WithIndices>
+int alphaFit(const Bytes& alpha, const AlphaCandidate& candidate, std::uint64_t* word) noexcept
+{
+  const auto& modifiers = AlphaModifiers[static_cast<std::size_t>(candidate.table)];
+  Bytes nearest;
+  Bytes index{};
+  for(std::size_t p = 0; p < 16; ++p)
+    nearest[p] = 255;
+  for(int j = 0; j < 8; ++j)
+  {
+    const auto v = static_cast<std::uint8_t>(
+      clamp255(candidate.base + modifiers[static_cast<std::size_t>(j)] * candidate.multiplier));
+    const Bytes value = Bytes{} + v;
+    const Bytes d = (alpha > value ? alpha : value) - (alpha < value ? alpha : value);
+    if constexpr(WithIndices)
+      index = d < nearest ? Bytes{} + static_cast<std::uint8_t>(j) : index;
+    nearest = d < nearest ? d : nearest;
+  }
+  int error = 0;
+  for(std::size_t p = 0; p < 16; ++p)
+    error += nearest[p] * nearest[p];
+  if constexpr(WithIndices)
+  {
+    *word = put(static_cast<std::uint64_t>(candidate.base), 56) |
+            put(static_cast<std::uint64_t>(candidate.multiplier), 52) |
+            put(static_cast<std::uint64_t>(candidate.table), 48);
+    for(std::size_t p = 0; p < 16; ++p)
+      *word |= put(static_cast<std::uint64_t>(index[p]), 45 - 3 * static_cast<int>(p));
+  }
+  return error;
+}
+
+// Every table once with the multiplier and base that stretch it over the block's range, then the best table's
+// neighbouring multipliers and bases.
+std::uint64_t encodeAlpha(const Bytes& alpha) noexcept
 {
   int lo = 255;
   int hi = 0;
-  for(const auto& t : texels)
+  for(std::size_t p = 0; p < 16; ++p)
   {
-    lo = std::min<int>(lo, t[3]);
-    hi = std::max<int>(hi, t[3]);
+    lo = std::min<int>(lo, alpha[p]);
+    hi = std::max<int>(hi, alpha[p]);
   }
   // One alpha value: the base alone, exact.
   if(lo == hi)
     return put(static_cast<std::uint64_t>(lo), 56);
 
-  Encoded best;
-  for(std::size_t table = 0; table < AlphaModifiers.size(); ++table)
+  AlphaCandidate best;
+  int bestError = std::numeric_limits<int>::max();
+  for(int table = 0; table < static_cast<int>(AlphaRanges.size()) && bestError > 0; ++table)
   {
-    const auto& modifiers = AlphaModifiers[table];
-    const int low = *std::min_element(modifiers.begin(), modifiers.end());
-    const int high = *std::max_element(modifiers.begin(), modifiers.end());
-    const int span = high - low;
-    const int baseMultiplier = std::clamp((hi - lo + span / 2) / span, 1, 15);
-    for(int multiplier = std::max(1, baseMultiplier - 1); multiplier <= std::min(15, baseMultiplier + 1); ++multiplier)
+    const auto& range = AlphaRanges[static_cast<std::size_t>(table)];
+    const int span = range.high - range.low;
+    const int multiplier = std::clamp((hi - lo + span / 2) / span, 1, 15);
+    const AlphaCandidate candidate{
+      table, multiplier, clamp255((lo + hi + 1) / 2 - multiplier * (range.high + range.low) / 2)};
+    const int error = alphaFit<false>(alpha, candidate, nullptr);
+    if(error < bestError)
     {
-      const int base = clamp255((lo + hi + 1) / 2 - multiplier * (high + low) / 2);
-      std::uint64_t word =
-        put(static_cast<std::uint64_t>(base), 56) | put(static_cast<std::uint64_t>(multiplier), 52) | put(table, 48);
-      long error = 0;
-      for(int x = 0; x < 4; ++x)
+      bestError = error;
+      best = candidate;
+    }
+  }
+  const auto centre = best;
+  for(int dm = -1; dm <= 1 && bestError > 0; ++dm)
+  {
+    for(int db = -1; db <= 1 && bestError > 0; ++db)
+    {
+      const AlphaCandidate candidate{
+        centre.table, std::clamp(centre.multiplier + dm, 1, 15), clamp255(centre.base + db)};
+      const int error = alphaFit<false>(alpha, candidate, nullptr);
+      if(error < bestError)
       {
-        for(int y = 0; y < 4; ++y)
-        {
-          const int a = texels[static_cast<std::size_t>(y * 4 + x)][3];
-          int bestIndex = 0;
-          int bestError = std::numeric_limits<int>::max();
-          for(int index = 0; index < 8; ++index)
-          {
-            const int e = squared(clamp255(base + modifiers[static_cast<std::size_t>(index)] * multiplier) - a);
-            if(e < bestError)
-            {
-              bestError = e;
-              bestIndex = index;
-            }
-          }
-          error += bestError;
-          word |= put(static_cast<std::uint64_t>(bestIndex), 45 - 3 * pixelNumber(x, y));
-        }
+        bestError = error;
+        best = candidate;
       }
-      if(error < best.error)
-        best = {word, error};
-      if(error == 0)
-        return best.word;
     }
   }
-  return best.word;
+  std::uint64_t word = 0;
+  (void)alphaFit<true>(alpha, best, &word);
+  return word;
 }
 
-// The pixel indices and error of one sub-block (the texels where inSecond(x, y) equals second) with the given base
-// colour and table; indices are or-ed into word.
-long encodeSubBlock(
-  const BlockTexels& texels, bool flip, bool second, const Rgb& base, int table, std::uint64_t& word) noexcept
+// -- colour: individual and differential modes
+
+constexpr int modifierOf(int table, int index) noexcept
 {
-  const auto& steps = ColorModifiers[static_cast<std::size_t>(table)];
-  long error = 0;
-  for(int x = 0; x < 4; ++x)
+  const int step = ColorModifiers[static_cast<std::size_t>(table)][static_cast<std::size_t>(index & 1)];
+  return (index & 2) != 0 ? -step : step;
+}
+
+// One sub-block: its eight texels as two vectors per channel, and the pixel number of each lane.
+struct Half
+{
+  std::array<std::array<Lanes, 2>, 3> texels;
+  const std::array<int, 8>* pixels;
+};
+
+// Pixel numbers of the lanes of the halves: side by side (columns 0-1 and 2-3, lanes y) and flipped (rows 0-1 and
+// 2-3, lanes x).
+constexpr std::array<std::array<std::array<int, 8>, 2>, 2> HalfPixels{{
+  {{{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}}},
+  {{{0, 4, 8, 12, 1, 5, 9, 13}, {2, 6, 10, 14, 3, 7, 11, 15}}},
+}};
+
+Half halfOf(const Channels& ch, int flip, int half) noexcept
+{
+  const auto& vectors = flip == 0 ? ch.columns : ch.rows;
+  Half h{{}, &HalfPixels[static_cast<std::size_t>(flip)][static_cast<std::size_t>(half)]};
+  for(std::size_t c = 0; c < 3; ++c)
   {
-    for(int y = 0; y < 4; ++y)
+    for(std::size_t j = 0; j < 2; ++j)
+      h.texels[c][j] = vectors[c][static_cast<std::size_t>(2 * half) + j];
+  }
+  return h;
+}
+
+// The colour modifiers' small and large steps and the thresholds between them, tables 0-3 and 4-7 in the lanes.
+constexpr std::array<Lanes, 2> SmallSteps{Lanes{2, 5, 9, 13}, Lanes{18, 24, 33, 47}};
+constexpr std::array<Lanes, 2> LargeSteps{Lanes{8, 17, 29, 42}, Lanes{60, 80, 106, 183}};
+// A texel whose summed difference to the base exceeds 1.5 x (small + large) is nearer the large step.
+constexpr std::array<Lanes, 2> StepThresholds{Lanes{15, 33, 57, 82.5f}, Lanes{117, 156, 208.5f, 345}};
+
+// Fits one sub-block to a base colour and or-s its table (at tableBit) and indices into word. A modifier adds to all
+// three channels alike, so without clamping the best index of a texel, and the error it leaves, depend only on the
+// texel's summed difference d to the base (the error is the texel's own plus 3m^2 - 2m|d| for the modifier m): all
+// eight tables are judged by that estimate at once, and only the chosen one is fitted texel by texel with clamping.
+int fitSubBlock(const Half& half, const Rgb& base, int tableBit, std::uint64_t& word) noexcept
+{
+  const auto& t = half.texels;
+  const auto baseSum = static_cast<float>(base[0] + base[1] + base[2]);
+  std::array<Lanes, 2> distance;
+  for(std::size_t j = 0; j < 2; ++j)
+  {
+    const Lanes d = t[0][j] + t[1][j] + t[2][j] - baseSum;
+    distance[j] = d < splat(0) ? -d : d;
+  }
+
+  std::array<Lanes, 2> estimate{};
+  for(std::size_t j = 0; j < 2; ++j)
+  {
+    for(std::size_t i = 0; i < 4; ++i)
     {
-      if((flip ? y >= 2 : x >= 2) != second)
-        continue;
-      const auto& t = texels[static_cast<std::size_t>(y * 4 + x)];
-      int bestIndex = 0;
-      int bestError = std::numeric_limits<int>::max();
-      for(int index = 0; index < 4; ++index)
+      const Lanes d = splat(distance[j][i]);
+      for(std::size_t k = 0; k < 2; ++k)
       {
-        const int step = steps[static_cast<std::size_t>(index & 1)];
-        const int m = (index & 2) != 0 ? -step : step;
-        const int e = colorError(t, {clamp255(base[0] + m), clamp255(base[1] + m), clamp255(base[2] + m)});
-        if(e < bestError)
-        {
-          bestError = e;
-          bestIndex = index;
-        }
+        const Lanes m = d > StepThresholds[k] ? LargeSteps[k] : SmallSteps[k];
+        estimate[k] += m * (3 * m - 2 * d);
       }
-      error += bestError;
-      const int p = pixelNumber(x, y);
-      word |=
-        put(static_cast<std::uint64_t>(bestIndex >> 1), 16 + p) | put(static_cast<std::uint64_t>(bestIndex & 1), p);
     }
   }
-  return error;
-}
-
-// The best table of one sub-block; its indices are or-ed into word.
-long encodeBestTable(const BlockTexels& texels, bool flip, bool second, const Rgb& base, std::uint64_t& word) noexcept
-{
-  long bestError = std::numeric_limits<long>::max();
-  std::uint64_t bestWord = 0;
-  for(int table = 0; table < 8; ++table)
+  int table = 0;
+  for(int k = 1; k < 8; ++k)
   {
-    std::uint64_t w = put(static_cast<std::uint64_t>(table), second ? 34 : 37);
-    const long e = encodeSubBlock(texels, flip, second, base, table, w);
-    if(e < bestError)
-    {
-      bestError = e;
-      bestWord = w;
-    }
+    if(estimate[static_cast<std::size_t>(k / 4)][k % 4] < estimate[static_cast<std::size_t>(table / 4)][table % 4])
+      table = k;
   }
-  word |= bestWord;
-  return bestError;
-}
 
-std::array<double, 3> subBlockAverage(const BlockTexels& texels, bool flip, bool second) noexcept
-{
-  std::array<double, 3> sum{};
-  for(int x = 0; x < 4; ++x)
+  std::array<Lanes, 2> best{splat(std::numeric_limits<float>::max()), splat(std::numeric_limits<float>::max())};
+  std::array<Lanes, 2> index{};
+  for(int k = 0; k < 4; ++k)
   {
-    for(int y = 0; y < 4; ++y)
+    const int m = modifierOf(table, k);
+    const auto cr = static_cast<float>(clamp255(base[0] + m));
+    const auto cg = static_cast<float>(clamp255(base[1] + m));
+    const auto cb = static_cast<float>(clamp255(base[2] + m));
+    for(std::size_t j = 0; j < 2; ++j)
     {
-      if((flip ? y >= 2 : x >= 2) != second)
-        continue;
-      for(std::size_t i = 0; i < 3; ++i)
-        sum[i] += texels[static_cast<std::size_t>(y * 4 + x)][i];
+      const Lanes e = squaredLanes(t[0][j] - cr) + squaredLanes(t[1][j] - cg) + squaredLanes(t[2][j] - cb);
+      const LaneMask nearer = e < best[j];
+      index[j] = nearer ? splat(static_cast<float>(k)) : index[j];
+      best[j] = nearer ? e : best[j];
     }
   }
-  for(auto& s : sum)
-    s /= 8.0;
-  return sum;
+  for(std::size_t i = 0; i < 8; ++i)
+    word |= indexBits(static_cast<int>(index[i / 4][i % 4]), (*half.pixels)[i]);
+  word |= put(static_cast<std::uint64_t>(table), tableBit);
+  return static_cast<int>(sumOf(best[0] + best[1]));
 }
 
-int quantize(double value, int maxCode) noexcept
+// The rounded 5- or 4-bit code of the mean of eight samples summing to sum.
+int halfCode(int sum, int maxCode) noexcept
 {
-  return std::clamp(static_cast<int>(std::lround(value * maxCode / 255.0)), 0, maxCode);
+  // round(sum / 8 * maxCode / 255)
+  return std::clamp((2 * sum * maxCode + 8 * 255) / (16 * 255), 0, maxCode);
 }
 
-Encoded encodeSubBlockModes(const BlockTexels& texels, bool flip) noexcept
+// Both sub-blocks with their average colours as bases: 5-bit codes when they are close enough for the differential
+// mode, else 4-bit codes.
+Encoded encodeSubBlockModes(const Channels& ch, int flip) noexcept
 {
-  const auto avg1 = subBlockAverage(texels, flip, false);
-  const auto avg2 = subBlockAverage(texels, flip, true);
-  const std::uint64_t flipBit = put(flip ? 1u : 0u, 32);
+  const std::array<Half, 2> halves{halfOf(ch, flip, 0), halfOf(ch, flip, 1)};
+  std::array<std::array<int, 3>, 2> sums{};
+  for(std::size_t s = 0; s < 2; ++s)
+  {
+    for(std::size_t c = 0; c < 3; ++c)
+      sums[s][c] = static_cast<int>(sumOf(halves[s].texels[c][0] + halves[s].texels[c][1]));
+  }
 
+  std::uint64_t word = put(static_cast<std::uint64_t>(flip), 32);
+  Rgb base1{};
+  Rgb base2{};
   std::array<int, 3> q1{};
   std::array<int, 3> q2{};
   bool differential = true;
-  for(std::size_t i = 0; i < 3; ++i)
+  for(std::size_t c = 0; c < 3; ++c)
   {
-    q1[i] = quantize(avg1[i], 31);
-    q2[i] = quantize(avg2[i], 31);
-    const int d = q2[i] - q1[i];
+    q1[c] = halfCode(sums[0][c], 31);
+    q2[c] = halfCode(sums[1][c], 31);
+    const int d = q2[c] - q1[c];
     differential = differential && d >= -4 && d <= 3;
   }
-
-  Encoded result;
   if(differential)
   {
-    std::uint64_t word = flipBit | put(1, 33);
-    for(std::size_t i = 0; i < 3; ++i)
+    word |= put(1, 33);
+    for(std::size_t c = 0; c < 3; ++c)
     {
-      const int low = 59 - 8 * static_cast<int>(i);
+      const int low = 59 - 8 * static_cast<int>(c);
       word |=
-        put(static_cast<std::uint64_t>(q1[i]), low) | put(static_cast<std::uint64_t>((q2[i] - q1[i]) & 7), low - 3);
+        put(static_cast<std::uint64_t>(q1[c]), low) | put(static_cast<std::uint64_t>((q2[c] - q1[c]) & 7), low - 3);
+      base1[c] = extend5(q1[c]);
+      base2[c] = extend5(q2[c]);
     }
-    const Rgb base1{extend5(q1[0]), extend5(q1[1]), extend5(q1[2])};
-    const Rgb base2{extend5(q2[0]), extend5(q2[1]), extend5(q2[2])};
-    result.error = encodeBestTable(texels, flip, false, base1, word) + encodeBestTable(texels, flip, true, base2, word);
-    result.word = word;
-    return result;
   }
-
-  std::uint64_t word = flipBit;
-  Rgb base1{};
-  Rgb base2{};
-  for(std::size_t i = 0; i < 3; ++i)
+  else
   {
-    const int c1 = quantize(avg1[i], 15);
-    const int c2 = quantize(avg2[i], 15);
-    base1[i] = extend4(c1);
-    base2[i] = extend4(c2);
-    const int high = 60 - 8 * static_cast<int>(i);
-    word |= put(static_cast<std::uint64_t>(c1), high) | put(static_cast<std::uint64_t>(c2), high - 4);
+    for(std::size_t c = 0; c < 3; ++c)
+    {
+      const int c1 = halfCode(sums[0][c], 15);
+      const int c2 = halfCode(sums[1][c], 15);
+      const int high = 60 - 8 * static_cast<int>(c);
+      word |= put(static_cast<std::uint64_t>(c1), high) | put(static_cast<std::uint64_t>(c2), high - 4);
+      base1[c] = extend4(c1);
+      base2[c] = extend4(c2);
+    }
   }
-  result.error = encodeBestTable(texels, flip, false, base1, word) + encodeBestTable(texels, flip, true, base2, word);
-  result.word = word;
-  return result;
+  const int error = fitSubBlock(halves[0], base1, 37, word) + fitSubBlock(halves[1], base2, 34, word);
+  return {word, error};
 }
 
-// The error of one channel's plane (codes of o, h and v already extended to 8 bits).
-long planarChannelError(const BlockTexels& texels, std::size_t channel, int o, int h, int v) noexcept
+// How unevenly the colours spread within the two halves of an orientation: 8 x their squared error around the
+// halves' means.
+float halvesSpread(const Channels& ch, int flip) noexcept
 {
-  long error = 0;
-  for(int x = 0; x < 4; ++x)
+  const auto& vectors = flip == 0 ? ch.columns : ch.rows;
+  float spread = 0;
+  for(std::size_t c = 0; c < 3; ++c)
   {
-    for(int y = 0; y < 4; ++y)
+    for(std::size_t half = 0; half < 2; ++half)
     {
-      const int c = clamp255((x * (h - o) + y * (v - o) + 4 * o + 2) >> 2);
-      error += squared(c - texels[static_cast<std::size_t>(y * 4 + x)][channel]);
+      const Lanes a = vectors[c][2 * half];
+      const Lanes b = vectors[c][2 * half + 1];
+      const float sum = sumOf(a + b);
+      spread += 8 * sumOf(a * a + b * b) - sum * sum;
     }
   }
-  return error;
+  return spread;
 }
 
-// A least-squares plane through the block's colours, quantised to 6, 7 and 6 bits; each channel's three codes are
-// then refined by trying their neighbours, since channels do not influence each other.
-Encoded encodePlanar(const BlockTexels& texels) noexcept
-{
-  std::array<int, 3> o{};
-  std::array<int, 3> h{};
-  std::array<int, 3> v{};
-  long error = 0;
-  for(std::size_t i = 0; i < 3; ++i)
-  {
-    double mean = 0;
-    double sx = 0;
-    double sy = 0;
-    for(int x = 0; x < 4; ++x)
-    {
-      for(int y = 0; y < 4; ++y)
-      {
-        const double c = texels[static_cast<std::size_t>(y * 4 + x)][i];
-        mean += c;
-        sx += (x - 1.5) * c;
-        sy += (y - 1.5) * c;
-      }
-    }
-    mean /= 16.0;
-    // sum of (x - 1.5)^2 over the block is 20
-    const double gx = sx / 20.0;
-    const double gy = sy / 20.0;
-    const double origin = mean - 1.5 * gx - 1.5 * gy;
-    const int maxCode = i == 1 ? 127 : 63;
-    const auto extend = [i](int code)
-    {
-      return i == 1 ? extend7(code) : extend6(code);
-    };
-    const int o0 = quantize(origin, maxCode);
-    const int h0 = quantize(origin + 4 * gx, maxCode);
-    const int v0 = quantize(origin + 4 * gy, maxCode);
-    long best = std::numeric_limits<long>::max();
-    for(int co = std::max(0, o0 - 1); co <= std::min(maxCode, o0 + 1); ++co)
-    {
-      for(int ch = std::max(0, h0 - 1); ch <= std::min(maxCode, h0 + 1); ++ch)
-      {
-        for(int cv = std::max(0, v0 - 1); cv <= std::min(maxCode, v0 + 1); ++cv)
-        {
-          const long e = planarChannelError(texels, i, extend(co), extend(ch), extend(cv));
-          if(e < best)
-          {
-            best = e;
-            o[i] = co;
-            h[i] = ch;
-            v[i] = cv;
-          }
-        }
-      }
-    }
-    error += best;
-  }
+// -- colour: planar mode
 
+// The planar word of 6-, 7- and 6-bit codes of the origin, the horizontal and the vertical corner.
+std::uint64_t planarWord(const Rgb& o, const Rgb& h, const Rgb& v) noexcept
+{
   const auto u = [](int value)
   {
     return static_cast<std::uint64_t>(value);
@@ -558,99 +681,310 @@ Encoded encodePlanar(const BlockTexels& texels) noexcept
     word |= put(7, 45);
   else
     word |= put(1, 42);
-  return {word, error};
+  return word;
 }
 
-// Per texel the nearest of four paint colours; indices are or-ed into word.
-long encodePaintIndices(const BlockTexels& texels, const std::array<Rgb, 4>& paint, std::uint64_t& word) noexcept
+constexpr int planarMaxCode(std::size_t channel) noexcept
 {
-  std::array<Rgb, 4> clamped{};
-  for(std::size_t i = 0; i < 4; ++i)
-    clamped[i] = {clamp255(paint[i][0]), clamp255(paint[i][1]), clamp255(paint[i][2])};
-  long error = 0;
-  for(int x = 0; x < 4; ++x)
-  {
-    for(int y = 0; y < 4; ++y)
-    {
-      const auto& t = texels[static_cast<std::size_t>(y * 4 + x)];
-      int bestIndex = 0;
-      int bestError = std::numeric_limits<int>::max();
-      for(int index = 0; index < 4; ++index)
-      {
-        const int e = colorError(t, clamped[static_cast<std::size_t>(index)]);
-        if(e < bestError)
-        {
-          bestError = e;
-          bestIndex = index;
-        }
-      }
-      error += bestError;
-      const int p = pixelNumber(x, y);
-      word |=
-        put(static_cast<std::uint64_t>(bestIndex >> 1), 16 + p) | put(static_cast<std::uint64_t>(bestIndex & 1), p);
-    }
-  }
-  return error;
+  return channel == 1 ? 127 : 63;
 }
 
-// Two colour groups of the block (two-means), each as 4-bit codes.
-std::array<std::array<int, 3>, 2> twoColourCodes(const BlockTexels& texels) noexcept
+constexpr int extendPlanar(std::size_t channel, int code) noexcept
 {
-  // start from the two texels farthest apart
-  std::size_t first = 0;
-  std::size_t second = 0;
-  int farthest = -1;
-  for(std::size_t i = 0; i < texels.size(); ++i)
-  {
-    for(std::size_t j = i + 1; j < texels.size(); ++j)
-    {
-      const int d = colorError(texels[i], {texels[j][0], texels[j][1], texels[j][2]});
-      if(d > farthest)
-      {
-        farthest = d;
-        first = i;
-        second = j;
-      }
-    }
-  }
-  std::array<std::array<double, 3>, 2> centres{};
+  return channel == 1 ? extend7(code) : extend6(code);
+}
+
+// The sums of a least-squares plane through each channel.
+struct PlaneSums
+{
+  std::array<float, 3> sum{};
+  std::array<float, 3> sx{}; // sum of (2x - 3) * sample
+  std::array<float, 3> sy{}; // sum of (2y - 3) * sample
+  double residual = 0;       // the squared error the three unquantised planes leave
+};
+
+PlaneSums planeSums(const Channels& ch) noexcept
+{
+  constexpr Lanes Weights{-3, -1, 1, 3};
+  PlaneSums sums;
   for(std::size_t c = 0; c < 3; ++c)
   {
-    centres[0][c] = texels[first][c];
-    centres[1][c] = texels[second][c];
+    Lanes total{};
+    Lanes squares{};
+    Lanes weighted{};
+    for(std::size_t y = 0; y < 4; ++y)
+    {
+      const Lanes row = ch.rows[c][y];
+      total += row;
+      squares += row * row;
+      weighted += row * Weights[y];
+    }
+    sums.sum[c] = sumOf(total);
+    sums.sx[c] = sumOf(total * Weights);
+    sums.sy[c] = sumOf(weighted);
+    // the sum of (x - 1.5)^2 over the block is 20: the planes explain sum^2 / 16 + sx^2 / 80 + sy^2 / 80
+    const double sum = sums.sum[c];
+    sums.residual += sumOf(squares) - sum * sum / 16 - double{sums.sx[c]} * sums.sx[c] / 80 -
+                     double{sums.sy[c]} * sums.sy[c] / 80;
   }
+  return sums;
+}
+
+// The error of one channel's plane (codes of o, h and v already extended to 8 bits).
+float planarChannelError(const std::array<Lanes, 4>& rows, int o, int h, int v) noexcept
+{
+  constexpr Lanes X{0, 1, 2, 3};
+  const Lanes across = X * static_cast<float>(h - o);
+  Lanes error{};
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    // (x (h - o) + y (v - o) + 4 o + 2) >> 2: truncating differs from the shift only below 0, which clamps to 0
+    const Lanes n = across + static_cast<float>(static_cast<int>(y) * (v - o) + 4 * o + 2);
+    const Lanes value = __builtin_convertvector(__builtin_convertvector(n * 0.25f, LaneMask), Lanes);
+    error += squaredLanes(clampLanes(value) - rows[y]);
+  }
+  return sumOf(error);
+}
+
+// The least-squares planes quantised to their codes, each code then refined by its neighbours in turn (origin,
+// horizontal, vertical corner), which absorbs the rounding of the others.
+Encoded encodePlanar(const Channels& ch, const PlaneSums& sums) noexcept
+{
+  std::array<Rgb, 3> codes{}; // origin, horizontal and vertical corner
+  float error = 0;
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    // the slope per texel is sx / 40
+    const float gx = sums.sx[c] / 40.0f;
+    const float gy = sums.sy[c] / 40.0f;
+    const float origin = sums.sum[c] / 16.0f - 1.5f * gx - 1.5f * gy;
+    const int maxCode = planarMaxCode(c);
+    std::array<int, 3> code{
+      roundedCode(origin, maxCode), roundedCode(origin + 4 * gx, maxCode), roundedCode(origin + 4 * gy, maxCode)};
+    const auto errorOf = [&](const std::array<int, 3>& q)
+    {
+      return planarChannelError(ch.rows[c], extendPlanar(c, q[0]), extendPlanar(c, q[1]), extendPlanar(c, q[2]));
+    };
+    float best = errorOf(code);
+    for(std::size_t which = 0; which < 3 && best > 0; ++which)
+    {
+      const int centre = code[which];
+      for(const int step : {-1, 1})
+      {
+        auto candidate = code;
+        candidate[which] = std::clamp(centre + step, 0, maxCode);
+        if(const float e = errorOf(candidate); e < best)
+        {
+          best = e;
+          code = candidate;
+        }
+      }
+    }
+    for(std::size_t which = 0; which < 3; ++which)
+      codes[which][c] = code[which];
+    error += best;
+  }
+  return {planarWord(codes[0], codes[1], codes[2]), static_cast<int>(error)};
+}
+
+// -- colour: blocks of one colour
+
+struct SolidFit
+{
+  std::uint8_t code = 0;    // 5-bit base code
+  std::uint16_t error = 0; // squared error of its modified value
+};
+
+// For every 8-bit value and every modifier (table * 4 + pixel index): the 5-bit base code whose extended value with
+// the modifier (clamped) comes nearest the value.
+constexpr auto SolidFits = []
+{
+  std::array<std::array<SolidFit, 32>, 256> fits{};
+  for(int value = 0; value < 256; ++value)
+  {
+    for(int j = 0; j < 32; ++j)
+    {
+      const int m = modifierOf(j / 4, j % 4);
+      SolidFit best{0, std::numeric_limits<std::uint16_t>::max()};
+      for(int code = 0; code < 32; ++code)
+      {
+        const int e = squared(clamp255(extend5(code) + m) - value);
+        if(e < best.error)
+          best = {static_cast<std::uint8_t>(code), static_cast<std::uint16_t>(e)};
+      }
+      fits[static_cast<std::size_t>(value)][static_cast<std::size_t>(j)] = best;
+    }
+  }
+  return fits;
+}();
+
+// The best of the differential mode (one base, one modifier for every texel) and the planar mode (the colour as
+// 6-, 7- and 6-bit codes).
+std::uint64_t encodeSolid(const Rgb& colour) noexcept
+{
+  const auto& r = SolidFits[static_cast<std::size_t>(colour[0])];
+  const auto& g = SolidFits[static_cast<std::size_t>(colour[1])];
+  const auto& b = SolidFits[static_cast<std::size_t>(colour[2])];
+  std::size_t j = 0;
+  int differentialError = std::numeric_limits<int>::max();
+  for(std::size_t k = 0; k < 32; ++k)
+  {
+    const int e = r[k].error + g[k].error + b[k].error;
+    if(e < differentialError)
+    {
+      differentialError = e;
+      j = k;
+    }
+  }
+
+  Rgb planar{};
+  int planarError = 0;
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    const int maxCode = planarMaxCode(c);
+    const int q = roundedCode(static_cast<float>(colour[c]), maxCode);
+    int best = std::numeric_limits<int>::max();
+    for(int code = std::max(0, q - 1); code <= std::min(maxCode, q + 1); ++code)
+    {
+      const int e = squared(extendPlanar(c, code) - colour[c]);
+      if(e < best)
+      {
+        best = e;
+        planar[c] = code;
+      }
+    }
+    planarError += best;
+  }
+  if(planarError < differentialError)
+    return planarWord(planar, planar, planar);
+
+  const auto table = static_cast<std::uint64_t>(j / 4);
+  const auto index = static_cast<int>(j % 4);
+  std::uint64_t word = put(1, 33) | put(r[j].code, 59) | put(g[j].code, 51) | put(b[j].code, 43) | put(table, 37) |
+                       put(table, 34);
+  if((index & 2) != 0)
+    word |= put(0xFFFF, 16);
+  if((index & 1) != 0)
+    word |= put(0xFFFF, 0);
+  return word;
+}
+
+// -- colour: T and H modes
+
+// Per texel the nearest of four paint colours; indices are or-ed into word.
+int fitPaint(const Channels& ch, const std::array<Rgb, 4>& paint, std::uint64_t& word) noexcept
+{
+  std::array<Lanes, 4> best;
+  best.fill(splat(std::numeric_limits<float>::max()));
+  std::array<Lanes, 4> index{};
+  for(std::size_t k = 0; k < 4; ++k)
+  {
+    const auto cr = static_cast<float>(clamp255(paint[k][0]));
+    const auto cg = static_cast<float>(clamp255(paint[k][1]));
+    const auto cb = static_cast<float>(clamp255(paint[k][2]));
+    for(std::size_t y = 0; y < 4; ++y)
+    {
+      const Lanes e =
+        squaredLanes(ch.rows[0][y] - cr) + squaredLanes(ch.rows[1][y] - cg) + squaredLanes(ch.rows[2][y] - cb);
+      const LaneMask nearer = e < best[y];
+      index[y] = nearer ? splat(static_cast<float>(k)) : index[y];
+      best[y] = nearer ? e : best[y];
+    }
+  }
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    for(std::size_t x = 0; x < 4; ++x)
+      word |= indexBits(static_cast<int>(index[y][x]), pixelNumber(static_cast<int>(x), static_cast<int>(y)));
+  }
+  return static_cast<int>(sumOf(best[0] + best[1] + best[2] + best[3]));
+}
+
+struct TwoColours
+{
+  std::array<std::array<int, 3>, 2> codes{}; // each group's mean as 4-bit codes
+  float spread = 0;                          // the squared error left around the two means
+  std::array<int, 2> distance{};             // each group's mean distance from its mean along grey, per channel
+};
+
+// Two colour groups of the block (two-means, started from the texel farthest from the block's mean and the texel
+// farthest from that one).
+TwoColours twoColours(const Channels& ch) noexcept
+{
+  const auto& rows = ch.rows;
+  const auto distances = [&rows](const std::array<float, 3>& centre)
+  {
+    std::array<Lanes, 4> d;
+    for(std::size_t y = 0; y < 4; ++y)
+      d[y] = squaredLanes(rows[0][y] - centre[0]) + squaredLanes(rows[1][y] - centre[1]) +
+             squaredLanes(rows[2][y] - centre[2]);
+    return d;
+  };
+  const auto farthestFrom = [&](const std::array<float, 3>& centre)
+  {
+    const auto d = distances(centre);
+    std::size_t farthest = 0;
+    for(std::size_t p = 1; p < 16; ++p)
+    {
+      if(d[p / 4][p % 4] > d[farthest / 4][farthest % 4])
+        farthest = p;
+    }
+    return std::array<float, 3>{rows[0][farthest / 4][farthest % 4], rows[1][farthest / 4][farthest % 4],
+      rows[2][farthest / 4][farthest % 4]};
+  };
+
+  std::array<float, 3> totals{};
+  for(std::size_t c = 0; c < 3; ++c)
+    totals[c] = sumOf(rows[c][0] + rows[c][1] + rows[c][2] + rows[c][3]);
+  std::array<std::array<float, 3>, 2> centres{};
+  centres[0] = farthestFrom({totals[0] / 16, totals[1] / 16, totals[2] / 16});
+  centres[1] = farthestFrom(centres[0]);
+
+  TwoColours result;
+  std::array<float, 2> counts{};
+  std::array<float, 2> greyDistance{};
   for(int iteration = 0; iteration < 3; ++iteration)
   {
-    std::array<std::array<double, 3>, 2> sums{};
-    std::array<int, 2> counts{};
-    for(const auto& t : texels)
+    const auto d0 = distances(centres[0]);
+    const auto d1 = distances(centres[1]);
+    std::array<Lanes, 3> secondSums{};
+    Lanes secondCount{};
+    Lanes spread{};
+    std::array<Lanes, 2> grey{};
+    const float grey0 = centres[0][0] + centres[0][1] + centres[0][2];
+    const float grey1 = centres[1][0] + centres[1][1] + centres[1][2];
+    for(std::size_t y = 0; y < 4; ++y)
     {
-      std::array<double, 2> d{};
-      for(std::size_t k = 0; k < 2; ++k)
-      {
-        for(std::size_t c = 0; c < 3; ++c)
-          d[k] += (t[c] - centres[k][c]) * (t[c] - centres[k][c]);
-      }
-      const std::size_t k = d[1] < d[0] ? 1 : 0;
-      ++counts[k];
+      const LaneMask second = d1[y] < d0[y];
       for(std::size_t c = 0; c < 3; ++c)
-        sums[k][c] += t[c];
+        secondSums[c] += second ? rows[c][y] : splat(0);
+      secondCount += second ? splat(1) : splat(0);
+      spread += second ? d1[y] : d0[y];
+      const Lanes lum = rows[0][y] + rows[1][y] + rows[2][y];
+      const Lanes g0 = lum - grey0;
+      const Lanes g1 = lum - grey1;
+      grey[0] += second ? splat(0) : (g0 < splat(0) ? -g0 : g0);
+      grey[1] += second ? (g1 < splat(0) ? -g1 : g1) : splat(0);
     }
-    for(std::size_t k = 0; k < 2; ++k)
+    counts[1] = sumOf(secondCount);
+    counts[0] = 16 - counts[1];
+    result.spread = sumOf(spread);
+    greyDistance = {sumOf(grey[0]), sumOf(grey[1])};
+    for(std::size_t c = 0; c < 3; ++c)
     {
-      if(counts[k] == 0)
-        continue;
-      for(std::size_t c = 0; c < 3; ++c)
-        centres[k][c] = sums[k][c] / counts[k];
+      const float second = sumOf(secondSums[c]);
+      if(counts[0] > 0)
+        centres[0][c] = (totals[c] - second) / counts[0];
+      if(counts[1] > 0)
+        centres[1][c] = second / counts[1];
     }
   }
-  std::array<std::array<int, 3>, 2> codes{};
   for(std::size_t k = 0; k < 2; ++k)
   {
     for(std::size_t c = 0; c < 3; ++c)
-      codes[k][c] = quantize(centres[k][c], 15);
+      result.codes[k][c] = roundedCode(centres[k][c], 15);
+    result.distance[k] = counts[k] == 0 ? 0 : static_cast<int>(greyDistance[k] / (3 * counts[k]));
   }
-  return codes;
+  return result;
 }
 
 Rgb extended4(const std::array<int, 3>& code) noexcept
@@ -658,8 +992,19 @@ Rgb extended4(const std::array<int, 3>& code) noexcept
   return {extend4(code[0]), extend4(code[1]), extend4(code[2])};
 }
 
-// T mode: one group as a single paint colour, the other as three colours a distance apart.
-Encoded encodeT(const BlockTexels& texels, const std::array<int, 3>& single, const std::array<int, 3>& spread) noexcept
+// The two distance indices around an estimated distance.
+std::array<int, 2> distancesAround(int estimate) noexcept
+{
+  int above = 0;
+  while(above < 7 && Distances[static_cast<std::size_t>(above)] < estimate)
+    ++above;
+  return {std::max(0, above - 1), above};
+}
+
+// T mode: one group as a single paint colour, the other as three colours a distance apart (two distances tried,
+// around the spread group's own).
+Encoded encodeT(
+  const Channels& ch, const std::array<int, 3>& single, const std::array<int, 3>& spread, int estimate) noexcept
 {
   const auto u = [](int value)
   {
@@ -668,7 +1013,7 @@ Encoded encodeT(const BlockTexels& texels, const std::array<int, 3>& single, con
   const Rgb base1 = extended4(single);
   const Rgb base2 = extended4(spread);
   Encoded best;
-  for(int distance = 0; distance < 8; ++distance)
+  for(const int distance : distancesAround(estimate))
   {
     const int d = Distances[static_cast<std::size_t>(distance)];
     std::uint64_t word = put(u(single[0] >> 2), 59) | put(u(single[0] & 3), 56) | put(u(single[1]), 52) |
@@ -679,16 +1024,17 @@ Encoded encodeT(const BlockTexels& texels, const std::array<int, 3>& single, con
       word |= put(7, 61);
     else
       word |= put(1, 58);
-    const long error = encodePaintIndices(texels, {base1, offset(base2, d), base2, offset(base2, -d)}, word);
+    const int error = fitPaint(ch, {base1, offset(base2, d), base2, offset(base2, -d)}, word);
     if(error < best.error)
       best = {word, error};
   }
   return best;
 }
 
-// H mode: both groups as two colours a distance apart. The lowest bit of the distance index is the order of the
-// two base colours, so for odd and even distances the bases swap places.
-Encoded encodeH(const BlockTexels& texels, const std::array<int, 3>& a, const std::array<int, 3>& b) noexcept
+// H mode: both groups as two colours a distance apart (two distances tried, around the groups' own). The lowest
+// bit of the distance index is the order of the two base colours, so for odd and even distances the bases swap
+// places.
+Encoded encodeH(const Channels& ch, const std::array<int, 3>& a, const std::array<int, 3>& b, int estimate) noexcept
 {
   const auto u = [](int value)
   {
@@ -701,7 +1047,7 @@ Encoded encodeH(const BlockTexels& texels, const std::array<int, 3>& a, const st
   if(packed(a) == packed(b))
     return {};
   Encoded best;
-  for(int distance = 0; distance < 8; ++distance)
+  for(const int distance : distancesAround(estimate))
   {
     const bool firstIsLarger = (distance & 1) != 0;
     const auto& c1 = (packed(a) > packed(b)) == firstIsLarger ? a : b;
@@ -720,45 +1066,164 @@ Encoded encodeH(const BlockTexels& texels, const std::array<int, 3>& a, const st
       word |= put(1, 50);
     const Rgb base1 = extended4(c1);
     const Rgb base2 = extended4(c2);
-    const long error =
-      encodePaintIndices(texels, {offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)}, word);
+    const int error =
+      fitPaint(ch, {offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)}, word);
     if(error < best.error)
       best = {word, error};
   }
   return best;
 }
 
-std::uint64_t encodeColor(const BlockTexels& texels) noexcept
+// -- colour: choosing the mode
+
+// Below this error (an average squared error of 1 per sample) a mode is kept without trying others.
+constexpr float CloseEnough = 16 * 3;
+// Blocks of two distinct colours (edges, cut-outs) beyond an average error of 2 per sample try the T and H modes.
+constexpr int TwoColourGate = 16 * 3 * 4;
+
+std::uint64_t encodeColor(const Channels& ch) noexcept
 {
-  Encoded best = encodePlanar(texels);
-  if(best.error == 0)
-    return best.word;
-  for(const bool flip : {false, true})
+  if(ch.uniformColor)
   {
-    const auto candidate = encodeSubBlockModes(texels, flip);
-    if(candidate.error < best.error)
-      best = candidate;
-  }
-  // Blocks of two distinct colours (edges, cut-outs) beyond an average error of 2 per channel try the T and H modes.
-  if(best.error > 16 * 3 * 4)
-  {
-    const auto codes = twoColourCodes(texels);
-    for(const auto& candidate :
-      {encodeT(texels, codes[0], codes[1]), encodeT(texels, codes[1], codes[0]), encodeH(texels, codes[0], codes[1])})
+    const auto texel = [&ch](std::size_t c)
     {
-      if(candidate.error < best.error)
-        best = candidate;
+      return static_cast<int>(ch.rows[c][0][0]);
+    };
+    return encodeSolid({texel(0), texel(1), texel(2)});
+  }
+
+  // Smooth blocks (gradients, soft shading) take the planar mode first, and keep it when it leaves little.
+  const auto sums = planeSums(ch);
+  Encoded best;
+  const bool smooth = sums.residual <= CloseEnough;
+  if(smooth)
+  {
+    best = encodePlanar(ch, sums);
+    if(static_cast<float>(best.error) <= CloseEnough)
+      return best.word;
+  }
+
+  // the orientation whose halves spread less first; the other only when its halves are nearly as even
+  const std::array<float, 2> spread{halvesSpread(ch, 0), halvesSpread(ch, 1)};
+  const int flip = spread[1] < spread[0] ? 1 : 0;
+  if(const auto chosen = encodeSubBlockModes(ch, flip); chosen.error < best.error)
+    best = chosen;
+  if(4 * spread[static_cast<std::size_t>(1 - flip)] < 5 * spread[static_cast<std::size_t>(flip)])
+  {
+    if(const auto other = encodeSubBlockModes(ch, 1 - flip); other.error < best.error)
+      best = other;
+  }
+  if(static_cast<float>(best.error) <= CloseEnough)
+    return best.word;
+
+  // the unquantised planes' error is about the least the planar mode leaves
+  if(!smooth && sums.residual < best.error)
+  {
+    if(const auto planar = encodePlanar(ch, sums); planar.error < best.error)
+      best = planar;
+  }
+  if(best.error > TwoColourGate)
+  {
+    // the groups' own spread is about what the T and H modes leave at best; they are tried when it is well below
+    // the error so far
+    const auto groups = twoColours(ch);
+    if(2 * groups.spread < static_cast<float>(best.error))
+    {
+      const auto& [first, second] = groups.codes;
+      for(const auto& candidate :
+        {encodeT(ch, first, second, groups.distance[1]), encodeT(ch, second, first, groups.distance[0]),
+          encodeH(ch, first, second, (groups.distance[0] + groups.distance[1]) / 2)})
+      {
+        if(candidate.error < best.error)
+          best = candidate;
+      }
     }
   }
   return best.word;
+}
+
+void encodeTexels(const std::array<std::uint8_t, 64>& texels, std::uint8_t* block) noexcept
+{
+  const auto ch = channelsOf(texels);
+  writeWord(encodeAlpha(ch.alpha), block);
+  writeWord(encodeColor(ch), block + 8);
+}
+
+// The blocks [first, first + out.size() / BlockBytes) of an image blocksPerRow blocks wide, counted row after row.
+// A block equal to the one before it (free space, areas of one colour) takes that block's code.
+void encodeBlockRange(
+  std::span<const std::uint8_t> rgba, std::size_t blocksPerRow, std::size_t first, std::span<std::uint8_t> out) noexcept
+{
+  const auto rowBytes = blocksPerRow * BlockSize * 4;
+  std::array<std::uint8_t, 64> previous{};
+  bool havePrevious = false;
+  auto* dst = out.data();
+  const auto end = first + out.size() / BlockBytes;
+  for(auto block = first; block < end; ++block, dst += BlockBytes)
+  {
+    const auto* src = rgba.data() + block / blocksPerRow * BlockSize * rowBytes + block % blocksPerRow * 16;
+    std::array<std::uint8_t, 64> texels;
+    for(std::size_t y = 0; y < 4; ++y)
+      std::memcpy(texels.data() + y * 16, src + y * rowBytes, 16);
+    if(havePrevious && texels == previous)
+    {
+      std::memcpy(dst, dst - BlockBytes, BlockBytes);
+      continue;
+    }
+    encodeTexels(texels, dst);
+    previous = texels;
+    havePrevious = true;
+  }
+}
+
+void decodeBlockRange(
+  std::span<const std::uint8_t> blocks, std::size_t blocksPerRow, std::size_t first, std::span<std::uint8_t> out) noexcept
+{
+  const auto rowBytes = blocksPerRow * BlockSize * 4;
+  const auto count = blocks.size() / BlockBytes;
+  for(std::size_t i = 0; i < count; ++i)
+  {
+    const auto block = first + i;
+    const auto texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{blocks.data() + i * BlockBytes, BlockBytes});
+    auto* dst = out.data() + block / blocksPerRow * BlockSize * rowBytes + block % blocksPerRow * 16;
+    for(std::size_t y = 0; y < 4; ++y)
+      std::memcpy(dst + y * rowBytes, texels[y * 4].data(), 16);
+  }
+}
+
+// Blocks handed to a worker at a time: small enough that workers finishing cheap blocks take over the rest.
+constexpr std::size_t PieceBlocks = 256;
+
+// Calls work(first, count) for consecutive pieces of the blocks [0, blockCount) on up to `threads` threads (the
+// calling one among them), each taking the next piece when it is done with one.
+template <typename Work> void forEachPiece(std::size_t blockCount, unsigned threads, const Work& work)
+{
+  const auto pieces = (blockCount + PieceBlocks - 1) / PieceBlocks;
+  std::atomic<std::size_t> next{0};
+  const auto run = [&]
+  {
+    for(auto piece = next++; piece < pieces; piece = next++)
+    {
+      const auto first = piece * PieceBlocks;
+      work(first, std::min(PieceBlocks, blockCount - first));
+    }
+  };
+  std::vector<std::jthread> workers;
+  const auto helpers = std::min<std::size_t>(threads, pieces) - (pieces == 0 ? 0 : 1);
+  workers.reserve(helpers);
+  for(std::size_t i = 0; i < helpers; ++i)
+    workers.emplace_back(run);
+  run();
 }
 } // namespace
 
 Block encodeBlock(const BlockTexels& texels) noexcept
 {
+  std::array<std::uint8_t, 64> bytes;
+  for(std::size_t i = 0; i < 16; ++i)
+    std::copy(texels[i].begin(), texels[i].end(), bytes.begin() + static_cast<std::ptrdiff_t>(i * 4));
   Block block{};
-  writeWord(encodeAlpha(texels), block.data());
-  writeWord(encodeColor(texels), block.data() + 8);
+  encodeTexels(bytes, block.data());
   return block;
 }
 
@@ -778,48 +1243,34 @@ void encodeBlockRows(std::span<const std::uint8_t> rgba, int width, int height, 
   gsl_Expects(firstBlockRow >= 0 && blockRowCount >= 0 && (firstBlockRow + blockRowCount) * BlockSize <= height);
   const auto blocksPerRow = static_cast<std::size_t>(width / BlockSize);
   gsl_Expects(out.size() == blocksPerRow * static_cast<std::size_t>(blockRowCount) * BlockBytes);
-
-  const auto rowBytes = static_cast<std::size_t>(width) * 4;
-  auto* dst = out.data();
-  for(int row = firstBlockRow; row < firstBlockRow + blockRowCount; ++row)
-  {
-    for(std::size_t column = 0; column < blocksPerRow; ++column)
-    {
-      BlockTexels texels{};
-      for(std::size_t y = 0; y < 4; ++y)
-      {
-        const auto* src = rgba.data() + (static_cast<std::size_t>(row) * 4 + y) * rowBytes + column * 16;
-        for(std::size_t x = 0; x < 4; ++x)
-          std::copy_n(src + x * 4, 4, texels[y * 4 + x].begin());
-      }
-      const auto block = encodeBlock(texels);
-      dst = std::copy(block.begin(), block.end(), dst);
-    }
-  }
+  encodeBlockRange(rgba, blocksPerRow, blocksPerRow * static_cast<std::size_t>(firstBlockRow), out);
 }
 
-void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out)
+void encodeImage(
+  std::span<const std::uint8_t> rgba, int width, int height, std::span<std::uint8_t> out, unsigned threads)
 {
   gsl_Expects(width >= 0 && height >= 0 && width % BlockSize == 0 && height % BlockSize == 0);
+  gsl_Expects(rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  gsl_Expects(threads >= 1);
   const auto blocksPerRow = static_cast<std::size_t>(width / BlockSize);
-  const auto blockRows = static_cast<std::size_t>(height / BlockSize);
-  gsl_Expects(blocks.size() == blocksPerRow * blockRows * BlockBytes);
-  gsl_Expects(out.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  const auto blockCount = blocksPerRow * static_cast<std::size_t>(height / BlockSize);
+  gsl_Expects(out.size() == blockCount * BlockBytes);
+  forEachPiece(blockCount, threads,
+    [&](std::size_t first, std::size_t count)
+    { encodeBlockRange(rgba, blocksPerRow, first, out.subspan(first * BlockBytes, count * BlockBytes)); });
+}
 
-  const auto rowBytes = static_cast<std::size_t>(width) * 4;
-  const auto* src = blocks.data();
-  for(std::size_t row = 0; row < blockRows; ++row)
-  {
-    for(std::size_t column = 0; column < blocksPerRow; ++column, src += BlockBytes)
-    {
-      const auto texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{src, BlockBytes});
-      for(std::size_t y = 0; y < 4; ++y)
-      {
-        auto* dst = out.data() + (row * 4 + y) * rowBytes + column * 16;
-        for(std::size_t x = 0; x < 4; ++x)
-          std::copy(texels[y * 4 + x].begin(), texels[y * 4 + x].end(), dst + x * 4);
-      }
-    }
-  }
+void decodeImage(
+  std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out, unsigned threads)
+{
+  gsl_Expects(width >= 0 && height >= 0 && width % BlockSize == 0 && height % BlockSize == 0);
+  gsl_Expects(threads >= 1);
+  const auto blocksPerRow = static_cast<std::size_t>(width / BlockSize);
+  const auto blockCount = blocksPerRow * static_cast<std::size_t>(height / BlockSize);
+  gsl_Expects(blocks.size() == blockCount * BlockBytes);
+  gsl_Expects(out.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  forEachPiece(blockCount, threads,
+    [&](std::size_t first, std::size_t count)
+    { decodeBlockRange(blocks.subspan(first * BlockBytes, count * BlockBytes), blocksPerRow, first, out); });
 }
 } // namespace render::etc2

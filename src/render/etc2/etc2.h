@@ -2,8 +2,9 @@
 //
 // A block is 16 bytes: 8 bytes of alpha, then 8 bytes of colour, each a big-endian 64-bit word in the layout of
 // the published ETC2/EAC format. The decoder reads every mode (individual, differential, T, H and planar); the
-// encoder picks the best of the individual, differential and planar modes for each block. Pure functions without
-// shared state: any number of threads may encode or decode different blocks at once.
+// encoder picks among all five modes for each block, trying the costly ones only where the cheap ones leave enough
+// error. Pure functions without shared state: any number of threads may encode or decode different blocks at once,
+// and the whole-image functions spread their blocks over threads themselves.
 #pragma once
 
 #include <array>
@@ -31,7 +32,13 @@ using BlockTexels = std::array<Texel, 16>;
 void encodeBlockRows(std::span<const std::uint8_t> rgba, int width, int height, int firstBlockRow, int blockRowCount,
   std::span<std::uint8_t> out);
 
-// Decodes (width / 4) x (height / 4) blocks, row after row, into RGBA8 texels (width x height, row by row);
-// width and height multiples of 4, out holding width * height * 4 bytes.
-void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out);
+// Encodes a whole RGBA8 image (as encodeBlockRows with all rows) on `threads` threads (at least 1, the calling one
+// among them), which take small pieces of blocks in turn so that cheap and costly parts of the image even out.
+void encodeImage(
+  std::span<const std::uint8_t> rgba, int width, int height, std::span<std::uint8_t> out, unsigned threads);
+
+// Decodes (width / 4) x (height / 4) blocks, row after row, into RGBA8 texels (width x height, row by row) on
+// `threads` threads (at least 1); width and height multiples of 4, out holding width * height * 4 bytes.
+void decodeImage(
+  std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out, unsigned threads = 1);
 } // namespace render::etc2
