@@ -306,33 +306,52 @@ struct Channels
   bool uniformColor; // all sixteen texels of one red, green and blue
 };
 
+// Rows of a 4 x 4 matrix become its columns.
+std::array<Lanes, 4> transposed(const std::array<Lanes, 4>& m) noexcept
+{
+  const Lanes low01 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+  const Lanes low23 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+  const Lanes high01 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+  const Lanes high23 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+  return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+    __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
+
 // From 4 x 4 RGBA8 texels row by row.
 Channels channelsOf(const std::array<std::uint8_t, 64>& texels) noexcept
 {
+  std::array<Lanes, 16> samples; // texel y * 4 + x as (r, g, b, a)
+  std::array<float, 64> values;
+  for(std::size_t i = 0; i < 64; ++i)
+    values[i] = texels[i];
+  std::memcpy(samples.data(), values.data(), sizeof(values));
+
   Channels ch;
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    std::array<Lanes, 4> row{samples[y * 4], samples[y * 4 + 1], samples[y * 4 + 2], samples[y * 4 + 3]};
+    for(std::size_t x = 0; x < 4; ++x)
+      ch.alpha[x * 4 + y] = texels[y * 16 + x * 4 + 3];
+    const auto channels = transposed(row);
+    for(std::size_t c = 0; c < 3; ++c)
+      ch.rows[c][y] = channels[c];
+  }
+  for(std::size_t c = 0; c < 3; ++c)
+    ch.columns[c] = transposed(ch.rows[c]);
+
   std::uint32_t first = 0;
   std::memcpy(&first, texels.data(), 4);
   std::uint32_t differs = 0;
-  for(std::size_t y = 0; y < 4; ++y)
+  for(std::size_t i = 1; i < 16; ++i)
   {
-    for(std::size_t x = 0; x < 4; ++x)
-    {
-      const auto* t = texels.data() + y * 16 + x * 4;
-      for(std::size_t c = 0; c < 3; ++c)
-      {
-        ch.rows[c][y][x] = t[c];
-        ch.columns[c][x][y] = t[c];
-      }
-      ch.alpha[x * 4 + y] = t[3];
-      std::uint32_t texel = 0;
-      std::memcpy(&texel, t, 4);
-      differs |= texel ^ first;
-    }
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, texels.data() + i * 4, 4);
+    differs |= texel ^ first;
   }
   // the alpha byte is the fourth in memory, whatever the byte order of the word
-  std::array<std::uint8_t, 4> colorBytes{0xFF, 0xFF, 0xFF, 0};
+  constexpr std::array<std::uint8_t, 4> ColorBytes{0xFF, 0xFF, 0xFF, 0};
   std::uint32_t colorMask = 0;
-  std::memcpy(&colorMask, colorBytes.data(), 4);
+  std::memcpy(&colorMask, ColorBytes.data(), 4);
   ch.uniformColor = (differs & colorMask) == 0;
   return ch;
 }
@@ -746,8 +765,11 @@ float planarChannelError(const std::array<Lanes, 4>& rows, int o, int h, int v) 
   return sumOf(error);
 }
 
-// The least-squares planes quantised to their codes, each code then refined by its neighbours in turn (origin,
-// horizontal, vertical corner), which absorbs the rounding of the others.
+// An average squared error of 1 per sample of a channel.
+constexpr float RoundingError = 16;
+
+// The least-squares planes quantised to their codes; a channel left with more than rounding error has each code
+// refined by its neighbours in turn (origin, horizontal, vertical corner), which absorbs the rounding of the others.
 Encoded encodePlanar(const Channels& ch, const PlaneSums& sums) noexcept
 {
   std::array<Rgb, 3> codes{}; // origin, horizontal and vertical corner
@@ -766,7 +788,7 @@ Encoded encodePlanar(const Channels& ch, const PlaneSums& sums) noexcept
       return planarChannelError(ch.rows[c], extendPlanar(c, q[0]), extendPlanar(c, q[1]), extendPlanar(c, q[2]));
     };
     float best = errorOf(code);
-    for(std::size_t which = 0; which < 3 && best > 0; ++which)
+    for(std::size_t which = 0; which < 3 && best > RoundingError; ++which)
     {
       const int centre = code[which];
       for(const int step : {-1, 1})
