@@ -17,6 +17,7 @@
 #include <future>
 #include <gsl/gsl-lite.hpp>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 
@@ -171,16 +172,19 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
 
   if(atlas.isOnlyLayout())
   {
-    std::vector<std::future<CachedPage>> jobs;
+    // every file is read at once; each page is then decoded on all cores into the one buffer, which the sink has
+    // done with before the next page
+    std::vector<std::future<render::etc2::Etc2PvrFile>> jobs;
     jobs.reserve(pageCount);
     for(std::size_t i = 0; i < pageCount; ++i)
-      jobs.emplace_back(loadCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
+      jobs.emplace_back(readCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
+    const auto texelBytes = pageSize * pageSize * sizeof(AtlasTexels);
+    const auto texels = std::make_unique_for_overwrite<std::uint8_t[]>(texelBytes);
     for(std::size_t i = 0; i < pageCount; ++i)
     {
       status(progress(75 + 25 * i / pageCount));
-      const auto rgba = jobs[i].get();
-      gsl_Assert(rgba.size() == pageSize * pageSize * sizeof(AtlasTexels));
-      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(rgba.data()), pageSize * pageSize});
+      decodeCachePage(jobs[i].get(), {texels.get(), texelBytes});
+      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.get()), pageSize * pageSize});
     }
     return;
   }

@@ -20,14 +20,17 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine::world
 {
 namespace
 {
-// Block rows compressed by one job.
-constexpr int BlockRowsPerPart = 32;
+unsigned coreCount() noexcept
+{
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool isEmptyRegularFile(const std::filesystem::file_status& status, const std::filesystem::path& path)
 {
@@ -163,68 +166,52 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path)
   gsl_Expects(width % render::etc2::BlockSize == 0 && height % render::etc2::BlockSize == 0);
 
   BOOST_LOG_TRIVIAL(debug) << "init data provider";
-  const int blockRows = height / render::etc2::BlockSize;
-  const int parts = (blockRows + BlockRowsPerPart - 1) / BlockRowsPerPart;
+  const auto header =
+    render::etc2::etc2Header(gsl_lite::narrow<std::uint32_t>(width), gsl_lite::narrow<std::uint32_t>(height));
+  const auto blockBytes = render::etc2::etc2DataSize(header.width, header.height);
+  const auto parts = (blockBytes / render::etc2::BlockBytes + render::etc2::PieceBlocks - 1) / render::etc2::PieceBlocks;
   BOOST_LOG_TRIVIAL(debug) << "parts: " << parts;
   BOOST_LOG_TRIVIAL(debug) << "create block data";
 
-  const auto header =
-    render::etc2::etc2Header(gsl_lite::narrow<std::uint32_t>(width), gsl_lite::narrow<std::uint32_t>(height));
-  std::vector<std::uint8_t> file(
-    render::etc2::PvrHeader::Size + render::etc2::etc2DataSize(header.width, header.height));
+  std::vector<std::uint8_t> file(render::etc2::PvrHeader::Size + blockBytes);
   const auto headerBytes = header.toBytes();
   std::copy(headerBytes.begin(), headerBytes.end(), file.begin());
-
   const auto texels = image.pixels();
-  const std::span<const std::uint8_t> rgba{reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size_bytes()};
-  const auto blockRowBytes = static_cast<std::size_t>(width / render::etc2::BlockSize) * render::etc2::BlockBytes;
-  const auto blocks = std::span{file}.subspan(render::etc2::PvrHeader::Size);
-
-  // every job writes its own range of blocks; all are awaited before the file (or an error) leaves
-  std::vector<std::future<void>> jobs;
-  jobs.reserve(static_cast<std::size_t>(parts));
-  for(int part = 0; part < parts; ++part)
-  {
-    const int first = part * BlockRowsPerPart;
-    const int count = std::min(BlockRowsPerPart, blockRows - first);
-    const auto out =
-      blocks.subspan(static_cast<std::size_t>(first) * blockRowBytes, static_cast<std::size_t>(count) * blockRowBytes);
-    jobs.emplace_back(std::async(std::launch::async,
-      [rgba, width, height, first, count, out]
-      {
-        const core::ThreadSignalStack signalStack;
-        render::etc2::encodeBlockRows(rgba, width, height, first, count, out);
-      }));
-  }
-  for(auto& job : jobs)
-    job.wait();
-  for(auto& job : jobs)
-    job.get();
+  render::etc2::encodeImage({reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size_bytes()}, width,
+    height, std::span{file}.subspan(render::etc2::PvrHeader::Size), coreCount());
 
   render::etc2::writeFileReplacing(path, file);
 }
 
-std::future<CachedPage> loadCachePage(const std::filesystem::path& path, int pageSize)
+std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize)
 {
   return std::async(std::launch::async,
     [path, pageSize]
     {
       const core::ThreadSignalStack signalStack;
       BOOST_LOG_TRIVIAL(info) << "Loading cache texture " << path;
-      render::etc2::DecodedImage image;
+      render::etc2::Etc2PvrFile page;
       try
       {
-        image = render::etc2::readEtc2Pvr(path);
+        page = render::etc2::loadEtc2Pvr(path);
       }
       catch(const std::runtime_error& e)
       {
         BOOST_THROW_EXCEPTION(TextureCacheError{e.what()});
       }
-      if(image.width != pageSize || image.height != pageSize)
-        BOOST_THROW_EXCEPTION(
-          TextureCacheError{"Texture cache page " + path.string() + ": size " + std::to_string(image.width) + "x" +
-                            std::to_string(image.height) + " is not the page size " + std::to_string(pageSize)});
-      return std::move(image.rgba);
+      const auto size = static_cast<std::uint32_t>(pageSize);
+      if(page.header.width != size || page.header.height != size)
+        BOOST_THROW_EXCEPTION(TextureCacheError{"Texture cache page " + path.string() + ": size " +
+                                                std::to_string(page.header.width) + "x" +
+                                                std::to_string(page.header.height) + " is not the page size " +
+                                                std::to_string(pageSize)});
+      return page;
     });
+}
+
+void decodeCachePage(const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels)
+{
+  render::etc2::decodeImage(page.blocks(), gsl_lite::narrow<int>(page.header.width),
+    gsl_lite::narrow<int>(page.header.height), texels, coreCount());
 }
 } // namespace engine::world

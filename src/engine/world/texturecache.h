@@ -9,10 +9,13 @@
 // previous file or none.
 #pragma once
 
+#include "render/etc2/pvr.h"
+
 #include <filesystem>
 #include <future>
 #include <glm/vec2.hpp>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,14 +81,14 @@ void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes&
 // "<page>.pvr" in cacheDir.
 [[nodiscard]] std::filesystem::path getCachePagePath(const std::filesystem::path& cacheDir, std::size_t page);
 
-// Compresses a page image (width and height multiples of 4) into an ETC2 PVR file: one asynchronous job per part
-// of 32 block rows, awaited in order, then the file is written whole.
+// Compresses a page image (width and height multiples of 4) into an ETC2 PVR file on all cores, then writes the
+// file whole.
 void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path);
 
-// A decoded cache page: pageSize x pageSize RGBA8 texels, row by row.
-using CachedPage = std::vector<std::uint8_t>;
+// Starts one asynchronous job that reads and checks a page file; the future throws TextureCacheError when the file
+// is unusable or not pageSize x pageSize.
+[[nodiscard]] std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize);
 
-// Starts one asynchronous job that reads and decodes a page file; the future throws TextureCacheError when the
-// file is unusable or not pageSize x pageSize.
-[[nodiscard]] std::future<CachedPage> loadCachePage(const std::filesystem::path& path, int pageSize);
+// Decodes a page read by readCachePage on all cores into texels: width x height RGBA8, row by row.
+void decodeCachePage(const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels);
 } // namespace engine::world

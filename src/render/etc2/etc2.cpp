@@ -1213,9 +1213,6 @@ void decodeBlockRange(
   }
 }
 
-// Blocks handed to a worker at a time: small enough that workers finishing cheap blocks take over the rest.
-constexpr std::size_t PieceBlocks = 256;
-
 // Calls work(first, count) for consecutive pieces of the blocks [0, blockCount) on up to `threads` threads (the
 // calling one among them), each taking the next piece when it is done with one.
 template <typename Work> void forEachPiece(std::size_t blockCount, unsigned threads, const Work& work)

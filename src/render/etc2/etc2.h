@@ -32,8 +32,13 @@ using BlockTexels = std::array<Texel, 16>;
 void encodeBlockRows(std::span<const std::uint8_t> rgba, int width, int height, int firstBlockRow, int blockRowCount,
   std::span<std::uint8_t> out);
 
+// Blocks a thread of encodeImage or decodeImage takes at a time: small enough that threads finishing cheap blocks
+// take over the rest.
+inline constexpr std::size_t PieceBlocks = 256;
+
 // Encodes a whole RGBA8 image (as encodeBlockRows with all rows) on `threads` threads (at least 1, the calling one
-// among them), which take small pieces of blocks in turn so that cheap and costly parts of the image even out.
+// among them), which take pieces of PieceBlocks blocks (row after row) in turn so that cheap and costly parts of the
+// image even out.
 void encodeImage(
   std::span<const std::uint8_t> rgba, int width, int height, std::span<std::uint8_t> out, unsigned threads);
 

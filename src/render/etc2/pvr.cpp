@@ -121,7 +121,12 @@ PvrHeader checkEtc2Pvr(std::span<const std::uint8_t> file, const std::filesystem
   return h;
 }
 
-DecodedImage readEtc2Pvr(const std::filesystem::path& path)
+std::span<const std::uint8_t> Etc2PvrFile::blocks() const noexcept
+{
+  return std::span{bytes}.subspan(PvrHeader::Size + header.metaDataSize, etc2DataSize(header.width, header.height));
+}
+
+Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path)
 {
   std::ifstream in{path, std::ios::binary};
   if(!in)
@@ -130,17 +135,22 @@ DecodedImage readEtc2Pvr(const std::filesystem::path& path)
   const auto size = std::filesystem::file_size(path, ec);
   if(ec)
     fail(path, "cannot be read: " + ec.message());
-  std::vector<std::uint8_t> file(size);
-  if(!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size)))
+  Etc2PvrFile file;
+  file.bytes.resize(size);
+  if(!in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(size)))
     fail(path, "cannot be read");
+  file.header = checkEtc2Pvr(file.bytes, path);
+  return file;
+}
 
-  const auto h = checkEtc2Pvr(file, path);
+DecodedImage readEtc2Pvr(const std::filesystem::path& path)
+{
+  const auto file = loadEtc2Pvr(path);
   DecodedImage image;
-  image.width = gsl_lite::narrow<int>(h.width);
-  image.height = gsl_lite::narrow<int>(h.height);
-  image.rgba.resize(std::size_t{h.width} * h.height * 4);
-  decodeImage(std::span{file}.subspan(PvrHeader::Size + h.metaDataSize, etc2DataSize(h.width, h.height)), image.width,
-    image.height, image.rgba);
+  image.width = gsl_lite::narrow<int>(file.header.width);
+  image.height = gsl_lite::narrow<int>(file.header.height);
+  image.rgba.resize(std::size_t{file.header.width} * file.header.height * 4);
+  decodeImage(file.blocks(), image.width, image.height, image.rgba);
   return image;
 }
 

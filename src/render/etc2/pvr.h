@@ -55,6 +55,20 @@ struct DecodedImage
 // the file and what is wrong.
 PvrHeader checkEtc2Pvr(std::span<const std::uint8_t> file, const std::filesystem::path& path);
 
+// A whole file's bytes and its checked header.
+struct Etc2PvrFile
+{
+  PvrHeader header;
+  std::vector<std::uint8_t> bytes;
+
+  // The header.width x header.height image's blocks, row after row.
+  [[nodiscard]] std::span<const std::uint8_t> blocks() const noexcept;
+};
+
+// Reads a file and checks it (checkEtc2Pvr). Throws std::runtime_error naming the file when it cannot be read or
+// the check fails.
+[[nodiscard]] Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path);
+
 // Reads and decodes a file. Throws std::runtime_error naming the file when it cannot be read or checkEtc2Pvr fails.
 [[nodiscard]] DecodedImage readEtc2Pvr(const std::filesystem::path& path);
 

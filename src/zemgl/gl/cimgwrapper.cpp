@@ -162,7 +162,8 @@ CImgWrapper::CImgWrapper(const uint8_t* data, int width, int height, bool shared
   gsl_Expects(data != nullptr && width >= 0 && height >= 0);
 }
 
-CImgWrapper::CImgWrapper(int width, int height) : m_image{std::make_unique<Image>(width, height, 1, 4, 0)}
+CImgWrapper::CImgWrapper(int width, int height)
+    : m_image{std::make_unique<Image>(4, width, height, 1, 0)}, m_interleaved{true}
 {
 }
 

@@ -38,7 +38,8 @@ public:
   // Wraps width x height interleaved RGBA8 pixels: copied, or shared when shared is true (the caller's
   // memory is then read and written in place until an operation needs to rearrange it).
   CImgWrapper(const uint8_t* data, int width, int height, bool shared);
-  // Transparent black.
+  // Transparent black, interleaved: a page filled by copying interleaved pictures in and uploaded as it is never
+  // needs rearranging.
   CImgWrapper(int width, int height);
   explicit CImgWrapper(int size);
 

@@ -202,7 +202,7 @@ TEST(TextureCache, SizesFileAndMarker)
 TEST(TextureCache, PagesRoundTripThroughParallelParts)
 {
   const auto dir = freshDir("qe-cache-pages");
-  // 8 x 520 texels: 130 block rows, so five parts, the last one of 2 rows; each block row its own grey
+  // 8 x 520 texels: 260 blocks, so two parts, the second of 4 blocks; each block row its own grey
   gl::CImgWrapper image{8, 520};
   for(int y = 0; y < 520; ++y)
   {
@@ -212,7 +212,7 @@ TEST(TextureCache, PagesRoundTripThroughParallelParts)
   const auto path = dir / "0.pvr";
   testsupport::LogCapture log;
   compressEtc2(image, path);
-  EXPECT_TRUE(log.contains("parts: 5"));
+  EXPECT_TRUE(log.contains("parts: 2"));
   EXPECT_EQ(fs::file_size(path), render::etc2::PvrHeader::Size + 2u * 130u * 16u);
 
   const auto decoded = render::etc2::readEtc2Pvr(path);
@@ -221,12 +221,21 @@ TEST(TextureCache, PagesRoundTripThroughParallelParts)
     EXPECT_NEAR(decoded.rgba[static_cast<std::size_t>(y * 8 * 4)], y / 4 * 255 / 129, 2) << y;
 
   // a page of the wrong size, a truncated page and a missing page are cache errors
-  EXPECT_THROW((void)loadCachePage(path, 8).get(), TextureCacheError);
+  EXPECT_THROW((void)readCachePage(path, 8).get(), TextureCacheError);
   gl::CImgWrapper square{16, 16};
+  for(int y = 0; y < 16; ++y)
+  {
+    for(int x = 0; x < 16; ++x)
+      square.pixel(x, y) = engine::world::testing::rgba(static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 9,
+        static_cast<uint8_t>(x < 8 ? 255 : 0));
+  }
   compressEtc2(square, dir / "1.pvr");
-  EXPECT_EQ(loadCachePage(dir / "1.pvr", 16).get().size(), 16u * 16u * 4u);
+  // decoded on all cores into the caller's buffer, texel for texel as one thread decodes it
+  std::vector<std::uint8_t> texels(16u * 16u * 4u);
+  decodeCachePage(readCachePage(dir / "1.pvr", 16).get(), texels);
+  EXPECT_EQ(texels, render::etc2::readEtc2Pvr(dir / "1.pvr").rgba);
   fs::resize_file(dir / "1.pvr", 60);
-  EXPECT_THROW((void)loadCachePage(dir / "1.pvr", 16).get(), TextureCacheError);
-  EXPECT_THROW((void)loadCachePage(dir / "2.pvr", 16).get(), TextureCacheError);
+  EXPECT_THROW((void)readCachePage(dir / "1.pvr", 16).get(), TextureCacheError);
+  EXPECT_THROW((void)readCachePage(dir / "2.pvr", 16).get(), TextureCacheError);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "render/etc2/etc2.h"
+#include "support/mixedpage.h"
 
 #include <algorithm>
 #include <array>
@@ -212,5 +213,42 @@ TEST(Etc2, DecodesTAndHModes)
   EXPECT_EQ(hTexels[1], (Texel{0x88 - 6, 0, 0, 255}));
   EXPECT_EQ(hTexels[4], (Texel{6, 6, 0x88 + 6, 255}));
   EXPECT_EQ(hTexels[5], (Texel{0, 0, 0x88 - 6, 255}));
+}
+// Pieces of blocks run on several threads, some pieces crossing block rows and the last one short: the same blocks
+// and texels as on one thread.
+TEST(Etc2, ThreadsGiveTheSameImage)
+{
+  // 72 x 80 texels: 18 x 20 = 360 blocks, pieces of 256 and 104
+  const int width = 72;
+  const int height = 80;
+  const auto image = testsupport::makeMixedPage(80, 16);
+  std::vector<std::uint8_t> rgba;
+  for(int y = 0; y < height; ++y)
+  {
+    const auto* row = image.data() + static_cast<std::size_t>(y) * 80 * 4;
+    rgba.insert(rgba.end(), row, row + width * 4);
+  }
+  const auto blockBytes = static_cast<std::size_t>(width / 4 * height / 4) * render::etc2::BlockBytes;
+  std::vector<std::uint8_t> rows(blockBytes);
+  render::etc2::encodeBlockRows(rgba, width, height, 0, height / 4, rows);
+  for(const unsigned threads : {1u, 2u, 4u})
+  {
+    std::vector<std::uint8_t> blocks(blockBytes);
+    render::etc2::encodeImage(rgba, width, height, blocks, threads);
+    EXPECT_EQ(blocks, rows) << threads;
+    std::vector<std::uint8_t> decoded(rgba.size());
+    render::etc2::decodeImage(blocks, width, height, decoded, threads);
+    EXPECT_EQ(decoded, roundTrip(rgba, width, height)) << threads;
+  }
+}
+
+// The generated mixed page (gradients, grain, cut-outs, bricks, smoke, free space; cells of the benchmark's size)
+// keeps its quality.
+TEST(Etc2, MixedPageQuality)
+{
+  const auto page = testsupport::makeMixedPage(768, 256);
+  const auto quality = testsupport::psnr(page, roundTrip(page, 768, 768));
+  EXPECT_GE(quality.rgb, 40.0);
+  EXPECT_GE(quality.alpha, 60.0);
 }
 } // namespace
