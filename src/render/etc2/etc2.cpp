@@ -128,14 +128,14 @@ void decodeAlpha(std::uint64_t word, BlockTexels& texels) noexcept
   const int base = bits(word, 56, 8);
   const int multiplier = bits(word, 52, 4);
   const auto& modifiers = AlphaModifiers[static_cast<std::size_t>(bits(word, 48, 4))];
+  std::array<std::uint8_t, 8> values{};
+  for(std::size_t i = 0; i < 8; ++i)
+    values[i] = static_cast<std::uint8_t>(clamp255(base + modifiers[i] * multiplier));
   for(int x = 0; x < 4; ++x)
   {
     for(int y = 0; y < 4; ++y)
-    {
-      const int index = bits(word, 45 - 3 * pixelNumber(x, y), 3);
       texels[static_cast<std::size_t>(y * 4 + x)][3] =
-        static_cast<std::uint8_t>(clamp255(base + modifiers[static_cast<std::size_t>(index)] * multiplier));
-    }
+        values[static_cast<std::size_t>(bits(word, 45 - 3 * pixelNumber(x, y), 3))];
   }
 }
 
@@ -145,22 +145,34 @@ void setRgb(Texel& texel, const Rgb& c) noexcept
     texel[i] = static_cast<std::uint8_t>(clamp255(c[i]));
 }
 
-// Individual and differential modes: two sub-blocks, each a base colour and a modifier table.
+Rgb offset(const Rgb& c, int d) noexcept
+{
+  return {c[0] + d, c[1] + d, c[2] + d};
+}
+
+// Individual and differential modes: two sub-blocks, each a base colour and a modifier table, so four colours each.
 void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, BlockTexels& texels) noexcept
 {
   const bool flip = bits(word, 32, 1) != 0;
-  const std::array<int, 2> tables{bits(word, 37, 3), bits(word, 34, 3)};
+  std::array<std::array<Texel, 4>, 2> paint{};
+  const std::array<const Rgb*, 2> bases{&base1, &base2};
+  for(std::size_t half = 0; half < 2; ++half)
+  {
+    const auto& steps = ColorModifiers[static_cast<std::size_t>(bits(word, half == 0 ? 37 : 34, 3))];
+    for(std::size_t index = 0; index < 4; ++index)
+    {
+      const int step = steps[index & 1];
+      const int modifier = (index & 2) != 0 ? -step : step;
+      setRgb(paint[half][index], offset(*bases[half], modifier));
+    }
+  }
   for(int x = 0; x < 4; ++x)
   {
     for(int y = 0; y < 4; ++y)
     {
       const bool second = flip ? y >= 2 : x >= 2;
-      const auto& base = second ? base2 : base1;
-      const auto& steps = ColorModifiers[static_cast<std::size_t>(tables[second ? 1 : 0])];
-      const int index = pixelIndex(word, pixelNumber(x, y));
-      const int step = steps[static_cast<std::size_t>(index & 1)];
-      const int modifier = (index & 2) != 0 ? -step : step;
-      setRgb(texels[static_cast<std::size_t>(y * 4 + x)], {base[0] + modifier, base[1] + modifier, base[2] + modifier});
+      texels[static_cast<std::size_t>(y * 4 + x)] =
+        paint[second ? 1 : 0][static_cast<std::size_t>(pixelIndex(word, pixelNumber(x, y)))];
     }
   }
 }
@@ -168,17 +180,14 @@ void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, Blo
 // T and H modes: four paint colours chosen by the pixel indices.
 void decodePaint(std::uint64_t word, const std::array<Rgb, 4>& paint, BlockTexels& texels) noexcept
 {
+  std::array<Texel, 4> clamped{};
+  for(std::size_t i = 0; i < 4; ++i)
+    setRgb(clamped[i], paint[i]);
   for(int x = 0; x < 4; ++x)
   {
     for(int y = 0; y < 4; ++y)
-      setRgb(texels[static_cast<std::size_t>(y * 4 + x)],
-        paint[static_cast<std::size_t>(pixelIndex(word, pixelNumber(x, y)))]);
+      texels[static_cast<std::size_t>(y * 4 + x)] = clamped[static_cast<std::size_t>(pixelIndex(word, pixelNumber(x, y)))];
   }
-}
-
-Rgb offset(const Rgb& c, int d) noexcept
-{
-  return {c[0] + d, c[1] + d, c[2] + d};
 }
 
 void decodeT(std::uint64_t word, BlockTexels& texels) noexcept
@@ -1203,10 +1212,14 @@ void decodeBlockRange(
 {
   const auto rowBytes = blocksPerRow * BlockSize * 4;
   const auto count = blocks.size() / BlockBytes;
+  BlockTexels texels{};
   for(std::size_t i = 0; i < count; ++i)
   {
+    const auto* src = blocks.data() + i * BlockBytes;
+    // a block equal to the one before it (free space, areas of one colour) has its texels already
+    if(i == 0 || std::memcmp(src, src - BlockBytes, BlockBytes) != 0)
+      texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{src, BlockBytes});
     const auto block = first + i;
-    const auto texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{blocks.data() + i * BlockBytes, BlockBytes});
     auto* dst = out.data() + block / blocksPerRow * BlockSize * rowBytes + block % blocksPerRow * 16;
     for(std::size_t y = 0; y < 4; ++y)
       std::memcpy(dst + y * rowBytes, texels[y * 4].data(), 16);
