@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -1226,26 +1231,53 @@ void decodeBlockRange(
   }
 }
 
-// Calls work(first, count) for consecutive pieces of the blocks [0, blockCount) on up to `threads` threads (the
-// calling one among them), each taking the next piece when it is done with one.
+// Calls work(first, count) for consecutive pieces of the blocks [0, blockCount) on the calling thread and up to
+// threads - 1 helper threads, each taking the next piece when it is done with one. The caller waits for the pieces,
+// not for the helpers: on a busy machine a helper that starts late finds every piece taken and ends without calling
+// work, so the call returns as soon as the last piece is done.
 template <typename Work> void forEachPiece(std::size_t blockCount, unsigned threads, const Work& work)
 {
-  const auto pieces = (blockCount + PieceBlocks - 1) / PieceBlocks;
-  std::atomic<std::size_t> next{0};
-  const auto run = [&]
+  struct Pieces
   {
-    for(auto piece = next++; piece < pieces; piece = next++)
+    std::function<void(std::size_t, std::size_t)> work;
+    std::size_t blockCount = 0;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0; // guarded by mutex
+
+    void run()
     {
-      const auto first = piece * PieceBlocks;
-      work(first, std::min(PieceBlocks, blockCount - first));
+      for(auto piece = next++; piece < count; piece = next++)
+      {
+        const auto first = piece * PieceBlocks;
+        work(first, std::min(PieceBlocks, blockCount - first));
+        const std::lock_guard lock{mutex};
+        if(++done == count)
+          finished.notify_all();
+      }
     }
   };
-  std::vector<std::jthread> workers;
-  const auto helpers = std::min<std::size_t>(threads, pieces) - (pieces == 0 ? 0 : 1);
-  workers.reserve(helpers);
+  const auto pieces = std::make_shared<Pieces>();
+  pieces->work = work;
+  pieces->blockCount = blockCount;
+  pieces->count = (blockCount + PieceBlocks - 1) / PieceBlocks;
+  const auto helpers = std::min<std::size_t>(threads, pieces->count) - (pieces->count == 0 ? 0 : 1);
   for(std::size_t i = 0; i < helpers; ++i)
-    workers.emplace_back(run);
-  run();
+  {
+    try
+    {
+      std::thread{[pieces] { pieces->run(); }}.detach();
+    }
+    catch(const std::system_error&)
+    {
+      break; // no more threads to be had: the ones running take the rest
+    }
+  }
+  pieces->run();
+  std::unique_lock lock{pieces->mutex};
+  pieces->finished.wait(lock, [&pieces] { return pieces->done == pieces->count; });
 }
 } // namespace
 
