@@ -4,7 +4,7 @@
 #include "engine/world/texturebuilding.h"
 #include "engine/world/texturecache.h"
 #include "engine/world/texturetesting.h"
-#include "render/textureatlas.h"
+#include "render/texture/textureatlas.h"
 #include "support/mixedpage.h"
 
 #include <benchmark/benchmark.h>

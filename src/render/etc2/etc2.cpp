@@ -1,5 +1,7 @@
 #include "render/etc2/etc2.h"
 
+#include "core/threadsignalstack.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -1268,7 +1270,12 @@ template <typename Work> void forEachPiece(std::size_t blockCount, unsigned thre
   {
     try
     {
-      std::thread{[pieces] { pieces->run(); }}.detach();
+      std::thread{[pieces]
+        {
+          const core::ThreadSignalStack signalStack;
+          pieces->run();
+        }}
+        .detach();
     }
     catch(const std::system_error&)
     {
