@@ -12,6 +12,7 @@
 #include "serialization/vector.h"
 #include "serialization/vector_element.h"
 #include "zemgl/gl/glenums.h"
+#include "zemgl/gl/program.h"
 
 #include <cfloat>
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +35,14 @@ struct Room;
 namespace render::material
 {
 class Material;
-}
+class MaterialManager;
+} // namespace render::material
 
 namespace render::scene
 {
+class Mesh;
 class Node;
-}
+} // namespace render::scene
 
 namespace engine
 {
@@ -49,6 +53,27 @@ namespace engine::world
 {
 class RoomGeometry;
 struct StaticMesh;
+class WorldGeometry;
+
+// What giving a room its scene node needs of the engine.
+struct RoomSceneSetup
+{
+  gsl_lite::not_null<render::material::MaterialManager*> materialManager;
+  // the render settings' lighting mode while lighting modes are active, else 0; asked whenever a material is bound
+  std::function<int32_t()> lightingMode;
+  // whether lighting modes are active; asked whenever a node's lights are bound
+  std::function<bool()> lightingModeActive;
+  // lights of the rooms two portals away instead of one
+  bool moreLights = false;
+  bool dustActive = false;
+  uint8_t dustDensity = 1;
+  std::function<void(const std::string&)> showLoadingScreen;
+  // bound as "b_lights" where a node takes no room lights
+  gsl_lite::not_null<std::shared_ptr<LightsBuffer>> emptyLightsBuffer;
+  // binds "b_dynLights": the player's dynamic lights, or the empty buffer without them
+  std::function<void(const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock&)>
+    dynamicLights;
+};
 
 // A light of a room, as stored in the level.
 struct Light
@@ -128,6 +153,14 @@ struct Room
   // truncating toward zero (so 1..1023 units before the origin is column or
   // row 0); null, with a warning, outside the grid.
   [[nodiscard]] const Sector* getSectorByAbsolutePosition(const core::GenericVec<core::Length>& worldPosition) const;
+
+  // Gives the room its scene node "Room:<id>" at the room's origin: the room mesh (taken from the geometry's cache,
+  // or built with a new texture animator over the level's animated-texture words and cached), child nodes for the
+  // static meshes that draw something and for the sprites of known sprite textures (a sprite's vertex index out of
+  // range throws std::out_of_range), the light bindings of every node, the portals' water-surface meshes, the
+  // lights buffer, the vertex bounding box and the dust. Once per room and world; needs the GL context.
+  void createSceneNode(const loader::file::Room& record, WorldGeometry& geometry,
+    std::span<const uint16_t> animatedTextures, const RoomSceneSetup& setup);
 
   // The rooms whose lights reach this one: itself and the rooms up to depth portals away, each once, in room
   // vector order. A room without lights of its own takes none from its neighbours and gets the empty set.

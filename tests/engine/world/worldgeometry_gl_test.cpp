@@ -252,6 +252,89 @@ TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
   EXPECT_EQ(drawnInRows(16, 48), 0);
 }
 
+TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
+{
+  auto builder = kitWorld();
+  builder.room(1).staticMeshes.clear();
+  builder.room(1).placeStaticMesh(StaticMeshId, 2, 1, 0x4000);
+  const auto level = saveAndLoadLevel(userData / "levels", builder.build(Generation::Qx1), Generation::Qx1);
+  // a sprite on vertex 0, and one of a sprite texture the level lacks
+  level->m_rooms[1].sprites = {{0, 0}, {0, 9999}};
+  const auto noSequences = std::vector<uint16_t>{0};
+  WorldGeometry geometry{*level, setup()};
+
+  bool lightingModeActive = false;
+  const auto emptyLights =
+    gsl_lite::make_shared<engine::LightsBuffer>("empty", gl::api::BufferUsage::StaticDraw, std::span<const engine::ShaderLight>{});
+  const RoomSceneSetup sceneSetup{gsl_lite::make_not_null(manager.get()), [] { return 0; },
+    [&lightingModeActive] { return lightingModeActive; }, true, true, 8,
+    [this](const std::string& message) { loadingScreens.emplace_back(message); }, emptyLights,
+    [emptyLights](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+    { block.bind(*emptyLights); }};
+
+  const auto buildScene = [&]
+  {
+    auto rooms = std::make_unique<Rooms>(*level);
+    for(std::size_t i = 0; i < rooms->rooms.size(); ++i)
+    {
+      auto& room = rooms->rooms[i];
+      for(const auto& placement : level->m_rooms[i].static_meshes)
+        room.staticMeshes.emplace_back(RoomStaticMesh{placement.position, placement.rotation, placement.shade1,
+          gsl_lite::make_not_null(geometry.findStaticMesh(placement.meshId))});
+      room.createSceneNode(level->m_rooms[i], geometry, noSequences, sceneSetup);
+    }
+    return rooms;
+  };
+  const auto first = buildScene();
+  const auto& room = first->rooms[1];
+  ASSERT_NE(room.node, nullptr);
+  EXPECT_EQ(room.node->getName(), "Room:1");
+  ASSERT_NE(room.roomGeometry, nullptr);
+  EXPECT_EQ(geometry.getRoomGeometry(1), room.roomGeometry);
+  EXPECT_EQ(room.node->getRenderable(), room.roomGeometry->getMesh());
+  EXPECT_EQ(room.node->getLocalMatrix()[3], (glm::vec4{2048, 0, 0, 1}));
+
+  ASSERT_EQ(room.sceneryNodes.size(), 2u) << "the static mesh and the known sprite";
+  EXPECT_EQ(room.node->getChildren().size(), 2u);
+  const auto& meshNode = room.sceneryNodes[0];
+  EXPECT_EQ(meshNode->getName().rfind("Room:1:static-mesh:", 0), 0u) << meshNode->getName();
+  EXPECT_EQ(meshNode->getRenderable(), geometry.findStaticMesh(StaticMeshId)->renderMesh);
+  const auto turned = meshNode->getLocalMatrix() * glm::vec4{1, 0, 0, 0};
+  EXPECT_NEAR(turned.x, 0, 1e-6);
+  EXPECT_NEAR(turned.z, 1, 1e-6) << "a quarter turn about (0, -1, 0)";
+  EXPECT_EQ(meshNode->getLocalMatrix()[3], (glm::vec4{2 * 1024 + 512, 0, -(1024 + 512), 1}));
+  const auto& spriteNode = room.sceneryNodes[1];
+  EXPECT_EQ(spriteNode->getName(), "sprite");
+  EXPECT_EQ(spriteNode->getRenderable(), geometry.getSprites()[0].yBoundMesh);
+  EXPECT_EQ(glm::vec3{spriteNode->getLocalMatrix()[3]}, level->m_rooms[1].vertices[0].position.toRenderSystem());
+
+  for(const auto& portal : room.portals)
+    EXPECT_NE(portal.mesh, nullptr);
+  EXPECT_NE(room.lightsBuffer, nullptr);
+  EXPECT_LT(room.verticesBBox.first.x, room.verticesBBox.second.x);
+  ASSERT_NE(room.dust, nullptr);
+  EXPECT_EQ(room.roomGeometry->getDustMesh(8), room.dust->getRenderable());
+
+  // after a savegame load the scenery nodes become the only children again
+  render::scene::setParent(
+    gsl_lite::make_not_null(std::make_shared<render::scene::Node>("stray")), room.node);
+  const_cast<Room&>(room).resetScenery();
+  EXPECT_EQ(room.node->getChildren().size(), 2u);
+
+  // a second world on the same geometry takes the rooms' meshes and dust from the cache
+  loadingScreens.clear();
+  const auto second = buildScene();
+  EXPECT_EQ(second->rooms[1].roomGeometry, room.roomGeometry);
+  EXPECT_EQ(second->rooms[1].node->getRenderable(), room.roomGeometry->getMesh());
+  EXPECT_EQ(second->rooms[1].dust->getRenderable(), room.dust->getRenderable());
+  EXPECT_TRUE(loadingScreens.empty()) << "no dust generated again";
+
+  // a sprite whose vertex does not exist
+  level->m_rooms[1].sprites = {{200, 0}};
+  Rooms third{*level};
+  EXPECT_THROW(third.rooms[1].createSceneNode(level->m_rooms[1], geometry, noSequences, sceneSetup), std::out_of_range);
+}
+
 TEST_F(WorldGeometryGl, MalformedModelsAreRefusedOrLeftOut)
 {
   LevelBuilder b;

@@ -1,0 +1,134 @@
+#include "elementat.h"
+#include "loader/file/datatypes.h"
+#include "render/material/materialmanager.h"
+#include "render/material/uniformparameter.h"
+#include "render/scene/mesh.h"
+#include "render/scene/node.h"
+#include "room.h"
+#include "roomgeometry.h"
+#include "roommesh.h"
+#include "worldgeometry.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine::world
+{
+namespace
+{
+using render::material::BufferParameter;
+using render::material::UniformParameter;
+
+void bindAmbient(render::scene::Node& node, std::function<float()> ambient)
+{
+  node.bind("u_lightAmbient",
+    UniformParameter::Setter{[ambient = std::move(ambient)](const render::scene::Node*, const render::scene::Mesh&,
+                               gl::Uniform& uniform) { uniform.set(ambient()); }});
+}
+
+// "b_lights": the room's lights buffer as it is when the node is drawn, or the empty buffer while useRoomLights says
+// no.
+void bindRoomLights(render::scene::Node& node, const Room& room, std::function<bool()> useRoomLights,
+  const std::shared_ptr<LightsBuffer>& emptyLights)
+{
+  node.bind("b_lights",
+    BufferParameter::Binder{
+      [&room, useRoomLights = std::move(useRoomLights), emptyLights](
+        const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+      {
+        if(useRoomLights() && room.lightsBuffer != nullptr)
+          block.bind(*room.lightsBuffer);
+        else
+          block.bind(*emptyLights);
+      }});
+}
+
+[[nodiscard]] float brightnessOf(int16_t shade) noexcept
+{
+  return 2.0f - static_cast<float>(shade) / 4096.0f;
+}
+} // namespace
+
+void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geometry,
+  std::span<const uint16_t> animatedTextures, const RoomSceneSetup& setup)
+{
+  auto& materialManager = *setup.materialManager;
+  const std::shared_ptr<LightsBuffer> emptyLights = setup.emptyLightsBuffer;
+
+  node = std::make_shared<render::scene::Node>(getName());
+  roomGeometry = geometry.getRoomGeometry(physicalId);
+  if(roomGeometry == nullptr)
+  {
+    auto animator = std::make_shared<render::TextureAnimator>(animatedTextures, geometry.getAtlasTiles().size());
+    const auto mesh =
+      buildRoomMesh(*this, record, geometry.getAtlasTiles(), *animator, materialManager, setup.lightingMode);
+    roomGeometry = std::make_shared<RoomGeometry>(mesh.mesh.get(), gsl_lite::make_not_null(animator), mesh.uvBuffer);
+    geometry.setRoomGeometry(physicalId, gsl_lite::make_not_null(roomGeometry));
+  }
+  node->setRenderable(roomGeometry->getMesh());
+  bindAmbient(*node, [] { return 1.0f; });
+  node->bind("b_dynLights", BufferParameter::Binder{setup.dynamicLights});
+  bindRoomLights(*node, *this, setup.lightingModeActive, emptyLights);
+
+  sceneryNodes.clear();
+  for(const auto& placement : staticMeshes)
+  {
+    const auto& renderMesh = placement.staticMesh->renderMesh;
+    if(renderMesh == nullptr ||
+       (renderMesh->empty(render::scene::Translucency::Opaque) &&
+         renderMesh->empty(render::scene::Translucency::NonOpaque)))
+      continue;
+
+    auto meshNode = std::make_shared<render::scene::Node>(
+      getName() + ":static-mesh:" + std::to_string(reinterpret_cast<std::uintptr_t>(renderMesh.get())));
+    meshNode->setRenderable(renderMesh);
+    // not clipped to the portals' rectangles
+    meshNode->getRenderState().setScissorTest(false);
+    const auto offset = placement.position - position;
+    meshNode->setLocalMatrix(glm::rotate(glm::translate(glm::mat4{1.0f}, offset.toRenderSystem()),
+      core::toRad(placement.rotation), glm::vec3{0, -1, 0}));
+    meshNode->transformChanged();
+    const auto ambient = brightnessOf(ambientShade);
+    bindAmbient(*meshNode, [ambient] { return ambient; });
+    meshNode->bind("b_dynLights", BufferParameter::Binder{setup.dynamicLights});
+    bindRoomLights(*meshNode, *this, [] { return true; }, emptyLights);
+    sceneryNodes.emplace_back(std::move(meshNode));
+  }
+
+  node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, position.toRenderSystem()));
+  node->transformChanged();
+
+  const auto& sprites = geometry.getSprites();
+  for(const auto& instance : record.sprites)
+  {
+    if(instance.texture >= sprites.size())
+      continue;
+    const auto& vertex = elementAt(record.vertices, instance.vertex);
+    auto spriteNode = std::make_shared<render::scene::Node>("sprite");
+    spriteNode->setRenderable(sprites[instance.texture].yBoundMesh);
+    spriteNode->setLocalMatrix(glm::translate(glm::mat4{1.0f}, vertex.position.toRenderSystem()));
+    spriteNode->transformChanged();
+    const auto shade = brightnessOf(vertex.shade1);
+    bindAmbient(*spriteNode,
+      [lightingModeActive = setup.lightingModeActive, shade] { return lightingModeActive() ? 0.0f : shade; });
+    spriteNode->bind("b_dynLights", BufferParameter::Binder{setup.dynamicLights});
+    bindRoomLights(*spriteNode, *this, setup.lightingModeActive, emptyLights);
+    sceneryNodes.emplace_back(std::move(spriteNode));
+  }
+
+  const auto waterSurface = materialManager.getWaterSurface();
+  for(auto& portal : portals)
+    portal.buildMesh(waterSurface);
+
+  collectShaderLights(setup.moreLights ? 2 : 1);
+
+  for(const auto& vertex : record.vertices)
+  {
+    const auto v = vertex.position.toRenderSystem();
+    verticesBBox.first = glm::min(verticesBBox.first, v);
+    verticesBBox.second = glm::max(verticesBBox.second, v);
+  }
+
+  regenerateDust(setup.showLoadingScreen, materialManager.getDust(), setup.dustActive, setup.dustDensity);
+  resetScenery();
+}
+} // namespace engine::world
