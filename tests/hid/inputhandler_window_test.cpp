@@ -1,6 +1,7 @@
 // The input handler on a real GLFW window. Without a display these tests skip, or fail in CI.
 #include "environment/skip.h"
 #include "hid/inputhandler.h"
+#include "support/logcapture.h"
 #include "zemgl/gl/window.h"
 
 #include <cstdlib>
@@ -64,5 +65,22 @@ TEST(InputHandlerWindow, EveryEngineRunGetsTheJoystickCallback)
     const hid::InputHandler handler{window, "missing-gamecontrollerdb.txt"};
     EXPECT_EQ(glfwSetJoystickCallback(&hid::joystickCallback), &hid::joystickCallback);
   }
+}
+} // namespace
+
+namespace
+{
+TEST(InputHandlerWindow, AcceptsTheShippedGamepadMappings)
+{
+  if(!hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set): window tests need X, e.g. under xvfb-run");
+
+  const auto database = std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "gamecontrollerdb.txt";
+  ASSERT_TRUE(std::filesystem::is_regular_file(database));
+  const auto window = openWindow();
+  const testsupport::LogCapture log;
+  EXPECT_NO_THROW(hid::InputHandler(window, database));
+  EXPECT_TRUE(log.messages(boost::log::trivial::error).empty());
+  EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
 }
 } // namespace
