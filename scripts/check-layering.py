@@ -6,12 +6,12 @@ Each folder of src/ with a CMakeLists.txt is one library; its link list
 its files may include. The check fails when
 
   - a file includes a header of another folder whose library its own library
-    does not link, directly or through a public dependency (tests: the test
-    binary's links), or
+    does not link, directly or through a public dependency (tests and
+    benchmarks: their binary's links), or
   - our libraries form a cycle, through links or through includes.
 
 Lines of the allow-list (scripts/layering-allowlist.txt) tolerate known faults
-while they are being mended; an entry that no longer matches anything fails
+while they are being mended; an entry that no longer tolerates a fault fails
 the check too, so the list only shrinks:
 
   include <file> <included header>     both relative to the clone
@@ -112,13 +112,13 @@ def reachable(target, graph):
 
 
 def test_targets(source, build):
-    """{test file relative to the clone: {targets compiling it or its folder}}."""
+    """{test or benchmark file relative to the clone: {targets compiling it or its folder}}."""
     by_file = defaultdict(set)
     by_folder = defaultdict(set)
     with open(os.path.join(build, 'compile_commands.json')) as commands:
         for entry in json.load(commands):
             path = os.path.relpath(os.path.join(entry['directory'], entry['file']), source)
-            if not path.startswith('tests' + os.sep):
+            if not path.startswith(('tests' + os.sep, 'bench' + os.sep)):
                 continue
             found = OBJECT_RE.search(entry.get('command') or ' '.join(entry.get('arguments', [])))
             if found:
@@ -236,7 +236,7 @@ def check(source, build, allow_list_path):
             errors.append(f'{path}: includes {header}, but library {own} does not link {other}')
 
     by_file, by_folder = test_targets(source, build)
-    for path, header in includes(source, 'tests'):
+    for path, header in [*includes(source, 'tests'), *includes(source, 'bench')]:
         if not header.startswith('src' + os.sep):
             continue
         other = library_of(os.path.relpath(header, 'src'), libraries)
@@ -264,7 +264,7 @@ def check(source, build, allow_list_path):
         errors.append('libraries form a cycle: ' + ' <-> '.join(component) + '\n' + '\n'.join(why))
 
     for entry in sorted(allowed - used):
-        errors.append(f'{os.path.relpath(allow_list_path, source)}: "{" ".join(entry)}" no longer occurs; remove it')
+        errors.append(f'{os.path.relpath(allow_list_path, source)}: "{" ".join(entry)}" is no longer needed; remove it')
     return errors
 
 

@@ -98,9 +98,9 @@ class LayeringCheck(unittest.TestCase):
         self.assertEqual(code, 0, out)
         code, out = self.check('include src/a/a.cpp src/b/b.h\ninclude src/c/c.cpp src/a/a.h\nlink b a\n')
         self.assertEqual(code, 1, out)
-        self.assertIn('"include src/c/c.cpp src/a/a.h" no longer occurs; remove it', out)
-        self.assertNotIn('"link b a" no longer occurs', out)
-        self.assertNotIn('"include src/a/a.cpp src/b/b.h" no longer occurs', out)
+        self.assertIn('"include src/c/c.cpp src/a/a.h" is no longer needed; remove it', out)
+        self.assertNotIn('"link b a" is no longer needed', out)
+        self.assertNotIn('"include src/a/a.cpp src/b/b.h" is no longer needed', out)
 
     def test_malformed_allow_list_line_names_the_line(self):
         code, out = self.check('include src/a/a.cpp\n')
