@@ -1,11 +1,9 @@
 #include "network/networkconfig.h"
 
-#include "core/logging.h"
 #include "serialization/yamldocument.h"
 #include "shared/paths.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace network
 {
@@ -49,13 +47,8 @@ void NetworkConfig::save(const std::filesystem::path& file) const
 {
   serialization::YAMLDocument<false> document{file};
   document.serialize(RootKey, this, *this);
-  document.write();
-
-  // The file holds the access token: keep other users of the machine out.
-  std::error_code error;
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-  if(error)
-    BOOST_LOG_TRIVIAL(warning) << "Could not restrict the permissions of " << file << ": " << error.message();
+  // The file holds the access token: other users of the machine never see it, not even while it is written.
+  document.write(serialization::FileAccess::OwnerOnly);
 }
 
 bool NetworkConfig::isValid() const

@@ -14,6 +14,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +41,28 @@ std::FILE* openFile(const std::filesystem::path& path, bool write)
   return _wfopen(path.c_str(), write ? L"wbx" : L"rb");
 #else
   return std::fopen(path.c_str(), write ? "wbx" : "rb");
+#endif
+}
+
+// A new file for writing, failing when the name exists.
+std::FILE* createFile(const std::filesystem::path& path, FileAccess access)
+{
+#ifdef _WIN32
+  (void)access;
+  return openFile(path, true);
+#else
+  const ::mode_t mode = access == FileAccess::OwnerOnly ? (S_IRUSR | S_IWUSR) : 0666;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if(fd < 0)
+    return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if(file == nullptr)
+  {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 #endif
 }
 
@@ -110,7 +133,7 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 // Writes content to "<target>.tmp", flushes it to disk and renames it over
 // the target, so the target is either the old file or the complete new one.
 // A target that is a symbolic link is kept: the file it points to is replaced.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content)
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, FileAccess access)
 {
   const auto target = followLinks(path);
   auto temporary = target;
@@ -121,7 +144,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   std::error_code ec;
   std::filesystem::remove(temporary, ec);
 
-  std::FILE* file = openFile(temporary, true);
+  std::FILE* file = createFile(temporary, access);
   if(file == nullptr)
     throwFileError("Cannot write", target, errno);
 
@@ -187,9 +210,9 @@ template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(co
   return document;
 }
 
-template <bool Loading> void YAMLDocument<Loading>::write() const requires(!Loading)
+template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) const requires(!Loading)
 {
-  writeFileAtomically(m_filename, detail::emitYaml(m_tree));
+  writeFileAtomically(m_filename, detail::emitYaml(m_tree), access);
 }
 
 template class YAMLDocument<true>;

@@ -63,6 +63,16 @@ private:
 };
 } // namespace detail
 
+// Who may read a written file.
+enum class FileAccess
+{
+  // As the process's file-creation mask allows.
+  Default,
+  // The owner only, from the moment the file is created (for files holding secrets). Where the system has no such
+  // permissions, as Default.
+  OwnerOnly,
+};
+
 template <bool Loading> class YAMLDocument
 {
 public:
@@ -120,8 +130,9 @@ public:
 
   // Writes the whole tree to a temporary file beside the target, flushes it
   // to disk and renames it over the target; on failure the previous file is
-  // left as it was and serialization::Exception names the file.
-  void write() const requires(!Loading);
+  // left as it was and serialization::Exception names the file. The new
+  // file is created with the given access.
+  void write(FileAccess access = FileAccess::Default) const requires(!Loading);
 
   // The parsed tree, for reading nodes directly.
   [[nodiscard]] ConstNodeRef root() const noexcept

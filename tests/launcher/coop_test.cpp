@@ -127,6 +127,8 @@ TEST_F(LauncherTest, CoopSettingsRoundTripThroughTheWindow)
     EXPECT_EQ(window.findChild<QLineEdit*>("serverSocket")->text(), "coop.example.com:12345");
     EXPECT_EQ(window.findChild<QLineEdit*>("username")->text(), QString::fromUtf8("V\xc3\xa9sk"));
     EXPECT_EQ(window.findChild<QLineEdit*>("authToken")->text(), Token);
+    // the token is a secret: shown only while it is edited
+    EXPECT_EQ(window.findChild<QLineEdit*>("authToken")->echoMode(), QLineEdit::PasswordEchoOnEdit);
     EXPECT_EQ(window.findChild<QLineEdit*>("sessionId")->text(), Session);
     EXPECT_TRUE(window.findChild<QCheckBox*>("cbOnline")->isChecked());
     EXPECT_EQ(shownColor(window), QColor(12, 200, 255));

@@ -15,6 +15,7 @@
 
 #ifdef __linux__
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #endif
 
@@ -305,6 +306,28 @@ TEST(YAMLDocument, OversizedDocumentsAreRefusedNamingTheFile)
 }
 
 #ifdef __linux__
+TEST(YAMLDocument, OwnerOnlyFilesAreCreatedSo)
+{
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  // a permissive mask: only the requested access narrows the file
+  const auto previousMask = ::umask(0);
+  Meta meta{"secret", 1};
+  for(const auto access : {serialization::FileAccess::OwnerOnly, serialization::FileAccess::Default})
+  {
+    YAMLDocument<false> doc{dir / "network.yaml"};
+    doc.serialize("meta", &meta, meta);
+    doc.write(access);
+    const auto expected =
+      access == serialization::FileAccess::OwnerOnly ? fs::perms::owner_read | fs::perms::owner_write
+                                                     : fs::perms::owner_read | fs::perms::owner_write |
+                                                         fs::perms::group_read | fs::perms::group_write |
+                                                         fs::perms::others_read | fs::perms::others_write;
+    EXPECT_EQ(fs::status(dir / "network.yaml").permissions() & fs::perms::all, expected);
+  }
+  ::umask(previousMask);
+}
+
 TEST(YAMLDocument, SavingThroughASymbolicLinkReplacesItsTarget)
 {
   const TempDir dir;

@@ -41,13 +41,14 @@ GhostFilePaths getGhostFilePaths(const std::filesystem::path& ghostFolder, const
 
 void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta& meta)
 {
+  // metadata without its recording would describe nothing
+  if(!std::filesystem::is_regular_file(keptFile))
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot pack the kept ghost: " + keptFile.string() + " is missing"});
+
   const auto metaFile = std::filesystem::path{keptFile}.replace_extension(".yml");
   serialization::YAMLDocument<false> document{metaFile};
   document.serialize(MetaRootKey, &meta, meta);
   document.write();
-
-  if(!std::filesystem::is_regular_file(keptFile))
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot pack the kept ghost: " + keptFile.string() + " is missing"});
   const auto packageFile = std::filesystem::path{keptFile}.replace_extension(".tar.xz");
   BOOST_LOG_TRIVIAL(debug) << "Create archive " << packageFile;
   archive::WriteOnlyXzArchive package{packageFile};

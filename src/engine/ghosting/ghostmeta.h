@@ -115,8 +115,9 @@ struct GhostFilePaths
 
 // Writes the metadata beside the kept recording keptFile ("<level>.bin"): "<level>.yml" with the record under the
 // root key "ghost", written atomically, then the package "<level>.tar.xz" holding the ".bin" and the ".yml" under
-// their bare file names. Throws serialization::Exception when the metadata cannot be written and std::runtime_error
-// when the kept recording is missing; an existing package is only replaced by a complete one.
+// their bare file names. Throws std::runtime_error, writing nothing, when the kept recording is missing, and
+// serialization::Exception when the metadata cannot be written; an existing package is only replaced by a complete
+// one.
 void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta& meta);
 
 // Reads "<level>.yml".

@@ -2,6 +2,7 @@
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmeta.h"
 #include "serialization/exception.h"
+#include "serialization/yamldocument.h"
 #include "shared/scopedenvironment.h"
 #include "support/enumtablechecks.h"
 #include "support/logcapture.h"
@@ -153,11 +154,17 @@ TEST(GhostMeta, WrittenBesideTheKeptRecordingAndPacked)
   EXPECT_FALSE(package.next());
 }
 
-TEST(GhostMeta, MissingRecordingLeavesThePackageAsItWas)
+TEST(GhostMeta, MissingRecordingLeavesTheMetadataAndPackageAsTheyWere)
 {
   const testsupport::TemporaryFolder folder;
   const auto paths = engine::ghosting::getGhostFilePaths(folder.path(), "LEVEL2.PHD");
   testsupport::writeTextFile(paths.package, "earlier package");
+  const GhostMeta earlier{core::Frame{20}, GhostFinishState::Completed, "LEVEL2", "qx1"};
+  {
+    serialization::YAMLDocument<false> document{paths.meta};
+    document.serialize("ghost", &earlier, earlier);
+    document.write();
+  }
   const GhostMeta meta{core::Frame{10}, GhostFinishState::Death, "LEVEL2", "qx1"};
 
   try
@@ -170,7 +177,7 @@ TEST(GhostMeta, MissingRecordingLeavesThePackageAsItWas)
     EXPECT_EQ(std::string{e.what()}, "Cannot pack the kept ghost: " + paths.kept.string() + " is missing");
   }
   EXPECT_EQ(testsupport::readTextFile(paths.package), "earlier package");
-  EXPECT_EQ(engine::ghosting::readMeta(paths.meta), meta);
+  EXPECT_EQ(engine::ghosting::readMeta(paths.meta), earlier);
 }
 
 TEST(GhostMeta, ReadingRejectsBrokenFiles)
