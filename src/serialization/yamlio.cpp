@@ -88,6 +88,10 @@ public:
   }
   void OnMapEnd() override
   {
+    // only the keys of open maps are kept, so a document of many maps holds few at a time
+    const NodeId map = m_stack.back().id;
+    for(NodeId child = m_tree.firstChild(map); child != NoNode; child = m_tree.nextSibling(child))
+      m_keys.erase({map, m_tree.key(child)});
     m_stack.pop_back();
   }
 
@@ -200,6 +204,7 @@ private:
   std::string_view m_origin;
   std::size_t m_maxNodes;
   std::vector<Level> m_stack;
+  // the keys of the open maps
   std::unordered_set<MapKey, MapKeyHash> m_keys;
   std::vector<std::pair<std::string, std::string_view>> m_tags;
   bool m_rootUsed = false;
