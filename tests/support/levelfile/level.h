@@ -134,6 +134,9 @@ void writeMeshData(Writer& w, const LevelData& level, Generation g);
 // generation's rooms are those of the others, each as one layer.
 [[nodiscard]] LevelData makeSampleLevel(Generation g);
 
+// A minimal WAV file: 8-bit mono PCM at 11025 Hz with the given samples.
+[[nodiscard]] std::vector<uint8_t> wavFile(const std::vector<uint8_t>& samples);
+
 // The room as a fifth-generation container: its geometry as one layer.
 [[nodiscard]] Qx5RoomData toQx5Room(const RoomData& r);
 

@@ -18,17 +18,6 @@ constexpr uint16_t PortalTo0 = 3;
 constexpr uint16_t PortalTo1 = 1;
 constexpr uint16_t PortalTo2 = 5;
 
-// A minimal WAV file: 8-bit mono PCM at 11025 Hz with the given samples.
-std::vector<uint8_t> wav(const std::vector<uint8_t>& samples)
-{
-  Writer w;
-  const auto dataSize = static_cast<uint32_t>(samples.size());
-  w.text("RIFF").u32(36 + dataSize).text("WAVE");
-  w.text("fmt ").u32(16).u16(1).u16(1).u32(11025).u32(11025).u16(1).u16(8);
-  w.text("data").u32(dataSize).bytes(samples);
-  return w.take();
-}
-
 uint16_t floorDataFor(int room, int x, int z)
 {
   if(z != 1)
@@ -183,6 +172,16 @@ ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
 }
 } // namespace
 
+std::vector<uint8_t> wavFile(const std::vector<uint8_t>& samples)
+{
+  Writer w;
+  const auto dataSize = static_cast<uint32_t>(samples.size());
+  w.text("RIFF").u32(36 + dataSize).text("WAVE");
+  w.text("fmt ").u32(16).u16(1).u16(1).u32(11025).u32(11025).u16(1).u16(8);
+  w.text("data").u32(dataSize).bytes(samples);
+  return w.take();
+}
+
 Qx5RoomData toQx5Room(const RoomData& r)
 {
   Qx5RoomData q;
@@ -322,8 +321,8 @@ LevelData makeSampleLevel(Generation g)
   level.demoData = {1, 2, 3, 4};
 
   // sounds: two samples, two effects
-  const auto first = wav({128, 160, 192, 160, 128, 96, 64, 96});
-  const auto second = wav({128, 255, 128, 0});
+  const auto first = wavFile({128, 160, 192, 160, 128, 96, 64, 96});
+  const auto second = wavFile({128, 255, 128, 0});
   level.sampleData = first;
   level.sampleData.insert(level.sampleData.end(), second.begin(), second.end());
   level.sampleIndices = {0, static_cast<uint32_t>(first.size())};

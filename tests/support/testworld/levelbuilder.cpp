@@ -154,6 +154,7 @@ RoomData toRoomData(const RoomSpec& spec, Generation g, std::vector<uint16_t>& f
   room.ambient1 = g == Generation::Qx4 ? 0x4040 : 4096;
   room.ambient2 = g == Generation::Qx4 ? static_cast<int16_t>(0xFF40) : 4096;
   room.staticMeshes = spec.staticMeshes;
+  room.lights = spec.lights;
   room.alternateRoom = spec.alternateRoom;
   room.alternateGroup = spec.alternateGroup;
   room.flags = spec.water ? 1 : 0;
@@ -757,6 +758,19 @@ std::size_t LevelBuilder::addCamera(const CameraData& camera)
   return m_cameras.size() - 1;
 }
 
+std::size_t LevelBuilder::addSample(const std::vector<uint8_t>& wav)
+{
+  m_sampleIndices.push_back(static_cast<uint32_t>(m_sampleData.size()));
+  m_sampleData.insert(m_sampleData.end(), wav.begin(), wav.end());
+  return m_sampleIndices.size() - 1;
+}
+
+std::size_t LevelBuilder::addSoundSource(const SoundSourceData& source)
+{
+  m_soundSources.push_back(source);
+  return m_soundSources.size() - 1;
+}
+
 void LevelBuilder::addSoundEffect(uint16_t soundId, const SoundEffectData& effect)
 {
   if(m_soundMap.size() <= soundId)
@@ -845,6 +859,9 @@ LevelData LevelBuilder::build(Generation g) const
   level.cameras = m_cameras;
   level.soundEffects = m_soundMap;
   level.soundEffectProperties = m_soundEffects;
+  level.soundSources = m_soundSources;
+  level.sampleData = m_sampleData;
+  level.sampleIndices = m_sampleIndices;
   return level;
 }
 

@@ -158,6 +158,8 @@ struct RoomSpec
   std::vector<SectorSpec> sectors;
   std::vector<levelfile::PortalData> portals;
   std::vector<levelfile::RoomStaticMeshData> staticMeshes;
+  // as the file stores them; the generation picks the fields it writes
+  std::vector<levelfile::LightData> lights;
   bool water = false;
   int16_t alternateRoom = -1;
   uint8_t alternateGroup = 0;
@@ -338,9 +340,13 @@ public:
   std::size_t addItem(const levelfile::ItemData& item);
   std::size_t addCamera(const levelfile::CameraData& camera);
 
-  // Sound effects: the sound map entry of soundId and its properties (no
-  // samples).
+  // A sample (a whole WAV file, see levelfile::wavFile): its bytes join the
+  // sample data and its offset the sample indices. Returns its index, which
+  // sound effects name in their sample field.
+  std::size_t addSample(const std::vector<uint8_t>& wav);
+  // The sound map entry of soundId and the effect's properties.
   void addSoundEffect(uint16_t soundId, const levelfile::SoundEffectData& effect = {});
+  std::size_t addSoundSource(const levelfile::SoundSourceData& source);
 
   [[nodiscard]] levelfile::LevelData build(Generation generation) const;
 
@@ -363,6 +369,9 @@ private:
   std::vector<levelfile::CameraData> m_cameras;
   std::vector<int16_t> m_soundMap;
   std::vector<levelfile::SoundEffectData> m_soundEffects;
+  std::vector<levelfile::SoundSourceData> m_soundSources;
+  std::vector<uint8_t> m_sampleData;
+  std::vector<uint32_t> m_sampleIndices;
 };
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 namespace
 {
 using namespace testsupport::testworld;
+namespace levelfile = testsupport::levelfile;
 using loader::file::level::Level;
 
 constexpr uint16_t PlayerType = 0;
@@ -95,6 +96,16 @@ LevelBuilder fullWorld()
   b.room(c).placeStaticMesh(7, 2, 1);
   b.addSpriteSequence(SpriteItemType, 2);
   b.addItem(SpriteItemType, c, 2, 1);
+
+  levelfile::LightData light;
+  light.position = {1536, -1024, 1536};
+  light.intensity1 = 4096;
+  light.fade1 = 2048;
+  b.room(a).lights.push_back(light);
+  b.addSample(levelfile::wavFile({128, 200, 128}));
+  const auto second = b.addSample(levelfile::wavFile({128, 0}));
+  b.addSoundEffect(4, {static_cast<uint16_t>(second), 100, 8, 0, 0, 1 << 2, 0});
+  b.addSoundSource({{4096, -512, 1536}, 4, 0x40});
   return b;
 }
 
@@ -170,6 +181,16 @@ TEST_P(LevelBuilderGenerationsTest, EveryGenerationLoadsTheSameWorld)
 
   ASSERT_EQ(level->m_items.size(), 1u);
   EXPECT_EQ(level->m_items[0].room, 1);
+
+  EXPECT_EQ(a.lights.size(), 1u);
+  ASSERT_EQ(level->m_soundEffects.size(), g == Generation::Qx1 ? 256u : g == Generation::Qx5 ? 450u : 370u);
+  EXPECT_EQ(level->m_soundEffects[4], 0);
+  EXPECT_EQ(level->m_soundEffects[3], -1);
+  EXPECT_EQ(level->m_soundEffectProperties.size(), 1u);
+  EXPECT_EQ(level->m_sampleIndices, (std::vector<uint32_t>{0, 47}));
+  EXPECT_EQ(level->m_sampleData.size(), 47u + 46u);
+  ASSERT_EQ(level->m_soundSources.size(), 1u);
+  EXPECT_EQ(level->m_soundSources[0].flags, 0x40);
   EXPECT_NE(level->m_spriteSequences.find(core::TypeId{uint16_t{FontGraphicsType}}), level->m_spriteSequences.end());
 }
 
