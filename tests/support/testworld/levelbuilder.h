@@ -18,6 +18,7 @@
 // indices in specs count within the model.
 #pragma once
 
+#include "engine/floordata/floordata.h"
 #include "support/levelfile/level.h"
 
 #include <array>
@@ -48,16 +49,10 @@ inline constexpr int FontGlyphCount = 110;
 // ---------------------------------------------------------------------------
 // Floor data
 
-// The chunk types and command opcodes of floor-data words.
-enum class ChunkType : uint8_t
-{
-  BoundaryRoom = 1,
-  FloorSlant = 2,
-  CeilingSlant = 3,
-  CommandSequence = 4,
-  Death = 5,
-};
+using ChunkType = engine::floordata::FloorDataChunkType;
+using Opcode = engine::floordata::CommandOpcode;
 
+// The trigger type of a command sequence (bits 8-13 of its header).
 enum class TriggerType : uint8_t
 {
   Trigger = 0,
@@ -69,21 +64,6 @@ enum class TriggerType : uint8_t
   AntiPad = 6,
   Combat = 7,
   Dummy = 8,
-};
-
-enum class Opcode : uint8_t
-{
-  Activate = 0,
-  SwitchCamera = 1,
-  UnderwaterCurrent = 2,
-  FlipMap = 3,
-  FlipOn = 4,
-  FlipOff = 5,
-  LookAt = 6,
-  EndLevel = 7,
-  PlayTrack = 8,
-  FlipEffect = 9,
-  Secret = 10,
 };
 
 // A trigger command word without the end bit.
