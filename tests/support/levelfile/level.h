@@ -134,6 +134,9 @@ void writeMeshData(Writer& w, const LevelData& level, Generation g);
 // generation's rooms are those of the others, each as one layer.
 [[nodiscard]] LevelData makeSampleLevel(Generation g);
 
+// An object texture over the 64 x 64 texels at (u, v) of the tile.
+[[nodiscard]] ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v);
+
 // A minimal WAV file: 8-bit mono PCM at 11025 Hz with the given samples.
 [[nodiscard]] std::vector<uint8_t> wavFile(const std::vector<uint8_t>& samples);
 

@@ -159,6 +159,8 @@ Tile32 patternTile32(uint32_t seed)
   return t;
 }
 
+} // namespace
+
 ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
 {
   ObjectTextureData t;
@@ -170,8 +172,6 @@ ObjectTextureData objectTexture(uint16_t tile, uint8_t u, uint8_t v)
   t.uv = {{{at(u), at(v)}, {at(u + 63), at(v)}, {at(u + 63), at(v + 63)}, {at(u), at(v + 63)}}};
   return t;
 }
-} // namespace
-
 std::vector<uint8_t> wavFile(const std::vector<uint8_t>& samples)
 {
   Writer w;

@@ -8,7 +8,6 @@
 #include <pybind11/embed.h>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace testsupport::testworld
 {
@@ -52,42 +51,20 @@ std::string script(const std::vector<ScriptObjectInfo>& infos, const std::string
   return text.str();
 }
 
-std::filesystem::path makeFolder()
-{
-  auto pattern = (std::filesystem::temp_directory_path() / "qe-gameflow-XXXXXX").string();
-  if(::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error{"cannot create a temporary folder"};
-  return pattern;
-}
 } // namespace
 
 TestGameflow::TestGameflow(const std::vector<ScriptObjectInfo>& objectInfos, const std::string& extraScript)
-    : m_folder{makeFolder()}
 {
   {
-    std::ofstream out{m_folder / "__init__.py", std::ios::binary};
+    std::ofstream out{m_folder.path() / "__init__.py", std::ios::binary};
     out << script(objectInfos, extraScript);
     if(!out)
       throw std::runtime_error{"cannot write the game flow script"};
   }
-  try
-  {
-    m_engine = std::make_unique<engine::script::ScriptEngine>(m_folder);
-  }
-  catch(...)
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
-    throw;
-  }
+  m_engine = std::make_unique<engine::script::ScriptEngine>(m_folder.path());
 }
 
-TestGameflow::~TestGameflow()
-{
-  m_engine.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(m_folder, ec);
-}
+TestGameflow::~TestGameflow() = default;
 
 engine::script::Gameflow& TestGameflow::getGameflow() const
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/script/objectinfo.h"
+#include "shared/scopedenvironment.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +42,7 @@ public:
 
   [[nodiscard]] const std::filesystem::path& getFolder() const noexcept
   {
-    return m_folder;
+    return m_folder.path();
   }
   [[nodiscard]] engine::script::Gameflow& getGameflow() const;
   // The info of the item type in the game flow; throws std::out_of_range
@@ -51,7 +52,8 @@ public:
   [[nodiscard]] int customizeCalls(uint16_t type) const;
 
 private:
-  std::filesystem::path m_folder;
+  // the folder outlives the interpreter that reads from it
+  TemporaryFolder m_folder;
   std::unique_ptr<engine::script::ScriptEngine> m_engine;
 };
 

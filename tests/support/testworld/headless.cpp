@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -80,21 +79,11 @@ std::filesystem::path shippedShaderFolder()
 
 EngineDataFolder::EngineDataFolder()
 {
-  auto pattern = (std::filesystem::temp_directory_path() / "qe-engine-data-XXXXXX").string();
-  if(::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error{"cannot create a temporary folder"};
-  m_root = pattern;
   const auto dir = path();
   std::filesystem::create_directories(dir / "gameflows");
   std::filesystem::create_symlink(MarkerFontSource, dir / "SteinAntik-Bold.ttf");
   std::filesystem::create_directory_symlink(shippedShaderFolder(), dir / "shaders");
   writeFile(dir / "button-icons" / "buttons.yaml", "layouts:\n  - name: scripted\n    icons: {}\n");
-}
-
-EngineDataFolder::~EngineDataFolder()
-{
-  std::error_code ec;
-  std::filesystem::remove_all(m_root, ec);
 }
 
 namespace

@@ -4,6 +4,8 @@
 // laid out in a temporary folder.
 #pragma once
 
+#include "shared/scopedenvironment.h"
+
 #include <chrono>
 #include <filesystem>
 #include <glm/vec2.hpp>
@@ -55,21 +57,18 @@ class EngineDataFolder final
 {
 public:
   EngineDataFolder();
-  ~EngineDataFolder();
-  EngineDataFolder(const EngineDataFolder&) = delete;
-  EngineDataFolder& operator=(const EngineDataFolder&) = delete;
 
   [[nodiscard]] const std::filesystem::path& root() const noexcept
   {
-    return m_root;
+    return m_root.path();
   }
   [[nodiscard]] std::filesystem::path path() const
   {
-    return m_root / "share" / "queltengine";
+    return root() / "share" / "queltengine";
   }
 
 private:
-  std::filesystem::path m_root;
+  TemporaryFolder m_root;
 };
 
 // The services that building and ticking a world reach beside the level: the

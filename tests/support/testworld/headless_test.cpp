@@ -10,26 +10,6 @@ namespace
 {
 using namespace testsupport::testworld;
 
-// The current folder for the object's lifetime.
-class CurrentFolder final
-{
-public:
-  explicit CurrentFolder(const std::filesystem::path& path) : m_previous{std::filesystem::current_path()}
-  {
-    std::filesystem::current_path(path);
-  }
-  ~CurrentFolder()
-  {
-    std::error_code ec;
-    std::filesystem::current_path(m_previous, ec);
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-  std::filesystem::path m_previous;
-};
-
 TEST(EngineDataFolderTest, TheEngineFindsTheTemporaryFolder)
 {
   std::filesystem::path root;
@@ -38,7 +18,7 @@ TEST(EngineDataFolderTest, TheEngineFindsTheTemporaryFolder)
     root = folder.root();
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "shaders" / "flat.frag"));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "button-icons" / "buttons.yaml"));
-    CurrentFolder current{folder.root()};
+    testsupport::ScopedWorkingDirectory current{folder.root()};
     const auto found = findEngineDataDir();
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(std::filesystem::equivalent(*found, folder.path()));

@@ -64,17 +64,6 @@ SpriteTextureData spriteTexture(Generation g)
   return sprite;
 }
 
-ObjectTextureData objectTexture()
-{
-  ObjectTextureData t;
-  const auto at = [](int px)
-  {
-    return static_cast<uint16_t>(px * 256 + 128);
-  };
-  t.uv = {{{at(0), at(0)}, {at(63), at(0)}, {at(63), at(63)}, {at(0), at(63)}}};
-  return t;
-}
-
 void addTextures(LevelData& level, Generation g)
 {
   for(std::size_t i = 0; i < 256; ++i)
@@ -88,7 +77,7 @@ void addTextures(LevelData& level, Generation g)
     level.tiles32 = {filledTile32(0xFF806040)};
     level.miscTiles32.assign(g == Generation::Qx4 ? 2 : 3, filledTile32(0xFFFFFFFF));
   }
-  level.objectTextures = {objectTexture()};
+  level.objectTextures = {objectTexture(0, 0, 0)};
 }
 
 // Flat floor and ceiling quads of every open sector, relative to the room.
