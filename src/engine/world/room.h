@@ -155,10 +155,11 @@ struct Room
   [[nodiscard]] const Sector* getSectorByAbsolutePosition(const core::GenericVec<core::Length>& worldPosition) const;
 
   // Gives the room its scene node "Room:<id>" at the room's origin: the room mesh (taken from the geometry's cache,
-  // or built with a new texture animator over the level's animated-texture words and cached), child nodes for the
-  // static meshes that draw something and for the sprites of known sprite textures (a sprite's vertex index out of
-  // range throws std::out_of_range), the light bindings of every node, the portals' water-surface meshes, the
-  // lights buffer, the vertex bounding box and the dust. Once per room and world; needs the GL context.
+  // or built with a new texture animator over the level's animated-texture words, none meaning no sequences, and
+  // cached), child nodes for the static meshes that draw something and for the sprites of known sprite textures (a
+  // sprite's vertex index out of range throws std::out_of_range), the light bindings of every node, the portals'
+  // water-surface meshes, the lights buffer, the vertex bounding box and the dust. Once per room and world; needs
+  // the GL context.
   void createSceneNode(const loader::file::Room& record, WorldGeometry& geometry,
     std::span<const uint16_t> animatedTextures, const RoomSceneSetup& setup);
 

@@ -9,6 +9,7 @@
 #include "roommesh.h"
 #include "worldgeometry.h"
 
+#include <array>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine::world
@@ -58,7 +59,11 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
   roomGeometry = geometry.getRoomGeometry(physicalId);
   if(roomGeometry == nullptr)
   {
-    auto animator = std::make_shared<render::TextureAnimator>(animatedTextures, geometry.getAtlasTiles().size());
+    // a level without animated-texture words has no sequences
+    static constexpr std::array<uint16_t, 1> NoSequences{0};
+    auto animator = std::make_shared<render::TextureAnimator>(
+      animatedTextures.empty() ? std::span<const uint16_t>{NoSequences} : animatedTextures,
+      geometry.getAtlasTiles().size());
     const auto mesh =
       buildRoomMesh(*this, record, geometry.getAtlasTiles(), *animator, materialManager, setup.lightingMode);
     roomGeometry = std::make_shared<RoomGeometry>(mesh.mesh.get(), gsl_lite::make_not_null(animator), mesh.uvBuffer);

@@ -260,7 +260,9 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   const auto level = saveAndLoadLevel(userData / "levels", builder.build(Generation::Qx1), Generation::Qx1);
   // a sprite on vertex 0, and one of a sprite texture the level lacks
   level->m_rooms[1].sprites = {{0, 0}, {0, 9999}};
-  const auto noSequences = std::vector<uint16_t>{0};
+  // the kit's levels have no animated-texture words: no sequences
+  ASSERT_TRUE(level->m_animatedTextures.empty());
+  const auto& noSequences = level->m_animatedTextures;
   WorldGeometry geometry{*level, setup()};
 
   bool lightingModeActive = false;
