@@ -166,8 +166,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   std::filesystem::rename(temporary, target, ec);
   if(ec)
   {
+    // the clean-up must not overwrite the reason the rename failed
+    const int renameError = ec.value();
     std::filesystem::remove(temporary, ec);
-    throwFileError("Cannot replace", target, ec.value());
+    throwFileError("Cannot replace", target, renameError);
   }
   syncFolder(target.parent_path());
 }

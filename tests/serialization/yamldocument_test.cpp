@@ -141,6 +141,19 @@ TEST(YAMLDocument, ThePreviousFileSurvivesUntilAWriteCompletes)
   EXPECT_FALSE(std::filesystem::exists(dir / "quicksave.yaml.tmp"));
 }
 
+TEST(YAMLDocument, AFailedReplaceNamesTheReason)
+{
+  // a folder in the file's place cannot be replaced by the finished file
+  const TempDir dir;
+  const auto path = dir / "config.yaml";
+  std::filesystem::create_directories(path / "inside");
+  YAMLDocument<false> doc{path};
+  Meta meta{"new", 2};
+  doc.serialize("meta", &meta, meta);
+  EXPECT_EQ(messageOf([&] { doc.write(); }), "Cannot replace " + (std::ostringstream{} << path).str() + ": Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.tmp"));
+}
+
 #ifdef __linux__
 TEST(YAMLDocument, AWriteThatFailsMidwayLeavesThePreviousFile)
 {
