@@ -1,8 +1,14 @@
+#include "engine/world/box.h"
+#include "engine/world/heightqueries.h"
+#include "engine/world/location.h"
+#include "engine/world/room.h"
 #include "loader/file/level/level.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -239,6 +245,44 @@ TEST(LevelBuilderTest, PermissiveGraphReachesEveryStateFromEveryFrame)
   }
   // every keyframe: box, offset, the rotation count and two words per bone
   EXPECT_EQ(level->m_poseFrames.at(model.poseDataOffset / 2 + 9), 3);
+}
+
+// An object of the height queries that changes nothing.
+struct InertObject
+{
+  void adjustFloorHeight(const core::GenericVec<core::Length>&, engine::world::HeightResult&) const
+  {
+  }
+};
+
+TEST(LevelBuilderTest, TheWorldsRoomsFollowPortalsAndStackedRooms)
+{
+  using core::Length;
+  const auto level = loadLevel(fullWorld().build(Generation::Qx1), Generation::Qx1);
+  const auto boxes = engine::world::buildBoxes(
+    level->m_boxes, level->m_overlaps, level->m_baseZones, level->m_alternateZones);
+  const auto& floorData = level->m_floorData;
+  const auto rooms = engine::world::buildRooms(level->m_rooms, boxes, floorData);
+
+  const auto resolved = [&rooms](std::size_t room, int32_t x, int32_t y, int32_t z)
+  {
+    engine::Location location{&rooms.at(room), {Length{x}, Length{y}, Length{z}}};
+    (void)location.resolveSector();
+    return location.room.get() - rooms.data();
+  };
+  EXPECT_EQ(resolved(0, 3584, -512, 1536), 1) << "through the border column into the neighbour";
+  EXPECT_EQ(resolved(1, 2560, -512, 1536), 0) << "and back";
+  EXPECT_EQ(resolved(0, 2560, -3000, 1536), 2) << "above the ceiling into the room above";
+  EXPECT_EQ(resolved(2, 2560, -1000, 1536), 0) << "below the floor into the room below";
+
+  // the death chunk after the slant is what the trigger runner starts from
+  const auto* sector = rooms[0].getSectorByIndex(1, 1);
+  ASSERT_NE(sector, nullptr);
+  const std::map<uint16_t, std::shared_ptr<InertObject>> objects;
+  const auto floor = engine::world::computeFloorHeight(sector, {Length{1536}, Length{0}, Length{1536}}, objects);
+  EXPECT_EQ(floor.trigger, sector->floorData + 2);
+  EXPECT_NE(floor.slope, engine::world::SlopeKind::Flat);
+  EXPECT_EQ(sector->box, &boxes[0]);
 }
 
 TEST(FloorDataTest, EndBitsGoOnTheLastChunkAndTheLastCommandWord)
