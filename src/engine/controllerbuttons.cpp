@@ -1,9 +1,12 @@
 #include "engine/controllerbuttons.h"
 
 #include "core/logging.h"
+#include "render/material/materialmanager.h"
+#include "render/scene/sprite.h"
 #include "render/texture/textureatlas.h"
 #include "serialization/vector.h"
 #include "serialization/yamldocument.h"
+#include "util/helpers.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
@@ -99,5 +102,25 @@ ControllerButtonIcons loadControllerButtonIcons(
     result.emplace(layout.name, std::move(sprites));
   }
   return result;
+}
+
+std::function<void(render::MultiTextureAtlas&)> makeControllerIconPlacement(
+  render::material::MaterialManager& materialManager, std::filesystem::path engineDataDir, ControllerButtonIcons& icons)
+{
+  return [&materialManager, engineDataDir = std::move(engineDataDir), &icons](render::MultiTextureAtlas& atlas)
+  {
+    const auto configFile = util::ensureFileExists(engineDataDir / "button-icons" / "buttons.yaml");
+    const auto material = materialManager.getSprite(render::material::SpriteMaterialMode::Billboard,
+      []
+      {
+        return 0;
+      });
+    icons = loadControllerButtonIcons(atlas, configFile,
+      [&material](float x0, float y0, float x1, float y1, const glm::vec2& uv0, const glm::vec2& uv1,
+        std::uint16_t textureIndex, const std::string& label) -> std::shared_ptr<render::scene::Mesh>
+      {
+        return render::scene::createSpriteMesh(x0, y0, x1, y1, uv0, uv1, material, textureIndex, label).get();
+      });
+  };
 }
 } // namespace engine

@@ -24,6 +24,11 @@ namespace render
 class MultiTextureAtlas;
 }
 
+namespace render::material
+{
+class MaterialManager;
+}
+
 namespace render::scene
 {
 class Mesh;
@@ -73,4 +78,11 @@ inline constexpr int ControllerButtonIconHeight = 32;
 // atlas' contract.
 [[nodiscard]] ControllerButtonIcons loadControllerButtonIcons(
   render::MultiTextureAtlas& atlas, const std::filesystem::path& configFile, const SpriteMeshBuilder& buildMesh);
+
+// The controller icons' part of building a level's texture atlas: loads "button-icons/buttons.yaml" of the engine
+// data folder (which must exist: std::runtime_error "required file not found" otherwise) into the atlas it is given,
+// drawing each icon with the billboard sprite material (lighting mode 0), and keeps the layouts read in icons, which
+// must outlive the returned function.
+[[nodiscard]] std::function<void(render::MultiTextureAtlas&)> makeControllerIconPlacement(
+  render::material::MaterialManager& materialManager, std::filesystem::path engineDataDir, ControllerButtonIcons& icons);
 } // namespace engine

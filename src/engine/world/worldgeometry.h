@@ -89,7 +89,7 @@ struct WorldGeometrySetup
   // none without a pack
   loader::qxx::Glidos* texturePack = nullptr;
   // places the controller button icons into a fresh atlas before any level texture and keeps the layouts it read
-  // (their sprites then address the texture array)
+  // (engine::makeControllerIconPlacement)
   std::function<void(render::MultiTextureAtlas&)> placeIcons;
   // draws the loading screen with a message
   std::function<void(const std::string&)> showLoadingScreen;
