@@ -51,7 +51,7 @@ struct StartFixture
       for(int t = 0; t < 8; ++t)
         level->addTile(page, t * 24, t * 16, t * 24 + 64, t * 16 + 48, static_cast<uint16_t>(t % 2));
     }
-    cacheDir = dir / "cache";
+    cacheDir = getTextureCacheDir(dir, "bench", nullptr, levelPath);
   }
 
   ~StartFixture()

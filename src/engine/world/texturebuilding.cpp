@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <gsl/gsl-lite.hpp>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 
@@ -82,6 +84,14 @@ float spriteArea(const Sprite& sprite) noexcept
 {
   return std::abs((sprite.uv1.x - sprite.uv0.x) * (sprite.uv1.y - sprite.uv0.y));
 }
+
+struct FreeDeleter
+{
+  void operator()(std::uint8_t* p) const noexcept
+  {
+    std::free(p);
+  }
+};
 
 std::string progress(std::size_t percent)
 {
@@ -179,11 +189,15 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
     for(std::size_t i = 0; i < pageCount; ++i)
       jobs.emplace_back(readCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
     const auto texelBytes = pageSize * pageSize * sizeof(AtlasTexels);
-    const auto texels = std::make_unique_for_overwrite<std::uint8_t[]>(texelBytes);
+    // zeroed memory comes from the system untouched, so the free space of the first page costs nothing
+    const std::unique_ptr<std::uint8_t[], FreeDeleter> texels{static_cast<std::uint8_t*>(std::calloc(texelBytes, 1))};
+    if(texels == nullptr)
+      BOOST_THROW_EXCEPTION(std::bad_alloc{});
     for(std::size_t i = 0; i < pageCount; ++i)
     {
       status(progress(75 + 25 * i / pageCount));
-      decodeCachePage(jobs[i].get(), {texels.get(), texelBytes});
+      decodeCachePage(jobs[i].get(), {texels.get(), texelBytes},
+        i == 0 ? render::etc2::DecodeTarget::Zeroed : render::etc2::DecodeTarget::Any);
       sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.get()), pageSize * pageSize});
     }
     return;
