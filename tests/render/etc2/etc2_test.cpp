@@ -215,7 +215,7 @@ TEST(Etc2, DecodesTAndHModes)
   EXPECT_EQ(hTexels[5], (Texel{0, 0, 0x88 - 6, 255}));
 }
 // Pieces of blocks run on several threads, some pieces crossing block rows and the last one short: the same blocks
-// and texels as on one thread.
+// and texels as on one thread, into any memory or into zeros.
 TEST(Etc2, ThreadsGiveTheSameImage)
 {
   // 72 x 80 texels: 18 x 20 = 360 blocks, pieces of 256 and 104
@@ -236,9 +236,14 @@ TEST(Etc2, ThreadsGiveTheSameImage)
     std::vector<std::uint8_t> blocks(blockBytes);
     render::etc2::encodeImage(rgba, width, height, blocks, threads);
     EXPECT_EQ(blocks, rows) << threads;
-    std::vector<std::uint8_t> decoded(rgba.size());
+    // over leftovers every texel is written; over zeros the transparent black may be left as it is
+    const auto expected = roundTrip(rgba, width, height);
+    std::vector<std::uint8_t> decoded(rgba.size(), 0xAB);
     render::etc2::decodeImage(blocks, width, height, decoded, threads);
-    EXPECT_EQ(decoded, roundTrip(rgba, width, height)) << threads;
+    EXPECT_EQ(decoded, expected) << threads;
+    std::vector<std::uint8_t> overZeros(rgba.size(), 0);
+    render::etc2::decodeImage(blocks, width, height, overZeros, threads, render::etc2::DecodeTarget::Zeroed);
+    EXPECT_EQ(overZeros, expected) << threads;
   }
 }
 
