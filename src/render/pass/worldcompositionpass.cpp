@@ -10,10 +10,11 @@
 namespace render::pass
 {
 BloomPass::Step BloomPass::makeStep(const std::shared_ptr<material::Material>& material,
-  const gsl_lite::not_null<std::shared_ptr<Handle>>& input, const glm::ivec2& size, const std::string& name)
+  const gsl_lite::not_null<std::shared_ptr<Handle>>& input, const glm::ivec2& size, const std::string& name,
+  const std::string& kind)
 {
-  auto output = makeTarget<Pixel>(size, name + "-color", true);
-  auto fb = gl::FrameBufferBuilder{}.colorTexture(output->getTexture()).build(name + "-fb");
+  auto output = makeTarget<Pixel>(size, name + "-" + kind + "-color", true);
+  auto fb = gl::FrameBufferBuilder{}.colorTexture(output->getTexture()).build(name + "-" + kind + "-fb");
   auto mesh = makePassQuad(material, *fb, name);
   mesh->bind("u_input", handleSetter(input));
   return Step{output, fb, mesh};
@@ -33,7 +34,7 @@ BloomPass::BloomPass(material::MaterialManager& materialManager, const gsl_lite:
   {
     const auto shift = static_cast<int>(i + 1);
     m_downsample.emplace_back(makeStep(downsample, current,
-      levelSize({inputSize.x >> shift, inputSize.y >> shift}), "bloom:" + std::to_string(i) + "-downsample"));
+      levelSize({inputSize.x >> shift, inputSize.y >> shift}), "bloom:" + std::to_string(i), "downsample"));
     current = m_downsample.back().output;
   }
   m_blur = std::make_unique<scene::SeparableBlur<Pixel>>("bloom-blur", materialManager, 2, false, current.get());
@@ -44,7 +45,7 @@ BloomPass::BloomPass(material::MaterialManager& materialManager, const gsl_lite:
   {
     const auto shift = static_cast<int>(i + 1);
     m_upsample.emplace_back(makeStep(upsample, current, levelSize({blurSize.x << shift, blurSize.y << shift}),
-      "bloom:" + std::to_string(i) + "-upsample"));
+      "bloom:" + std::to_string(i), "upsample"));
     current = m_upsample.back().output;
   }
 }

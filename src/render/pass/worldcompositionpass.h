@@ -56,8 +56,10 @@ private:
     gsl_lite::not_null<std::shared_ptr<scene::Mesh>> mesh;
   };
 
+  // Level name: "bloom:" and the level number, the quad's label; kind: "downsample" or "upsample".
   static Step makeStep(const std::shared_ptr<material::Material>& material,
-    const gsl_lite::not_null<std::shared_ptr<Handle>>& input, const glm::ivec2& size, const std::string& name);
+    const gsl_lite::not_null<std::shared_ptr<Handle>>& input, const glm::ivec2& size, const std::string& name,
+    const std::string& kind);
 
   std::vector<Step> m_downsample;
   std::unique_ptr<scene::SeparableBlur<Pixel>> m_blur;

@@ -143,7 +143,7 @@ TEST_F(ShaderCacheTest, FailuresStoreNothingAndRetry)
   rendertest::TempShaderFolder folder;
   folder.write("ok.vert", rendertest::PassThroughVertex);
   folder.write("ok.frag", rendertest::WhiteFragment);
-  folder.write("empty.frag", "");
+  folder.write("blank.frag", "");
   folder.write("broken.frag", "void main() { this is not glsl; }");
   folder.write("unlinkable.frag", "in vec4 v_missing; layout(location = 0) out vec4 c; void main() { c = v_missing; }");
   ShaderCache cache{folder.path()};
@@ -157,7 +157,7 @@ TEST_F(ShaderCacheTest, FailuresStoreNothingAndRetry)
   };
   const std::vector<Case> cases{
     {"missing.frag", "required file not found", fatal, "Could not find required file "},
-    {"empty.frag", "Failed to create shader from sources", error, "Failed to read vertex shader from file '"},
+    {"blank.frag", "Failed to create shader from sources", error, "Failed to read vertex shader from file '"},
     {"broken.frag", "Failed to compile shader program", error, "Failed to compile shader program broken.frag;"},
     {"unlinkable.frag", "Failed to link program", error, "Failed to link program"},
   };

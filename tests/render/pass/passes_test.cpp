@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -209,6 +210,11 @@ TEST_F(PassTest, CompositionShowsTheSceneAndBloomBrightensOnlyAboveItsThreshold)
   const auto portal = gsl_lite::make_shared<render::pass::PortalPass>(
     *manager, gsl_lite::make_not_null(geometry), glm::vec2{Size});
   portal->bind([](const gl::RenderState&) {});
+  // Nothing drawn into the portal target: no water surface anywhere.
+  float surface = 0;
+  glGetTextureSubImage(portal->getPositionBuffer()->getTexture()->getHandle(), 0, 7, 7, 0, 1, 1, 1, GL_RED, GL_FLOAT,
+    sizeof(surface), &surface);
+  EXPECT_EQ(surface, -std::numeric_limits<float>::infinity());
   render::pass::WorldCompositionPass composition{*manager, {false, true, false}, Size,
     gsl_lite::make_not_null(geometry), portal};
   composition.updateCamera(gsl_lite::make_not_null(camera));
