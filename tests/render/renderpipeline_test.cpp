@@ -382,4 +382,53 @@ TEST_F(RenderPipelineTest, FramesRunThroughEveryPassWithEachEffectOnAndOff)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "in water " << inWater;
   }
 }
+
+TEST_F(RenderPipelineTest, DustIsDrawnOnlyForVisibleRoomsInsideTheirPortalRectangles)
+{
+  auto settings = smallSettings();
+  settings.bloom = false;
+  apply(settings);
+  auto& p = pipeline();
+
+  // "Dust" that covers the whole target in white, as a child of its room's node.
+  using White = gl::TextureHandle<gl::Texture2D<gl::SRGBA8>>;
+  auto whiteTexture = gsl_lite::make_shared<gl::Texture2D<gl::SRGBA8>>(glm::ivec2{1, 1}, "white");
+  whiteTexture->assign(std::array{gl::SRGBA8{{255, 255, 255, 255}}});
+  const auto white = gsl_lite::make_shared<White>(whiteTexture, std::make_unique<gl::Sampler>("white:sampler"));
+  const auto makeRoom = [&](const std::string& name)
+  {
+    auto room = std::make_shared<render::scene::Node>(name);
+    auto dust = std::make_shared<render::scene::Node>(name + "/dust");
+    auto quad = render::scene::createScreenQuad({0, 0}, {0, 0}, system->getMaterialManager().getFlat(false, false, false),
+      render::scene::Translucency::NonOpaque, name + "/dust");
+    quad->bind("u_input",
+      [white](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(white); });
+    dust->setRenderable(quad.get());
+    render::scene::setParent(gsl_lite::make_not_null(dust), room);
+    return std::pair{room, dust};
+  };
+  // Seen through the lower left quarter of the screen; a hidden room; a room without dust.
+  const auto [seen, seenDust] = makeRoom("seen");
+  seen->addScissor({-1.0f, 0.0f, -1.0f, 0.0f});
+  const auto [hidden, hiddenDust] = makeRoom("hidden");
+  hidden->setVisible(false);
+  const auto bare = std::make_shared<render::scene::Node>("bare");
+
+  p.bindGeometryFrameBuffer([]() {}, 1000.0f);
+  p.bindPortalFrameBuffer([](const gl::RenderState&) {});
+  const std::array rooms{render::RoomDust{seen.get(), seenDust.get()},
+    render::RoomDust{hidden.get(), hiddenDust.get()}, render::RoomDust{bare.get(), nullptr}};
+  p.worldCompositionPass(rooms, false);
+
+  const auto pixels = readRgb(*p.getWorldCompositionPass()->getColorBuffer()->getTexture());
+  const auto at = [&](int x, int y)
+  {
+    return pixels.at(static_cast<std::size_t>((y * RenderViewport.x + x) * 3));
+  };
+  EXPECT_EQ(at(4, 4), 255);
+  EXPECT_EQ(at(RenderViewport.x / 2 - 1, RenderViewport.y / 2 - 1), 255);
+  EXPECT_LT(at(RenderViewport.x / 2 + 1, 4), 10);
+  EXPECT_LT(at(4, RenderViewport.y / 2 + 1), 10);
+  EXPECT_LT(at(RenderViewport.x - 2, RenderViewport.y - 2), 10);
+}
 } // namespace
