@@ -250,6 +250,10 @@ TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
   EXPECT_EQ(drawnInRows(0, 8), 8 * 64) << "floor";
   EXPECT_EQ(drawnInRows(56, 64), 8 * 64) << "ceiling";
   EXPECT_EQ(drawnInRows(16, 48), 0);
+  // the kit's texture is palette colour 1, mostly blue
+  const auto floor = gltest::pixelAt(pixels, 64, 32, 2);
+  EXPECT_GT(floor[2], floor[0] + 16);
+  EXPECT_GT(floor[2], floor[1] + 16);
 }
 
 TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
