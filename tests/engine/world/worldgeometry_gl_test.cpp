@@ -27,6 +27,7 @@
 #include "zemgl/gl/rendersupport.h"
 #include "zemgl/gl/texture.h"
 
+#include <algorithm>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -78,6 +79,13 @@ std::shared_ptr<render::TextureAnimator> animatorOf(
   const auto& words = level.m_animatedTextures.empty() ? noSequences : level.m_animatedTextures;
   return std::make_shared<render::TextureAnimator>(words, geometry.getAtlasTiles().size());
 }
+
+constexpr const char* LitFragment = R"(
+uniform float u_lightAmbient;
+layout(std430, binding = 1) readonly buffer b_lights { vec4 lights[]; };
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_lightAmbient) + lights[0]; }
+)";
 
 class WorldGeometryGl : public gltest::GlTest
 {
@@ -264,6 +272,8 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   const auto level = saveAndLoadLevel(userData / "levels", builder.build(Generation::Qx1), Generation::Qx1);
   // a sprite on vertex 0, and one of a sprite texture the level lacks
   level->m_rooms[1].sprites = {{0, 0}, {0, 9999}};
+  // brightness 1.5 for the room's static meshes
+  level->m_rooms[1].ambientIntensity1 = 2048;
   // the kit's levels have no animated-texture words: no sequences
   ASSERT_TRUE(level->m_animatedTextures.empty());
   const auto& noSequences = level->m_animatedTextures;
@@ -320,6 +330,50 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   EXPECT_LT(room.verticesBBox.first.x, room.verticesBBox.second.x);
   ASSERT_NE(room.dust, nullptr);
   EXPECT_EQ(room.roomGeometry->getDustMesh(8), room.dust->getRenderable());
+
+  // what the nodes bind, read when they are drawn, with lighting modes off and on
+  const auto program = gltest::makeProgram("void main() { gl_Position = vec4(0.0); }\n", LitFragment);
+  auto uniforms = program->getUniforms();
+  const auto ambientUniform = std::find_if(
+    uniforms.begin(), uniforms.end(), [](const gl::Uniform& u) { return u.getName() == "u_lightAmbient"; });
+  ASSERT_NE(ambientUniform, uniforms.end());
+  const auto blocks = program->getShaderStorageBlocks();
+  const auto lightsBlock = std::find_if(
+    blocks.begin(), blocks.end(), [](const gl::ShaderStorageBlock& b) { return b.getName() == "b_lights"; });
+  ASSERT_NE(lightsBlock, blocks.end());
+  const auto& stubMesh = *room.roomGeometry->getMesh();
+  const auto bound = [&](const render::scene::Node& n)
+  {
+    (*n.findUniformSetter("u_lightAmbient"))(&n, stubMesh, *ambientUniform);
+    float ambient = -1;
+    glGetUniformfv(program->getHandle(), *ambientUniform->getLocation(), &ambient);
+    (*n.findBufferBinder("b_lights"))(&n, stubMesh, *lightsBlock);
+    GLint buffer = 0;
+    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 1, &buffer);
+    return std::pair{ambient, static_cast<uint32_t>(buffer)};
+  };
+  const auto roomLights = room.lightsBuffer->getHandle();
+  const auto noLights = emptyLights->getHandle();
+  // static meshes take the room's ambient shade, sprites their vertex's shade (4096 in the kit: brightness 1)
+  const auto roomAmbient = 1.5f;
+  ASSERT_EQ(level->m_rooms[1].vertices[0].shade1, 4096);
+  struct BindingCase
+  {
+    const render::scene::Node* node;
+    bool lightingMode;
+    float ambient;
+    uint32_t lights;
+  };
+  for(const auto& c : {BindingCase{room.node.get(), false, 1.0f, noLights},
+        BindingCase{room.node.get(), true, 1.0f, roomLights}, BindingCase{meshNode.get(), false, roomAmbient, roomLights},
+        BindingCase{meshNode.get(), true, roomAmbient, roomLights}, BindingCase{spriteNode.get(), false, 1.0f, noLights},
+        BindingCase{spriteNode.get(), true, 0.0f, roomLights}})
+  {
+    SCOPED_TRACE(c.node->getName() + (c.lightingMode ? " with lighting modes" : ""));
+    lightingModeActive = c.lightingMode;
+    EXPECT_EQ(bound(*c.node), std::pair(c.ambient, c.lights));
+    EXPECT_NE(c.node->findBufferBinder("b_dynLights"), nullptr);
+  }
 
   // after a savegame load the scenery nodes become the only children again
   render::scene::setParent(
