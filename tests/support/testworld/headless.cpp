@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,8 +20,6 @@ namespace testsupport::testworld
 {
 namespace
 {
-constexpr const char* MarkerFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 std::shared_ptr<gl::Window>& windowSlot()
 {
   static std::shared_ptr<gl::Window> window;
@@ -40,14 +37,6 @@ public:
   }
 };
 
-void writeFile(const std::filesystem::path& path, const std::string& text)
-{
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out{path, std::ios::binary | std::ios::trunc};
-  out << text;
-  if(!out)
-    throw std::runtime_error{"cannot write " + path.string()};
-}
 } // namespace
 
 bool hasDisplay()
@@ -79,11 +68,18 @@ std::filesystem::path shippedShaderFolder()
 
 EngineDataFolder::EngineDataFolder()
 {
+  const std::filesystem::path assembled{QE_ENGINE_DATA_BUILD_DIR};
+  if(!std::filesystem::is_directory(assembled))
+    throw std::runtime_error{"the build has not assembled the engine data folder " + assembled.string()};
   const auto dir = path();
   std::filesystem::create_directories(dir / "gameflows");
-  std::filesystem::create_symlink(MarkerFontSource, dir / "SteinAntik-Bold.ttf");
   std::filesystem::create_directory_symlink(shippedShaderFolder(), dir / "shaders");
-  writeFile(dir / "button-icons" / "buttons.yaml", "layouts:\n  - name: scripted\n    icons: {}\n");
+  for(const auto& entry : std::filesystem::directory_iterator{assembled})
+  {
+    const auto name = entry.path().filename();
+    if(name != "gameflows" && name != "shaders")
+      std::filesystem::create_symlink(entry.path(), dir / name);
+  }
 }
 
 namespace

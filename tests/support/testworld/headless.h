@@ -49,10 +49,11 @@ namespace testsupport::testworld
 [[nodiscard]] std::filesystem::path shippedShaderFolder();
 
 // A temporary folder laid out as the engine data folder (root()/"share"/
-// "queltengine"): the font that marks it ("SteinAntik-Bold.ttf", a system
-// font), "shaders" linked to the shipped folder, "button-icons/buttons.yaml"
-// with one layout without icons, and an empty "gameflows". With the current
-// folder at root() the engine finds it. Removed with the object.
+// "queltengine"): "shaders" links to the shipped shader folder, "gameflows"
+// starts empty for the test's own game flows, and every other entry (fonts,
+// button icons, gamepad mappings, translations) links to the engine data
+// folder the build assembles. With the current folder at root() the engine
+// finds it. Removed with the object.
 class EngineDataFolder final
 {
 public:

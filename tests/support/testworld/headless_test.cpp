@@ -18,6 +18,7 @@ TEST(EngineDataFolderTest, TheEngineFindsTheTemporaryFolder)
     root = folder.root();
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "shaders" / "flat.frag"));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "button-icons" / "buttons.yaml"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "gameflows")) << "for the test's own game flows";
     testsupport::ScopedWorkingDirectory current{folder.root()};
     const auto found = findEngineDataDir();
     ASSERT_TRUE(found.has_value());
