@@ -104,9 +104,11 @@ void addFaces(const RoomSpec& spec, RoomData& room, Generation g)
         room.vertices.push_back({{x1, y, z1}, shade, 0, shade});
         room.vertices.push_back({{x0, y, z1}, shade, 0, shade});
         if(floor)
-          room.rectangles.push_back({{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, 0});
+          room.rectangles.push_back(
+            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, spec.faceTexture});
         else
-          room.rectangles.push_back({{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, 0});
+          room.rectangles.push_back(
+            {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, spec.faceTexture});
       }
     }
   }
@@ -708,6 +710,21 @@ uint32_t LevelBuilder::addStaticMesh(uint32_t id, std::size_t mesh, std::array<i
   return id;
 }
 
+std::size_t LevelBuilder::addObjectTexture(uint8_t u, uint8_t v)
+{
+  if(u > 192 || v > 192)
+    throw std::invalid_argument{"an object texture's 64 x 64 texels lie inside the tile"};
+  m_objectTextures.push_back({u, v});
+  return m_objectTextures.size();
+}
+
+void LevelBuilder::addAnimatedTextures(const std::vector<uint16_t>& objectTextures)
+{
+  if(objectTextures.empty())
+    throw std::invalid_argument{"an animated-texture sequence has at least one texture"};
+  m_animatedTextures.push_back(objectTextures);
+}
+
 void LevelBuilder::addSpriteSequence(uint32_t type, uint16_t count)
 {
   if(count == 0)
@@ -772,6 +789,15 @@ LevelData LevelBuilder::build(Generation g) const
 {
   LevelData level;
   addTextures(level, g);
+  for(const auto& [u, v] : m_objectTextures)
+    level.objectTextures.push_back(objectTexture(0, u, v));
+  // the sequence count, then per sequence its last index and the textures
+  level.animatedTextures = {checked16(m_animatedTextures.size(), "animated-texture sequence count")};
+  for(const auto& sequence : m_animatedTextures)
+  {
+    level.animatedTextures.push_back(checked16(sequence.size() - 1, "animated-texture sequence length"));
+    level.animatedTextures.insert(level.animatedTextures.end(), sequence.begin(), sequence.end());
+  }
 
   // floor data word 0 is never a sector's: index 0 means none
   level.floorData = {0};

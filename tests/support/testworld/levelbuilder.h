@@ -9,9 +9,10 @@
 // test writes it as a file (saveLevel) or loads it through the real loader,
 // from memory (loadLevel) or from a file (saveAndLoadLevel).
 //
-// Every level has one texture tile, one object texture (index 0, used by all
-// faces) and the sprite sequence of the font (type FontGraphicsType) that
-// building a world requires.
+// Every level has one texture tile, object texture 0 (room faces use it
+// unless told otherwise, meshes always), the animated-texture words (at least
+// their sequence count) and the sprite sequence of the font (type
+// FontGraphicsType) that building a world requires.
 //
 // Frame numbers in AnimationSpec count from the animation's own first frame;
 // the builder turns them into the absolute numbers of the file. Animation
@@ -146,6 +147,7 @@ struct RoomSpec
   // Floor and ceiling quads for every open sector inside the ring of border
   // sectors (flat, at the sector's heights); off gives a room without faces.
   bool faces = true;
+  uint16_t faceTexture = 0;
 
   [[nodiscard]] SectorSpec& sector(int dx, int dz);
   [[nodiscard]] const SectorSpec& sector(int dx, int dz) const;
@@ -309,6 +311,12 @@ public:
   uint32_t addStaticMesh(uint32_t id, std::size_t mesh, std::array<int16_t, 6> box = {-64, 64, -128, 0, -64, 64},
     uint16_t flags = 0);
 
+  // Another object texture: the 64 x 64 texels at (u, v) of the tile.
+  // Returns its index.
+  std::size_t addObjectTexture(uint8_t u, uint8_t v);
+  // An animated-texture sequence cycling through the object textures.
+  void addAnimatedTextures(const std::vector<uint16_t>& objectTextures);
+
   // A sequence of count sprites (count sprite textures).
   void addSpriteSequence(uint32_t type, uint16_t count = 1);
   // The font's sequence with another glyph count; 0 removes it.
@@ -345,6 +353,9 @@ private:
   // as the first sequence, unless count 0
   uint16_t m_fontGlyphs = FontGlyphCount;
   std::vector<SpriteSequence> m_spriteSequences;
+  // after object texture 0
+  std::vector<std::array<uint8_t, 2>> m_objectTextures;
+  std::vector<std::vector<uint16_t>> m_animatedTextures;
   std::vector<levelfile::ItemData> m_items;
   std::vector<levelfile::CameraData> m_cameras;
   std::vector<int16_t> m_soundMap;

@@ -42,6 +42,7 @@ TEST(LevelBuilderTest, SmallWorldLoadsFromAFirstGenerationFile)
 {
   const auto level = saveAndLoadLevel(testsupport::freshTempDir("testworld"), smallWorld().build(Generation::Qx1),
     Generation::Qx1);
+  EXPECT_EQ(level->m_animatedTextures, (std::vector<uint16_t>{0})) << "no sequences";
 
   EXPECT_EQ(level->m_gameVersion, loader::file::level::Game::QX1);
   ASSERT_EQ(level->m_rooms.size(), 1u);
@@ -112,6 +113,10 @@ LevelBuilder fullWorld()
   const auto second = b.addSample(levelfile::wavFile({128, 0}));
   b.addSoundEffect(4, {static_cast<uint16_t>(second), 100, 8, 0, 0, 1 << 2, 0});
   b.addSoundSource({{4096, -512, 1536}, 4, 0x40});
+
+  const auto water = b.addObjectTexture(64, 0);
+  b.addAnimatedTextures({static_cast<uint16_t>(water), 0});
+  b.room(alt).faceTexture = static_cast<uint16_t>(water);
   return b;
 }
 
@@ -189,6 +194,9 @@ TEST_P(LevelBuilderGenerationsTest, EveryGenerationLoadsTheSameWorld)
   EXPECT_EQ(level->m_items[0].room, 1);
 
   EXPECT_EQ(a.lights.size(), 1u);
+  EXPECT_EQ(level->m_textureTiles.size(), 2u);
+  EXPECT_EQ(level->m_animatedTextures, (std::vector<uint16_t>{1, 1, 1, 0}));
+  EXPECT_EQ(level->m_rooms[3].rectangles.at(0).textureIndex, 1);
   ASSERT_EQ(level->m_soundEffects.size(), g == Generation::Qx1 ? 256u : g == Generation::Qx5 ? 450u : 370u);
   EXPECT_EQ(level->m_soundEffects[4], 0);
   EXPECT_EQ(level->m_soundEffects[3], -1);
