@@ -395,13 +395,14 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   EXPECT_THROW(third.rooms[1].createSceneNode(level->m_rooms[1], geometry, noSequences, sceneSetup), std::out_of_range);
 }
 
-TEST_F(WorldGeometryGl, MalformedModelsAreRefusedOrLeftOut)
+TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
 {
   LevelBuilder b;
   b.addRoom(0, 0, 3, 3);
   b.addSimpleModel(1, 1);
   b.addSimpleModel(2, 3);
   b.addSimpleModel(3, 3);
+  b.addSimpleModel(4, 1, permissiveAnimations({1, 2}, 1));
   b.addStaticMesh(StaticMeshId, b.addMesh(cubeMesh(32)), {-32, 32, -64, 0, -32, 32}, 0);
   b.addSpriteSequence(SpriteType, 1);
   const auto data = b.build(Generation::Qx1);
@@ -416,15 +417,28 @@ TEST_F(WorldGeometryGl, MalformedModelsAreRefusedOrLeftOut)
     models.at(type(2))->boneIndex = static_cast<uint32_t>(level->m_boneTrees.size() - 4);
     models.at(type(3))->meshCount = 0;
     level->m_spriteSequences.at(type(SpriteType))->length = 0;
+    // anim commands past the data, a transition case to the animation after the last
+    const auto animations = level->m_animations.size();
+    const auto commands = level->m_animCommands.size();
+    level->m_animations.at(0).animCommandCount = 2;
+    level->m_animations.at(0).animCommandIndex = static_cast<uint16_t>(commands);
+    ASSERT_FALSE(level->m_transitionCases.empty());
+    level->m_transitionCases.at(0).targetAnimationIndex = static_cast<uint16_t>(animations);
 
     testsupport::LogCapture log;
     const WorldGeometry geometry{*level, setup()};
     const auto warnings = log.messages(boost::log::trivial::warning);
+    const auto warned = [&warnings](const std::string& text)
+    { return std::find(warnings.begin(), warnings.end(), text) != warnings.end(); };
+    EXPECT_TRUE(warned("Invalid anim commands. Offset " + std::to_string(commands) + ",  size 2, available " +
+                       std::to_string(commands)));
+    EXPECT_EQ(geometry.getAnimation(0).animCommands, nullptr);
+    EXPECT_TRUE(
+      warned("Animation index " + std::to_string(animations) + " not less than " + std::to_string(animations)));
+    EXPECT_EQ(geometry.getAnimationTables().getTransitionCases().at(0).targetAnimation, nullptr);
     EXPECT_EQ(geometry.findAnimatedModelForType(type(1)), nullptr);
-    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                "Pose frame data index " + std::to_string(level->m_poseFrames.size()) + " out of range 0.." +
-                  std::to_string(level->m_poseFrames.size() - 1)),
-      warnings.end());
+    EXPECT_TRUE(warned("Pose frame data index " + std::to_string(level->m_poseFrames.size()) + " out of range 0.." +
+                       std::to_string(level->m_poseFrames.size() - 1)));
     EXPECT_EQ(geometry.findAnimatedModelForType(type(2)), nullptr) << "its bone tree would be read past the data";
     EXPECT_TRUE(log.contains("Bone tree of model"));
     ASSERT_NE(geometry.findAnimatedModelForType(type(3)), nullptr);
