@@ -71,13 +71,11 @@ std::string labelOf(GLenum identifier, uint32_t handle)
   return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
-// The kit's levels have no animated-texture words; the animator wants at least the sequence count.
+// The level's animated-texture words (the kit's carry at least their sequence count).
 std::shared_ptr<render::TextureAnimator> animatorOf(
   const loader::file::level::Level& level, const WorldGeometry& geometry)
 {
-  const std::vector<uint16_t> noSequences{0};
-  const auto& words = level.m_animatedTextures.empty() ? noSequences : level.m_animatedTextures;
-  return std::make_shared<render::TextureAnimator>(words, geometry.getAtlasTiles().size());
+  return std::make_shared<render::TextureAnimator>(level.m_animatedTextures, geometry.getAtlasTiles().size());
 }
 
 constexpr const char* LitFragment = R"(
@@ -274,8 +272,8 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   level->m_rooms[1].sprites = {{0, 0}, {0, 9999}};
   // brightness 1.5 for the room's static meshes
   level->m_rooms[1].ambientIntensity1 = 2048;
-  // the kit's levels have no animated-texture words: no sequences
-  ASSERT_TRUE(level->m_animatedTextures.empty());
+  // the kit's level has no animated-texture sequences: only their count, 0
+  ASSERT_EQ(level->m_animatedTextures, std::vector<uint16_t>{0});
   const auto& noSequences = level->m_animatedTextures;
   WorldGeometry geometry{*level, setup()};
 
