@@ -182,11 +182,11 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
 
   if(atlas.isOnlyLayout())
   {
-    // every file is read at once; each page is then decoded on all cores into the one buffer, which the sink has
-    // done with before the next page
+    // every file is read at once, the first one by this thread, which needs it before anything else; each page is
+    // then decoded on all cores into the one buffer, which the sink has done with before the next page
     std::vector<std::future<render::etc2::Etc2PvrFile>> jobs;
     jobs.reserve(pageCount);
-    for(std::size_t i = 0; i < pageCount; ++i)
+    for(std::size_t i = 1; i < pageCount; ++i)
       jobs.emplace_back(readCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
     const auto texelBytes = pageSize * pageSize * sizeof(AtlasTexels);
     // zeroed memory comes from the system untouched, so the free space of the first page costs nothing
@@ -196,7 +196,8 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
     for(std::size_t i = 0; i < pageCount; ++i)
     {
       status(progress(75 + 25 * i / pageCount));
-      decodeCachePage(jobs[i].get(), {texels.get(), texelBytes},
+      decodeCachePage(i == 0 ? loadCachePage(getCachePagePath(cacheDir, 0), atlas.getPageSize()) : jobs[i - 1].get(),
+        {texels.get(), texelBytes},
         i == 0 ? render::etc2::DecodeTarget::Zeroed : render::etc2::DecodeTarget::Any);
       sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.get()), pageSize * pageSize});
     }

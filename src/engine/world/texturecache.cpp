@@ -183,29 +183,34 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path)
   render::etc2::writeFileReplacing(path, file);
 }
 
+render::etc2::Etc2PvrFile loadCachePage(const std::filesystem::path& path, int pageSize)
+{
+  BOOST_LOG_TRIVIAL(info) << "Loading cache texture " << path;
+  render::etc2::Etc2PvrFile page;
+  try
+  {
+    page = render::etc2::loadEtc2Pvr(path);
+  }
+  catch(const std::runtime_error& e)
+  {
+    BOOST_THROW_EXCEPTION(TextureCacheError{e.what()});
+  }
+  const auto size = static_cast<std::uint32_t>(pageSize);
+  if(page.header.width != size || page.header.height != size)
+    BOOST_THROW_EXCEPTION(TextureCacheError{"Texture cache page " + path.string() + ": size " +
+                                            std::to_string(page.header.width) + "x" +
+                                            std::to_string(page.header.height) + " is not the page size " +
+                                            std::to_string(pageSize)});
+  return page;
+}
+
 std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize)
 {
   return std::async(std::launch::async,
     [path, pageSize]
     {
       const core::ThreadSignalStack signalStack;
-      BOOST_LOG_TRIVIAL(info) << "Loading cache texture " << path;
-      render::etc2::Etc2PvrFile page;
-      try
-      {
-        page = render::etc2::loadEtc2Pvr(path);
-      }
-      catch(const std::runtime_error& e)
-      {
-        BOOST_THROW_EXCEPTION(TextureCacheError{e.what()});
-      }
-      const auto size = static_cast<std::uint32_t>(pageSize);
-      if(page.header.width != size || page.header.height != size)
-        BOOST_THROW_EXCEPTION(TextureCacheError{"Texture cache page " + path.string() + ": size " +
-                                                std::to_string(page.header.width) + "x" +
-                                                std::to_string(page.header.height) + " is not the page size " +
-                                                std::to_string(pageSize)});
-      return page;
+      return loadCachePage(path, pageSize);
     });
 }
 

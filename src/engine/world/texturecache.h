@@ -86,8 +86,10 @@ void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes&
 // file whole.
 void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path);
 
-// Starts one asynchronous job that reads and checks a page file; the future throws TextureCacheError when the file
-// is unusable or not pageSize x pageSize.
+// Reads and checks a page file; throws TextureCacheError when the file is unusable or not pageSize x pageSize.
+[[nodiscard]] render::etc2::Etc2PvrFile loadCachePage(const std::filesystem::path& path, int pageSize);
+
+// loadCachePage as one asynchronous job; the future throws what it throws.
 [[nodiscard]] std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize);
 
 // Decodes a page read by readCachePage on all cores into texels: width x height RGBA8, row by row.
