@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -123,7 +124,8 @@ PvrHeader checkEtc2Pvr(std::span<const std::uint8_t> file, const std::filesystem
 
 std::span<const std::uint8_t> Etc2PvrFile::blocks() const noexcept
 {
-  return std::span{bytes}.subspan(PvrHeader::Size + header.metaDataSize, etc2DataSize(header.width, header.height));
+  return std::span<const std::uint8_t>{data.get(), size}.subspan(
+    PvrHeader::Size + header.metaDataSize, etc2DataSize(header.width, header.height));
 }
 
 Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path)
@@ -136,10 +138,11 @@ Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path)
   if(ec)
     fail(path, "cannot be read: " + ec.message());
   Etc2PvrFile file;
-  file.bytes.resize(size);
-  if(!in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(size)))
+  file.data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  file.size = size;
+  if(!in.read(reinterpret_cast<char*>(file.data.get()), static_cast<std::streamsize>(size)))
     fail(path, "cannot be read");
-  file.header = checkEtc2Pvr(file.bytes, path);
+  file.header = checkEtc2Pvr({file.data.get(), size}, path);
   return file;
 }
 

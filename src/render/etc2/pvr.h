@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,7 +60,8 @@ PvrHeader checkEtc2Pvr(std::span<const std::uint8_t> file, const std::filesystem
 struct Etc2PvrFile
 {
   PvrHeader header;
-  std::vector<std::uint8_t> bytes;
+  std::unique_ptr<std::uint8_t[]> data; // size bytes, read straight in without being cleared first
+  std::size_t size = 0;
 
   // The header.width x header.height image's blocks, row after row.
   [[nodiscard]] std::span<const std::uint8_t> blocks() const noexcept;
