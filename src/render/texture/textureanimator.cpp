@@ -43,11 +43,15 @@ void TextureAnimator::Sequence::updateCoordinates(
 TextureAnimator::TextureAnimator(std::span<const uint16_t> data, std::size_t tileCount) : m_tileCount{tileCount}
 {
   gsl_Expects(!data.empty());
-  const uint16_t* ptr = data.data();
-  const auto read = [&data, &ptr]()
+  // The words come from the level file: a list shorter than its own counts
+  // is bad data, reported as such rather than read past its end.
+  std::size_t position = 0;
+  const auto read = [&data, &position]()
   {
-    gsl_Assert(ptr <= &data.back());
-    return *ptr++;
+    if(position >= data.size())
+      BOOST_THROW_EXCEPTION(std::runtime_error{"Animated texture words end after " + std::to_string(data.size()) +
+                                               " words, before the sequences they announce"});
+    return data[position++];
   };
 
   const auto sequenceCount = read();

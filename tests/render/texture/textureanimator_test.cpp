@@ -10,6 +10,7 @@
 #include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,16 +125,6 @@ TEST(TextureAnimator, BrokenInputFails)
         TextureAnimator{std::vector<uint16_t>{}, TileCount};
       },
       "!data.empty()"},
-    {"four tiles announced, two present",
-      [] {
-        TextureAnimator{std::vector<uint16_t>{1, 3, 5, 6}, TileCount};
-      },
-      "ptr <= &data.back()"},
-    {"count without tiles",
-      [] {
-        TextureAnimator{std::vector<uint16_t>{1}, TileCount};
-      },
-      "ptr <= &data.back()"},
     {"corner 4",
       []
       {
@@ -171,6 +162,24 @@ TEST(TextureAnimator, BrokenInputFails)
     testsupport::LogCapture log;
     EXPECT_THROW(c.run(), gsl_lite::fail_fast) << c.name;
     EXPECT_TRUE(log.contains("expression " + c.expression)) << c.name;
+  }
+}
+
+TEST(TextureAnimator, WordsShorterThanTheirCountsAreBadLevelData)
+{
+  for(const auto& words : {std::vector<uint16_t>{1, 3, 5, 6}, std::vector<uint16_t>{1}, std::vector<uint16_t>{2, 0, 3}})
+  {
+    try
+    {
+      TextureAnimator{words, TileCount};
+      FAIL() << words.size() << " words";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()},
+                "Animated texture words end after " + std::to_string(words.size()) +
+                  " words, before the sequences they announce");
+    }
   }
 }
 
