@@ -33,8 +33,6 @@ class HeadlessEngineTest : public HeadlessTest
 
 TEST_F(HeadlessEngineTest, MaterialsBuildFromTheShippedShadersAndSoundRunsOnTheNullDevice)
 {
-  if(IsSkipped() || HasFatalFailure())
-    return;
   auto& materials = *engine().getMaterialManager();
   EXPECT_NO_THROW((void)materials.getFlat(false, false, false));
   EXPECT_NO_THROW((void)materials.getUi());
@@ -43,8 +41,6 @@ TEST_F(HeadlessEngineTest, MaterialsBuildFromTheShippedShadersAndSoundRunsOnTheN
 
 TEST_F(HeadlessEngineTest, EveryEngineSharesTheBinarysWindow)
 {
-  if(IsSkipped() || HasFatalFailure())
-    return;
   const HeadlessEngine second{{320, 200}};
   EXPECT_EQ(second.getWindow().get(), engine().getWindow().get());
   EXPECT_EQ(second.getWindow().get(), sharedWindow().get());
