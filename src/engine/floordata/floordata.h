@@ -9,6 +9,7 @@
 // and allocates nothing: the height queries walk chunks many times a tick.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -94,6 +95,36 @@ enum class CommandOpcode : uint8_t
   Secret = 10,
   // 11..15 are unnamed and do nothing
 };
+
+// The trigger type of a command sequence (bits 8..13 of its header): when its commands run.
+enum class TriggerType : uint8_t
+{
+  // always
+  Trigger = 0,
+  // the player stands on the floor
+  Pad = 1,
+  // the first command word names a switch, which must fire
+  Switch = 2,
+  // the first command word names a keyhole, which must accept the key
+  Key = 3,
+  // the first command word names a pickup, which must accept the pick-up
+  Pickup = 4,
+  // only for heavy objects
+  Heavy = 5,
+  // as Pad, clearing the activation bits
+  AntiPad = 6,
+  // the player has the weapons drawn
+  Combat = 7,
+  // never
+  Dummy = 8,
+  // higher values run as Trigger
+};
+
+// The five activation bits of a trigger setup word (bits 9..13).
+[[nodiscard]] constexpr uint8_t getActivationMask(FloorDataValue word) noexcept
+{
+  return static_cast<uint8_t>(bits(word, 9, 5));
+}
 
 // A trigger command word: the argument in bits 0..9, the opcode in bits
 // 10..13, bit 15 on the sequence's last command (except after SwitchCamera,
@@ -187,6 +218,12 @@ void forEachChunk(const FloorDataValue* floorData, FChunk&& onChunk, FCommand&& 
 // low byte of a BoundaryRoom chunk's word. Empty for a null pointer and in
 // every other case.
 [[nodiscard]] std::optional<uint8_t> getBoundaryRoom(const FloorDataValue* floorData) noexcept;
+
+// The secret numbers that the Secret commands of the chunk sequence at floorData award (empty for null). Throws
+// std::domain_error "unexpected command opcode" for an opcode above Secret, std::domain_error "unexpected chunk
+// header type" for a chunk type outside FloorDataChunkType and std::out_of_range "invalid bitset position" for a
+// secret number above 15. The sequence must end inside the floor data (see getSequenceLength).
+[[nodiscard]] std::bitset<16> getSecretsMask(const FloorDataValue* floorData);
 
 // The number of words of the chunk sequence that starts at
 // floorData[start], walked as forEachChunk walks it. Throws

@@ -1,3 +1,4 @@
+#include "engine/floordata/activationstate.h"
 #include "engine/floordata/floordata.h"
 
 #include <gtest/gtest.h>
@@ -176,5 +177,73 @@ TEST(FloorData, SequencesRunningPastTheEndAreRejected)
                                          " words)")
         << c.name;
     }
+  }
+}
+
+TEST(FloorData, SecretsMask)
+{
+  EXPECT_TRUE(getSecretsMask(nullptr).none());
+
+  const FloorDataValue setup = 0x3E00;
+  struct Case
+  {
+    const char* name;
+    std::vector<FloorDataValue> words;
+    unsigned long mask;
+  };
+  const Case cases[] = {
+    {"no trigger", {FloorSlantChunk, 0x0101, DeathChunk | Last}, 0},
+    {"two secrets after a camera", {Portal, 3, Trigger | Last, setup, command(CommandOpcode::Secret, 3),
+                                     command(CommandOpcode::SwitchCamera, 1), 0x0000, command(CommandOpcode::Secret, 15),
+                                     command(CommandOpcode::Secret, 0, true)},
+      0x8009},
+    // the camera's parameter word ends the list; the word after it is no command
+    {"camera ends the list", {Trigger | Last, setup, command(CommandOpcode::SwitchCamera, 1), Last,
+                               command(CommandOpcode::Secret, 5, true)},
+      0},
+    {"secrets of a later chunk", {DeathChunk, Trigger | Last, setup, command(CommandOpcode::Secret, 7, true)}, 0x80},
+  };
+  for(const auto& c : cases)
+    EXPECT_EQ(getSecretsMask(c.words.data()).to_ulong(), c.mask) << c.name;
+
+  const auto expectThrow = [](std::vector<FloorDataValue> words, const std::string& message)
+  {
+    try
+    {
+      (void)getSecretsMask(words.data());
+      ADD_FAILURE() << message << ": no error";
+    }
+    catch(const std::logic_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, message);
+    }
+  };
+  expectThrow({Trigger | Last, setup, static_cast<FloorDataValue>((11u << 10) | Last)}, "unexpected command opcode");
+  expectThrow({Portal, 1, 6 | Last}, "unexpected chunk header type");
+  expectThrow({Trigger | Last, setup, command(CommandOpcode::Secret, 16, true)}, "invalid bitset position");
+}
+
+TEST(FloorData, TriggerSetupWord)
+{
+  struct Case
+  {
+    FloorDataValue word;
+    int32_t timeout;
+    bool oneshot;
+    unsigned long set;
+    bool inverted;
+    bool locked;
+  };
+  for(const auto& c : {Case{0x0000, 0, false, 0, false, false}, Case{0x0001, 1, false, 0, false, false},
+        Case{0x0002, 60, false, 0, false, false}, Case{0x3FFF, 255 * 30, true, 31, false, false},
+        Case{0x0600, 0, false, 3, false, false}, Case{0xC000, 0, false, 0, true, true}})
+  {
+    const auto state = ActivationState::fromSetupWord(c.word);
+    EXPECT_EQ(state.timeout.get(), c.timeout) << c.word;
+    EXPECT_EQ(state.oneshot, c.oneshot) << c.word;
+    EXPECT_EQ(state.activationSet.to_ulong(), c.set) << c.word;
+    EXPECT_EQ(state.inverted, c.inverted) << c.word;
+    EXPECT_EQ(state.locked, c.locked) << c.word;
+    EXPECT_EQ(getActivationMask(c.word), c.set) << c.word;
   }
 }
