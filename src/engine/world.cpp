@@ -1,0 +1,486 @@
+#include "world.h"
+
+#include "core/angle.h"
+#include "engine/engineconfig.h"
+#include "engine/player.h"
+#include "engine/raycast.h"
+#include "engine/skeletalmeshmerge.h"
+#include "engine/world/heightqueries.h"
+#include "loader/file/level/level.h"
+#include "render/scene/node.h"
+#include "ui/qxfont.h"
+#include "util/helpers.h"
+
+#include <boost/log/trivial.hpp>
+#include <boost/throw_exception.hpp>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace engine::world
+{
+namespace
+{
+// The object table of the height queries and the ray cast while the world has no objects to ask.
+struct NoObject
+{
+  void adjustFloorHeight(const core::GenericVec<core::Length>&, HeightResult&) const
+  {
+  }
+  void adjustCeilingHeight(const core::GenericVec<core::Length>&, HeightResult&) const
+  {
+  }
+};
+const std::map<uint16_t, const NoObject*> noObjects;
+
+std::string typeName(core::TypeId type)
+{
+  if(const auto name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(type.get())); name != nullptr)
+    return name;
+  return "type " + std::to_string(type.get());
+}
+
+const loader::file::level::Level& requireLevel(const std::unique_ptr<loader::file::level::Level>& level)
+{
+  gsl_Expects(level != nullptr);
+  return *level;
+}
+
+// radians = units * 2pi / 2^32
+float toRadians(const core::Angle& angle)
+{
+  return static_cast<float>(angle.get()) * 0x1p-16f * core::Pi * 2.0f * 0x1p-16f;
+}
+} // namespace
+
+PositionalEmitter::PositionalEmitter(
+  const core::GenericVec<core::Length>& position, const gsl_lite::not_null<audio::SoundEngine*>& engine)
+    : audio::Emitter{engine}, m_position{static_cast<float>(position.x.get()), -static_cast<float>(position.y.get()),
+                                -static_cast<float>(position.z.get())}
+{
+}
+
+World::Registration::Registration(WorldEngine& engine, World& world) : m_engine{engine}, m_world{world}
+{
+  m_engine.registerWorld(m_world);
+}
+
+World::Registration::~Registration()
+{
+  m_engine.unregisterWorld(m_world);
+}
+
+World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> level, std::string title,
+  std::optional<QX1TrackId> ambientTrack, bool useAlternativeVesk, ItemTitles itemTitles,
+  std::shared_ptr<Player> player, std::shared_ptr<Player> initialLevelStartPlayer, bool fromSave,
+  std::shared_ptr<WorldGeometry> cachedGeometry, const std::filesystem::path& levelPath)
+    : m_engine{&engine}, m_levelFilename{requireLevel(level).m_filename},
+      m_audioEngine{std::make_unique<AudioEngine>(*this, engine.getAssetDataPath(), engine.getSoundEngine())},
+      m_title{std::move(title)}, m_itemTitles{std::move(itemTitles)}, m_player{std::move(player)},
+      m_initialLevelStartPlayer{std::move(initialLevelStartPlayer)}, m_samplesData{std::move(level->m_sampleData)}
+{
+  if(cachedGeometry != nullptr)
+    m_worldGeometry = std::move(cachedGeometry);
+  else
+    m_worldGeometry = std::make_shared<WorldGeometry>(*level, engine.getWorldGeometrySetup());
+  engine.setCachedWorldGeometry(levelPath, gsl_lite::make_not_null(m_worldGeometry));
+  m_registration.emplace(engine, *this);
+
+  const auto& config = engine.getEngineConfig();
+  m_audioEngine->setMusicGain(config.audioSettings.musicVolume);
+  m_audioEngine->setSfxGain(config.audioSettings.sfxVolume);
+
+  try
+  {
+    BOOST_LOG_TRIVIAL(info) << "Loading samples...";
+    for(const auto offset : level->m_sampleIndices)
+    {
+      if(offset >= m_samplesData.size())
+        BOOST_THROW_EXCEPTION(std::out_of_range{"sample offset " + std::to_string(offset) + " past the sample data (" +
+                                                std::to_string(m_samplesData.size()) + " bytes)"});
+      // bounded by the data's end, so that no size field of a sample reaches past it
+      m_audioEngine->addWav(std::span<const uint8_t>{m_samplesData}.subspan(offset));
+    }
+    m_audioEngine->init(level->m_soundEffectProperties, level->m_soundEffects);
+
+    engine.drawLoadingScreen(util::replaceUmlautMarkers(m_title));
+    initLevel(*level, fromSave);
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
+    throw;
+  }
+
+  // The alternative player model needs the player object's skeleton.
+  (void)useAlternativeVesk;
+
+  engine.getSoundEngine()->setListener(m_cameraController.get());
+
+  const auto& font = m_worldGeometry->findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FontGraphics)});
+  if(font == nullptr)
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
+  engine.setQxFont(std::make_unique<ui::QXFont>(font->sprites));
+
+  if(ambientTrack.has_value())
+    m_audioEngine->playStopCdTrack(engine.getSoundtracks(), *ambientTrack, false);
+
+  engine.clearScreenOverlay();
+  engine.resetSaveReminder();
+}
+
+World::~World()
+{
+  m_registration.reset();
+  // the listener dies with the camera controller
+  m_engine->getSoundEngine()->setListener(nullptr);
+}
+
+void World::initLevel(loader::file::level::Level& level, bool fromSave)
+{
+  const auto stem = m_levelFilename.stem().string();
+  BOOST_LOG_TRIVIAL(info) << "Pre-flight checks for " << stem;
+  preFlightChecks(level);
+
+  BOOST_LOG_TRIVIAL(info) << "Post-processing data structures for " << stem;
+  m_floorData = std::move(level.m_floorData);
+  initBoxes(level);
+  initRooms(level);
+
+  m_cinematicFrames.reserve(level.m_cinematicFrames.size());
+  for(const auto& frame : level.m_cinematicFrames)
+    m_cinematicFrames.push_back({frame.lookAt, frame.position, toRadians(frame.fov), toRadians(frame.roll)});
+
+  m_cameraSinks.reserve(level.m_cameras.size());
+  for(const auto& camera : level.m_cameras)
+    m_cameraSinks.emplace_back(camera);
+
+  connectSectors();
+
+  // Objects come from the object factory once the world has an object manager.
+  (void)fromSave;
+
+  initCameraController();
+  initSoundSources(level);
+  m_audioEngine->getSoundEngine()->setListenerGain(1.0f);
+  updateStaticSoundEffects();
+  countSecrets();
+}
+
+void World::preFlightChecks(const loader::file::level::Level& level) const
+{
+  for(std::size_t n = 0; n < level.m_items.size(); ++n)
+  {
+    const auto& item = level.m_items[n];
+    const auto prefix = "invalid item #" + std::to_string(n) + "(" + typeName(item.type) + "): ";
+    if(item.room >= level.m_rooms.size())
+    {
+      BOOST_LOG_TRIVIAL(fatal) << prefix << "invalid room " << item.room;
+      continue;
+    }
+
+    const auto& room = level.m_rooms[item.room];
+    const auto dx = (item.position.x - room.position.x).get();
+    const auto dz = (item.position.z - room.position.z).get();
+    if(dx < 1024 || dx / 1024 >= static_cast<int32_t>(room.sectorCountX) - 1 || dz / 1024 < 1
+       || dz / 1024 >= static_cast<int32_t>(room.sectorCountZ) - 1)
+      BOOST_LOG_TRIVIAL(warning) << prefix << "horizontally out of bounds";
+
+    const core::Length bottom{room.yBottom};
+    const core::Length top{room.yTop};
+    if(item.position.y > bottom)
+      BOOST_LOG_TRIVIAL(warning) << prefix << "vertically too low - " << item.position.y << " > " << bottom;
+    if(item.position.y < top)
+      BOOST_LOG_TRIVIAL(warning) << prefix << "vertically too high - " << item.position.y << " < " << top;
+  }
+}
+
+void World::initBoxes(const loader::file::level::Level& level)
+{
+  const auto boxCount = level.m_boxes.size();
+  const std::pair<const char*, const loader::file::Zones*> zoneTables[]
+    = {{"base", &level.m_baseZones}, {"alternate", &level.m_alternateZones}};
+  for(const auto& [name, zones] : zoneTables)
+  {
+    for(const auto& [list, entries] : {std::pair{"flyZone", zones->flyZone.size()},
+          std::pair{"groundZone1", zones->groundZone1.size()}, std::pair{"groundZone2", zones->groundZone2.size()}})
+    {
+      if(entries != boxCount)
+        BOOST_THROW_EXCEPTION(std::runtime_error{std::string{"the "} + name + " zone list " + list + " has " +
+                                                 std::to_string(entries) + " entries for " +
+                                                 std::to_string(boxCount) + " boxes"});
+    }
+  }
+  m_boxes = buildBoxes(level.m_boxes, level.m_overlaps, level.m_baseZones, level.m_alternateZones);
+}
+
+RoomSceneSetup World::makeRoomSceneSetup()
+{
+  const auto& config = m_engine->getEngineConfig();
+  auto* engine = m_engine.get();
+  return RoomSceneSetup{
+    gsl_lite::make_not_null(&m_engine->getMaterialManager()),
+    [engine] { return engine->getEngineConfig().renderSettings.getLightingMode(); },
+    [engine] { return engine->getEngineConfig().renderSettings.lightingModeActive; },
+    config.renderSettings.moreLights,
+    config.renderSettings.dustActive,
+    config.renderSettings.dustDensity,
+    [engine](const std::string& text) { engine->drawLoadingScreen(text); },
+    getEmptyLightsBuffer(),
+    [this](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+    {
+      const auto lights = getPlayerDynamicLights();
+      if(lights.buffer != nullptr)
+        block.bindRange(*lights.buffer, 0, lights.count);
+      else
+        block.bind(*getEmptyLightsBuffer());
+    },
+  };
+}
+
+void World::initRooms(const loader::file::level::Level& level)
+{
+  m_rooms = buildRooms(level.m_rooms, m_boxes, m_floorData);
+  const auto setup = makeRoomSceneSetup();
+  const auto root = m_engine->getSceneRoot();
+  for(std::size_t i = 0; i < m_rooms.size(); ++i)
+  {
+    auto& room = m_rooms[i];
+    const auto& record = level.m_rooms[i];
+    room.staticMeshes.reserve(record.static_meshes.size());
+    for(const auto& placement : record.static_meshes)
+    {
+      const auto* staticMesh = m_worldGeometry->findStaticMesh(placement.meshId);
+      if(staticMesh == nullptr)
+      {
+        BOOST_LOG_TRIVIAL(warning) << "No static mesh found for id " << placement.meshId;
+        continue;
+      }
+      room.staticMeshes.push_back(
+        {placement.position, placement.rotation, placement.shade1, gsl_lite::make_not_null(staticMesh)});
+    }
+    room.createSceneNode(record, *m_worldGeometry, level.m_animatedTextures, setup);
+    render::scene::setParent(gsl_lite::make_not_null(room.node), root.get());
+  }
+}
+
+void World::connectSectors()
+{
+  const std::size_t depth = m_engine->getEngineConfig().renderSettings.moreLights ? 2 : 1;
+  for(auto& room : m_rooms)
+  {
+    if(room.lightsBuffer != nullptr)
+      room.collectShaderLights(depth);
+    for(auto& sector : room.sectors)
+      sector.connect(m_rooms);
+  }
+}
+
+gsl_lite::not_null<audio::SoundEngine*> World::getSoundEngine() const
+{
+  return gsl_lite::make_not_null(m_audioEngine->getSoundEngine().get().get());
+}
+
+void World::initCameraController()
+{
+  // Without a player object (cutscene levels and worlds waiting for a savegame) the camera starts in the first
+  // room at the origin.
+  m_cameraController = std::make_unique<CameraController>(getSoundEngine(),
+    gsl_lite::make_not_null(static_cast<CameraWorld*>(this)), m_engine->getRenderCamera().get(),
+    CameraController::WithoutPlayer{});
+}
+
+void World::initSoundSources(const loader::file::level::Level& level)
+{
+  const auto soundEngine = getSoundEngine();
+  m_positionalEmitters.clear();
+  // the sound engine keeps the emitters' addresses
+  m_positionalEmitters.reserve(level.m_soundSources.size());
+  m_staticSoundEffects.clear();
+  for(const auto& source : level.m_soundSources)
+  {
+    auto& emitter = m_positionalEmitters.emplace_back(source.position, soundEngine);
+    const auto voice = m_audioEngine->playSoundEffect(static_cast<QX1SoundEffect>(source.soundEffectId), &emitter);
+    if(voice == nullptr)
+    {
+      // a sound source whose effect the level lacks stays silent
+      BOOST_LOG_TRIVIAL(warning) << "Sound source of effect " << source.soundEffectId << " at " << source.position
+                                 << " has nothing to play";
+      m_staticSoundEffects.push_back({});
+      continue;
+    }
+    voice->pause();
+    m_staticSoundEffects.push_back({voice, (source.flags & 0x40u) != 0, (source.flags & 0x80u) != 0});
+  }
+}
+
+void World::countSecrets()
+{
+  BOOST_LOG_TRIVIAL(info) << "Counting secrets...";
+  std::bitset<16> secrets;
+  for(const auto& room : m_rooms)
+    for(const auto& sector : room.sectors)
+      secrets |= floordata::getSecretsMask(sector.floorData);
+  m_totalSecrets = secrets.count();
+  BOOST_LOG_TRIVIAL(info) << "Found " << m_totalSecrets << " secrets";
+}
+
+void World::updateStaticSoundEffects()
+{
+  for(const auto& effect : m_staticSoundEffects)
+  {
+    const auto voice = effect.voice.lock();
+    if(voice == nullptr)
+      continue;
+    if(m_roomsAreSwapped ? effect.playInSwappedState : effect.playInNormalState)
+    {
+      voice->play();
+      voice->setLooping(true);
+    }
+    else
+    {
+      voice->pause();
+      voice->setLooping(false);
+    }
+  }
+}
+
+std::optional<std::string> World::getItemTitle(QX1ItemId type) const
+{
+  for(const auto& language : {m_engine->getLocaleWithoutEncoding(), std::string{"en_GB"}})
+  {
+    if(const auto titles = m_itemTitles.find(language); titles != m_itemTitles.end())
+    {
+      if(const auto title = titles->second.find(type); title != titles->second.end())
+        return title->second;
+    }
+  }
+  return std::nullopt;
+}
+
+void World::addPickupWidget(const Sprite& sprite, uint64_t count)
+{
+  for(auto& widget : m_pickupWidgets)
+  {
+    if(widget.sprite == &sprite && widget.remainingTicks == PickupWidget::Duration)
+    {
+      widget.count = count;
+      return;
+    }
+  }
+  m_pickupWidgets.push_back({PickupWidget::Duration, gsl_lite::make_not_null(&sprite), count});
+}
+
+// CameraWorld
+
+core::Length World::getFloorHeight(
+  gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
+{
+  return computeFloorHeight(sector, position, noObjects).height;
+}
+
+core::Length World::getCeilingHeight(
+  gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
+{
+  return computeCeilingHeight(sector, position, noObjects).height;
+}
+
+std::pair<bool, Location> World::traceLineOfSight(const Location& start, const core::GenericVec<core::Length>& goal) const
+{
+  return engine::traceLineOfSight(start, goal, noObjects);
+}
+
+std::shared_ptr<objects::Object> World::getObject(uint16_t /*id*/) const
+{
+  return nullptr;
+}
+
+std::shared_ptr<objects::Object> World::getPlayerObject() const
+{
+  return nullptr;
+}
+
+CameraSubject World::getSubject(const objects::Object& /*object*/) const
+{
+  // no object can be handed out yet
+  gsl_FailFast();
+}
+
+bool World::isAlreadyLookedAt(const objects::Object& /*object*/) const
+{
+  gsl_FailFast();
+}
+
+void World::setAlreadyLookedAt(objects::Object& /*object*/)
+{
+  gsl_FailFast();
+}
+
+core::QXRotationXY& World::getPlayerHeadRotation()
+{
+  gsl_FailFast();
+}
+
+core::QXRotationXY& World::getPlayerTorsoRotation()
+{
+  gsl_FailFast();
+}
+
+core::QXRotationXY World::getPlayerWeaponTargetVector() const
+{
+  gsl_FailFast();
+}
+
+// SkeletalModelWorld
+
+const AnimationTables& World::getAnimationTables() const
+{
+  return getWorldGeometry().getAnimationTables();
+}
+
+const SkeletalModelType* World::findAnimatedModelForType(core::TypeId type) const
+{
+  return getWorldGeometry().findAnimatedModelForType(type).get();
+}
+
+core::TypeId World::find(const SkeletalModelType& model) const
+{
+  return getWorldGeometry().find(&model);
+}
+
+std::unique_ptr<SkeletalMeshMerge> World::startSkeletalMeshMerge() const
+{
+  return std::make_unique<RenderMeshDataMerge>(gsl_lite::make_not_null(&m_engine->getMaterialManager()));
+}
+
+bool World::getAnimSmoothing() const
+{
+  return m_engine->getEngineConfig().animSmoothing;
+}
+
+int World::getLightingMode() const
+{
+  return m_engine->getEngineConfig().renderSettings.getLightingMode();
+}
+
+// AudioWorld
+
+std::optional<VeskStateId> World::getPlayerAnimState() const
+{
+  return std::nullopt;
+}
+
+// PickupReplacer
+
+void World::replaceItemSprites(QX1ItemId /*source*/, QX1ItemId /*target*/)
+{
+}
+
+// DynamicLightsSource
+
+DynamicLightsSource::Lights World::getPlayerDynamicLights() const
+{
+  return {};
+}
+} // namespace engine::world

@@ -1,0 +1,462 @@
+// One loaded level while it is played: rooms, boxes, floor data, cameras, sound sources, the camera controller and
+// the level's audio, built from a level record; its tick, global effects, room swapping and the trigger runner.
+#pragma once
+
+#include "audio/emitter.h"
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/audioengine.h"
+#include "engine/cameracontroller.h"
+#include "engine/floordata/activationstate.h"
+#include "engine/floordata/floordata.h"
+#include "engine/inventory.h"
+#include "engine/items_qx1.h"
+#include "engine/lighting.h"
+#include "engine/skeletalmodelworld.h"
+#include "engine/tracks_qx1.h"
+#include "engine/world/box.h"
+#include "engine/world/camerasink.h"
+#include "engine/world/room.h"
+#include "engine/world/worldgeometry.h"
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <glm/vec3.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace audio
+{
+class SoundEngine;
+class Voice;
+} // namespace audio
+
+namespace loader::file::level
+{
+class Level;
+}
+
+namespace render::material
+{
+class MaterialManager;
+}
+
+namespace render::scene
+{
+class Camera;
+class Node;
+} // namespace render::scene
+
+namespace ui
+{
+class QXFont;
+}
+
+namespace engine
+{
+class Player;
+struct EngineConfig;
+struct GameplayRules;
+} // namespace engine
+
+namespace engine::world
+{
+class World;
+struct Sprite;
+
+// What a world needs of the engine run that builds it and of that run's presenter. The engine implements it; it
+// outlives every world it builds. Main thread only.
+class WorldEngine
+{
+public:
+  virtual ~WorldEngine() = default;
+
+  [[nodiscard]] virtual const EngineConfig& getEngineConfig() const = 0;
+  [[nodiscard]] virtual const GameplayRules& getGameplayRules() const = 0;
+  // The game flow's asset root inside the user data folder's "data": the root of soundtrack files.
+  [[nodiscard]] virtual std::filesystem::path getAssetDataPath() const = 0;
+  // The locale's name up to its first '.'.
+  [[nodiscard]] virtual std::string getLocaleWithoutEncoding() const = 0;
+  // The running game flow's soundtracks.
+  [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
+  // What building a level's geometry needs: the material manager, the texture cache folder, the texture pack, the
+  // controller icons and the loading screen.
+  [[nodiscard]] virtual WorldGeometrySetup getWorldGeometrySetup() = 0;
+  // Remembers the geometry as the one cached geometry of the level path, replacing the previous pair.
+  virtual void setCachedWorldGeometry(
+    const std::filesystem::path& levelPath, const gsl_lite::not_null<std::shared_ptr<WorldGeometry>>& geometry) = 0;
+  // The set of live worlds that changed settings are pushed to; a world joins while it lives.
+  virtual void registerWorld(World& world) = 0;
+  virtual void unregisterWorld(World& world) noexcept = 0;
+  virtual void resetSaveReminder() = 0;
+
+  // presenter
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const = 0;
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const = 0;
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const = 0;
+  [[nodiscard]] virtual render::material::MaterialManager& getMaterialManager() const = 0;
+  virtual void drawLoadingScreen(const std::string& text) = 0;
+  // The level's bitmap font, made of the sprites of its FontGraphics sequence.
+  virtual void setQxFont(std::unique_ptr<ui::QXFont> font) = 0;
+  virtual void clearScreenOverlay() = 0;
+};
+
+// A level's fixed sound emitter, in audio space.
+class PositionalEmitter final : public audio::Emitter
+{
+public:
+  // position: world coordinates
+  PositionalEmitter(const core::GenericVec<core::Length>& position, const gsl_lite::not_null<audio::SoundEngine*>& engine);
+
+  [[nodiscard]] glm::vec3 getPosition() const override
+  {
+    return m_position;
+  }
+
+private:
+  glm::vec3 m_position;
+};
+
+// A sound source's voice with the swap states in which it sounds.
+struct StaticSoundEffect
+{
+  std::weak_ptr<audio::Voice> voice;
+  bool playInSwappedState = false;
+  bool playInNormalState = false;
+};
+
+// A notification of a recent pickup, drawn by the level loop.
+struct PickupWidget
+{
+  static constexpr int32_t Duration = 75;
+
+  int32_t remainingTicks = Duration;
+  gsl_lite::not_null<const Sprite*> sprite;
+  uint64_t count = 1;
+};
+
+// Global effects as animation commands and trigger flip effects name them.
+enum class GlobalEffect : uint8_t
+{
+  TurnObject = 0,
+  ShakeCamera = 1,
+  ResetVesk = 2,
+  BubblesFromHead = 3,
+  FinishLevel = 4,
+  Rumble = 5,
+  FlowingWater = 6,
+  GlassyFlow = 7,
+  Clank = 8,
+  StairsToSlope = 9,
+  LowHum = 10,
+  Settling = 11,
+  FreeHands = 12,
+  SwapRooms = 13,
+  PistolIntoHand = 14,
+  SecretFound = 15,
+  Flicker = 16,
+};
+
+// A FlipMap command on a flip map's state: Switch triggers toggle its activation set with the trigger's, all others
+// set the trigger's bits (no clearing, also not for AntiPad). Returns whether the rooms must be swapped: a complete
+// set wants them swapped, anything less normal; a one-shot trigger completing the set locks the state. A locked
+// state asks for nothing.
+[[nodiscard]] bool applyFlipMapCommand(floordata::ActivationState& flipState, const floordata::ActivationState& trigger,
+  floordata::TriggerType triggerType, bool roomsSwapped);
+
+// The activation-set part of activating an object: nothing for a locked (one-shot) state; otherwise the timer takes
+// the trigger's timeout and the set changes (Switch toggles, AntiPad clears, others set), logged at trace severity
+// with the object's name; a complete set is locked by a one-shot trigger. Returns whether the set is complete.
+[[nodiscard]] bool applyActivation(floordata::ActivationState& objectState, core::Frame& timer,
+  const floordata::ActivationState& trigger, floordata::TriggerType triggerType, const std::string& objectName);
+
+// One level run. Neither copied nor moved; main thread only (the fade of effect 9 runs on the audio device's updater
+// thread and only flags its end to the next tick).
+class World final
+  : public CameraWorld
+  , public SkeletalModelWorld
+  , public AudioWorld
+  , public PickupReplacer
+  , public DynamicLightsSource
+{
+public:
+  using ItemTitles = std::map<std::string, std::map<QX1ItemId, std::string>>;
+
+  // Builds the level run in a fixed order: audio engine and samples, geometry (or the cached one), pre-flight checks,
+  // boxes and zones, rooms with their static meshes and scene nodes, cinematic frames, camera sinks, sector links,
+  // the camera controller, the sound sources and the secret count; then the font and the ambient track.
+  //
+  // Levels whose data would break the run later are refused with std::runtime_error naming the level file: zone
+  // lists of another length than the boxes, a box overlap, alternate room or sample offset out of range, a sector
+  // floor-data sequence running past the floor data, a bad secret command. A level without the FontGraphics sprite
+  // sequence throws std::out_of_range. fromSave: the objects are not created (a savegame is read next).
+  World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> level, std::string title,
+    std::optional<QX1TrackId> ambientTrack, bool useAlternativeVesk, ItemTitles itemTitles,
+    std::shared_ptr<Player> player, std::shared_ptr<Player> initialLevelStartPlayer, bool fromSave,
+    std::shared_ptr<WorldGeometry> cachedGeometry, const std::filesystem::path& levelPath);
+  ~World() override;
+  World(const World&) = delete;
+  World(World&&) = delete;
+  World& operator=(const World&) = delete;
+  World& operator=(World&&) = delete;
+
+  // ticks
+
+  // One game tick: update, particles changing rooms, the active effect and the underwater filter, water-bed bubbles,
+  // then the camera's tick.
+  void gameTick(bool godMode);
+  // The object and presentation part of a tick: low-health strength, animated textures, pickup notifications,
+  // finished voices.
+  void update(bool godMode);
+  // One step of the cinematic camera; false when the frames are used up.
+  bool cinematicTick();
+
+  // global effects and rooms
+
+  // Runs global effect id once; object: the animating object, or null. An id above 16 is logged and ignored.
+  void runEffect(std::size_t id);
+  [[nodiscard]] const std::optional<std::size_t>& getActiveEffect() const noexcept
+  {
+    return m_activeEffect;
+  }
+  [[nodiscard]] core::Frame getEffectTimer() const noexcept
+  {
+    return m_effectTimer;
+  }
+  // Sets (or clears) the effect that runs every tick, with its timer at 0.
+  void setActiveEffect(std::optional<std::size_t> effect) noexcept
+  {
+    m_activeEffect = effect;
+    m_effectTimer = core::Frame{0};
+  }
+  // Exchanges every room that has an alternate room with it.
+  void swapAllRooms();
+  [[nodiscard]] bool roomsAreSwapped() const noexcept
+  {
+    return m_roomsAreSwapped;
+  }
+  // Plays the sound sources of the current swap state and pauses the others.
+  void updateStaticSoundEffects();
+  // Lights gathered again and the sectors' rooms above and below re-linked (after swapping or loading).
+  void connectSectors();
+
+  // triggers
+
+  // Runs the floor-data entry (a Death or CommandSequence chunk header, may be null) that the floor query found
+  // under the player (isHeavy false) or a heavy object (isHeavy true).
+  void handleCommandSequence(const floordata::FloorDataValue* floorData, bool isHeavy);
+  [[nodiscard]] const std::bitset<16>& getSecretsFound() const noexcept
+  {
+    return m_secretsFound;
+  }
+  [[nodiscard]] std::array<floordata::ActivationState, 10>& getMapFlipActivationStates() noexcept
+  {
+    return m_mapFlipActivationStates;
+  }
+
+  // pickups and titles
+
+  // A notification of the sprite added in this tick takes the new count; otherwise a new one is appended.
+  void addPickupWidget(const Sprite& sprite, uint64_t count);
+  [[nodiscard]] const std::vector<PickupWidget>& getPickupWidgets() const noexcept
+  {
+    return m_pickupWidgets;
+  }
+  // The item's title in the engine's language, else in "en_GB", else nothing.
+  [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const;
+
+  // accessors
+
+  [[nodiscard]] const std::vector<Room>& getRooms() const override
+  {
+    return m_rooms;
+  }
+  [[nodiscard]] std::vector<Room>& getRooms()
+  {
+    return m_rooms;
+  }
+  [[nodiscard]] const std::vector<Box>& getBoxes() const noexcept
+  {
+    return m_boxes;
+  }
+  [[nodiscard]] std::vector<CameraSink>& getCameraSinks() override
+  {
+    return m_cameraSinks;
+  }
+  [[nodiscard]] std::span<const CinematicFrame> getCinematicFrames() const override
+  {
+    return m_cinematicFrames;
+  }
+  [[nodiscard]] const std::vector<floordata::FloorDataValue>& getFloorData() const noexcept
+  {
+    return m_floorData;
+  }
+  [[nodiscard]] WorldGeometry& getWorldGeometry() const
+  {
+    gsl_Assert(m_worldGeometry != nullptr);
+    return *m_worldGeometry;
+  }
+  [[nodiscard]] Player& getPlayer() const
+  {
+    gsl_Expects(m_player != nullptr);
+    return *m_player;
+  }
+  [[nodiscard]] const std::shared_ptr<Player>& getInitialLevelStartPlayer() const noexcept
+  {
+    return m_initialLevelStartPlayer;
+  }
+  [[nodiscard]] WorldEngine& getEngine() const noexcept
+  {
+    return *m_engine;
+  }
+  [[nodiscard]] AudioEngine& getAudioEngine() const noexcept
+  {
+    return *m_audioEngine;
+  }
+  [[nodiscard]] CameraController& getCameraController() const
+  {
+    gsl_Assert(m_cameraController != nullptr);
+    return *m_cameraController;
+  }
+  [[nodiscard]] const std::string& getTitle() const noexcept
+  {
+    return m_title;
+  }
+  [[nodiscard]] std::size_t getTotalSecrets() const noexcept
+  {
+    return m_totalSecrets;
+  }
+  [[nodiscard]] bool levelFinished() const noexcept
+  {
+    return m_levelFinished;
+  }
+  [[nodiscard]] float getLowHealthStrength() const noexcept
+  {
+    return m_lowHealthStrength;
+  }
+  [[nodiscard]] core::Frame getGhostFrame() const noexcept
+  {
+    return m_ghostFrame;
+  }
+  void nextGhostFrame() noexcept
+  {
+    m_ghostFrame += core::Frame{1};
+  }
+  [[nodiscard]] const std::filesystem::path& getLevelFilename() const noexcept
+  {
+    return m_levelFilename;
+  }
+
+  // CameraWorld
+  [[nodiscard]] core::Length getFloorHeight(
+    gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const override;
+  [[nodiscard]] core::Length getCeilingHeight(
+    gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const override;
+  [[nodiscard]] std::pair<bool, Location> traceLineOfSight(
+    const Location& start, const core::GenericVec<core::Length>& goal) const override;
+  [[nodiscard]] std::shared_ptr<objects::Object> getObject(uint16_t id) const override;
+  [[nodiscard]] std::shared_ptr<objects::Object> getPlayerObject() const override;
+  [[nodiscard]] CameraSubject getSubject(const objects::Object& object) const override;
+  [[nodiscard]] bool isAlreadyLookedAt(const objects::Object& object) const override;
+  void setAlreadyLookedAt(objects::Object& object) override;
+  [[nodiscard]] core::QXRotationXY& getPlayerHeadRotation() override;
+  [[nodiscard]] core::QXRotationXY& getPlayerTorsoRotation() override;
+  [[nodiscard]] core::QXRotationXY getPlayerWeaponTargetVector() const override;
+
+  // SkeletalModelWorld
+  [[nodiscard]] const AnimationTables& getAnimationTables() const override;
+  [[nodiscard]] const SkeletalModelType* findAnimatedModelForType(core::TypeId type) const override;
+  [[nodiscard]] core::TypeId find(const SkeletalModelType& model) const override;
+  [[nodiscard]] std::unique_ptr<SkeletalMeshMerge> startSkeletalMeshMerge() const override;
+  [[nodiscard]] bool getAnimSmoothing() const override;
+  [[nodiscard]] int getLightingMode() const override;
+
+  // AudioWorld
+  [[nodiscard]] std::optional<VeskStateId> getPlayerAnimState() const override;
+  void finishLevel() override
+  {
+    m_levelFinished = true;
+  }
+
+  // PickupReplacer
+  void replaceItemSprites(QX1ItemId source, QX1ItemId target) override;
+
+  // DynamicLightsSource
+  [[nodiscard]] Lights getPlayerDynamicLights() const override;
+
+private:
+  // The engine's registration for the world's life; also undone when a later construction step throws.
+  class Registration final
+  {
+  public:
+    Registration(WorldEngine& engine, World& world);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+  private:
+    WorldEngine& m_engine;
+    World& m_world;
+  };
+
+  void initLevel(loader::file::level::Level& level, bool fromSave);
+  void preFlightChecks(const loader::file::level::Level& level) const;
+  void initBoxes(const loader::file::level::Level& level);
+  void initRooms(const loader::file::level::Level& level);
+  void initCameraController();
+  void initSoundSources(const loader::file::level::Level& level);
+  void countSecrets();
+  [[nodiscard]] RoomSceneSetup makeRoomSceneSetup();
+  [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const;
+
+  void playSoundEffect(QX1SoundEffect id);
+  void playSoundEffectAt(QX1SoundEffect id, const glm::vec3& position);
+  void runFlowingWater();
+  void runStairsToSlope();
+  void runFlicker();
+  void swapWithAlternate(Room& room, Room& alternate);
+  void awardSecret(std::size_t secret);
+
+  gsl_lite::not_null<WorldEngine*> m_engine;
+  std::filesystem::path m_levelFilename;
+  std::unique_ptr<AudioEngine> m_audioEngine;
+  std::unique_ptr<CameraController> m_cameraController;
+  core::Frame m_effectTimer{0};
+  std::optional<std::size_t> m_activeEffect;
+  std::shared_ptr<audio::Voice> m_globalSoundEffect;
+  // set by the end of effect 9's fade on the audio thread, acted on by the next tick
+  std::shared_ptr<std::atomic<bool>> m_stopFlowingAir = std::make_shared<std::atomic<bool>>(false);
+  bool m_roomsAreSwapped = false;
+  bool m_levelFinished = false;
+  std::vector<PositionalEmitter> m_positionalEmitters;
+  std::bitset<16> m_secretsFound;
+  std::array<floordata::ActivationState, 10> m_mapFlipActivationStates{};
+  std::string m_title;
+  std::size_t m_totalSecrets = 0;
+  ItemTitles m_itemTitles;
+  int32_t m_textureAnimationTicks = 0;
+  std::vector<PickupWidget> m_pickupWidgets;
+  std::shared_ptr<Player> m_player;
+  std::shared_ptr<Player> m_initialLevelStartPlayer;
+  std::vector<floordata::FloorDataValue> m_floorData;
+  std::vector<uint8_t> m_samplesData;
+  std::shared_ptr<WorldGeometry> m_worldGeometry;
+  std::vector<Box> m_boxes;
+  std::vector<Room> m_rooms;
+  std::vector<CinematicFrame> m_cinematicFrames;
+  std::vector<CameraSink> m_cameraSinks;
+  std::vector<StaticSoundEffect> m_staticSoundEffects;
+  core::Frame m_ghostFrame{0};
+  float m_lowHealthStrength = 0;
+  std::optional<Registration> m_registration;
+};
+} // namespace engine::world
