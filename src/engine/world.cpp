@@ -348,7 +348,8 @@ void World::updateStaticSoundEffects()
 
 std::optional<std::string> World::getItemTitle(QX1ItemId type) const
 {
-  for(const auto& language : {m_engine->getLocaleWithoutEncoding(), std::string{"en_GB"}})
+  const auto locale = m_engine->getLocale();
+  for(const auto& language : {locale.substr(0, locale.find('.')), std::string{"en_GB"}})
   {
     if(const auto titles = m_itemTitles.find(language); titles != m_itemTitles.end())
     {

@@ -84,8 +84,8 @@ public:
   [[nodiscard]] virtual const GameplayRules& getGameplayRules() const = 0;
   // The game flow's asset root inside the user data folder's "data": the root of soundtrack files.
   [[nodiscard]] virtual std::filesystem::path getAssetDataPath() const = 0;
-  // The locale's name up to its first '.'.
-  [[nodiscard]] virtual std::string getLocaleWithoutEncoding() const = 0;
+  // The engine's locale name, such as "de_DE.UTF-8".
+  [[nodiscard]] virtual std::string getLocale() const = 0;
   // The running game flow's soundtracks.
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
   // What building a level's geometry needs: the material manager, the texture cache folder, the texture pack, the
@@ -246,6 +246,10 @@ public:
   }
   // Plays the sound sources of the current swap state and pauses the others.
   void updateStaticSoundEffects();
+  [[nodiscard]] const std::vector<StaticSoundEffect>& getStaticSoundEffects() const noexcept
+  {
+    return m_staticSoundEffects;
+  }
   // Lights gathered again and the sectors' rooms above and below re-linked (after swapping or loading).
   void connectSectors();
 
@@ -271,7 +275,7 @@ public:
   {
     return m_pickupWidgets;
   }
-  // The item's title in the engine's language, else in "en_GB", else nothing.
+  // The item's title in the engine's language (its locale up to the first '.'), else in "en_GB", else nothing.
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const;
 
   // accessors

@@ -1,0 +1,442 @@
+// Building a world from kit levels, its pre-flight checks and refusals, ticking, global effects, room swapping,
+// item titles and the trigger runner's commands.
+#include "audio/voice.h"
+#include "loader/file/level/level.h"
+#include "support/logcapture.h"
+#include "worldtesting.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace worldtest
+{
+namespace
+{
+using engine::world::World;
+using Severity = boost::log::trivial::severity_level;
+
+constexpr uint16_t SoundId = 4;
+
+// Two rooms at the same place, the second the first's alternate; a box; sectors awarding secrets 3 (twice) and 5;
+// a camera; with sounds four sound sources with the flip flags 0x40, 0x80, 0xC0 and 0.
+LevelBuilder kitLevel(bool withSounds)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 5, 5);
+  const auto alternate = b.addRoom(0, 0, 5, 5, -256, -2048);
+  b.setAlternate(room, alternate);
+  (void)b.addBox(room, 1, 1, 3, 3);
+  b.room(room).sector(1, 1).floorData.trigger(TriggerType::Trigger, triggerSetup(), {command(Opcode::Secret, 3)});
+  b.room(room).sector(2, 2).floorData.trigger(
+    TriggerType::Pad, triggerSetup(), {command(Opcode::Secret, 3), command(Opcode::Secret, 5)});
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  if(withSounds)
+  {
+    b.addSample(levelfile::wavFile(std::vector<uint8_t>(22050, 128)));
+    b.addSoundEffect(SoundId, {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
+    for(const uint16_t flags : {0x40, 0x80, 0xC0, 0x00})
+      b.addSoundSource({{2048, -512, 2048}, SoundId, flags});
+  }
+  return b;
+}
+
+// The sound effects asked for since the last call: the level has none, so each one is logged as not found.
+std::vector<std::string> takeSounds(testsupport::LogCapture& log)
+{
+  std::vector<std::string> sounds;
+  for(const auto& message : log.messages(Severity::warning))
+    if(message.starts_with("Sound effect "))
+      sounds.emplace_back(message.substr(13, message.size() - 13 - 10));
+  log.clear();
+  return sounds;
+}
+
+// What a tick does with the active effect.
+void runActiveEffect(World& world)
+{
+  if(world.getActiveEffect().has_value())
+    world.runEffect(*world.getActiveEffect());
+}
+} // namespace
+
+TEST_F(WorldTest, EveryGenerationBuildsAndTicks)
+{
+  for(const auto generation :
+    {Generation::Qx1, Generation::Qx2, Generation::Qx3, Generation::Qx4, Generation::Qx5})
+  {
+    SCOPED_TRACE(static_cast<int>(generation));
+    standIn->loadingScreens.clear();
+    auto& w = build(kitLevel(true), generation);
+
+    EXPECT_EQ(w.getRooms().size(), 2u);
+    EXPECT_EQ(w.getBoxes().size(), 1u);
+    EXPECT_EQ(w.getCameraSinks().size(), 1u);
+    EXPECT_EQ(w.getTotalSecrets(), 2u);
+    EXPECT_EQ(w.getRooms()[0].alternateRoom, &w.getRooms()[1]);
+    ASSERT_NE(w.getRooms()[0].node, nullptr);
+    EXPECT_EQ(w.getRooms()[0].node->getParent(), standIn->root.get());
+    EXPECT_EQ(standIn->cachedGeometry.get(), &w.getWorldGeometry());
+    EXPECT_EQ(standIn->cachedPath, "levels/test.phd");
+    EXPECT_EQ(standIn->liveWorlds, std::set<World*>{&w});
+    ASSERT_NE(standIn->qxFont, nullptr);
+    EXPECT_EQ(standIn->qxFont->getGlyphCount(), static_cast<std::size_t>(FontGlyphCount));
+    EXPECT_NE(std::find(standIn->loadingScreens.begin(), standIn->loadingScreens.end(), "Test \xc3\x9c" "bung"),
+      standIn->loadingScreens.end());
+
+    // the flicker effect swaps the rooms on the way
+    w.setActiveEffect(16);
+    for(int tick = 0; tick < 300; ++tick)
+    {
+      w.update(false);
+      runActiveEffect(w);
+    }
+    EXPECT_FALSE(w.getActiveEffect().has_value());
+    EXPECT_TRUE(w.roomsAreSwapped());
+  }
+  world.reset();
+  EXPECT_TRUE(standIn->liveWorlds.empty());
+}
+
+TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)
+{
+  auto b = kitLevel(false);
+  const auto item = [&](int32_t x, int32_t y, int32_t z, uint16_t room)
+  { return b.addItem(levelfile::ItemData{0, room, {x, y, z}}); };
+  item(1024, 0, 1536, 0);  // inside
+  item(1023, 0, 1536, 0);  // in the first column
+  item(1536, 0, 4096, 0);  // in the last row
+  item(1536, 256, 1536, 0); // below the room
+  item(1536, -3072, 1536, 0); // above the room
+  item(1536, 0, 1536, 2);  // no such room
+
+  testsupport::LogCapture log;
+  build(b);
+  EXPECT_EQ(log.messages(Severity::fatal), std::vector<std::string>{"invalid item #5(Vesk): invalid room 2"});
+  EXPECT_EQ(log.messages(Severity::warning),
+    (std::vector<std::string>{"invalid item #1(Vesk): horizontally out of bounds",
+      "invalid item #2(Vesk): horizontally out of bounds", "invalid item #3(Vesk): vertically too low - 256u > 0u",
+      "invalid item #4(Vesk): vertically too high - -3072u < -2048u"}));
+  const auto info = log.messages(Severity::info);
+  for(const auto* text : {"Loading samples...", "Pre-flight checks for TEST", "Post-processing data structures for TEST",
+        "Counting secrets...", "Found 2 secrets"})
+    EXPECT_NE(std::find(info.begin(), info.end(), text), info.end()) << text;
+}
+
+TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
+{
+  struct Case
+  {
+    const char* name;
+    void (*damage)(loader::file::level::Level&);
+    const char* message;
+  };
+  const Case cases[] = {
+    {"zones", [](loader::file::level::Level& l) { l.m_alternateZones.groundZone2.emplace_back(1); },
+      "the alternate zone list groundZone2 has 2 entries for 1 boxes"},
+    {"overlap", [](loader::file::level::Level& l)
+      {
+        l.m_overlaps = {0x8000 | 7};
+        l.m_boxes[0].overlapIndex = 0;
+      },
+      "invalid vector subscript"},
+    {"sample offset", [](loader::file::level::Level& l) { l.m_sampleIndices.push_back(1u << 30); },
+      "sample offset 1073741824 past the sample data (0 bytes)"},
+    {"secret", [](loader::file::level::Level& l)
+      {
+        // the Secret command of sector (1, 1): trigger header, setup word, command
+        const auto index = l.m_rooms[0].sectors[1 + 1 * 5].floorDataIndex;
+        l.m_floorData.at(index + 2u) = static_cast<uint16_t>(0x8000u | (10u << 10) | 16u);
+      },
+      "invalid bitset position"},
+  };
+  for(const auto& c : cases)
+  {
+    auto level = load(kitLevel(false));
+    c.damage(*level);
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+      ADD_FAILURE() << c.name << ": built";
+    }
+    catch(const std::exception& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, c.message) << c.name;
+    }
+    EXPECT_TRUE(log.contains(std::string{"cannot be played: "} + c.message)) << c.name;
+    EXPECT_TRUE(standIn->liveWorlds.empty()) << c.name;
+  }
+
+  auto noFont = kitLevel(false);
+  noFont.setFontGlyphs(0);
+  EXPECT_THROW(build(noFont), std::out_of_range);
+  EXPECT_TRUE(standIn->liveWorlds.empty());
+}
+
+TEST_F(WorldTest, SwappingTwiceRestoresRoomsAndSounds)
+{
+  auto& w = build(kitLevel(true));
+  auto& rooms = w.getRooms();
+  const auto nodes = std::pair{rooms[0].node, rooms[1].node};
+  rooms[1].node->setVisible(false);
+
+  // per sound source (flags 0x40, 0x80, 0xC0, 0): playing in the normal and in the swapped state
+  const auto playing = [&w]
+  {
+    std::vector<bool> result;
+    for(const auto& effect : w.getStaticSoundEffects())
+    {
+      const auto voice = effect.voice.lock();
+      result.push_back(voice != nullptr && !voice->isPaused() && voice->isLooping());
+    }
+    return result;
+  };
+  EXPECT_EQ(playing(), (std::vector<bool>{false, true, true, false}));
+
+  w.swapAllRooms();
+  EXPECT_TRUE(w.roomsAreSwapped());
+  EXPECT_EQ(rooms[0].physicalId, 1u);
+  EXPECT_EQ(rooms[0].node, nodes.second);
+  EXPECT_TRUE(rooms[0].node->isVisible());
+  EXPECT_FALSE(rooms[1].node->isVisible());
+  EXPECT_EQ(rooms[0].alternateRoom, &rooms[1]);
+  EXPECT_EQ(rooms[1].alternateRoom, nullptr);
+  EXPECT_EQ(rooms[0].sectors[12].floorHeight.get(), -256);
+  EXPECT_EQ(playing(), (std::vector<bool>{true, false, true, false}));
+
+  w.swapAllRooms();
+  EXPECT_FALSE(w.roomsAreSwapped());
+  EXPECT_EQ(rooms[0].physicalId, 0u);
+  EXPECT_EQ(rooms[0].node, nodes.first);
+  EXPECT_TRUE(rooms[0].node->isVisible());
+  EXPECT_FALSE(rooms[1].node->isVisible());
+  EXPECT_EQ(rooms[0].sectors[12].floorHeight.get(), 0);
+  EXPECT_EQ(playing(), (std::vector<bool>{false, true, true, false}));
+}
+
+TEST_F(WorldTest, EffectTimelines)
+{
+  auto& w = build(kitLevel(false));
+  testsupport::LogCapture log;
+
+  struct Case
+  {
+    std::size_t effect;
+    // tick -> sounds
+    std::map<int, std::vector<std::string>> sounds;
+    // ticks until the effect ended
+    int duration;
+  };
+  const Case cases[] = {
+    {5,
+      {{0, {"Explosion"}}, {3, {"Boulder"}}, {20, {"BigFloorImpact"}}, {35, {"Explosion"}}, {50, {"BigFloorImpact"}},
+        {70, {"BigFloorImpact"}}},
+      105},
+    {8, {{4, {"Clank"}}}, 5},
+    {15, {{0, {"SecretFound"}}, {54, {"VeskFallIntoWater"}}}, 55},
+    {7, {{0, {"GlassyFlow"}}}, 1},
+    {11, {{0, {"LowPitchedSettling"}}}, 1},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.effect);
+    w.setActiveEffect(c.effect);
+    takeSounds(log);
+    std::map<int, std::vector<std::string>> heard;
+    int tick = 0;
+    for(; w.getActiveEffect().has_value() && tick < 1000; ++tick)
+    {
+      runActiveEffect(w);
+      if(auto sounds = takeSounds(log); !sounds.empty())
+        heard[tick] = std::move(sounds);
+    }
+    EXPECT_EQ(heard, c.sounds);
+    EXPECT_EQ(tick, c.duration);
+  }
+  EXPECT_EQ(w.getCameraController().getShakeAmplitude().get(), -75);
+
+  // the flicker swaps five times, so unswapped rooms end swapped
+  w.setActiveEffect(16);
+  int ticks = 0;
+  for(; w.getActiveEffect().has_value(); ++ticks)
+    runActiveEffect(w);
+  EXPECT_EQ(ticks, 127);
+  const auto info = log.messages(Severity::info);
+  EXPECT_EQ(std::count(info.begin(), info.end(), "Swapping rooms"), 5);
+  EXPECT_TRUE(w.roomsAreSwapped());
+
+  log.clear();
+  w.runEffect(17);
+  EXPECT_EQ(log.messages(Severity::warning), std::vector<std::string>{"Unhandled effect: 17"});
+  w.runEffect(4);
+  EXPECT_TRUE(w.levelFinished());
+}
+
+TEST_F(WorldTest, ItemTitlesByLocale)
+{
+  using engine::QX1ItemId;
+  World::ItemTitles titles{{"de_DE", {{QX1ItemId::Key1, "Schlüssel"}}},
+    {"en_GB", {{QX1ItemId::Key1, "Key"}, {QX1ItemId::Puzzle1, "Puzzle"}}}};
+  standIn->locale = "de_DE.UTF-8";
+  auto& w = build(kitLevel(false), Generation::Qx1, false, titles);
+  EXPECT_EQ(w.getItemTitle(QX1ItemId::Key1), "Schlüssel");
+  EXPECT_EQ(w.getItemTitle(QX1ItemId::Puzzle1), "Puzzle");
+  EXPECT_EQ(w.getItemTitle(QX1ItemId::Key2), std::nullopt);
+  standIn->locale = "fr_FR";
+  EXPECT_EQ(w.getItemTitle(QX1ItemId::Key1), "Key");
+}
+
+TEST_F(WorldTest, PickupNotificationsMergeWithinATick)
+{
+  auto& w = build(kitLevel(false));
+  const auto& sprites = w.getWorldGeometry().getSprites();
+  ASSERT_GE(sprites.size(), 2u);
+  w.addPickupWidget(sprites[0], 1);
+  w.addPickupWidget(sprites[0], 2);
+  w.addPickupWidget(sprites[1], 1);
+  ASSERT_EQ(w.getPickupWidgets().size(), 2u);
+  EXPECT_EQ(w.getPickupWidgets()[0].count, 2u);
+  w.update(false);
+  w.addPickupWidget(sprites[0], 3);
+  EXPECT_EQ(w.getPickupWidgets().size(), 3u);
+  for(int tick = 0; tick < 75; ++tick)
+    w.update(false);
+  EXPECT_EQ(w.getPickupWidgets().size(), 1u);
+  w.update(false);
+  EXPECT_TRUE(w.getPickupWidgets().empty());
+}
+
+TEST_F(WorldTest, TriggerCommands)
+{
+  auto& w = build(kitLevel(false));
+  using engine::floordata::FloorDataValue;
+  constexpr FloorDataValue Last = 0x8000;
+  const auto header = [](TriggerType type, bool last = true)
+  { return static_cast<FloorDataValue>(4u | (static_cast<unsigned>(type) << 8) | (last ? Last : 0)); };
+  const auto run = [&w](std::vector<FloorDataValue> words, bool heavy = false)
+  { w.handleCommandSequence(words.data(), heavy); };
+  const auto full = triggerSetup();
+
+  // a complete flip map swaps once; the same trigger again leaves the rooms swapped
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipMap, 2) | Last)});
+  EXPECT_TRUE(w.roomsAreSwapped());
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipMap, 2) | Last)});
+  EXPECT_TRUE(w.roomsAreSwapped());
+  // FlipOff of a complete map swaps back, FlipOn of an incomplete one does nothing
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipOff, 2) | Last)});
+  EXPECT_FALSE(w.roomsAreSwapped());
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipOn, 3) | Last)});
+  EXPECT_FALSE(w.roomsAreSwapped());
+  // a flip map number past the maps is ignored by FlipOn and FlipOff
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipOn, 12) | Last)});
+  EXPECT_FALSE(w.roomsAreSwapped());
+
+  // a flip effect starts only with a swap
+  run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::FlipEffect, 5) | Last)});
+  EXPECT_FALSE(w.getActiveEffect().has_value());
+  run({header(TriggerType::Trigger), full, command(Opcode::FlipEffect, 5),
+    static_cast<FloorDataValue>(command(Opcode::FlipMap, 4) | Last)});
+  EXPECT_EQ(w.getActiveEffect(), 5u);
+  EXPECT_EQ(w.getEffectTimer().get(), 0);
+
+  // a secret counts once and plays the secret track once
+  for(int i = 0; i < 2; ++i)
+    run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::Secret, 3) | Last)});
+  EXPECT_TRUE(w.getSecretsFound().test(3));
+  EXPECT_EQ(player->secrets, 1u);
+  EXPECT_EQ(std::count(standIn->soundtracks.asked.begin(), standIn->soundtracks.asked.end(), engine::QX1TrackId::Secret),
+    1);
+  EXPECT_THROW(
+    run({header(TriggerType::Trigger), full, static_cast<FloorDataValue>(command(Opcode::Secret, 16) | Last)}),
+    std::out_of_range);
+
+  // heavy objects run Heavy triggers only, players never do; Dummy never runs
+  const auto endLevel = static_cast<FloorDataValue>(command(Opcode::EndLevel, 0) | Last);
+  run({header(TriggerType::Trigger), full, endLevel}, true);
+  run({header(TriggerType::Heavy), full, endLevel}, false);
+  run({header(TriggerType::Dummy), full, endLevel}, false);
+  // a death chunk before the trigger (the heavy object does not burn)
+  run({5, header(TriggerType::Trigger), full, endLevel}, true);
+  EXPECT_FALSE(w.levelFinished());
+  run({5, header(TriggerType::Heavy), full, endLevel}, true);
+  EXPECT_TRUE(w.levelFinished());
+}
+
+TEST(FlipMapCommand, SetsOrTogglesAndLocks)
+{
+  using engine::floordata::ActivationState;
+  using engine::floordata::TriggerType;
+  const auto state = [](unsigned long bits, bool oneshot = false)
+  {
+    ActivationState s;
+    s.activationSet = ActivationState::ActivationSet{bits};
+    s.oneshot = oneshot;
+    return s;
+  };
+  struct Case
+  {
+    const char* name;
+    ActivationState flip;
+    ActivationState trigger;
+    TriggerType type;
+    bool swapped;
+    bool swap;
+    unsigned long bitsAfter;
+    bool oneshotAfter;
+  };
+  const Case cases[] = {
+    {"completes", state(0b00111), state(0b11000), TriggerType::Trigger, false, true, 31, false},
+    {"complete while swapped", state(31), state(31), TriggerType::Trigger, true, false, 31, false},
+    {"incomplete while swapped", state(0), state(0b00011), TriggerType::Pad, true, true, 3, false},
+    {"switch toggles off", state(31), state(31), TriggerType::Switch, true, true, 0, false},
+    {"antipad sets", state(0b00100), state(0b00011), TriggerType::AntiPad, false, false, 7, false},
+    {"oneshot locks", state(0b01111), state(0b10000, true), TriggerType::Trigger, false, true, 31, true},
+    {"locked", state(0b00001, true), state(31), TriggerType::Trigger, false, false, 1, true},
+  };
+  for(const auto& c : cases)
+  {
+    auto flip = c.flip;
+    EXPECT_EQ(engine::world::applyFlipMapCommand(flip, c.trigger, c.type, c.swapped), c.swap) << c.name;
+    EXPECT_EQ(flip.activationSet.to_ulong(), c.bitsAfter) << c.name;
+    EXPECT_EQ(flip.oneshot, c.oneshotAfter) << c.name;
+  }
+}
+
+TEST(ObjectActivation, SetsClearsTogglesAndLocks)
+{
+  using engine::floordata::ActivationState;
+  using engine::floordata::TriggerType;
+  const auto trigger = [](unsigned long bits, int32_t timeout, bool oneshot = false)
+  {
+    ActivationState s;
+    s.activationSet = ActivationState::ActivationSet{bits};
+    s.timeout = core::Frame{timeout};
+    s.oneshot = oneshot;
+    return s;
+  };
+
+  testsupport::LogCapture log;
+  ActivationState object;
+  object.activationSet = ActivationState::ActivationSet{0b00111};
+  core::Frame timer{0};
+  // AntiPad 00011 on 00111 leaves 00100
+  EXPECT_FALSE(engine::world::applyActivation(object, timer, trigger(0b00011, 60), TriggerType::AntiPad, "#1 Door"));
+  EXPECT_EQ(object.activationSet.to_ulong(), 0b00100u);
+  EXPECT_EQ(timer.get(), 60);
+  EXPECT_EQ(log.messages(Severity::trace), std::vector<std::string>{"Object #1 Door activation changed to 00100"});
+
+  // two switch triggers with the same bits: the first completes, the second toggles them off again
+  object.activationSet.reset();
+  EXPECT_TRUE(engine::world::applyActivation(object, timer, trigger(31, 1), TriggerType::Switch, "#1 Door"));
+  EXPECT_FALSE(engine::world::applyActivation(object, timer, trigger(31, 1), TriggerType::Switch, "#1 Door"));
+  EXPECT_TRUE(object.activationSet.none());
+
+  // a one-shot completion locks bits and timer for good
+  EXPECT_TRUE(engine::world::applyActivation(object, timer, trigger(31, 30, true), TriggerType::Trigger, "#1 Door"));
+  EXPECT_TRUE(object.oneshot);
+  EXPECT_FALSE(engine::world::applyActivation(object, timer, trigger(31, 90), TriggerType::Switch, "#1 Door"));
+  EXPECT_EQ(object.activationSet.to_ulong(), 31u);
+  EXPECT_EQ(timer.get(), 30);
+}
+} // namespace worldtest

@@ -1,0 +1,191 @@
+// A world built from a kit level on the headless engine, with a stand-in for the engine run that records what the
+// world asks of it.
+#pragma once
+
+#include "engine/audioengine.h"
+#include "engine/engineconfig.h"
+#include "engine/gameplayrules.h"
+#include "engine/player.h"
+#include "engine/world.h"
+#include "render/scene/node.h"
+#include "ui/qxfont.h"
+#include "support/testworld/headless.h"
+#include "support/testworld/levelbuilder.h"
+#include "support/tempdir.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace worldtest
+{
+using namespace testsupport::testworld;
+namespace levelfile = testsupport::levelfile;
+
+// The game flow's soundtracks: none defined; records every track asked for.
+class RecordingSoundtracks final : public engine::SoundtrackList
+{
+public:
+  [[nodiscard]] std::optional<Track> findTrack(engine::QX1TrackId id) const override
+  {
+    asked.emplace_back(id);
+    return std::nullopt;
+  }
+  [[nodiscard]] std::filesystem::path getFirstValidAlternative(
+    engine::QX1TrackId /*id*/, const std::filesystem::path& /*root*/) const override
+  {
+    throw std::runtime_error{"no valid alternative found"};
+  }
+
+  mutable std::vector<engine::QX1TrackId> asked;
+};
+
+class StandInEngine final : public engine::world::WorldEngine
+{
+public:
+  explicit StandInEngine(HeadlessEngine& headless)
+      : m_headless{headless}, m_userData{testsupport::freshTempDir("qe-world-run")}
+  {
+  }
+
+  [[nodiscard]] const engine::EngineConfig& getEngineConfig() const override
+  {
+    return config;
+  }
+  [[nodiscard]] const engine::GameplayRules& getGameplayRules() const override
+  {
+    return rules;
+  }
+  [[nodiscard]] std::filesystem::path getAssetDataPath() const override
+  {
+    return m_userData / "data";
+  }
+  [[nodiscard]] std::string getLocale() const override
+  {
+    return locale;
+  }
+  [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
+  {
+    return soundtracks;
+  }
+  [[nodiscard]] engine::world::WorldGeometrySetup getWorldGeometrySetup() override
+  {
+    return {gsl_lite::make_not_null(m_headless.getMaterialManager().get().get()), [] { return 0; }, m_userData,
+      "test", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, 256};
+  }
+  void setCachedWorldGeometry(const std::filesystem::path& levelPath,
+    const gsl_lite::not_null<std::shared_ptr<engine::world::WorldGeometry>>& geometry) override
+  {
+    cachedPath = levelPath;
+    cachedGeometry = geometry.get();
+  }
+  void registerWorld(engine::world::World& world) override
+  {
+    liveWorlds.emplace(&world);
+  }
+  void unregisterWorld(engine::world::World& world) noexcept override
+  {
+    liveWorlds.erase(&world);
+  }
+  void resetSaveReminder() override
+  {
+    ++saveReminderResets;
+  }
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const override
+  {
+    return m_headless.getSoundEngine();
+  }
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const override
+  {
+    return m_headless.getCamera();
+  }
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const override
+  {
+    return root;
+  }
+  [[nodiscard]] render::material::MaterialManager& getMaterialManager() const override
+  {
+    return *m_headless.getMaterialManager();
+  }
+  void drawLoadingScreen(const std::string& text) override
+  {
+    loadingScreens.emplace_back(text);
+  }
+  void setQxFont(std::unique_ptr<ui::QXFont> font) override
+  {
+    qxFont = std::move(font);
+  }
+  void clearScreenOverlay() override
+  {
+    ++overlayClears;
+  }
+
+  engine::EngineConfig config;
+  engine::GameplayRules rules;
+  std::string locale = "en_GB.UTF-8";
+  RecordingSoundtracks soundtracks;
+  std::filesystem::path cachedPath;
+  std::shared_ptr<engine::world::WorldGeometry> cachedGeometry;
+  std::set<engine::world::World*> liveWorlds;
+  int saveReminderResets = 0;
+  int overlayClears = 0;
+  std::vector<std::string> loadingScreens;
+  std::unique_ptr<ui::QXFont> qxFont;
+  gsl_lite::not_null<std::shared_ptr<render::scene::Node>> root{
+    gsl_lite::make_shared<render::scene::Node>("root")};
+
+private:
+  HeadlessEngine& m_headless;
+  std::filesystem::path m_userData;
+};
+
+// A world on the headless engine per test.
+class WorldTest : public HeadlessTest
+{
+protected:
+  void SetUp() override
+  {
+    HeadlessTest::SetUp();
+    if(IsSkipped())
+      return;
+    standIn = std::make_unique<StandInEngine>(engine());
+  }
+
+  void TearDown() override
+  {
+    world.reset();
+    standIn.reset();
+    HeadlessTest::TearDown();
+  }
+
+  // Builds the world from the level as the generation's loader reads it.
+  engine::world::World& build(const LevelBuilder& builder, Generation generation = Generation::Qx1,
+    bool fromSave = false, engine::world::World::ItemTitles titles = {})
+  {
+    return build(load(builder, generation), fromSave, std::move(titles));
+  }
+
+  // The level written as a file (the texture cache compares its time) and loaded back.
+  [[nodiscard]] std::unique_ptr<loader::file::level::Level> load(
+    const LevelBuilder& builder, Generation generation = Generation::Qx1)
+  {
+    const auto folder = testsupport::freshTempDir("qe-world-level");
+    return saveAndLoadLevel(folder, builder.build(generation), generation);
+  }
+
+  engine::world::World& build(std::unique_ptr<loader::file::level::Level> level, bool fromSave = false,
+    engine::world::World::ItemTitles titles = {})
+  {
+    world.reset();
+    player = std::make_shared<engine::Player>();
+    world = std::make_unique<engine::world::World>(*standIn, std::move(level), "Test ~Ubung", std::nullopt, false,
+      std::move(titles), player, std::make_shared<engine::Player>(), fromSave, nullptr, "levels/test.phd");
+    return *world;
+  }
+
+  std::unique_ptr<StandInEngine> standIn;
+  std::shared_ptr<engine::Player> player;
+  std::unique_ptr<engine::world::World> world;
+};
+} // namespace worldtest
