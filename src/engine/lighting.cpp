@@ -50,15 +50,16 @@ void Lighting::bind(render::scene::Node& node, const DynamicLightsSource& world)
 {
   node.bind("u_lightAmbient",
     render::material::UniformParameter::Setter{
-      [this](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
+      [this](
+        const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform& uniform)
       {
         uniform.set(ambient.get());
       }});
 
   node.bind("b_dynLights",
     render::material::BufferParameter::Binder{
-      [world = &world, emptyBuffer = getEmptyLightsBuffer()](
-        const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+      [world = &world, emptyBuffer = getEmptyLightsBuffer()](const render::material::DrawnNode*,
+        const render::material::MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
       {
         if(const auto lights = world->getPlayerDynamicLights(); lights.buffer != nullptr && lights.count > 0)
           block.bindRange(*lights.buffer, 0, lights.count);
@@ -66,11 +67,11 @@ void Lighting::bind(render::scene::Node& node, const DynamicLightsSource& world)
           block.bind(*emptyBuffer);
       }});
 
-  node.bind("b_lights",
-    render::material::BufferParameter::Binder{
-      [this](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
-      {
-        block.bind(*buffer);
-      }});
+  node.bind("b_lights", render::material::BufferParameter::Binder{[this](const render::material::DrawnNode*,
+                                                                    const render::material::MaterialParameterOverrider&,
+                                                                    const gl::ShaderStorageBlock& block)
+                          {
+                            block.bind(*buffer);
+                          }});
 }
 } // namespace engine

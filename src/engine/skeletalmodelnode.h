@@ -8,7 +8,7 @@
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
 #include "engine/world/skeletalmodeltype.h"
-#include "render/scene/bonematricesprovider.h"
+#include "render/material/bonematricesprovider.h"
 #include "render/scene/node.h"
 #include "serialization/glm.h"
 #include "serialization/quantity.h"
@@ -37,7 +37,7 @@ namespace engine
 // skinning shader blends between), draws all visible parts as one merged mesh, and serves the bone matrices as
 // two storage buffers. The world and the model must outlive the node. Creating a node needs the GL context
 // (the scene node's buffer). Main thread only; created as a shared object.
-class SkeletalModelNode : public render::scene::Node, public render::scene::BoneMatricesProvider
+class SkeletalModelNode : public render::scene::Node, public render::material::BoneMatricesProvider
 {
 public:
   // One bone's drawable part. Changes of mesh, visible and reflective take effect at the next rebuildMesh,

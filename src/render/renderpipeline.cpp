@@ -100,13 +100,13 @@ void RenderPipeline::initWorldEffects(Targets& targets, material::MaterialManage
   {
     const auto masking = addEffect(chain, Prefix, input, "masking", materialManager.getMasking(s.hbao, s.edges));
     if(s.hbao)
-      masking->getMesh()->bind("u_ao",
-        [hbao = targets.hbaoPass](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
-        { uniform.set(hbao->getBlurredBuffer()); });
+      masking->getMesh()->bind(
+        "u_ao", [hbao = targets.hbaoPass](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                  gl::Uniform& uniform) { uniform.set(hbao->getBlurredBuffer()); });
     if(s.edges)
       masking->getMesh()->bind("u_edges",
-        [edges = targets.edgeDetectionPass](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
-        { uniform.set(edges->getBuffer()); });
+        [edges = targets.edgeDetectionPass](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+          gl::Uniform& uniform) { uniform.set(edges->getBuffer()); });
   }
   if(s.fxaaActive)
     static_cast<void>(addEffect(chain, Prefix, input, "fxaa", materialManager.getFXAA(s.fxaaPreset)));

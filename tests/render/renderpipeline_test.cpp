@@ -260,11 +260,14 @@ struct TestRoom
     lights = std::make_shared<Lights>("lights", gl::api::BufferUsage::StaticDraw, light);
     noLights = std::make_shared<Lights>("no-lights", gl::api::BufferUsage::StaticDraw, std::array<float, 12>{});
     node->bind("u_lightAmbient",
-      [](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(0.5f); });
-    node->bind("b_lights", [this](const render::scene::Node*, const render::scene::Mesh&,
-                             const gl::ShaderStorageBlock& block) { block.bind(*lights); });
-    node->bind("b_dynLights", [this](const render::scene::Node*, const render::scene::Mesh&,
-                                const gl::ShaderStorageBlock& block) { block.bind(*noLights); });
+      [](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform& uniform)
+      { uniform.set(0.5f); });
+    node->bind(
+      "b_lights", [this](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                    const gl::ShaderStorageBlock& block) { block.bind(*lights); });
+    node->bind(
+      "b_dynLights", [this](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                       const gl::ShaderStorageBlock& block) { block.bind(*noLights); });
   }
 };
 
@@ -401,8 +404,9 @@ TEST_F(RenderPipelineTest, DustIsDrawnOnlyForVisibleRoomsInsideTheirPortalRectan
     auto dust = std::make_shared<render::scene::Node>(name + "/dust");
     auto quad = render::scene::createScreenQuad({0, 0}, {0, 0}, system->getMaterialManager().getFlat(false, false, false),
       render::scene::Translucency::NonOpaque, name + "/dust");
-    quad->bind("u_input",
-      [white](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(white); });
+    quad->bind(
+      "u_input", [white](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                   gl::Uniform& uniform) { uniform.set(white); });
     dust->setRenderable(quad.get());
     render::scene::setParent(gsl_lite::make_not_null(dust), room);
     return std::pair{room, dust};

@@ -34,8 +34,10 @@ struct Room;
 
 namespace render::material
 {
+class DrawnNode;
 class Material;
 class MaterialManager;
+class MaterialParameterOverrider;
 } // namespace render::material
 
 namespace render::scene
@@ -71,7 +73,8 @@ struct RoomSceneSetup
   // bound as "b_lights" where a node takes no room lights
   gsl_lite::not_null<std::shared_ptr<LightsBuffer>> emptyLightsBuffer;
   // binds "b_dynLights": the player's dynamic lights, or the empty buffer without them
-  std::function<void(const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock&)>
+  std::function<void(const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+    const gl::ShaderStorageBlock&)>
     dynamicLights;
 };
 

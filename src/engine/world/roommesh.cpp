@@ -141,11 +141,9 @@ using DustMesh = render::scene::MeshImpl<uint32_t, glm::vec3>;
   mesh->getMaterialGroup().set(render::scene::RenderMode::FullNonOpaque, material);
   mesh->getRenderState().setProgramPointSize(true);
   const auto color = getDustColor(room.isWaterRoom);
-  mesh->bind("u_baseColor",
-    [color](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-    {
-      uniform.set(color);
-    });
+  mesh->bind(
+    "u_baseColor", [color](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                     gl::Uniform& uniform) { uniform.set(color); });
   return mesh;
 }
 } // namespace

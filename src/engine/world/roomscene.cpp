@@ -22,8 +22,11 @@ using render::material::UniformParameter;
 void bindAmbient(render::scene::Node& node, std::function<float()> ambient)
 {
   node.bind("u_lightAmbient",
-    UniformParameter::Setter{[ambient = std::move(ambient)](const render::scene::Node*, const render::scene::Mesh&,
-                               gl::Uniform& uniform) { uniform.set(ambient()); }});
+    UniformParameter::Setter{[ambient = std::move(ambient)](const render::material::DrawnNode*,
+                               const render::material::MaterialParameterOverrider&, gl::Uniform& uniform)
+      {
+        uniform.set(ambient());
+      }});
 }
 
 // "b_lights": the room's lights buffer as it is when the node is drawn, or the empty buffer while useRoomLights says
@@ -33,8 +36,8 @@ void bindRoomLights(render::scene::Node& node, const Room& room, std::function<b
 {
   node.bind("b_lights",
     BufferParameter::Binder{
-      [&room, useRoomLights = std::move(useRoomLights), emptyLights](
-        const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+      [&room, useRoomLights = std::move(useRoomLights), emptyLights](const render::material::DrawnNode*,
+        const render::material::MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
       {
         if(useRoomLights() && room.lightsBuffer != nullptr)
           block.bind(*room.lightsBuffer);

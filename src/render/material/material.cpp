@@ -52,7 +52,7 @@ std::shared_ptr<BufferParameter> Material::getBuffer(const std::string& name) co
     m_buffers, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
 }
 
-void Material::bind(const scene::Node* node, const scene::Mesh& mesh) const
+void Material::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh) const
 {
   auto& program = *m_shaderProgram;
   for(const auto& parameter : m_uniforms)

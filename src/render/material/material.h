@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace render::scene
-{
-class Node;
-class Mesh;
-} // namespace render::scene
-
 namespace render::material
 {
+class DrawnNode;
+class MaterialParameterOverrider;
+
 // Made and configured by the material manager, shared by many meshes; what differs between meshes comes
 // from their overrides and their nodes'. Main thread only.
 class Material final
@@ -33,7 +30,7 @@ public:
   [[nodiscard]] std::shared_ptr<BufferParameter> getBuffer(const std::string& name) const;
 
   // Binds every parameter for this draw, then makes the program the wanted one.
-  void bind(const scene::Node* node, const scene::Mesh& mesh) const;
+  void bind(const DrawnNode* node, const MaterialParameterOverrider& mesh) const;
 
   [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<ShaderProgram>>& getShaderProgram() const noexcept
   {

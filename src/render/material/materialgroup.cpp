@@ -9,21 +9,21 @@ namespace render::material
 {
 namespace
 {
-std::size_t indexOf(scene::RenderMode mode)
+std::size_t indexOf(RenderMode mode)
 {
   const auto index = static_cast<std::size_t>(mode);
-  if(index >= scene::RenderModeCount)
+  if(index >= RenderModeCount)
     BOOST_THROW_EXCEPTION(std::domain_error{"Invalid render mode"});
   return index;
 }
 } // namespace
 
-const std::shared_ptr<Material>& MaterialGroup::get(scene::RenderMode mode) const
+const std::shared_ptr<Material>& MaterialGroup::get(RenderMode mode) const
 {
   return m_materials[indexOf(mode)];
 }
 
-void MaterialGroup::set(scene::RenderMode mode, const std::shared_ptr<Material>& material)
+void MaterialGroup::set(RenderMode mode, const std::shared_ptr<Material>& material)
 {
   m_materials[indexOf(mode)] = material;
 }

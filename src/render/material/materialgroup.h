@@ -1,7 +1,7 @@
 // The materials of a mesh, one per render mode.
 #pragma once
 
-#include "render/scene/rendermode.h"
+#include "rendermode.h"
 
 #include <array>
 #include <memory>
@@ -15,10 +15,10 @@ class MaterialGroup final
 {
 public:
   // A mode outside 0..3 throws std::domain_error "Invalid render mode".
-  [[nodiscard]] const std::shared_ptr<Material>& get(scene::RenderMode mode) const;
-  void set(scene::RenderMode mode, const std::shared_ptr<Material>& material);
+  [[nodiscard]] const std::shared_ptr<Material>& get(RenderMode mode) const;
+  void set(RenderMode mode, const std::shared_ptr<Material>& material);
 
 private:
-  std::array<std::shared_ptr<Material>, scene::RenderModeCount> m_materials;
+  std::array<std::shared_ptr<Material>, RenderModeCount> m_materials;
 };
 } // namespace render::material

@@ -1,9 +1,9 @@
 #include "materialmanager.h"
 
+#include "cameraprovider.h"
+#include "csmprovider.h"
+#include "drawnnode.h"
 #include "material.h"
-#include "render/scene/camera.h"
-#include "render/scene/csm.h"
-#include "render/scene/node.h"
 #include "shadercache.h"
 #include "zemgl/gl/glstartup.h"
 #include "zemgl/gl/sampler.h"
@@ -135,7 +135,7 @@ MaterialManager::InterTickFactorOverride::~InterTickFactorOverride()
 }
 
 MaterialManager::MaterialManager(gsl_lite::not_null<std::shared_ptr<ShaderCache>> shaderCache,
-  gsl_lite::not_null<std::shared_ptr<scene::Camera>> camera, InterTickFactorGetter interTickFactorGetter,
+  gsl_lite::not_null<std::shared_ptr<CameraProvider>> camera, InterTickFactorGetter interTickFactorGetter,
   TimeGetter timeGetter)
     : m_shaderCache{std::move(shaderCache)}, m_noiseTexture{createNoiseTexture()}, m_camera{std::move(camera)},
       m_interTickFactorGetter{std::move(interTickFactorGetter)}, m_timeGetter{std::move(timeGetter)}
@@ -144,7 +144,7 @@ MaterialManager::MaterialManager(gsl_lite::not_null<std::shared_ptr<ShaderCache>
 
 MaterialManager::~MaterialManager() = default;
 
-void MaterialManager::setCSM(const gsl_lite::not_null<std::shared_ptr<scene::CSM>>& csm)
+void MaterialManager::setCSM(const gsl_lite::not_null<std::shared_ptr<CSMProvider>>& csm)
 {
   m_csm = csm.get();
 }
@@ -186,7 +186,7 @@ void MaterialManager::bindNoiseAndTime(const Material& material) const
   if(const auto time = material.getUniform("u_time"))
   {
     time->bind(
-      [this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+      [this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
         const auto elapsed =
           std::chrono::duration_cast<std::chrono::nanoseconds>(m_timeGetter().time_since_epoch()).count();
@@ -199,7 +199,7 @@ void MaterialManager::installGeometryTextures(Material& material, const char* un
 {
   requiredUniform(material, uniformName)
     .bind(
-      [this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+      [this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
         const auto handle = m_geometryTexturesHandle;
         gsl_Expects(handle != nullptr);
@@ -211,8 +211,8 @@ void MaterialManager::installInterTickFactor(const Material& material) const
 {
   if(const auto factor = material.getUniform("u_interTickFactor"))
   {
-    factor->bind(
-      [this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform) { uniform.set(m_interTickFactorGetter()); });
+    factor->bind([this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+      { uniform.set(m_interTickFactorGetter()); });
   }
 }
 
@@ -235,17 +235,17 @@ void MaterialManager::installCsm(const Material& material)
 {
   requiredBlock(material, "CSM")
     .bind(
-      [this](const scene::Node* node, const scene::Mesh&, const gl::UniformBlock& block)
+      [this](const DrawnNode* node, const MaterialParameterOverrider&, const gl::UniformBlock& block)
       {
         gsl_Expects(node != nullptr);
         gsl_Expects(m_csm != nullptr);
         // The model matrix is brought up to date by a non-const node operation; the node is drawn, not changed.
-        block.bind(m_csm->getBuffer(const_cast<scene::Node*>(node)->getModelMatrix()));
+        m_csm->bindBuffer(block, const_cast<DrawnNode*>(node)->getModelMatrix());
       });
 
   requiredBlock(material, "CSMVSM")
     .bind(
-      [this](const scene::Node*, const scene::Mesh&, const gl::UniformBlock& block)
+      [this](const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
       {
         gsl_Expects(m_csm != nullptr);
         if(m_csmHandlesBuffer == nullptr)
@@ -276,7 +276,7 @@ MaterialManager::MaterialPtr MaterialManager::getGeometry(bool inWater, bool ske
   requiredBlock(*material, "Camera").bindCameraBuffer(m_camera);
   installCsm(*material);
   requiredUniform(*material, "u_lightingMode")
-    .bind([lightingMode](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    .bind([lightingMode](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       { uniform.set(static_cast<int32_t>(lightingMode())); });
   bindNoiseAndTime(*material);
   return material;
@@ -294,7 +294,7 @@ MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode,
       requiredBlock(*material, "Camera").bindCameraBuffer(m_camera);
       installGeometryTextures(*material, "u_diffuseTextures");
       requiredUniform(*material, "u_lightingMode")
-        .bind([lightingMode](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+        .bind([lightingMode](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
           { uniform.set(static_cast<int32_t>(lightingMode())); });
       return material;
     });
@@ -305,11 +305,11 @@ MaterialManager::MaterialPtr MaterialManager::getCSMDepthOnly(bool skeletal, con
   auto material = newMaterial(m_shaderCache->getCSMDepthOnly(skeletal));
   requiredUniform(*material, "u_mvp")
     .bind(
-      [this](const scene::Node* node, const scene::Mesh&, gl::Uniform& uniform)
+      [this](const DrawnNode* node, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
         gsl_Expects(node != nullptr);
         gsl_Expects(m_csm != nullptr);
-        uniform.set(m_csm->getActiveMatrix() * const_cast<scene::Node*>(node)->getModelMatrix());
+        uniform.set(m_csm->getActiveMatrix() * const_cast<DrawnNode*>(node)->getModelMatrix());
       });
   auto& state = material->getRenderState();
   state.setDepthTest(true);

@@ -19,14 +19,10 @@
 #include <tuple>
 #include <vector>
 
-namespace render::scene
-{
-class Camera;
-class CSM;
-} // namespace render::scene
-
 namespace render::material
 {
+class CameraProvider;
+class CSMProvider;
 class Material;
 class ShaderCache;
 class ShaderProgram;
@@ -102,7 +98,7 @@ public:
 
   // Builds the noise texture; no material yet.
   MaterialManager(gsl_lite::not_null<std::shared_ptr<ShaderCache>> shaderCache,
-    gsl_lite::not_null<std::shared_ptr<scene::Camera>> camera, InterTickFactorGetter interTickFactorGetter,
+    gsl_lite::not_null<std::shared_ptr<CameraProvider>> camera, InterTickFactorGetter interTickFactorGetter,
     TimeGetter timeGetter);
   ~MaterialManager() override;
   MaterialManager(const MaterialManager&) = delete;
@@ -111,7 +107,7 @@ public:
   MaterialManager& operator=(MaterialManager&&) = delete;
 
   // shared resources
-  void setCSM(const gsl_lite::not_null<std::shared_ptr<scene::CSM>>& csm);
+  void setCSM(const gsl_lite::not_null<std::shared_ptr<CSMProvider>>& csm);
   // A new sampler for the level's texture array: trilinear or nearest-within-level, with the anisotropy
   // (unclamped) when the driver supports anisotropic filtering.
   void setGeometryTextures(const gsl_lite::not_null<std::shared_ptr<GeometryTextures>>& textures, bool bilinear,
@@ -222,8 +218,8 @@ private:
   SingleCache m_dust;
   SingleCache m_ghostName;
 
-  std::shared_ptr<scene::CSM> m_csm;
-  gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
+  std::shared_ptr<CSMProvider> m_csm;
+  gsl_lite::not_null<std::shared_ptr<CameraProvider>> m_camera;
   std::shared_ptr<GeometryTexturesHandle> m_geometryTexturesHandle;
   std::shared_ptr<CsmHandlesBuffer> m_csmHandlesBuffer;
   InterTickFactorGetter m_interTickFactorGetter;

@@ -1,10 +1,9 @@
 #include "uniformparameter.h"
 
+#include "bonematricesprovider.h"
+#include "cameraprovider.h"
 #include "core/logging.h"
-#include "render/scene/bonematricesprovider.h"
-#include "render/scene/camera.h"
-#include "render/scene/mesh.h"
-#include "render/scene/node.h"
+#include "drawnnode.h"
 #include "shaderprogram.h"
 
 namespace render::material
@@ -14,11 +13,11 @@ namespace
 // The own function, else the mesh's override, else the node's; null when there is none.
 template <typename Function, typename FindOverride>
 const Function* chooseFunction(
-  const Function& own, const scene::Node* node, const scene::Mesh& mesh, const FindOverride& findOverride)
+  const Function& own, const DrawnNode* node, const MaterialParameterOverrider& mesh, const FindOverride& findOverride)
 {
   if(own)
     return &own;
-  if(const auto* function = findOverride(static_cast<const MaterialParameterOverrider&>(mesh)))
+  if(const auto* function = findOverride(mesh))
     return function;
   if(node == nullptr)
     return nullptr;
@@ -35,9 +34,10 @@ Resource* found(Resource* resource, const char* kind, const std::string& name, c
 
 BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nextTick)
 {
-  return [smooth, nextTick](const scene::Node* node, const scene::Mesh&, const gl::ShaderStorageBlock& block)
+  return
+    [smooth, nextTick](const DrawnNode* node, const MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
   {
-    const auto* provider = dynamic_cast<const scene::BoneMatricesProvider*>(node);
+    const auto* provider = dynamic_cast<const BoneMatricesProvider*>(node);
     if(provider == nullptr)
       return;
     block.bind(nextTick ? provider->getNextMeshMatricesBuffer(smooth) : provider->getMeshMatricesBuffer(smooth));
@@ -45,7 +45,7 @@ BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nex
 }
 } // namespace
 
-bool UniformParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+bool UniformParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* setter = chooseFunction(m_setter, node, mesh,
     [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformSetter(getName()); });
@@ -65,23 +65,23 @@ gl::Uniform* UniformParameter::findUniform(ShaderProgram& program) const
 
 void UniformBlockParameter::bindTransformBuffer()
 {
-  m_binder = [](const scene::Node* node, const scene::Mesh&, const gl::UniformBlock& block)
+  m_binder = [](const DrawnNode* node, const MaterialParameterOverrider&, const gl::UniformBlock& block)
   {
     gsl_Expects(node != nullptr);
     // The buffer is brought up to date by a non-const node operation; the node is drawn, not changed.
-    block.bind(const_cast<scene::Node*>(node)->getTransformBuffer());
+    const_cast<DrawnNode*>(node)->bindTransformBuffer(block);
   };
 }
 
-void UniformBlockParameter::bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera)
+void UniformBlockParameter::bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<CameraProvider>>& camera)
 {
-  m_binder = [camera](const scene::Node*, const scene::Mesh&, const gl::UniformBlock& block)
+  m_binder = [camera](const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
   {
-    block.bind(camera->getMatricesBuffer());
+    camera->bindMatricesBuffer(block);
   };
 }
 
-bool UniformBlockParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+bool UniformBlockParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* binder = chooseFunction(m_binder, node, mesh,
     [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformBlockBinder(getName()); });
@@ -109,7 +109,7 @@ void BufferParameter::bindNextBoneTransformBuffer(const std::function<bool()>& s
   m_binder = boneBinder(smooth, true);
 }
 
-bool BufferParameter::bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program)
+bool BufferParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* binder = chooseFunction(m_binder, node, mesh,
     [this](const MaterialParameterOverrider& overrider) { return overrider.findBufferBinder(getName()); });

@@ -15,15 +15,11 @@
 #include <string>
 #include <type_traits>
 
-namespace render::scene
-{
-class Node;
-class Mesh;
-class Camera;
-} // namespace render::scene
-
 namespace render::material
 {
+class CameraProvider;
+class DrawnNode;
+class MaterialParameterOverrider;
 class ShaderProgram;
 
 // The base of the three parameter kinds: the resource name and the draw-time bind.
@@ -47,7 +43,7 @@ public:
   // Chooses the own setter, else the mesh's override, else (node not null) the node's override, and calls
   // it with the program's resource of this name. True when nothing was to be done or the setter ran;
   // false when the program lacks the resource (a warning is logged each time).
-  virtual bool bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program) = 0;
+  virtual bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) = 0;
 
 private:
   std::string m_name;
@@ -56,7 +52,8 @@ private:
 class UniformParameter final : public MaterialParameter
 {
 public:
-  using Setter = std::function<void(const scene::Node* node, const scene::Mesh& mesh, gl::Uniform& uniform)>;
+  using Setter =
+    std::function<void(const DrawnNode* node, const MaterialParameterOverrider& mesh, gl::Uniform& uniform)>;
   using TextureHandle = gl::TextureHandle<gl::Texture2D<gl::RGBA8>>;
 
   explicit UniformParameter(std::string name) : MaterialParameter{std::move(name)}
@@ -67,7 +64,7 @@ public:
   template <typename T> void set(const T& value)
   {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, int32_t> || std::is_same_v<T, glm::vec3>);
-    m_setter = [value](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    m_setter = [value](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
     {
       uniform.set(value);
     };
@@ -76,7 +73,7 @@ public:
   // The own setter writes the handle; it keeps the handle alive.
   void set(const gsl_lite::not_null<std::shared_ptr<TextureHandle>>& handle)
   {
-    m_setter = [handle](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    m_setter = [handle](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
     {
       uniform.set(handle);
     };
@@ -87,7 +84,7 @@ public:
     m_setter = std::move(setter);
   }
 
-  bool bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program) override;
+  bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) override;
 
   // The program's uniform of this name, or null after the warning "Uniform '...' not found in program '...'".
   [[nodiscard]] gl::Uniform* findUniform(ShaderProgram& program) const;
@@ -99,8 +96,8 @@ private:
 class UniformBlockParameter final : public MaterialParameter
 {
 public:
-  using Binder =
-    std::function<void(const scene::Node* node, const scene::Mesh& mesh, const gl::UniformBlock& uniformBlock)>;
+  using Binder = std::function<void(
+    const DrawnNode* node, const MaterialParameterOverrider& mesh, const gl::UniformBlock& uniformBlock)>;
 
   explicit UniformBlockParameter(std::string name) : MaterialParameter{std::move(name)}
   {
@@ -114,9 +111,9 @@ public:
   // The own binder binds the drawn node's "Transform" buffer; drawing without a node fails "node != nullptr".
   void bindTransformBuffer();
   // The own binder binds the camera's matrices buffer; it keeps the camera alive.
-  void bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera);
+  void bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<CameraProvider>>& camera);
 
-  bool bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program) override;
+  bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) override;
 
   [[nodiscard]] gl::UniformBlock* findUniformBlock(ShaderProgram& program) const;
 
@@ -128,7 +125,7 @@ class BufferParameter final : public MaterialParameter
 {
 public:
   using Binder = std::function<void(
-    const scene::Node* node, const scene::Mesh& mesh, const gl::ShaderStorageBlock& shaderStorageBlock)>;
+    const DrawnNode* node, const MaterialParameterOverrider& mesh, const gl::ShaderStorageBlock& shaderStorageBlock)>;
 
   explicit BufferParameter(std::string name) : MaterialParameter{std::move(name)}
   {
@@ -140,12 +137,12 @@ public:
   }
 
   // The own binder binds the bone matrices of the drawn node (current tick), when the node has any
-  // (scene::BoneMatricesProvider); for any other node the binding point is left as it is.
+  // (BoneMatricesProvider); for any other node the binding point is left as it is.
   void bindBoneTransformBuffer(const std::function<bool()>& smooth);
   // The same for the next tick's bone matrices.
   void bindNextBoneTransformBuffer(const std::function<bool()>& smooth);
 
-  bool bind(const scene::Node* node, const scene::Mesh& mesh, ShaderProgram& program) override;
+  bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) override;
 
   [[nodiscard]] gl::ShaderStorageBlock* findShaderStorageBlock(ShaderProgram& program) const;
 

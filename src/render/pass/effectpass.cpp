@@ -15,7 +15,7 @@ EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::str
 {
   m_mesh->bind("u_input", handleSetter(input));
   m_mesh->bind("u_time",
-    [startTime](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    [startTime](const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
     {
       const auto elapsed
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
@@ -26,9 +26,9 @@ EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::str
 
 void EffectPass::render(bool inWater)
 {
-  m_mesh->bind("u_inWater",
-    [value = inWater ? 1.0f : 0.0f](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
-    { uniform.set(value); });
+  m_mesh->bind(
+    "u_inWater", [value = inWater ? 1.0f : 0.0f](const material::DrawnNode*,
+                   const material::MaterialParameterOverrider&, gl::Uniform& uniform) { uniform.set(value); });
   drawPassQuad(*m_fb, *m_mesh);
 }
 } // namespace render::pass

@@ -44,7 +44,8 @@ gsl_lite::not_null<std::shared_ptr<TextureHandle<PixelT>>> makeTarget(const glm:
 // A uniform setter that writes a texture handle.
 template <typename HandlePtr> material::UniformParameter::Setter handleSetter(HandlePtr handle)
 {
-  return [handle = std::move(handle)](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+  return [handle = std::move(handle)](
+           const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
   {
     uniform.set(handle);
   };

@@ -28,8 +28,8 @@ void UIPass::bind(const std::function<void()>& doRender)
 
 void UIPass::render(float alpha)
 {
-  m_mesh->bind("u_alphaMultiplier",
-    [alpha](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform) { uniform.set(alpha); });
+  m_mesh->bind("u_alphaMultiplier", [alpha](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                                      gl::Uniform& uniform) { uniform.set(alpha); });
   scene::RenderContext context{scene::RenderMode::FullNonOpaque, std::nullopt, scene::Translucency::NonOpaque};
   m_mesh->render(nullptr, context);
 }

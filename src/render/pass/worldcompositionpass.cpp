@@ -91,7 +91,7 @@ WorldCompositionPass::WorldCompositionPass(material::MaterialManager& materialMa
     m_bloom = std::make_unique<BloomPass>(materialManager, m_colorBufferHandle);
   m_bloomMesh->bind("u_input", handleSetter(m_colorBufferHandle));
   m_bloomMesh->bind("u_bloom",
-    [this](const scene::Node*, const scene::Mesh&, gl::Uniform& uniform)
+    [this](const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
     {
       gsl_Expects(m_bloom != nullptr);
       uniform.set(m_bloom->getOutput());

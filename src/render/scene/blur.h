@@ -43,7 +43,8 @@ public:
     m_blurredTexture = std::make_shared<TextureHandle>(texture, std::move(sampler));
 
     auto mesh = createScreenQuad({0, 0}, {0, 0}, m_material, Translucency::Opaque, m_name + "/blur");
-    mesh->bind("u_input", [input](const Node*, const Mesh&, gl::Uniform& uniform) { uniform.set(input); });
+    mesh->bind("u_input", [input](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                            gl::Uniform& uniform) { uniform.set(input); });
     m_framebuffer = gl::FrameBufferBuilder{}.colorTexture(texture).build(m_name + "/framebuffer");
     mesh->getRenderState().merge(m_framebuffer->getRenderState());
     mesh->getRenderState().setViewport(size);

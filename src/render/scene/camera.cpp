@@ -83,4 +83,8 @@ void Camera::setScreenSize(const glm::vec2& size)
   m_matrices.screenSize = glm::vec4{size.x, size.y, 0.0f, 0.0f};
   m_dirty = AllDirty;
 }
+void Camera::bindMatricesBuffer(const gl::UniformBlock& block)
+{
+  block.bind(getMatricesBuffer());
+}
 } // namespace render::scene

@@ -2,6 +2,7 @@
 // buffer that carries both to the shaders.
 #pragma once
 
+#include "render/material/cameraprovider.h"
 #include "zemgl/gl/buffer.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ using CameraMatricesBuffer = gl::Buffer<CameraMatrices, gl::api::BufferTarget::U
 
 // Matrices are recomputed lazily and the buffer is uploaded at most once per change, when it is bound.
 // Creating a camera needs the GL context. Main thread only.
-class Camera final
+class Camera final : public material::CameraProvider
 {
 public:
   // 60 degrees, in radians.
@@ -48,6 +49,8 @@ public:
   [[nodiscard]] const glm::mat4& getViewProjectionMatrix();
   // The "Camera" buffer, brought up to date first.
   [[nodiscard]] const CameraMatricesBuffer& getMatricesBuffer();
+  // Binds getMatricesBuffer to block.
+  void bindMatricesBuffer(const gl::UniformBlock& block) override;
 
   void setViewMatrix(const glm::mat4& view);
   [[nodiscard]] const glm::mat4& getViewMatrix() const noexcept

@@ -132,7 +132,8 @@ void CSM::Split::init(int32_t resolution, std::size_t index, material::MaterialM
   squareMaterial = materialManager.getVSMSquare().get();
   auto mesh = createScreenQuad({0, 0}, {0, 0}, squareMaterial, Translucency::Opaque, "csm/" + name);
   // The split owns the mesh, so the setter never outlives it; it reads the current depth handle.
-  mesh->bind("u_shadow", [this](const Node*, const Mesh&, gl::Uniform& uniform)
+  mesh->bind("u_shadow",
+    [this](const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
     { uniform.set(gsl_lite::not_null<std::shared_ptr<DepthTextureHandle>>{depthTextureHandle}); });
   mesh->getRenderState().merge(squareFramebuffer->getRenderState());
   mesh->getMaterialGroup().set(RenderMode::Full, squareMaterial);
@@ -220,6 +221,11 @@ const CSM::Buffer& CSM::getBuffer(const glm::mat4& modelMatrix)
   m_bufferData.lightDir = glm::vec4{m_lightDir, 0.0f};
   m_buffer.setSubData(m_bufferData);
   return m_buffer;
+}
+
+void CSM::bindBuffer(const gl::UniformBlock& block, const glm::mat4& modelMatrix)
+{
+  block.bind(getBuffer(modelMatrix));
 }
 
 std::array<gsl_lite::not_null<std::shared_ptr<CSM::SquaredTextureHandle>>, CSMSplitCount> CSM::getTextures() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "blur.h"
+#include "render/material/csmprovider.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/framebuffer.h"
 #include "zemgl/gl/pixel.h"
@@ -41,7 +42,7 @@ struct CSMBuffer
 static_assert(sizeof(CSMBuffer) == 272);
 static_assert(offsetof(CSMBuffer, lightDir) == 256);
 
-inline constexpr std::size_t CSMSplitCount = 4;
+inline constexpr std::size_t CSMSplitCount = material::CSMProvider::SplitCount;
 
 // The camera distances where the splits begin and end: element 0 is the near distance, element 4 the far
 // distance, and split j covers [d_j, d_j+1]; each inner distance is the mean of the logarithmic and the
@@ -60,8 +61,8 @@ inline constexpr std::size_t CSMSplitCount = 4;
 
 // Held by shared pointer by the render system and the material manager. Each frame: update, then per
 // split setActiveSplit and renderSplit, then renderSquare and renderBlur; the geometry materials read
-// getBuffer and getTextures. Main thread with the GL context current.
-class CSM final
+// getBuffer (through bindBuffer) and getTextures. Main thread with the GL context current.
+class CSM final : public material::CSMProvider
 {
 public:
   using DepthTexture = gl::TextureDepth<float>;
@@ -114,7 +115,7 @@ public:
     return m_activeSplit;
   }
   // The active split's light view-projection.
-  [[nodiscard]] const glm::mat4& getActiveMatrix() const;
+  [[nodiscard]] const glm::mat4& getActiveMatrix() const override;
 
   // Clears the active split's depth to 1, binds its framebuffer, runs renderer and unbinds.
   void renderSplit(const SplitRenderer& renderer);
@@ -125,9 +126,11 @@ public:
   [[nodiscard]] std::array<glm::mat4, CSMSplitCount> getMatrices(const glm::mat4& modelMatrix) const;
   // The "CSM" buffer for a node, uploaded on every call.
   [[nodiscard]] const Buffer& getBuffer(const glm::mat4& modelMatrix);
+  // Binds getBuffer(modelMatrix) to block.
+  void bindBuffer(const gl::UniformBlock& block, const glm::mat4& modelMatrix) override;
   // The blurred moments textures, split order.
   [[nodiscard]] std::array<gsl_lite::not_null<std::shared_ptr<SquaredTextureHandle>>, CSMSplitCount>
-  getTextures() const;
+  getTextures() const override;
 
   [[nodiscard]] const std::array<Split, CSMSplitCount>& getSplits() const noexcept
   {

@@ -1,5 +1,6 @@
 #include "mesh.h"
 
+#include "node.h"
 #include "render/material/material.h"
 #include "rendercontext.h"
 

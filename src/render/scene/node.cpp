@@ -112,6 +112,11 @@ const TransformBuffer& Node::getTransformBuffer()
   return m_transformBuffer;
 }
 
+void Node::bindTransformBuffer(const gl::UniformBlock& block)
+{
+  block.bind(getTransformBuffer());
+}
+
 glm::vec4 Node::getCombinedScissors() const
 {
   const auto parent = m_parent.lock();

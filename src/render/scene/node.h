@@ -2,7 +2,7 @@
 // the per-node "Transform" uniform buffer.
 #pragma once
 
-#include "render/material/materialparameteroverrider.h"
+#include "render/material/drawnnode.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/renderstate.h"
 
@@ -34,7 +34,7 @@ inline constexpr glm::vec4 FullScreenScissor{-1.0f, 1.0f, -1.0f, 1.0f};
 // nodes that are attached or moved must be owned by shared pointers. The model matrix (parent's model
 // matrix x local matrix) is computed lazily and uploaded to the node's buffer only when it changed and a
 // material binds it. Creating a node needs the GL context (it creates the buffer). Main thread only.
-class Node : public material::MaterialParameterOverrider
+class Node : public material::DrawnNode
 {
 public:
   explicit Node(std::string name);
@@ -106,11 +106,13 @@ public:
   }
   void setLocalMatrix(const glm::mat4& matrix);
   // Brings the cached model matrix up to date (and the parents' before it).
-  [[nodiscard]] const glm::mat4& getModelMatrix();
+  [[nodiscard]] const glm::mat4& getModelMatrix() final;
   // Marks this node's and its whole subtree's model matrices for recomputation.
   void transformChanged();
   // The "Transform" buffer, uploaded first if the model matrix changed since the last upload.
   [[nodiscard]] const TransformBuffer& getTransformBuffer();
+  // Binds getTransformBuffer to block.
+  void bindTransformBuffer(const gl::UniformBlock& block) final;
 
   // portal scissors
   void addScissor(const glm::vec4& rectangle)

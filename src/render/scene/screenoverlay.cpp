@@ -35,9 +35,11 @@ void ScreenOverlay::init(material::EffectMaterialSource& materials, const glm::i
   const auto material = materials.getFlat(true, true, false);
   auto mesh = createScreenQuad({0, 0}, {0, 0}, material.get(), Translucency::NonOpaque, "screenoverlay");
   // The overlay owns the mesh, so the setters never outlive it.
-  mesh->bind("u_input", [this](const Node*, const Mesh&, gl::Uniform& uniform)
+  mesh->bind("u_input",
+    [this](const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
     { uniform.set(gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<Texture>>>{m_texture}); });
-  mesh->bind("u_alphaMultiplier", [this](const Node*, const Mesh&, gl::Uniform& uniform) { uniform.set(m_alpha); });
+  mesh->bind("u_alphaMultiplier", [this](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                                    gl::Uniform& uniform) { uniform.set(m_alpha); });
   mesh->getRenderState().setBlend(0, true);
   mesh->getRenderState().setViewport(viewport);
   m_mesh = mesh.get();

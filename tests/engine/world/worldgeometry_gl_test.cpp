@@ -218,12 +218,17 @@ TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
     std::make_shared<engine::LightsBuffer>("no-lights", gl::api::BufferUsage::StaticDraw, std::span<const engine::ShaderLight>{});
   room.node->bind("u_lightAmbient",
     render::material::UniformParameter::Setter{
-      [](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(1.0f); }});
+      [](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform& uniform)
+      {
+        uniform.set(1.0f);
+      }});
   for(const auto* block : {"b_lights", "b_dynLights"})
     room.node->bind(block,
       render::material::BufferParameter::Binder{
-        [noLights](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& storage)
-        { storage.bind(*noLights); }});
+        [noLights](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+          const gl::ShaderStorageBlock& storage)
+        { storage.bind(*noLights);
+        }});
 
   // from the middle of the room's first open column, halfway up, towards +x
   camera->setViewMatrix(glm::lookAt(glm::vec3{1536, 1024, -2560}, glm::vec3{4096, 1024, -2560}, glm::vec3{0, 1, 0}));
@@ -283,8 +288,10 @@ TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
   const RoomSceneSetup sceneSetup{gsl_lite::make_not_null(manager.get()), [] { return 0; },
     [&lightingModeActive] { return lightingModeActive; }, true, true, 8,
     [this](const std::string& message) { loadingScreens.emplace_back(message); }, emptyLights,
-    [emptyLights](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
-    { block.bind(*emptyLights); }};
+    [emptyLights](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+      const gl::ShaderStorageBlock& block)
+    { block.bind(*emptyLights);
+    }};
 
   const auto buildScene = [&]
   {

@@ -1,8 +1,8 @@
 // Materials and their parameters: which parameters exist, which setter a draw uses, and what the
 // transform, camera and bone binders bind.
+#include "render/material/bonematricesprovider.h"
 #include "render/material/material.h"
 #include "render/material/shaderprogram.h"
-#include "render/scene/bonematricesprovider.h"
 #include "render/scene/camera.h"
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
@@ -54,7 +54,7 @@ gsl_lite::not_null<std::shared_ptr<ShaderProgram>> makeProgram(const char* verte
 }
 
 // A node with bone matrices, as skeletal models and ghosts have them.
-class BonedNode final : public render::scene::Node, public render::scene::BoneMatricesProvider
+class BonedNode final : public render::scene::Node, public render::material::BoneMatricesProvider
 {
 public:
   BonedNode() : Node{"boned"}
@@ -108,7 +108,8 @@ TEST_F(MaterialTest, OwnSetterWinsOverMeshOverrideWhichWinsOverNodeOverride)
   std::vector<std::string> called;
   const auto recorder = [&called](const std::string& who)
   {
-    return [&called, who](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform&)
+    return [&called, who](
+             const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform&)
     {
       called.emplace_back(who);
     };
@@ -150,7 +151,8 @@ TEST_F(MaterialTest, MissingResourcesWarnOnEveryBindAndLeaveOthersBound)
   render::material::UniformBlockParameter block{"Absent"};
   block.bindTransformBuffer();
   render::material::BufferParameter buffer{"AbsentBones"};
-  buffer.bind([](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock&) {});
+  buffer.bind([](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                const gl::ShaderStorageBlock&) {});
   for(int draw = 0; draw < 2; ++draw)
   {
     EXPECT_FALSE(uniform.bind(&node, mesh, *program));
@@ -167,7 +169,7 @@ TEST_F(MaterialTest, MissingResourcesWarnOnEveryBindAndLeaveOthersBound)
   // A node override for a block member finds it (location -1): no warning, the setter runs.
   bool ran = false;
   node.bind("Lights.u_brightness",
-    [&ran](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& u)
+    [&ran](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform& u)
     {
       ran = true;
       u.set(2.0f);

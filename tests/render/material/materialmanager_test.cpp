@@ -140,8 +140,9 @@ TEST_F(MaterialManagerTest, NoiseTextureHoldsTheNoise)
   // Drawn texel for texel through the flat material.
   const auto flat = manager->getFlat(false, false, false);
   const auto quad = quadOf(flat);
-  quad->bind("u_input",
-    [&noise](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(noise); });
+  quad->bind(
+    "u_input", [&noise](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                 gl::Uniform& uniform) { uniform.set(noise); });
   const auto target = gltest::makeColorTarget({128, 128});
   target.framebuffer->bind();
   auto& wanted = gl::RenderState::getWantedState();

@@ -7,7 +7,7 @@
 #include <functional>
 #include <glm/mat4x4.hpp>
 
-namespace render::scene
+namespace render::material
 {
 // Implemented by scene nodes whose meshes are skinned. The getters bring the buffer up to date before
 // returning it, so they may change cached state behind const.
@@ -23,4 +23,4 @@ public:
   // The same for the next tick; providers without next-tick matrices return the current ones.
   [[nodiscard]] virtual const MatricesBuffer& getNextMeshMatricesBuffer(const std::function<bool()>& smooth) const = 0;
 };
-} // namespace render::scene
+} // namespace render::material
