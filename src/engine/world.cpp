@@ -228,7 +228,8 @@ RoomSceneSetup World::makeRoomSceneSetup()
     config.renderSettings.dustDensity,
     [engine](const std::string& text) { engine->drawLoadingScreen(text); },
     getEmptyLightsBuffer(),
-    [this](const render::scene::Node*, const render::scene::Mesh&, const gl::ShaderStorageBlock& block)
+    [this](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+      const gl::ShaderStorageBlock& block)
     {
       const auto lights = getPlayerDynamicLights();
       if(lights.buffer != nullptr)
