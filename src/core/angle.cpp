@@ -1,6 +1,6 @@
 #include "angle.h"
 
-#include "util/memaccess.h"
+#include "memaccess.h"
 
 #include <glm/gtx/euler_angles.hpp>
 
@@ -33,7 +33,7 @@ QXRotationXY getVectorAngles(Length dx, Length dy, Length dz) noexcept
 
 glm::mat4 fromPackedAngles(const uint8_t* data)
 {
-  const auto v = util::readLE<uint32_t>(data);
+  const auto v = readLE<uint32_t>(data);
   return QXRotation{unpackAngle(v, 2), unpackAngle(v, 1), unpackAngle(v, 0)}.toMatrix();
 }
 } // namespace core

@@ -189,5 +189,5 @@ TEST(Angle, RotationMatrices)
   const auto fatal = log.messages(boost::log::trivial::fatal);
   ASSERT_EQ(fatal.size(), 3u);
   EXPECT_EQ(fatal[1], "  - expression data != nullptr");
-  EXPECT_NE(fatal[0].find("util/memaccess.h:"), std::string::npos);
+  EXPECT_NE(fatal[0].find("core/memaccess.h:"), std::string::npos);
 }

@@ -1,13 +1,11 @@
 // Little-endian reads from raw bytes (level data, packed animation words).
-//
-// Header-only and free of other dependencies, so the core may use it too.
 #pragma once
 
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <type_traits>
 
-namespace util
+namespace core
 {
 // The sizeof(T) bytes at data as a little-endian unsigned integer; data must
 // not be null. Byte-wise, so any alignment is fine.
@@ -20,4 +18,4 @@ template <typename T> [[nodiscard]] constexpr T readLE(const uint8_t* data)
     value |= static_cast<T>(static_cast<T>(data[i]) << (8 * i));
   return value;
 }
-} // namespace util
+} // namespace core
