@@ -6,7 +6,9 @@
 #include "objectinfo.h"
 #include "trackinfo.h"
 
+#include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <stdexcept>
 #include <pybind11/pybind11.h>
 
 namespace engine::script
@@ -45,6 +47,22 @@ Gameflow::Gameflow(ObjectInfos objectInfos, Tracks tracks, Items levelSequence,
 }
 
 Gameflow::~Gameflow() = default;
+
+std::optional<SoundtrackList::Track> Gameflow::findTrack(QX1TrackId id) const
+{
+  const auto it = m_tracks.find(id);
+  if(it == m_tracks.end())
+    return std::nullopt;
+  return Track{it->second->slot, it->second->looping, it->second->fadeDurationSeconds};
+}
+
+std::filesystem::path Gameflow::getFirstValidAlternative(QX1TrackId id, const std::filesystem::path& root) const
+{
+  const auto it = m_tracks.find(id);
+  if(it == m_tracks.end())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"no valid alternative found"});
+  return it->second->getFirstValidAlternative(root);
+}
 
 std::vector<std::filesystem::path> Gameflow::getMissingFiles(const std::filesystem::path& assetDir) const
 {

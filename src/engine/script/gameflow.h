@@ -1,12 +1,14 @@
 // The game-flow description that a game flow's script builds: levels, title menu, soundtrack, object tuning, cheats.
 #pragma once
 
+#include "engine/audioengine.h"
 #include "engine/items_qx1.h"
 #include "engine/tracks_qx1.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +22,7 @@ struct TrackInfo;
 // One playable game. The script constructs it once while its "__init__.py"
 // runs and keeps it in its global "gameflow"; the engine only reads it. All
 // file names are relative to the asset folder <user-data>/"data"/assetRoot.
-class Gameflow final
+class Gameflow final : public SoundtrackList
 {
 public:
   // The script's cheat dictionary, held by reference so that later changes of
@@ -34,7 +36,7 @@ public:
   Gameflow(ObjectInfos objectInfos, Tracks tracks, Items levelSequence, std::shared_ptr<LevelSequenceItem> titleMenu,
     std::string titleMenuBackdrop, Items veskHome, Items earlyBoot, std::unique_ptr<Cheats> cheats,
     std::string assetRoot);
-  ~Gameflow();
+  ~Gameflow() override;
   Gameflow(const Gameflow&) = delete;
   Gameflow& operator=(const Gameflow&) = delete;
 
@@ -47,6 +49,10 @@ public:
   {
     return m_tracks;
   }
+  // the soundtracks as the level's audio engine reads them
+  [[nodiscard]] std::optional<Track> findTrack(QX1TrackId id) const override;
+  [[nodiscard]] std::filesystem::path getFirstValidAlternative(
+    QX1TrackId id, const std::filesystem::path& root) const override;
   // The game in playing order; level indices refer to positions in it.
   [[nodiscard]] const Items& getLevelSequence() const noexcept
   {

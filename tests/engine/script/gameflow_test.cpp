@@ -191,3 +191,25 @@ TEST_F(GameflowTest, ItemsCannotRunFromSave)
   }
   EXPECT_EQ(log.messages(boost::log::trivial::error), std::vector<std::string>{"Cannot run from save"});
 }
+
+TEST_F(GameflowTest, SoundtracksAsTheAudioEngineReadsThem)
+{
+  scripttest::TempDir assets;
+  assets.write("music/b.ogg");
+
+  GameflowParts parts;
+  parts.tracks.emplace(QX1TrackId::MainTheme,
+    std::make_shared<TrackInfo>(std::vector<std::string>{"music/a.ogg", "music/b.ogg"}, 2, true, 3));
+  const auto gameflow = makeGameflow(std::move(parts));
+  const engine::SoundtrackList& tracks = gameflow;
+
+  const auto theme = tracks.findTrack(QX1TrackId::MainTheme);
+  ASSERT_TRUE(theme.has_value());
+  EXPECT_EQ(theme->slot, 2u);
+  EXPECT_TRUE(theme->looping);
+  EXPECT_EQ(theme->fadeDurationSeconds, 3);
+  EXPECT_EQ(tracks.getFirstValidAlternative(QX1TrackId::MainTheme, assets.path()), assets.path() / "music/b.ogg");
+
+  EXPECT_FALSE(tracks.findTrack(QX1TrackId::Secret).has_value());
+  EXPECT_THROW((void)tracks.getFirstValidAlternative(QX1TrackId::Secret, assets.path()), std::runtime_error);
+}
