@@ -9,10 +9,13 @@
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
 #include "ui/qxfont.h"
+#include "ui/text.h"
+#include "ui/ui.h"
 #include "util/helpers.h"
 
 #include <boost/log/trivial.hpp>
 #include <boost/throw_exception.hpp>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -372,6 +375,40 @@ void World::addPickupWidget(const Sprite& sprite, uint64_t count)
     }
   }
   m_pickupWidgets.push_back({PickupWidget::Duration, gsl_lite::make_not_null(&sprite), count});
+}
+
+void World::drawPickupWidgets(ui::Ui& ui) const
+{
+  const auto& font = m_engine->getQxFont();
+  int32_t x = ui.getSize().x;
+  const int32_t y = ui.getSize().y * 9 / 10;
+  for(const auto& widget : m_pickupWidgets)
+  {
+    if(widget.remainingTicks <= 0)
+      continue;
+    const auto width = widget.sprite->render1.x - widget.sprite->render0.x;
+    x -= static_cast<int32_t>(std::lround(static_cast<float>(width) / 2.0f));
+    ui.draw(*widget.sprite, {x, y}, 0.5f, 1.0f);
+    if(widget.count > 1)
+    {
+      const ui::Text text{std::to_string(widget.count)};
+      text.drawBackground(ui, {x, y}, 4, ui::Color{0, 0, 0, 0xC0});
+      text.draw(ui, font, {x, y});
+    }
+  }
+}
+
+void World::shakeCameraNear(const core::GenericVec<core::Length>& position)
+{
+  const auto camera = m_cameraController->getPosition();
+  const auto dx = static_cast<float>(position.x.get()) - camera.x;
+  const auto dy = -camera.y - static_cast<float>(position.y.get());
+  const auto dz = -camera.z - static_cast<float>(position.z.get());
+  constexpr float Range = 16384;
+  if(std::abs(dx) > Range || std::abs(dy) > Range || std::abs(dz) > Range)
+    return;
+  const auto amplitude = (1.0f - (dx * dx + dy * dy + dz * dz) / 0x1p28f) * 100.0f;
+  m_cameraController->setShakeAmplitude(core::Length{static_cast<int32_t>(amplitude)});
 }
 
 // CameraWorld

@@ -59,7 +59,8 @@ class Node;
 namespace ui
 {
 class QXFont;
-}
+class Ui;
+} // namespace ui
 
 namespace engine
 {
@@ -107,6 +108,8 @@ public:
   virtual void drawLoadingScreen(const std::string& text) = 0;
   // The level's bitmap font, made of the sprites of its FontGraphics sequence.
   virtual void setQxFont(std::unique_ptr<ui::QXFont> font) = 0;
+  // The font set last; "m_qxFont != nullptr" before.
+  [[nodiscard]] virtual const ui::QXFont& getQxFont() const = 0;
   virtual void clearScreenOverlay() = 0;
 };
 
@@ -232,6 +235,9 @@ public:
   {
     return m_effectTimer;
   }
+  // The camera shake of something happening at the world position: 100 there, less with the squared distance to
+  // the camera, nothing beyond 16384 on an axis.
+  void shakeCameraNear(const core::GenericVec<core::Length>& position);
   // Sets (or clears) the effect that runs every tick, with its timer at 0.
   void setActiveEffect(std::optional<std::size_t> effect) noexcept
   {
@@ -271,6 +277,9 @@ public:
 
   // A notification of the sprite added in this tick takes the new count; otherwise a new one is appended.
   void addPickupWidget(const Sprite& sprite, uint64_t count);
+  // Lines the live notifications up from the right edge leftwards at nine tenths of the height, each sprite at half
+  // size with its count when above 1.
+  void drawPickupWidgets(ui::Ui& ui) const;
   [[nodiscard]] const std::vector<PickupWidget>& getPickupWidgets() const noexcept
   {
     return m_pickupWidgets;

@@ -3,6 +3,8 @@
 #include "audio/voice.h"
 #include "loader/file/level/level.h"
 #include "support/logcapture.h"
+#include "ui/ui.h"
+#include "zemgl/gl/renderstate.h"
 #include "worldtesting.h"
 
 #include <algorithm>
@@ -305,6 +307,56 @@ TEST_F(WorldTest, PickupNotificationsMergeWithinATick)
   EXPECT_EQ(w.getPickupWidgets().size(), 1u);
   w.update(false);
   EXPECT_TRUE(w.getPickupWidgets().empty());
+}
+
+// Draws nothing: the batch is only collected.
+class CollectingMaterial final : public ui::BatchMaterial
+{
+public:
+  [[nodiscard]] const gl::Program& getProgram() const override
+  {
+    throw std::logic_error{"not drawn"};
+  }
+  [[nodiscard]] gl::RenderState getRenderState() const override
+  {
+    throw std::logic_error{"not drawn"};
+  }
+  void bindParameters(const glm::ivec2& /*viewport*/) const override
+  {
+  }
+};
+
+TEST_F(WorldTest, PickupNotificationsLineUpFromTheRight)
+{
+  auto& w = build(kitLevel(false));
+  const auto& sprites = w.getWorldGeometry().getSprites();
+  w.addPickupWidget(sprites[0], 2);
+  w.addPickupWidget(sprites[1], 1);
+  ui::Ui batch{gsl_lite::make_shared<CollectingMaterial>(), ui::Palette{}, {320, 200}};
+  w.drawPickupWidgets(batch);
+  // a sprite, the count's background and its glyph, then the second sprite
+  const auto& vertices = batch.getVertices();
+  ASSERT_EQ(vertices.size(), 16u);
+  EXPECT_LT(vertices[12].position.x, vertices[0].position.x);
+  EXPECT_LT(vertices[0].position.x, 320.0f);
+}
+
+TEST_F(WorldTest, CameraShakeNearAPosition)
+{
+  auto& w = build(kitLevel(false));
+  // the render camera sits at the origin
+  struct Case
+  {
+    int32_t x;
+    int32_t z;
+    int32_t amplitude;
+  };
+  for(const auto& c : {Case{0, 0, 100}, Case{8192, 0, 75}, Case{16384, 0, 0}, Case{0, -16384, 0}, Case{16385, 0, 7}})
+  {
+    w.getCameraController().setShakeAmplitude(core::Length{7});
+    w.shakeCameraNear({core::Length{c.x}, core::Length{0}, core::Length{c.z}});
+    EXPECT_EQ(w.getCameraController().getShakeAmplitude().get(), c.amplitude) << c.x << " " << c.z;
+  }
 }
 
 TEST_F(WorldTest, TriggerCommands)

@@ -116,6 +116,11 @@ public:
   {
     qxFont = std::move(font);
   }
+  [[nodiscard]] const ui::QXFont& getQxFont() const override
+  {
+    gsl_Expects(qxFont != nullptr);
+    return *qxFont;
+  }
   void clearScreenOverlay() override
   {
     ++overlayClears;
