@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <span>
 
 namespace gl
 {
@@ -30,6 +32,7 @@ enum class ClearBufferMask : uint32_t
 enum class MemoryBarrierMask : uint32_t
 {
   UniformBarrierBit = 0x0004,
+  TextureUpdateBarrierBit = 0x0100,
   BufferUpdateBarrierBit = 0x0200,
   FramebufferBarrierBit = 0x0400,
   ShaderStorageBarrierBit = 0x2000,
@@ -48,4 +51,7 @@ void setClearDepth(float depth);
 // Clears the given buffers of the bound draw framebuffer (scissor test and write masks apply as usual).
 void clear(api::ClearBufferMask mask);
 void memoryBarrier(api::MemoryBarrierMask barriers);
+// Reads size.x x size.y RGBA8 pixels from (0, 0) of the framebuffer bound for reading into rgba, rows bottom up as
+// GL delivers them. rgba must hold exactly 4 bytes per pixel.
+void readPixelsRgba8(const glm::ivec2& size, std::span<uint8_t> rgba);
 } // namespace gl

@@ -152,6 +152,16 @@ void Window::swapBuffers() const
   glfwSwapBuffers(m_window);
 }
 
+void Window::pollEvents()
+{
+  glfwPollEvents();
+}
+
+bool Window::shouldClose() const
+{
+  return glfwWindowShouldClose(m_window) == GLFW_TRUE;
+}
+
 void Window::setFullscreen()
 {
   if(m_isFullscreen)

@@ -36,6 +36,10 @@ public:
   }
 
   void swapBuffers() const;
+  // Processes the pending events of every window (input callbacks run here).
+  static void pollEvents();
+  // Whether the user asked to close the window.
+  [[nodiscard]] bool shouldClose() const;
 
   // A borderless window covering the primary monitor (no video-mode change); remembers the windowed
   // rectangle. Does nothing when already full screen.

@@ -1,0 +1,170 @@
+#include "engine.h"
+
+#include "core/i18n.h"
+#include "core/logging.h"
+#include "engine/engineconfig.h"
+#include "engine/presenter.h"
+#include "hid/inputhandler.h"
+#include "loader/qxx/qxx.h"
+#include "serialization/yamldocument.h"
+#include "zemgl/gl/glstartup.h"
+
+#include <boost/locale/generator.hpp>
+#include <boost/locale/info.hpp>
+#include <boost/throw_exception.hpp>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+namespace engine
+{
+namespace
+{
+constexpr const char* ConfigFileName = "config.yaml";
+// The Glidos pack's progress redraws the loading screen at most about 30 times a second.
+constexpr std::chrono::nanoseconds GlidosProgressInterval{33'333'333};
+
+// The file's status; "not found" is a status, any other failure of the query throws.
+std::filesystem::file_status queryStatus(const std::filesystem::path& path)
+{
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if(ec && status.type() != std::filesystem::file_type::not_found)
+    BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"status", path, ec}));
+  return status;
+}
+
+std::string detectUserLocale()
+{
+  const boost::locale::generator generator;
+  return std::use_facet<boost::locale::info>(generator("")).name();
+}
+} // namespace
+
+GameflowScript::~GameflowScript() = default;
+SettingsTarget::~SettingsTarget() = default;
+
+uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& driverMaximum)
+{
+  if(!driverMaximum.has_value() || static_cast<float>(configured) <= *driverMaximum)
+    return configured;
+  return gsl_lite::narrow<uint32_t>(std::llround(*driverMaximum));
+}
+
+Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
+  const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
+  bool borderless, const GameflowScriptFactory& startScript)
+    : m_userDataPath{std::move(userDataPath)}
+    , m_engineDataPath{engineDataPath}
+    , m_gameflowId{gameflowId}
+    , m_script{startScript(engineDataPath / "gameflows" / gameflowId)}
+    , m_engineConfig{std::make_shared<EngineConfig>()}
+{
+  gsl_Expects(m_script != nullptr);
+
+  const auto missingFiles = m_script->getMissingFiles(getAssetDataPath());
+  for(const auto& file : missingFiles)
+    BOOST_LOG_TRIVIAL(fatal) << "Missing required game file " << file;
+  if(!missingFiles.empty())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Missing required game file(s)"});
+
+  m_locale = detectUserLocale();
+  BOOST_LOG_TRIVIAL(info) << "Detected user's locale is " << m_locale;
+  if(localeOverride.has_value())
+  {
+    m_locale = *localeOverride;
+    BOOST_LOG_TRIVIAL(info) << "Locale override is " << m_locale;
+  }
+  core::setLocale(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
+
+  if(const auto configFile = m_userDataPath / ConfigFileName; std::filesystem::is_regular_file(queryStatus(configFile)))
+  {
+    const serialization::YAMLDocument<true> document{configFile};
+    document.deserialize("config", gsl_lite::not_null<EngineConfig*>{m_engineConfig.get().get()}, *m_engineConfig);
+  }
+
+  m_presenter = std::make_shared<Presenter>(m_engineDataPath,
+    windowSize,
+    m_engineConfig->renderSettings,
+    borderless,
+    [this]() { return m_frameTimer.interpolationFactor(); });
+
+  auto& anisotropyLevel = m_engineConfig->renderSettings.anisotropyLevel;
+  anisotropyLevel = clampAnisotropyLevel(anisotropyLevel,
+    gl::hasAnisotropicFilteringExtension() ? std::optional{gl::getMaxAnisotropyLevel()} : std::nullopt);
+
+  applySettings();
+  m_presenter->getInputHandler().setMappings(m_engineConfig->inputMappings);
+  m_glidos = loadGlidosPack();
+}
+
+Engine::~Engine()
+{
+  const auto configFile = m_userDataPath / ConfigFileName;
+  try
+  {
+    serialization::YAMLDocument<false> document{configFile};
+    document.serialize("config", gsl_lite::not_null<EngineConfig*>{m_engineConfig.get().get()}, *m_engineConfig);
+    document.write();
+  }
+  catch(const std::exception& ex)
+  {
+    // the previous file stays; the run is over either way
+    BOOST_LOG_TRIVIAL(error) << "Could not write the configuration to " << configFile << ": " << ex.what();
+  }
+}
+
+void Engine::applySettings()
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->apply(m_engineConfig->renderSettings, m_engineConfig->audioSettings);
+  for(auto* world : m_worlds)
+    world->applySettings(*m_engineConfig, *m_presenter);
+}
+
+void Engine::prepareItemRun()
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->clear();
+  applySettings();
+}
+
+std::filesystem::path Engine::getAssetDataPath() const
+{
+  return m_userDataPath / "data" / m_script->getAssetRoot();
+}
+
+std::string Engine::getLocaleWithoutEncoding() const
+{
+  return m_locale.substr(0, m_locale.find('.'));
+}
+
+void Engine::registerWorld(gsl_lite::not_null<SettingsTarget*> world)
+{
+  m_worlds.emplace(world.get());
+}
+
+void Engine::unregisterWorld(gsl_lite::not_null<SettingsTarget*> world)
+{
+  m_worlds.erase(world.get());
+}
+
+std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack() const
+{
+  const auto& pack = m_engineConfig->renderSettings.glidosPack;
+  if(!pack.has_value() || !std::filesystem::is_directory(queryStatus(*pack)))
+    return nullptr;
+
+  m_presenter->drawLoadingScreen(core::gettext("Loading Glidos texture pack"));
+  auto lastProgress = std::chrono::steady_clock::now();
+  return std::make_unique<loader::qxx::Glidos>(*pack,
+    [this, &lastProgress](const std::string& text)
+    {
+      const auto now = std::chrono::steady_clock::now();
+      if(now - lastProgress <= GlidosProgressInterval)
+        return;
+      lastProgress = now;
+      m_presenter->drawLoadingScreen(text);
+    });
+}
+} // namespace engine

@@ -1,0 +1,160 @@
+// The context of one engine run: the folders, the game-flow script, the configuration, the presenter, the live
+// worlds, the gameplay rules, the locale, the optional Glidos pack and the frame timer.
+#pragma once
+
+#include "engine/frametimer.h"
+#include "engine/gameplayrules.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <glm/vec2.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace loader::qxx
+{
+class Glidos;
+}
+
+namespace engine
+{
+struct EngineConfig;
+class Presenter;
+
+// What the engine asks of the running game-flow script (the script library provides it). Destroying it ends
+// the script.
+class GameflowScript
+{
+public:
+  GameflowScript() = default;
+  GameflowScript(const GameflowScript&) = delete;
+  GameflowScript& operator=(const GameflowScript&) = delete;
+  virtual ~GameflowScript();
+
+  // The game data's folder name inside <user-data>/"data".
+  [[nodiscard]] virtual std::string getAssetRoot() const = 0;
+  // Every required game file that is not under assetDir, in the script's order.
+  [[nodiscard]] virtual std::vector<std::filesystem::path> getMissingFiles(
+    const std::filesystem::path& assetDir) const = 0;
+};
+
+// Starts the game flow's script from its folder.
+using GameflowScriptFactory = std::function<std::unique_ptr<GameflowScript>(const std::filesystem::path& gameflowDir)>;
+
+// A live world as the engine reaches it: it registers itself while it lives and takes the settings whenever they
+// change (volumes of its voice groups, its rooms' lights and dust).
+class SettingsTarget
+{
+public:
+  SettingsTarget() = default;
+  SettingsTarget(const SettingsTarget&) = delete;
+  SettingsTarget& operator=(const SettingsTarget&) = delete;
+  virtual ~SettingsTarget();
+
+  virtual void applySettings(const EngineConfig& config, Presenter& presenter) = 0;
+};
+
+// The anisotropy level the driver can take: a configured level above the driver's maximum becomes the maximum
+// rounded to the nearest integer; without anisotropic filtering (no maximum) the level is left as it is.
+[[nodiscard]] uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& driverMaximum);
+
+// One engine per launch; main thread only.
+class Engine final
+{
+public:
+  // Brings the engine up in this order: the script (gameflows/<gameflowId> under engineDataPath), the frame
+  // timer, the check for missing game files (each logged fatal as "Missing required game file ", then the
+  // runtime error "Missing required game file(s)"), the locale and translations, "config.yaml" from
+  // userDataPath (a folder or other non-file of that name counts as absent), the presenter (showing
+  // "Booting"), the anisotropy clamp, the settings, the input mappings and the Glidos pack.
+  Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
+    const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
+    bool borderless, const GameflowScriptFactory& startScript);
+  // Writes "config.yaml" (a failure is logged, never thrown), then tears down in reverse order.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  Engine(Engine&&) = delete;
+  Engine& operator=(Engine&&) = delete;
+
+  // Pushes the configuration into the presenter and every live world.
+  void applySettings();
+  // What runs before every game-flow item: a new empty scene and the settings.
+  void prepareItemRun();
+
+  // <user-data>/"data"/<asset root of the game flow>; not created.
+  [[nodiscard]] std::filesystem::path getAssetDataPath() const;
+  // The locale up to its first "." (the encoding dropped).
+  [[nodiscard]] std::string getLocaleWithoutEncoding() const;
+
+  void registerWorld(gsl_lite::not_null<SettingsTarget*> world);
+  void unregisterWorld(gsl_lite::not_null<SettingsTarget*> world);
+
+  [[nodiscard]] const std::filesystem::path& getUserDataPath() const noexcept
+  {
+    return m_userDataPath;
+  }
+  [[nodiscard]] const std::filesystem::path& getEngineDataPath() const noexcept
+  {
+    return m_engineDataPath;
+  }
+  [[nodiscard]] const std::string& getGameflowId() const noexcept
+  {
+    return m_gameflowId;
+  }
+  [[nodiscard]] EngineConfig& getEngineConfig() const noexcept
+  {
+    return *m_engineConfig;
+  }
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<EngineConfig>>& getEngineConfigPtr() const noexcept
+  {
+    return m_engineConfig;
+  }
+  [[nodiscard]] const std::shared_ptr<Presenter>& getPresenter() const noexcept
+  {
+    return m_presenter;
+  }
+  [[nodiscard]] const GameplayRules& getGameplayRules() const noexcept
+  {
+    return m_gameplayRules;
+  }
+  void setGameplayRules(const GameplayRules& rules) noexcept
+  {
+    m_gameplayRules = rules;
+  }
+  [[nodiscard]] const std::string& getLocale() const noexcept
+  {
+    return m_locale;
+  }
+  [[nodiscard]] const loader::qxx::Glidos* getGlidos() const noexcept
+  {
+    return m_glidos.get();
+  }
+  [[nodiscard]] FrameTimer& getFrameTimer() noexcept
+  {
+    return m_frameTimer;
+  }
+
+private:
+  [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack() const;
+
+  std::filesystem::path m_userDataPath;
+  std::filesystem::path m_engineDataPath;
+  std::string m_gameflowId;
+  std::unique_ptr<GameflowScript> m_script;
+  gsl_lite::not_null<std::shared_ptr<EngineConfig>> m_engineConfig;
+  std::shared_ptr<Presenter> m_presenter;
+  std::set<SettingsTarget*> m_worlds;
+  std::chrono::steady_clock::time_point m_saveReminderDue{};
+  GameplayRules m_gameplayRules{};
+  std::string m_locale;
+  std::unique_ptr<loader::qxx::Glidos> m_glidos;
+  FrameTimer m_frameTimer;
+};
+} // namespace engine

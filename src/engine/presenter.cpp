@@ -1,0 +1,381 @@
+#include "presenter.h"
+
+#include "audio/soundengine.h"
+#include "core/i18n.h"
+#include "engine/engineconfig.h"
+#include "hid/actions.h"
+#include "hid/inputhandler.h"
+#include "render/material/materialmanager.h"
+#include "render/renderpipeline.h"
+#include "render/scene/camera.h"
+#include "render/scene/mesh.h"
+#include "render/scene/rendercontext.h"
+#include "render/scene/scenegraph.h"
+#include "render/scene/screenoverlay.h"
+#include "ui/qxfont.h"
+#include "ui/ui.h"
+#include "util/helpers.h"
+#include "video/player.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/font.h"
+#include "zemgl/gl/frame.h"
+#include "zemgl/gl/framebuffer.h"
+#include "zemgl/gl/renderstate.h"
+#include "zemgl/gl/sampler.h"
+#include "zemgl/gl/window.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace engine
+{
+namespace
+{
+constexpr std::chrono::milliseconds MinimisedSleep{100};
+
+std::vector<std::filesystem::path> findIcons(const std::filesystem::path& engineDataPath)
+{
+  std::vector<std::filesystem::path> icons;
+  for(const int size : {24, 32, 64, 128, 256, 512})
+    icons.emplace_back(util::ensureFileExists(engineDataPath / ("logo_" + std::to_string(size) + ".png")));
+  return icons;
+}
+
+std::shared_ptr<Presenter::SplashTexture> loadPicture(const std::filesystem::path& path, const std::string& label)
+{
+  gl::CImgWrapper image{util::ensureFileExists(path)};
+  return std::make_shared<Presenter::SplashTexture>(
+    image.toTexture(label), std::make_unique<gl::Sampler>(label + ":sampler"));
+}
+
+gsl_lite::not_null<std::unique_ptr<gl::Font>> loadFont(const std::filesystem::path& path)
+{
+  return gsl_lite::not_null<std::unique_ptr<gl::Font>>{std::make_unique<gl::Font>(util::ensureFileExists(path))};
+}
+
+// Reads the framebuffer size first: the render system is built for the window as it is.
+const gsl_lite::not_null<std::shared_ptr<gl::Window>>& withViewport(
+  const gsl_lite::not_null<std::shared_ptr<gl::Window>>& window)
+{
+  window->updateViewport();
+  return window;
+}
+
+void setCameraViewport(render::scene::Camera& camera, const glm::ivec2& viewport)
+{
+  camera.setScreenSize(glm::vec2{viewport});
+}
+
+std::shared_ptr<Presenter::VideoTexture> makeVideoTexture(const glm::ivec2& size)
+{
+  auto sampler = std::make_unique<gl::Sampler>("video:sampler") | gl::set(gl::api::TextureMagFilter::Linear);
+  return std::make_shared<Presenter::VideoTexture>(
+    gsl_lite::make_shared<gl::Texture2D<gl::SRGB8>>(size, "video"), std::move(sampler));
+}
+} // namespace
+
+glm::ivec2 divideViewport(const glm::ivec2& display, uint8_t divisor) noexcept
+{
+  const int effective = std::max<int>(divisor, 1);
+  const auto side = [effective](int value) { return value > 0 ? std::max(value / effective, 1) : value; };
+  return {side(display.x), side(display.y)};
+}
+
+SplashPlacement placeSplashImage(const glm::ivec2& viewport, const glm::ivec2& textureSize) noexcept
+{
+  const glm::vec2 v{viewport};
+  const glm::vec2 t{textureSize};
+  const float scale = std::max(v.y / t.y, v.x / t.x);
+  const auto size = t * scale;
+  return {(v - size) / 2.0f, size};
+}
+
+Presenter::Presenter(const std::filesystem::path& engineDataPath, const glm::ivec2& windowSize,
+  const render::RenderSettings& renderSettings, bool borderless,
+  render::RenderSystem::InterTickFactorGetter interTickFactorGetter)
+    : m_window{std::make_shared<gl::Window>(findIcons(engineDataPath), windowSize, borderless)}
+    , m_soundEngine{std::make_shared<audio::SoundEngine>()}
+    , m_splashImage{loadPicture(engineDataPath / "splash.png", "splash")}
+    , m_splashFont{loadFont(engineDataPath / "SteinAntik-Bold.ttf")}
+    , m_ghostNameFont{loadFont(engineDataPath / "Roboto-Regular.ttf")}
+    , m_inputHandler{std::make_unique<hid::InputHandler>(m_window, engineDataPath / "gamecontrollerdb.txt")}
+    , m_renderSystem{std::make_unique<render::RenderSystem>(engineDataPath,
+        divideViewport(withViewport(m_window)->getViewport(), 1), divideViewport(m_window->getViewport(), 1),
+        m_window->getViewport(), renderSettings, std::move(interTickFactorGetter))}
+{
+  gl::RenderState::resetWantedState();
+  scaleSplashImage();
+  drawLoadingScreen(core::gettext("Booting"));
+}
+
+Presenter::~Presenter()
+{
+  // GL objects go while the window, and with it the context, still exists
+  m_screenOverlay.reset();
+  m_qxFont.reset();
+  m_splashImageMeshOverride.reset();
+  m_splashImageMesh.reset();
+  m_splashImageOverride.reset();
+  m_splashImage.reset();
+}
+
+void Presenter::apply(const render::RenderSettings& renderSettings, const AudioSettings& audioSettings)
+{
+  m_renderResolutionDivisor = renderSettings.getRenderResolutionDivisor();
+  m_uiScaleMultiplier = renderSettings.getUiScaleMultiplier();
+  if(renderSettings.fullscreen)
+    m_window->setFullscreen();
+  else
+    m_window->setWindowed();
+  m_renderSystem->apply(renderSettings, getRenderViewport(), getUiViewport(), getDisplayViewport());
+  m_soundEngine->setListenerGain(audioSettings.globalVolume);
+  m_renderSettingsChanged = true;
+}
+
+void Presenter::clear()
+{
+  m_renderSystem->getSceneGraph()->resetRootNode();
+  m_renderSystem->getCamera()->setFieldOfView(render::scene::Camera::DefaultFov);
+}
+
+glm::ivec2 Presenter::getDisplayViewport() const
+{
+  return m_window->getViewport();
+}
+
+glm::ivec2 Presenter::getRenderViewport() const
+{
+  return divideViewport(getDisplayViewport(), m_renderResolutionDivisor);
+}
+
+glm::ivec2 Presenter::getUiViewport() const
+{
+  return divideViewport(getDisplayViewport(), m_uiScaleMultiplier);
+}
+
+bool Presenter::shouldClose() const
+{
+  gl::Window::pollEvents();
+  return m_window->shouldClose();
+}
+
+bool Presenter::preFrame()
+{
+  m_window->updateViewport();
+  const auto display = getDisplayViewport();
+  if(display.x <= 0 || display.y <= 0)
+  {
+    std::this_thread::sleep_for(MinimisedSleep);
+    return false;
+  }
+
+  auto& materialManager = m_renderSystem->getMaterialManager();
+  setCameraViewport(*m_renderSystem->getCamera(), getRenderViewport());
+  m_renderSystem->getRenderPipeline().resize(
+    materialManager, getRenderViewport(), getUiViewport(), display, false);
+  if(m_screenOverlay != nullptr)
+  {
+    if(m_screenOverlay->getImage()->getSize() != display)
+      m_screenOverlay->init(materialManager, display);
+    std::ranges::fill(m_screenOverlay->getImage()->getData(), gl::PremultipliedSRGBA8{});
+  }
+  m_renderSystem->getSceneGraph()->clear(gl::api::ClearBufferMask::ColorBufferBit
+                                           | gl::api::ClearBufferMask::DepthBufferBit,
+    {0, 0, 0, 0},
+    1.0f);
+  m_renderSystem->getRenderPipeline().clearBackbuffer();
+  m_renderSettingsChanged = false;
+  return true;
+}
+
+void Presenter::updateSoundEngine()
+{
+  m_soundEngine->update();
+}
+
+void Presenter::renderUiToBackbuffer(ui::Ui& ui, float alpha)
+{
+  auto& pipeline = m_renderSystem->getRenderPipeline();
+  pipeline.bindUiFrameBuffer(
+    [this, &ui]()
+    {
+      setCameraViewport(*m_renderSystem->getCamera(), getUiViewport());
+      ui.render();
+    });
+  pipeline.renderUiFrameBuffer(alpha);
+}
+
+void Presenter::withBackbuffer(const std::function<void()>& doRender)
+{
+  m_renderSystem->getRenderPipeline().withBackbuffer(doRender);
+}
+
+void Presenter::swapBuffers()
+{
+  m_renderSystem->getRenderPipeline().renderBackbufferEffects();
+  m_window->swapBuffers();
+}
+
+void Presenter::scaleSplashImage()
+{
+  const auto& picture = m_splashImageOverride != nullptr ? m_splashImageOverride : m_splashImage;
+  gsl_Assert(picture != nullptr);
+  const auto placement = placeSplashImage(getDisplayViewport(), picture->getTexture()->getSize());
+  auto mesh = render::scene::createScreenQuad(placement.position,
+    placement.size,
+    m_renderSystem->getMaterialManager().getBackdrop(false),
+    render::scene::Translucency::Opaque,
+    "backdrop");
+  mesh->bind("u_input",
+    [texture = gsl_lite::not_null<std::shared_ptr<SplashTexture>>{picture}](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
+    { uniform.set(texture); });
+  (m_splashImageOverride != nullptr ? m_splashImageMeshOverride : m_splashImageMesh) = mesh.get();
+}
+
+void Presenter::setSplashImageTextureOverride(const std::filesystem::path& imagePath)
+{
+  m_splashImageOverride = loadPicture(imagePath, "splash-override");
+  scaleSplashImage();
+}
+
+void Presenter::clearSplashImageTextureOverride()
+{
+  m_splashImageOverride.reset();
+  m_splashImageMeshOverride.reset();
+}
+
+void Presenter::clearScreenOverlay()
+{
+  m_screenOverlay.reset();
+}
+
+void Presenter::drawLoadingScreen(const std::string& text)
+{
+  if(!preFrame())
+    return;
+
+  const auto display = getDisplayViewport();
+  if(m_screenOverlay == nullptr)
+    m_screenOverlay = std::make_unique<render::scene::ScreenOverlay>();
+  if(m_screenOverlay->getImage()->getSize() != display)
+  {
+    m_screenOverlay->init(m_renderSystem->getMaterialManager(), display);
+    scaleSplashImage();
+  }
+
+  auto& image = *m_screenOverlay->getImage();
+  std::ranges::fill(image.getData(), gl::PremultipliedSRGBA8{});
+  m_splashFont->drawText(image, text, glm::ivec2{40, image.getSize().y - 100}, 255, 255, 255, 255, 40);
+
+  setCameraViewport(*m_renderSystem->getCamera(), display);
+  const auto& mesh = m_splashImageOverride != nullptr ? m_splashImageMeshOverride : m_splashImageMesh;
+  gsl_Assert(mesh != nullptr);
+  mesh->getRenderState().setViewport(display);
+
+  m_renderSystem->getRenderPipeline().withBackbuffer(
+    [this, &mesh]()
+    {
+      {
+        render::scene::RenderContext context{
+          render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
+        mesh->render(nullptr, context);
+      }
+      m_screenOverlay->setAlpha(0.8f);
+      render::scene::RenderContext context{
+        render::scene::RenderMode::FullNonOpaque, std::nullopt, render::scene::Translucency::NonOpaque};
+      m_screenOverlay->render(nullptr, context);
+    });
+
+  updateSoundEngine();
+  swapBuffers();
+}
+
+void Presenter::playVideo(const std::filesystem::path& path)
+{
+  const auto file = util::ensureFileExists(path);
+  auto& materialManager = m_renderSystem->getMaterialManager();
+  auto mesh = render::scene::createScreenQuad(
+    {0, 0}, {0, 0}, materialManager.getFlat(false, true, true), render::scene::Translucency::Opaque, "video");
+  auto targetTexture = gsl_lite::make_shared<gl::Texture2D<gl::SRGB8>>(getRenderViewport(), "video-fb");
+  auto framebuffer = gl::FrameBufferBuilder{}.colorTexture(targetTexture).build("video-fb");
+
+  // The texture follows the pictures' size; one picture buffer serves the whole video.
+  std::shared_ptr<VideoTexture> picture;
+  std::vector<gl::SRGB8> pixels;
+  mesh->bind("u_input",
+    [&picture](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
+    { uniform.set(gsl_lite::not_null<std::shared_ptr<VideoTexture>>{picture}); });
+
+  video::play(file,
+    m_soundEngine->getDevice(),
+    [&](const video::RgbFrame& frame)
+    {
+      if(!preFrame())
+        return true;
+      m_inputHandler->update();
+
+      if(picture == nullptr || picture->getTexture()->getSize() != frame.size)
+        picture = makeVideoTexture(frame.size);
+      static_assert(sizeof(gl::SRGB8) == 3);
+      pixels.resize(frame.pixels.size() / 3);
+      std::memcpy(pixels.data(), frame.pixels.data(), pixels.size() * sizeof(gl::SRGB8));
+      picture->getTexture()->assign(pixels);
+
+      const auto renderViewport = getRenderViewport();
+      setCameraViewport(*m_renderSystem->getCamera(), renderViewport);
+      mesh->getRenderState().setViewport(renderViewport);
+      gl::memoryBarrier(gl::api::MemoryBarrierMask::TextureUpdateBarrierBit
+                        | gl::api::MemoryBarrierMask::UniformBarrierBit);
+      {
+        framebuffer->bind();
+        render::scene::RenderContext context{
+          render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
+        mesh->render(nullptr, context);
+        framebuffer->unbind();
+      }
+      updateSoundEngine();
+      const auto& backbuffer = m_renderSystem->getRenderPipeline().getBackbuffer();
+      gsl_Assert(backbuffer != nullptr);
+      framebuffer->blit(*backbuffer);
+      swapBuffers();
+
+      if(shouldClose())
+        return false;
+      return !m_inputHandler->hasDebouncedAction(hid::Action::Menu);
+    });
+}
+
+gl::CImgWrapper Presenter::captureScreen() const
+{
+  const auto size = getDisplayViewport();
+  const auto width = gsl_lite::narrow<size_t>(size.x);
+  const auto height = gsl_lite::narrow<size_t>(size.y);
+  std::vector<uint8_t> rgba(width * height * 4);
+  gl::readPixelsRgba8(size, rgba);
+  gl::CImgWrapper image{rgba.data(), size.x, size.y, false};
+  // GL delivers the bottom row first; pictures are stored top row first
+  image.makeOpaqueAndFlipY();
+  return image;
+}
+
+void Presenter::flushInput()
+{
+  m_inputHandler->update();
+  m_inputHandler->update();
+}
+
+void Presenter::setQxFont(std::unique_ptr<ui::QXFont> font)
+{
+  m_qxFont = std::move(font);
+}
+
+ui::QXFont& Presenter::getQxFont() const
+{
+  gsl_Expects(m_qxFont != nullptr);
+  return *m_qxFont;
+}
+} // namespace engine

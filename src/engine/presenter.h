@@ -1,0 +1,179 @@
+// Everything that puts one engine run on screen and speakers: the window, the sound engine, the renderer, the
+// input handler, the fonts, the loading screen, video playback and screen capture.
+#pragma once
+
+#include "render/rendersettings.h"
+#include "render/rendersystem.h"
+#include "zemgl/gl/pixel.h"
+#include "zemgl/gl/texture.h"
+#include "zemgl/gl/texturehandle.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <glm/vec2.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <string>
+
+namespace gl
+{
+class CImgWrapper;
+class Font;
+class Window;
+} // namespace gl
+
+namespace audio
+{
+class SoundEngine;
+}
+
+namespace hid
+{
+class InputHandler;
+}
+
+namespace ui
+{
+class QXFont;
+class Ui;
+} // namespace ui
+
+namespace render::scene
+{
+class Mesh;
+class ScreenOverlay;
+} // namespace render::scene
+
+namespace engine
+{
+struct AudioSettings;
+
+// The display size divided by a divisor, each side rounded down; a divisor of 0 (from a hand-edited
+// configuration) counts as 1, and a side that the division would make 0 stays at least 1 while the display
+// side itself is positive.
+[[nodiscard]] glm::ivec2 divideViewport(const glm::ivec2& display, uint8_t divisor) noexcept;
+
+// Where a picture of textureSize goes so that it covers the whole viewport, keeps its aspect ratio and is
+// cropped evenly on the two sides that overflow.
+struct SplashPlacement
+{
+  glm::vec2 position;
+  glm::vec2 size;
+};
+[[nodiscard]] SplashPlacement placeSplashImage(const glm::ivec2& viewport, const glm::ivec2& textureSize) noexcept;
+
+// Created by the engine for one run and shared with the worlds, menus and game-flow items. Main thread only.
+class Presenter final
+{
+public:
+  using SplashTexture = gl::TextureHandle<gl::Texture2D<gl::PremultipliedSRGBA8>>;
+  using VideoTexture = gl::TextureHandle<gl::Texture2D<gl::SRGB8>>;
+
+  // Needs in engineDataPath: "logo_<24..512>.png", "splash.png", "SteinAntik-Bold.ttf" and "Roboto-Regular.ttf"
+  // (a missing one logs "Could not find required file " and throws), and reads "gamecontrollerdb.txt" and the
+  // "shaders" there. Opens the window and shows the loading screen with the translated "Booting". Window mode,
+  // divisors and listener gain wait for the first apply.
+  Presenter(const std::filesystem::path& engineDataPath, const glm::ivec2& windowSize,
+    const render::RenderSettings& renderSettings, bool borderless,
+    render::RenderSystem::InterTickFactorGetter interTickFactorGetter);
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+  Presenter(Presenter&&) = delete;
+  Presenter& operator=(Presenter&&) = delete;
+
+  // settings
+
+  // Divisors, window mode, the renderer's settings and viewports, the listener gain; sets renderSettingsChanged.
+  void apply(const render::RenderSettings& renderSettings, const AudioSettings& audioSettings);
+  // True from apply until the next successful preFrame: the loops skip drawing the rest of that pass.
+  [[nodiscard]] bool renderSettingsChanged() const noexcept
+  {
+    return m_renderSettingsChanged;
+  }
+  // A new empty scene root and the default field of view.
+  void clear();
+
+  // viewports
+
+  [[nodiscard]] glm::ivec2 getDisplayViewport() const;
+  [[nodiscard]] glm::ivec2 getRenderViewport() const;
+  [[nodiscard]] glm::ivec2 getUiViewport() const;
+
+  // frame operations, in the order a loop pass calls them
+
+  // Polls the window's events; whether the user asked to close it.
+  [[nodiscard]] bool shouldClose() const;
+  // Reads the window size; for a minimised window sleeps 100 ms and returns false (skip the pass). Otherwise
+  // follows size changes, clears the screen overlay, the scene and the backbuffer, and returns true.
+  [[nodiscard]] bool preFrame();
+  void updateSoundEngine();
+  void renderUiToBackbuffer(ui::Ui& ui, float alpha);
+  void withBackbuffer(const std::function<void()>& doRender);
+  // The backbuffer effects, then the buffer swap.
+  void swapBuffers();
+
+  // loading screen, splash picture, video, capture
+
+  // Draws and presents one frame: the splash picture filling the window and text at its lower left.
+  void drawLoadingScreen(const std::string& text);
+  // Shows the picture in place of the splash until cleared; a missing file throws as ensureFileExists does.
+  void setSplashImageTextureOverride(const std::filesystem::path& imagePath);
+  void clearSplashImageTextureOverride();
+  void clearScreenOverlay();
+  // Plays the video over the whole window until it ends, the window is closing or the Menu action is
+  // pressed. A missing file throws as ensureFileExists does.
+  void playVideo(const std::filesystem::path& path);
+  // The window's pixels, top row first, alpha 255.
+  [[nodiscard]] gl::CImgWrapper captureScreen() const;
+
+  // access
+
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<gl::Window>>& getWindow() const noexcept
+  {
+    return m_window;
+  }
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>>& getSoundEngine() const noexcept
+  {
+    return m_soundEngine;
+  }
+  [[nodiscard]] hid::InputHandler& getInputHandler() const noexcept
+  {
+    return *m_inputHandler;
+  }
+  // Runs the input handler's update twice, so that no action counts as newly pressed.
+  void flushInput();
+  [[nodiscard]] render::RenderSystem& getRenderSystem() const noexcept
+  {
+    return *m_renderSystem;
+  }
+  [[nodiscard]] gl::Font& getGhostNameFont() const noexcept
+  {
+    return *m_ghostNameFont;
+  }
+  // The level's bitmap font, handed over by each world when it is built.
+  void setQxFont(std::unique_ptr<ui::QXFont> font);
+  [[nodiscard]] ui::QXFont& getQxFont() const;
+
+private:
+  // Builds the quad of the current splash picture for the display size.
+  void scaleSplashImage();
+
+  gsl_lite::not_null<std::shared_ptr<gl::Window>> m_window;
+  uint8_t m_renderResolutionDivisor = 1;
+  uint8_t m_uiScaleMultiplier = 1;
+  gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> m_soundEngine;
+  std::shared_ptr<SplashTexture> m_splashImage;
+  std::shared_ptr<SplashTexture> m_splashImageOverride;
+  std::shared_ptr<render::scene::Mesh> m_splashImageMesh;
+  std::shared_ptr<render::scene::Mesh> m_splashImageMeshOverride;
+  gsl_lite::not_null<std::unique_ptr<gl::Font>> m_splashFont;
+  gsl_lite::not_null<std::unique_ptr<gl::Font>> m_ghostNameFont;
+  gsl_lite::not_null<std::unique_ptr<hid::InputHandler>> m_inputHandler;
+  std::unique_ptr<ui::QXFont> m_qxFont;
+  gsl_lite::not_null<std::unique_ptr<render::RenderSystem>> m_renderSystem;
+  std::unique_ptr<render::scene::ScreenOverlay> m_screenOverlay;
+  bool m_renderSettingsChanged = false;
+};
+} // namespace engine
