@@ -1,5 +1,8 @@
 #include "audioitems.h"
 
+#include "audio/soundengine.h"
+#include "engine/engine.h"
+#include "engine/presenter.h"
 #include "notplayable.h"
 
 namespace engine::script
@@ -28,15 +31,19 @@ StopAudioSlot::StopAudioSlot(size_t slot) : m_slot{slot}
 {
 }
 
-LevelLoopResultWithIndex StopAudioSlot::run(gsl_lite::not_null<Engine*> /*engine*/,
+LevelLoopResultWithIndex StopAudioSlot::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
-  throwNotPlayable("Stop audio slot");
+  gsl_Expects(engine->getPresenter() != nullptr);
+  engine->getPresenter()->getSoundEngine()->freeSlot(m_slot);
+  return {LevelLoopResult::NextLevel, std::nullopt};
 }
 
-LevelLoopResultWithIndex ResetSoundEngine::run(gsl_lite::not_null<Engine*> /*engine*/,
+LevelLoopResultWithIndex ResetSoundEngine::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
-  throwNotPlayable("Reset sound engine");
+  gsl_Expects(engine->getPresenter() != nullptr);
+  engine->getPresenter()->getSoundEngine()->reset();
+  return {LevelLoopResult::NextLevel, std::nullopt};
 }
 } // namespace engine::script

@@ -1,6 +1,8 @@
 #include "modifyinventory.h"
 
-#include "notplayable.h"
+#include "engine/player.h"
+
+#include <tuple>
 
 namespace engine::script
 {
@@ -10,10 +12,21 @@ ModifyInventory::ModifyInventory(
 {
 }
 
-LevelLoopResultWithIndex ModifyInventory::run(gsl_lite::not_null<Engine*> /*engine*/,
-  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+void ModifyInventory::apply(const std::shared_ptr<Player>& player) const
 {
-  throwNotPlayable("Inventory");
+  gsl_Expects(player != nullptr);
+  auto& inventory = player->getInventory();
+  for(const auto& [type, count] : m_addInventory)
+    std::ignore = inventory.put(core::TypeId{type}, nullptr, count);
+  for(const auto type : m_dropInventory)
+    inventory.drop(type);
+}
+
+LevelLoopResultWithIndex ModifyInventory::run(gsl_lite::not_null<Engine*> /*engine*/,
+  const std::shared_ptr<Player>& player, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+{
+  apply(player);
+  return {LevelLoopResult::NextLevel, std::nullopt};
 }
 
 bool ModifyInventory::isLevel(const std::filesystem::path& /*path*/) const

@@ -16,6 +16,8 @@ class ModifyInventory final : public LevelSequenceItem
 public:
   ModifyInventory(std::unordered_map<QX1ItemId, size_t> addInventory, std::unordered_set<QX1ItemId> dropInventory);
 
+  // Adds, then drops, on the player's inventory.
+  void apply(const std::shared_ptr<Player>& player) const;
   LevelLoopResultWithIndex run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& player,
     const std::shared_ptr<Player>& levelStartPlayer) override;
   [[nodiscard]] bool isLevel(const std::filesystem::path& path) const override;

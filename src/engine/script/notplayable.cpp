@@ -12,6 +12,6 @@ void throwNotPlayable(const char* item)
 {
   const auto message = std::string{item} + " items cannot be played yet";
   BOOST_LOG_TRIVIAL(error) << message;
-  BOOST_THROW_EXCEPTION(std::logic_error{message});
+  BOOST_THROW_EXCEPTION(NotPlayable{message});
 }
 } // namespace engine::script

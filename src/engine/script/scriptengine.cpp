@@ -78,3 +78,16 @@ gsl_lite::not_null<Gameflow*> ScriptEngine::getGameflow()
   return gameflow.is_none() ? nullptr : gameflow.cast<Gameflow*>();
 }
 } // namespace engine::script
+
+namespace engine::script
+{
+std::string ScriptEngine::getAssetRoot() const
+{
+  return getGameflow()->getAssetRoot();
+}
+
+std::vector<std::filesystem::path> ScriptEngine::getMissingFiles(const std::filesystem::path& assetDir) const
+{
+  return getGameflow()->getMissingFiles(assetDir);
+}
+} // namespace engine::script

@@ -1,6 +1,8 @@
 // The embedded Python interpreter that runs a game flow's script for one engine run.
 #pragma once
 
+#include "engine/engine.h"
+
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -14,7 +16,7 @@ class Gameflow;
 // this object, so it must outlive every world, item and object holding script
 // values. Only one can exist at a time; a new one may start after the previous
 // one is destroyed. Main thread only: it holds the interpreter lock throughout.
-class ScriptEngine final
+class ScriptEngine final : public engine::GameflowScript
 {
 public:
   // Starts the interpreter, appends the absolute `gameflowDir` to the module
@@ -23,7 +25,7 @@ public:
   // another instance exists, and "Failed to load __init__.py" (after logging
   // the cause) when the script is missing or raises.
   explicit ScriptEngine(const std::filesystem::path& gameflowDir);
-  ~ScriptEngine();
+  ~ScriptEngine() override;
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
 
@@ -31,6 +33,11 @@ public:
   // the script's global keeps it. Looked up on every call. A missing global
   // or one of another type throws; None is a contract violation.
   [[nodiscard]] static gsl_lite::not_null<Gameflow*> getGameflow();
+
+  // The game flow's asset root and missing files, for the engine.
+  [[nodiscard]] std::string getAssetRoot() const override;
+  [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
+    const std::filesystem::path& assetDir) const override;
 
 private:
   struct Interpreter;

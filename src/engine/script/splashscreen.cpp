@@ -1,7 +1,19 @@
 #include "splashscreen.h"
 
+#include "engine/engine.h"
+#include "engine/presenter.h"
 #include "filelookup.h"
-#include "notplayable.h"
+#include "hid/actions.h"
+#include "hid/inputhandler.h"
+#include "render/material/materialmanager.h"
+#include "render/scene/mesh.h"
+#include "render/scene/rendercontext.h"
+#include "util/helpers.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/sampler.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace engine::script
 {
@@ -15,10 +27,104 @@ SplashScreen::SplashScreen(
   gsl_Expects(m_fadeOutDurationSeconds >= 0);
 }
 
-LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> /*engine*/,
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The opacity of a fade with `remaining` of `total` seconds left, 0..1.
+float fadeFraction(Clock::duration remaining, int32_t totalSeconds)
+{
+  const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
+  return std::clamp(static_cast<float>(remainingMs) / (static_cast<float>(totalSeconds) * 1000.0f), 0.0f, 1.0f);
+}
+} // namespace
+
+LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
-  throwNotPlayable("Splash screen");
+  static constexpr LevelLoopResultWithIndex Done{LevelLoopResult::NextLevel, std::nullopt};
+  const auto& presenter = engine->getPresenter();
+  gsl_Expects(presenter != nullptr);
+
+  using Texture = gl::Texture2D<gl::PremultipliedSRGBA8>;
+  const auto label = m_path.string();
+  auto sampler = std::make_unique<gl::Sampler>(label + ":sampler");
+  gl::CImgWrapper image{util::ensureFileExists(findFileIgnoringCase(engine->getAssetDataPath(), m_path))};
+  const auto pictureSize = glm::vec2{image.width(), image.height()};
+  const auto texture = gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<Texture>>>{
+    std::make_shared<gl::TextureHandle<Texture>>(image.toTexture(label), std::move(sampler))};
+  engine->getFrameTimer().reset();
+
+  float opacity = 0;
+  glm::ivec2 laidOutFor{-1, -1};
+  std::shared_ptr<render::scene::Mesh> mesh;
+
+  // One frame; false when the item is to end.
+  const auto drawFrame = [&]() -> bool
+  {
+    if(!presenter->preFrame() || presenter->shouldClose())
+      return false;
+    auto& input = presenter->getInputHandler();
+    input.update();
+    if(input.hasDebouncedAction(hid::Action::Menu))
+      return false;
+
+    if(const auto viewport = presenter->getRenderViewport(); viewport != laidOutFor)
+    {
+      laidOutFor = viewport;
+      const auto scale = std::min(static_cast<float>(viewport.y) / pictureSize.y,
+        static_cast<float>(viewport.x) / pictureSize.x);
+      const auto size = pictureSize * scale;
+      auto quad = render::scene::createScreenQuad((glm::vec2{viewport} - size) * 0.5f,
+        size,
+        presenter->getRenderSystem().getMaterialManager().getBackdrop(true),
+        render::scene::Translucency::Opaque,
+        label);
+      quad->bind("u_input",
+        [texture](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
+        { uniform.set(texture); });
+      quad->bind("u_alphaMultiplier",
+        [&opacity](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
+        { uniform.set(opacity); });
+      mesh = quad.get();
+    }
+    gsl_Assert(mesh != nullptr);
+    mesh->getRenderState().setViewport(presenter->getDisplayViewport());
+    presenter->withBackbuffer(
+      [&mesh]()
+      {
+        render::scene::RenderContext context{
+          render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
+        mesh->render(nullptr, context);
+      });
+    presenter->updateSoundEngine();
+    presenter->swapBuffers();
+    return true;
+  };
+
+  // Runs one phase; false when the item ended during it.
+  const auto runPhase = [&](int32_t seconds, const auto& opacityFor) -> bool
+  {
+    const auto end = Clock::now() + std::chrono::seconds{seconds};
+    while(true)
+    {
+      const auto now = Clock::now();
+      if(now >= end)
+        return true;
+      opacity = opacityFor(end - now);
+      if(!drawFrame())
+        return false;
+    }
+  };
+
+  if(!runPhase(m_fadeInDurationSeconds,
+       [this](Clock::duration remaining) { return 1.0f - fadeFraction(remaining, m_fadeInDurationSeconds); }))
+    return Done;
+  if(!runPhase(m_durationSeconds, [](Clock::duration) { return 1.0f; }))
+    return Done;
+  runPhase(m_fadeOutDurationSeconds,
+    [this](Clock::duration remaining) { return fadeFraction(remaining, m_fadeOutDurationSeconds); });
+  return Done;
 }
 
 bool SplashScreen::isLevel(const std::filesystem::path& /*path*/) const

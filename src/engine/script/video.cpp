@@ -1,7 +1,9 @@
 #include "video.h"
 
+#include "audio/soundengine.h"
+#include "engine/engine.h"
+#include "engine/presenter.h"
 #include "filelookup.h"
-#include "notplayable.h"
 
 namespace engine::script
 {
@@ -10,10 +12,16 @@ Video::Video(const std::vector<std::string>& paths, bool optional)
 {
 }
 
-LevelLoopResultWithIndex Video::run(gsl_lite::not_null<Engine*> /*engine*/, const std::shared_ptr<Player>& /*player*/,
+LevelLoopResultWithIndex Video::run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& /*player*/,
   const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
-  throwNotPlayable("Video");
+  const auto& presenter = engine->getPresenter();
+  gsl_Expects(presenter != nullptr);
+  presenter->getSoundEngine()->reset();
+  // a missing optional video, or one the check at engine start let through, is skipped silently
+  if(const auto file = findFirstExistingAlternative(engine->getAssetDataPath(), m_paths); !file.empty())
+    presenter->playVideo(file);
+  return {LevelLoopResult::NextLevel, std::nullopt};
 }
 
 bool Video::isLevel(const std::filesystem::path& /*path*/) const

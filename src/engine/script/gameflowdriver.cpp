@@ -1,0 +1,318 @@
+#include "gameflowdriver.h"
+
+#include "core/logging.h"
+#include "engine/engine.h"
+#include "engine/player.h"
+#include "gameflow.h"
+#include "levelsequenceitem.h"
+#include "modifyinventory.h"
+#include "notplayable.h"
+#include "scriptengine.h"
+#include "shared/paths.h"
+
+#include <boost/throw_exception.hpp>
+#include <exception>
+#include <stdexcept>
+
+namespace engine::script
+{
+namespace
+{
+enum class Mode
+{
+  EarlyBoot,
+  Title,
+  Home,
+  Levels,
+};
+
+LevelSequenceItem& requireItem(const std::shared_ptr<LevelSequenceItem>& item)
+{
+  gsl_Expects(item != nullptr);
+  return *item;
+}
+
+[[noreturn]] void throwRunError(const char* message)
+{
+  BOOST_THROW_EXCEPTION(std::runtime_error{message});
+}
+
+// The driver's state for one run.
+class Driver final
+{
+public:
+  Driver(const Gameflow& gameflow, GameflowHost& host) : m_gameflow{gameflow}, m_host{host}
+  {
+  }
+
+  void run()
+  {
+    while(true)
+    {
+      const auto result = runCurrent();
+      m_doLoad = false;
+      m_pendingSlot.reset();
+      if(result.first == LevelLoopResult::ExitGame)
+        return;
+      dispatch(result);
+    }
+  }
+
+private:
+  LevelLoopResultWithIndex runAll(const Gameflow::Items& items)
+  {
+    LevelLoopResultWithIndex result{LevelLoopResult::NextLevel, std::nullopt};
+    for(const auto& item : items)
+      result = m_host.run(requireItem(item), m_player, m_levelStartPlayer);
+    return result;
+  }
+
+  LevelLoopResultWithIndex runCurrent()
+  {
+    switch(m_mode)
+    {
+    case Mode::EarlyBoot:
+      gsl_Expects(!m_doLoad);
+      m_player = std::make_shared<Player>();
+      return runAll(m_gameflow.getEarlyBoot());
+    case Mode::Title:
+      gsl_Expects(!m_doLoad);
+      m_player = std::make_shared<Player>();
+      return m_host.run(requireItem(m_gameflow.getTitleMenu()), m_player, m_levelStartPlayer);
+    case Mode::Home:
+      gsl_Expects(!m_doLoad);
+      m_player = std::make_shared<Player>();
+      return runAll(m_gameflow.getVeskHome());
+    case Mode::Levels:
+    {
+      auto& item = requireItem(m_gameflow.getLevelSequence().at(m_levelIndex));
+      if(m_doLoad)
+      {
+        m_player = std::make_shared<Player>();
+        m_levelStartPlayer = std::make_shared<Player>();
+        return m_host.runFromSave(item, m_pendingSlot, m_player, m_levelStartPlayer);
+      }
+      if(m_player == nullptr || m_levelIndex == 0)
+        m_player = m_levelStartPlayer != nullptr ? std::make_shared<Player>(*m_levelStartPlayer)
+                                                 : std::make_shared<Player>();
+      m_levelStartPlayer = std::make_shared<Player>(*m_player);
+      return m_host.run(item, m_player, m_levelStartPlayer);
+    }
+    }
+    gsl_FailFast();
+  }
+
+  void backToTitle(bool resetRules)
+  {
+    if(resetRules)
+      m_host.resetGameplayRules();
+    m_mode = Mode::Title;
+  }
+
+  void dispatch(const LevelLoopResultWithIndex& result)
+  {
+    if(m_mode == Mode::EarlyBoot)
+    {
+      // only leaving the game matters while booting
+      m_mode = Mode::Title;
+      return;
+    }
+
+    switch(result.first)
+    {
+    case LevelLoopResult::NextLevel:
+      switch(m_mode)
+      {
+      case Mode::EarlyBoot:
+        break;
+      case Mode::Title:
+        m_levelIndex = 0;
+        m_levelStartPlayer.reset();
+        m_mode = Mode::Levels;
+        break;
+      case Mode::Home:
+        backToTitle(true);
+        break;
+      case Mode::Levels:
+        ++m_levelIndex;
+        if(m_levelIndex < m_gameflow.getLevelSequence().size())
+        {
+          m_player->accumulateLevelStats();
+        }
+        else
+        {
+          // the end of the game keeps the rules
+          m_levelIndex = 0;
+          backToTitle(false);
+        }
+        break;
+      }
+      break;
+    case LevelLoopResult::TitleMenu:
+      backToTitle(true);
+      break;
+    case LevelLoopResult::VeskHome:
+      m_mode = Mode::Home;
+      break;
+    case LevelLoopResult::ExitGame:
+      break;
+    case LevelLoopResult::LoadGame:
+      load(result.second);
+      break;
+    case LevelLoopResult::RequestLevel:
+      if(m_mode == Mode::Home)
+        throwRunError("level selection request while running title menu");
+      if(m_mode == Mode::Levels)
+        throwRunError("level selection request while in game");
+      gsl_Expects(result.second.has_value());
+      selectLevel(*result.second);
+      break;
+    case LevelLoopResult::RestartLevel:
+      if(m_mode != Mode::Levels)
+        throwRunError("level restart request while running title menu");
+      m_player = std::make_shared<Player>(*m_levelStartPlayer);
+      break;
+    }
+  }
+
+  void load(const std::optional<size_t>& slot)
+  {
+    const auto levelFile = m_host.getSavegameLevel(slot);
+    if(!levelFile.has_value())
+    {
+      BOOST_LOG_TRIVIAL(error) << "There is no savegame to load; back to the title menu";
+      m_mode = Mode::Title;
+      return;
+    }
+
+    const auto& levels = m_gameflow.getLevelSequence();
+    for(size_t index = 0; index < levels.size(); ++index)
+    {
+      if(!requireItem(levels[index]).isLevel(*levelFile))
+        continue;
+      m_levelIndex = index;
+      m_pendingSlot = slot;
+      m_doLoad = true;
+      m_mode = Mode::Levels;
+      return;
+    }
+    BOOST_LOG_TRIVIAL(error) << "The savegame's level " << *levelFile
+                             << " is not part of this game flow; back to the title menu";
+    m_mode = Mode::Title;
+  }
+
+  void selectLevel(size_t requested)
+  {
+    m_levelIndex = 0;
+    m_mode = Mode::Levels;
+    m_levelStartPlayer.reset();
+    m_player = std::make_shared<Player>();
+    const auto& levels = m_gameflow.getLevelSequence();
+    while(m_levelIndex < requested && m_levelIndex < levels.size())
+    {
+      const auto& item = levels[m_levelIndex];
+      ++m_levelIndex;
+      if(const auto modifyInventory = std::dynamic_pointer_cast<ModifyInventory>(item))
+        modifyInventory->apply(m_player);
+    }
+  }
+
+  const Gameflow& m_gameflow;
+  GameflowHost& m_host;
+  Mode m_mode = Mode::EarlyBoot;
+  size_t m_levelIndex = 0;
+  bool m_doLoad = false;
+  std::optional<size_t> m_pendingSlot;
+  std::shared_ptr<Player> m_player;
+  std::shared_ptr<Player> m_levelStartPlayer;
+};
+
+// The engine as the driver's host; items that cannot be played yet end the run.
+class EngineHost final : public GameflowHost
+{
+public:
+  explicit EngineHost(Engine& engine) : m_engine{engine}
+  {
+  }
+
+  LevelLoopResultWithIndex run(LevelSequenceItem& item, const std::shared_ptr<Player>& player,
+    const std::shared_ptr<Player>& levelStartPlayer) override
+  {
+    m_engine.prepareItemRun();
+    return guarded([&]() { return item.run(&m_engine, player, levelStartPlayer); });
+  }
+
+  LevelLoopResultWithIndex runFromSave(LevelSequenceItem& item, const std::optional<size_t>& slot,
+    const std::shared_ptr<Player>& player, const std::shared_ptr<Player>& levelStartPlayer) override
+  {
+    m_engine.prepareItemRun();
+    return guarded([&]() { return item.runFromSave(&m_engine, slot, player, levelStartPlayer); });
+  }
+
+  std::optional<std::filesystem::path> getSavegameLevel(const std::optional<size_t>& /*slot*/) override
+  {
+    BOOST_LOG_TRIVIAL(error) << "This build cannot load savegames yet";
+    return std::nullopt;
+  }
+
+  void resetGameplayRules() override
+  {
+    m_engine.setGameplayRules({});
+  }
+
+private:
+  template <typename F> static LevelLoopResultWithIndex guarded(const F& runItem)
+  {
+    try
+    {
+      return runItem();
+    }
+    catch(const NotPlayable& ex)
+    {
+      BOOST_LOG_TRIVIAL(error) << ex.what() << "; the game flow ends here";
+      return {LevelLoopResult::ExitGame, std::nullopt};
+    }
+  }
+
+  Engine& m_engine;
+};
+} // namespace
+
+GameflowHost::~GameflowHost() = default;
+
+void driveGameflow(const Gameflow& gameflow, GameflowHost& host)
+{
+  Driver{gameflow, host}.run();
+}
+
+void runGame(const std::string& language, const std::string& gameflowId, bool borderless)
+{
+  const auto engineDataDir = findEngineDataDir();
+  const auto userDataDir = findUserDataDir();
+  if(!engineDataDir.has_value() || !userDataDir.has_value())
+  {
+    BOOST_LOG_TRIVIAL(error) << "Cannot run the game flow " << gameflowId
+                             << ": the engine data folder or the user-data folder has gone";
+    return;
+  }
+
+  try
+  {
+    Engine engine{*userDataDir,
+      *engineDataDir,
+      language,
+      gameflowId,
+      {1280, 800},
+      borderless,
+      [](const std::filesystem::path& gameflowDir) { return std::make_unique<ScriptEngine>(gameflowDir); }};
+    EngineHost host{engine};
+    driveGameflow(*ScriptEngine::getGameflow(), host);
+  }
+  catch(const std::exception& ex)
+  {
+    // back to the launcher, which the player can use to mend what is wrong (import the game data, clear the
+    // configuration)
+    BOOST_LOG_TRIVIAL(error) << "The game flow " << gameflowId << " ended with an error: " << ex.what();
+  }
+}
+} // namespace engine::script

@@ -1,0 +1,51 @@
+// The game-flow driver: one engine run from the early-boot items through the title menu, the player's home and
+// the level sequence, until an item asks to leave the game.
+#pragma once
+
+#include "engine/levelloopresult.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine
+{
+class Player;
+}
+
+namespace engine::script
+{
+class Gameflow;
+class LevelSequenceItem;
+
+// What the driver needs of the engine, so that the mode machine also runs with stand-ins.
+class GameflowHost
+{
+public:
+  GameflowHost() = default;
+  GameflowHost(const GameflowHost&) = delete;
+  GameflowHost& operator=(const GameflowHost&) = delete;
+  virtual ~GameflowHost();
+
+  virtual LevelLoopResultWithIndex run(LevelSequenceItem& item, const std::shared_ptr<Player>& player,
+    const std::shared_ptr<Player>& levelStartPlayer) = 0;
+  virtual LevelLoopResultWithIndex runFromSave(LevelSequenceItem& item, const std::optional<size_t>& slot,
+    const std::shared_ptr<Player>& player, const std::shared_ptr<Player>& levelStartPlayer) = 0;
+  // The level file of the savegame in the slot (empty: the quick save); empty when there is no savegame.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> getSavegameLevel(const std::optional<size_t>& slot) = 0;
+  // Sets the gameplay rules of the current game back to all off.
+  virtual void resetGameplayRules() = 0;
+};
+
+// Runs the game flow until an item returns ExitGame. A level selection from the home sequence or the levels, and a
+// restart from the title or the home sequence, throw std::runtime_error with the reason. A savegame that cannot
+// be read or whose level is not in the sequence is logged and leads back to the title menu.
+void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
+
+// One engine run on the game flow, for the language and window mode the launcher chose: constructs the engine
+// (which fails when game files are missing), drives the game flow and destroys the engine, which writes
+// "config.yaml". An item that this build cannot play yet ends the run with a logged error.
+void runGame(const std::string& language, const std::string& gameflowId, bool borderless);
+} // namespace engine::script
