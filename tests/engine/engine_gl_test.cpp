@@ -1,0 +1,277 @@
+// The engine brought up and torn down for real, on a window under Xvfb with the null sound backend.
+#include "engine/engine.h"
+#include "engine/engineconfig.h"
+#include "engine/presenter.h"
+#include "render/renderpipeline.h"
+#include "serialization/yamldocument.h"
+#include "support/logcapture.h"
+#include "support/tempdir.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/frame.h"
+#include "zemgl/gl/glstartup.h"
+#include "zemgl/gl/window.h"
+
+// glad before GLFW, which would include the system GL header
+#include <glad/gl.h>
+
+#include <GLFW/glfw3.h>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+// A game-flow script whose asset root and missing files are given.
+class FixedScript final : public engine::GameflowScript
+{
+public:
+  explicit FixedScript(std::vector<std::filesystem::path> missing) : m_missing{std::move(missing)}
+  {
+  }
+
+  [[nodiscard]] std::string getAssetRoot() const override
+  {
+    return "game";
+  }
+
+  [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
+    const std::filesystem::path& /*assetDir*/) const override
+  {
+    return m_missing;
+  }
+
+private:
+  std::vector<std::filesystem::path> m_missing;
+};
+
+engine::GameflowScriptFactory fixedScript(std::vector<std::filesystem::path> missing = {})
+{
+  return [missing](const std::filesystem::path&) { return std::make_unique<FixedScript>(missing); };
+}
+
+// The folders of one run: the engine data folder as the build ships it, but with a splash picture of one dark
+// colour, and an empty user-data folder.
+struct Folders
+{
+  Folders()
+  {
+    const auto root = testsupport::freshTempDir("engine");
+    engineData = root / "engine";
+    userData = root / "user";
+    std::filesystem::create_directories(engineData);
+    std::filesystem::create_directories(userData);
+    for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+      if(entry.path().filename() != "splash.png")
+        std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
+    gl::CImgWrapper splash{64, 48};
+    for(auto& pixel : splash.pixels())
+      pixel = {std::array<uint8_t, 4>{0, 0, 40, 255}};
+    splash.savePng((engineData / "splash.png").string());
+  }
+
+  [[nodiscard]] std::unique_ptr<engine::Engine> start(const engine::GameflowScriptFactory& script = fixedScript()) const
+  {
+    return std::make_unique<engine::Engine>(userData, engineData, "en_GB.UTF-8", "test", glm::ivec2{320, 200}, false,
+      script);
+  }
+
+  std::filesystem::path engineData;
+  std::filesystem::path userData;
+};
+
+std::string readText(const std::filesystem::path& path)
+{
+  std::ifstream file{path};
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// RGBA bytes of the framebuffer bound for reading, bottom row first.
+std::vector<uint8_t> readBound(const glm::ivec2& size)
+{
+  std::vector<uint8_t> rgba(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+  gl::readPixelsRgba8(size, rgba);
+  return rgba;
+}
+
+// Pixels of a rectangle (GL coordinates, from the bottom) whose every colour channel is at least 150.
+int brightPixels(const std::vector<uint8_t>& rgba, int width, glm::ivec2 from, glm::ivec2 to)
+{
+  int count = 0;
+  for(int y = from.y; y < to.y; ++y)
+    for(int x = from.x; x < to.x; ++x)
+    {
+      const auto* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      if(p[0] >= 150 && p[1] >= 150 && p[2] >= 150)
+        ++count;
+    }
+  return count;
+}
+
+class EngineGlTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if(std::getenv("DISPLAY") == nullptr)
+    {
+      if(std::getenv("CI") != nullptr)
+        FAIL() << "no display";
+      GTEST_SKIP() << "no display";
+    }
+  }
+
+  Folders folders;
+};
+} // namespace
+
+TEST(EngineTest, MissingGameFilesAreLoggedOneByOneThenRefused)
+{
+  const Folders folders;
+  testsupport::LogCapture log;
+  try
+  {
+    std::ignore = folders.start(fixedScript({"DATA/LEVEL1.PHD", "FMV/CORE.RPL"}));
+    FAIL() << "the engine started without its game files";
+  }
+  catch(const std::runtime_error& ex)
+  {
+    EXPECT_STREQ(ex.what(), "Missing required game file(s)");
+  }
+  EXPECT_EQ(log.messages(boost::log::trivial::fatal),
+    (std::vector<std::string>{
+      R"(Missing required game file "DATA/LEVEL1.PHD")", R"(Missing required game file "FMV/CORE.RPL")"}));
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml")) << "nothing is written for a failed start";
+}
+
+TEST_F(EngineGlTest, ReadsClampsAndWritesTheConfiguration)
+{
+  {
+    engine::EngineConfig config;
+    config.renderSettings.anisotropyLevel = 1000;
+    config.restoreHealth = false;
+    serialization::YAMLDocument<false> document{folders.userData / "config.yaml"};
+    document.serialize("config", &config, config);
+    document.write();
+  }
+
+  testsupport::LogCapture log;
+  auto engine = folders.start();
+  EXPECT_TRUE(log.contains("Detected user's locale is "));
+  EXPECT_TRUE(log.contains("Locale override is en_GB.UTF-8"));
+  EXPECT_EQ(engine->getLocaleWithoutEncoding(), "en_GB");
+  EXPECT_FALSE(engine->getEngineConfig().restoreHealth) << "the configuration was read";
+
+  const auto expectedAnisotropy
+    = engine::clampAnisotropyLevel(1000, gl::hasAnisotropicFilteringExtension() ? std::optional{gl::getMaxAnisotropyLevel()} : std::nullopt);
+  EXPECT_EQ(engine->getEngineConfig().renderSettings.anisotropyLevel, expectedAnisotropy);
+
+  engine.reset();
+  const auto text = readText(folders.userData / "config.yaml");
+  for(const auto* key : {"renderSettings", "displaySettings", "audioSettings", "inputMappings", "restoreHealth",
+        "pulseLowHealthHealthBar", "lowHealthMonochrome", "buttBubbles", "waterBedBubbles", "animSmoothing",
+        "saveReminderEnabled", "saveReminderMinutes", "selectFirstFreeOrOldestSlot", "delaySaveEnabled",
+        "delaySaveDurationSeconds", "mediPackPreservationEnabled", "mediPackPreservation"})
+    EXPECT_NE(text.find(std::string{"\n  "} + key + ":"), std::string::npos) << key;
+
+  engine::EngineConfig written;
+  const serialization::YAMLDocument<true> document{folders.userData / "config.yaml"};
+  document.deserialize("config", &written, written);
+  EXPECT_EQ(written.renderSettings.anisotropyLevel, expectedAnisotropy);
+  EXPECT_FALSE(written.restoreHealth);
+}
+
+TEST_F(EngineGlTest, ANewPresenterShowsBooting)
+{
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false, []() { return 0.0f; }};
+  // "Booting" in white at the lower left over the dark splash, nothing bright elsewhere
+  const auto display = presenter.getDisplayViewport();
+  const auto& backbuffer = presenter.getRenderSystem().getRenderPipeline().getBackbuffer();
+  backbuffer->bind();
+  const auto pixels = readBound(display);
+  backbuffer->unbind();
+  EXPECT_GT(brightPixels(pixels, display.x, {40, 95}, {400, 145}), 50);
+  EXPECT_EQ(brightPixels(pixels, display.x, {0, 150}, display), 0);
+  EXPECT_EQ(brightPixels(pixels, display.x, {0, 0}, {display.x, 90}), 0);
+}
+
+TEST_F(EngineGlTest, AConfigFolderCountsAsAbsentAndAFailedWriteIsOnlyLogged)
+{
+  std::filesystem::create_directories(folders.userData / "config.yaml");
+  testsupport::LogCapture log;
+  auto engine = folders.start();
+  EXPECT_EQ(engine->getEngineConfig().restoreHealth, engine::EngineConfig{}.restoreHealth);
+  EXPECT_NO_THROW(engine.reset());
+  EXPECT_TRUE(log.contains("Could not write the configuration to "));
+  EXPECT_TRUE(std::filesystem::is_directory(folders.userData / "config.yaml"));
+}
+
+TEST_F(EngineGlTest, CapturedScreenIsTopRowFirstAndOpaque)
+{
+  auto engine = folders.start();
+  auto& presenter = *engine->getPresenter();
+  const auto display = presenter.getDisplayViewport();
+  ASSERT_GE(display.y, 2);
+
+  // the window's framebuffer: a red top half and a blue, transparent bottom half
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 1, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, display.y / 2, display.x, display.y - display.y / 2);
+  glClearColor(1, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+
+  auto image = presenter.captureScreen();
+  ASSERT_EQ(image.width(), display.x);
+  ASSERT_EQ(image.height(), display.y);
+  const auto pixels = image.pixels();
+  const auto& top = pixels[0];
+  const auto& bottom = pixels[pixels.size() - 1];
+  EXPECT_EQ(top.channels[0], 255);
+  EXPECT_EQ(top.channels[2], 0);
+  EXPECT_EQ(bottom.channels[0], 0);
+  EXPECT_EQ(bottom.channels[2], 255);
+  for(const auto& pixel : pixels)
+    ASSERT_EQ(pixel.channels[3], 255);
+}
+
+TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
+{
+  auto engine = folders.start();
+  auto& presenter = *engine->getPresenter();
+  const std::filesystem::path clip = QE_VIDEO_FIXTURE_DIR "/tiny.mkv";
+  const std::filesystem::path longClip = QE_VIDEO_FIXTURE_DIR "/long.mkv";
+
+  auto started = std::chrono::steady_clock::now();
+  presenter.playVideo(clip);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds{800}) << "played to its end";
+
+  // the menu key, pressed while the long clip plays, ends it early
+  auto* window = presenter.getWindow()->getWindow();
+  const auto keyCallback = glfwSetKeyCallback(window, nullptr);
+  glfwSetKeyCallback(window, keyCallback);
+  ASSERT_NE(keyCallback, nullptr);
+  std::atomic_bool playing{true};
+  std::thread presser{[&]()
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds{500});
+      if(playing)
+        keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    }};
+  started = std::chrono::steady_clock::now();
+  presenter.playVideo(longClip);
+  playing = false;
+  presser.join();
+  keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{8}) << "skipped";
+
+  EXPECT_THROW(presenter.playVideo(folders.userData / "absent.mkv"), std::runtime_error);
+}
