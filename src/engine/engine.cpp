@@ -54,11 +54,8 @@ uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& d
 Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
   const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
   bool borderless, const GameflowScriptFactory& startScript)
-    : m_userDataPath{std::move(userDataPath)}
-    , m_engineDataPath{engineDataPath}
-    , m_gameflowId{gameflowId}
-    , m_script{startScript(engineDataPath / "gameflows" / gameflowId)}
-    , m_engineConfig{std::make_shared<EngineConfig>()}
+    : m_userDataPath{std::move(userDataPath)}, m_engineDataPath{engineDataPath}, m_gameflowId{gameflowId},
+      m_script{startScript(engineDataPath / "gameflows" / gameflowId)}, m_engineConfig{std::make_shared<EngineConfig>()}
 {
   gsl_Expects(m_script != nullptr);
 
@@ -83,10 +80,7 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
     document.deserialize("config", gsl_lite::not_null<EngineConfig*>{m_engineConfig.get().get()}, *m_engineConfig);
   }
 
-  m_presenter = std::make_shared<Presenter>(m_engineDataPath,
-    windowSize,
-    m_engineConfig->renderSettings,
-    borderless,
+  m_presenter = std::make_shared<Presenter>(m_engineDataPath, windowSize, m_engineConfig->renderSettings, borderless,
     [this]() { return m_frameTimer.interpolationFactor(); });
 
   auto& anisotropyLevel = m_engineConfig->renderSettings.anisotropyLevel;

@@ -81,7 +81,10 @@ std::shared_ptr<Presenter::VideoTexture> makeVideoTexture(const glm::ivec2& size
 glm::ivec2 divideViewport(const glm::ivec2& display, uint8_t divisor) noexcept
 {
   const int effective = std::max<int>(divisor, 1);
-  const auto side = [effective](int value) { return value > 0 ? std::max(value / effective, 1) : value; };
+  const auto side = [effective](int value)
+  {
+    return value > 0 ? std::max(value / effective, 1) : value;
+  };
   return {side(display.x), side(display.y)};
 }
 
@@ -97,13 +100,13 @@ SplashPlacement placeSplashImage(const glm::ivec2& viewport, const glm::ivec2& t
 Presenter::Presenter(const std::filesystem::path& engineDataPath, const glm::ivec2& windowSize,
   const render::RenderSettings& renderSettings, bool borderless,
   render::RenderSystem::InterTickFactorGetter interTickFactorGetter)
-    : m_window{std::make_shared<gl::Window>(findIcons(engineDataPath), windowSize, borderless)}
-    , m_soundEngine{std::make_shared<audio::SoundEngine>()}
-    , m_splashImage{loadPicture(engineDataPath / "splash.png", "splash")}
-    , m_splashFont{loadFont(engineDataPath / "SteinAntik-Bold.ttf")}
-    , m_ghostNameFont{loadFont(engineDataPath / "Roboto-Regular.ttf")}
-    , m_inputHandler{std::make_unique<hid::InputHandler>(m_window, engineDataPath / "gamecontrollerdb.txt")}
-    , m_renderSystem{std::make_unique<render::RenderSystem>(engineDataPath,
+    : m_window{std::make_shared<gl::Window>(findIcons(engineDataPath), windowSize, borderless)},
+      m_soundEngine{std::make_shared<audio::SoundEngine>()}, m_splashImage{loadPicture(
+                                                               engineDataPath / "splash.png", "splash")},
+      m_splashFont{loadFont(engineDataPath / "SteinAntik-Bold.ttf")}, m_ghostNameFont{loadFont(
+                                                                        engineDataPath / "Roboto-Regular.ttf")},
+      m_inputHandler{std::make_unique<hid::InputHandler>(m_window, engineDataPath / "gamecontrollerdb.txt")},
+      m_renderSystem{std::make_unique<render::RenderSystem>(engineDataPath,
         divideViewport(withViewport(m_window)->getViewport(), 1), divideViewport(m_window->getViewport(), 1),
         m_window->getViewport(), renderSettings, std::move(interTickFactorGetter))}
 {
@@ -175,18 +178,15 @@ bool Presenter::preFrame()
 
   auto& materialManager = m_renderSystem->getMaterialManager();
   setCameraViewport(*m_renderSystem->getCamera(), getRenderViewport());
-  m_renderSystem->getRenderPipeline().resize(
-    materialManager, getRenderViewport(), getUiViewport(), display, false);
+  m_renderSystem->getRenderPipeline().resize(materialManager, getRenderViewport(), getUiViewport(), display, false);
   if(m_screenOverlay != nullptr)
   {
     if(m_screenOverlay->getImage()->getSize() != display)
       m_screenOverlay->init(materialManager, display);
     std::ranges::fill(m_screenOverlay->getImage()->getData(), gl::PremultipliedSRGBA8{});
   }
-  m_renderSystem->getSceneGraph()->clear(gl::api::ClearBufferMask::ColorBufferBit
-                                           | gl::api::ClearBufferMask::DepthBufferBit,
-    {0, 0, 0, 0},
-    1.0f);
+  m_renderSystem->getSceneGraph()->clear(
+    gl::api::ClearBufferMask::ColorBufferBit | gl::api::ClearBufferMask::DepthBufferBit, {0, 0, 0, 0}, 1.0f);
   m_renderSystem->getRenderPipeline().clearBackbuffer();
   m_renderSettingsChanged = false;
   return true;
@@ -225,14 +225,11 @@ void Presenter::scaleSplashImage()
   const auto& picture = m_splashImageOverride != nullptr ? m_splashImageOverride : m_splashImage;
   gsl_Assert(picture != nullptr);
   const auto placement = placeSplashImage(getDisplayViewport(), picture->getTexture()->getSize());
-  auto mesh = render::scene::createScreenQuad(placement.position,
-    placement.size,
-    m_renderSystem->getMaterialManager().getBackdrop(false),
-    render::scene::Translucency::Opaque,
-    "backdrop");
+  auto mesh = render::scene::createScreenQuad(placement.position, placement.size,
+    m_renderSystem->getMaterialManager().getBackdrop(false), render::scene::Translucency::Opaque, "backdrop");
   mesh->bind("u_input",
-    [texture = gsl_lite::not_null<std::shared_ptr<SplashTexture>>{picture}](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-    { uniform.set(texture); });
+    [texture = gsl_lite::not_null<std::shared_ptr<SplashTexture>>{picture}](const render::material::DrawnNode*,
+      const render::material::MaterialParameterOverrider&, gl::Uniform& uniform) { uniform.set(texture); });
   (m_splashImageOverride != nullptr ? m_splashImageMeshOverride : m_splashImageMesh) = mesh.get();
 }
 
@@ -306,12 +303,11 @@ void Presenter::playVideo(const std::filesystem::path& path)
   // The texture follows the pictures' size; one picture buffer serves the whole video.
   std::shared_ptr<VideoTexture> picture;
   std::vector<gl::SRGB8> pixels;
-  mesh->bind("u_input",
-    [&picture](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-    { uniform.set(gsl_lite::not_null<std::shared_ptr<VideoTexture>>{picture}); });
+  mesh->bind(
+    "u_input", [&picture](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                 gl::Uniform& uniform) { uniform.set(gsl_lite::not_null<std::shared_ptr<VideoTexture>>{picture}); });
 
-  video::play(file,
-    m_soundEngine->getDevice(),
+  video::play(file, m_soundEngine->getDevice(),
     [&](const video::RgbFrame& frame)
     {
       if(!preFrame())
@@ -328,8 +324,8 @@ void Presenter::playVideo(const std::filesystem::path& path)
       const auto renderViewport = getRenderViewport();
       setCameraViewport(*m_renderSystem->getCamera(), renderViewport);
       mesh->getRenderState().setViewport(renderViewport);
-      gl::memoryBarrier(gl::api::MemoryBarrierMask::TextureUpdateBarrierBit
-                        | gl::api::MemoryBarrierMask::UniformBarrierBit);
+      gl::memoryBarrier(
+        gl::api::MemoryBarrierMask::TextureUpdateBarrierBit | gl::api::MemoryBarrierMask::UniformBarrierBit);
       {
         framebuffer->bind();
         render::scene::RenderContext context{

@@ -13,8 +13,9 @@
 
 // glad before GLFW, which would include the system GL header
 #include <glad/gl.h>
-
+// clang-format off
 #include <GLFW/glfw3.h>
+// clang-format on
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -49,7 +50,10 @@ private:
 
 engine::GameflowScriptFactory fixedScript(std::vector<std::filesystem::path> missing = {})
 {
-  return [missing](const std::filesystem::path&) { return std::make_unique<FixedScript>(missing); };
+  return [missing](const std::filesystem::path&)
+  {
+    return std::make_unique<FixedScript>(missing);
+  };
 }
 
 // The folders of one run: the engine data folder as the build ships it, but with a splash picture of one dark
@@ -74,8 +78,8 @@ struct Folders
 
   [[nodiscard]] std::unique_ptr<engine::Engine> start(const engine::GameflowScriptFactory& script = fixedScript()) const
   {
-    return std::make_unique<engine::Engine>(userData, engineData, "en_GB.UTF-8", "test", glm::ivec2{320, 200}, false,
-      script);
+    return std::make_unique<engine::Engine>(
+      userData, engineData, "en_GB.UTF-8", "test", glm::ivec2{320, 200}, false, script);
   }
 
   std::filesystem::path engineData;
@@ -166,8 +170,8 @@ TEST_F(EngineGlTest, ReadsClampsAndWritesTheConfiguration)
   EXPECT_EQ(engine->getLocaleWithoutEncoding(), "en_GB");
   EXPECT_FALSE(engine->getEngineConfig().restoreHealth) << "the configuration was read";
 
-  const auto expectedAnisotropy
-    = engine::clampAnisotropyLevel(1000, gl::hasAnisotropicFilteringExtension() ? std::optional{gl::getMaxAnisotropyLevel()} : std::nullopt);
+  const auto expectedAnisotropy = engine::clampAnisotropyLevel(
+    1000, gl::hasAnisotropicFilteringExtension() ? std::optional{gl::getMaxAnisotropyLevel()} : std::nullopt);
   EXPECT_EQ(engine->getEngineConfig().renderSettings.anisotropyLevel, expectedAnisotropy);
 
   engine.reset();
@@ -187,7 +191,11 @@ TEST_F(EngineGlTest, ReadsClampsAndWritesTheConfiguration)
 
 TEST_F(EngineGlTest, ANewPresenterShowsBooting)
 {
-  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false, []() { return 0.0f; }};
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
+    []()
+    {
+      return 0.0f;
+    }};
   // "Booting" in white at the lower left over the dark splash, nothing bright elsewhere
   const auto display = presenter.getDisplayViewport();
   const auto& backbuffer = presenter.getRenderSystem().getRenderPipeline().getBackbuffer();

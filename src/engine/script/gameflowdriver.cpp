@@ -93,8 +93,8 @@ private:
         return m_host.runFromSave(item, m_pendingSlot, m_player, m_levelStartPlayer);
       }
       if(m_player == nullptr || m_levelIndex == 0)
-        m_player = m_levelStartPlayer != nullptr ? std::make_shared<Player>(*m_levelStartPlayer)
-                                                 : std::make_shared<Player>();
+        m_player =
+          m_levelStartPlayer != nullptr ? std::make_shared<Player>(*m_levelStartPlayer) : std::make_shared<Player>();
       m_levelStartPlayer = std::make_shared<Player>(*m_player);
       return m_host.run(item, m_player, m_levelStartPlayer);
     }
@@ -298,13 +298,11 @@ void runGame(const std::string& language, const std::string& gameflowId, bool bo
 
   try
   {
-    Engine engine{*userDataDir,
-      *engineDataDir,
-      language,
-      gameflowId,
-      {1280, 800},
-      borderless,
-      [](const std::filesystem::path& gameflowDir) { return std::make_unique<ScriptEngine>(gameflowDir); }};
+    Engine engine{*userDataDir, *engineDataDir, language, gameflowId, {1280, 800}, borderless,
+      [](const std::filesystem::path& gameflowDir)
+      {
+        return std::make_unique<ScriptEngine>(gameflowDir);
+      }};
     EngineHost host{engine};
     driveGameflow(*ScriptEngine::getGameflow(), host);
   }

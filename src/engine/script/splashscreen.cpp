@@ -72,20 +72,18 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
     if(const auto viewport = presenter->getRenderViewport(); viewport != laidOutFor)
     {
       laidOutFor = viewport;
-      const auto scale = std::min(static_cast<float>(viewport.y) / pictureSize.y,
-        static_cast<float>(viewport.x) / pictureSize.x);
+      const auto scale =
+        std::min(static_cast<float>(viewport.y) / pictureSize.y, static_cast<float>(viewport.x) / pictureSize.x);
       const auto size = pictureSize * scale;
-      auto quad = render::scene::createScreenQuad((glm::vec2{viewport} - size) * 0.5f,
-        size,
-        presenter->getRenderSystem().getMaterialManager().getBackdrop(true),
-        render::scene::Translucency::Opaque,
+      auto quad = render::scene::createScreenQuad((glm::vec2{viewport} - size) * 0.5f, size,
+        presenter->getRenderSystem().getMaterialManager().getBackdrop(true), render::scene::Translucency::Opaque,
         label);
-      quad->bind("u_input",
-        [texture](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-        { uniform.set(texture); });
+      quad->bind(
+        "u_input", [texture](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                     gl::Uniform& uniform) { uniform.set(texture); });
       quad->bind("u_alphaMultiplier",
-        [&opacity](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-        { uniform.set(opacity); });
+        [&opacity](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+          gl::Uniform& uniform) { uniform.set(opacity); });
       mesh = quad.get();
     }
     gsl_Assert(mesh != nullptr);

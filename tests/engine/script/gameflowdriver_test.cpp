@@ -180,12 +180,9 @@ Gameflow makeGameflow(Flow flow = {})
 {
   if(flow.levels.empty())
     for(int i = 0; i < 4; ++i)
-      flow.levels.emplace_back(
-        named("level" + std::to_string(i), "DATA/LEVEL" + std::to_string(i) + ".PHD"));
-  return Gameflow{{}, {}, std::move(flow.levels), named("title"), "", std::move(flow.home),
-    std::move(flow.earlyBoot),
-    std::make_unique<Gameflow::Cheats>(pybind11::eval("{}").cast<pybind11::dict>()),
-    "assets"};
+      flow.levels.emplace_back(named("level" + std::to_string(i), "DATA/LEVEL" + std::to_string(i) + ".PHD"));
+  return Gameflow{{}, {}, std::move(flow.levels), named("title"), "", std::move(flow.home), std::move(flow.earlyBoot),
+    std::make_unique<Gameflow::Cheats>(pybind11::eval("{}").cast<pybind11::dict>()), "assets"};
 }
 
 // The game flow's cheats live in the interpreter.
@@ -238,16 +235,23 @@ TEST_F(GameflowDriverTest, NewGameCarriesThePlayerFromLevelToLevelAndEndsAtTheTi
     {Next},
     {Next},
     {Next}, // title: new game
-    {Next, [](Player& p) { p.kills = 3; }},
-    {Next, [](Player& p) { p.kills = 2; }},
+    {Next,
+      [](Player& p)
+      {
+        p.kills = 3;
+      }},
+    {Next,
+      [](Player& p)
+      {
+        p.kills = 2;
+      }},
     {Next},
     {Next},  // the last level
     {Title}, // the title again, then the title menu once more
     {Exit},
   }};
   EXPECT_EQ(drive(gameflow, host),
-    (std::vector<std::string>{
-      "boot1", "boot2", "title", "level0", "level1", "level2", "level3", "title", "title"}));
+    (std::vector<std::string>{"boot1", "boot2", "title", "level0", "level1", "level2", "level3", "title", "title"}));
 
   const auto& runs = host.runs;
   EXPECT_EQ(runs[3].playerAtStart.kills, 0) << "the first level starts with a new player";
@@ -268,7 +272,11 @@ TEST_F(GameflowDriverTest, RestartBringsBackThePlayerAsTheLevelStarted)
 {
   ScriptedHost host{{
     {Next},
-    {Next, [](Player& p) { p.secrets = 1; }}, // level0
+    {Next,
+      [](Player& p)
+      {
+        p.secrets = 1;
+      }}, // level0
     {Restart,
       [](Player& p)
       {
@@ -288,9 +296,8 @@ TEST_F(GameflowDriverTest, RestartBringsBackThePlayerAsTheLevelStarted)
 
 TEST_F(GameflowDriverTest, LevelSelectionAppliesTheInventoryChangesBeforeTheChosenLevel)
 {
-  auto flow = Flow{.levels = {named("level0", "L0.PHD"), giveMedipack(), giveMedipack(),
-                     named("level3", "L3.PHD")},
-    .earlyBoot = {}};
+  auto flow = Flow{
+    .levels = {named("level0", "L0.PHD"), giveMedipack(), giveMedipack(), named("level3", "L3.PHD")}, .earlyBoot = {}};
   const auto gameflow = makeGameflow(std::move(flow));
   {
     ScriptedHost host{{{requestLevel(3)}}};
@@ -337,8 +344,8 @@ TEST_F(GameflowDriverTest, HomeAndTitleDispatch)
 {
   const auto gameflow = makeGameflow(Flow{.earlyBoot = {}});
   ScriptedHost host{{{Home}, {Home}, {Next}, {Next}, {Home}, {Title}}};
-  EXPECT_EQ(drive(gameflow, host),
-    (std::vector<std::string>{"title", "home", "home", "title", "level0", "home", "title"}));
+  EXPECT_EQ(
+    drive(gameflow, host), (std::vector<std::string>{"title", "home", "home", "title", "level0", "home", "title"}));
   EXPECT_EQ(host.rulesResetsAtRun[3], 1) << "leaving home resets the rules";
   EXPECT_EQ(host.rulesResetsAtRun[6], 2);
 }
