@@ -207,6 +207,21 @@ void CollisionInfo::probeHeights(const Vec& position, const CollisionWorld& worl
   classify(position, offsets);
 }
 
+bool CollisionInfo::probePushedPosition(const Vec& position, const CollisionWorld& world)
+{
+  badNegativeDistance = core::Length{-384};
+  badPositiveDistance = AnyDrop;
+  badCeilingDistance = core::Length{0};
+  const auto keptFacing = facingAngle;
+  facingAngle = core::angleFromAtan(position.x - initialPosition.x, position.z - initialPosition.z);
+  probeHeights(position, world, core::Length{762});
+  facingAngle = keptFacing;
+  if(collisionType != CollisionType::None)
+    return true;
+  initialPosition = position;
+  return false;
+}
+
 void CollisionInfo::classify(const Vec& position, const ProbeOffsets& offsets)
 {
   const auto restore = initialPosition - position;

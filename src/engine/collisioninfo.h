@@ -122,6 +122,11 @@ struct CollisionInfo
   // for a player of the height (world units, upwards from the feet) at the position.
   void probeHeights(const core::GenericVec<core::Length>& position, const CollisionWorld& world, core::Length height);
 
+  // After an object pushed the player from initialPosition to the position: probes there facing along the push
+  // with the limits -384 / AnyDrop / 0 (facingAngle is kept). True when the pushed player ran into something, so
+  // the push must be undone horizontally; otherwise the position becomes the initial position.
+  bool probePushedPosition(const core::GenericVec<core::Length>& position, const CollisionWorld& world);
+
   // Whether a static mesh of the rooms around the player overlaps the box of the radius and height around the
   // position; on a hit sets the collision type and shift. Reads collisionRadius, facingAxis and initialPosition.
   bool checkStaticMeshCollisions(

@@ -277,3 +277,26 @@ TEST(CollisionInfoTest, StaticMeshBoxesTurnToTheNearestAxis)
   EXPECT_EQ(box(180_deg), (core::BoundingBox{I{980_len, 1010_len}, I{70_len, 100_len}, I{1950_len, 2040_len}}));
   EXPECT_EQ(box(-90_deg), (core::BoundingBox{I{950_len, 1040_len}, I{70_len, 100_len}, I{1990_len, 2020_len}}));
 }
+
+TEST(CollisionInfoTest, APushIntoAWallIsUndone)
+{
+  // The player pushed 90 along +z (or 30 back) from (1536, 0, 1900); sector (1, 2) ahead is a wall 1024 high.
+  auto record = roomRecord(0, 0, 5, 5);
+  sectorRecord(record, 1, 2).floorHeight = -1024_len;
+  ProbeWorld probe;
+  probe.world.build({record});
+
+  for(const auto& [pushedZ, undone] : {std::pair{1990, true}, {1900 - 30, false}})
+  {
+    SCOPED_TRACE(pushedZ);
+    probe.veskPosition = at(1536, 0, pushedZ);
+    auto info = walking();
+    info.initialPosition = at(1536, 0, 1900);
+    info.facingAngle = 33_deg;
+    EXPECT_EQ(info.probePushedPosition(probe.veskPosition, probe), undone);
+    EXPECT_EQ(info.facingAngle, 33_deg);
+    EXPECT_EQ(info.badNegativeDistance, -384_len);
+    EXPECT_EQ(info.badPositiveDistance, AnyDrop);
+    EXPECT_EQ(info.initialPosition, at(1536, 0, undone ? 1900 : pushedZ));
+  }
+}
