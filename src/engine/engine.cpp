@@ -1,12 +1,17 @@
 #include "engine.h"
 
+#include "audio/voicegroup.h"
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "engine/audioengine.h"
 #include "engine/engineconfig.h"
 #include "engine/presenter.h"
 #include "hid/inputhandler.h"
 #include "loader/qxx/qxx.h"
+#include "render/material/materialmanager.h"
+#include "render/scene/scenegraph.h"
 #include "serialization/yamldocument.h"
+#include "ui/qxfont.h"
 #include "zemgl/gl/glstartup.h"
 
 #include <boost/locale/generator.hpp>
@@ -42,7 +47,6 @@ std::string detectUserLocale()
 } // namespace
 
 GameflowScript::~GameflowScript() = default;
-SettingsTarget::~SettingsTarget() = default;
 
 uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& driverMaximum)
 {
@@ -111,9 +115,23 @@ Engine::~Engine()
 void Engine::applySettings()
 {
   gsl_Expects(m_presenter != nullptr);
-  m_presenter->apply(m_engineConfig->renderSettings, m_engineConfig->audioSettings);
+  const auto& render = m_engineConfig->renderSettings;
+  const auto& audio = m_engineConfig->audioSettings;
+  m_presenter->apply(render, audio);
+  const auto showLoadingScreen = [this](const std::string& text)
+  {
+    m_presenter->drawLoadingScreen(text);
+  };
   for(auto* world : m_worlds)
-    world->applySettings(*m_engineConfig, *m_presenter);
+  {
+    world->getAudioEngine().getMusic().setBaseGain(audio.musicVolume);
+    world->getAudioEngine().getSfx().setBaseGain(audio.sfxVolume);
+    for(auto& room : world->getRooms())
+    {
+      room.collectShaderLights(render.moreLights ? 2 : 1);
+      room.regenerateDust(showLoadingScreen, getMaterialManager().getDust(), render.dustActive, render.dustDensity);
+    }
+  }
 }
 
 void Engine::prepareItemRun()
@@ -133,14 +151,98 @@ std::string Engine::getLocaleWithoutEncoding() const
   return m_locale.substr(0, m_locale.find('.'));
 }
 
-void Engine::registerWorld(gsl_lite::not_null<SettingsTarget*> world)
+const SoundtrackList& Engine::getSoundtracks() const
 {
-  m_worlds.emplace(world.get());
+  return m_script->getSoundtracks();
 }
 
-void Engine::unregisterWorld(gsl_lite::not_null<SettingsTarget*> world)
+world::WorldGeometrySetup Engine::getWorldGeometrySetup()
 {
-  m_worlds.erase(world.get());
+  auto& materialManager = getMaterialManager();
+  return world::WorldGeometrySetup{
+    &materialManager,
+    [config = m_engineConfig]() { return config->renderSettings.getLightingMode(); },
+    m_userDataPath,
+    m_gameflowId,
+    m_glidos.get(),
+    makeControllerIconPlacement(materialManager, m_engineDataPath, m_controllerButtonIcons),
+    [this](const std::string& text) { m_presenter->drawLoadingScreen(text); },
+  };
+}
+
+void Engine::setCachedWorldGeometry(
+  const std::filesystem::path& levelPath, const gsl_lite::not_null<std::shared_ptr<world::WorldGeometry>>& geometry)
+{
+  m_cachedWorldGeometryPath = levelPath;
+  m_cachedWorldGeometry = geometry.get();
+}
+
+std::shared_ptr<world::WorldGeometry> Engine::getCachedWorldGeometry(const std::filesystem::path& levelPath) const
+{
+  return levelPath == m_cachedWorldGeometryPath ? m_cachedWorldGeometry : nullptr;
+}
+
+void Engine::registerWorld(world::World& world)
+{
+  m_worlds.emplace(&world);
+}
+
+void Engine::unregisterWorld(world::World& world) noexcept
+{
+  m_worlds.erase(&world);
+}
+
+void Engine::resetSaveReminder()
+{
+  m_saveReminderDue = std::chrono::steady_clock::now() + std::chrono::minutes{m_engineConfig->saveReminderMinutes};
+}
+
+gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> Engine::getSoundEngine() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getSoundEngine();
+}
+
+gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> Engine::getRenderCamera() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getRenderSystem().getCamera();
+}
+
+gsl_lite::not_null<std::shared_ptr<render::scene::Node>> Engine::getSceneRoot() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getRenderSystem().getSceneGraph()->getRootNode();
+}
+
+render::material::MaterialManager& Engine::getMaterialManager() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getRenderSystem().getMaterialManager();
+}
+
+void Engine::drawLoadingScreen(const std::string& text)
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->drawLoadingScreen(text);
+}
+
+void Engine::setQxFont(std::unique_ptr<ui::QXFont> font)
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->setQxFont(std::move(font));
+}
+
+const ui::QXFont& Engine::getQxFont() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getQxFont();
+}
+
+void Engine::clearScreenOverlay()
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->clearScreenOverlay();
 }
 
 std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack() const

@@ -2,8 +2,10 @@
 // worlds, the gameplay rules, the locale, the optional Glidos pack and the frame timer.
 #pragma once
 
+#include "engine/controllerbuttons.h"
 #include "engine/frametimer.h"
 #include "engine/gameplayrules.h"
+#include "engine/world.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +28,7 @@ namespace engine
 {
 struct EngineConfig;
 class Presenter;
+class SoundtrackList;
 
 // What the engine asks of the running game-flow script (the script library provides it). Destroying it ends
 // the script.
@@ -42,30 +45,19 @@ public:
   // Every required game file that is not under assetDir, in the script's order.
   [[nodiscard]] virtual std::vector<std::filesystem::path> getMissingFiles(
     const std::filesystem::path& assetDir) const = 0;
+  // The game flow's soundtracks.
+  [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
 };
 
 // Starts the game flow's script from its folder.
 using GameflowScriptFactory = std::function<std::unique_ptr<GameflowScript>(const std::filesystem::path& gameflowDir)>;
 
-// A live world as the engine reaches it: it registers itself while it lives and takes the settings whenever they
-// change (volumes of its voice groups, its rooms' lights and dust).
-class SettingsTarget
-{
-public:
-  SettingsTarget() = default;
-  SettingsTarget(const SettingsTarget&) = delete;
-  SettingsTarget& operator=(const SettingsTarget&) = delete;
-  virtual ~SettingsTarget();
-
-  virtual void applySettings(const EngineConfig& config, Presenter& presenter) = 0;
-};
-
 // The anisotropy level the driver can take: a configured level above the driver's maximum becomes the maximum
 // rounded to the nearest integer; without anisotropic filtering (no maximum) the level is left as it is.
 [[nodiscard]] uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& driverMaximum);
 
-// One engine per launch; main thread only.
-class Engine final
+// One engine per launch; main thread only. The worlds it builds reach it through their engine interface.
+class Engine final : public world::WorldEngine
 {
 public:
   // Brings the engine up in this order: the script (gameflows/<gameflowId> under engineDataPath), the frame
@@ -77,7 +69,7 @@ public:
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);
   // Writes "config.yaml" (a failure is logged, never thrown), then tears down in reverse order.
-  ~Engine();
+  ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   Engine(Engine&&) = delete;
@@ -89,12 +81,39 @@ public:
   void prepareItemRun();
 
   // <user-data>/"data"/<asset root of the game flow>; not created.
-  [[nodiscard]] std::filesystem::path getAssetDataPath() const;
+  [[nodiscard]] std::filesystem::path getAssetDataPath() const override;
   // The locale up to its first "." (the encoding dropped).
   [[nodiscard]] std::string getLocaleWithoutEncoding() const;
 
-  void registerWorld(gsl_lite::not_null<SettingsTarget*> world);
-  void unregisterWorld(gsl_lite::not_null<SettingsTarget*> world);
+  // for the worlds
+  [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
+  [[nodiscard]] world::WorldGeometrySetup getWorldGeometrySetup() override;
+  void setCachedWorldGeometry(const std::filesystem::path& levelPath,
+    const gsl_lite::not_null<std::shared_ptr<world::WorldGeometry>>& geometry) override;
+  // The geometry last built for the level file; null for any other file.
+  [[nodiscard]] std::shared_ptr<world::WorldGeometry> getCachedWorldGeometry(
+    const std::filesystem::path& levelPath) const;
+  void registerWorld(world::World& world) override;
+  void unregisterWorld(world::World& world) noexcept override;
+  // The save reminder falls due the configured minutes from now.
+  void resetSaveReminder() override;
+  [[nodiscard]] std::chrono::steady_clock::time_point getSaveReminderDue() const noexcept
+  {
+    return m_saveReminderDue;
+  }
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const override;
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const override;
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const override;
+  [[nodiscard]] render::material::MaterialManager& getMaterialManager() const override;
+  void drawLoadingScreen(const std::string& text) override;
+  void setQxFont(std::unique_ptr<ui::QXFont> font) override;
+  [[nodiscard]] const ui::QXFont& getQxFont() const override;
+  void clearScreenOverlay() override;
+  // The controller icons of the level textures, by layout; filled while a world builds its geometry.
+  [[nodiscard]] const ControllerButtonIcons& getControllerButtonIcons() const noexcept
+  {
+    return m_controllerButtonIcons;
+  }
 
   [[nodiscard]] const std::filesystem::path& getUserDataPath() const noexcept
   {
@@ -108,7 +127,7 @@ public:
   {
     return m_gameflowId;
   }
-  [[nodiscard]] EngineConfig& getEngineConfig() const noexcept
+  [[nodiscard]] EngineConfig& getEngineConfig() const noexcept override
   {
     return *m_engineConfig;
   }
@@ -120,7 +139,7 @@ public:
   {
     return m_presenter;
   }
-  [[nodiscard]] const GameplayRules& getGameplayRules() const noexcept
+  [[nodiscard]] const GameplayRules& getGameplayRules() const noexcept override
   {
     return m_gameplayRules;
   }
@@ -128,7 +147,7 @@ public:
   {
     m_gameplayRules = rules;
   }
-  [[nodiscard]] const std::string& getLocale() const noexcept
+  [[nodiscard]] std::string getLocale() const override
   {
     return m_locale;
   }
@@ -150,11 +169,14 @@ private:
   std::unique_ptr<GameflowScript> m_script;
   gsl_lite::not_null<std::shared_ptr<EngineConfig>> m_engineConfig;
   std::shared_ptr<Presenter> m_presenter;
-  std::set<SettingsTarget*> m_worlds;
+  std::set<world::World*> m_worlds;
   std::chrono::steady_clock::time_point m_saveReminderDue{};
   GameplayRules m_gameplayRules{};
   std::string m_locale;
   std::unique_ptr<loader::qxx::Glidos> m_glidos;
   FrameTimer m_frameTimer;
+  ControllerButtonIcons m_controllerButtonIcons;
+  std::filesystem::path m_cachedWorldGeometryPath;
+  std::shared_ptr<world::WorldGeometry> m_cachedWorldGeometry;
 };
 } // namespace engine

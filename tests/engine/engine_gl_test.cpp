@@ -1,4 +1,5 @@
 // The engine brought up and torn down for real, on a window under Xvfb with the null sound backend.
+#include "engine/audioengine.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/presenter.h"
@@ -25,6 +26,20 @@
 
 namespace
 {
+class NoSoundtracks final : public engine::SoundtrackList
+{
+public:
+  [[nodiscard]] std::optional<Track> findTrack(engine::QX1TrackId /*id*/) const override
+  {
+    return std::nullopt;
+  }
+  [[nodiscard]] std::filesystem::path getFirstValidAlternative(
+    engine::QX1TrackId /*id*/, const std::filesystem::path& /*root*/) const override
+  {
+    throw std::runtime_error{"no valid alternative found"};
+  }
+};
+
 // A game-flow script whose asset root and missing files are given.
 class FixedScript final : public engine::GameflowScript
 {
@@ -44,8 +59,14 @@ public:
     return m_missing;
   }
 
+  [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
+  {
+    return m_soundtracks;
+  }
+
 private:
   std::vector<std::filesystem::path> m_missing;
+  NoSoundtracks m_soundtracks;
 };
 
 engine::GameflowScriptFactory fixedScript(std::vector<std::filesystem::path> missing = {})

@@ -90,4 +90,9 @@ std::vector<std::filesystem::path> ScriptEngine::getMissingFiles(const std::file
 {
   return getGameflow()->getMissingFiles(assetDir);
 }
+
+const SoundtrackList& ScriptEngine::getSoundtracks() const
+{
+  return *getGameflow();
+}
 } // namespace engine::script

@@ -38,6 +38,7 @@ public:
   [[nodiscard]] std::string getAssetRoot() const override;
   [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
     const std::filesystem::path& assetDir) const override;
+  [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
 
 private:
   struct Interpreter;
