@@ -1,0 +1,453 @@
+#include "menudisplay.h"
+
+#include "angles.h"
+#include "core/i18n.h"
+#include "engine/inventory.h"
+#include "engine/player.h"
+#include "hid/inputhandler.h"
+#include "hid/names.h"
+#include "inflateringmenustate.h"
+#include "menuworld.h"
+#include "render/material/materialmanager.h"
+#include "render/pass/framebuffer.h"
+#include "render/scene/camera.h"
+#include "ui/ui.h"
+#include "zemgl/gl/renderstate.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <array>
+#include <string>
+
+namespace menu
+{
+namespace
+{
+constexpr float MenuFieldOfView = 1.0471976f; // 60 degrees
+
+struct ObjectRow
+{
+  const char* name;
+  engine::QX1ItemId type;
+  std::int32_t frameCount;
+  std::int32_t openFrame;
+  core::Angle selectedBaseRotationX;
+  core::Angle selectedRotationX;
+  core::Angle selectedRotationY;
+  std::int32_t selectedPositionZ;
+  std::uint32_t meshesSelected;
+  std::uint32_t meshesDrawn;
+};
+
+[[nodiscard]] MenuObject makeObject(const ObjectRow& row, bool translate)
+{
+  MenuObject object;
+  object.name = translate ? core::gettext(row.name) : std::string{row.name};
+  object.type = row.type;
+  object.frameCount = row.frameCount;
+  object.openFrame = row.openFrame;
+  object.selectedBaseRotationX = row.selectedBaseRotationX;
+  object.selectedRotationX = row.selectedRotationX;
+  object.selectedRotationY = row.selectedRotationY;
+  object.selectedPositionZ = core::Length{row.selectedPositionZ};
+  object.meshesSelected = row.meshesSelected;
+  object.meshesDrawn = row.meshesDrawn;
+  return object;
+}
+
+using engine::QX1ItemId;
+
+// clang-format off
+const ObjectRow PassportRow    {"Game",            QX1ItemId::PassportClosed,    30, 14, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, 19, 19};
+const ObjectRow ControlsRow    {"Controls",        QX1ItemId::DirectionKeys,      1,  0, menuDegrees(30), menuDegrees(8),   core::Angle{0}, 352, AllMeshes, AllMeshes};
+const ObjectRow SoundRow       {"Sound",           QX1ItemId::CassettePlayer,     1,  0, menuDegrees(26), menuDegrees(-13), core::Angle{0}, 368, AllMeshes, AllMeshes};
+const ObjectRow DetailRow      {"Detail Levels",   QX1ItemId::Sunglasses,         1,  0, menuDegrees(23), menuDegrees(-37), core::Angle{0}, 424, AllMeshes, AllMeshes};
+const ObjectRow GymRow         {"Gym",             QX1ItemId::VesksHomePolaroid,  1,  0, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, AllMeshes, AllMeshes};
+
+const ObjectRow CompassRow     {"Compass",         QX1ItemId::Compass,           25, 10, menuDegrees(24), menuDegrees(-45), core::Angle{0}, 456, 5, 5};
+const ObjectRow PistolsRow     {"Pistols",         QX1ItemId::Pistols,           12, 11, menuDegrees(18), menuDegrees(-21), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow ShotgunRow     {"Shotgun",         QX1ItemId::Shotgun,           13, 12, menuDegrees(18), menuDegrees(0),   menuDegrees(-45), 296, AllMeshes, AllMeshes};
+const ObjectRow ShotgunAmmoRow {"Shotgun Cells",   QX1ItemId::ShotgunAmmo,        1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow MagnumsRow     {"Magnums",         QX1ItemId::Magnums,           12, 11, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow MagnumAmmoRow  {"Magnum Clips",    QX1ItemId::MagnumAmmo,         1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow UzisRow        {"Uzis",            QX1ItemId::Uzis,              13, 12, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow UziAmmoRow     {"Uzi Clips",       QX1ItemId::UziAmmo,            1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow ExplosiveRow   {"Grenade",         QX1ItemId::Explosive,         15, 14, menuDegrees(28), menuDegrees(0),   core::Angle{0}, 368, AllMeshes, AllMeshes};
+const ObjectRow LargeMediRow   {"Large Medi Pack", QX1ItemId::LargeMedipack,     20, 19, menuDegrees(20), menuDegrees(-45), DegMinus22_5, 352, AllMeshes, AllMeshes};
+const ObjectRow SmallMediRow   {"Small Medi Pack", QX1ItemId::SmallMedipack,     26, 25, menuDegrees(22), menuDegrees(-40), DegMinus22_5, 216, AllMeshes, AllMeshes};
+
+constexpr auto KeyBaseX = menuDegrees(40);
+constexpr auto KeyX = menuDegrees(-24);
+const std::array ItemRows{
+  ObjectRow{"Lead Bar", QX1ItemId::LeadBar,           1, 0, menuDegrees(20), menuDegrees(-45), DegMinus22_5,   352, AllMeshes, AllMeshes},
+  ObjectRow{"Key",      QX1ItemId::Key1,              1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Key",      QX1ItemId::Key2,              1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Key",      QX1ItemId::Key3,              1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Key",      QX1ItemId::Key4,              1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Puzzle",   QX1ItemId::Puzzle4,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Puzzle",   QX1ItemId::Puzzle3,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Puzzle",   QX1ItemId::Puzzle2,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Puzzle",   QX1ItemId::Puzzle1,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Pickup",   QX1ItemId::Item149,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Pickup",   QX1ItemId::Item148,           1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+  ObjectRow{"Scion",    QX1ItemId::ScionPieceCounter, 1, 0, KeyBaseX, KeyX, core::Angle{0}, 256, AllMeshes, AllMeshes},
+};
+// clang-format on
+
+// A weapon's ammunition item with its weapon.
+struct WeaponRows
+{
+  engine::WeaponType weapon;
+  const ObjectRow* weaponRow;
+  const ObjectRow* ammoRow;
+};
+
+const std::array InventoryWeapons{
+  WeaponRows{engine::WeaponType::Shotgun, &ShotgunRow, &ShotgunAmmoRow},
+  WeaponRows{engine::WeaponType::Magnums, &MagnumsRow, &MagnumAmmoRow},
+  WeaponRows{engine::WeaponType::Uzis, &UzisRow, &UziAmmoRow},
+};
+
+[[nodiscard]] bool hasClips(engine::Inventory& inventory, engine::WeaponType weapon)
+{
+  const auto& ammo = inventory.getAmmo(weapon);
+  return ammo.shots / ammo.roundsPerClip != 0;
+}
+
+[[nodiscard]] std::vector<MenuObject> makeOptionObjects(MenuWorld& world, MenuDisplayMode mode)
+{
+  std::vector<MenuObject> objects{makeObject(PassportRow, true), makeObject(ControlsRow, true),
+    makeObject(SoundRow, true), makeObject(DetailRow, true)};
+  if(mode == MenuDisplayMode::Title && world.hasHomeSequence())
+    objects.emplace_back(makeObject(GymRow, true));
+  return objects;
+}
+
+[[nodiscard]] std::vector<MenuObject> makeInventoryObjects(MenuWorld& world)
+{
+  auto& inventory = world.getPlayer().getInventory();
+  const auto held = [&inventory](QX1ItemId type)
+  {
+    return inventory.count(type) > 0;
+  };
+
+  std::vector<MenuObject> objects{makeObject(CompassRow, true)};
+  if(held(QX1ItemId::Pistols))
+    objects.emplace_back(makeObject(PistolsRow, true));
+  for(const auto& rows : InventoryWeapons)
+  {
+    if(held(rows.weaponRow->type))
+      objects.emplace_back(makeObject(*rows.weaponRow, true));
+    else if(hasClips(inventory, rows.weapon))
+      objects.emplace_back(makeObject(*rows.ammoRow, true));
+  }
+  for(const auto* row : {&ExplosiveRow, &LargeMediRow, &SmallMediRow})
+  {
+    if(held(row->type))
+      objects.emplace_back(makeObject(*row, true));
+  }
+  return objects;
+}
+
+[[nodiscard]] std::vector<MenuObject> makeItemObjects(MenuWorld& world)
+{
+  const auto& inventory = world.getPlayer().getInventory();
+  std::vector<MenuObject> objects;
+  for(const auto& row : ItemRows)
+  {
+    if(inventory.count(row.type) > 0)
+      objects.emplace_back(makeObject(row, false));
+  }
+  return objects;
+}
+
+[[nodiscard]] engine::ShaderLight makeMenuLight()
+{
+  engine::ShaderLight light;
+  light.position = {-500.0f, 50.0f, -5000.0f, 0.0f};
+  light.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  light.fadeDistance = 8192.0f;
+  return light;
+}
+
+[[nodiscard]] std::shared_ptr<render::pass::Framebuffer> makeFramebuffer(
+  const std::shared_ptr<render::material::Material>& material, const glm::ivec2& size)
+{
+  return std::make_shared<render::pass::Framebuffer>(
+    "menu-objects", gsl_lite::not_null<std::shared_ptr<render::material::Material>>{material}, render::scene::Translucency::Opaque, size);
+}
+
+void drawCentred(ui::Ui& ui, MenuWorld& world, const std::string& text, std::int32_t y)
+{
+  const ui::Text laidOut{text};
+  laidOut.draw(ui, world.getQxFont(), {(ui.getSize().x - laidOut.getWidth()) / 2, y});
+}
+
+// The weapon whose ammunition a weapon or ammunition type shows; None for other types.
+[[nodiscard]] engine::WeaponType getAmmoWeapon(QX1ItemId type, bool& isWeapon) noexcept
+{
+  isWeapon = false;
+  switch(type)
+  {
+  case QX1ItemId::Shotgun:
+  case QX1ItemId::ShotgunSprite:
+    isWeapon = true;
+    return engine::WeaponType::Shotgun;
+  case QX1ItemId::Magnums:
+  case QX1ItemId::MagnumsSprite:
+    isWeapon = true;
+    return engine::WeaponType::Magnums;
+  case QX1ItemId::Uzis:
+  case QX1ItemId::UzisSprite:
+    isWeapon = true;
+    return engine::WeaponType::Uzis;
+  case QX1ItemId::ShotgunAmmo:
+  case QX1ItemId::ShotgunAmmoSprite:
+    return engine::WeaponType::Shotgun;
+  case QX1ItemId::MagnumAmmo:
+  case QX1ItemId::MagnumAmmoSprite:
+    return engine::WeaponType::Magnums;
+  case QX1ItemId::UziAmmo:
+  case QX1ItemId::UziAmmoSprite:
+    return engine::WeaponType::Uzis;
+  default:
+    return engine::WeaponType::None;
+  }
+}
+} // namespace
+
+MenuDisplay::MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode, bool allowPassportClose,
+  MenuWorld& world, const glm::ivec2& size)
+    : mode{mode}
+    , isClosable{mode != MenuDisplayMode::Title && mode != MenuDisplayMode::GameOver}
+    , passportPageMode{passportPageMode}
+    , allowPassportClose{allowPassportClose}
+    , ringTransform{std::make_shared<MenuRingTransform>()}
+    , currentState{std::make_unique<InflateRingMenuState>(ringTransform, true)}
+    , upArrow{hid::makeButtonIconText(80)}
+    , downArrow{hid::makeButtonIconText(81)}
+{
+  if(auto* materialManager = world.getMaterialManager(); materialManager != nullptr)
+  {
+    material = materialManager->getFlat(false, false, false);
+    framebuffer = makeFramebuffer(material, size);
+    const std::array lights{makeMenuLight()};
+    lightsBuffer = std::make_shared<engine::LightsBuffer>("lights-buffer", gl::api::BufferUsage::StaticDraw, lights);
+  }
+
+  if(mode == MenuDisplayMode::InLevel)
+  {
+    if(auto items = buildRing(world, "ITEMS", MenuRing::Type::Items, makeItemObjects(world)); !items->list.empty())
+      rings.emplace_back(std::move(items));
+    currentRingIndex = rings.size();
+    rings.emplace_back(buildRing(world, "INVENTORY", MenuRing::Type::Inventory, makeInventoryObjects(world)));
+  }
+  rings.emplace_back(buildRing(world, mode == MenuDisplayMode::GameOver ? "GAME OVER" : "OPTION",
+    MenuRing::Type::Options, makeOptionObjects(world, mode)));
+
+  // A ring whose models the level lacks altogether has nothing to turn or select: leave it out. The current ring
+  // stays current, or the nearest ring that is left takes its place.
+  const auto* current = rings[currentRingIndex].get();
+  std::erase_if(rings,
+    [](const std::unique_ptr<MenuRing>& ring)
+    {
+      return ring->list.empty();
+    });
+  if(rings.empty())
+    BOOST_THROW_EXCEPTION(std::runtime_error("the level has none of the models of the menu's objects"));
+  const auto it = std::find_if(rings.begin(), rings.end(),
+    [current](const std::unique_ptr<MenuRing>& ring)
+    {
+      return ring.get() == current;
+    });
+  currentRingIndex = it != rings.end() ? static_cast<std::size_t>(std::distance(rings.begin(), it))
+                                       : std::min(currentRingIndex, rings.size() - 1);
+
+  currentState->begin(world);
+
+  if(auto* camera = world.getCamera(); camera != nullptr)
+    camera->setFieldOfView(MenuFieldOfView);
+  world.playSoundEffect(engine::QX1SoundEffect::MenuOptionPopup);
+}
+
+MenuDisplay::~MenuDisplay() = default;
+
+std::unique_ptr<MenuRing> MenuDisplay::buildRing(
+  MenuWorld& world, std::string name, MenuRing::Type type, std::vector<MenuObject> candidates) const
+{
+  auto ring = std::make_unique<MenuRing>();
+  ring->name = core::gettext(name.c_str());
+  ring->type = type;
+  std::erase_if(candidates,
+    [&world](const MenuObject& object)
+    {
+      return !world.hasModel(object.type);
+    });
+  ring->list = std::move(candidates);
+  for(auto& object : ring->list)
+    object.initModel(world, lightsBuffer);
+  return ring;
+}
+
+MenuRing& MenuDisplay::getCurrentRing()
+{
+  auto& ring = rings.at(currentRingIndex);
+  gsl_Assert(ring != nullptr);
+  return *ring;
+}
+
+bool MenuDisplay::isCurrentObject(const MenuObject& object)
+{
+  auto& ring = getCurrentRing();
+  return ring.currentObject < ring.list.size() && &ring.list[ring.currentObject] == &object;
+}
+
+void MenuDisplay::update(MenuWorld& world)
+{
+  for(auto& object : getCurrentRing().list)
+    currentState->handleObject(world, *this, object);
+
+  auto next = currentState->tick(world, *this);
+  if(next == nullptr)
+    return;
+  currentState = std::move(next);
+  currentState->begin(world);
+}
+
+void MenuDisplay::draw(ui::Ui& ui, MenuWorld& world)
+{
+  currentState->constructUi(ui, world, *this);
+
+  const auto& font = world.getQxFont();
+  const auto& uiSize = ui.getSize();
+  if(currentRingIndex > 0)
+  {
+    upArrow.draw(ui, font, {20, 28});
+    upArrow.draw(ui, font, {uiSize.x - upArrow.getWidth() - 20, 28});
+  }
+  if(currentRingIndex + 1 < rings.size())
+  {
+    downArrow.draw(ui, font, {20, uiSize.y - 12});
+    downArrow.draw(ui, font, {uiSize.x - downArrow.getWidth() - 20, uiSize.y - 12});
+  }
+  if(rings.size() >= 2)
+    drawCentred(ui, world, getCurrentRing().name, 28);
+}
+
+void MenuDisplay::renderObjectsToFramebuffer(MenuWorld& world)
+{
+  auto* camera = world.getCamera();
+  if(framebuffer == nullptr || camera == nullptr)
+    return;
+
+  const auto size = world.getRenderViewport();
+  if(framebuffer->getColorBuffer()->getTexture()->getSize() != size)
+    framebuffer = makeFramebuffer(material, size);
+
+  camera->setViewMatrix(ringTransform->getView());
+  const auto fieldOfView = camera->getFieldOfView();
+  camera->setFieldOfView(MenuFieldOfView);
+  framebuffer->bind(
+    [this, &world, camera, &size]()
+    {
+      framebuffer->getColorBuffer()->getTexture()->clear(gl::SRGBA8{0, 0, 0, 0});
+      framebuffer->getDepthBuffer()->clear(gl::ScalarDepth<float>{1.0f});
+      camera->setScreenSize(glm::vec2{size});
+
+      auto& ring = getCurrentRing();
+      if(ring.list.empty())
+        return;
+      core::Angle itemAngle{0};
+      const auto anglePerItem = ring.getAnglePerItem();
+      for(auto& object : ring.list)
+      {
+        object.draw(world, *ringTransform, itemAngle);
+        itemAngle = addAngles(itemAngle, anglePerItem);
+      }
+    });
+  camera->setFieldOfView(fieldOfView);
+}
+
+void MenuDisplay::renderToScreen(MenuWorld& world)
+{
+  if(framebuffer == nullptr)
+    return;
+  gl::RenderState::getWantedState().setViewport(world.getWindowViewport());
+  framebuffer->render();
+}
+
+bool MenuDisplay::doOptions(const MenuWorld& world, MenuObject& object)
+{
+  switch(object.type)
+  {
+  case QX1ItemId::ShotgunAmmo:
+  case QX1ItemId::MagnumAmmo:
+  case QX1ItemId::UziAmmo:
+  case QX1ItemId::Puzzle4:
+    return false;
+  case QX1ItemId::Pistols:
+  case QX1ItemId::Shotgun:
+  case QX1ItemId::Magnums:
+  case QX1ItemId::Uzis:
+  case QX1ItemId::Explosive:
+  case QX1ItemId::SmallMedipack:
+  case QX1ItemId::LargeMedipack:
+  case QX1ItemId::Puzzle1:
+  case QX1ItemId::Key1:
+  case QX1ItemId::Key2:
+  case QX1ItemId::Key3:
+  case QX1ItemId::Key4:
+  case QX1ItemId::Item148:
+  case QX1ItemId::Item149:
+  case QX1ItemId::ScionPieceCounter:
+    return true;
+  default:
+    break;
+  }
+
+  const auto& input = world.getInputHandler();
+  if(input.hasDebouncedAction(hid::Action::Return) || input.hasDebouncedAction(hid::Action::PrimaryInteraction))
+  {
+    object.goalFrame = 0;
+    object.animDirection = -1;
+  }
+  return false;
+}
+
+void MenuDisplay::drawQuantity(ui::Ui& ui, MenuWorld& world, const MenuObject& object)
+{
+  const auto y = ui.getSize().y - 60;
+  auto& inventory = world.getPlayer().getInventory();
+
+  bool isWeapon = false;
+  if(const auto weapon = getAmmoWeapon(object.type, isWeapon); weapon != engine::WeaponType::None)
+  {
+    const auto& ammo = inventory.getAmmo(weapon);
+    if(isWeapon)
+    {
+      drawCentred(ui, world, ui::makeAmmoString(ammo.getDisplayString()), y);
+      return;
+    }
+    const auto clips = 2 * (ammo.shots / ammo.roundsPerClip);
+    if(clips > 1)
+      drawCentred(ui, world, ui::makeAmmoString(std::to_string(clips) + " " + ammo.displayLetter), y);
+    return;
+  }
+
+  switch(object.type)
+  {
+  case QX1ItemId::SmallMedipack:
+  case QX1ItemId::SmallMedipackSprite:
+  case QX1ItemId::LargeMedipack:
+  case QX1ItemId::LargeMedipackSprite:
+    world.showHealthBar(ui);
+    break;
+  default:
+    break;
+  }
+
+  if(const auto count = inventory.count(object.type); count > 1)
+    drawCentred(ui, world, ui::makeAmmoString(std::to_string(count)), y);
+}
+} // namespace menu

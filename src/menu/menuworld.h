@@ -1,0 +1,104 @@
+// What the ring menu needs of the running world, its engine and its presenter. The level loop and the title loop
+// implement it over their world; tests implement it with stand-ins.
+#pragma once
+
+#include "core/units.h"
+#include "engine/items_qx1.h"
+#include "engine/soundeffects_qx1.h"
+#include "engine/world/shaderlight.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine
+{
+class ItemUser;
+class Player;
+struct GameplayRules;
+} // namespace engine
+
+namespace hid
+{
+class InputHandler;
+}
+
+namespace render::material
+{
+class MaterialManager;
+}
+
+namespace render::scene
+{
+class Camera;
+}
+
+namespace ui
+{
+class QXFont;
+class Ui;
+} // namespace ui
+
+namespace menu
+{
+// The rendered model of one ring object: a skeletal model posed at one frame of its first animation.
+class ItemModel
+{
+public:
+  virtual ~ItemModel() = default;
+
+  // Number of mesh parts (one per bone).
+  [[nodiscard]] virtual std::size_t getPartCount() const = 0;
+  // Shows the parts whose bit is set and hides the others, then rebuilds the merged mesh.
+  virtual void setPartsVisible(std::uint32_t mask) = 0;
+  // The extra rotation of part 1 (the compass needle) about the vertical axis.
+  virtual void setNeedleRotation(const glm::mat4& patch) = 0;
+  // Places the model, poses it at the frame of its animation and draws it, opaque parts first.
+  virtual void render(const glm::mat4& modelMatrix, std::int32_t frame) = 0;
+};
+
+class MenuWorld
+{
+public:
+  virtual ~MenuWorld() = default;
+
+  // The presenter's input handler, updated once per logic tick by the owner.
+  [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
+  // A sound effect without an emitter.
+  virtual void playSoundEffect(engine::QX1SoundEffect id) = 0;
+
+  // The player record of the running game.
+  [[nodiscard]] virtual engine::Player& getPlayer() = 0;
+  // The player character, or null when the world has none (the title screen).
+  [[nodiscard]] virtual engine::ItemUser* findVesk() = 0;
+  // The player character's yaw, 0 without one; the compass needle points by it.
+  [[nodiscard]] virtual core::Angle getVeskRotationY() const = 0;
+  [[nodiscard]] virtual const engine::GameplayRules& getGameplayRules() const = 0;
+  // Whether the game flow has a home sequence (the "Gym" of the title menu).
+  [[nodiscard]] virtual bool hasHomeSequence() const = 0;
+  // The level's title of an item in the current language, if it has one.
+  [[nodiscard]] virtual std::optional<std::string> getItemTitle(engine::QX1ItemId type) const = 0;
+
+  // Whether the level has a skeletal model, or a sprite sequence, of the type.
+  [[nodiscard]] virtual bool hasModel(engine::QX1ItemId type) const = 0;
+  [[nodiscard]] virtual bool hasSpriteSequence(engine::QX1ItemId type) const = 0;
+  // A new model node named "menu-object" for the type, lit by the lights; only for types with a model.
+  [[nodiscard]] virtual std::unique_ptr<ItemModel> createItemModel(
+    engine::QX1ItemId type, const std::shared_ptr<engine::LightsBuffer>& lights)
+    = 0;
+
+  // The bitmap font of the loaded level.
+  [[nodiscard]] virtual const ui::QXFont& getQxFont() const = 0;
+  // Sets the presenter's health-bar countdown to 40 and draws the status bars into the batch.
+  virtual void showHealthBar(ui::Ui& ui) = 0;
+  [[nodiscard]] virtual glm::ivec2 getRenderViewport() const = 0;
+  [[nodiscard]] virtual glm::ivec2 getWindowViewport() const = 0;
+  // The world's camera and the presenter's material manager; null when nothing is drawn (no GL context).
+  [[nodiscard]] virtual render::scene::Camera* getCamera() = 0;
+  [[nodiscard]] virtual render::material::MaterialManager* getMaterialManager() = 0;
+};
+} // namespace menu

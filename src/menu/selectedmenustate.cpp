@@ -1,0 +1,77 @@
+#include "selectedmenustate.h"
+
+#include "deflateringmenustate.h"
+#include "deselectingmenustate.h"
+#include "donemenustate.h"
+#include "engine/inventory.h"
+#include "finishitemanimationmenustate.h"
+#include "hid/inputhandler.h"
+#include "menudisplay.h"
+#include "menuworld.h"
+#include "resetitemtransformmenustate.h"
+#include "ui/ui.h"
+
+namespace menu
+{
+namespace
+{
+[[nodiscard]] bool isKeyOrPuzzle(engine::QX1ItemId type) noexcept
+{
+  const auto value = static_cast<std::int32_t>(type);
+  return (value >= static_cast<std::int32_t>(engine::QX1ItemId::Puzzle1Sprite)
+          && value <= static_cast<std::int32_t>(engine::QX1ItemId::Puzzle4))
+         || (value >= static_cast<std::int32_t>(engine::QX1ItemId::Key1Sprite)
+             && value <= static_cast<std::int32_t>(engine::QX1ItemId::Key4));
+}
+} // namespace
+
+void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display, MenuObject& object)
+{
+  if(display.isCurrentObject(object))
+    object.turnToSelectedRotation();
+  else
+    object.returnToRest(core::Angle{0x01000000});
+}
+
+std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay& display)
+{
+  auto& object = display.getCurrentRing().getCurrentObject();
+  // The compass, the passport, the sunglasses, the cassette player and the direction keys open their screens here
+  // once those screens exist; until then they behave like any other item.
+
+  if(object.rotationY == object.selectedRotationY && object.animate())
+    return nullptr;
+
+  const bool useNow = MenuDisplay::doOptions(world, object);
+  const auto& input = world.getInputHandler();
+  if(input.hasDebouncedAction(hid::Action::Return))
+  {
+    return std::make_unique<FinishItemAnimationMenuState>(ringTransform(),
+      std::make_unique<ResetItemTransformMenuState>(
+        ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
+  }
+
+  if(!useNow && !input.hasDebouncedAction(hid::Action::PrimaryInteraction))
+    return nullptr;
+
+  display.itemToUse = object.type;
+  if(isKeyOrPuzzle(object.type))
+  {
+    if(auto* vesk = world.findVesk(); vesk != nullptr)
+      vesk->playSoundEffect(engine::QX1SoundEffect::VeskNo);
+  }
+  const auto result
+    = object.type == engine::QX1ItemId::VesksHomePolaroid ? MenuResult::VeskHome : MenuResult::Closed;
+  return std::make_unique<FinishItemAnimationMenuState>(ringTransform(),
+    std::make_unique<ResetItemTransformMenuState>(ringTransform(),
+      std::make_unique<DeflateRingMenuState>(ringTransform(), DeflateRingMenuState::Direction::Close,
+        std::make_unique<DoneMenuState>(ringTransform(), result))));
+}
+
+void SelectedMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display)
+{
+  if(m_itemTitle == nullptr)
+    m_itemTitle = std::make_unique<ui::Text>(display.getCurrentRing().getCurrentObject().name);
+  m_itemTitle->draw(ui, world.getQxFont(), {(ui.getSize().x - m_itemTitle->getWidth()) / 2, ui.getSize().y - 16});
+}
+} // namespace menu

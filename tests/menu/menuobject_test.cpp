@@ -1,0 +1,7 @@
+#include "menu/menuobject.h"
+
+#include <gtest/gtest.h>
+
+TEST(MenuObjectTest, Placeholder)
+{
+}
