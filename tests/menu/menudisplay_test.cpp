@@ -1,0 +1,3 @@
+#include "menutestworld.h"
+
+#include <gtest/gtest.h>

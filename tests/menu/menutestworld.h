@@ -1,0 +1,226 @@
+// Stand-ins for the ring menu tests: a world with scripted input, a player record, a player character that only
+// records, and models that record what the menu does to them.
+#pragma once
+
+#include "engine/engineconfig.h"
+#include "engine/gameplayrules.h"
+#include "engine/inventory.h"
+#include "engine/player.h"
+#include "menu/menudisplay.h"
+#include "menu/menuworld.h"
+#include "support/testworld/scriptedinput.h"
+#include "ui/uitestsupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace menutest
+{
+struct ModelLog
+{
+  std::vector<std::uint32_t> visibleMasks;
+  int renders = 0;
+};
+
+class FakeItemModel final : public menu::ItemModel
+{
+public:
+  FakeItemModel(std::size_t parts, ModelLog& log) : m_parts{parts}, m_log{&log}
+  {
+  }
+  [[nodiscard]] std::size_t getPartCount() const override
+  {
+    return m_parts;
+  }
+  void setPartsVisible(std::uint32_t mask) override
+  {
+    m_log->visibleMasks.emplace_back(mask);
+  }
+  void setNeedleRotation(const glm::mat4& /*patch*/) override
+  {
+  }
+  void render(const glm::mat4& /*modelMatrix*/, std::int32_t /*frame*/) override
+  {
+    ++m_log->renders;
+  }
+
+private:
+  std::size_t m_parts;
+  ModelLog* m_log;
+};
+
+class FakeVesk final : public engine::ItemUser
+{
+public:
+  explicit FakeVesk(engine::Player& player) : m_player{&player}
+  {
+  }
+  [[nodiscard]] core::Health getHealth() const override
+  {
+    return m_player->veskHealth;
+  }
+  void setHealth(core::Health health) override
+  {
+    m_player->veskHealth = health;
+  }
+  [[nodiscard]] engine::objects::HandStatus getHandStatus() const override
+  {
+    return engine::objects::HandStatus::None;
+  }
+  void setHandStatus(engine::objects::HandStatus /*status*/) override
+  {
+  }
+  void updateVeskWeaponsStatus(const hid::InputHandler& /*input*/) override
+  {
+  }
+  void playSoundEffect(engine::QX1SoundEffect id) override
+  {
+    sounds.emplace_back(id);
+  }
+  [[nodiscard]] engine::Player& getPlayer() override
+  {
+    return *m_player;
+  }
+  [[nodiscard]] const engine::EngineConfig& getEngineConfig() const override
+  {
+    return m_config;
+  }
+
+  std::vector<engine::QX1SoundEffect> sounds;
+
+private:
+  engine::Player* m_player;
+  engine::EngineConfig m_config{};
+};
+
+// Every item type has a model unless removed from the set; no GL, so nothing is rendered into a framebuffer.
+class TestWorld : public menu::MenuWorld
+{
+public:
+  TestWorld()
+  {
+    for(int type = 0; type < 200; ++type)
+      models.emplace(static_cast<engine::QX1ItemId>(type));
+  }
+
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override
+  {
+    return input.getHandler();
+  }
+  void playSoundEffect(engine::QX1SoundEffect id) override
+  {
+    sounds.emplace_back(id);
+  }
+  [[nodiscard]] engine::Player& getPlayer() override
+  {
+    return player;
+  }
+  [[nodiscard]] engine::ItemUser* findVesk() override
+  {
+    return hasVesk ? &vesk : nullptr;
+  }
+  [[nodiscard]] core::Angle getVeskRotationY() const override
+  {
+    return core::Angle{0};
+  }
+  [[nodiscard]] const engine::GameplayRules& getGameplayRules() const override
+  {
+    return rules;
+  }
+  [[nodiscard]] bool hasHomeSequence() const override
+  {
+    return homeSequence;
+  }
+  [[nodiscard]] std::optional<std::string> getItemTitle(engine::QX1ItemId /*type*/) const override
+  {
+    return std::nullopt;
+  }
+  [[nodiscard]] bool hasModel(engine::QX1ItemId type) const override
+  {
+    return models.contains(type);
+  }
+  [[nodiscard]] bool hasSpriteSequence(engine::QX1ItemId /*type*/) const override
+  {
+    return false;
+  }
+  [[nodiscard]] std::unique_ptr<menu::ItemModel> createItemModel(
+    engine::QX1ItemId /*type*/, const std::shared_ptr<engine::LightsBuffer>& /*lights*/) override
+  {
+    return std::make_unique<FakeItemModel>(partCount, modelLog);
+  }
+  [[nodiscard]] const ui::QXFont& getQxFont() const override
+  {
+    return fonts.getQxFont();
+  }
+  void showHealthBar(ui::Ui& /*ui*/) override
+  {
+    ++healthBarShown;
+  }
+  [[nodiscard]] glm::ivec2 getRenderViewport() const override
+  {
+    return {64, 64};
+  }
+  [[nodiscard]] glm::ivec2 getWindowViewport() const override
+  {
+    return {64, 64};
+  }
+  [[nodiscard]] render::scene::Camera* getCamera() override
+  {
+    return nullptr;
+  }
+  [[nodiscard]] render::material::MaterialManager* getMaterialManager() override
+  {
+    return nullptr;
+  }
+
+  // The sounds played since the last call.
+  std::vector<engine::QX1SoundEffect> takeSounds()
+  {
+    return std::exchange(sounds, {});
+  }
+
+  testsupport::testworld::ScriptedInput input;
+  engine::Player player;
+  FakeVesk vesk{player};
+  bool hasVesk = true;
+  engine::GameplayRules rules;
+  bool homeSequence = false;
+  std::set<engine::QX1ItemId> models;
+  std::size_t partCount = 8;
+  ModelLog modelLog;
+  int healthBarShown = 0;
+  std::vector<engine::QX1SoundEffect> sounds;
+  uitest::TestFontSource fonts;
+};
+
+// Runs one logic tick: the tick's input, then the display's update.
+inline void tick(TestWorld& world, menu::MenuDisplay& display, const testsupport::testworld::InputTick& input = {})
+{
+  world.input.apply(input);
+  display.update(world);
+}
+
+// Ticks until the state of type T is current; at most limit ticks. Returns the number of ticks run.
+template <typename T> int tickUntil(TestWorld& world, menu::MenuDisplay& display, int limit = 100)
+{
+  int n = 0;
+  while(dynamic_cast<T*>(&display.getCurrentState()) == nullptr && n < limit)
+  {
+    tick(world, display);
+    ++n;
+  }
+  return n;
+}
+
+// The names of the current ring's objects.
+inline std::vector<engine::QX1ItemId> ringTypes(const menu::MenuRing& ring)
+{
+  std::vector<engine::QX1ItemId> types;
+  for(const auto& object : ring.list)
+    types.emplace_back(object.type);
+  return types;
+}
+} // namespace menutest
