@@ -5,7 +5,7 @@
 #include "zemgl/gl/renderstate.h"
 
 #include <array>
-#include <glad/glad.h>
+#include <glad/gl.h>
 #include <gtest/gtest.h>
 
 using engine::QX1ItemId;
@@ -63,11 +63,11 @@ public:
   }
   [[nodiscard]] render::scene::Camera* getCamera() override
   {
-    return m_engine->getCamera().get();
+    return m_engine->getCamera().get().get();
   }
   [[nodiscard]] render::material::MaterialManager* getMaterialManager() override
   {
-    return m_engine->getMaterialManager().get();
+    return m_engine->getMaterialManager().get().get();
   }
 
   int drawn = 0;
