@@ -11,6 +11,8 @@
 #include "resetitemtransformmenustate.h"
 #include "ui/ui.h"
 
+#include <tuple>
+
 namespace menu
 {
 namespace
@@ -22,6 +24,22 @@ namespace
           && value <= static_cast<std::int32_t>(engine::QX1ItemId::Puzzle4))
          || (value >= static_cast<std::int32_t>(engine::QX1ItemId::Key1Sprite)
              && value <= static_cast<std::int32_t>(engine::QX1ItemId::Key4));
+}
+
+// The items whose selection opens an option screen.
+[[nodiscard]] bool opensScreen(engine::QX1ItemId type) noexcept
+{
+  switch(type)
+  {
+  case engine::QX1ItemId::Compass:
+  case engine::QX1ItemId::PassportClosed:
+  case engine::QX1ItemId::Sunglasses:
+  case engine::QX1ItemId::CassettePlayer:
+  case engine::QX1ItemId::DirectionKeys:
+    return true;
+  default:
+    return false;
+  }
 }
 } // namespace
 
@@ -36,20 +54,35 @@ void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display,
 std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay& display)
 {
   auto& object = display.getCurrentRing().getCurrentObject();
-  // The compass, the passport, the sunglasses, the cassette player and the direction keys open their screens here
-  // once those screens exist; until then they behave like any other item.
+  const auto& input = world.getInputHandler();
+  const auto putBack = [this]()
+  {
+    return std::make_unique<FinishItemAnimationMenuState>(ringTransform(),
+      std::make_unique<ResetItemTransformMenuState>(
+        ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
+  };
+
+  if(opensScreen(object.type))
+  {
+    // These items open their option screens; until a screen is there, the item can only be put back, so that
+    // selecting it never closes the menu with a result.
+    if(input.hasDebouncedAction(hid::Action::Return))
+    {
+      object.goalFrame = 0;
+      object.animDirection = -1;
+      return putBack();
+    }
+    if(object.rotationY == object.selectedRotationY)
+      std::ignore = object.animate();
+    return nullptr;
+  }
 
   if(object.rotationY == object.selectedRotationY && object.animate())
     return nullptr;
 
   const bool useNow = MenuDisplay::doOptions(world, object);
-  const auto& input = world.getInputHandler();
   if(input.hasDebouncedAction(hid::Action::Return))
-  {
-    return std::make_unique<FinishItemAnimationMenuState>(ringTransform(),
-      std::make_unique<ResetItemTransformMenuState>(
-        ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
-  }
+    return putBack();
 
   if(!useNow && !input.hasDebouncedAction(hid::Action::PrimaryInteraction))
     return nullptr;

@@ -256,6 +256,8 @@ TEST(SelectedItem, TransitionsByTypeAndInput)
           QX1ItemId::Key1, 1},
         Case{"a weapon is used at once", MenuDisplayMode::InLevel, QX1ItemId::Pistols, {}, MenuResult::Closed,
           QX1ItemId::Pistols, 0},
+        Case{"a screen item waits to be put back", MenuDisplayMode::Title, QX1ItemId::PassportClosed,
+          {Action::PrimaryInteraction}, MenuResult::None, std::nullopt, 0},
         Case{"the home polaroid", MenuDisplayMode::Title, QX1ItemId::VesksHomePolaroid, {Action::PrimaryInteraction},
           MenuResult::VeskHome, QX1ItemId::VesksHomePolaroid, 0},
       })
@@ -362,12 +364,15 @@ TEST(DoneState, UsesAMedipackOnceAndCountsIt)
         Case{"heals", QX1ItemId::SmallMedipack, core::Health{300}, core::Health{800}, 1, 1},
         Case{"full health: not used", QX1ItemId::SmallMedipack, core::Health{1000}, core::Health{1000}, 2, 0},
         Case{"no item: only the result", std::nullopt, core::Health{300}, core::Health{300}, 2, 0},
+        Case{"no player character: nothing used", QX1ItemId::SmallMedipack, core::Health{300}, core::Health{300}, 2,
+          0},
       })
   {
     TestWorld world;
     auto display = openIdleInventory(world);
     world.player.veskHealth = c.health;
     display->itemToUse = c.item;
+    world.hasVesk = std::string_view{c.name} != "no player character: nothing used";
     display->currentState = std::make_unique<menu::DoneMenuState>(display->ringTransform, MenuResult::Closed);
     tick(world, *display);
     tick(world, *display);
