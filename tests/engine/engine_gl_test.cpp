@@ -1,10 +1,12 @@
 // The engine brought up and torn down for real, on a window under Xvfb with the null sound backend.
 #include "engine/audioengine.h"
+#include "engine/bugreport.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/presenter.h"
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "zemgl/gl/cimgwrapper.h"
@@ -288,6 +290,11 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
   const auto keyCallback = glfwSetKeyCallback(window, nullptr);
   glfwSetKeyCallback(window, keyCallback);
   ASSERT_NE(keyCallback, nullptr);
+  // input counts only while the window has the focus, which a busy X server may not have given it yet
+  const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
+  glfwSetWindowFocusCallback(window, focusCallback);
+  ASSERT_NE(focusCallback, nullptr);
+  focusCallback(window, GLFW_TRUE);
   std::atomic_bool playing{true};
   std::thread presser{[&]()
     {
@@ -303,4 +310,71 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{8}) << "skipped";
 
   EXPECT_THROW(presenter.playVideo(folders.userData / "absent.mkv"), std::runtime_error);
+}
+
+TEST(BugReportTest, DateTimeTextAndFreeNames)
+{
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 4;
+  local.tm_mday = 6;
+  local.tm_hour = 7;
+  local.tm_min = 8;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  EXPECT_EQ(engine::toDateTimeString(std::mktime(&local)), "2024-05-06 07-08-09");
+
+  const auto dir = testsupport::freshTempDir("freepath");
+  EXPECT_EQ(engine::firstFreePath(dir / "a", ".png"), dir / "a.png");
+  testsupport::writeTextFile(dir / "a.png", "");
+  testsupport::writeTextFile(dir / "a (2).png", "");
+  EXPECT_EQ(engine::firstFreePath(dir / "a", ".png"), dir / "a (3).png");
+}
+
+TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOnlyLog)
+{
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
+    []()
+    {
+      return 0.0f;
+    }};
+  testsupport::writeTextFile(folders.userData / "queltengine.0.log", "log");
+  testsupport::writeTextFile(folders.userData / "other.txt", "");
+  std::vector<std::filesystem::path> saved;
+  const auto saveWorld = [&saved](const std::filesystem::path& path)
+  {
+    saved.emplace_back(path);
+    testsupport::writeTextFile(path, "save");
+  };
+
+  ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
+  ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_NE(saved[0].parent_path(), saved[1].parent_path());
+  for(const auto& save : saved)
+  {
+    const auto folder = save.parent_path();
+    EXPECT_EQ(folder.parent_path(), folders.userData / "bugreports");
+    EXPECT_EQ(testsupport::readTextFile(folder / "queltengine.0.log"), "log");
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.txt"));
+    EXPECT_GT(std::filesystem::file_size(folder / "screenshot.png"), 0u);
+  }
+
+  ASSERT_TRUE(engine::takeScreenshot(presenter, folders.userData));
+  ASSERT_TRUE(engine::takeScreenshot(presenter, folders.userData));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{folders.userData / "screenshots"},
+              std::filesystem::directory_iterator{}),
+    2);
+
+  // folders that cannot be made: logged, and the game goes on
+  const auto blocked = folders.userData / "blocked";
+  std::filesystem::create_directories(blocked);
+  testsupport::writeTextFile(blocked / "bugreports", "");
+  testsupport::writeTextFile(blocked / "screenshots", "");
+  testsupport::LogCapture log;
+  EXPECT_FALSE(engine::makeBugReport(blocked, presenter, saveWorld));
+  EXPECT_FALSE(engine::takeScreenshot(presenter, blocked));
+  EXPECT_TRUE(log.contains("Could not write the bug report: "));
+  EXPECT_TRUE(log.contains("Could not write the screenshot: "));
+  EXPECT_EQ(saved.size(), 2u);
 }

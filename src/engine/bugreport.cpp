@@ -1,0 +1,94 @@
+#include "bugreport.h"
+
+#include "core/logging.h"
+#include "engine/presenter.h"
+#include "zemgl/gl/cimgwrapper.h"
+
+#include <array>
+#include <boost/algorithm/string/predicate.hpp>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <gsl/gsl-lite.hpp>
+
+namespace engine
+{
+namespace
+{
+std::string nowText()
+{
+  return toDateTimeString(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+bool isLogFile(const std::filesystem::directory_entry& entry)
+{
+  const auto name = entry.path().filename().string();
+  return entry.is_regular_file() && boost::algorithm::starts_with(name, "queltengine.") &&
+         boost::algorithm::ends_with(name, ".log");
+}
+} // namespace
+
+std::string toDateTimeString(std::time_t time)
+{
+  std::tm local{};
+  gsl_Assert(localtime_r(&time, &local) != nullptr);
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text.data();
+}
+
+std::filesystem::path firstFreePath(const std::filesystem::path& base, const std::string& extension)
+{
+  auto path = base;
+  path += extension;
+  for(int n = 2; std::filesystem::exists(path); ++n)
+  {
+    path = base;
+    path += " (" + std::to_string(n) + ")" + extension;
+  }
+  return path;
+}
+
+bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
+  const std::function<void(const std::filesystem::path& savegame)>& saveWorld)
+{
+  try
+  {
+    const auto root = userDataPath / "bugreports";
+    std::filesystem::create_directory(root);
+    const auto folder = firstFreePath(root / nowText(), "");
+    std::filesystem::create_directory(folder);
+    for(const auto& entry : std::filesystem::directory_iterator{userDataPath})
+    {
+      BOOST_LOG_TRIVIAL(info) << entry.path() << "; " << entry.path().filename().string();
+      if(isLogFile(entry))
+        std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+    }
+    presenter.captureScreen().savePng((folder / "screenshot.png").string());
+    saveWorld(folder / "save.yaml");
+    return true;
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not write the bug report: " << ex.what();
+    return false;
+  }
+}
+
+bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataPath)
+{
+  try
+  {
+    const auto folder = userDataPath / "screenshots";
+    std::filesystem::create_directories(folder);
+    presenter.captureScreen().savePng(firstFreePath(folder / nowText(), ".png").string());
+    return true;
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not write the screenshot: " << ex.what();
+    return false;
+  }
+}
+} // namespace engine

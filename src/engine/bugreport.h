@@ -1,0 +1,30 @@
+// The bug-report and screenshot keys' writers: pictures of the window and bug-report folders in the user-data
+// folder, named by the local date and time.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace engine
+{
+class Presenter;
+
+// Local time as "YYYY-MM-DD hh-mm-ss".
+[[nodiscard]] std::string toDateTimeString(std::time_t time);
+
+// The path "<base><extension>", or, when that exists already, the first free "<base> (<n>)<extension>" from n = 2,
+// so that two writes within one second keep both.
+[[nodiscard]] std::filesystem::path firstFreePath(const std::filesystem::path& base, const std::string& extension);
+
+// A folder "bugreports"/<date-time> in the user-data folder with copies of the log files ("queltengine.*.log"),
+// "screenshot.png" and whatever saveWorld writes to the path "save.yaml" in it. True when all was written; any
+// failure is logged at severity error and the game goes on.
+bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
+  const std::function<void(const std::filesystem::path& savegame)>& saveWorld);
+
+// The window's picture as "screenshots"/<date-time>.png in the user-data folder. True when written; a failure is
+// logged at severity error and the game goes on.
+bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataPath);
+} // namespace engine
