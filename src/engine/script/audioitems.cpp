@@ -1,9 +1,14 @@
 #include "audioitems.h"
 
 #include "audio/soundengine.h"
+#include "audio/streamvoice.h"
 #include "engine/engine.h"
 #include "engine/presenter.h"
-#include "notplayable.h"
+#include "gameflow.h"
+#include "scriptengine.h"
+#include "trackinfo.h"
+
+#include <chrono>
 
 namespace engine::script
 {
@@ -21,10 +26,19 @@ PlayAudioSlot::PlayAudioSlot(size_t slot, QX1TrackId track) : m_slot{slot}, m_tr
 {
 }
 
-LevelLoopResultWithIndex PlayAudioSlot::run(gsl_lite::not_null<Engine*> /*engine*/,
+LevelLoopResultWithIndex PlayAudioSlot::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
-  throwNotPlayable("Play audio slot");
+  const auto& track = ScriptEngine::getGameflow()->getTracks().at(m_track);
+  gsl_Expects(track != nullptr && engine->getPresenter() != nullptr);
+  const auto& soundEngine = engine->getPresenter()->getSoundEngine();
+  soundEngine->freeSlot(m_slot);
+  const auto path = track->getFirstValidAlternative(engine->getAssetDataPath());
+  const auto stream = soundEngine->createStream(path, std::chrono::milliseconds{0});
+  stream->setLooping(track->looping);
+  soundEngine->setStream(m_slot, stream, path);
+  stream->play();
+  return {LevelLoopResult::NextLevel, std::nullopt};
 }
 
 StopAudioSlot::StopAudioSlot(size_t slot) : m_slot{slot}

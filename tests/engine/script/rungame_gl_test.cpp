@@ -13,10 +13,14 @@ namespace fs = std::filesystem;
 constexpr const char* GameflowScript = R"(import qe.engine as e
 
 gameflow = e.Gameflow(
-    object_infos={}, tracks={}, level_sequence=[],
+    object_infos={},
+    tracks={e.QX1TrackId.MainTheme: e.TrackInfo(paths=["AUDIO/002.OGG", "FMV/INTRO.MKV"], slot=1, looping=True)},
+    level_sequence=[],
     title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
     title_menu_backdrop="TITLE.PNG", vesk_home=[],
     early_boot=[
+        e.PlayAudioSlot(slot=3, track=e.QX1TrackId.MainTheme),
+        e.StopAudioSlot(slot=3),
         e.Video(paths=["FMV/MISSING.RPL", "FMV/INTRO.MKV"]),
         e.SplashScreen(path="LOGO.PNG", duration_seconds=1, fade_in_duration_seconds=0, fade_out_duration_seconds=0),
     ],
@@ -70,6 +74,7 @@ TEST(RunGameTest, LaunchPlaysTheGameflowUntilItCannotGoOnAndEndsCleanly)
   const auto log = testsupport::readTextFile(root.path() / "queltengine.0.log");
   EXPECT_NE(log.find("Locale override is en_GB.UTF-8"), std::string::npos) << log;
   EXPECT_NE(log.find("intro.mkv"), std::string::npos) << "the existing alternative played";
+  EXPECT_EQ(log.find("ended with an error"), std::string::npos) << "every early-boot item played";
   EXPECT_NE(log.find("Title menu items cannot be played yet; the game flow ends here"), std::string::npos);
   EXPECT_NE(testsupport::readTextFile(root.path() / "config.yaml").find("config:"), std::string::npos);
 }
