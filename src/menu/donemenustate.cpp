@@ -5,6 +5,9 @@
 #include "engine/player.h"
 #include "menuworld.h"
 
+#include <algorithm>
+#include <array>
+
 namespace menu
 {
 void DoneMenuState::handleObject(MenuWorld& world, MenuDisplay& display, MenuObject& object)
@@ -25,23 +28,28 @@ std::unique_ptr<MenuState> DoneMenuState::tick(MenuWorld& world, MenuDisplay& di
   m_itemUsed = true;
   const auto item = *display.itemToUse;
 
-  std::uint64_t engine::Player::*usedCounter = nullptr;
-  switch(item)
+  // the items used as the menu closes, with the player record's count of their uses in the level
+  struct UsedItem
   {
-  case engine::QX1ItemId::Pistols:
-  case engine::QX1ItemId::Shotgun:
-  case engine::QX1ItemId::Magnums:
-  case engine::QX1ItemId::Uzis:
-    break;
-  case engine::QX1ItemId::SmallMedipack:
-    usedCounter = &engine::Player::smallMedipacks;
-    break;
-  case engine::QX1ItemId::LargeMedipack:
-    usedCounter = &engine::Player::largeMedipacks;
-    break;
-  default:
+    engine::QX1ItemId type;
+    std::uint64_t engine::Player::*usedCounter;
+  };
+  static constexpr std::array UsedItems{
+    UsedItem{engine::QX1ItemId::Pistols, nullptr},
+    UsedItem{engine::QX1ItemId::Shotgun, nullptr},
+    UsedItem{engine::QX1ItemId::Magnums, nullptr},
+    UsedItem{engine::QX1ItemId::Uzis, nullptr},
+    UsedItem{engine::QX1ItemId::SmallMedipack, &engine::Player::smallMedipacks},
+    UsedItem{engine::QX1ItemId::LargeMedipack, &engine::Player::largeMedipacks},
+  };
+  const auto used = std::find_if(UsedItems.begin(), UsedItems.end(),
+    [item](const UsedItem& entry)
+    {
+      return entry.type == item;
+    });
+  if(used == UsedItems.end())
     return nullptr;
-  }
+  const auto usedCounter = used->usedCounter;
 
   auto* vesk = world.findVesk();
   if(vesk == nullptr)

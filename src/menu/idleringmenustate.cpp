@@ -11,28 +11,37 @@
 #include "ui/text.h"
 #include "ui/ui.h"
 
+#include <algorithm>
+#include <array>
+
 namespace menu
 {
 namespace
 {
+struct SelectionSound
+{
+  engine::QX1ItemId type;
+  engine::QX1SoundEffect sound;
+};
+
+constexpr std::array SelectionSounds{
+  SelectionSound{engine::QX1ItemId::Compass, engine::QX1SoundEffect::MenuOptionSelectCompass},
+  SelectionSound{engine::QX1ItemId::VesksHomePolaroid, engine::QX1SoundEffect::MenuHome},
+  SelectionSound{engine::QX1ItemId::DirectionKeys, engine::QX1SoundEffect::LowTone},
+  SelectionSound{engine::QX1ItemId::Pistols, engine::QX1SoundEffect::MenuOptionSelectWeapon},
+  SelectionSound{engine::QX1ItemId::Shotgun, engine::QX1SoundEffect::MenuOptionSelectWeapon},
+  SelectionSound{engine::QX1ItemId::Magnums, engine::QX1SoundEffect::MenuOptionSelectWeapon},
+  SelectionSound{engine::QX1ItemId::Uzis, engine::QX1SoundEffect::MenuOptionSelectWeapon},
+};
+
 [[nodiscard]] engine::QX1SoundEffect getSelectionSound(engine::QX1ItemId type) noexcept
 {
-  switch(type)
-  {
-  case engine::QX1ItemId::Compass:
-    return engine::QX1SoundEffect::MenuOptionSelectCompass;
-  case engine::QX1ItemId::VesksHomePolaroid:
-    return engine::QX1SoundEffect::MenuHome;
-  case engine::QX1ItemId::DirectionKeys:
-    return engine::QX1SoundEffect::LowTone;
-  case engine::QX1ItemId::Pistols:
-  case engine::QX1ItemId::Shotgun:
-  case engine::QX1ItemId::Magnums:
-  case engine::QX1ItemId::Uzis:
-    return engine::QX1SoundEffect::MenuOptionSelectWeapon;
-  default:
-    return engine::QX1SoundEffect::MenuOptionPopup;
-  }
+  const auto it = std::find_if(SelectionSounds.begin(), SelectionSounds.end(),
+    [type](const SelectionSound& entry)
+    {
+      return entry.type == type;
+    });
+  return it != SelectionSounds.end() ? it->sound : engine::QX1SoundEffect::MenuOptionPopup;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "hid/inputhandler.h"
 #include "hid/names.h"
 #include "inflateringmenustate.h"
+#include "itemtypes.h"
 #include "menuworld.h"
 #include "render/material/materialmanager.h"
 #include "render/pass/framebuffer.h"
@@ -184,37 +185,38 @@ void drawCentred(ui::Ui& ui, MenuWorld& world, const std::string& text, std::int
   laidOut.draw(ui, world.getQxFont(), {(ui.getSize().x - laidOut.getWidth()) / 2, y});
 }
 
-// The weapon whose ammunition a weapon or ammunition type shows; None for other types.
-[[nodiscard]] engine::WeaponType getAmmoWeapon(QX1ItemId type, bool& isWeapon) noexcept
+// The weapons and ammunition whose quantity is the weapon's ammunition, in held and pickup forms.
+struct AmmoShown
 {
-  isWeapon = false;
-  switch(type)
-  {
-  case QX1ItemId::Shotgun:
-  case QX1ItemId::ShotgunSprite:
-    isWeapon = true;
-    return engine::WeaponType::Shotgun;
-  case QX1ItemId::Magnums:
-  case QX1ItemId::MagnumsSprite:
-    isWeapon = true;
-    return engine::WeaponType::Magnums;
-  case QX1ItemId::Uzis:
-  case QX1ItemId::UzisSprite:
-    isWeapon = true;
-    return engine::WeaponType::Uzis;
-  case QX1ItemId::ShotgunAmmo:
-  case QX1ItemId::ShotgunAmmoSprite:
-    return engine::WeaponType::Shotgun;
-  case QX1ItemId::MagnumAmmo:
-  case QX1ItemId::MagnumAmmoSprite:
-    return engine::WeaponType::Magnums;
-  case QX1ItemId::UziAmmo:
-  case QX1ItemId::UziAmmoSprite:
-    return engine::WeaponType::Uzis;
-  default:
-    return engine::WeaponType::None;
-  }
-}
+  QX1ItemId type;
+  engine::WeaponType weapon;
+  bool isWeapon; // the shots; else the clips
+};
+
+constexpr std::array AmmoShownTypes{
+  AmmoShown{QX1ItemId::Shotgun, engine::WeaponType::Shotgun, true},
+  AmmoShown{QX1ItemId::ShotgunSprite, engine::WeaponType::Shotgun, true},
+  AmmoShown{QX1ItemId::Magnums, engine::WeaponType::Magnums, true},
+  AmmoShown{QX1ItemId::MagnumsSprite, engine::WeaponType::Magnums, true},
+  AmmoShown{QX1ItemId::Uzis, engine::WeaponType::Uzis, true},
+  AmmoShown{QX1ItemId::UzisSprite, engine::WeaponType::Uzis, true},
+  AmmoShown{QX1ItemId::ShotgunAmmo, engine::WeaponType::Shotgun, false},
+  AmmoShown{QX1ItemId::ShotgunAmmoSprite, engine::WeaponType::Shotgun, false},
+  AmmoShown{QX1ItemId::MagnumAmmo, engine::WeaponType::Magnums, false},
+  AmmoShown{QX1ItemId::MagnumAmmoSprite, engine::WeaponType::Magnums, false},
+  AmmoShown{QX1ItemId::UziAmmo, engine::WeaponType::Uzis, false},
+  AmmoShown{QX1ItemId::UziAmmoSprite, engine::WeaponType::Uzis, false},
+};
+
+constexpr std::array Medipacks{
+  QX1ItemId::SmallMedipack, QX1ItemId::SmallMedipackSprite, QX1ItemId::LargeMedipack, QX1ItemId::LargeMedipackSprite};
+
+// doOptions: items that wait for the use action without playing back, and items used at once.
+constexpr std::array WaitingItems{QX1ItemId::ShotgunAmmo, QX1ItemId::MagnumAmmo, QX1ItemId::UziAmmo, QX1ItemId::Puzzle4};
+constexpr std::array UsedAtOnce{QX1ItemId::Pistols, QX1ItemId::Shotgun, QX1ItemId::Magnums, QX1ItemId::Uzis,
+  QX1ItemId::Explosive, QX1ItemId::SmallMedipack, QX1ItemId::LargeMedipack, QX1ItemId::Puzzle1, QX1ItemId::Key1,
+  QX1ItemId::Key2, QX1ItemId::Key3, QX1ItemId::Key4, QX1ItemId::Item148, QX1ItemId::Item149,
+  QX1ItemId::ScionPieceCounter};
 } // namespace
 
 MenuDisplay::MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode, bool allowPassportClose,
@@ -379,32 +381,10 @@ void MenuDisplay::renderToScreen(MenuWorld& world)
 
 bool MenuDisplay::doOptions(const MenuWorld& world, MenuObject& object)
 {
-  switch(object.type)
-  {
-  case QX1ItemId::ShotgunAmmo:
-  case QX1ItemId::MagnumAmmo:
-  case QX1ItemId::UziAmmo:
-  case QX1ItemId::Puzzle4:
+  if(isOneOf(object.type, WaitingItems))
     return false;
-  case QX1ItemId::Pistols:
-  case QX1ItemId::Shotgun:
-  case QX1ItemId::Magnums:
-  case QX1ItemId::Uzis:
-  case QX1ItemId::Explosive:
-  case QX1ItemId::SmallMedipack:
-  case QX1ItemId::LargeMedipack:
-  case QX1ItemId::Puzzle1:
-  case QX1ItemId::Key1:
-  case QX1ItemId::Key2:
-  case QX1ItemId::Key3:
-  case QX1ItemId::Key4:
-  case QX1ItemId::Item148:
-  case QX1ItemId::Item149:
-  case QX1ItemId::ScionPieceCounter:
+  if(isOneOf(object.type, UsedAtOnce))
     return true;
-  default:
-    break;
-  }
 
   const auto& input = world.getInputHandler();
   if(input.hasDebouncedAction(hid::Action::Return) || input.hasDebouncedAction(hid::Action::PrimaryInteraction))
@@ -420,11 +400,15 @@ void MenuDisplay::drawQuantity(ui::Ui& ui, MenuWorld& world, const MenuObject& o
   const auto y = ui.getSize().y - 60;
   auto& inventory = world.getPlayer().getInventory();
 
-  bool isWeapon = false;
-  if(const auto weapon = getAmmoWeapon(object.type, isWeapon); weapon != engine::WeaponType::None)
+  const auto ammoShown = std::find_if(AmmoShownTypes.begin(), AmmoShownTypes.end(),
+    [&object](const AmmoShown& entry)
+    {
+      return entry.type == object.type;
+    });
+  if(ammoShown != AmmoShownTypes.end())
   {
-    const auto& ammo = inventory.getAmmo(weapon);
-    if(isWeapon)
+    const auto& ammo = inventory.getAmmo(ammoShown->weapon);
+    if(ammoShown->isWeapon)
     {
       drawCentred(ui, world, ui::makeAmmoString(ammo.getDisplayString()), y);
       return;
@@ -435,17 +419,8 @@ void MenuDisplay::drawQuantity(ui::Ui& ui, MenuWorld& world, const MenuObject& o
     return;
   }
 
-  switch(object.type)
-  {
-  case QX1ItemId::SmallMedipack:
-  case QX1ItemId::SmallMedipackSprite:
-  case QX1ItemId::LargeMedipack:
-  case QX1ItemId::LargeMedipackSprite:
+  if(isOneOf(object.type, Medipacks))
     world.showHealthBar(ui);
-    break;
-  default:
-    break;
-  }
 
   if(const auto count = inventory.count(object.type); count > 1)
     drawCentred(ui, world, ui::makeAmmoString(std::to_string(count)), y);

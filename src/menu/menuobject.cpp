@@ -73,9 +73,8 @@ bool MenuObject::animate()
 
 void MenuObject::updateMeshes()
 {
-  switch(type)
+  if(type == engine::QX1ItemId::PassportOpening)
   {
-  case engine::QX1ItemId::PassportOpening:
     if(currentFrame <= 14)
       setMeshesDrawn(0x57);
     else if(currentFrame <= 18)
@@ -88,13 +87,14 @@ void MenuObject::updateMeshes()
       setMeshesDrawn(0x3B);
     else if(currentFrame == 29)
       setMeshesDrawn(0x13);
-    return;
-  case engine::QX1ItemId::Compass:
+  }
+  else if(type == engine::QX1ItemId::Compass)
+  {
     setMeshesDrawn(currentFrame >= 1 && currentFrame <= 17 ? AllMeshes : meshesSelected);
-    return;
-  default:
+  }
+  else
+  {
     setMeshesDrawn(AllMeshes);
-    return;
   }
 }
 

@@ -5,12 +5,14 @@
 #include "donemenustate.h"
 #include "engine/inventory.h"
 #include "finishitemanimationmenustate.h"
+#include "itemtypes.h"
 #include "hid/inputhandler.h"
 #include "menudisplay.h"
 #include "menuworld.h"
 #include "resetitemtransformmenustate.h"
 #include "ui/ui.h"
 
+#include <array>
 #include <tuple>
 
 namespace menu
@@ -27,20 +29,8 @@ namespace
 }
 
 // The items whose selection opens an option screen.
-[[nodiscard]] bool opensScreen(engine::QX1ItemId type) noexcept
-{
-  switch(type)
-  {
-  case engine::QX1ItemId::Compass:
-  case engine::QX1ItemId::PassportClosed:
-  case engine::QX1ItemId::Sunglasses:
-  case engine::QX1ItemId::CassettePlayer:
-  case engine::QX1ItemId::DirectionKeys:
-    return true;
-  default:
-    return false;
-  }
-}
+constexpr std::array ScreenItems{engine::QX1ItemId::Compass, engine::QX1ItemId::PassportClosed,
+  engine::QX1ItemId::Sunglasses, engine::QX1ItemId::CassettePlayer, engine::QX1ItemId::DirectionKeys};
 } // namespace
 
 void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display, MenuObject& object)
@@ -62,7 +52,7 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
         ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
   };
 
-  if(opensScreen(object.type))
+  if(isOneOf(object.type, ScreenItems))
   {
     // These items open their option screens; until a screen is there, the item can only be put back, so that
     // selecting it never closes the menu with a result.
