@@ -1,3 +1,5 @@
+#include "engine/skeletaltesting.h"
+#include "menu/skeletalitemmodel.h"
 #include "menutestworld.h"
 #include "render/pass/framebuffer.h"
 #include "render/scene/camera.h"
@@ -119,4 +121,31 @@ TEST_F(MenuDisplayGl, TheRingIsDrawnIntoTheMenuFramebuffer)
   world.renderViewport = {32, 48};
   display.renderObjectsToFramebuffer(world);
   EXPECT_EQ(display.framebuffer->getColorBuffer()->getTexture()->getSize(), glm::ivec2(32, 48));
+}
+
+TEST_F(MenuDisplayGl, SkeletalModelShowsThePartsOfTheMask)
+{
+  skeletaltest::TestWorld world;
+  const std::array lights{engine::ShaderLight{}};
+  const auto buffer
+    = std::make_shared<engine::LightsBuffer>("lights-buffer", gl::api::BufferUsage::StaticDraw, lights);
+  menu::SkeletalItemModel model{world, world.model, buffer};
+  EXPECT_EQ(model.getPartCount(), 3u);
+  const auto partsOf = [&world]()
+  {
+    std::vector<std::size_t> bones;
+    for(const auto& part : world.merges.parts)
+      bones.emplace_back(part.boneIndex);
+    return bones;
+  };
+  EXPECT_EQ(partsOf(), (std::vector<std::size_t>{0, 1, 2}));
+
+  model.setPartsVisible(0b101);
+  EXPECT_EQ(partsOf(), (std::vector<std::size_t>{0, 2})) << "bone 1 is skipped";
+  model.setPartsVisible(0b010);
+  EXPECT_EQ(partsOf(), (std::vector<std::size_t>{1}));
+
+  // posing and drawing a frame of the first animation (the stand-in mesh draws nothing)
+  model.setNeedleRotation(glm::mat4{1.0f});
+  model.render(glm::mat4{1.0f}, 1);
 }
