@@ -3,12 +3,16 @@
 #include "audio/soundengine.h"
 #include "core/i18n.h"
 #include "engine/engineconfig.h"
+#include "engine/world/portal.h"
+#include "engine/world/room.h"
 #include "hid/actions.h"
 #include "hid/inputhandler.h"
 #include "render/material/materialmanager.h"
 #include "render/renderpipeline.h"
 #include "render/scene/camera.h"
+#include "render/scene/csm.h"
 #include "render/scene/mesh.h"
+#include "render/scene/node.h"
 #include "render/scene/rendercontext.h"
 #include "render/scene/scenegraph.h"
 #include "render/scene/screenoverlay.h"
@@ -195,6 +199,99 @@ bool Presenter::preFrame()
 void Presenter::updateSoundEngine()
 {
   m_soundEngine->update();
+}
+
+void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
+{
+  gl::RenderState::getWantedState() = gl::RenderState::getDefaults();
+  gl::RenderState::getWantedState().setDepthClamp(true);
+  const auto& csm = m_renderSystem->getCSM();
+  csm->update(*m_renderSystem->getCamera());
+  for(std::size_t split = 0; split < 4; ++split)
+  {
+    csm->setActiveSplit(split);
+    csm->renderSplit(
+      [&rooms](const gl::RenderState& state, const glm::mat4& viewProjection)
+      {
+        gl::RenderState::getWantedState() = state;
+        for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
+        {
+          render::scene::RenderContext context{
+            render::material::RenderMode::CSMDepthOnly, viewProjection, translucency};
+          render::scene::RenderVisitor visitor{context, false};
+          for(const auto& room : rooms)
+            if(room.node != nullptr && room.node->isVisible())
+              visitor.visitChildren(*room.node);
+          visitor.renderQueue(std::nullopt);
+        }
+      });
+  }
+  csm->renderSquare();
+  csm->renderBlur();
+}
+
+void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+  const CameraController& cameraController, const CameraController::PortalSet& visiblePortals)
+{
+  auto& pipeline = m_renderSystem->getRenderPipeline();
+  const auto& camera = m_renderSystem->getCamera();
+  pipeline.updateCamera(camera);
+  renderCsmBuffers(rooms);
+
+  pipeline.bindGeometryFrameBuffer(
+    [this, &rooms, &camera]()
+    {
+      m_visibleRooms.clear();
+      for(const auto& room : rooms)
+        if(room.node != nullptr && room.node->isVisible())
+          m_visibleRooms.emplace_back(&room);
+      std::ranges::sort(m_visibleRooms, [](const world::Room* a, const world::Room* b)
+        { return a->node->getRenderOrder() > b->node->getRenderOrder(); });
+
+      for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
+      {
+        render::scene::RenderContext context{
+          render::material::RenderMode::DepthOnly, camera->getViewProjectionMatrix(), translucency};
+        for(const auto* room : m_visibleRooms)
+        {
+          const auto& renderable = room->node->getRenderable();
+          if(renderable == nullptr || renderable->empty(translucency))
+            continue;
+          gl::RenderState state;
+          state.setScissorTest(true);
+          const auto r = room->node->getCombinedScissors();
+          state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
+          context.pushState(state);
+          renderable->render(room->node.get(), context);
+          context.popState();
+        }
+      }
+      m_renderSystem->getSceneGraph()->render();
+    },
+    camera->getFarPlane());
+
+  pipeline.bindPortalFrameBuffer(
+    [&visiblePortals, &camera](const gl::RenderState& passState)
+    {
+      gl::RenderState::getWantedState() = gl::RenderState::getDefaults();
+      for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
+      {
+        render::scene::RenderContext context{
+          render::material::RenderMode::DepthOnly, camera->getViewProjectionMatrix(), translucency};
+        context.pushState(passState);
+        for(const auto* portal : visiblePortals)
+          if(portal->mesh != nullptr)
+            portal->mesh->render(nullptr, context);
+        context.popState();
+      }
+    });
+
+  m_roomDust.clear();
+  for(const auto& room : rooms)
+    if(room.node != nullptr)
+      m_roomDust.push_back(render::RoomDust{room.node.get(), room.dust.get()});
+  pipeline.worldCompositionPass(m_roomDust, cameraController.getEye().room->isWaterRoom);
+  m_screenOverlay.reset();
 }
 
 void Presenter::renderUiToBackbuffer(ui::Ui& ui, float alpha)

@@ -2,6 +2,8 @@
 // input handler, the fonts, the loading screen, video playback and screen capture.
 #pragma once
 
+#include "engine/cameracontroller.h"
+#include "render/renderpipeline.h"
 #include "render/rendersettings.h"
 #include "render/rendersystem.h"
 #include "zemgl/gl/pixel.h"
@@ -15,6 +17,7 @@
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gl
 {
@@ -48,6 +51,11 @@ class ScreenOverlay;
 namespace engine
 {
 struct AudioSettings;
+
+namespace world
+{
+struct Room;
+}
 
 // The display size divided by a divisor, each side rounded down; a divisor of 0 (from a hand-edited
 // configuration) counts as 1, and a side that the division would make 0 stays at least 1 while the display
@@ -109,6 +117,11 @@ public:
   // follows size changes, clears the screen overlay, the scene and the backbuffer, and returns true.
   [[nodiscard]] bool preFrame();
   void updateSoundEngine();
+  // The world into the pipeline's framebuffers: the shadow maps, the geometry (after a depth pre-pass of the
+  // visible rooms, larger render orders first), the visible portals, then the composition. Ends the loading
+  // screen's overlay.
+  void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms, const CameraController& cameraController,
+    const CameraController::PortalSet& visiblePortals);
   void renderUiToBackbuffer(ui::Ui& ui, float alpha);
   void withBackbuffer(const std::function<void()>& doRender);
   // The backbuffer effects, then the buffer swap.
@@ -159,6 +172,8 @@ public:
 private:
   // Builds the quad of the current splash picture for the display size.
   void scaleSplashImage();
+  // The four shadow-map splits of the visible rooms' children, squared and blurred.
+  void renderCsmBuffers(const std::vector<world::Room>& rooms);
 
   gsl_lite::not_null<std::shared_ptr<gl::Window>> m_window;
   uint8_t m_renderResolutionDivisor = 1;
@@ -175,5 +190,8 @@ private:
   gsl_lite::not_null<std::unique_ptr<render::RenderSystem>> m_renderSystem;
   std::unique_ptr<render::scene::ScreenOverlay> m_screenOverlay;
   bool m_renderSettingsChanged = false;
+  // reused by every world frame
+  std::vector<const world::Room*> m_visibleRooms;
+  std::vector<render::RoomDust> m_roomDust;
 };
 } // namespace engine
