@@ -2,15 +2,19 @@
 #pragma once
 
 #include "core/units.h"
-#include "modelobject.h"
+#include "object.h"
+#include "serialization/quantity.h"
 
 namespace engine::objects
 {
 // While not killed, each tick places the doppelganger at (centerX - player x,
-// player y, centerZ - player z), turned half a turn from the player.
-class Doppelganger final : public ModelObject
+// player y, centerZ - player z), turned half a turn from the player. Its
+// skeleton and drawing come with the model objects it belongs to.
+class Doppelganger : public Object
 {
 public:
+  using Object::Object;
+
   // Moves the mirror centre; the doppelganger follows at its next update.
   void setCenter(const core::Length& x, const core::Length& z) noexcept
   {
@@ -31,6 +35,18 @@ public:
   [[nodiscard]] bool isKilled() const noexcept
   {
     return m_killed;
+  }
+
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override
+  {
+    Object::serialize(ser);
+    ser("killed", m_killed, "centerX", m_centerX, "centerZ", m_centerZ);
+  }
+
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override
+  {
+    Object::deserialize(ser);
+    ser("killed", m_killed, "centerX", m_centerX, "centerZ", m_centerZ);
   }
 
 private:

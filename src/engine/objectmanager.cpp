@@ -1,0 +1,220 @@
+#include "objectmanager.h"
+
+#include "engine/items_qx1.h"
+#include "loader/file/item.h"
+#include "render/scene/node.h"
+#include "serialization/scalars.h"
+#include "serialization/sequence.h"
+#include "serialization/objectreference.h"
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+namespace engine
+{
+namespace
+{
+constexpr core::Health GodModeHealth{1000};
+constexpr uint16_t NoMoreIds = 0xFFFF;
+} // namespace
+
+void ObjectManager::createObjects(objects::ObjectWorld& world, const std::vector<loader::file::Item>& items)
+{
+  gsl_Expects(m_objectCounter == 0);
+  m_objectCounter = gsl_lite::narrow<uint16_t>(items.size());
+  m_vesk = nullptr;
+
+  for(std::size_t i = 0; i < items.size(); ++i)
+  {
+    const auto& item = items[i];
+    auto object = world.createObject(item, i);
+    if(item.type.get() == static_cast<uint16_t>(QX1ItemId::Vesk))
+    {
+      if(m_vesk != nullptr)
+      {
+        m_vesk->deactivate();
+        m_vesk->getNode()->setVisible(false);
+      }
+      m_vesk = object;
+      gsl_Assert(m_vesk != nullptr);
+    }
+    if(object == nullptr)
+      continue;
+
+    const auto& [it, inserted] = m_objects.try_emplace(gsl_lite::narrow<uint16_t>(i), object);
+    if(it->second->isActive)
+      it->second->activate();
+  }
+}
+
+void ObjectManager::registerObject(const ObjectPtr& object)
+{
+  if(m_objectCounter == NoMoreIds)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Artificial object counter exceeded"});
+  const auto id = m_objectCounter++;
+  m_objects.try_emplace(id, object);
+}
+
+std::shared_ptr<objects::Object> ObjectManager::find(const objects::Object* object, bool searchDynamicObjects) const
+{
+  if(object == nullptr)
+    return nullptr;
+  if(const auto id = findId(object); id.has_value())
+    return m_objects.at(*id).get();
+  if(!searchDynamicObjects)
+    return nullptr;
+  const auto it = std::find_if(m_dynamicObjects.begin(),
+    m_dynamicObjects.end(),
+    [object](const ObjectPtr& candidate) { return candidate.get().get() == object; });
+  return it == m_dynamicObjects.end() ? nullptr : it->get();
+}
+
+std::optional<uint16_t> ObjectManager::findId(const objects::Object* object) const
+{
+  for(const auto& [id, candidate] : m_objects)
+    if(candidate.get().get() == object)
+      return id;
+  return std::nullopt;
+}
+
+void ObjectManager::addToActive(const objects::Object* object)
+{
+  auto shared = find(object, true);
+  if(shared == nullptr)
+    return;
+  const auto present = std::any_of(m_activeObjects.begin(),
+    m_activeObjects.end(),
+    [object](const ObjectPtr& active) { return active.get().get() == object; });
+  if(!present)
+    m_activeObjects.emplace_back(std::move(shared));
+}
+
+void ObjectManager::removeFromActive(const objects::Object* object)
+{
+  const auto it = std::find_if(m_activeObjects.begin(),
+    m_activeObjects.end(),
+    [object](const ObjectPtr& active) { return active.get().get() == object; });
+  if(it != m_activeObjects.end())
+    m_activeObjects.erase(it);
+}
+
+void ObjectManager::update(bool godMode)
+{
+  const auto showAndLight = [](objects::Object& object)
+  {
+    object.getNode()->setVisible(object.m_state.triggerState != objects::TriggerState::Invisible);
+    object.updateLighting();
+  };
+  for(const auto& object : m_dynamicObjects)
+    showAndLight(*object);
+  for(const auto& [id, object] : m_objects)
+    showAndLight(*object);
+
+  // objects activated during the tick wait for the next one; killed ones still get this tick's update
+  m_tickSnapshot.assign(m_activeObjects.begin(), m_activeObjects.end());
+  for(const auto& object : m_tickSnapshot)
+  {
+    if(object == m_vesk)
+      continue;
+    object->update();
+  }
+  m_tickSnapshot.clear();
+
+  if(m_vesk != nullptr)
+  {
+    auto& health = m_vesk->m_state.health;
+    if(godMode && health > core::Health{0})
+      health = GodModeHealth;
+    m_vesk->update();
+    m_vesk->updateLighting();
+  }
+
+  purgeScheduledDeletions();
+}
+
+void ObjectManager::purgeScheduledDeletions()
+{
+  if(m_scheduledDeletions.empty())
+    return;
+
+  for(auto* object : m_scheduledDeletions)
+  {
+    removeFromActive(object);
+    const auto dynamic = std::find_if(m_dynamicObjects.begin(),
+      m_dynamicObjects.end(),
+      [object](const ObjectPtr& candidate) { return candidate.get().get() == object; });
+    if(dynamic != m_dynamicObjects.end())
+    {
+      m_dynamicObjects.erase(dynamic);
+      continue;
+    }
+    if(const auto id = findId(object); id.has_value())
+      m_objects.erase(*id);
+  }
+  m_scheduledDeletions.clear();
+}
+
+void ObjectManager::applyInterpolatedTransforms(float alpha) const
+{
+  for(const auto& [id, object] : m_objects)
+    object->applyInterpolatedTransform(alpha);
+  for(const auto& object : m_dynamicObjects)
+    object->applyInterpolatedTransform(alpha);
+}
+
+void ObjectManager::serialize(const serialization::Serializer<objects::ObjectWorld>& ser) const
+{
+  ser("objectCounter", m_objectCounter);
+
+  const auto objects = ser["objects"];
+  objects.node.set_kind(serialization::NodeKind::Seq);
+  objects.tag("map");
+  for(const auto& [id, object] : m_objects)
+  {
+    const auto element = objects.newChild();
+    serialization::serializeValue(id, element["key"]);
+    const auto value = element["value"];
+    value.ensureIsMap();
+    object->serialize(value);
+  }
+
+  ser("vesk", serialization::ObjectReference{std::as_const(m_vesk)});
+
+  std::vector<uint16_t> activeIds;
+  for(const auto& object : m_activeObjects)
+    if(const auto id = findId(object.get().get()); id.has_value())
+      activeIds.emplace_back(*id);
+  ser("activeObjects", activeIds);
+}
+
+void ObjectManager::deserialize(const serialization::Deserializer<objects::ObjectWorld>& ser)
+{
+  ser("objectCounter", m_objectCounter);
+
+  const auto objects = ser["objects"];
+  objects.tag("map");
+  m_objects.clear();
+  serialization::detail::forEachChild(objects,
+    [this](const serialization::Deserializer<objects::ObjectWorld>& element)
+    {
+      uint16_t id = 0;
+      serialization::deserializeValue(id, element["key"]);
+      auto object = element.context->createObject(element["value"]);
+      m_objects.try_emplace(id, std::move(object));
+    });
+
+  ser("vesk", serialization::ObjectReference{m_vesk});
+
+  std::vector<uint16_t> activeIds;
+  ser("activeObjects", activeIds);
+  m_activeObjects.clear();
+  for(const auto id : activeIds)
+  {
+    const auto it = m_objects.find(id);
+    if(it == m_objects.end())
+      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
+    m_activeObjects.emplace_back(it->second);
+  }
+}
+} // namespace engine

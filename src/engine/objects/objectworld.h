@@ -1,0 +1,67 @@
+// What game objects and the object manager need of the world they live in.
+#pragma once
+
+#include "core/id.h"
+#include "core/units.h"
+#include "engine/soundeffects_qx1.h"
+#include "serialization/serialization.h"
+
+#include <cstddef>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <vector>
+
+namespace audio
+{
+class Emitter;
+class SoundEngine;
+class Voice;
+} // namespace audio
+
+namespace loader::file
+{
+struct Item;
+}
+
+namespace engine::world
+{
+struct Room;
+}
+
+namespace engine
+{
+class ObjectManager;
+}
+
+namespace engine::objects
+{
+class Object;
+
+// Implemented by the world, which is also the savegame context of every
+// object (a saved location names its room by index in getRooms(), a saved
+// object reference its object by id in getObjectManager().getObjects()).
+// Main thread only.
+class ObjectWorld
+{
+public:
+  virtual ~ObjectWorld() = default;
+
+  [[nodiscard]] virtual ObjectManager& getObjectManager() = 0;
+  [[nodiscard]] virtual const ObjectManager& getObjectManager() const = 0;
+  [[nodiscard]] virtual const std::vector<world::Room>& getRooms() const = 0;
+
+  // The presenter's sound engine, with which every object state registers as an emitter.
+  [[nodiscard]] virtual gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const = 0;
+  // Plays the effect at the emitter through the world's audio engine; null when nothing plays.
+  virtual std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) = 0;
+  // The hit points of the game flow's object info for the type; std::out_of_range "invalid map<K, T> key" when
+  // the game flow has none.
+  [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
+
+  // The object factory: the object for a level item with its index, or null (the factory logs why).
+  [[nodiscard]] virtual std::shared_ptr<Object> createObject(const loader::file::Item& item, std::size_t index) = 0;
+  // The object for a saved-object node (its "@type" and "@location" pick the class), already deserialized.
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<Object>> createObject(
+    const serialization::Deserializer<ObjectWorld>& ser) = 0;
+};
+} // namespace engine::objects

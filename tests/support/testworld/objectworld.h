@@ -1,0 +1,120 @@
+// A stand-in for the world as game objects and the object manager see it:
+// rooms built from records, a sound engine on the null backend, hit points
+// per type, and a factory of counting test objects.
+#pragma once
+
+#include "audio/soundengine.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/object.h"
+#include "engine/objects/objectworld.h"
+#include "engine/floordata/floordata.h"
+#include "engine/world/box.h"
+#include "engine/world/room.h"
+#include "loader/file/datatypes.h"
+#include "loader/file/item.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport::testworld
+{
+// A concrete object that counts its calls and appends "<name> <call>" to the world's call log.
+class TestObject : public engine::objects::Object
+{
+public:
+  using Object::Object;
+
+  void update() override;
+  [[nodiscard]] std::shared_ptr<render::scene::Node> getNode() const override
+  {
+    return node;
+  }
+  bool triggerSwitch(core::Frame /*timeout*/) override
+  {
+    return false;
+  }
+  void updateLighting() override;
+  [[nodiscard]] core::BoundingBox getBoundingBox() const override
+  {
+    return {};
+  }
+
+  std::string name;
+  // null in a world without nodes
+  std::shared_ptr<render::scene::Node> node;
+  int updates = 0;
+  int lightings = 0;
+  // run by each update after counting it
+  std::function<void(TestObject&)> onUpdate;
+};
+
+class ObjectTestWorld : public engine::objects::ObjectWorld
+{
+public:
+  // The rooms of the records (no boxes, no floor data). Every type has 100 hit points unless hitPoints says
+  // otherwise; a type mapped to a negative value has no object info. With nodes (which need the GL context: see
+  // sharedWindow()) every room and every object made here gets a scene node, the objects under their rooms';
+  // without, nothing may draw, tick or interpolate.
+  explicit ObjectTestWorld(const std::vector<loader::file::Room>& roomRecords, bool withNodes = true);
+  ~ObjectTestWorld() override;
+
+  [[nodiscard]] engine::ObjectManager& getObjectManager() override
+  {
+    return objectManager;
+  }
+  [[nodiscard]] const engine::ObjectManager& getObjectManager() const override
+  {
+    return objectManager;
+  }
+  [[nodiscard]] const std::vector<engine::world::Room>& getRooms() const override
+  {
+    return rooms;
+  }
+  [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const override
+  {
+    return gsl_lite::not_null<audio::SoundEngine*>{m_soundEngine.get()};
+  }
+  std::shared_ptr<audio::Voice> playSoundEffect(engine::QX1SoundEffect id, audio::Emitter* emitter) override;
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  // The item's object from makeObject, named "#<index>"; items of types in noObjectTypes give none.
+  [[nodiscard]] std::shared_ptr<engine::objects::Object> createObject(
+    const loader::file::Item& item, std::size_t index) override;
+  // A TestObject at the saved "@location", deserialized.
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
+    const serialization::Deserializer<engine::objects::ObjectWorld>& ser) override;
+
+  // A level-item TestObject with an update function, in the item's room.
+  [[nodiscard]] std::shared_ptr<TestObject> makeObject(const loader::file::Item& item);
+  // An object for play, at the position in room 0, built through the loading constructor.
+  [[nodiscard]] std::shared_ptr<TestObject> makeObjectAt(const core::GenericVec<core::Length>& position);
+
+  // Saves the object manager into a YAML text, and loads one.
+  [[nodiscard]] std::string save() const;
+  void load(const std::string& yaml);
+
+  // the rooms point into these
+  std::vector<engine::world::Box> boxes;
+  std::vector<engine::floordata::FloorDataValue> floorData{0};
+  std::vector<engine::world::Room> rooms;
+  std::map<uint16_t, int32_t> hitPoints;
+  std::vector<uint16_t> noObjectTypes;
+  // the calls the objects made, in order
+  std::vector<std::string> calls;
+  // the sound effects played, in order
+  std::vector<engine::QX1SoundEffect> soundEffects;
+
+private:
+  void attachNode(TestObject& object, const engine::world::Room& room) const;
+
+  bool m_withNodes;
+  std::unique_ptr<audio::SoundEngine> m_soundEngine;
+
+public:
+  // declared after the sound engine, so that the objects' emitters go first
+  engine::ObjectManager objectManager;
+};
+} // namespace testsupport::testworld
