@@ -4,6 +4,7 @@
 #include "engine/raycast.h"
 #include "engine/world/worldtesting.h"
 #include "support/logcapture.h"
+#include "support/testworld/objectworld.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -29,15 +30,23 @@ Vec v(int32_t x, int32_t y, int32_t z)
 }
 
 // A game object as the camera sees it.
-struct Actor : objects::Object
+struct Actor : testsupport::testworld::TestObject
 {
   CameraSubject subject;
   bool alreadyLookedAt = false;
 
-  explicit Actor(CameraSubject subject) : subject{std::move(subject)}
+  Actor(testsupport::testworld::ObjectTestWorld& world, CameraSubject subject)
+      : TestObject{&world, subject.location}
+      , subject{std::move(subject)}
   {
   }
 };
+
+// The world the actors belong to as game objects: a room of one sector, no scene nodes.
+loader::file::Room oneSector()
+{
+  return roomRecord(0, 0, 1, 1);
+}
 
 // A standing figure's box: 762 high, 200 wide and deep.
 const core::BoundingBox StandingBox{{-100_len, 100_len}, {-762_len, 0_len}, {-100_len, 100_len}};
@@ -60,7 +69,7 @@ public:
   TestLevel(TestWorld built, std::size_t playerRoom, const Vec& playerPosition, core::Angle yaw)
       : level{std::move(built)}
   {
-    player = std::make_shared<Actor>(
+    player = std::make_shared<Actor>(objectWorld,
       CameraSubject{Location{&level.rooms.at(playerRoom), playerPosition}, {0_deg, yaw, 0_deg}, StandingBox});
     objects[0] = player;
   }
@@ -167,11 +176,12 @@ public:
   // An object at the position, registered under the id.
   std::shared_ptr<Actor> addActor(uint16_t id, const Vec& position)
   {
-    auto actor = std::make_shared<Actor>(CameraSubject{Location{&level.rooms[0], position}, {}, StandingBox});
+    auto actor = std::make_shared<Actor>(objectWorld, CameraSubject{Location{&level.rooms[0], position}, {}, StandingBox});
     objects[id] = actor;
     return actor;
   }
 
+  testsupport::testworld::ObjectTestWorld objectWorld{{oneSector()}, false};
   TestWorld level;
   std::vector<world::CameraSink> sinks;
   std::vector<CinematicFrame> frames;

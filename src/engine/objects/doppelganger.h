@@ -9,7 +9,7 @@ namespace engine::objects
 {
 // While not killed, each tick places the doppelganger at (centerX - player x,
 // player y, centerZ - player z), turned half a turn from the player. Its
-// skeleton and drawing come with the model objects it belongs to.
+// skeleton, drawing and update come with the model objects it belongs to.
 class Doppelganger : public Object
 {
 public:
@@ -46,12 +46,20 @@ public:
   void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override
   {
     Object::deserialize(ser);
-    ser("killed", m_killed, "centerX", m_centerX, "centerZ", m_centerZ);
+    ser("killed",
+      m_killed,
+      "centerX",
+      serialization::Default{m_centerX, DefaultCenterX},
+      "centerZ",
+      serialization::Default{m_centerZ, DefaultCenterZ});
   }
 
 private:
+  static constexpr core::Length DefaultCenterX{73728};
+  static constexpr core::Length DefaultCenterZ{122880};
+
   bool m_killed = false;
-  core::Length m_centerX{73728};
-  core::Length m_centerZ{122880};
+  core::Length m_centerX = DefaultCenterX;
+  core::Length m_centerZ = DefaultCenterZ;
 };
 } // namespace engine::objects

@@ -1,6 +1,7 @@
 #include "pyobjectinfo.h"
 
 #include "engine/objects/object.h"
+#include "pyobjecttypes.h"
 
 #include <pybind11/pybind11.h>
 

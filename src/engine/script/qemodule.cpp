@@ -22,6 +22,7 @@
 #include "modifyinventory.h"
 #include "objectinfo.h"
 #include "pyobjectinfo.h"
+#include "pyobjecttypes.h"
 #include "splashscreen.h"
 #include "trackinfo.h"
 #include "video.h"

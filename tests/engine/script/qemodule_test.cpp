@@ -8,6 +8,7 @@
 #include "engine/soundeffects_qx1.h"
 #include "engine/tracks_qx1.h"
 #include "scriptfixture.h"
+#include "support/testworld/objectworld.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/eval.h>
@@ -30,6 +31,56 @@ protected:
   {
     scripttest::ScriptTest::stop();
   }
+};
+
+// A concrete doppelganger: the engine class leaves its drawing to the model objects, and a class the module does
+// not register still reaches scripts as a Doppelganger.
+class TestDoppelganger final : public engine::objects::Doppelganger
+{
+public:
+  using Doppelganger::Doppelganger;
+
+  void update() override
+  {
+  }
+  [[nodiscard]] std::shared_ptr<render::scene::Node> getNode() const override
+  {
+    return nullptr;
+  }
+  bool triggerSwitch(core::Frame) override
+  {
+    return false;
+  }
+  void updateLighting() override
+  {
+  }
+  [[nodiscard]] core::BoundingBox getBoundingBox() const override
+  {
+    return {};
+  }
+};
+
+// Game objects in a room of one sector, without scene nodes.
+struct ObjectWorld
+{
+  static loader::file::Room oneSector()
+  {
+    loader::file::Room room;
+    room.sectorCountX = room.sectorCountZ = 1;
+    room.sectors.resize(1);
+    return room;
+  }
+
+  std::shared_ptr<engine::objects::Object> makeObject()
+  {
+    return world.makeObjectAt({});
+  }
+  std::shared_ptr<TestDoppelganger> makeDoppelganger()
+  {
+    return std::make_shared<TestDoppelganger>(&world, engine::Location{&world.rooms.at(0), {}});
+  }
+
+  testsupport::testworld::ObjectTestWorld world{{oneSector()}, false};
 };
 
 struct SnippetCase
@@ -207,9 +258,10 @@ failing = Failing()
   EXPECT_NE(typeid(*custom), typeid(engine::script::ObjectInfo));
   EXPECT_EQ(custom->hitPoints, -16384);
 
-  const auto doppelganger = std::make_shared<engine::objects::Doppelganger>();
+  ObjectWorld world;
+  const auto doppelganger = world.makeDoppelganger();
   custom->customize(doppelganger);
-  custom->customize(std::make_shared<engine::objects::Object>());
+  custom->customize(world.makeObject());
   EXPECT_EQ(doppelganger->getCenterX().get(), 2048);
   EXPECT_EQ(doppelganger->getCenterZ().get(), 1024);
   EXPECT_EQ(scope["seen"].cast<std::vector<std::string>>(), (std::vector<std::string>{"Doppelganger", "Object"}));
@@ -217,7 +269,7 @@ failing = Failing()
   const auto failing = scope["failing"].cast<std::shared_ptr<engine::script::ObjectInfo>>();
   try
   {
-    failing->customize(std::make_shared<engine::objects::Object>());
+    failing->customize(world.makeObject());
     FAIL() << "no exception";
   }
   catch(py::error_already_set& e)
@@ -228,7 +280,7 @@ failing = Failing()
   // Without a customize of its own, a subclass does nothing.
   const auto quiet = scriptObject<engine::script::ObjectInfo>(
     "from qe.engine import ObjectInfo\nclass Quiet(ObjectInfo):\n  pass\nx = Quiet()");
-  EXPECT_NO_THROW(quiet->customize(std::make_shared<engine::objects::Object>()));
+  EXPECT_NO_THROW(quiet->customize(world.makeObject()));
 }
 
 TEST_F(QeModule, ClassesWithoutConstructorsAndFinalClasses)

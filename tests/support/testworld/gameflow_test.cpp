@@ -1,6 +1,7 @@
 #include "engine/objects/object.h"
 #include "engine/script/gameflow.h"
 #include "support/testworld/gameflow.h"
+#include "support/testworld/objectworld.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +26,17 @@ TEST(TestGameflowTest, ScriptInfosCarryTheirAttributesAndCountCustomizeCalls)
   EXPECT_EQ(gameflow.getObjectInfo(7)->targetUpdateChance, 0x8000);
   EXPECT_THROW((void)gameflow.getObjectInfo(8), std::out_of_range);
 
-  const auto object = std::make_shared<engine::objects::Object>();
+  loader::file::Room room;
+  room.sectorCountX = room.sectorCountZ = 1;
+  room.sectors.resize(1);
+  testsupport::testworld::ObjectTestWorld world{{room}, false};
+  const auto object = world.makeObjectAt({});
+  object->m_state.type = core::TypeId{uint16_t{0}};
+  object->m_state.loadObjectInfo(gameflow.getGameflow().getObjectInfos());
+  EXPECT_EQ(object->m_state.health, core::Health{1000});
+  object->m_state.type = core::TypeId{uint16_t{8}};
+  EXPECT_THROW(object->m_state.loadObjectInfo(gameflow.getGameflow().getObjectInfos()), std::out_of_range);
+
   player->customize(object);
   player->customize(object);
   EXPECT_EQ(gameflow.customizeCalls(0), 2);
