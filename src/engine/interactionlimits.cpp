@@ -30,25 +30,24 @@ core::Length truncate(float value) noexcept
 
 InteractionLimits::InteractionLimits(
   const core::BoundingBox& box, const core::QXRotation& minAngle, const core::QXRotation& maxAngle)
-    : distance{ordered(box.x), ordered(box.y), ordered(box.z)}
-    , minAngle{minAngle}
-    , maxAngle{maxAngle}
+    : distance{ordered(box.x), ordered(box.y), ordered(box.z)}, minAngle{minAngle}, maxAngle{maxAngle}
 {
 }
 
-bool InteractionLimits::canInteract(const objects::ObjectState& objectState, const objects::ObjectState& playerState) const
+bool InteractionLimits::canInteract(
+  const objects::ObjectState& objectState, const objects::ObjectState& playerState) const
 {
   const auto& objectRotation = objectState.rotation;
   const auto& playerRotation = playerState.rotation;
-  if(!withinAngle(objectRotation.x, playerRotation.x, minAngle.x, maxAngle.x)
-     || !withinAngle(objectRotation.y, playerRotation.y, minAngle.y, maxAngle.y)
-     || !withinAngle(objectRotation.z, playerRotation.z, minAngle.z, maxAngle.z))
+  if(!withinAngle(objectRotation.x, playerRotation.x, minAngle.x, maxAngle.x) ||
+     !withinAngle(objectRotation.y, playerRotation.y, minAngle.y, maxAngle.y) ||
+     !withinAngle(objectRotation.z, playerRotation.z, minAngle.z, maxAngle.z))
     return false;
 
   const auto offset = (playerState.location.position - objectState.location.position).toRenderSystem();
   // as a row vector: the transpose, that is the inverse, of the object's rotation
   const auto local = glm::vec4{offset, 0.0f} * objectRotation.toMatrix();
-  return distance.x.contains(truncate(local.x)) && distance.y.contains(-truncate(local.y))
-         && distance.z.contains(-truncate(local.z));
+  return distance.x.contains(truncate(local.x)) && distance.y.contains(-truncate(local.y)) &&
+         distance.z.contains(-truncate(local.z));
 }
 } // namespace engine

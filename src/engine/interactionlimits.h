@@ -25,6 +25,7 @@ struct InteractionLimits
   InteractionLimits(const core::BoundingBox& box, const core::QXRotation& minAngle, const core::QXRotation& maxAngle);
 
   // All bounds inclusive. The position is only looked at when the rotation passes.
-  [[nodiscard]] bool canInteract(const objects::ObjectState& objectState, const objects::ObjectState& playerState) const;
+  [[nodiscard]] bool canInteract(
+    const objects::ObjectState& objectState, const objects::ObjectState& playerState) const;
 };
 } // namespace engine

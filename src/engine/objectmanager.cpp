@@ -3,9 +3,9 @@
 #include "engine/items_qx1.h"
 #include "loader/file/item.h"
 #include "render/scene/node.h"
+#include "serialization/objectreference.h"
 #include "serialization/scalars.h"
 #include "serialization/sequence.h"
-#include "serialization/objectreference.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -64,8 +64,7 @@ std::shared_ptr<objects::Object> ObjectManager::find(const objects::Object* obje
     return m_objects.at(*id).get();
   if(!searchDynamicObjects)
     return nullptr;
-  const auto it = std::find_if(m_dynamicObjects.begin(),
-    m_dynamicObjects.end(),
+  const auto it = std::find_if(m_dynamicObjects.begin(), m_dynamicObjects.end(),
     [object](const ObjectPtr& candidate) { return candidate.get().get() == object; });
   return it == m_dynamicObjects.end() ? nullptr : it->get();
 }
@@ -83,8 +82,7 @@ void ObjectManager::addToActive(const objects::Object* object)
   auto shared = find(object, true);
   if(shared == nullptr)
     return;
-  const auto present = std::any_of(m_activeObjects.begin(),
-    m_activeObjects.end(),
+  const auto present = std::any_of(m_activeObjects.begin(), m_activeObjects.end(),
     [object](const ObjectPtr& active) { return active.get().get() == object; });
   if(!present)
     m_activeObjects.emplace_back(std::move(shared));
@@ -92,8 +90,7 @@ void ObjectManager::addToActive(const objects::Object* object)
 
 void ObjectManager::removeFromActive(const objects::Object* object)
 {
-  const auto it = std::find_if(m_activeObjects.begin(),
-    m_activeObjects.end(),
+  const auto it = std::find_if(m_activeObjects.begin(), m_activeObjects.end(),
     [object](const ObjectPtr& active) { return active.get().get() == object; });
   if(it != m_activeObjects.end())
     m_activeObjects.erase(it);
@@ -141,8 +138,7 @@ void ObjectManager::purgeScheduledDeletions()
   for(auto* object : m_scheduledDeletions)
   {
     removeFromActive(object);
-    const auto dynamic = std::find_if(m_dynamicObjects.begin(),
-      m_dynamicObjects.end(),
+    const auto dynamic = std::find_if(m_dynamicObjects.begin(), m_dynamicObjects.end(),
       [object](const ObjectPtr& candidate) { return candidate.get().get() == object; });
     if(dynamic != m_dynamicObjects.end())
     {

@@ -60,7 +60,8 @@ public:
   }
   // The shared pointer of a registered object; the objects created during play are searched with
   // searchDynamicObjects only. Null when not found.
-  [[nodiscard]] std::shared_ptr<objects::Object> find(const objects::Object* object, bool searchDynamicObjects = false) const;
+  [[nodiscard]] std::shared_ptr<objects::Object> find(
+    const objects::Object* object, bool searchDynamicObjects = false) const;
   [[nodiscard]] const std::map<uint16_t, ObjectPtr>& getObjects() const noexcept
   {
     return m_objects;

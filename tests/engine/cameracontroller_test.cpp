@@ -36,8 +36,7 @@ struct Actor : testsupport::testworld::TestObject
   bool alreadyLookedAt = false;
 
   Actor(testsupport::testworld::ObjectTestWorld& world, CameraSubject subject)
-      : TestObject{&world, subject.location}
-      , subject{std::move(subject)}
+      : TestObject{&world, subject.location}, subject{std::move(subject)}
   {
   }
 };
@@ -176,7 +175,8 @@ public:
   // An object at the position, registered under the id.
   std::shared_ptr<Actor> addActor(uint16_t id, const Vec& position)
   {
-    auto actor = std::make_shared<Actor>(objectWorld, CameraSubject{Location{&level.rooms[0], position}, {}, StandingBox});
+    auto actor =
+      std::make_shared<Actor>(objectWorld, CameraSubject{Location{&level.rooms[0], position}, {}, StandingBox});
     objects[id] = actor;
     return actor;
   }

@@ -46,11 +46,7 @@ public:
   void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override
   {
     Object::deserialize(ser);
-    ser("killed",
-      m_killed,
-      "centerX",
-      serialization::Default{m_centerX, DefaultCenterX},
-      "centerZ",
+    ser("killed", m_killed, "centerX", serialization::Default{m_centerX, DefaultCenterX}, "centerZ",
       serialization::Default{m_centerZ, DefaultCenterZ});
   }
 

@@ -63,8 +63,8 @@ core::Angle addWrapping(core::Angle a, int32_t d) noexcept
 }
 
 // The point at offset (y downwards) in the frame of a rotated object at origin.
-core::GenericVec<core::Length> transformOffset(
-  const core::GenericVec<core::Length>& origin, const core::QXRotation& rotation, const core::GenericVec<core::Length>& offset)
+core::GenericVec<core::Length> transformOffset(const core::GenericVec<core::Length>& origin,
+  const core::QXRotation& rotation, const core::GenericVec<core::Length>& offset)
 {
   const auto v = rotation.toMatrix() * glm::vec4{offset.toRenderSystem(), 1.0f};
   return {origin.x + truncLength(v.x), origin.y - truncLength(v.y), origin.z - truncLength(v.z)};
@@ -77,15 +77,12 @@ std::pair<int32_t, int32_t> sectorCoordinates(const world::Room& room, const cor
 } // namespace
 
 Object::Object(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
-    : m_world{world}
-    , m_state{world->getSoundEngine(), location}
+    : m_world{world}, m_state{world->getSoundEngine(), location}
 {
 }
 
-Object::Object(const gsl_lite::not_null<ObjectWorld*>& world,
-  const gsl_lite::not_null<const world::Room*>& room,
-  const loader::file::Item& item,
-  bool hasUpdateFunction)
+Object::Object(const gsl_lite::not_null<ObjectWorld*>& world, const gsl_lite::not_null<const world::Room*>& room,
+  const loader::file::Item& item, bool hasUpdateFunction)
     : Object{world, Location{room, item.position}}
 {
   this->hasUpdateFunction = hasUpdateFunction;
@@ -95,7 +92,8 @@ Object::Object(const gsl_lite::not_null<ObjectWorld*>& world,
   if(sx <= 0 || sx >= room->sectorCountX - 1 || sz <= 0 || sz >= room->sectorCountZ - 1)
   {
     const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(item.type.get()));
-    BOOST_LOG_TRIVIAL(warning) << "patching location for " << (name != nullptr ? name : std::to_string(item.type.get()));
+    BOOST_LOG_TRIVIAL(warning) << "patching location for "
+                               << (name != nullptr ? name : std::to_string(item.type.get()));
     m_state.location.resolveSector();
   }
 
@@ -186,37 +184,26 @@ void Object::collide(CollisionInfo& /*collisionInfo*/)
 
 void Object::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
-  ser("@type",
-    m_state.type,
-    "@location",
-    m_state.location,
-    "state",
-    m_state,
-    "hasUpdateFunction",
-    hasUpdateFunction,
-    "isActive",
-    isActive);
+  serializeMembers(*this, ser);
 }
 
 void Object::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
-  ser("@type",
-    m_state.type,
-    "@location",
-    m_state.location,
-    "state",
-    m_state,
-    "hasUpdateFunction",
-    hasUpdateFunction,
-    "isActive",
-    isActive);
+  serializeMembers(*this, ser);
   ser.lazy(
     [this](const serialization::Deserializer<ObjectWorld>&)
     {
-      render::scene::setParent(gsl_lite::not_null<std::shared_ptr<render::scene::Node>>{getNode()}, m_state.location.room->node);
+      render::scene::setParent(
+        gsl_lite::not_null<std::shared_ptr<render::scene::Node>>{getNode()}, m_state.location.room->node);
       snapTransform();
       prepareInterpolation();
     });
+}
+
+template <typename TSelf, typename TSerializer> void Object::serializeMembers(TSelf& self, const TSerializer& ser)
+{
+  ser("@type", self.m_state.type, "@location", self.m_state.location, "state", self.m_state, "hasUpdateFunction",
+    self.hasUpdateFunction, "isActive", self.isActive);
 }
 
 void Object::snapTransform()
@@ -282,10 +269,8 @@ void Object::translateLocal(const core::GenericVec<core::Length>& offset)
   m_state.location.position += util::rotateY(offset, m_state.rotation.y);
 }
 
-bool Object::approachPose(const core::GenericVec<core::Length>& targetPosition,
-  const core::QXRotation& targetRotation,
-  core::Length step,
-  core::Angle angleStep)
+bool Object::approachPose(const core::GenericVec<core::Length>& targetPosition, const core::QXRotation& targetRotation,
+  core::Length step, core::Angle angleStep)
 {
   auto& position = m_state.location.position;
   const auto d = targetPosition - position;
@@ -319,8 +304,8 @@ bool Object::approachPose(const core::GenericVec<core::Length>& targetPosition,
     const auto r = angleDifference(current, target);
     return r != INT32_MIN && static_cast<uint32_t>(std::abs(r)) < ArrivalTolerance;
   };
-  return arrived(rotation.x, targetRotation.x) && arrived(rotation.y, targetRotation.y)
-         && arrived(rotation.z, targetRotation.z) && position == targetPosition;
+  return arrived(rotation.x, targetRotation.x) && arrived(rotation.y, targetRotation.y) &&
+         arrived(rotation.z, targetRotation.z) && position == targetPosition;
 }
 
 bool Object::approachObjectPose(const core::GenericVec<core::Length>& offset, const Object& other)
@@ -329,10 +314,8 @@ bool Object::approachObjectPose(const core::GenericVec<core::Length>& offset, co
   // the sum is formed in floats before the truncation
   const auto t = otherState.rotation.toMatrix() * glm::vec4{offset.toRenderSystem(), 1.0f};
   const auto p = otherState.location.position.toRenderSystem() + glm::vec3{t};
-  return approachPose({truncLength(p.x), -truncLength(p.y), -truncLength(p.z)},
-    otherState.rotation,
-    ApproachStep,
-    ApproachAngleStep);
+  return approachPose(
+    {truncLength(p.x), -truncLength(p.y), -truncLength(p.z)}, otherState.rotation, ApproachStep, ApproachAngleStep);
 }
 
 void Object::alignTransform(const core::GenericVec<core::Length>& offset, const ObjectState& target)

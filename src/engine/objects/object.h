@@ -50,10 +50,8 @@ public:
   // For a level item in the room the level gives it: moves items on the outer
   // ring of sectors into the room that really holds them, takes the hit
   // points of the type, the heading and the activation flags.
-  Object(const gsl_lite::not_null<ObjectWorld*>& world,
-    const gsl_lite::not_null<const world::Room*>& room,
-    const loader::file::Item& item,
-    bool hasUpdateFunction);
+  Object(const gsl_lite::not_null<ObjectWorld*>& world, const gsl_lite::not_null<const world::Room*>& room,
+    const loader::file::Item& item, bool hasUpdateFunction);
   Object(const Object&) = delete;
   Object(Object&&) = delete;
   Object& operator=(const Object&) = delete;
@@ -101,10 +99,8 @@ public:
   // Adds the offset turned by the heading (pitch and roll ignored) to the position.
   void translateLocal(const core::GenericVec<core::Length>& offset);
   // One step of at most step units and angleStep per axis towards the pose; true once it is reached.
-  bool approachPose(const core::GenericVec<core::Length>& targetPosition,
-    const core::QXRotation& targetRotation,
-    core::Length step,
-    core::Angle angleStep);
+  bool approachPose(const core::GenericVec<core::Length>& targetPosition, const core::QXRotation& targetRotation,
+    core::Length step, core::Angle angleStep);
   // One step towards standing at offset (in the other's frame) from the other object with its rotation.
   bool approachObjectPose(const core::GenericVec<core::Length>& offset, const Object& other);
   // Puts this object at once where approachObjectPose leads.
@@ -119,6 +115,10 @@ public:
   ObjectState m_state;
   bool hasUpdateFunction = false;
   bool isActive = false;
+
+private:
+  // The common keys in their order, for saving (const self) and loading.
+  template <typename TSelf, typename TSerializer> static void serializeMembers(TSelf& self, const TSerializer& ser);
 };
 
 // "#" index " " and the type's name.

@@ -42,9 +42,7 @@ std::pair<core::Length, core::Length> offsetFromPlayer(const ObjectState& player
 } // namespace
 
 ObjectState::ObjectState(const gsl_lite::not_null<audio::SoundEngine*>& engine, const Location& location)
-    : audio::Emitter{engine}
-    , location{location}
-    , interpolationPosition{location.position}
+    : audio::Emitter{engine}, location{location}, interpolationPosition{location.position}
 {
 }
 
@@ -129,83 +127,23 @@ bool ObjectState::updateActivationTimer()
   return !activationState.inverted;
 }
 
+template <typename TSelf, typename TSerializer> void ObjectState::serializeMembers(TSelf& self, const TSerializer& ser)
+{
+  ser("location", self.location, "type", self.type, "rotation", self.rotation, "speed", self.speed, "fallspeed",
+    self.fallspeed, "currentAnimState", self.currentAnimState, "goalAnimState", self.goalAnimState, "requiredAnimState",
+    self.requiredAnimState, "health", self.health, "triggerState", self.triggerState, "timer", self.timer,
+    "activationState", self.activationState, "floor", self.floor, "touchBits", self.touchBits, "falling", self.falling,
+    "isHit", self.isHit, "collidable", self.collidable, "alreadyLookedAt", self.alreadyLookedAt);
+}
+
 void ObjectState::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
-  ser("location",
-    location,
-    "type",
-    type,
-    "rotation",
-    rotation,
-    "speed",
-    speed,
-    "fallspeed",
-    fallspeed,
-    "currentAnimState",
-    currentAnimState,
-    "goalAnimState",
-    goalAnimState,
-    "requiredAnimState",
-    requiredAnimState,
-    "health",
-    health,
-    "triggerState",
-    triggerState,
-    "timer",
-    timer,
-    "activationState",
-    activationState,
-    "floor",
-    floor,
-    "touchBits",
-    touchBits,
-    "falling",
-    falling,
-    "isHit",
-    isHit,
-    "collidable",
-    collidable,
-    "alreadyLookedAt",
-    alreadyLookedAt);
+  serializeMembers(*this, ser);
 }
 
 void ObjectState::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
-  ser("location",
-    location,
-    "type",
-    type,
-    "rotation",
-    rotation,
-    "speed",
-    speed,
-    "fallspeed",
-    fallspeed,
-    "currentAnimState",
-    currentAnimState,
-    "goalAnimState",
-    goalAnimState,
-    "requiredAnimState",
-    requiredAnimState,
-    "health",
-    health,
-    "triggerState",
-    triggerState,
-    "timer",
-    timer,
-    "activationState",
-    activationState,
-    "floor",
-    floor,
-    "touchBits",
-    touchBits,
-    "falling",
-    falling,
-    "isHit",
-    isHit,
-    "collidable",
-    collidable,
-    "alreadyLookedAt",
-    alreadyLookedAt);
+  serializeMembers(*this, ser);
 }
+
 } // namespace engine::objects

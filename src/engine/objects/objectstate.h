@@ -98,5 +98,7 @@ public:
 
 private:
   [[noreturn]] static void throwNoObjectInfo();
+  // The keys of the "state" map in their order, for saving (const self) and loading.
+  template <typename TSelf, typename TSerializer> static void serializeMembers(TSelf& self, const TSerializer& ser);
 };
 } // namespace engine::objects

@@ -15,13 +15,6 @@ using testsupport::testworld::ObjectTestWorld;
 
 namespace
 {
-using Vec = core::GenericVec<core::Length>;
-
-Vec v(int32_t x, int32_t y, int32_t z)
-{
-  return {core::Length{x}, core::Length{y}, core::Length{z}};
-}
-
 TEST_F(ObjectsTest, ItemFlagsDecodeIntoTheActivationAndTriggerState)
 {
   struct Case
@@ -96,7 +89,10 @@ TEST_F(ObjectsTest, InterpolationDrawsBetweenTheTicksAlongTheShorterArc)
   ObjectTestWorld world{{smallRoom()}};
   const auto object = world.makeObject(itemAt(7, 1, 1));
   auto& state = object->m_state;
-  const auto translation = [&object]() { return glm::vec3{object->getNode()->getLocalMatrix()[3]}; };
+  const auto translation = [&object]()
+  {
+    return glm::vec3{object->getNode()->getLocalMatrix()[3]};
+  };
 
   state.rotation.y = core::Angle{static_cast<int32_t>(0xFFFF0000u)};
   object->prepareInterpolation();
@@ -177,7 +173,8 @@ TEST_F(ObjectsTest, InteractionLimitsAreInclusiveAndTheRotationWraps)
   const auto block = world.makeObject(itemAt(48, 2, 2));
   const auto player = world.makeObject(itemAt(0, 2, 2));
   const InteractionLimits limits{{{200_len, -300_len}, {0_len, 0_len}, {-692_len, -512_len}},
-    {core::Angle{static_cast<int32_t>(0xF8E40000u)}, core::Angle{static_cast<int32_t>(0xEAAB0000u)}, core::Angle{static_cast<int32_t>(0xF8E40000u)}},
+    {core::Angle{static_cast<int32_t>(0xF8E40000u)}, core::Angle{static_cast<int32_t>(0xEAAB0000u)},
+      core::Angle{static_cast<int32_t>(0xF8E40000u)}},
     {core::Angle{0x071C0000}, core::Angle{0x15550000}, core::Angle{0x071C0000}}};
   EXPECT_EQ(limits.distance.x, (core::Interval{-300_len, 200_len}));
 

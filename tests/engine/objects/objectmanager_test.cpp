@@ -55,9 +55,8 @@ TEST_F(ObjectsTest, ATickShowsAndLightsEveryObjectThenUpdatesTheActiveOnesAndThe
   auto& manager = world.objectManager;
   // item 2 yields no object: its id stays unused
   world.noObjectTypes = {9};
-  manager.createObjects(world,
-    {itemAt(7, 1, 1, AllActivationBits), itemAt(0, 1, 2, AllActivationBits), itemAt(9, 2, 2), itemAt(7, 2, 1, 0x0100),
-      itemAt(7, 2, 2, AllActivationBits)});
+  manager.createObjects(world, {itemAt(7, 1, 1, AllActivationBits), itemAt(0, 1, 2, AllActivationBits), itemAt(9, 2, 2),
+                                 itemAt(7, 2, 1, 0x0100), itemAt(7, 2, 2, AllActivationBits)});
   EXPECT_EQ(manager.getObjectCounter(), 5);
   EXPECT_EQ(manager.getObject(2), nullptr);
   ASSERT_EQ(manager.getActiveObjects().size(), 3u);
@@ -70,16 +69,8 @@ TEST_F(ObjectsTest, ATickShowsAndLightsEveryObjectThenUpdatesTheActiveOnesAndThe
 
   world.calls.clear();
   manager.update(false);
-  EXPECT_EQ(world.calls,
-    (std::vector<std::string>{"dynamic lighting",
-      "#0 lighting",
-      "#1 lighting",
-      "#3 lighting",
-      "#4 lighting",
-      "#0 update",
-      "#4 update",
-      "#1 update",
-      "#1 lighting"}));
+  EXPECT_EQ(world.calls, (std::vector<std::string>{"dynamic lighting", "#0 lighting", "#1 lighting", "#3 lighting",
+                           "#4 lighting", "#0 update", "#4 update", "#1 update", "#1 lighting"}));
   EXPECT_FALSE(testObject(manager, 3)->getNode()->isVisible()) << "bit 8 of the flags starts the item invisible";
   EXPECT_TRUE(testObject(manager, 4)->getNode()->isVisible());
 }
@@ -88,7 +79,8 @@ TEST_F(ObjectsTest, UpdatesRunOnTheTicksSnapshotAndKilledObjectsLeaveAtItsEndOnc
 {
   ObjectTestWorld world{{smallRoom()}};
   auto& manager = world.objectManager;
-  manager.createObjects(world, {itemAt(0, 1, 1), itemAt(7, 1, 2, AllActivationBits), itemAt(7, 2, 2, AllActivationBits), itemAt(7, 2, 1)});
+  manager.createObjects(
+    world, {itemAt(0, 1, 1), itemAt(7, 1, 2, AllActivationBits), itemAt(7, 2, 2, AllActivationBits), itemAt(7, 2, 1)});
   const auto first = testObject(manager, 1);
   const auto second = testObject(manager, 2);
   const auto idle = testObject(manager, 3);
@@ -178,7 +170,8 @@ TEST_F(ObjectsTest, SavingKeepsIdsTheCounterThePlayerAndTheActiveList)
   ObjectTestWorld world{{smallRoom()}};
   auto& manager = world.objectManager;
   world.noObjectTypes = {9};
-  manager.createObjects(world, {itemAt(9, 1, 1), itemAt(7, 1, 2, AllActivationBits), itemAt(0, 2, 2), itemAt(7, 2, 1, AllActivationBits)});
+  manager.createObjects(
+    world, {itemAt(9, 1, 1), itemAt(7, 1, 2, AllActivationBits), itemAt(0, 2, 2), itemAt(7, 2, 1, AllActivationBits)});
   const auto second = testObject(manager, 3);
   second->deactivate();
   second->activate(); // now after the first
@@ -196,24 +189,9 @@ TEST_F(ObjectsTest, SavingKeepsIdsTheCounterThePlayerAndTheActiveList)
   const auto object = savedObject(doc, 1);
   EXPECT_EQ(keysOf(object), (std::vector<std::string>{"@type", "@location", "state", "hasUpdateFunction", "isActive"}));
   EXPECT_EQ(keysOf(object.find_child("state")),
-    (std::vector<std::string>{"location",
-      "type",
-      "rotation",
-      "speed",
-      "fallspeed",
-      "currentAnimState",
-      "goalAnimState",
-      "requiredAnimState",
-      "health",
-      "triggerState",
-      "timer",
-      "activationState",
-      "floor",
-      "touchBits",
-      "falling",
-      "isHit",
-      "collidable",
-      "alreadyLookedAt"}));
+    (std::vector<std::string>{"location", "type", "rotation", "speed", "fallspeed", "currentAnimState", "goalAnimState",
+      "requiredAnimState", "health", "triggerState", "timer", "activationState", "floor", "touchBits", "falling",
+      "isHit", "collidable", "alreadyLookedAt"}));
   EXPECT_EQ(object.find_child("state").find_child("touchBits").val(), "01000000000000000000000000000000");
   EXPECT_EQ(object.find_child("state").find_child("triggerState").val(), "1");
   EXPECT_EQ(keysOf(root.find_child("activeObjects")).size(), 2u) << "the dynamic object is left out";
@@ -260,8 +238,10 @@ TEST_F(ObjectsTest, LoadingFailsOnMissingKeysAndUnknownIds)
     return std::string{"no failure"};
   };
   EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"\n *isActive: [01]"}, "")), "Node isActive not defined");
-  EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"\n *activeObjects:[\\s\\S]*"}, "")), "Node activeObjects not defined");
+  EXPECT_EQ(
+    failure(std::regex_replace(yaml, std::regex{"\n *activeObjects:[\\s\\S]*"}, "")), "Node activeObjects not defined");
   EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"(activeObjects:\n *- )1"}, "$&7")), "invalid map<K, T> key");
-  EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"vesk:\n *id: 0"}, "vesk:\n    id: 5")), "invalid map<K, T> key");
+  EXPECT_EQ(
+    failure(std::regex_replace(yaml, std::regex{"vesk:\n *id: 0"}, "vesk:\n    id: 5")), "invalid map<K, T> key");
 }
 } // namespace

@@ -14,13 +14,6 @@ using testsupport::testworld::ObjectTestWorld;
 
 namespace
 {
-using Vec = core::GenericVec<core::Length>;
-
-Vec v(int32_t x, int32_t y, int32_t z)
-{
-  return {core::Length{x}, core::Length{y}, core::Length{z}};
-}
-
 world::Box boxAround(int32_t x, int32_t z)
 {
   world::Box box;
@@ -119,12 +112,12 @@ TEST(ObjectStateTest, StalkBoxesLieNearThePlayerButNotInFrontOfIt)
     bool stalk;
   };
   const Case cases[] = {
-    {v(0, 0, -2048), boxAround(0, -2048), true},      // behind the player, who faces away from the object
-    {v(0, 0, -2048), boxAround(2048, 0), false},      // to the side, while facing away
-    {v(2048, 0, 0), boxAround(0, -2048), true},       // the player does not face away from the object
-    {v(2048, 0, 0), boxAround(0, 2048), false},       // in front of the player
-    {v(2048, 0, 0), boxAround(-3072, 0), true},       // just within reach along x
-    {v(2048, 0, 0), boxAround(-3073, 0), false},      // out of reach
+    {v(0, 0, -2048), boxAround(0, -2048), true}, // behind the player, who faces away from the object
+    {v(0, 0, -2048), boxAround(2048, 0), false}, // to the side, while facing away
+    {v(2048, 0, 0), boxAround(0, -2048), true},  // the player does not face away from the object
+    {v(2048, 0, 0), boxAround(0, 2048), false},  // in front of the player
+    {v(2048, 0, 0), boxAround(-3072, 0), true},  // just within reach along x
+    {v(2048, 0, 0), boxAround(-3073, 0), false}, // out of reach
   };
   PlayerAndObject w;
   for(const auto& c : cases)

@@ -23,6 +23,13 @@ protected:
   }
 };
 
+using Vec = core::GenericVec<core::Length>;
+
+inline Vec v(int32_t x, int32_t y, int32_t z)
+{
+  return {core::Length{x}, core::Length{y}, core::Length{z}};
+}
+
 // A room at the origin of 4 x 4 sectors, floor 512, ceiling -2048.
 inline loader::file::Room smallRoom()
 {

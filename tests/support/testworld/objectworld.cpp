@@ -37,9 +37,8 @@ std::unique_ptr<audio::SoundEngine> makeSoundEngine()
 } // namespace
 
 ObjectTestWorld::ObjectTestWorld(const std::vector<loader::file::Room>& roomRecords, bool withNodes)
-    : rooms{engine::world::buildRooms(roomRecords, boxes, floorData)}
-    , m_withNodes{withNodes}
-    , m_soundEngine{makeSoundEngine()}
+    : rooms{engine::world::buildRooms(roomRecords, boxes, floorData)}, m_withNodes{withNodes}, m_soundEngine{
+                                                                                                 makeSoundEngine()}
 {
   if(!m_withNodes)
     return;
@@ -74,7 +73,8 @@ core::Health ObjectTestWorld::getObjectHitPoints(core::TypeId type) const
   return core::Health{it->second};
 }
 
-std::shared_ptr<engine::objects::Object> ObjectTestWorld::createObject(const loader::file::Item& item, std::size_t index)
+std::shared_ptr<engine::objects::Object> ObjectTestWorld::createObject(
+  const loader::file::Item& item, std::size_t index)
 {
   if(std::find(noObjectTypes.begin(), noObjectTypes.end(), item.type.get()) != noObjectTypes.end())
     return nullptr;

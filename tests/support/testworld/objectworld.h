@@ -4,10 +4,10 @@
 #pragma once
 
 #include "audio/soundengine.h"
+#include "engine/floordata/floordata.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/object.h"
 #include "engine/objects/objectworld.h"
-#include "engine/floordata/floordata.h"
 #include "engine/world/box.h"
 #include "engine/world/room.h"
 #include "loader/file/datatypes.h"
