@@ -223,7 +223,7 @@ void RenderPipeline::renderPortalClippedRooms(std::span<const RoomDust> rooms)
     const auto r = room.room->getCombinedScissors();
     state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
     context.pushState(state);
-    scene::RenderVisitor visitor{context, true};
+    scene::RenderVisitor visitor{context, true, m_dustVisitorBuffers};
     visitor.visitChildren(*room.dust);
     visitor.renderQueue(std::nullopt);
     context.popState();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/pass/effectpass.h"
+#include "render/scene/rendercontext.h"
 #include "rendersettings.h"
 #include "zemgl/gl/framebuffer.h"
 
@@ -167,5 +168,7 @@ private:
   glm::ivec2 m_uiViewport{-1, -1};
   glm::ivec2 m_displayViewport{-1, -1};
   Targets m_targets;
+  // Reused by every frame's dust draws.
+  scene::RenderVisitor::Buffers m_dustVisitorBuffers;
 };
 } // namespace render

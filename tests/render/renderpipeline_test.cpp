@@ -12,17 +12,18 @@
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/scene/scenegraph.h"
+#include "support/allocationcount.h"
 #include "zemgl/gl/buffer.h"
-#include "zemgl/gl/vertexarray.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/glfixture.h"
+#include "zemgl/gl/vertexarray.h"
 
 #include <array>
 #include <filesystem>
-#include <glm/gtc/matrix_transform.hpp>
-#include <span>
 #include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -434,5 +435,10 @@ TEST_F(RenderPipelineTest, DustIsDrawnOnlyForVisibleRoomsInsideTheirPortalRectan
   EXPECT_LT(at(RenderViewport.x / 2 + 1, 4), 10);
   EXPECT_LT(at(4, RenderViewport.y / 2 + 1), 10);
   EXPECT_LT(at(RenderViewport.x - 2, RenderViewport.y - 2), 10);
+
+  // The next frame's composition, dust and effect draws allocate nothing.
+  const auto allocations = testsupport::allocationCount();
+  p.worldCompositionPass(rooms, false);
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
 }
 } // namespace

@@ -40,6 +40,24 @@ void RenderContext::bindState() const
   gl::RenderState::getWantedState() = getCurrentState();
 }
 
+RenderVisitor::RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers)
+    : m_context{context}, m_withScissors{withScissors}, m_buffers{buffers}
+{
+  clear();
+}
+
+RenderVisitor::~RenderVisitor()
+{
+  clear();
+}
+
+void RenderVisitor::clear() noexcept
+{
+  m_buffers.queue.clear();
+  m_buffers.sortKeys.clear();
+  m_buffers.sorted.clear();
+}
+
 void RenderVisitor::visit(Node& node)
 {
   if(!node.isVisible())
@@ -77,35 +95,38 @@ void RenderVisitor::addToQueue(Node& node)
 {
   if(node.getRenderable() == nullptr)
     return;
-  m_renderQueue.emplace_back(QueueEntry{m_context.getCurrentState(), &node});
+  m_buffers.queue.emplace_back(QueueEntry{m_context.getCurrentState(), &node});
 }
 
 void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint)
 {
+  auto& queue = m_buffers.queue;
   if(sortPoint.has_value())
   {
     // Distances are computed once per entry, not per comparison.
-    std::vector<std::pair<float, std::size_t>> keys;
-    keys.reserve(m_renderQueue.size());
-    for(std::size_t i = 0; i < m_renderQueue.size(); ++i)
-      keys.emplace_back(glm::distance(*sortPoint, glm::vec3{m_renderQueue[i].node->getModelMatrix()[3]}), i);
+    auto& keys = m_buffers.sortKeys;
+    keys.clear();
+    for(std::size_t i = 0; i < queue.size(); ++i)
+      keys.emplace_back(glm::distance(*sortPoint, glm::vec3{queue[i].node->getModelMatrix()[3]}), i);
     std::sort(keys.begin(), keys.end(),
-      [this](const auto& a, const auto& b)
+      [&queue](const auto& a, const auto& b)
       {
-        const auto orderA = m_renderQueue[a.second].node->getRenderOrder();
-        const auto orderB = m_renderQueue[b.second].node->getRenderOrder();
+        const auto orderA = queue[a.second].node->getRenderOrder();
+        const auto orderB = queue[b.second].node->getRenderOrder();
         if(orderA != orderB)
           return orderA < orderB;
         return a.first > b.first;
       });
-    std::vector<QueueEntry> sorted;
-    sorted.reserve(m_renderQueue.size());
+    auto& sorted = m_buffers.sorted;
+    sorted.clear();
     for(const auto& [distance, index] : keys)
-      sorted.emplace_back(std::move(m_renderQueue[index]));
-    m_renderQueue = std::move(sorted);
+      sorted.emplace_back(queue[index]);
+    // The swap keeps both vectors' storage for the next frame.
+    queue.swap(sorted);
+    sorted.clear();
   }
 
-  for(const auto& entry : m_renderQueue)
+  for(const auto& entry : queue)
   {
     const auto& renderable = entry.node->getRenderable();
     if(renderable->empty(m_context.getTranslucencySelector()))

@@ -5,10 +5,12 @@
 #include "rendermode.h"
 #include "zemgl/gl/renderstate.h"
 
-#include <deque>
+#include <boost/container/small_vector.hpp>
+#include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace render::scene
@@ -46,7 +48,10 @@ public:
   }
 
 private:
-  std::deque<gl::RenderState> m_renderStates;
+  // Deep enough for a pass, a scene tree's levels and a mesh's draw, so a context allocates nothing.
+  static constexpr std::size_t InlineDepth = 16;
+
+  boost::container::small_vector<gl::RenderState, InlineDepth> m_renderStates;
   RenderMode m_renderMode;
   std::optional<glm::mat4> m_viewProjection;
   Translucency m_translucencySelector;
@@ -64,9 +69,26 @@ public:
     Node* node;
   };
 
-  RenderVisitor(RenderContext& context, bool withScissors) : m_context{context}, m_withScissors{withScissors}
+  // The queue and the sort's scratch space. Whoever draws a node tree every frame keeps one and hands it
+  // to each visitor, so that once grown a frame's traversal allocates nothing.
+  struct Buffers
+  {
+    std::vector<QueueEntry> queue;
+    std::vector<std::pair<float, std::size_t>> sortKeys;
+    std::vector<QueueEntry> sorted;
+  };
+
+  // With a queue of its own.
+  RenderVisitor(RenderContext& context, bool withScissors) : RenderVisitor{context, withScissors, m_ownBuffers}
   {
   }
+  // With the caller's buffers, which it empties now and when it ends; they must outlive the visitor.
+  RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers);
+  ~RenderVisitor();
+  RenderVisitor(const RenderVisitor&) = delete;
+  RenderVisitor& operator=(const RenderVisitor&) = delete;
+  RenderVisitor(RenderVisitor&&) = delete;
+  RenderVisitor& operator=(RenderVisitor&&) = delete;
 
   void visit(Node& node);
   // The children of node, without testing node's own visibility, culling or state.
@@ -77,12 +99,16 @@ public:
 
   [[nodiscard]] const std::vector<QueueEntry>& getQueue() const noexcept
   {
-    return m_renderQueue;
+    return m_buffers.queue;
   }
 
 private:
+  void clear() noexcept;
+
   RenderContext& m_context;
   bool m_withScissors;
-  std::vector<QueueEntry> m_renderQueue;
+  Buffers m_ownBuffers;
+  // m_ownBuffers or the caller's.
+  Buffers& m_buffers;
 };
 } // namespace render::scene

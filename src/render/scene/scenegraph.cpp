@@ -25,7 +25,7 @@ void SceneGraph::render()
     gl::RenderState depthWrite;
     depthWrite.setDepthWrite(opaque);
     context.pushState(depthWrite);
-    RenderVisitor visitor{context, true};
+    RenderVisitor visitor{context, true, m_visitorBuffers};
     visitor.visitChildren(*m_rootNode);
     const glm::vec3 cameraPosition{glm::inverse(m_camera->getViewMatrix())[3]};
     visitor.renderQueue(cameraPosition);

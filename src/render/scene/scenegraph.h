@@ -1,6 +1,7 @@
 // The scene graph: the root node and camera of one scene, drawn in an opaque and a non-opaque pass.
 #pragma once
 
+#include "rendercontext.h"
 #include "zemgl/gl/frame.h"
 
 #include <array>
@@ -55,5 +56,7 @@ private:
   float m_clearDepth = 1.0f;
   gsl_lite::not_null<std::shared_ptr<Node>> m_rootNode;
   gsl_lite::not_null<std::shared_ptr<Camera>> m_camera;
+  // Reused by every frame's traversal.
+  RenderVisitor::Buffers m_visitorBuffers;
 };
 } // namespace render::scene

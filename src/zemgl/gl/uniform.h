@@ -17,6 +17,7 @@
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -63,11 +64,11 @@ public:
   // with ==, so NaN never matches and -0.0 matches 0.0.
   template <typename T> [[nodiscard]] bool cacheValue(const T& value)
   {
-    return cacheValues(std::vector<T>{value});
+    return cacheValues(std::span<const T>{&value, 1});
   }
   template <typename T> [[nodiscard]] bool cacheValue(const std::vector<T>& values)
   {
-    return cacheValues(std::vector<T>{values});
+    return cacheValues(std::span<const T>{values});
   }
 
   // Array size as reported by GL_UNIFORM_SIZE (1 for a non-array).
@@ -97,12 +98,17 @@ private:
     }
   }
 
-  template <typename T> [[nodiscard]] bool cacheValues(std::vector<T>&& values)
+  // Writes into the cache's own storage, so only a first value or a change of type allocates.
+  template <typename T> [[nodiscard]] bool cacheValues(std::span<const T> values)
   {
-    if(const auto* cached = std::get_if<std::vector<T>>(&m_value);
-       cached != nullptr && std::equal(cached->begin(), cached->end(), values.begin(), values.end(), &sameValue<T>))
-      return false;
-    m_value = std::move(values);
+    if(auto* cached = std::get_if<std::vector<T>>(&m_value))
+    {
+      if(std::equal(cached->begin(), cached->end(), values.begin(), values.end(), &sameValue<T>))
+        return false;
+      cached->assign(values.begin(), values.end());
+      return true;
+    }
+    m_value = std::vector<T>(values.begin(), values.end());
     return true;
   }
   void setTextureHandle(uint64_t handle);

@@ -6,6 +6,7 @@
 #include "render/scene/rendercontext.h"
 #include "render/scene/scenegraph.h"
 #include "scenesupport.h"
+#include "support/allocationcount.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
 
@@ -222,6 +223,13 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
     EXPECT_EQ(drawn[i].state.getDepthWrite(), opaque);
     EXPECT_EQ(drawn[i].state.getScissorTest(), true);
   }
+
+  // Once the first frame has grown the buffers, a frame allocates nothing (the log keeps its storage).
+  drawn.clear();
+  const auto allocations = testsupport::allocationCount();
+  scene.render();
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
 
   const auto oldRoot = scene.getRootNode();
   scene.resetRootNode();
