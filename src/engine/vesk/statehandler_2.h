@@ -1,0 +1,15 @@
+// Stop: standing still, looking around, and where every ground move starts.
+#pragma once
+
+#include "statehandler_standing.h"
+
+namespace engine::vesk
+{
+class StateHandler_2 final : public StateHandler_Standing
+{
+public:
+  using StateHandler_Standing::StateHandler_Standing;
+
+  void handleInput(CollisionInfo& collisionInfo) override;
+};
+} // namespace engine::vesk

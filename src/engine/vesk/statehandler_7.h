@@ -1,0 +1,18 @@
+// TurnLeftSlow.
+#pragma once
+
+#include "statehandler_turnslow.h"
+
+namespace engine::vesk
+{
+class StateHandler_7 final : public StateHandler_TurnSlow
+{
+public:
+  using StateHandler_TurnSlow::StateHandler_TurnSlow;
+
+  void handleInput(CollisionInfo& /*collisionInfo*/) override
+  {
+    handleTurnInput(false);
+  }
+};
+} // namespace engine::vesk

@@ -1,0 +1,99 @@
+// What the player's state handlers need of the player object and its world.
+#pragma once
+
+#include "core/angle.h"
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/animationids.h"
+#include "engine/cameracontroller.h"
+#include "engine/floordata/floordata.h"
+#include "engine/objects/handstatus.h"
+#include "engine/soundeffects_qx1.h"
+#include "engine/world/heightqueries.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace hid
+{
+class InputHandler;
+}
+
+namespace engine
+{
+class CollisionWorld;
+}
+
+namespace engine::objects
+{
+class ObjectState;
+
+// Where the player is in respect to water; saved as its number.
+enum class UnderwaterState : uint8_t
+{
+  OnLand = 0,
+  // under water
+  Diving = 1,
+  // at the surface
+  Swimming = 2,
+};
+
+// The player object's own members that the state handlers, the weapons and other subsystems read and write
+// directly; each is named after its savegame key.
+struct VeskMembers
+{
+  // added to rotation y on land each tick
+  core::RotationSpeed yRotationSpeed{0};
+  // when non-zero, the next jump command takes it as vertical speed and clears it
+  core::Speed fallSpeedOverride{0};
+  // the heading of horizontal movement
+  core::Angle movementAngle{0};
+  // breath: 1800 is full, -1 exhausted
+  core::Frame air{1800};
+  core::Angle currentSlideAngle{0};
+  HandStatus handStatus = HandStatus::None;
+  UnderwaterState underwaterState = UnderwaterState::OnLand;
+  // ticks of Jump held while treading water
+  core::Frame swimToDiveKeypressDuration{0};
+  core::QXRotation headRotation{};
+  core::QXRotation torsoRotation{};
+};
+} // namespace engine::objects
+
+namespace engine::vesk
+{
+// Implemented by the player object, which hands itself to every state handler it creates. Main thread only.
+class VeskControl
+{
+public:
+  virtual ~VeskControl() = default;
+
+  // the player's object state and own members
+  [[nodiscard]] virtual objects::ObjectState& getState() = 0;
+  [[nodiscard]] virtual objects::VeskMembers& getMembers() = 0;
+
+  // animation
+  // The absolute index of the shown frame in the level's animation frames.
+  [[nodiscard]] virtual core::Frame getSkeletonFrame() const = 0;
+  // The first absolute frame of the animation; the animation must exist.
+  [[nodiscard]] virtual core::Frame getFirstFrame(AnimationId animation) const = 0;
+  // Starts the animation at the absolute frame, or at its first frame; writes the animation's state into the
+  // current animation state.
+  virtual void setAnimation(AnimationId animation, const std::optional<core::Frame>& frame) = 0;
+  // Recomputes the bone matrices so that a new pose shows at once.
+  virtual void updateSkeletonPose() = 0;
+  // Steps the animation one frame, runs its commands and integrates the movement.
+  virtual void handleAnimCommands() = 0;
+  // The minimum y of the player's bounding box in world coordinates, for the present pose.
+  [[nodiscard]] virtual core::Length getBoundingBoxMinY() const = 0;
+
+  // world
+  [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
+  [[nodiscard]] virtual CameraMode getCameraMode() const = 0;
+  virtual void setCameraMode(CameraMode mode) = 0;
+  [[nodiscard]] virtual const CollisionWorld& getCollisionWorld() const = 0;
+  // Runs the floor's command sequence or death entry (may be null) as the floor triggers do.
+  virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;
+  virtual void stopSoundEffect(QX1SoundEffect effect) = 0;
+};
+} // namespace engine::vesk
