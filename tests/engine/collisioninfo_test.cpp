@@ -1,11 +1,12 @@
+#include "collisiontesting.h"
 #include "engine/collisioninfo.h"
 #include "engine/world/worldgeometry.h"
-#include "world/worldtesting.h"
 
 #include <gtest/gtest.h>
 
 using namespace engine;
 using namespace engine::world::testing;
+using namespace engine::testing;
 using namespace core::literals;
 using CollisionType = CollisionInfo::CollisionType;
 using PolicyFlags = CollisionInfo::PolicyFlags;
@@ -15,33 +16,6 @@ namespace
 constexpr uint16_t Last = 0x8000;
 constexpr uint16_t FloorSlant = 2;
 constexpr uint16_t Death = 5;
-
-// The probing world over a test world: the player stands in room 0.
-struct ProbeWorld final : CollisionWorld
-{
-  TestWorld world;
-  Vec veskPosition{};
-
-  [[nodiscard]] Location getVeskLocation() const override
-  {
-    return Location{&world.rooms.at(0), veskPosition};
-  }
-  [[nodiscard]] world::HeightResult getFloorHeight(gsl_lite::not_null<const world::Sector*> sector,
-    const Vec& position) const override
-  {
-    return world::computeFloorHeight(sector, position, ObjectMap{});
-  }
-  [[nodiscard]] world::HeightResult getCeilingHeight(gsl_lite::not_null<const world::Sector*> sector,
-    const Vec& position) const override
-  {
-    return world::computeCeilingHeight(sector, position, ObjectMap{});
-  }
-};
-
-Vec at(int32_t x, int32_t y, int32_t z)
-{
-  return {core::Length{x}, core::Length{y}, core::Length{z}};
-}
 
 VerticalDistances distances(int32_t floor, int32_t ceiling)
 {

@@ -1,0 +1,162 @@
+// A stand-in player for the state-handler tests: a real object state and scripted input over a probing world,
+// with the animation calls recorded.
+#pragma once
+
+#include "audio/soundengine.h"
+#include "engine/collisiontesting.h"
+#include "engine/objects/objectstate.h"
+#include "engine/vesk/abstractstatehandler.h"
+#include "engine/vesk/veskcontrol.h"
+#include "support/testworld/scriptedinput.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace engine::vesk::testing
+{
+using engine::testing::at;
+using engine::testing::Vec;
+
+// The first frame of every animation in this stand-in: 100 times its id.
+inline core::Frame firstFrameOf(AnimationId animation)
+{
+  return core::Frame{static_cast<int32_t>(animation) * 100};
+}
+
+inline std::unique_ptr<audio::SoundEngine> makeSoundEngine()
+{
+  // without a sound card OpenAL Soft plays into its null backend
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  return std::make_unique<audio::SoundEngine>();
+}
+
+class StubVesk final : public VeskControl
+{
+public:
+  // The player at the position in room 0 of the records.
+  StubVesk(const std::vector<loader::file::Room>& rooms, const Vec& position)
+  {
+    probe.world.build(rooms);
+    probe.veskPosition = position;
+    m_state.emplace(gsl_lite::not_null<audio::SoundEngine*>{m_soundEngine.get()},
+      Location{&probe.world.rooms.at(0), position});
+    m_state->health = core::Health{1000};
+  }
+
+  [[nodiscard]] objects::ObjectState& getState() override
+  {
+    return *m_state;
+  }
+  [[nodiscard]] objects::VeskMembers& getMembers() override
+  {
+    return members;
+  }
+  [[nodiscard]] core::Frame getSkeletonFrame() const override
+  {
+    return frame;
+  }
+  [[nodiscard]] core::Frame getFirstFrame(AnimationId animation) const override
+  {
+    return firstFrameOf(animation);
+  }
+  void setAnimation(AnimationId animation, const std::optional<core::Frame>& startFrame) override
+  {
+    animations.emplace_back(animation, startFrame);
+  }
+  void updateSkeletonPose() override
+  {
+    ++poseUpdates;
+  }
+  void handleAnimCommands() override
+  {
+    ++animCommandRuns;
+  }
+  [[nodiscard]] core::Length getBoundingBoxMinY() const override
+  {
+    return m_state->location.position.y - core::Length{762};
+  }
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override
+  {
+    return input.getHandler();
+  }
+  [[nodiscard]] CameraMode getCameraMode() const override
+  {
+    return cameraMode;
+  }
+  void setCameraMode(CameraMode mode) override
+  {
+    cameraMode = mode;
+  }
+  [[nodiscard]] const CollisionWorld& getCollisionWorld() const override
+  {
+    // the probes start in the player's room at its present position
+    probe.veskPosition = m_state->location.position;
+    return probe;
+  }
+  void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override
+  {
+    commandSequences.emplace_back(floorData, fromHeavy);
+  }
+  void stopSoundEffect(QX1SoundEffect effect) override
+  {
+    stoppedSounds.emplace_back(effect);
+  }
+
+  // Sets the state pair and the input of the tick.
+  void enter(VeskStateId id, const testsupport::testworld::InputTick& tick = {})
+  {
+    m_state->currentAnimState = m_state->goalAnimState = core::AnimStateId{static_cast<uint16_t>(id)};
+    input.apply(tick);
+  }
+  [[nodiscard]] VeskStateId goal() const
+  {
+    return static_cast<VeskStateId>(m_state->goalAnimState.get());
+  }
+  [[nodiscard]] VeskStateId current() const
+  {
+    return static_cast<VeskStateId>(m_state->currentAnimState.get());
+  }
+  // A fresh collision record of the land update, as the player builds it.
+  [[nodiscard]] CollisionInfo landCollisionInfo() const
+  {
+    CollisionInfo info;
+    info.initialPosition = m_state->location.position;
+    info.collisionRadius = core::Length{100};
+    info.addPolicy(CollisionInfo::PolicyFlags::EnableObjectPush);
+    info.addPolicy(CollisionInfo::PolicyFlags::EnableHitReaction);
+    return info;
+  }
+  // Runs the handler of the current state's input, then that of the then current state's collision.
+  void tick()
+  {
+    auto info = landCollisionInfo();
+    AbstractStateHandler::create(current(), *this)->handleInput(info);
+    AbstractStateHandler::create(current(), *this)->handleCollision(info);
+  }
+
+  mutable engine::testing::ProbeWorld probe;
+  objects::VeskMembers members;
+  core::Frame frame{0};
+  testsupport::testworld::ScriptedInput input;
+  CameraMode cameraMode = CameraMode::Chase;
+  std::vector<std::pair<AnimationId, std::optional<core::Frame>>> animations;
+  int poseUpdates = 0;
+  int animCommandRuns = 0;
+  std::vector<std::pair<const floordata::FloorDataValue*, bool>> commandSequences;
+  std::vector<QX1SoundEffect> stoppedSounds;
+
+private:
+  std::unique_ptr<audio::SoundEngine> m_soundEngine = makeSoundEngine();
+  std::optional<objects::ObjectState> m_state;
+};
+
+// A room of 5 x 5 sectors at the origin, floor 0 and ceiling -2048.
+inline loader::file::Room flatRoom()
+{
+  return world::testing::roomRecord(0, 0, 5, 5);
+}
+} // namespace engine::vesk::testing
