@@ -67,17 +67,17 @@ private:
 
 [[nodiscard]] bool isDeath(const world::HeightResult& height) noexcept
 {
-  return height.trigger != nullptr
-         && floordata::FloorDataChunk{*height.trigger}.is(floordata::FloorDataChunkType::Death);
+  return height.trigger != nullptr &&
+         floordata::FloorDataChunk{*height.trigger}.is(floordata::FloorDataChunkType::Death);
 }
 
 // The heights at the location turned into distances relative to a player of the height at y.
-[[nodiscard]] VerticalDistances
-  probeDistances(Location location, core::Length y, core::Length height, const CollisionWorld& world)
+[[nodiscard]] VerticalDistances probeDistances(
+  Location location, core::Length y, core::Length height, const CollisionWorld& world)
 {
   const auto sector = location.resolveSector();
-  VerticalDistances result{world.getFloorHeight(sector, location.position),
-                           world.getCeilingHeight(sector, location.position)};
+  VerticalDistances result{
+    world.getFloorHeight(sector, location.position), world.getCeilingHeight(sector, location.position)};
   if(result.floor.height != NoHeight)
     result.floor.height -= y;
   if(result.ceiling.height != NoHeight)
@@ -98,7 +98,10 @@ private:
 
 core::Length shiftToSectorBoundary(core::Length c, core::Length ref) noexcept
 {
-  const auto sectorOf = [](core::Length v) { return v.get() / core::SectorSize.get(); };
+  const auto sectorOf = [](core::Length v)
+  {
+    return v.get() / core::SectorSize.get();
+  };
   if(sectorOf(c) == sectorOf(ref))
     return core::Length{0};
   const auto m = c.get() >= 0 ? c.get() % 1024 : 1024 - (-c.get()) % 1024;
@@ -171,11 +174,9 @@ void CollisionInfo::probeHeights(const Vec& position, const CollisionWorld& worl
   facingAxis = core::axisFromAngle(facingAngle);
 
   const auto veskLocation = world.getVeskLocation();
-  Location location{veskLocation.room,
-                    Vec{position.x, position.y - height - core::Length{160}, position.z}};
+  Location location{veskLocation.room, Vec{position.x, position.y - height - core::Length{160}, position.z}};
   const auto sector = location.resolveSector();
-  std::tie(floorSlantX, floorSlantZ)
-    = getFloorSlant(sector, Vec{position.x, veskLocation.position.y, position.z});
+  std::tie(floorSlantX, floorSlantZ) = getFloorSlant(sector, Vec{position.x, veskLocation.position.y, position.z});
 
   const auto offsets = getProbeOffsets();
   mid = probeDistances(location, position.y, height, world);
@@ -183,10 +184,8 @@ void CollisionInfo::probeHeights(const Vec& position, const CollisionWorld& worl
   const auto probeAhead = [&](core::Length dx, core::Length dz)
   {
     auto result = probeDistances(
-      Location{location.room, Vec{location.position.x + dx, location.position.y, location.position.z + dz}},
-      position.y,
-      height,
-      world);
+      Location{location.room, Vec{location.position.x + dx, location.position.y, location.position.z + dz}}, position.y,
+      height, world);
     auto& floor = result.floor;
     if(hasPolicy(PolicyFlags::SlopesAreWalls) && isSteep(floor) && floor.height < core::Length{0})
       floor.height = WallDistance;
@@ -298,8 +297,8 @@ bool CollisionInfo::checkStaticMeshCollisions(const Vec& position, core::Length 
       if(mesh.staticMesh->doNotCollide)
         continue;
       const auto box = getStaticMeshCollisionBox(mesh);
-      if(box.x.min < position.x + r && position.x - r < box.x.max && box.y.min < position.y
-         && position.y - height < box.y.max && box.z.min < position.z + r && position.z - r < box.z.max)
+      if(box.x.min < position.x + r && position.x - r < box.x.max && box.y.min < position.y &&
+         position.y - height < box.y.max && box.z.min < position.z + r && position.z - r < box.z.max)
       {
         pushOutOfBox(position, box);
         return true;

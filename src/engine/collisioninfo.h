@@ -29,12 +29,10 @@ public:
   // The player's room and position: every room search of a probe starts in the player's room.
   [[nodiscard]] virtual Location getVeskLocation() const = 0;
   // world::computeFloorHeight / computeCeilingHeight with the object manager's objects.
-  [[nodiscard]] virtual world::HeightResult
-    getFloorHeight(gsl_lite::not_null<const world::Sector*> sector, const core::GenericVec<core::Length>& position) const
-    = 0;
-  [[nodiscard]] virtual world::HeightResult getCeilingHeight(gsl_lite::not_null<const world::Sector*> sector,
-    const core::GenericVec<core::Length>& position) const
-    = 0;
+  [[nodiscard]] virtual world::HeightResult getFloorHeight(
+    gsl_lite::not_null<const world::Sector*> sector, const core::GenericVec<core::Length>& position) const = 0;
+  [[nodiscard]] virtual world::HeightResult getCeilingHeight(
+    gsl_lite::not_null<const world::Sector*> sector, const core::GenericVec<core::Length>& position) const = 0;
 };
 
 // The value the height queries give where there is no floor or no ceiling; distances keep it.

@@ -58,13 +58,8 @@ TEST(CollisionInfoTest, ClassificationTakesTheFirstMatchingRule)
     {"no floor wins over a fine front", distances(-32512, -1000), fine, fine, fine, CollisionType::Front, restore},
     {"space exactly as tall as the player", distances(100, 100), fine, fine, fine, CollisionType::Clamp, restore},
     {"head touching the ceiling", distances(10, 0), fine, fine, fine, CollisionType::Top, at(0, 0, 0)},
-    {"top then front keeps shift y",
-     distances(10, 5),
-     distances(-385, -1000),
-     fine,
-     fine,
-     CollisionType::Front,
-     at(0, 5, 0)},
+    {"top then front keeps shift y", distances(10, 5), distances(-385, -1000), fine, fine, CollisionType::Front,
+      at(0, 5, 0)},
     {"front floor one unit too high", fine, distances(-385, -1000), fine, fine, CollisionType::Front, at(0, 0, 0)},
     {"front floor at the limit", fine, distances(-384, -1000), fine, fine, CollisionType::None, at(0, 0, 0)},
     {"drop one unit too deep", fine, distances(385, -1000), fine, fine, CollisionType::Front, at(0, 0, 0)},
@@ -73,7 +68,8 @@ TEST(CollisionInfoTest, ClassificationTakesTheFirstMatchingRule)
     {"front ceiling one unit higher", fine, distances(0, -1), fine, fine, CollisionType::None, at(0, 0, 0)},
     {"left side blocked", fine, fine, distances(-385, -1000), fine, CollisionType::Left, at(0, 0, 0)},
     {"right side blocked", fine, fine, fine, distances(385, -1000), CollisionType::Right, at(0, 0, 0)},
-    {"side ceilings are not tested", fine, fine, distances(0, 500), distances(0, 500), CollisionType::None, at(0, 0, 0)},
+    {"side ceilings are not tested", fine, fine, distances(0, 500), distances(0, 500), CollisionType::None,
+      at(0, 0, 0)},
   };
   for(const auto& c : cases)
   {
@@ -244,7 +240,9 @@ TEST(CollisionInfoTest, StaticMeshBoxesTurnToTheNearestAxis)
   world::StaticMesh mesh;
   mesh.collisionBox = {{-10_len, 20_len}, {-30_len, 0_len}, {-40_len, 50_len}};
   const auto box = [&](core::Angle rotation)
-  { return getStaticMeshCollisionBox({at(1000, 100, 2000), rotation, 0, &mesh}); };
+  {
+    return getStaticMeshCollisionBox({at(1000, 100, 2000), rotation, 0, &mesh});
+  };
   using I = core::Interval<core::Length>;
   EXPECT_EQ(box(10_deg), (core::BoundingBox{I{990_len, 1020_len}, I{70_len, 100_len}, I{1960_len, 2050_len}}));
   EXPECT_EQ(box(90_deg), (core::BoundingBox{I{960_len, 1050_len}, I{70_len, 100_len}, I{1980_len, 2010_len}}));

@@ -19,13 +19,13 @@ struct ProbeWorld final : CollisionWorld
   {
     return Location{&world.rooms.at(0), veskPosition};
   }
-  [[nodiscard]] world::HeightResult getFloorHeight(gsl_lite::not_null<const world::Sector*> sector,
-    const Vec& position) const override
+  [[nodiscard]] world::HeightResult getFloorHeight(
+    gsl_lite::not_null<const world::Sector*> sector, const Vec& position) const override
   {
     return world::computeFloorHeight(sector, position, ObjectMap{});
   }
-  [[nodiscard]] world::HeightResult getCeilingHeight(gsl_lite::not_null<const world::Sector*> sector,
-    const Vec& position) const override
+  [[nodiscard]] world::HeightResult getCeilingHeight(
+    gsl_lite::not_null<const world::Sector*> sector, const Vec& position) const override
   {
     return world::computeCeilingHeight(sector, position, ObjectMap{});
   }

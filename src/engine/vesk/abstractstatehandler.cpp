@@ -164,12 +164,8 @@ void AbstractStateHandler::placeOnFloor(const CollisionInfo& collisionInfo)
   state().location.position.y += collisionInfo.mid.floor.height;
 }
 
-void AbstractStateHandler::probe(CollisionInfo& collisionInfo,
-  core::Angle facingAngle,
-  core::Length badNegative,
-  core::Length badPositive,
-  core::Length badCeiling,
-  std::initializer_list<CollisionInfo::PolicyFlags> flags)
+void AbstractStateHandler::probe(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badNegative,
+  core::Length badPositive, core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags)
 {
   collisionInfo.facingAngle = facingAngle;
   collisionInfo.badNegativeDistance = badNegative;
@@ -180,12 +176,8 @@ void AbstractStateHandler::probe(CollisionInfo& collisionInfo,
   collisionInfo.probeHeights(state().location.position, m_vesk.getCollisionWorld(), VeskHeight);
 }
 
-void AbstractStateHandler::probeGround(CollisionInfo& collisionInfo,
-  core::Angle facingAngle,
-  core::Length badPositive,
-  GroundFlags flags,
-  bool clearsFall,
-  core::Length badNegative)
+void AbstractStateHandler::probeGround(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badPositive,
+  GroundFlags flags, bool clearsFall, core::Length badNegative)
 {
   using PolicyFlags = CollisionInfo::PolicyFlags;
   if(clearsFall)
@@ -199,19 +191,11 @@ void AbstractStateHandler::probeGround(CollisionInfo& collisionInfo,
     probe(collisionInfo, facingAngle, badNegative, badPositive, core::Length{0}, {PolicyFlags::SlopesAreWalls});
     break;
   case GroundFlags::WallsAndPits:
-    probe(collisionInfo,
-      facingAngle,
-      badNegative,
-      badPositive,
-      core::Length{0},
+    probe(collisionInfo, facingAngle, badNegative, badPositive, core::Length{0},
       {PolicyFlags::SlopesAreWalls, PolicyFlags::SlopesArePits});
     break;
   case GroundFlags::WallsPitsAndLava:
-    probe(collisionInfo,
-      facingAngle,
-      badNegative,
-      badPositive,
-      core::Length{0},
+    probe(collisionInfo, facingAngle, badNegative, badPositive, core::Length{0},
       {PolicyFlags::SlopesAreWalls, PolicyFlags::SlopesArePits, PolicyFlags::LavaIsPit});
     break;
   }
@@ -299,8 +283,8 @@ bool AbstractStateHandler::stopIfCeilingBlocked(const CollisionInfo& collisionIn
 
 bool AbstractStateHandler::tryClimb(CollisionInfo& collisionInfo)
 {
-  if(collisionInfo.collisionType != CollisionType::Front || !hasAction(hid::Action::Action)
-     || getHandStatus() != HandStatus::None || !isLevelEdge(collisionInfo))
+  if(collisionInfo.collisionType != CollisionType::Front || !hasAction(hid::Action::Action) ||
+     getHandStatus() != HandStatus::None || !isLevelEdge(collisionInfo))
     return false;
   const auto axis = core::axisFromAngle(state().rotation.y, Deg30);
   if(!axis.has_value())
@@ -309,9 +293,9 @@ bool AbstractStateHandler::tryClimb(CollisionInfo& collisionInfo)
   const auto f = collisionInfo.front.floor.height;
   const auto ceilingsClear = [&]()
   {
-    return collisionInfo.front.floor.height >= collisionInfo.front.ceiling.height
-           && collisionInfo.frontLeft.floor.height >= collisionInfo.frontLeft.ceiling.height
-           && collisionInfo.frontRight.floor.height >= collisionInfo.frontRight.ceiling.height;
+    return collisionInfo.front.floor.height >= collisionInfo.front.ceiling.height &&
+           collisionInfo.frontLeft.floor.height >= collisionInfo.frontLeft.ceiling.height &&
+           collisionInfo.frontRight.floor.height >= collisionInfo.frontRight.ceiling.height;
   };
   auto& position = state().location.position;
   if(f >= core::Length{-640} && f <= core::Length{-384})
@@ -533,8 +517,8 @@ void AbstractStateHandler::commonHangCollision(CollisionInfo& collisionInfo)
 
   if(hasAction(hid::Action::Action) && s.health > core::Health{0})
   {
-    if(isLevelEdge(collisionInfo) && collisionInfo.mid.ceiling.height < core::Length{0}
-       && collisionInfo.collisionType == CollisionType::Front && f0 >= core::Length{200})
+    if(isLevelEdge(collisionInfo) && collisionInfo.mid.ceiling.height < core::Length{0} &&
+       collisionInfo.collisionType == CollisionType::Front && f0 >= core::Length{200})
     {
       if(isZAxis(axis))
         s.location.position.z += collisionInfo.shift.z;
@@ -561,8 +545,8 @@ void AbstractStateHandler::commonHangCollision(CollisionInfo& collisionInfo)
   setCurrentAnimState(VeskStateId::JumpUp);
   setHandStatus(HandStatus::None);
   s.location.position.x += collisionInfo.shift.x;
-  s.location.position.y = s.location.position.y - m_vesk.getBoundingBoxMinY() + collisionInfo.front.floor.height
-                          + core::Length{2};
+  s.location.position.y =
+    s.location.position.y - m_vesk.getBoundingBoxMinY() + collisionInfo.front.floor.height + core::Length{2};
   s.location.position.z += collisionInfo.shift.z;
   s.speed = core::Speed{2};
   s.fallspeed = core::Speed{1};
@@ -571,9 +555,9 @@ void AbstractStateHandler::commonHangCollision(CollisionInfo& collisionInfo)
 
 bool AbstractStateHandler::passesGrabTests(const CollisionInfo& collisionInfo, core::Length& edgeDistance) const
 {
-  if(collisionInfo.collisionType != CollisionType::Front || !hasAction(hid::Action::Action)
-     || getHandStatus() != HandStatus::None || !isLevelEdge(collisionInfo)
-     || collisionInfo.front.ceiling.height > core::Length{0} || collisionInfo.mid.ceiling.height > core::Length{-384})
+  if(collisionInfo.collisionType != CollisionType::Front || !hasAction(hid::Action::Action) ||
+     getHandStatus() != HandStatus::None || !isLevelEdge(collisionInfo) ||
+     collisionInfo.front.ceiling.height > core::Length{0} || collisionInfo.mid.ceiling.height > core::Length{-384})
     return false;
 
   const auto d = collisionInfo.front.floor.height - m_vesk.getBoundingBoxMinY();

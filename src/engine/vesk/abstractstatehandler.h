@@ -28,8 +28,7 @@ public:
   // without one.
   [[nodiscard]] static std::unique_ptr<AbstractStateHandler> create(VeskStateId id, VeskControl& vesk);
 
-  AbstractStateHandler(VeskControl& vesk, VeskStateId id) noexcept
-      : m_vesk{vesk}, m_id{id}
+  AbstractStateHandler(VeskControl& vesk, VeskStateId id) noexcept : m_vesk{vesk}, m_id{id}
   {
   }
   AbstractStateHandler(const AbstractStateHandler&) = delete;
@@ -121,12 +120,8 @@ protected:
     return m_vesk.getInputHandler().hasAction(action);
   }
   // Sets the limits, facing angle and extra flags, then probes at the player's position.
-  void probe(CollisionInfo& collisionInfo,
-    core::Angle facingAngle,
-    core::Length badNegative,
-    core::Length badPositive,
-    core::Length badCeiling,
-    std::initializer_list<CollisionInfo::PolicyFlags> flags = {});
+  void probe(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badNegative, core::Length badPositive,
+    core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags = {});
   // The policy flags of the ground states.
   enum class GroundFlags
   {
@@ -138,12 +133,8 @@ protected:
   static constexpr core::RotationSpeed RunTurnLimit{0x5B00000};
   // The collision set-up of the ground states: the limits badNegative / badPositive / 0, the flags, optionally
   // the fall cleared, the probe, and movementAngle := facingAngle.
-  void probeGround(CollisionInfo& collisionInfo,
-    core::Angle facingAngle,
-    core::Length badPositive,
-    GroundFlags flags,
-    bool clearsFall,
-    core::Length badNegative = core::Length{-384});
+  void probeGround(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badPositive, GroundFlags flags,
+    bool clearsFall, core::Length badNegative = core::Length{-384});
   // xMovement turns left or right up to the limit.
   void turnByInput(core::RotationSpeed limit);
   // ROLL_BEGIN two frames in, straight into RollForward with the goal Stop.

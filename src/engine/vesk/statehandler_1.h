@@ -57,8 +57,8 @@ public:
     if(checkWallCollision(collisionInfo))
     {
       state().rotation.z = core::Angle{0};
-      if(collisionInfo.front.floor.slope == world::SlopeKind::Flat && collisionInfo.front.floor.height < core::Length{-640}
-         && frame <= 21)
+      if(collisionInfo.front.floor.slope == world::SlopeKind::Flat &&
+         collisionInfo.front.floor.height < core::Length{-640} && frame <= 21)
       {
         setAnimation(frame < 10 ? AnimationId::WALL_SMASH_LEFT : AnimationId::WALL_SMASH_RIGHT);
         setCurrentAnimState(VeskStateId::Unknown12);

@@ -36,8 +36,7 @@ public:
     if(floor >= core::Length{257} && floor <= core::Length{383})
     {
       const auto frame = m_vesk.getSkeletonFrame().get();
-      setAnimation(
-        frame >= 964 && frame <= 993 ? AnimationId::WALK_DOWN_BACK_RIGHT : AnimationId::WALK_DOWN_BACK_LEFT);
+      setAnimation(frame >= 964 && frame <= 993 ? AnimationId::WALK_DOWN_BACK_RIGHT : AnimationId::WALK_DOWN_BACK_LEFT);
     }
     if(tryStartSlide(collisionInfo))
       return;

@@ -10,7 +10,7 @@ class StateHandler_22 final : public StateHandler_SideStep
 public:
   explicit StateHandler_22(VeskControl& vesk)
       : StateHandler_SideStep{
-        vesk, VeskStateId::StepLeft, hid::AxisMovement::Negative, core::Angle{static_cast<int32_t>(0xC0000000u)}}
+          vesk, VeskStateId::StepLeft, hid::AxisMovement::Negative, core::Angle{static_cast<int32_t>(0xC0000000u)}}
   {
   }
 };

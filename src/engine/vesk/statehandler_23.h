@@ -16,7 +16,8 @@ public:
 
   void handleCollision(CollisionInfo& collisionInfo) override
   {
-    probeGround(collisionInfo, state().rotation.y + core::Angle{static_cast<int32_t>(0x80000000u)}, AnyDrop, GroundFlags::Walls, true);
+    probeGround(collisionInfo, state().rotation.y + core::Angle{static_cast<int32_t>(0x80000000u)}, AnyDrop,
+      GroundFlags::Walls, true);
     if(stopIfCeilingBlocked(collisionInfo) || tryStartSlide(collisionInfo))
       return;
     if(collisionInfo.mid.floor.height > core::Length{200})

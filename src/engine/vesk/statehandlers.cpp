@@ -41,7 +41,10 @@ constexpr std::size_t HandledStates = 56;
 constexpr auto factories = []()
 {
   std::array<Factory, HandledStates> table{};
-  const auto set = [&table](VeskStateId id, Factory factory) { table[static_cast<std::size_t>(id)] = factory; };
+  const auto set = [&table](VeskStateId id, Factory factory)
+  {
+    table[static_cast<std::size_t>(id)] = factory;
+  };
   set(VeskStateId::WalkForward, &make<StateHandler_0, VeskStateId::WalkForward>);
   set(VeskStateId::RunForward, &make<StateHandler_1, VeskStateId::RunForward>);
   set(VeskStateId::Stop, &make<StateHandler_2, VeskStateId::Stop>);
@@ -95,9 +98,8 @@ void StateHandler_2::handleInput(CollisionInfo& collisionInfo)
     constexpr core::Angle MinPitch{static_cast<int32_t>(0xE2230000u)};
     constexpr core::Angle MaxPitch{0xFA40000};
     if(in.xMovement.current != hid::AxisMovement::Null)
-      head.y = std::clamp(in.xMovement.current == hid::AxisMovement::Positive ? head.y + Step : head.y - Step,
-        -MaxYaw,
-        MaxYaw);
+      head.y = std::clamp(
+        in.xMovement.current == hid::AxisMovement::Positive ? head.y + Step : head.y - Step, -MaxYaw, MaxYaw);
     if(in.zMovement.current != hid::AxisMovement::Null)
       head.x = std::clamp(
         in.zMovement.current == hid::AxisMovement::Positive ? head.x - Step : head.x + Step, MinPitch, MaxPitch);

@@ -112,7 +112,7 @@ TEST(StateHandlerTest, StopInputPriorities)
     {"jump wins over both", {{Action::StepLeft, Action::Right, Action::Jump}}, VeskStateId::JumpPrepare, 0},
     {"forward runs", {{Action::Forward}}, VeskStateId::RunForward, 0},
     {"forward walking turns at once", {{Action::Forward, Action::Walk, Action::Right}}, VeskStateId::WalkForward,
-     0x1999999},
+      0x1999999},
     {"back hops", {{Action::Backward}}, VeskStateId::RunBack, 0},
     {"back walking", {{Action::Backward, Action::Walk}}, VeskStateId::WalkBackward, 0},
     {"roll", {{Action::Roll, Action::Forward}}, VeskStateId::Stop, 0},
@@ -262,8 +262,8 @@ TEST(StateHandlerTest, ClimbNeedsFreeHandsActionALevelEdgeAndAnAxis)
   {
     SCOPED_TRACE(c.name);
     auto vesk = standing();
-    vesk.enter(VeskStateId::Stop, c.action ? testsupport::testworld::InputTick{{Action::Action}}
-                                           : testsupport::testworld::InputTick{});
+    vesk.enter(VeskStateId::Stop,
+      c.action ? testsupport::testworld::InputTick{{Action::Action}} : testsupport::testworld::InputTick{});
     vesk.members.handStatus = c.hands;
     vesk.getState().rotation.y = core::Angle{c.yaw};
     auto info = wallAhead(-500);
@@ -285,10 +285,8 @@ TEST(StateHandlerTest, SlideDirectionFromTheSlant)
     int32_t slideAngle, newYaw;
   };
   const Case cases[] = {
-    {2, -2, 0, false, VeskStateId::Stop, 0, 0},
-    {3, 3, -Deg90, true, VeskStateId::SlideForward, -Deg90, -Deg90},
-    {-3, 0, 0, true, VeskStateId::SlideForward, Deg90, Deg90},
-    {1, -3, 0, true, VeskStateId::SlideForward, 0, 0},
+    {2, -2, 0, false, VeskStateId::Stop, 0, 0}, {3, 3, -Deg90, true, VeskStateId::SlideForward, -Deg90, -Deg90},
+    {-3, 0, 0, true, VeskStateId::SlideForward, Deg90, Deg90}, {1, -3, 0, true, VeskStateId::SlideForward, 0, 0},
     {0, 3, 0, true, VeskStateId::SlideBackward, Deg180, 0},
     {3, 0, Deg90, true, VeskStateId::SlideBackward, -Deg90, Deg90},
     {3, 0, 0, true, VeskStateId::SlideForward, -Deg90, -Deg90}, // exactly 90 degrees off still slides forward

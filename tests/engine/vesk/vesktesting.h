@@ -42,8 +42,8 @@ public:
   {
     probe.world.build(rooms);
     probe.veskPosition = position;
-    m_state.emplace(gsl_lite::not_null<audio::SoundEngine*>{m_soundEngine.get()},
-      Location{&probe.world.rooms.at(0), position});
+    m_state.emplace(
+      gsl_lite::not_null<audio::SoundEngine*>{m_soundEngine.get()}, Location{&probe.world.rooms.at(0), position});
     m_state->health = core::Health{1000};
   }
 
