@@ -57,6 +57,15 @@ struct VeskMembers
   core::Frame swimToDiveKeypressDuration{0};
   core::QXRotation headRotation{};
   core::QXRotation torsoRotation{};
+  // the side from which the player was hit this tick
+  std::optional<core::Axis> hitDirection;
+  // frame into the hit reaction, 0 to 34
+  core::Frame hitFrame{0};
+  // ticks left of stumbling after an explosion
+  core::Frame explosionStumblingDuration{0};
+  // where the explosion was, set with the duration; a copy, since the exploding particle may be gone before the
+  // stumbling ends. Not saved: after loading the stumbling runs out without a direction.
+  std::optional<core::GenericVec<core::Length>> explosionPosition;
 };
 } // namespace engine::objects
 
@@ -94,6 +103,16 @@ public:
   [[nodiscard]] virtual const CollisionWorld& getCollisionWorld() const = 0;
   // Runs the floor's command sequence or death entry (may be null) as the floor triggers do.
   virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;
+  virtual void playSoundEffect(QX1SoundEffect effect) = 0;
   virtual void stopSoundEffect(QX1SoundEffect effect) = 0;
+
+  // water
+  [[nodiscard]] virtual bool isInWaterRoom() const = 0;
+  // The height of the water surface above or below the player, if there is one near.
+  [[nodiscard]] virtual std::optional<core::Length> findWaterSurfaceHeight() const = 0;
+  // The room and floor of a probe offset vertically from the player (negative is up).
+  virtual void updateFloorHeight(core::Length offset) = 0;
+  // The splashes of falling into the water at the surface height.
+  virtual void spawnSplashes(core::Length surfaceHeight) = 0;
 };
 } // namespace engine::vesk

@@ -101,9 +101,29 @@ public:
   {
     commandSequences.emplace_back(floorData, fromHeavy);
   }
+  void playSoundEffect(QX1SoundEffect effect) override
+  {
+    playedSounds.emplace_back(effect);
+  }
   void stopSoundEffect(QX1SoundEffect effect) override
   {
     stoppedSounds.emplace_back(effect);
+  }
+  [[nodiscard]] bool isInWaterRoom() const override
+  {
+    return inWater;
+  }
+  [[nodiscard]] std::optional<core::Length> findWaterSurfaceHeight() const override
+  {
+    return waterSurface;
+  }
+  void updateFloorHeight(core::Length offset) override
+  {
+    floorHeightOffsets.emplace_back(offset);
+  }
+  void spawnSplashes(core::Length surfaceHeight) override
+  {
+    splashes.emplace_back(surfaceHeight);
   }
 
   // Sets the state pair and the input of the tick.
@@ -147,7 +167,12 @@ public:
   int poseUpdates = 0;
   int animCommandRuns = 0;
   std::vector<std::pair<const floordata::FloorDataValue*, bool>> commandSequences;
+  std::vector<QX1SoundEffect> playedSounds;
   std::vector<QX1SoundEffect> stoppedSounds;
+  bool inWater = false;
+  std::optional<core::Length> waterSurface;
+  std::vector<core::Length> floorHeightOffsets;
+  std::vector<core::Length> splashes;
 
 private:
   std::unique_ptr<audio::SoundEngine> m_soundEngine = makeSoundEngine();

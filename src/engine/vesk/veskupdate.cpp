@@ -1,0 +1,201 @@
+#include "veskupdate.h"
+
+#include "engine/objects/objectstate.h"
+#include "engine/veskstateids.h"
+
+#include <cstdint>
+
+namespace engine::vesk
+{
+namespace
+{
+constexpr core::Angle Deg45Down{static_cast<int32_t>(0xE0000000u)};
+constexpr core::Angle SwandivePitch{static_cast<int32_t>(0xC38F0000u)};
+constexpr core::Frame FullAir{1800};
+
+[[nodiscard]] core::AnimStateId toAnimState(VeskStateId id) noexcept
+{
+  return core::AnimStateId{static_cast<uint16_t>(id)};
+}
+
+void setStates(objects::ObjectState& state, VeskStateId current, VeskStateId goal)
+{
+  state.currentAnimState = toAnimState(current);
+  state.goalAnimState = toAnimState(goal);
+}
+
+void clearHeadAndTorso(objects::VeskMembers& members)
+{
+  members.headRotation = {};
+  members.torsoRotation = {};
+}
+
+void fallOutOfWater(objects::ObjectState& state, VeskControl& vesk)
+{
+  vesk.getMembers().underwaterState = objects::UnderwaterState::OnLand;
+  vesk.setAnimation(AnimationId::FREE_FALL_FORWARD, std::nullopt);
+  setStates(state, VeskStateId::JumpForward, VeskStateId::JumpForward);
+  state.fallspeed = core::Speed{0};
+  state.falling = true;
+}
+
+void enterWater(VeskControl& vesk)
+{
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  members.air = FullAir;
+  members.underwaterState = objects::UnderwaterState::Diving;
+  state.falling = false;
+  state.location.position.y += core::Length{100};
+  vesk.updateFloorHeight(core::Length{0});
+  vesk.stopSoundEffect(QX1SoundEffect::VeskScream);
+
+  const auto current = static_cast<VeskStateId>(state.currentAnimState.get());
+  if(current == VeskStateId::SwandiveBegin || current == VeskStateId::SwandiveEnd)
+  {
+    state.rotation.x = current == VeskStateId::SwandiveBegin ? Deg45Down : SwandivePitch;
+    state.goalAnimState = toAnimState(VeskStateId::UnderwaterDiving);
+    vesk.handleAnimCommands();
+    state.fallspeed = state.fallspeed * 2;
+  }
+  else
+  {
+    state.rotation.x = Deg45Down;
+    vesk.setAnimation(AnimationId::FREE_FALL_TO_UNDERWATER, std::nullopt);
+    setStates(state, VeskStateId::UnderwaterDiving, VeskStateId::UnderwaterForward);
+    state.fallspeed = state.fallspeed + state.fallspeed / 2;
+  }
+  clearHeadAndTorso(members);
+
+  if(const auto surface = vesk.findWaterSurfaceHeight(); surface.has_value())
+  {
+    vesk.playSoundEffect(QX1SoundEffect::VeskFallIntoWater);
+    vesk.spawnSplashes(*surface);
+  }
+}
+
+void leaveDiving(VeskControl& vesk)
+{
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  state.fallspeed = core::Speed{0};
+  state.rotation.x = core::Angle{0};
+  state.rotation.z = core::Angle{0};
+  clearHeadAndTorso(members);
+  members.handStatus = objects::HandStatus::None;
+
+  const auto surface = vesk.findWaterSurfaceHeight();
+  if(surface.has_value() && qs::abs(*surface - state.location.position.y) < core::QuarterSectorSize)
+  {
+    members.underwaterState = objects::UnderwaterState::Swimming;
+    vesk.setAnimation(AnimationId::UNDERWATER_TO_ONWATER, std::nullopt);
+    setStates(state, VeskStateId::OnWaterStop, VeskStateId::OnWaterStop);
+    state.location.position.y = *surface + core::Length{1};
+    members.swimToDiveKeypressDuration = core::Frame{11};
+    vesk.updateFloorHeight(core::Length{-381});
+    vesk.playSoundEffect(QX1SoundEffect::VeskCatchingAir);
+    return;
+  }
+
+  // left the water downwards or sideways
+  fallOutOfWater(state, vesk);
+  state.speed = core::Speed{0};
+}
+
+void leaveSurface(VeskControl& vesk)
+{
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  const auto speed = core::Speed{state.fallspeed.get() / 4};
+  fallOutOfWater(state, vesk);
+  state.speed = speed;
+  members.handStatus = objects::HandStatus::None;
+  state.rotation.x = core::Angle{0};
+  state.rotation.z = core::Angle{0};
+  clearHeadAndTorso(members);
+}
+} // namespace
+
+void updateWaterState(VeskControl& vesk)
+{
+  const bool water = vesk.isInWaterRoom();
+  switch(vesk.getMembers().underwaterState)
+  {
+  case objects::UnderwaterState::OnLand:
+    if(water)
+      enterWater(vesk);
+    break;
+  case objects::UnderwaterState::Diving:
+    if(!water)
+      leaveDiving(vesk);
+    break;
+  case objects::UnderwaterState::Swimming:
+    if(!water)
+      leaveSurface(vesk);
+    break;
+  }
+}
+
+void updateAir(VeskControl& vesk)
+{
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  switch(members.underwaterState)
+  {
+  case objects::UnderwaterState::OnLand:
+    members.air = FullAir;
+    break;
+  case objects::UnderwaterState::Diving:
+    if(state.health > core::Health{0})
+    {
+      members.air -= core::Frame{1};
+      if(members.air < core::Frame{0})
+      {
+        members.air = core::Frame{-1};
+        state.health -= core::Health{5};
+      }
+    }
+    break;
+  case objects::UnderwaterState::Swimming:
+    if(state.health > core::Health{0})
+      members.air = std::min(members.air + core::Frame{10}, FullAir);
+    break;
+  }
+}
+
+void relaxHeadRotation(objects::VeskMembers& members)
+{
+  const auto relax = [](core::Angle& a)
+  {
+    const auto v = a.get();
+    if(v == INT32_MIN || v > 0x7FFFF || v < -0x7FFFF)
+      a = core::Angle{v - v / 8};
+    else
+      a = core::Angle{0};
+  };
+  relax(members.headRotation.x);
+  relax(members.headRotation.y);
+}
+
+void updateExplosionStumbling(VeskControl& vesk)
+{
+  auto& members = vesk.getMembers();
+  if(members.explosionPosition.has_value())
+  {
+    const auto& state = vesk.getState();
+    const auto& position = state.location.position;
+    const auto source = *members.explosionPosition;
+    const auto e = state.rotation.y - core::angleFromAtan(source.x - position.x, source.z - position.z);
+    // quarter turns starting at -45 degrees: ahead, right of it, behind, left of it
+    static constexpr core::Axis sides[] = {core::Axis::NegZ, core::Axis::NegX, core::Axis::PosZ, core::Axis::PosX};
+    const auto quarter = static_cast<uint32_t>((e + core::Angle{0x20000000}).get()) >> 30u;
+    members.hitDirection = sides[quarter];
+    if(members.hitFrame == core::Frame{0})
+      vesk.playSoundEffect(QX1SoundEffect::VeskOof);
+    members.hitFrame = std::min(members.hitFrame + core::Frame{1}, core::Frame{34});
+  }
+  members.explosionStumblingDuration -= core::Frame{1};
+  if(members.explosionStumblingDuration <= core::Frame{0})
+    members.explosionPosition.reset();
+}
+} // namespace engine::vesk

@@ -1,0 +1,232 @@
+#include "engine/vesk/veskupdate.h"
+#include "vesktesting.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::vesk;
+using namespace engine::vesk::testing;
+using namespace core::literals;
+using objects::UnderwaterState;
+
+namespace
+{
+StubVesk inRoom()
+{
+  return StubVesk{{flatRoom()}, at(2560, 1000, 2560)};
+}
+} // namespace
+
+TEST(VeskUpdateTest, EnteringWater)
+{
+  struct Case
+  {
+    VeskStateId state;
+    int32_t fallspeed;
+    uint32_t pitch;
+    std::vector<AnimationId> animations;
+    VeskStateId current, goal;
+    int32_t newFallspeed;
+    int animCommandRuns;
+  };
+  const Case cases[] = {
+    {VeskStateId::SwandiveBegin, 60, 0xE0000000u, {}, VeskStateId::SwandiveBegin, VeskStateId::UnderwaterDiving, 120,
+      1},
+    {VeskStateId::SwandiveEnd, 60, 0xC38F0000u, {}, VeskStateId::SwandiveEnd, VeskStateId::UnderwaterDiving, 120, 1},
+    {VeskStateId::JumpForward, 7, 0xE0000000u, {AnimationId::FREE_FALL_TO_UNDERWATER}, VeskStateId::UnderwaterDiving,
+      VeskStateId::UnderwaterForward, 10, 0},
+    {VeskStateId::JumpForward, -7, 0xE0000000u, {AnimationId::FREE_FALL_TO_UNDERWATER}, VeskStateId::UnderwaterDiving,
+      VeskStateId::UnderwaterForward, -10, 0},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << EnumUtil<VeskStateId>::toString(c.state) << " at " << c.fallspeed);
+    auto vesk = inRoom();
+    vesk.enter(c.state);
+    vesk.inWater = true;
+    vesk.waterSurface = 900_len;
+    vesk.members.air = 3_frame;
+    vesk.members.headRotation.y = 10_deg;
+    vesk.getState().falling = true;
+    vesk.getState().fallspeed = core::Speed{c.fallspeed};
+    updateWaterState(vesk);
+    EXPECT_EQ(vesk.members.underwaterState, UnderwaterState::Diving);
+    EXPECT_EQ(vesk.members.air, 1800_frame);
+    EXPECT_FALSE(vesk.getState().falling);
+    EXPECT_EQ(vesk.getState().location.position.y, 1100_len);
+    EXPECT_EQ(vesk.floorHeightOffsets, std::vector{0_len});
+    EXPECT_EQ(vesk.stoppedSounds, std::vector{QX1SoundEffect::VeskScream});
+    EXPECT_EQ(vesk.getState().rotation.x, core::Angle{static_cast<int32_t>(c.pitch)});
+    std::vector<AnimationId> animations;
+    for(const auto& [animation, frame] : vesk.animations)
+      animations.emplace_back(animation);
+    EXPECT_EQ(animations, c.animations);
+    EXPECT_EQ(vesk.current(), c.current);
+    EXPECT_EQ(vesk.goal(), c.goal);
+    EXPECT_EQ(vesk.getState().fallspeed, core::Speed{c.newFallspeed});
+    EXPECT_EQ(vesk.animCommandRuns, c.animCommandRuns);
+    EXPECT_EQ(vesk.members.headRotation.y, 0_deg);
+    EXPECT_EQ(vesk.playedSounds, std::vector{QX1SoundEffect::VeskFallIntoWater});
+    EXPECT_EQ(vesk.splashes, std::vector{900_len});
+  }
+}
+
+TEST(VeskUpdateTest, LeavingWater)
+{
+  struct Case
+  {
+    const char* name;
+    UnderwaterState from;
+    std::optional<int32_t> surface;
+    int32_t fallspeed;
+    UnderwaterState to;
+    VeskStateId state;
+    int32_t y, speed;
+  };
+  // The player at y 1000.
+  const Case cases[] = {
+    {"surfacing 255 below", UnderwaterState::Diving, 745, 40, UnderwaterState::Swimming, VeskStateId::OnWaterStop, 746,
+      0},
+    {"256 below is too deep", UnderwaterState::Diving, 744, 40, UnderwaterState::OnLand, VeskStateId::JumpForward, 1000,
+      0},
+    {"no surface", UnderwaterState::Diving, std::nullopt, 40, UnderwaterState::OnLand, VeskStateId::JumpForward, 1000,
+      0},
+    {"onto land swimming forward", UnderwaterState::Swimming, 1000, 10, UnderwaterState::OnLand,
+      VeskStateId::JumpForward, 1000, 2},
+    {"onto land swimming back", UnderwaterState::Swimming, 1000, -10, UnderwaterState::OnLand, VeskStateId::JumpForward,
+      1000, -2},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto vesk = inRoom();
+    vesk.enter(VeskStateId::UnderwaterForward);
+    vesk.members.underwaterState = c.from;
+    vesk.members.handStatus = objects::HandStatus::Combat;
+    if(c.surface.has_value())
+      vesk.waterSurface = core::Length{*c.surface};
+    vesk.getState().fallspeed = core::Speed{c.fallspeed};
+    vesk.getState().speed = core::Speed{33};
+    vesk.getState().rotation = {10_deg, 20_deg, 30_deg};
+    updateWaterState(vesk);
+    EXPECT_EQ(vesk.members.underwaterState, c.to);
+    EXPECT_EQ(vesk.current(), c.state);
+    EXPECT_EQ(vesk.goal(), c.state);
+    EXPECT_EQ(vesk.getState().location.position.y, core::Length{c.y});
+    EXPECT_EQ(vesk.getState().fallspeed, core::Speed{0});
+    EXPECT_EQ(vesk.getState().speed, core::Speed{c.to == UnderwaterState::Swimming ? 33 : c.speed});
+    EXPECT_EQ(vesk.getState().falling, c.to == UnderwaterState::OnLand);
+    EXPECT_EQ(vesk.getState().rotation, (core::QXRotation{0_deg, 20_deg, 0_deg}));
+    EXPECT_EQ(vesk.members.handStatus, objects::HandStatus::None);
+    if(c.to == UnderwaterState::Swimming)
+    {
+      EXPECT_EQ(vesk.members.swimToDiveKeypressDuration, 11_frame);
+      EXPECT_EQ(vesk.floorHeightOffsets, std::vector{-381_len});
+      EXPECT_EQ(vesk.playedSounds, std::vector{QX1SoundEffect::VeskCatchingAir});
+    }
+  }
+
+  // Nothing changes while the room agrees with the state.
+  auto vesk = inRoom();
+  vesk.members.underwaterState = UnderwaterState::Swimming;
+  vesk.inWater = true;
+  updateWaterState(vesk);
+  EXPECT_EQ(vesk.members.underwaterState, UnderwaterState::Swimming);
+  EXPECT_TRUE(vesk.animations.empty());
+}
+
+TEST(VeskUpdateTest, AirAndHealthPerTick)
+{
+  auto vesk = inRoom();
+  vesk.members.underwaterState = UnderwaterState::Diving;
+  vesk.members.air = 1_frame;
+  const std::pair<int32_t, int32_t> diving[] = {{0, 1000}, {-1, 995}, {-1, 990}};
+  for(const auto& [air, health] : diving)
+  {
+    updateAir(vesk);
+    EXPECT_EQ(vesk.members.air, core::Frame{air});
+    EXPECT_EQ(vesk.getState().health, core::Health{health});
+  }
+
+  vesk.members.underwaterState = UnderwaterState::Swimming;
+  vesk.members.air = 1785_frame;
+  updateAir(vesk);
+  EXPECT_EQ(vesk.members.air, 1795_frame);
+  updateAir(vesk);
+  EXPECT_EQ(vesk.members.air, 1800_frame);
+
+  vesk.members.air = 100_frame;
+  vesk.getState().health = core::Health{0};
+  updateAir(vesk);
+  EXPECT_EQ(vesk.members.air, 100_frame);
+  vesk.members.underwaterState = UnderwaterState::Diving;
+  updateAir(vesk);
+  EXPECT_EQ(vesk.members.air, 100_frame);
+  EXPECT_EQ(vesk.getState().health, core::Health{0});
+
+  vesk.members.underwaterState = UnderwaterState::OnLand;
+  updateAir(vesk);
+  EXPECT_EQ(vesk.members.air, 1800_frame);
+}
+
+TEST(VeskUpdateTest, HeadRelaxes)
+{
+  objects::VeskMembers members;
+  members.headRotation = {core::Angle{0x80000}, core::Angle{0x7FFFF}, core::Angle{0x123}};
+  relaxHeadRotation(members);
+  EXPECT_EQ(members.headRotation, (core::QXRotation{core::Angle{0x70000}, core::Angle{0}, core::Angle{0x123}}));
+  members.headRotation = {core::Angle{INT32_MIN}, core::Angle{-0x80000}, core::Angle{0}};
+  relaxHeadRotation(members);
+  EXPECT_EQ(members.headRotation,
+    (core::QXRotation{core::Angle{INT32_MIN - INT32_MIN / 8}, core::Angle{-0x70000}, core::Angle{0}}));
+}
+
+TEST(VeskUpdateTest, ExplosionStumbling)
+{
+  // The player at (2560, 1000, 2560) facing +z; the explosion 1000 away in the direction of e.
+  struct Case
+  {
+    double degrees;
+    core::Axis side;
+  };
+  const Case cases[] = {
+    {0, core::Axis::NegZ},     // ahead
+    {180, core::Axis::PosZ},   // behind
+    {-44.9, core::Axis::NegZ}, //
+    {-45.1, core::Axis::PosX}, //
+    {44.9, core::Axis::NegZ},  //
+    {45.1, core::Axis::NegX},  //
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.degrees);
+    auto vesk = inRoom();
+    const auto r = -c.degrees * 3.14159265358979 / 180;
+    vesk.members.explosionPosition = at(2560 + static_cast<int32_t>(std::lround(std::sin(r) * 10000)), 0,
+      2560 + static_cast<int32_t>(std::lround(std::cos(r) * 10000)));
+    vesk.members.explosionStumblingDuration = 5_frame;
+    updateExplosionStumbling(vesk);
+    EXPECT_EQ(vesk.members.hitDirection, c.side);
+    EXPECT_EQ(vesk.members.hitFrame, 1_frame);
+    EXPECT_EQ(vesk.members.explosionStumblingDuration, 4_frame);
+    EXPECT_EQ(vesk.playedSounds, std::vector{QX1SoundEffect::VeskOof});
+  }
+
+  // The copy outlives the exploding particle; after loading there is none and only the countdown runs.
+  auto vesk = inRoom();
+  vesk.members.explosionPosition = at(2560, 0, 3560);
+  vesk.members.explosionStumblingDuration = 5_frame;
+  vesk.members.hitFrame = 33_frame;
+  for(int i = 0; i < 5; ++i)
+    updateExplosionStumbling(vesk);
+  EXPECT_EQ(vesk.members.hitFrame, 34_frame);
+  EXPECT_TRUE(vesk.playedSounds.empty());
+  EXPECT_FALSE(vesk.members.explosionPosition.has_value());
+
+  vesk.members.hitDirection.reset();
+  vesk.members.explosionStumblingDuration = 5_frame;
+  updateExplosionStumbling(vesk);
+  EXPECT_EQ(vesk.members.explosionStumblingDuration, 4_frame);
+  EXPECT_FALSE(vesk.members.hitDirection.has_value());
+}
