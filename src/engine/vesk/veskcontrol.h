@@ -93,6 +93,10 @@ public:
   virtual void updateSkeletonPose() = 0;
   // Steps the animation one frame, runs its commands and integrates the movement.
   virtual void handleAnimCommands() = 0;
+  // Moves the player by the offset turned by its heading and restarts the smoothing of every mesh part.
+  virtual void translateLocal(const core::GenericVec<core::Length>& offset) = 0;
+  // Runs the animation's effect (its flip-map, floor shake and the like) for the player.
+  virtual void runEffect(int16_t effect) = 0;
   // The minimum y of the player's bounding box in world coordinates, for the present pose.
   [[nodiscard]] virtual core::Length getBoundingBoxMinY() const = 0;
 

@@ -4,10 +4,26 @@
 
 #include "veskcontrol.h"
 
+#include <cstdint>
+#include <span>
+
+namespace engine::world
+{
+struct Animation;
+}
+
 namespace engine::vesk
 {
 // Switches between land, under water and the water surface when the room's water says so.
 void updateWaterState(VeskControl& vesk);
+
+// The command list of an animation that has run to its end: 1 moves the player, 2 makes it jump (vertical speed
+// from fallSpeedOverride when set, else the operand), 3 frees the hands. The list must lie in the command table.
+void runAnimationEndCommands(VeskControl& vesk, const world::Animation& animation, std::span<const int16_t> table);
+
+// The commands of the frame: 5 plays a sound and 6 runs an effect when their frame is the shown one.
+void runAnimationFrameCommands(
+  VeskControl& vesk, const world::Animation& animation, std::span<const int16_t> table, core::Frame frame);
 
 // Breath: refilled on land, one less per tick under water (then 5 health per tick once exhausted), 10 more per tick
 // at the surface.

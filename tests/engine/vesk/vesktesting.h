@@ -75,6 +75,14 @@ public:
   {
     ++animCommandRuns;
   }
+  void translateLocal(const Vec& offset) override
+  {
+    translations.emplace_back(offset);
+  }
+  void runEffect(int16_t effect) override
+  {
+    effects.emplace_back(effect);
+  }
   [[nodiscard]] core::Length getBoundingBoxMinY() const override
   {
     return m_state->location.position.y - core::Length{762};
@@ -167,6 +175,8 @@ public:
   int poseUpdates = 0;
   int animCommandRuns = 0;
   std::vector<std::pair<const floordata::FloorDataValue*, bool>> commandSequences;
+  std::vector<Vec> translations;
+  std::vector<int16_t> effects;
   std::vector<QX1SoundEffect> playedSounds;
   std::vector<QX1SoundEffect> stoppedSounds;
   bool inWater = false;

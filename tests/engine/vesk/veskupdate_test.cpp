@@ -1,4 +1,5 @@
 #include "engine/vesk/veskupdate.h"
+#include "engine/world/animation.h"
 #include "vesktesting.h"
 
 #include <cmath>
@@ -229,4 +230,40 @@ TEST(VeskUpdateTest, ExplosionStumbling)
   updateExplosionStumbling(vesk);
   EXPECT_EQ(vesk.members.explosionStumblingDuration, 4_frame);
   EXPECT_FALSE(vesk.members.hitDirection.has_value());
+}
+
+TEST(VeskUpdateTest, AnimationCommands)
+{
+  // move (10, 20, 30); jump (-40, 50); free the hands; kill; sound 7 at frame 3; effect 9 at frame 3; unknown 99
+  const std::vector<int16_t> table{1, 10, 20, 30, 2, -40, 50, 3, 4, 5, 3, 7, 6, 3, 9, 99};
+  world::Animation animation;
+  animation.animCommands = table.data();
+  animation.animCommandCount = 7;
+
+  auto vesk = inRoom();
+  vesk.members.handStatus = objects::HandStatus::Grabbing;
+  runAnimationEndCommands(vesk, animation, table);
+  EXPECT_EQ(vesk.translations, std::vector{at(10, 20, 30)});
+  EXPECT_EQ(vesk.getState().fallspeed, core::Speed{-40});
+  EXPECT_EQ(vesk.getState().speed, core::Speed{50});
+  EXPECT_TRUE(vesk.getState().falling);
+  EXPECT_EQ(vesk.members.handStatus, objects::HandStatus::None);
+  EXPECT_TRUE(vesk.playedSounds.empty());
+  EXPECT_TRUE(vesk.effects.empty());
+
+  // a jump override replaces the vertical operand once
+  vesk.members.fallSpeedOverride = core::Speed{-118};
+  runAnimationEndCommands(vesk, animation, table);
+  EXPECT_EQ(vesk.getState().fallspeed, core::Speed{-118});
+  EXPECT_EQ(vesk.members.fallSpeedOverride, core::Speed{0});
+
+  runAnimationFrameCommands(vesk, animation, table, 2_frame);
+  EXPECT_TRUE(vesk.playedSounds.empty());
+  runAnimationFrameCommands(vesk, animation, table, 3_frame);
+  EXPECT_EQ(vesk.playedSounds, std::vector{static_cast<QX1SoundEffect>(7)});
+  EXPECT_EQ(vesk.effects, std::vector<int16_t>{9});
+
+  // a list running past the table
+  animation.animCommandCount = 8;
+  EXPECT_THROW(runAnimationFrameCommands(vesk, animation, table, 3_frame), gsl_lite::fail_fast);
 }
