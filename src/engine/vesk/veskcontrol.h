@@ -22,7 +22,8 @@ class InputHandler;
 namespace engine
 {
 class CollisionWorld;
-}
+struct CollisionInfo;
+} // namespace engine
 
 namespace engine::objects
 {
@@ -57,6 +58,8 @@ struct VeskMembers
   core::Frame swimToDiveKeypressDuration{0};
   core::QXRotation headRotation{};
   core::QXRotation torsoRotation{};
+  // the largest per-axis step of the underwater current this tick; cleared after use
+  core::Length underwaterCurrentStrength{0};
   // the side from which the player was hit this tick
   std::optional<core::Axis> hitDirection;
   // frame into the hit reaction, 0 to 34
@@ -104,11 +107,21 @@ public:
   [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
   [[nodiscard]] virtual CameraMode getCameraMode() const = 0;
   virtual void setCameraMode(CameraMode mode) = 0;
+  virtual void setCameraRotationAroundVeskX(core::Angle x) = 0;
   [[nodiscard]] virtual const CollisionWorld& getCollisionWorld() const = 0;
   // Runs the floor's command sequence or death entry (may be null) as the floor triggers do.
   virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;
   virtual void playSoundEffect(QX1SoundEffect effect) = 0;
   virtual void stopSoundEffect(QX1SoundEffect effect) = 0;
+
+  // the rest of the tick, owned by the player object
+  // Lets the nearby objects push or hit the player, then runs the explosion stumbling.
+  virtual void handleObjectCollisions(CollisionInfo& collisionInfo) = 0;
+  // Moves the player with the underwater current, if one pulls it this tick.
+  virtual void applyUnderwaterCurrent(CollisionInfo& collisionInfo) = 0;
+  virtual void updateWeapons() = 0;
+  // The drawn pose becomes the current one.
+  virtual void snapTransform() = 0;
 
   // water
   [[nodiscard]] virtual bool isInWaterRoom() const = 0;

@@ -1,10 +1,14 @@
 #include "veskupdate.h"
 
+#include "abstractstatehandler.h"
 #include "core/logging.h"
+#include "engine/collisioninfo.h"
 #include "engine/objects/objectstate.h"
 #include "engine/veskstateids.h"
 #include "engine/world/animation.h"
+#include "util/helpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 
@@ -255,6 +259,137 @@ void runAnimationFrameCommands(
       break;
     }
   }
+}
+
+namespace
+{
+constexpr core::Angle Deg1{0x00B60000};
+constexpr core::Angle Deg2{0x016C0000};
+constexpr core::RotationSpeed TurnDecay{0x016C0000};
+
+[[nodiscard]] CollisionInfo makeCollisionInfo(
+  VeskControl& vesk, core::Length radius, core::Length badNegative, core::Length badPositive, core::Length badCeiling)
+{
+  CollisionInfo info;
+  info.initialPosition = vesk.getState().location.position;
+  info.collisionRadius = radius;
+  info.badNegativeDistance = badNegative;
+  info.badPositiveDistance = badPositive;
+  info.badCeilingDistance = badCeiling;
+  return info;
+}
+
+[[nodiscard]] VeskStateId currentState(VeskControl& vesk)
+{
+  return static_cast<VeskStateId>(vesk.getState().currentAnimState.get());
+}
+
+// Moves the angle toward 0 by the step, or to 0 once within it; negativeFrom: below this it grows.
+void levelOut(core::Angle& a, core::Angle step, core::Angle negativeFrom)
+{
+  if(a < negativeFrom)
+    a += step;
+  else if(a > step)
+    a -= step;
+  else
+    a = core::Angle{0};
+}
+
+// Steps 5 to 13 of the per-state updates; the movement of step 6 between the animation and the collisions.
+template <typename FMove> void finishTick(VeskControl& vesk, CollisionInfo& info, core::Length floorOffset, FMove move)
+{
+  vesk.handleAnimCommands();
+  move();
+  vesk.handleObjectCollisions(info);
+  AbstractStateHandler::create(currentState(vesk), vesk)->handleCollision(info);
+  vesk.updateFloorHeight(floorOffset);
+  vesk.updateWeapons();
+  vesk.handleCommandSequence(info.mid.floor.trigger, false);
+  vesk.updateSkeletonPose();
+  vesk.snapTransform();
+}
+} // namespace
+
+void updateOnLand(VeskControl& vesk)
+{
+  auto info = makeCollisionInfo(vesk, core::Length{100}, core::Length{0}, core::Length{0}, core::Length{0});
+  info.addPolicy(CollisionInfo::PolicyFlags::EnableObjectPush);
+  info.addPolicy(CollisionInfo::PolicyFlags::EnableHitReaction);
+  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  if(vesk.getCameraMode() != CameraMode::FreeLook)
+  {
+    relaxHeadRotation(members);
+    members.torsoRotation = members.headRotation;
+  }
+  levelOut(state.rotation.z, Deg1, -Deg1);
+
+  if(members.yRotationSpeed > TurnDecay)
+    members.yRotationSpeed -= TurnDecay;
+  else if(members.yRotationSpeed < -TurnDecay)
+    members.yRotationSpeed += TurnDecay;
+  else
+    members.yRotationSpeed = core::RotationSpeed{0};
+  state.rotation.y += members.yRotationSpeed * core::Frame{1};
+
+  finishTick(vesk, info, core::Length{-381}, [] {});
+}
+
+void updateUnderwater(VeskControl& vesk)
+{
+  auto info = makeCollisionInfo(vesk, core::Length{300}, core::Length{-400}, AnyDrop, core::Length{400});
+  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  levelOut(state.rotation.z, Deg2, -Deg2);
+  state.rotation.x =
+    std::clamp(state.rotation.x, core::Angle{static_cast<int32_t>(0xB8E40000u)}, core::Angle{0x471C0000});
+  state.rotation.z =
+    std::clamp(state.rotation.z, core::Angle{static_cast<int32_t>(0xF05C0000u)}, core::Angle{0x0FA40000});
+  if(members.underwaterCurrentStrength != core::Length{0})
+    vesk.applyUnderwaterCurrent(info);
+  relaxHeadRotation(members);
+  members.torsoRotation.x = members.torsoRotation.x / 2;
+  members.torsoRotation.y = members.torsoRotation.y / 2;
+
+  finishTick(vesk, info, core::Length{0},
+    [&]()
+    {
+      const auto d = core::Length{state.fallspeed.get() / 4};
+      const auto a = util::cos(d, state.rotation.x);
+      state.location.position.x += util::sin(a, state.rotation.y);
+      state.location.position.y -= util::sin(d, state.rotation.x);
+      state.location.position.z += util::cos(a, state.rotation.y);
+    });
+}
+
+void updateOnWater(VeskControl& vesk)
+{
+  auto info = makeCollisionInfo(vesk, core::Length{100}, core::Length{-100}, AnyDrop, core::Length{100});
+  vesk.setCameraRotationAroundVeskX(core::Angle{static_cast<int32_t>(0xF05C0000u)});
+  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  levelOut(state.rotation.z, Deg2, core::Angle{0});
+  if(vesk.getCameraMode() != CameraMode::FreeLook)
+  {
+    relaxHeadRotation(members);
+    members.torsoRotation.x = core::Angle{0};
+    members.torsoRotation.y = members.torsoRotation.y / 2;
+  }
+  if(members.underwaterCurrentStrength != core::Length{0})
+    vesk.applyUnderwaterCurrent(info);
+
+  finishTick(vesk, info, core::Length{100},
+    [&]()
+    {
+      state.location.position +=
+        util::yawVector(core::Length{state.fallspeed.get() / 4}, members.movementAngle, core::Length{0});
+    });
 }
 
 void updateWaterState(VeskControl& vesk)

@@ -14,6 +14,13 @@ struct Animation;
 
 namespace engine::vesk
 {
+// The per-state part of the tick on land, under water and at the water surface: the handler's input, turning and
+// levelling out, the animation step and movement, object collisions, the handler's collision, the floor, the
+// weapons, the floor triggers, the pose.
+void updateOnLand(VeskControl& vesk);
+void updateUnderwater(VeskControl& vesk);
+void updateOnWater(VeskControl& vesk);
+
 // Switches between land, under water and the water surface when the room's water says so.
 void updateWaterState(VeskControl& vesk);
 

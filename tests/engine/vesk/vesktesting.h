@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,10 +71,12 @@ public:
   void updateSkeletonPose() override
   {
     ++poseUpdates;
+    calls.emplace_back("pose");
   }
   void handleAnimCommands() override
   {
     ++animCommandRuns;
+    calls.emplace_back("animation");
   }
   void translateLocal(const Vec& offset) override
   {
@@ -99,6 +102,26 @@ public:
   {
     cameraMode = mode;
   }
+  void setCameraRotationAroundVeskX(core::Angle x) override
+  {
+    cameraRotationX = x;
+  }
+  void handleObjectCollisions(CollisionInfo& /*collisionInfo*/) override
+  {
+    calls.emplace_back("objects");
+  }
+  void applyUnderwaterCurrent(CollisionInfo& /*collisionInfo*/) override
+  {
+    calls.emplace_back("current");
+  }
+  void updateWeapons() override
+  {
+    calls.emplace_back("weapons");
+  }
+  void snapTransform() override
+  {
+    calls.emplace_back("snap");
+  }
   [[nodiscard]] const CollisionWorld& getCollisionWorld() const override
   {
     // the probes start in the player's room at its present position
@@ -107,6 +130,7 @@ public:
   }
   void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override
   {
+    calls.emplace_back("triggers");
     commandSequences.emplace_back(floorData, fromHeavy);
   }
   void playSoundEffect(QX1SoundEffect effect) override
@@ -127,6 +151,7 @@ public:
   }
   void updateFloorHeight(core::Length offset) override
   {
+    calls.emplace_back("floor");
     floorHeightOffsets.emplace_back(offset);
   }
   void spawnSplashes(core::Length surfaceHeight) override
@@ -171,6 +196,9 @@ public:
   core::Frame frame{0};
   testsupport::testworld::ScriptedInput input;
   CameraMode cameraMode = CameraMode::Chase;
+  std::optional<core::Angle> cameraRotationX;
+  // the steps of the tick the player object owns, in order
+  std::vector<std::string> calls;
   std::vector<std::pair<AnimationId, std::optional<core::Frame>>> animations;
   int poseUpdates = 0;
   int animCommandRuns = 0;

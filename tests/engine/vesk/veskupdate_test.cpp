@@ -267,3 +267,30 @@ TEST(VeskUpdateTest, AnimationCommands)
   animation.animCommandCount = 8;
   EXPECT_THROW(runAnimationFrameCommands(vesk, animation, table, 3_frame), gsl_lite::fail_fast);
 }
+
+TEST(VeskUpdateTest, LandTickRunsItsStepsInOrder)
+{
+  auto vesk = StubVesk{{flatRoom()}, at(2560, 0, 2560)};
+  vesk.enter(VeskStateId::Stop, {{hid::Action::Forward}});
+  vesk.getState().rotation.z = 3_deg;
+  vesk.members.yRotationSpeed = core::RotationSpeed{0x3000000};
+  vesk.members.headRotation.y = 10_deg;
+  updateOnLand(vesk);
+  EXPECT_EQ(
+    vesk.calls, (std::vector<std::string>{"animation", "objects", "floor", "weapons", "triggers", "pose", "snap"}));
+  EXPECT_EQ(vesk.goal(), VeskStateId::RunForward);
+  // Stop's input ran RunForward's, which did not turn; the turn decays by 2 degrees, then turns the player
+  EXPECT_EQ(vesk.members.yRotationSpeed, core::RotationSpeed{0x3000000 - 0x16C0000});
+  EXPECT_EQ(vesk.getState().rotation.y, core::Angle{0x3000000 - 0x16C0000});
+  EXPECT_EQ(vesk.getState().rotation.z, core::Angle{(3_deg).get() - 0xB60000});
+  EXPECT_EQ(vesk.members.torsoRotation, vesk.members.headRotation);
+  EXPECT_EQ(vesk.floorHeightOffsets, std::vector{-381_len});
+  EXPECT_EQ(vesk.getState().location.position, at(2560, 0, 2560));
+
+  // small turns and rolls settle at 0
+  vesk.getState().rotation.z = core::Angle{0xB60000};
+  vesk.members.yRotationSpeed = core::RotationSpeed{-0x16C0000};
+  updateOnLand(vesk);
+  EXPECT_EQ(vesk.getState().rotation.z, 0_deg);
+  EXPECT_EQ(vesk.members.yRotationSpeed, core::RotationSpeed{0});
+}
