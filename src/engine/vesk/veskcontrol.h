@@ -131,5 +131,7 @@ public:
   virtual void updateFloorHeight(core::Length offset) = 0;
   // The splashes of falling into the water at the surface height.
   virtual void spawnSplashes(core::Length surfaceHeight) = 0;
+  // The flames of the player catching fire, attached to the player.
+  virtual void spawnFlames() = 0;
 };
 } // namespace engine::vesk

@@ -392,6 +392,52 @@ void updateOnWater(VeskControl& vesk)
     });
 }
 
+void prepareInterpolation(objects::ObjectState& state, const objects::VeskMembers& members)
+{
+  state.interpolationPosition = state.location.position;
+  state.interpolationRotation = state.rotation;
+  switch(members.underwaterState)
+  {
+  case objects::UnderwaterState::Diving:
+  {
+    const auto d = core::Length{state.fallspeed.get() / 4};
+    const auto a = util::cos(d, state.rotation.x);
+    state.interpolationPosition.x += util::sin(a, state.rotation.y);
+    state.interpolationPosition.y -= util::sin(d, state.rotation.x);
+    state.interpolationPosition.z += util::cos(a, state.rotation.y);
+    break;
+  }
+  case objects::UnderwaterState::Swimming:
+    state.interpolationPosition +=
+      util::yawVector(core::Length{state.fallspeed.get() / 4}, members.movementAngle, core::Length{0});
+    break;
+  case objects::UnderwaterState::OnLand:
+    if(state.speed != core::Speed{0})
+      state.interpolationPosition +=
+        util::yawVector(core::Length{state.speed.get()}, members.movementAngle, core::Length{0});
+    if(state.falling && state.fallspeed != core::Speed{0})
+      state.interpolationPosition.y += core::Length{state.fallspeed.get()};
+    state.interpolationRotation.y += members.yRotationSpeed * core::Frame{1};
+    break;
+  }
+}
+
+void burnIfAlive(VeskControl& vesk)
+{
+  auto& state = vesk.getState();
+  if(state.health <= core::Health{0})
+    return;
+  auto location = state.location;
+  const auto sector = location.resolveSector();
+  auto deep = location.position;
+  deep.y = core::Length{32000};
+  if(state.floor != vesk.getCollisionWorld().getFloorHeight(sector, deep).height)
+    return;
+  state.health = objects::ObjectState::InstantDeath;
+  state.isHit = true;
+  vesk.spawnFlames();
+}
+
 void updateWaterState(VeskControl& vesk)
 {
   const bool water = vesk.isInWaterRoom();

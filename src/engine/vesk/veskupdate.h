@@ -24,6 +24,14 @@ void updateOnWater(VeskControl& vesk);
 // Switches between land, under water and the water surface when the room's water says so.
 void updateWaterState(VeskControl& vesk);
 
+// The pose after one more tick at the present speeds: swimming along the pitch under water, along the movement
+// angle at the surface, and on land by speed, fall speed while falling and the turn speed.
+void prepareInterpolation(objects::ObjectState& state, const objects::VeskMembers& members);
+
+// Sets a living player on fire when it stands on the lowest floor under it (not in the air, not on an object's
+// floor): instant death and flames.
+void burnIfAlive(VeskControl& vesk);
+
 // The command list of an animation that has run to its end: 1 moves the player, 2 makes it jump (vertical speed
 // from fallSpeedOverride when set, else the operand), 3 frees the hands. The list must lie in the command table.
 void runAnimationEndCommands(VeskControl& vesk, const world::Animation& animation, std::span<const int16_t> table);

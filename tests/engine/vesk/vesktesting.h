@@ -158,6 +158,10 @@ public:
   {
     splashes.emplace_back(surfaceHeight);
   }
+  void spawnFlames() override
+  {
+    ++flameSpawns;
+  }
 
   // Sets the state pair and the input of the tick.
   void enter(VeskStateId id, const testsupport::testworld::InputTick& tick = {})
@@ -211,6 +215,7 @@ public:
   std::optional<core::Length> waterSurface;
   std::vector<core::Length> floorHeightOffsets;
   std::vector<core::Length> splashes;
+  int flameSpawns = 0;
 
 private:
   std::unique_ptr<audio::SoundEngine> m_soundEngine = makeSoundEngine();

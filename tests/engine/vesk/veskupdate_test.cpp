@@ -294,3 +294,47 @@ TEST(VeskUpdateTest, LandTickRunsItsStepsInOrder)
   EXPECT_EQ(vesk.getState().rotation.z, 0_deg);
   EXPECT_EQ(vesk.members.yRotationSpeed, core::RotationSpeed{0});
 }
+
+TEST(VeskUpdateTest, InterpolationPose)
+{
+  auto vesk = inRoom();
+  auto& state = vesk.getState();
+  state.speed = core::Speed{40};
+  state.fallspeed = core::Speed{80};
+  vesk.members.movementAngle = core::Angle{0x40000000};
+  vesk.members.yRotationSpeed = core::RotationSpeed{0x100000};
+
+  prepareInterpolation(state, vesk.members);
+  EXPECT_EQ(state.interpolationPosition, at(2560 + 40, 1000, 2560));
+  EXPECT_EQ(state.interpolationRotation.y, core::Angle{0x100000});
+
+  state.falling = true;
+  prepareInterpolation(state, vesk.members);
+  EXPECT_EQ(state.interpolationPosition, at(2560 + 40, 1080, 2560));
+
+  vesk.members.underwaterState = UnderwaterState::Swimming;
+  prepareInterpolation(state, vesk.members);
+  EXPECT_EQ(state.interpolationPosition, at(2560 + 20, 1000, 2560));
+  EXPECT_EQ(state.interpolationRotation, state.rotation);
+
+  vesk.members.underwaterState = UnderwaterState::Diving;
+  state.rotation.y = 0_deg;
+  prepareInterpolation(state, vesk.members);
+  EXPECT_EQ(state.interpolationPosition, at(2560, 1000, 2560 + 20));
+  EXPECT_EQ(state.interpolationRotation, state.rotation);
+}
+
+TEST(VeskUpdateTest, BurningNeedsTheLowestFloor)
+{
+  for(const auto& [storedFloor, health, burns] : {std::tuple{0, 1000, true}, {-100, 1000, false}, {0, 0, false}})
+  {
+    SCOPED_TRACE(::testing::Message() << storedFloor << ", " << health);
+    auto vesk = StubVesk{{flatRoom()}, at(2560, 0, 2560)};
+    vesk.getState().floor = core::Length{storedFloor};
+    vesk.getState().health = core::Health{health};
+    burnIfAlive(vesk);
+    EXPECT_EQ(vesk.getState().health, burns ? objects::ObjectState::InstantDeath : core::Health{health});
+    EXPECT_EQ(vesk.getState().isHit, burns);
+    EXPECT_EQ(vesk.flameSpawns, burns ? 1 : 0);
+  }
+}
