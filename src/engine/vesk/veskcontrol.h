@@ -7,6 +7,7 @@
 #include "engine/animationids.h"
 #include "engine/cameracontroller.h"
 #include "engine/floordata/floordata.h"
+#include "engine/items_qx1.h"
 #include "engine/objects/handstatus.h"
 #include "engine/soundeffects_qx1.h"
 #include "engine/world/heightqueries.h"
@@ -23,6 +24,7 @@ namespace engine
 {
 class CollisionWorld;
 struct CollisionInfo;
+class Player;
 } // namespace engine
 
 namespace engine::objects
@@ -113,6 +115,11 @@ public:
   virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;
   virtual void playSoundEffect(QX1SoundEffect effect) = 0;
   virtual void stopSoundEffect(QX1SoundEffect effect) = 0;
+
+  // Uses the inventory item as the player would from the inventory; true when it was used.
+  virtual bool useItem(QX1ItemId item) = 0;
+  // The world's player record; it must exist.
+  [[nodiscard]] virtual Player& getPlayerRecord() = 0;
 
   // the rest of the tick, owned by the player object
   // Lets the nearby objects push or hit the player, then runs the explosion stumbling.

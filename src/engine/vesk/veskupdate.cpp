@@ -4,13 +4,16 @@
 #include "core/logging.h"
 #include "engine/collisioninfo.h"
 #include "engine/objects/objectstate.h"
+#include "engine/player.h"
 #include "engine/veskstateids.h"
 #include "engine/world/animation.h"
+#include "hid/inputhandler.h"
 #include "util/helpers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
+#include <utility>
 
 namespace engine::vesk
 {
@@ -436,6 +439,32 @@ void burnIfAlive(VeskControl& vesk)
   state.health = objects::ObjectState::InstantDeath;
   state.isHit = true;
   vesk.spawnFlames();
+}
+
+void applyHotKeys(VeskControl& vesk)
+{
+  static constexpr std::pair<hid::Action, QX1ItemId> hotKeys[] = {
+    {hid::Action::DrawPistols, QX1ItemId::Pistols},
+    {hid::Action::DrawShotgun, QX1ItemId::Shotgun},
+    {hid::Action::DrawUzis, QX1ItemId::Uzis},
+    {hid::Action::DrawMagnums, QX1ItemId::Magnums},
+    {hid::Action::ConsumeSmallMedipack, QX1ItemId::SmallMedipack},
+    {hid::Action::ConsumeLargeMedipack, QX1ItemId::LargeMedipack},
+  };
+  const auto& input = vesk.getInputHandler();
+  for(const auto& [action, item] : hotKeys)
+  {
+    if(!input.hasDebouncedAction(action))
+      continue;
+    if(vesk.useItem(item))
+    {
+      if(item == QX1ItemId::SmallMedipack)
+        ++vesk.getPlayerRecord().smallMedipacks;
+      else if(item == QX1ItemId::LargeMedipack)
+        ++vesk.getPlayerRecord().largeMedipacks;
+    }
+    return;
+  }
 }
 
 void updateWaterState(VeskControl& vesk)

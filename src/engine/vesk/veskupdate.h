@@ -21,6 +21,10 @@ void updateOnLand(VeskControl& vesk);
 void updateUnderwater(VeskControl& vesk);
 void updateOnWater(VeskControl& vesk);
 
+// The first item hot key pressed this tick (pistols, shotgun, uzis, magnums, small and large medi pack) uses its
+// item; a used medi pack is counted in the player record's statistics.
+void applyHotKeys(VeskControl& vesk);
+
 // Switches between land, under water and the water surface when the room's water says so.
 void updateWaterState(VeskControl& vesk);
 

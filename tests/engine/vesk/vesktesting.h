@@ -5,6 +5,7 @@
 #include "audio/soundengine.h"
 #include "engine/collisiontesting.h"
 #include "engine/objects/objectstate.h"
+#include "engine/player.h"
 #include "engine/vesk/abstractstatehandler.h"
 #include "engine/vesk/veskcontrol.h"
 #include "support/testworld/scriptedinput.h"
@@ -158,6 +159,15 @@ public:
   {
     splashes.emplace_back(surfaceHeight);
   }
+  bool useItem(QX1ItemId item) override
+  {
+    usedItems.emplace_back(item);
+    return true;
+  }
+  [[nodiscard]] Player& getPlayerRecord() override
+  {
+    return playerRecord;
+  }
   void spawnFlames() override
   {
     ++flameSpawns;
@@ -216,6 +226,8 @@ public:
   std::vector<core::Length> floorHeightOffsets;
   std::vector<core::Length> splashes;
   int flameSpawns = 0;
+  std::vector<QX1ItemId> usedItems;
+  Player playerRecord;
 
 private:
   std::unique_ptr<audio::SoundEngine> m_soundEngine = makeSoundEngine();

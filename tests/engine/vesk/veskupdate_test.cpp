@@ -338,3 +338,35 @@ TEST(VeskUpdateTest, BurningNeedsTheLowestFloor)
     EXPECT_EQ(vesk.flameSpawns, burns ? 1 : 0);
   }
 }
+
+TEST(VeskUpdateTest, OnlyTheFirstHotKeyIsUsed)
+{
+  using hid::Action;
+  struct Case
+  {
+    std::vector<Action> held;
+    std::vector<QX1ItemId> used;
+    uint64_t small, large;
+  };
+  const Case cases[] = {
+    {{Action::DrawMagnums, Action::DrawShotgun}, {QX1ItemId::Shotgun}, 0, 0},
+    {{Action::ConsumeLargeMedipack, Action::DrawUzis}, {QX1ItemId::Uzis}, 0, 0},
+    {{Action::ConsumeLargeMedipack, Action::ConsumeSmallMedipack}, {QX1ItemId::SmallMedipack}, 1, 0},
+    {{Action::ConsumeLargeMedipack}, {QX1ItemId::LargeMedipack}, 0, 1},
+    {{}, {}, 0, 0},
+  };
+  for(const auto& c : cases)
+  {
+    auto vesk = inRoom();
+    vesk.input.apply({c.held});
+    applyHotKeys(vesk);
+    EXPECT_EQ(vesk.usedItems, c.used);
+    EXPECT_EQ(vesk.playerRecord.smallMedipacks, c.small);
+    EXPECT_EQ(vesk.playerRecord.largeMedipacks, c.large);
+
+    // held on: not pressed again
+    vesk.input.apply({c.held});
+    applyHotKeys(vesk);
+    EXPECT_EQ(vesk.usedItems, c.used);
+  }
+}
