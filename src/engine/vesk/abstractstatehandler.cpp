@@ -298,25 +298,27 @@ bool AbstractStateHandler::tryClimb(CollisionInfo& collisionInfo)
            collisionInfo.frontRight.floor.height >= collisionInfo.frontRight.ceiling.height;
   };
   auto& position = state().location.position;
-  if(f >= core::Length{-640} && f <= core::Length{-384})
+  // onto a step of two or three clicks, leaving the feet rise above the edge
+  const auto climb = [&](AnimationId animation, core::Length rise)
   {
     if(!ceilingsClear())
       return false;
-    setAnimation(AnimationId::CLIMB_2CLICK);
+    setAnimation(animation);
     setGoalAnimState(VeskStateId::Stop);
     setCurrentAnimState(VeskStateId::Climbing);
-    position.y += f + core::Length{512};
+    position.y += f + rise;
     setHandStatus(HandStatus::Grabbing);
+    return true;
+  };
+  if(f >= core::Length{-640} && f <= core::Length{-384})
+  {
+    if(!climb(AnimationId::CLIMB_2CLICK, core::Length{512}))
+      return false;
   }
   else if(f >= core::Length{-896} && f <= core::Length{-641})
   {
-    if(!ceilingsClear())
+    if(!climb(AnimationId::CLIMB_3CLICK, core::Length{768}))
       return false;
-    setGoalAnimState(VeskStateId::Stop);
-    setAnimation(AnimationId::CLIMB_3CLICK);
-    setCurrentAnimState(VeskStateId::Climbing);
-    position.y += f + core::Length{768};
-    setHandStatus(HandStatus::Grabbing);
   }
   else if(f >= core::Length{-1920} && f <= core::Length{-897})
   {
@@ -395,12 +397,24 @@ bool AbstractStateHandler::applyLandingDamage()
 
 void AbstractStateHandler::reactToJumpCollision(CollisionInfo& collisionInfo)
 {
+  reactToAirborneCollision(collisionInfo, true);
+}
+
+void AbstractStateHandler::reactToFallCollision(CollisionInfo& collisionInfo)
+{
+  reactToAirborneCollision(collisionInfo, false);
+}
+
+void AbstractStateHandler::reactToAirborneCollision(CollisionInfo& collisionInfo, bool jumping)
+{
   applyShift(collisionInfo);
   auto& s = state();
   switch(collisionInfo.collisionType)
   {
   case CollisionType::Front:
   case CollisionType::TopFront:
+    if(!jumping)
+      break;
     s.speed = s.speed / 4;
     setMovementAngle(getMovementAngle() - Deg180);
     setAnimation(AnimationId::SMASH_JUMP, m_vesk.getFirstFrame(AnimationId::SMASH_JUMP) + core::Frame{1});
@@ -420,42 +434,13 @@ void AbstractStateHandler::reactToJumpCollision(CollisionInfo& collisionInfo)
       s.fallspeed = core::Speed{1};
     break;
   case CollisionType::Clamp:
-    s.location.position += util::yawVector(core::Length{100}, collisionInfo.facingAngle, core::Length{0});
+    s.location.position +=
+      util::yawVector(core::Length{100}, jumping ? collisionInfo.facingAngle : s.rotation.y, core::Length{0});
     s.speed = core::Speed{0};
     collisionInfo.mid.floor.height = core::Length{0};
-    if(s.fallspeed <= core::Speed{0})
+    if(jumping ? s.fallspeed <= core::Speed{0} : s.fallspeed < core::Speed{0})
       s.fallspeed = core::Speed{16};
     break;
-  case CollisionType::None:
-    break;
-  }
-}
-
-void AbstractStateHandler::reactToFallCollision(CollisionInfo& collisionInfo)
-{
-  applyShift(collisionInfo);
-  auto& s = state();
-  switch(collisionInfo.collisionType)
-  {
-  case CollisionType::Left:
-    s.rotation.y += Deg5;
-    break;
-  case CollisionType::Right:
-    s.rotation.y -= Deg5;
-    break;
-  case CollisionType::Top:
-    if(s.fallspeed <= core::Speed{0})
-      s.fallspeed = core::Speed{1};
-    break;
-  case CollisionType::Clamp:
-    s.location.position += util::yawVector(core::Length{100}, s.rotation.y, core::Length{0});
-    s.speed = core::Speed{0};
-    collisionInfo.mid.floor.height = core::Length{0};
-    if(s.fallspeed < core::Speed{0})
-      s.fallspeed = core::Speed{16};
-    break;
-  case CollisionType::Front:
-  case CollisionType::TopFront:
   case CollisionType::None:
     break;
   }

@@ -141,6 +141,8 @@ protected:
   void startRoll();
   // Forward (animation FREE_FALL_FORWARD, JumpForward) or backward (FREE_FALL_BACK, FallBackward) fall.
   void startFall(bool forward);
+  // The bounces of jumps (a head-on wall smashes the jump) and of falls (it only shifts).
+  void reactToAirborneCollision(CollisionInfo& collisionInfo, bool jumping);
   // Hanging on an edge along the axis once the tests of a grab passed.
   [[nodiscard]] bool passesGrabTests(const CollisionInfo& collisionInfo, core::Length& edgeDistance) const;
 
