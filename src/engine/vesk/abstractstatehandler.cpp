@@ -298,7 +298,7 @@ bool AbstractStateHandler::tryClimb(CollisionInfo& collisionInfo)
            collisionInfo.frontRight.floor.height >= collisionInfo.frontRight.ceiling.height;
   };
   auto& position = state().location.position;
-  // onto a step of two or three clicks, leaving the feet rise above the edge
+  // onto a step of two or three clicks; the rise puts the feet at the animation's start height
   const auto climb = [&](AnimationId animation, core::Length rise)
   {
     if(!ceilingsClear())

@@ -135,6 +135,14 @@ protected:
   // the fall cleared, the probe, and movementAngle := facingAngle.
   void probeGround(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badPositive, GroundFlags flags,
     bool clearsFall, core::Length badNegative = core::Length{-384});
+  // A dead player's goal is Stop, and its input does nothing more: true then.
+  bool isDeadStopping()
+  {
+    if(state().health > core::Health{0})
+      return false;
+    setGoalAnimState(VeskStateId::Stop);
+    return true;
+  }
   // xMovement turns left or right up to the limit.
   void turnByInput(core::RotationSpeed limit);
   // ROLL_BEGIN two frames in, straight into RollForward with the goal Stop.

@@ -12,11 +12,8 @@ public:
 
   void handleInput(CollisionInfo& /*collisionInfo*/) override
   {
-    if(state().health <= core::Health{0})
-    {
-      setGoalAnimState(VeskStateId::Stop);
+    if(isDeadStopping())
       return;
-    }
     turnByInput(WalkTurnLimit);
     if(input().zMovement.current == hid::AxisMovement::Positive)
       setGoalAnimState(hasAction(hid::Action::Walk) ? VeskStateId::WalkForward : VeskStateId::RunForward);

@@ -12,11 +12,8 @@ public:
 
   void handleInput(CollisionInfo& /*collisionInfo*/) override
   {
-    if(state().health <= core::Health{0})
-    {
-      setGoalAnimState(VeskStateId::Stop);
+    if(isDeadStopping())
       return;
-    }
     setGoalAnimState(input().zMovement.current == hid::AxisMovement::Negative && hasAction(hid::Action::Walk)
                        ? VeskStateId::WalkBackward
                        : VeskStateId::Stop);

@@ -13,11 +13,8 @@ public:
   // The turn takes its direction from the present turn, not from the key held.
   void handleInput(CollisionInfo& /*collisionInfo*/) override
   {
-    if(state().health <= core::Health{0})
-    {
-      setGoalAnimState(VeskStateId::Stop);
+    if(isDeadStopping())
       return;
-    }
     constexpr core::RotationSpeed Fast{0x5B00000};
     if(getYRotationSpeed() >= core::RotationSpeed{0})
     {

@@ -18,11 +18,8 @@ public:
 
   void handleInput(CollisionInfo& /*collisionInfo*/) override
   {
-    if(state().health <= core::Health{0})
-    {
-      setGoalAnimState(VeskStateId::Stop);
+    if(isDeadStopping())
       return;
-    }
     if(input().stepMovement.current != m_stepDirection)
       setGoalAnimState(VeskStateId::Stop);
     turnByInput(WalkTurnLimit);

@@ -28,11 +28,8 @@ protected:
   // One frame of the slow turn: turnRight for state 6, else state 7's mirror.
   void handleTurnInput(bool turnRight)
   {
-    if(state().health <= core::Health{0})
-    {
-      setGoalAnimState(VeskStateId::Stop);
+    if(isDeadStopping())
       return;
-    }
     constexpr core::RotationSpeed Walking{0x2D80000};
     if(turnRight)
       addYRotationSpeed(core::RotationSpeed{0x7FFF0000});
