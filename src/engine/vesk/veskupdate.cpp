@@ -3,10 +3,14 @@
 #include "abstractstatehandler.h"
 #include "core/logging.h"
 #include "engine/collisioninfo.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/object.h"
 #include "engine/objects/objectstate.h"
 #include "engine/player.h"
 #include "engine/veskstateids.h"
 #include "engine/world/animation.h"
+#include "engine/world/portal.h"
+#include "engine/world/room.h"
 #include "hid/inputhandler.h"
 #include "util/helpers.h"
 
@@ -439,6 +443,44 @@ void burnIfAlive(VeskControl& vesk)
   state.health = objects::ObjectState::InstantDeath;
   state.isHit = true;
   vesk.spawnFlames();
+}
+
+void handleObjectCollisions(VeskControl& vesk, const ObjectManager& objectManager, CollisionInfo& collisionInfo)
+{
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  state.isHit = false;
+  members.hitDirection.reset();
+  if(state.health <= core::Health{0})
+    return;
+
+  const auto& room = *state.location.room;
+  const auto isNearRoom = [&room](const world::Room* other)
+  {
+    return other == &room || std::any_of(room.portals.begin(), room.portals.end(),
+                               [other](const world::Portal& portal) { return portal.adjoiningRoom.get() == other; });
+  };
+  constexpr core::Length Reach{4096};
+  const auto& position = state.location.position;
+  const auto collide = [&](objects::Object& object)
+  {
+    const auto& other = object.m_state;
+    if(!other.collidable || other.triggerState == objects::TriggerState::Invisible ||
+       !isNearRoom(other.location.room.get()))
+      return;
+    const auto d = other.location.position - position;
+    if(qs::abs(d.x) < Reach && qs::abs(d.y) < Reach && qs::abs(d.z) < Reach)
+      object.collide(collisionInfo);
+  };
+  for(const auto& [id, object] : objectManager.getObjects())
+    collide(*object);
+  for(const auto& object : objectManager.getDynamicObjects())
+    collide(*object);
+
+  if(members.explosionStumblingDuration != core::Frame{0})
+    updateExplosionStumbling(vesk);
+  if(!members.hitDirection.has_value())
+    members.hitFrame = core::Frame{0};
 }
 
 void applyHotKeys(VeskControl& vesk)

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <span>
 
+namespace engine
+{
+class ObjectManager;
+}
+
 namespace engine::world
 {
 struct Animation;
@@ -20,6 +25,12 @@ namespace engine::vesk
 void updateOnLand(VeskControl& vesk);
 void updateUnderwater(VeskControl& vesk);
 void updateOnWater(VeskControl& vesk);
+
+// The object collisions of the tick: clears the hit, then, while the player lives, lets every collidable, visible
+// object within 4096 on each axis in the player's room or a room next to it through a portal collide (objects by
+// id, then the ones created during play); then the explosion stumbling, and the hit frame restarts after a tick
+// without a hit.
+void handleObjectCollisions(VeskControl& vesk, const ObjectManager& objectManager, CollisionInfo& collisionInfo);
 
 // The first item hot key pressed this tick (pistols, shotgun, uzis, magnums, small and large medi pack) uses its
 // item; a used medi pack is counted in the player record's statistics.

@@ -1,5 +1,7 @@
+#include "engine/objectmanager.h"
 #include "engine/vesk/veskupdate.h"
 #include "engine/world/animation.h"
+#include "support/testworld/objectworld.h"
 #include "vesktesting.h"
 
 #include <cmath>
@@ -369,4 +371,66 @@ TEST(VeskUpdateTest, OnlyTheFirstHotKeyIsUsed)
     applyHotKeys(vesk);
     EXPECT_EQ(vesk.usedItems, c.used);
   }
+}
+
+namespace
+{
+// Counts the collisions the player's tick asks of it.
+class Bumper final : public testsupport::testworld::TestObject
+{
+public:
+  using TestObject::TestObject;
+
+  void collide(CollisionInfo& /*collisionInfo*/) override
+  {
+    ++collisions;
+  }
+
+  int collisions = 0;
+};
+} // namespace
+
+TEST(VeskUpdateTest, NearbyObjectsCollide)
+{
+  // Room 1 lies far off, with no portal to room 0.
+  auto vesk = StubVesk{{flatRoom(), world::testing::roomRecord(20480, 0, 3, 3)}, at(2560, 0, 2560)};
+  testsupport::testworld::ObjectTestWorld objectWorld{{flatRoom()}, false};
+  auto& manager = objectWorld.objectManager;
+  const auto add = [&](std::size_t room, const Vec& position)
+  {
+    auto bumper = std::make_shared<Bumper>(
+      gsl_lite::not_null<objects::ObjectWorld*>{&objectWorld}, Location{&vesk.probe.world.rooms.at(room), position});
+    manager.registerObject(ObjectManager::ObjectPtr{bumper});
+    return bumper;
+  };
+  const auto near = add(0, at(2560 + 4095, -4095, 2560 - 4095));
+  const auto far = add(0, at(2560 + 4096, 0, 2560));
+  const auto invisible = add(0, at(2560, 0, 2560));
+  invisible->m_state.triggerState = objects::TriggerState::Invisible;
+  const auto passive = add(0, at(2560, 0, 2560));
+  passive->m_state.collidable = false;
+  const auto elsewhere = add(1, at(2560, 0, 2560));
+  const auto created = std::make_shared<Bumper>(gsl_lite::not_null<objects::ObjectWorld*>{&objectWorld},
+    Location{&vesk.probe.world.rooms.at(0), at(2560, 0, 2560)});
+  manager.registerDynamicObject(ObjectManager::ObjectPtr{created});
+
+  vesk.getState().isHit = true;
+  vesk.members.hitDirection = core::Axis::PosX;
+  vesk.members.hitFrame = 7_frame;
+  auto info = vesk.landCollisionInfo();
+  handleObjectCollisions(vesk, manager, info);
+  EXPECT_EQ(near->collisions, 1);
+  EXPECT_EQ(far->collisions, 0);
+  EXPECT_EQ(invisible->collisions, 0);
+  EXPECT_EQ(passive->collisions, 0);
+  EXPECT_EQ(elsewhere->collisions, 0);
+  EXPECT_EQ(created->collisions, 1);
+  EXPECT_FALSE(vesk.getState().isHit);
+  EXPECT_FALSE(vesk.members.hitDirection.has_value());
+  EXPECT_EQ(vesk.members.hitFrame, 0_frame);
+
+  // a dead player collides with nothing
+  vesk.getState().health = core::Health{0};
+  handleObjectCollisions(vesk, manager, info);
+  EXPECT_EQ(near->collisions, 1);
 }
