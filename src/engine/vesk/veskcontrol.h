@@ -122,6 +122,10 @@ public:
   [[nodiscard]] virtual Player& getPlayerRecord() = 0;
 
   // the rest of the tick, owned by the player object
+  // One step of the cheat input sequence.
+  virtual void updateCheatSequence() = 0;
+  // The bubbles rising from the player, when the gameplay option asks for them.
+  virtual void emitBubbles() = 0;
   // Lets the nearby objects push or hit the player, then runs the explosion stumbling.
   virtual void handleObjectCollisions(CollisionInfo& collisionInfo) = 0;
   // Moves the player with the underwater current, if one pulls it this tick.

@@ -317,6 +317,27 @@ template <typename FMove> void finishTick(VeskControl& vesk, CollisionInfo& info
 }
 } // namespace
 
+void updateVesk(VeskControl& vesk)
+{
+  vesk.updateCheatSequence();
+  applyHotKeys(vesk);
+  updateWaterState(vesk);
+  vesk.emitBubbles();
+  updateAir(vesk);
+  switch(vesk.getMembers().underwaterState)
+  {
+  case objects::UnderwaterState::OnLand:
+    updateOnLand(vesk);
+    break;
+  case objects::UnderwaterState::Diving:
+    updateUnderwater(vesk);
+    break;
+  case objects::UnderwaterState::Swimming:
+    updateOnWater(vesk);
+    break;
+  }
+}
+
 void updateOnLand(VeskControl& vesk)
 {
   auto info = makeCollisionInfo(vesk, core::Length{100}, core::Length{0}, core::Length{0}, core::Length{0});

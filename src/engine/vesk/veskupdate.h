@@ -19,6 +19,10 @@ struct Animation;
 
 namespace engine::vesk
 {
+// One logic tick of the player: the cheat sequence, the item hot keys, the water transitions, the bubbles, breath,
+// and the per-state part for land, under water or the surface.
+void updateVesk(VeskControl& vesk);
+
 // The per-state part of the tick on land, under water and at the water surface: the handler's input, turning and
 // levelling out, the animation step and movement, object collisions, the handler's collision, the floor, the
 // weapons, the floor triggers, the pose.

@@ -161,12 +161,21 @@ public:
   }
   bool useItem(QX1ItemId item) override
   {
+    calls.emplace_back("use item");
     usedItems.emplace_back(item);
     return true;
   }
   [[nodiscard]] Player& getPlayerRecord() override
   {
     return playerRecord;
+  }
+  void updateCheatSequence() override
+  {
+    calls.emplace_back("cheat");
+  }
+  void emitBubbles() override
+  {
+    calls.emplace_back("bubbles");
   }
   void spawnFlames() override
   {

@@ -270,6 +270,18 @@ TEST(VeskUpdateTest, AnimationCommands)
   EXPECT_THROW(runAnimationFrameCommands(vesk, animation, table, 3_frame), gsl_lite::fail_fast);
 }
 
+TEST(VeskUpdateTest, TickOrder)
+{
+  auto vesk = StubVesk{{flatRoom()}, at(2560, 0, 2560)};
+  vesk.enter(VeskStateId::Stop, {{hid::Action::ConsumeSmallMedipack}});
+  vesk.members.air = 5_frame;
+  updateVesk(vesk);
+  EXPECT_EQ(vesk.calls,
+    (std::vector<std::string>{
+      "cheat", "use item", "bubbles", "animation", "objects", "floor", "weapons", "triggers", "pose", "snap"}));
+  EXPECT_EQ(vesk.members.air, 1800_frame);
+}
+
 TEST(VeskUpdateTest, LandTickRunsItsStepsInOrder)
 {
   auto vesk = StubVesk{{flatRoom()}, at(2560, 0, 2560)};
