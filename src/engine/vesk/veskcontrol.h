@@ -128,8 +128,9 @@ public:
   virtual void emitBubbles() = 0;
   // Lets the nearby objects push or hit the player, then runs the explosion stumbling.
   virtual void handleObjectCollisions(CollisionInfo& collisionInfo) = 0;
-  // Moves the player with the underwater current, if one pulls it this tick.
-  virtual void applyUnderwaterCurrent(CollisionInfo& collisionInfo) = 0;
+  // The point the underwater route steers for from the player's box; none without a box under the player or a
+  // route target.
+  [[nodiscard]] virtual std::optional<core::GenericVec<core::Length>> findUnderwaterCurrentTarget() = 0;
   virtual void updateWeapons() = 0;
   // The drawn pose becomes the current one.
   virtual void snapTransform() = 0;

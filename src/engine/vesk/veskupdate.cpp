@@ -378,7 +378,7 @@ void updateUnderwater(VeskControl& vesk)
   state.rotation.z =
     std::clamp(state.rotation.z, core::Angle{static_cast<int32_t>(0xF05C0000u)}, core::Angle{0x0FA40000});
   if(members.underwaterCurrentStrength != core::Length{0})
-    vesk.applyUnderwaterCurrent(info);
+    applyUnderwaterCurrent(vesk, info);
   relaxHeadRotation(members);
   members.torsoRotation.x = members.torsoRotation.x / 2;
   members.torsoRotation.y = members.torsoRotation.y / 2;
@@ -410,7 +410,7 @@ void updateOnWater(VeskControl& vesk)
     members.torsoRotation.y = members.torsoRotation.y / 2;
   }
   if(members.underwaterCurrentStrength != core::Length{0})
-    vesk.applyUnderwaterCurrent(info);
+    applyUnderwaterCurrent(vesk, info);
 
   finishTick(vesk, info, core::Length{100},
     [&]()
@@ -502,6 +502,68 @@ void handleObjectCollisions(VeskControl& vesk, const ObjectManager& objectManage
     updateExplosionStumbling(vesk);
   if(!members.hitDirection.has_value())
     members.hitFrame = core::Frame{0};
+}
+
+void applyUnderwaterCurrent(VeskControl& vesk, CollisionInfo& collisionInfo)
+{
+  const auto target = vesk.findUnderwaterCurrentTarget();
+  if(!target.has_value())
+    return;
+
+  auto& state = vesk.getState();
+  auto& members = vesk.getMembers();
+  auto& position = state.location.position;
+  const auto s = members.underwaterCurrentStrength;
+  const auto pull = [s](core::Length& c, core::Length to)
+  {
+    c += std::clamp(to - c, -s, s);
+  };
+  pull(position.x, target->x);
+  pull(position.y, target->y);
+  pull(position.z, target->z);
+  members.underwaterCurrentStrength = core::Length{0};
+
+  collisionInfo.facingAngle =
+    core::angleFromAtan(position.x - collisionInfo.initialPosition.x, position.z - collisionInfo.initialPosition.z);
+  collisionInfo.probeHeights(
+    {position.x, position.y + core::Length{200}, position.z}, vesk.getCollisionWorld(), core::Length{400});
+
+  constexpr core::Angle Deg35{0x18E30000};
+  constexpr core::Angle Deg5{0x038E0000};
+  auto& rotation = state.rotation;
+  switch(collisionInfo.collisionType)
+  {
+  case CollisionInfo::CollisionType::Front:
+    if(rotation.x > Deg35)
+      rotation.x += Deg2;
+    else if(rotation.x < -Deg35)
+      rotation.x -= Deg2;
+    break;
+  case CollisionInfo::CollisionType::Left:
+    rotation.y += Deg5;
+    break;
+  case CollisionInfo::CollisionType::Right:
+    rotation.y -= Deg5;
+    break;
+  case CollisionInfo::CollisionType::Top:
+    rotation.x -= Deg2;
+    break;
+  case CollisionInfo::CollisionType::TopFront:
+    state.fallspeed = core::Speed{0};
+    break;
+  case CollisionInfo::CollisionType::None:
+  case CollisionInfo::CollisionType::Clamp:
+    break;
+  }
+
+  if(collisionInfo.mid.floor.height < core::Length{0})
+  {
+    position.y += collisionInfo.mid.floor.height;
+    rotation.x += Deg2;
+  }
+  position += collisionInfo.shift;
+  collisionInfo.shift = {};
+  collisionInfo.initialPosition = position;
 }
 
 void applyHotKeys(VeskControl& vesk)

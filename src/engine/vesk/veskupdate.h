@@ -36,6 +36,11 @@ void updateOnWater(VeskControl& vesk);
 // without a hit.
 void handleObjectCollisions(VeskControl& vesk, const ObjectManager& objectManager, CollisionInfo& collisionInfo);
 
+// Pulls the player toward the underwater route's target by at most the current's strength per axis, then probes
+// and reacts like a swimmer: pitching away from walls and ceilings, turning away from sides, rising off floors.
+// The strength is used up.
+void applyUnderwaterCurrent(VeskControl& vesk, CollisionInfo& collisionInfo);
+
 // The first item hot key pressed this tick (pistols, shotgun, uzis, magnums, small and large medi pack) uses its
 // item; a used medi pack is counted in the player record's statistics.
 void applyHotKeys(VeskControl& vesk);

@@ -111,9 +111,10 @@ public:
   {
     calls.emplace_back("objects");
   }
-  void applyUnderwaterCurrent(CollisionInfo& /*collisionInfo*/) override
+  [[nodiscard]] std::optional<Vec> findUnderwaterCurrentTarget() override
   {
     calls.emplace_back("current");
+    return currentTarget;
   }
   void updateWeapons() override
   {
@@ -220,6 +221,7 @@ public:
   testsupport::testworld::ScriptedInput input;
   CameraMode cameraMode = CameraMode::Chase;
   std::optional<core::Angle> cameraRotationX;
+  std::optional<Vec> currentTarget;
   // the steps of the tick the player object owns, in order
   std::vector<std::string> calls;
   std::vector<std::pair<AnimationId, std::optional<core::Frame>>> animations;

@@ -276,9 +276,8 @@ TEST(VeskUpdateTest, TickOrder)
   vesk.enter(VeskStateId::Stop, {{hid::Action::ConsumeSmallMedipack}});
   vesk.members.air = 5_frame;
   updateVesk(vesk);
-  EXPECT_EQ(vesk.calls,
-    (std::vector<std::string>{
-      "cheat", "use item", "bubbles", "animation", "objects", "floor", "weapons", "triggers", "pose", "snap"}));
+  EXPECT_EQ(vesk.calls, (std::vector<std::string>{"cheat", "use item", "bubbles", "animation", "objects", "floor",
+                          "weapons", "triggers", "pose", "snap"}));
   EXPECT_EQ(vesk.members.air, 1800_frame);
 }
 
@@ -445,4 +444,54 @@ TEST(VeskUpdateTest, NearbyObjectsCollide)
   vesk.getState().health = core::Health{0};
   handleObjectCollisions(vesk, manager, info);
   EXPECT_EQ(near->collisions, 1);
+}
+
+TEST(VeskUpdateTest, UnderwaterCurrentPullsAndProbes)
+{
+  struct Case
+  {
+    const char* name;
+    int32_t x;
+    int32_t wallFloor;
+    int32_t pitch, newPitch;
+    int32_t newX;
+  };
+  // The player 1000 deep in a tall room, pulled by strength 30 toward a point 100 along +x and 10 up; the sector
+  // (3, 2) beyond x 3072 is open or a wall.
+  const Case cases[] = {
+    {"open water", 2560, 4096, 0x1C000000, 0x1C000000, 2590},
+    {"into a wall, pitched down", 2900, -4096, 0x1C000000, 0x1C000000 + 0x016C0000, 2930 - 159},
+    {"into a wall, level", 2900, -4096, 0, 0, 2930 - 159},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto record = world::testing::roomRecord(0, 0, 5, 5, 4096, -4096);
+    world::testing::sectorRecord(record, 3, 2).floorHeight = core::Length{c.wallFloor};
+    StubVesk vesk{{record}, at(c.x, 1000, 2560)};
+    vesk.members.underwaterCurrentStrength = 30_len;
+    vesk.currentTarget = at(c.x + 100, 990, 2560);
+    vesk.getState().rotation.x = core::Angle{c.pitch};
+    CollisionInfo info;
+    info.collisionRadius = 300_len;
+    info.badNegativeDistance = -400_len;
+    info.badPositiveDistance = AnyDrop;
+    info.badCeilingDistance = 400_len;
+    info.initialPosition = vesk.getState().location.position;
+    applyUnderwaterCurrent(vesk, info);
+    EXPECT_EQ(vesk.getState().location.position, at(c.newX, 990, 2560));
+    EXPECT_EQ(vesk.getState().rotation.x, core::Angle{c.newPitch});
+    EXPECT_EQ(vesk.members.underwaterCurrentStrength, 0_len);
+    EXPECT_EQ(info.facingAngle, core::Angle{0x40000000});
+    EXPECT_EQ(info.initialPosition, vesk.getState().location.position);
+    EXPECT_EQ(info.shift, at(0, 0, 0));
+  }
+
+  // Without a target nothing moves and the strength stays.
+  auto vesk = inRoom();
+  vesk.members.underwaterCurrentStrength = 30_len;
+  auto info = vesk.landCollisionInfo();
+  applyUnderwaterCurrent(vesk, info);
+  EXPECT_EQ(vesk.getState().location.position, at(2560, 1000, 2560));
+  EXPECT_EQ(vesk.members.underwaterCurrentStrength, 30_len);
 }
