@@ -336,3 +336,118 @@ TEST(StateHandlerTest, LandingDamage)
     EXPECT_EQ(vesk.commandSequences[0].second, false);
   }
 }
+
+TEST(StateHandlerTest, AirborneBounces)
+{
+  struct Case
+  {
+    const char* name;
+    bool jumping;
+    CollisionType type;
+    int32_t fallspeed;
+    int32_t speed, newFallspeed, movementAngle;
+    VeskStateId current;
+    Vec position;
+  };
+  // facing +x (rotation) while the jump moves along +z (facing angle); shift (1, 2, 3)
+  const Case cases[] = {
+    {"jump into a wall", true, CollisionType::Front, -5, 10, 1, Deg180, VeskStateId::FreeFall, at(2561, 2, 2563)},
+    {"fall into a wall", false, CollisionType::Front, -5, 40, -5, 0, VeskStateId::JumpForward, at(2561, 2, 2563)},
+    {"jump under a ceiling", true, CollisionType::Top, -5, 40, 1, 0, VeskStateId::JumpForward, at(2561, 2, 2563)},
+    {"jump clamped", true, CollisionType::Clamp, 0, 0, 16, 0, VeskStateId::JumpForward, at(2561, 2, 2663)},
+    {"fall clamped", false, CollisionType::Clamp, 0, 0, 0, 0, VeskStateId::JumpForward, at(2661, 2, 2563)},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto vesk = standing();
+    vesk.enter(VeskStateId::JumpForward);
+    vesk.getState().rotation.y = core::Angle{Deg90};
+    vesk.getState().speed = core::Speed{40};
+    vesk.getState().fallspeed = core::Speed{c.fallspeed};
+    CollisionInfo info;
+    info.collisionType = c.type;
+    info.shift = at(1, 2, 3);
+    info.mid.floor.height = 50_len;
+    const auto handler = AbstractStateHandler::create(VeskStateId::Stop, vesk);
+    if(c.jumping)
+      handler->reactToJumpCollision(info);
+    else
+      handler->reactToFallCollision(info);
+    EXPECT_EQ(vesk.getState().speed, core::Speed{c.speed});
+    EXPECT_EQ(vesk.getState().fallspeed, core::Speed{c.newFallspeed});
+    EXPECT_EQ(vesk.members.movementAngle, core::Angle{c.movementAngle});
+    EXPECT_EQ(vesk.current(), c.current);
+    EXPECT_EQ(vesk.getState().location.position, c.position);
+    EXPECT_EQ(info.mid.floor.height, c.type == CollisionType::Clamp ? 0_len : 50_len);
+    if(c.current == VeskStateId::FreeFall)
+      EXPECT_EQ(vesk.animations.back(),
+        std::pair(AnimationId::SMASH_JUMP, std::optional{firstFrameOf(AnimationId::SMASH_JUMP) + 1_frame}));
+  }
+}
+
+TEST(StateHandlerTest, GrabbingAnEdgeNeedsItToPassThisTick)
+{
+  struct Case
+  {
+    int32_t d;
+    int32_t fallspeed;
+    bool grabs;
+  };
+  // d: the edge's height below the top of the box (the player's box top is 762 above its feet at y 0)
+  const Case cases[] = {{-30, 20, false}, {-30, 30, true}, {30, 0, false}, {30, -40, true}, {0, 0, true}};
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << c.d << " falling " << c.fallspeed);
+    auto vesk = standing();
+    vesk.enter(VeskStateId::Reach, {{Action::Action}});
+    vesk.getState().fallspeed = core::Speed{c.fallspeed};
+    vesk.getState().falling = true;
+    auto info = wallAhead(-762 + c.d);
+    info.front.ceiling.height = 0_len;
+    info.mid.ceiling.height = -384_len;
+    info.mid.floor.height = 200_len;
+    EXPECT_EQ(AbstractStateHandler::create(VeskStateId::Stop, vesk)->tryGrabEdge(info), c.grabs);
+    if(!c.grabs)
+    {
+      EXPECT_TRUE(vesk.animations.empty());
+      continue;
+    }
+    // the floor 256 ahead is level with the feet: not open below
+    EXPECT_EQ(vesk.animations.back().first, AnimationId::HANG_IDLE);
+    EXPECT_EQ(vesk.current(), VeskStateId::Hang);
+    EXPECT_EQ(vesk.getState().location.position, at(2560, c.d, 2560 - 7));
+    EXPECT_EQ(vesk.getState().fallspeed, core::Speed{0});
+    EXPECT_FALSE(vesk.getState().falling);
+    EXPECT_EQ(vesk.members.handStatus, objects::HandStatus::Grabbing);
+  }
+}
+
+TEST(StateHandlerTest, LettingGoOfAnEdgeDrops)
+{
+  auto vesk = standing();
+  vesk.enter(VeskStateId::Hang);
+  vesk.members.handStatus = objects::HandStatus::Grabbing;
+  auto info = vesk.landCollisionInfo();
+  AbstractStateHandler::create(VeskStateId::Stop, vesk)->commonHangCollision(info);
+  EXPECT_EQ(vesk.animations.back(),
+    std::pair(AnimationId::TRY_HANG_VERTICAL, std::optional{firstFrameOf(AnimationId::TRY_HANG_VERTICAL) + 9_frame}));
+  EXPECT_EQ(vesk.current(), VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.goal(), VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.members.handStatus, objects::HandStatus::None);
+  EXPECT_EQ(vesk.getState().speed, core::Speed{2});
+  EXPECT_EQ(vesk.getState().fallspeed, core::Speed{1});
+  EXPECT_TRUE(vesk.getState().falling);
+  // moved 2 toward the wall, then the box top (762 up) to the front floor (level with the feet) plus 2
+  EXPECT_EQ(vesk.getState().location.position, at(2560, 764, 2562));
+}
+
+TEST(StateHandlerTest, FloorHeightAhead)
+{
+  auto record = flatRoom();
+  world::testing::sectorRecord(record, 2, 3).floorHeight = 300_len;
+  StubVesk vesk{{record}, at(2560, 100, 2560)};
+  const auto handler = AbstractStateHandler::create(VeskStateId::Stop, vesk);
+  EXPECT_EQ(handler->getFloorHeightAhead(0_deg, 1024_len), 200_len);
+  EXPECT_EQ(handler->getFloorHeightAhead(0_deg, 100_len), -100_len);
+}
