@@ -156,6 +156,17 @@ const SoundtrackList& Engine::getSoundtracks() const
   return m_script->getSoundtracks();
 }
 
+core::Health Engine::getObjectHitPoints(core::TypeId type) const
+{
+  return m_script->getObjectHitPoints(type);
+}
+
+const world::ObjectFactory& Engine::getObjectFactory() const
+{
+  gsl_Expects(m_objectFactory != nullptr);
+  return *m_objectFactory;
+}
+
 world::WorldGeometrySetup Engine::getWorldGeometrySetup()
 {
   auto& materialManager = getMaterialManager();

@@ -47,6 +47,9 @@ public:
     const std::filesystem::path& assetDir) const = 0;
   // The game flow's soundtracks.
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
+  // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" when the
+  // game flow has none.
+  [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
 };
 
 // Starts the game flow's script from its folder.
@@ -87,6 +90,14 @@ public:
 
   // for the worlds
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  // The object classes' factory, which every world builds its objects with; "m_objectFactory != nullptr" until
+  // one is set.
+  [[nodiscard]] const world::ObjectFactory& getObjectFactory() const override;
+  void setObjectFactory(std::unique_ptr<world::ObjectFactory> factory) noexcept
+  {
+    m_objectFactory = std::move(factory);
+  }
   [[nodiscard]] world::WorldGeometrySetup getWorldGeometrySetup() override;
   void setCachedWorldGeometry(const std::filesystem::path& levelPath,
     const gsl_lite::not_null<std::shared_ptr<world::WorldGeometry>>& geometry) override;
@@ -170,6 +181,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<EngineConfig>> m_engineConfig;
   std::shared_ptr<Presenter> m_presenter;
   std::set<world::World*> m_worlds;
+  std::unique_ptr<world::ObjectFactory> m_objectFactory;
   std::chrono::steady_clock::time_point m_saveReminderDue{};
   GameplayRules m_gameplayRules{};
   std::string m_locale;

@@ -2,6 +2,7 @@
 
 #include "core/angle.h"
 #include "engine/engineconfig.h"
+#include "engine/gameplayrules.h"
 #include "engine/player.h"
 #include "engine/raycast.h"
 #include "engine/skeletalmeshmerge.h"
@@ -25,17 +26,75 @@ namespace engine::world
 {
 namespace
 {
-// The object table of the height queries and the ray cast while the world has no objects to ask.
-struct NoObject
+// The objects as the height queries and the line of sight ask them: by id, each adjusting the height of the query's
+// result.
+class ObjectHeights
 {
-  void adjustFloorHeight(const core::GenericVec<core::Length>&, HeightResult&) const
+public:
+  using Objects = std::map<uint16_t, ObjectManager::ObjectPtr>;
+
+  struct Adjuster
+  {
+    objects::Object* object = nullptr;
+
+    const Adjuster* operator->() const noexcept
+    {
+      return this;
+    }
+    const Adjuster& operator*() const noexcept
+    {
+      return *this;
+    }
+    void adjustFloorHeight(const core::GenericVec<core::Length>& position, HeightResult& result) const
+    {
+      object->adjustFloorHeight(position, result.height);
+    }
+    void adjustCeilingHeight(const core::GenericVec<core::Length>& position, HeightResult& result) const
+    {
+      object->adjustCeilingHeight(position, result.height);
+    }
+  };
+
+  struct Entry
+  {
+    uint16_t first = 0;
+    Adjuster second;
+  };
+
+  struct Iterator
+  {
+    Objects::const_iterator it;
+    Entry entry;
+
+    const Entry* operator->() const noexcept
+    {
+      return &entry;
+    }
+    bool operator==(const Iterator& rhs) const noexcept
+    {
+      return it == rhs.it;
+    }
+  };
+
+  explicit ObjectHeights(const Objects& objects) noexcept : m_objects{objects}
   {
   }
-  void adjustCeilingHeight(const core::GenericVec<core::Length>&, HeightResult&) const
+
+  [[nodiscard]] Iterator find(uint16_t id) const
   {
+    const auto it = m_objects.find(id);
+    if(it == m_objects.end())
+      return end();
+    return Iterator{it, Entry{id, Adjuster{it->second.get().get()}}};
   }
+  [[nodiscard]] Iterator end() const
+  {
+    return Iterator{m_objects.end(), {}};
+  }
+
+private:
+  const Objects& m_objects;
 };
-const std::map<uint16_t, const NoObject*> noObjects;
 
 std::string typeName(core::TypeId type)
 {
@@ -116,8 +175,9 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     throw;
   }
 
-  // The alternative player model needs the player object's skeleton.
-  (void)useAlternativeVesk;
+  // The alternative player model swaps meshes of the player object's skeleton, which only model objects have.
+  if(useAlternativeVesk)
+    BOOST_LOG_TRIVIAL(warning) << "The alternative player model needs a skeletal player object; the level keeps its own";
 
   engine.getSoundEngine()->setListener(m_cameraController.get());
 
@@ -161,8 +221,8 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
 
   connectSectors();
 
-  // Objects come from the object factory once the world has an object manager.
-  (void)fromSave;
+  if(!fromSave)
+    m_objectManager.createObjects(*this, level.m_items);
 
   initCameraController();
   initSoundSources(level);
@@ -288,11 +348,23 @@ gsl_lite::not_null<audio::SoundEngine*> World::getSoundEngine() const
 
 void World::initCameraController()
 {
+  const auto world = gsl_lite::make_not_null(static_cast<CameraWorld*>(this));
+  if(m_objectManager.hasVesk())
+  {
+    m_cameraController
+      = std::make_unique<CameraController>(getSoundEngine(), world, m_engine->getRenderCamera().get());
+    return;
+  }
+
   // Without a player object (cutscene levels and worlds waiting for a savegame) the camera starts in the first
-  // room at the origin.
-  m_cameraController = std::make_unique<CameraController>(getSoundEngine(),
-    gsl_lite::make_not_null(static_cast<CameraWorld*>(this)), m_engine->getRenderCamera().get(),
-    CameraController::WithoutPlayer{});
+  // room at the origin, or where the last cutscene actor stands.
+  m_cameraController = std::make_unique<CameraController>(
+    getSoundEngine(), world, m_engine->getRenderCamera().get(), CameraController::WithoutPlayer{});
+  for(const auto& [id, object] : m_objectManager.getObjects())
+  {
+    if(object->m_state.type.get() == static_cast<uint16_t>(QX1ItemId::CutsceneActor1))
+      m_cameraController->setEyePosition(object->m_state.location.position);
+  }
 }
 
 void World::initSoundSources(const loader::file::level::Level& level)
@@ -416,46 +488,48 @@ void World::shakeCameraNear(const core::GenericVec<core::Length>& position)
 core::Length World::getFloorHeight(
   gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
 {
-  return computeFloorHeight(sector, position, noObjects).height;
+  return computeFloorHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
 }
 
 core::Length World::getCeilingHeight(
   gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
 {
-  return computeCeilingHeight(sector, position, noObjects).height;
+  return computeCeilingHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
 }
 
 std::pair<bool, Location> World::traceLineOfSight(const Location& start, const core::GenericVec<core::Length>& goal) const
 {
-  return engine::traceLineOfSight(start, goal, noObjects);
+  return engine::traceLineOfSight(start, goal, ObjectHeights{m_objectManager.getObjects()});
 }
 
-std::shared_ptr<objects::Object> World::getObject(uint16_t /*id*/) const
+std::shared_ptr<objects::Object> World::getObject(uint16_t id) const
 {
-  return nullptr;
+  return m_objectManager.getObject(id);
 }
 
 std::shared_ptr<objects::Object> World::getPlayerObject() const
 {
-  return nullptr;
+  if(!m_objectManager.hasVesk())
+    return nullptr;
+  return m_objectManager.find(&m_objectManager.getVesk());
 }
 
-CameraSubject World::getSubject(const objects::Object& /*object*/) const
+CameraSubject World::getSubject(const objects::Object& object) const
 {
-  // no object can be handed out yet
-  gsl_FailFast();
+  return {object.m_state.location, object.m_state.rotation, object.getBoundingBox()};
 }
 
-bool World::isAlreadyLookedAt(const objects::Object& /*object*/) const
+bool World::isAlreadyLookedAt(const objects::Object& object) const
 {
-  gsl_FailFast();
+  return object.m_state.alreadyLookedAt;
 }
 
-void World::setAlreadyLookedAt(objects::Object& /*object*/)
+void World::setAlreadyLookedAt(objects::Object& object)
 {
-  gsl_FailFast();
+  object.m_state.alreadyLookedAt = true;
 }
 
+// The head, torso and aim belong to the player character's own object class, which the player object must be.
 core::QXRotationXY& World::getPlayerHeadRotation()
 {
   gsl_FailFast();
@@ -469,6 +543,35 @@ core::QXRotationXY& World::getPlayerTorsoRotation()
 core::QXRotationXY World::getPlayerWeaponTargetVector() const
 {
   gsl_FailFast();
+}
+
+// ObjectWorld
+
+std::shared_ptr<audio::Voice> World::playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter)
+{
+  return m_audioEngine->playSoundEffect(id, emitter);
+}
+
+core::Health World::getObjectHitPoints(core::TypeId type) const
+{
+  return m_engine->getObjectHitPoints(type);
+}
+
+std::shared_ptr<objects::Object> World::createObject(const loader::file::Item& item, std::size_t index)
+{
+  return m_engine->getObjectFactory().createObject(*this, item, index);
+}
+
+gsl_lite::not_null<std::shared_ptr<objects::Object>> World::createObject(
+  const serialization::Deserializer<objects::ObjectWorld>& ser)
+{
+  return m_engine->getObjectFactory().createObject(*this, ser);
+}
+
+core::Health World::hitVesk(core::Health damage)
+{
+  m_objectManager.getVesk().m_state.applyDamage(damage, m_engine->getGameplayRules().noHits);
+  return damage;
 }
 
 // SkeletalModelWorld
@@ -507,7 +610,9 @@ int World::getLightingMode() const
 
 std::optional<VeskStateId> World::getPlayerAnimState() const
 {
-  return std::nullopt;
+  if(!m_objectManager.hasVesk())
+    return std::nullopt;
+  return static_cast<VeskStateId>(m_objectManager.getVesk().m_state.currentAnimState.get());
 }
 
 // PickupReplacer

@@ -12,6 +12,8 @@
 #include "engine/inventory.h"
 #include "engine/items_qx1.h"
 #include "engine/lighting.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/objectworld.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/tracks_qx1.h"
 #include "engine/world/box.h"
@@ -74,6 +76,20 @@ namespace engine::world
 class World;
 struct Sprite;
 
+// What becomes of a level item and of a saved object: the object classes' factory.
+class ObjectFactory
+{
+public:
+  virtual ~ObjectFactory() = default;
+
+  // The object of the level item with its index, or null (the factory logs why).
+  [[nodiscard]] virtual std::shared_ptr<objects::Object> createObject(
+    World& world, const loader::file::Item& item, std::size_t index) const = 0;
+  // The object of a saved-object node, deserialized.
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
+    World& world, const serialization::Deserializer<objects::ObjectWorld>& ser) const = 0;
+};
+
 // What a world needs of the engine run that builds it and of that run's presenter. The engine implements it; it
 // outlives every world it builds. Main thread only.
 class WorldEngine
@@ -89,6 +105,9 @@ public:
   [[nodiscard]] virtual std::string getLocale() const = 0;
   // The running game flow's soundtracks.
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
+  // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" without.
+  [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
+  [[nodiscard]] virtual const ObjectFactory& getObjectFactory() const = 0;
   // What building a level's geometry needs: the material manager, the texture cache folder, the texture pack, the
   // controller icons and the loading screen.
   [[nodiscard]] virtual WorldGeometrySetup getWorldGeometrySetup() = 0;
@@ -185,7 +204,8 @@ enum class GlobalEffect : uint8_t
 // One level run. Neither copied nor moved; main thread only (the fade of effect 9 runs on the audio device's updater
 // thread and only flags its end to the next tick).
 class World final
-  : public CameraWorld
+  : public objects::ObjectWorld
+  , public CameraWorld
   , public SkeletalModelWorld
   , public AudioWorld
   , public PickupReplacer
@@ -225,8 +245,9 @@ public:
 
   // global effects and rooms
 
-  // Runs global effect id once; object: the animating object, or null. An id above 16 is logged and ignored.
-  void runEffect(std::size_t id);
+  // Runs global effect id once; object: the animating object, or null. An id above 16 is logged and ignored; so is
+  // an effect that acts on an object when none is given (an active effect has none).
+  void runEffect(std::size_t id, objects::Object* object);
   [[nodiscard]] const std::optional<std::size_t>& getActiveEffect() const noexcept
   {
     return m_activeEffect;
@@ -286,6 +307,9 @@ public:
   }
   // The item's title in the engine's language (its locale up to the first '.'), else in "en_GB", else nothing.
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const;
+
+  // The player object takes the damage (with the gameplay rule noHits any damage kills); returns the damage.
+  core::Health hitVesk(core::Health damage);
 
   // accessors
 
@@ -369,6 +393,22 @@ public:
     return m_levelFilename;
   }
 
+  // ObjectWorld
+  [[nodiscard]] ObjectManager& getObjectManager() override
+  {
+    return m_objectManager;
+  }
+  [[nodiscard]] const ObjectManager& getObjectManager() const override
+  {
+    return m_objectManager;
+  }
+  [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const override;
+  std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) override;
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  [[nodiscard]] std::shared_ptr<objects::Object> createObject(const loader::file::Item& item, std::size_t index) override;
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
+    const serialization::Deserializer<objects::ObjectWorld>& ser) override;
+
   // CameraWorld
   [[nodiscard]] core::Length getFloorHeight(
     gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const override;
@@ -429,14 +469,16 @@ private:
   void initSoundSources(const loader::file::level::Level& level);
   void countSecrets();
   [[nodiscard]] RoomSceneSetup makeRoomSceneSetup();
-  [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const;
 
-  void playSoundEffect(QX1SoundEffect id);
-  void playSoundEffectAt(QX1SoundEffect id, const glm::vec3& position);
+  void playGlobalSoundEffect(QX1SoundEffect id);
   void runFlowingWater();
   void runStairsToSlope();
   void runFlicker();
   void swapWithAlternate(Room& room, Room& alternate);
+  void activateObject(objects::Object& object, const floordata::ActivationState& trigger,
+    floordata::TriggerType triggerType);
+  // The player standing on its floor; false without a player object.
+  [[nodiscard]] bool isPlayerOnFloor() const;
   void awardSecret(std::size_t secret);
 
   gsl_lite::not_null<WorldEngine*> m_engine;
@@ -449,6 +491,7 @@ private:
   // set by the end of effect 9's fade on the audio thread, acted on by the next tick
   std::shared_ptr<std::atomic<bool>> m_stopFlowingAir = std::make_shared<std::atomic<bool>>(false);
   bool m_roomsAreSwapped = false;
+  ObjectManager m_objectManager;
   bool m_levelFinished = false;
   std::vector<PositionalEmitter> m_positionalEmitters;
   std::bitset<16> m_secretsFound;
@@ -470,6 +513,8 @@ private:
   std::vector<StaticSoundEffect> m_staticSoundEffects;
   core::Frame m_ghostFrame{0};
   float m_lowHealthStrength = 0;
+  // an object effect without its object was reported once
+  bool m_warnedObjectlessEffect = false;
   std::optional<Registration> m_registration;
 };
 } // namespace engine::world

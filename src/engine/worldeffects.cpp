@@ -1,5 +1,7 @@
 // The world's tick, its global effects and room swapping.
 #include "engine/engineconfig.h"
+#include "engine/objects/object.h"
+#include "engine/player.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/camera.h"
 #include "render/scene/node.h"
@@ -29,12 +31,23 @@ glm::vec3 toAudioSpace(const core::GenericVec<core::Length>& position)
 }
 } // namespace
 
-void World::update(bool /*godMode*/)
+void World::update(bool godMode)
 {
-  const auto& config = m_engine->getEngineConfig();
-  // the low-health picture needs the player object's health
-  (void)config.lowHealthMonochrome;
-  m_lowHealthStrength = 0;
+  m_objectManager.update(godMode);
+
+  if(m_engine->getEngineConfig().lowHealthMonochrome && m_objectManager.hasVesk())
+  {
+    // starts below 200 health, full at 0
+    const auto health = static_cast<float>(m_objectManager.getVesk().m_state.health.get());
+    const float target = 1.0f - health / 1000.0f * 5.0f;
+    constexpr float MaxStep = 1.0f / 30.0f;
+    m_lowHealthStrength = std::clamp(
+      m_lowHealthStrength + std::clamp(target - m_lowHealthStrength, -MaxStep, MaxStep), 0.0f, 1.0f);
+  }
+  else
+  {
+    m_lowHealthStrength = 0;
+  }
   m_engine->getMaterialManager().setDeathStrength(m_lowHealthStrength);
 
   if(++m_textureAnimationTicks >= TextureAnimationInterval)
@@ -60,11 +73,12 @@ void World::update(bool /*godMode*/)
 void World::gameTick(bool godMode)
 {
   update(godMode);
+  getPlayer().veskHealth = m_objectManager.getVesk().m_state.health;
 
   if(m_stopFlowingAir->exchange(false))
     m_audioEngine->stopSoundEffect(QX1SoundEffect::FlowingAir, nullptr);
   if(m_activeEffect.has_value())
-    runEffect(*m_activeEffect);
+    runEffect(*m_activeEffect, nullptr);
   m_audioEngine->setUnderwater(m_cameraController->getEye().room->isWaterRoom);
 
   m_cameraController->update();
@@ -77,22 +91,17 @@ bool World::cinematicTick()
   if(m_stopFlowingAir->exchange(false))
     m_audioEngine->stopSoundEffect(QX1SoundEffect::FlowingAir, nullptr);
   if(m_activeEffect.has_value())
-    runEffect(*m_activeEffect);
+    runEffect(*m_activeEffect, nullptr);
   m_audioEngine->setUnderwater(m_cameraController->getEye().room->isWaterRoom);
   return true;
 }
 
-void World::playSoundEffect(QX1SoundEffect id)
+void World::playGlobalSoundEffect(QX1SoundEffect id)
 {
   (void)m_audioEngine->playSoundEffect(id, nullptr);
 }
 
-void World::playSoundEffectAt(QX1SoundEffect id, const glm::vec3& position)
-{
-  (void)m_audioEngine->playSoundEffect(id, position);
-}
-
-void World::runEffect(std::size_t id)
+void World::runEffect(std::size_t id, objects::Object* object)
 {
   BOOST_LOG_TRIVIAL(trace) << "Global effect " << id;
   if(id > static_cast<std::size_t>(GlobalEffect::Flicker))
@@ -103,15 +112,40 @@ void World::runEffect(std::size_t id)
 
   const auto t = m_effectTimer.get();
   const auto endEffect = [this] { m_activeEffect.reset(); };
-  switch(static_cast<GlobalEffect>(id))
+  const auto effect = static_cast<GlobalEffect>(id);
+  const bool needsObject = effect == GlobalEffect::TurnObject || effect == GlobalEffect::ShakeCamera
+                           || effect == GlobalEffect::BubblesFromHead || effect == GlobalEffect::PistolIntoHand;
+  if(needsObject && object == nullptr)
+  {
+    // an active effect (a trigger's or a savegame's) has no object to act on
+    if(!std::exchange(m_warnedObjectlessEffect, true))
+      BOOST_LOG_TRIVIAL(warning) << "Global effect " << id << " needs an object and is ignored without one";
+    return;
+  }
+
+  switch(effect)
   {
   case GlobalEffect::TurnObject:
+    object->m_state.rotation.y += core::Angle{static_cast<int32_t>(0x80000000u)};
+    break;
   case GlobalEffect::ShakeCamera:
+    shakeCameraNear(object->m_state.location.position);
+    break;
   case GlobalEffect::BubblesFromHead:
   case GlobalEffect::PistolIntoHand:
+    // they act on the skeleton of a model object; other objects are left alone
+    break;
   case GlobalEffect::ResetVesk:
+  {
+    auto& vesk = m_objectManager.getVesk();
+    vesk.m_state.currentAnimState = core::AnimStateId{uint16_t{2}};
+    vesk.m_state.requiredAnimState = core::AnimStateId{uint16_t{12}};
+    m_cameraController->setMode(CameraMode::Chase);
+    m_engine->getRenderCamera()->setFieldOfView(1.0471976f);
+    break;
+  }
   case GlobalEffect::FreeHands:
-    // these act on objects the world does not hold yet
+    // the hands belong to the player character's own object class
     break;
   case GlobalEffect::FinishLevel:
     m_levelFinished = true;
@@ -119,15 +153,15 @@ void World::runEffect(std::size_t id)
   case GlobalEffect::Rumble:
     if(t == 0)
     {
-      playSoundEffect(QX1SoundEffect::Explosion);
+      playGlobalSoundEffect(QX1SoundEffect::Explosion);
       m_cameraController->setShakeAmplitude(core::Length{-250});
     }
     else if(t == 3)
-      playSoundEffect(QX1SoundEffect::Boulder);
+      playGlobalSoundEffect(QX1SoundEffect::Boulder);
     else if(t == 20 || t == 50 || t == 70)
-      playSoundEffect(QX1SoundEffect::BigFloorImpact);
+      playGlobalSoundEffect(QX1SoundEffect::BigFloorImpact);
     else if(t == 35)
-      playSoundEffect(QX1SoundEffect::Explosion);
+      playGlobalSoundEffect(QX1SoundEffect::Explosion);
     m_effectTimer += core::Frame{1};
     if(m_effectTimer.get() == 105)
       endEffect();
@@ -136,14 +170,14 @@ void World::runEffect(std::size_t id)
     runFlowingWater();
     break;
   case GlobalEffect::GlassyFlow:
-    playSoundEffect(QX1SoundEffect::GlassyFlow);
+    playGlobalSoundEffect(QX1SoundEffect::GlassyFlow);
     endEffect();
     break;
   case GlobalEffect::Clank:
     m_effectTimer += core::Frame{1};
     if(t == 4)
     {
-      playSoundEffect(QX1SoundEffect::Clank);
+      playGlobalSoundEffect(QX1SoundEffect::Clank);
       endEffect();
     }
     break;
@@ -154,11 +188,11 @@ void World::runEffect(std::size_t id)
     if(t > 120)
       endEffect();
     else
-      playSoundEffect(QX1SoundEffect::LowHum);
+      playGlobalSoundEffect(QX1SoundEffect::LowHum);
     m_effectTimer += core::Frame{1};
     break;
   case GlobalEffect::Settling:
-    playSoundEffect(QX1SoundEffect::LowPitchedSettling);
+    playGlobalSoundEffect(QX1SoundEffect::LowPitchedSettling);
     m_cameraController->setShakeAmplitude(core::Length{-75});
     endEffect();
     break;
@@ -167,11 +201,11 @@ void World::runEffect(std::size_t id)
     break;
   case GlobalEffect::SecretFound:
     if(t == 0)
-      playSoundEffect(QX1SoundEffect::SecretFound);
+      playGlobalSoundEffect(QX1SoundEffect::SecretFound);
     m_effectTimer += core::Frame{1};
     if(t == 54)
     {
-      playSoundEffect(QX1SoundEffect::VeskFallIntoWater);
+      playGlobalSoundEffect(QX1SoundEffect::VeskFallIntoWater);
       endEffect();
     }
     break;
@@ -213,7 +247,7 @@ void World::runStairsToSlope()
   }
   if(t == 0)
   {
-    playSoundEffect(QX1SoundEffect::HeavyDoorSlam);
+    playGlobalSoundEffect(QX1SoundEffect::HeavyDoorSlam);
     if(const auto voice = m_audioEngine->playSoundEffect(
          QX1SoundEffect::FlowingAir, toAudioSpace(m_cameraController->getLookAt().position));
        voice != nullptr)
@@ -264,6 +298,16 @@ void World::swapAllRooms()
 void World::swapWithAlternate(Room& room, Room& alternate)
 {
   std::swap(room, alternate);
+  const auto attach = [&room, &alternate](const objects::Object& object)
+  {
+    const auto node = object.getNode();
+    if(node == nullptr)
+      return;
+    if(object.m_state.location.room == &room)
+      render::scene::setParent(gsl_lite::make_not_null(node), room.node);
+    else if(object.m_state.location.room == &alternate)
+      render::scene::setParent(gsl_lite::make_not_null(node), alternate.node);
+  };
   // the node shown at the room's place stays visible, the one at the alternate's place hidden
   if(room.node != nullptr && alternate.node != nullptr)
   {
@@ -274,5 +318,11 @@ void World::swapWithAlternate(Room& room, Room& alternate)
   // the alternate link stays with the positions
   room.alternateRoom = &alternate;
   alternate.alternateRoom = nullptr;
+
+  // objects keep their room pointers, so they now stand in the other geometry
+  for(const auto& [id, object] : m_objectManager.getObjects())
+    attach(*object);
+  for(const auto& object : m_objectManager.getDynamicObjects())
+    attach(*object);
 }
 } // namespace engine::world

@@ -1,5 +1,7 @@
 // The trigger runner: what the floor-data command sequences under the player and heavy objects do.
+#include "engine/objects/object.h"
 #include "engine/player.h"
+#include "render/scene/node.h"
 #include "world.h"
 
 #include <boost/log/trivial.hpp>
@@ -87,6 +89,7 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
 
   m_cameraController->processTriggerCommands(command);
 
+  bool switchIsOn = false;
   if(isHeavy)
   {
     if(triggerType != TriggerType::Heavy)
@@ -94,17 +97,44 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
   }
   else
   {
+    // the object a Switch, Key or Pickup trigger names in its first command word
+    const auto namedObject = [this, &command]
+    { return m_objectManager.getObject(floordata::Command{*command++}.parameter); };
     switch(triggerType)
     {
     case TriggerType::Trigger:
       break;
     case TriggerType::Pad:
     case TriggerType::AntiPad:
+      if(!isPlayerOnFloor())
+        return;
+      break;
     case TriggerType::Switch:
+    {
+      const auto swtch = namedObject();
+      gsl_Expects(swtch != nullptr);
+      if(!swtch->triggerSwitch(trigger.timeout))
+        return;
+      switchIsOn = swtch->m_state.currentAnimState == core::AnimStateId{uint16_t{1}};
+      break;
+    }
     case TriggerType::Key:
+    {
+      const auto key = namedObject();
+      gsl_Expects(key != nullptr);
+      // accepting a key asks for the player character's free hands, which its own object class holds
+      return;
+    }
     case TriggerType::Pickup:
+    {
+      const auto item = namedObject();
+      gsl_Expects(item != nullptr);
+      if(!item->acceptPickupTrigger())
+        return;
+      break;
+    }
     case TriggerType::Combat:
-      // these ask objects, which the world does not hold yet
+      // drawn weapons are the player character's own object class's to tell
       return;
     case TriggerType::Heavy:
     case TriggerType::Dummy:
@@ -114,6 +144,7 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
 
   bool swapRooms = false;
   std::optional<std::size_t> effect;
+  std::shared_ptr<objects::Object> lookAt;
   bool last = false;
   while(!last)
   {
@@ -122,17 +153,25 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
     switch(cmd.opcode)
     {
     case floordata::CommandOpcode::Activate:
+      if(const auto object = m_objectManager.getObject(cmd.parameter); object != nullptr)
+        activateObject(*object, trigger, triggerType);
       break;
     case floordata::CommandOpcode::SwitchCamera:
     {
       const floordata::CameraParameters parameters{*command++};
       last = parameters.isLast;
       m_cameraController->setFixedCamera(
-        parameters, cmd.parameter, static_cast<uint8_t>(triggerType), isHeavy, trigger.timeout, false);
+        parameters, cmd.parameter, static_cast<uint8_t>(triggerType), isHeavy, trigger.timeout, switchIsOn);
       break;
     }
     case floordata::CommandOpcode::UnderwaterCurrent:
+    {
+      // the sink's flags word names the box the current flows to; the player character's own object class follows
+      // it
+      const auto& sink = m_cameraSinks.at(cmd.parameter);
+      (void)m_boxes.at(sink.flags);
       break;
+    }
     case floordata::CommandOpcode::FlipMap:
       swapRooms = applyFlipMapCommand(
         m_mapFlipActivationStates.at(cmd.parameter), trigger, triggerType, m_roomsAreSwapped);
@@ -151,6 +190,7 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
       break;
     }
     case floordata::CommandOpcode::LookAt:
+      lookAt = m_objectManager.getObject(cmd.parameter);
       break;
     case floordata::CommandOpcode::EndLevel:
       m_levelFinished = true;
@@ -171,12 +211,39 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
     }
   }
 
+  if(lookAt != nullptr
+     && (m_cameraController->getMode() == CameraMode::Fixed || m_cameraController->getMode() == CameraMode::Heavy))
+    m_cameraController->setTargetObject(gsl_lite::make_not_null(lookAt));
+
   if(swapRooms)
   {
     swapAllRooms();
     if(effect.has_value())
       setActiveEffect(effect);
   }
+}
+
+bool World::isPlayerOnFloor() const
+{
+  if(!m_objectManager.hasVesk())
+    return false;
+  const auto& state = m_objectManager.getVesk().m_state;
+  return state.location.position.y == state.floor;
+}
+
+void World::activateObject(objects::Object& object, const ActivationState& trigger, TriggerType triggerType)
+{
+  const auto node = object.getNode();
+  const auto name = node != nullptr ? node->getName() : std::string{EnumUtil<QX1ItemId>::toString(
+                                                            static_cast<QX1ItemId>(object.m_state.type.get()))
+                                                          ?: "unnamed type"};
+  if(!applyActivation(object.m_state.activationState, object.m_state.timer, trigger, triggerType, name))
+    return;
+  if(object.isActive)
+    return;
+  object.m_state.triggerState = objects::TriggerState::Active;
+  object.m_state.touchBits.reset();
+  object.activate();
 }
 
 void World::awardSecret(std::size_t secret)

@@ -66,6 +66,11 @@ public:
     return m_soundtracks;
   }
 
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
+  {
+    throw std::out_of_range{"invalid map<K, T> key"};
+  }
+
 private:
   std::vector<std::filesystem::path> m_missing;
   NoSoundtracks m_soundtracks;

@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "gameflow.h"
 #include "qemodule.h"
+#include "objectinfo.h"
 #include "util/helpers.h"
 
 #include <boost/throw_exception.hpp>
@@ -94,5 +95,14 @@ std::vector<std::filesystem::path> ScriptEngine::getMissingFiles(const std::file
 const SoundtrackList& ScriptEngine::getSoundtracks() const
 {
   return *getGameflow();
+}
+
+core::Health ScriptEngine::getObjectHitPoints(core::TypeId type) const
+{
+  const auto& infos = getGameflow()->getObjectInfos();
+  const auto it = infos.find(static_cast<QX1ItemId>(type.get()));
+  if(it == infos.end())
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
+  return core::Health{it->second->hitPoints};
 }
 } // namespace engine::script

@@ -39,6 +39,7 @@ public:
   [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
     const std::filesystem::path& assetDir) const override;
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
 
 private:
   struct Interpreter;

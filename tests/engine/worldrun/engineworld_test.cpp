@@ -48,6 +48,10 @@ public:
   {
     return m_soundtracks;
   }
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
+  {
+    throw std::out_of_range{"invalid map<K, T> key"};
+  }
 
 private:
   NoSoundtracks m_soundtracks;

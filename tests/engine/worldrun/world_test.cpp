@@ -58,7 +58,7 @@ std::vector<std::string> takeSounds(testsupport::LogCapture& log)
 void runActiveEffect(World& world)
 {
   if(world.getActiveEffect().has_value())
-    world.runEffect(*world.getActiveEffect());
+    world.runEffect(*world.getActiveEffect(), nullptr);
 }
 } // namespace
 
@@ -69,7 +69,9 @@ TEST_F(WorldTest, EveryGenerationBuildsAndTicks)
   {
     SCOPED_TRACE(static_cast<int>(generation));
     standIn->loadingScreens.clear();
-    auto& w = build(kitLevel(true), generation);
+    auto level = kitLevel(true);
+    level.addItem(0, 0, 2, 2);
+    auto& w = build(level, generation);
 
     EXPECT_EQ(w.getRooms().size(), 2u);
     EXPECT_EQ(w.getBoxes().size(), 1u);
@@ -87,14 +89,17 @@ TEST_F(WorldTest, EveryGenerationBuildsAndTicks)
       standIn->loadingScreens.end());
 
     // the flicker effect swaps the rooms on the way
+    ASSERT_NE(w.getPlayerObject(), nullptr);
+    auto& vesk = dynamic_cast<KitObject&>(*w.getPlayerObject());
     w.setActiveEffect(16);
     for(int tick = 0; tick < 300; ++tick)
-    {
-      w.update(false);
-      runActiveEffect(w);
-    }
+      w.gameTick(false);
     EXPECT_FALSE(w.getActiveEffect().has_value());
     EXPECT_TRUE(w.roomsAreSwapped());
+    EXPECT_EQ(vesk.updates, 300);
+    EXPECT_EQ(player->veskHealth.get(), 1000);
+    EXPECT_EQ(vesk.node->getParent(), w.getRooms()[0].node);
+    EXPECT_EQ(w.getCameraController().getEye().room, &w.getRooms()[0]);
   }
   world.reset();
   EXPECT_TRUE(standIn->liveWorlds.empty());
@@ -104,7 +109,7 @@ TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)
 {
   auto b = kitLevel(false);
   const auto item = [&](int32_t x, int32_t y, int32_t z, uint16_t room)
-  { return b.addItem(levelfile::ItemData{0, room, {x, y, z}}); };
+  { return b.addItem(levelfile::ItemData{7, room, {x, y, z}}); };
   item(1024, 0, 1536, 0);  // inside
   item(1023, 0, 1536, 0);  // in the first column
   item(1536, 0, 4096, 0);  // in the last row
@@ -114,11 +119,14 @@ TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)
 
   testsupport::LogCapture log;
   build(b);
-  EXPECT_EQ(log.messages(Severity::fatal), std::vector<std::string>{"invalid item #5(Vesk): invalid room 2"});
+  EXPECT_EQ(log.messages(Severity::fatal), std::vector<std::string>{"invalid item #5(Wolf): invalid room 2"});
   EXPECT_EQ(log.messages(Severity::warning),
-    (std::vector<std::string>{"invalid item #1(Vesk): horizontally out of bounds",
-      "invalid item #2(Vesk): horizontally out of bounds", "invalid item #3(Vesk): vertically too low - 256u > 0u",
-      "invalid item #4(Vesk): vertically too high - -3072u < -2048u"}));
+    (std::vector<std::string>{"invalid item #1(Wolf): horizontally out of bounds",
+      "invalid item #2(Wolf): horizontally out of bounds", "invalid item #3(Wolf): vertically too low - 256u > 0u",
+      "invalid item #4(Wolf): vertically too high - -3072u < -2048u",
+      // the items on the border ring are still created, in the room that holds them
+      "patching location for Wolf", "patching location for Wolf"}));
+  EXPECT_EQ(world->getObjectManager().getObjects().size(), 5u);
   const auto info = log.messages(Severity::info);
   for(const auto* text : {"Loading samples...", "Pre-flight checks for TEST", "Post-processing data structures for TEST",
         "Counting secrets...", "Found 2 secrets"})
@@ -269,9 +277,9 @@ TEST_F(WorldTest, EffectTimelines)
   EXPECT_TRUE(w.roomsAreSwapped());
 
   log.clear();
-  w.runEffect(17);
+  w.runEffect(17, nullptr);
   EXPECT_EQ(log.messages(Severity::warning), std::vector<std::string>{"Unhandled effect: 17"});
-  w.runEffect(4);
+  w.runEffect(4, nullptr);
   EXPECT_TRUE(w.levelFinished());
 }
 
@@ -413,6 +421,84 @@ TEST_F(WorldTest, TriggerCommands)
   EXPECT_FALSE(w.levelFinished());
   run({5, header(TriggerType::Heavy), full, endLevel}, true);
   EXPECT_TRUE(w.levelFinished());
+}
+
+TEST_F(WorldTest, TriggersOnObjects)
+{
+  auto level = kitLevel(false);
+  const auto vesk = level.addItem(0, 0, 2, 2);
+  const auto door = level.addItem(7, 0, 3, 3);
+  const auto lever = level.addItem(7, 0, 1, 3);
+  auto& w = build(level);
+  auto& player = *w.getObjectManager().getObject(static_cast<uint16_t>(vesk));
+  auto& doorObject = dynamic_cast<KitObject&>(*w.getObjectManager().getObject(static_cast<uint16_t>(door)));
+  auto& leverObject = dynamic_cast<KitObject&>(*w.getObjectManager().getObject(static_cast<uint16_t>(lever)));
+  ASSERT_EQ(&player, &w.getObjectManager().getVesk());
+  ASSERT_EQ(player.m_state.location.position.y, player.m_state.floor);
+
+  using engine::floordata::FloorDataValue;
+  constexpr FloorDataValue Last = 0x8000;
+  const auto header = [](TriggerType type)
+  { return static_cast<FloorDataValue>(4u | (static_cast<unsigned>(type) << 8) | Last); };
+  const auto activate = static_cast<FloorDataValue>(command(Opcode::Activate, static_cast<uint16_t>(door)) | Last);
+  const auto leverWord = command(Opcode::Activate, static_cast<uint16_t>(lever));
+  const auto run = [&w](std::vector<FloorDataValue> words) { w.handleCommandSequence(words.data(), false); };
+  const auto bits = [&doorObject] { return doorObject.m_state.activationState.activationSet.to_ulong(); };
+  const auto reset = [&doorObject](unsigned long set)
+  {
+    doorObject.m_state.activationState = {};
+    doorObject.m_state.activationState.activationSet = engine::floordata::ActivationState::ActivationSet{set};
+    doorObject.deactivate();
+  };
+
+  // a pad does nothing while the player is in the air above it
+  reset(0);
+  player.m_state.location.position.y -= core::Length{100};
+  run({header(TriggerType::Pad), triggerSetup(), activate});
+  EXPECT_EQ(bits(), 0u);
+  player.m_state.location.position.y += core::Length{100};
+  run({header(TriggerType::Pad), triggerSetup(2), activate});
+  EXPECT_EQ(bits(), 31u);
+  EXPECT_TRUE(doorObject.isActive);
+  EXPECT_EQ(doorObject.m_state.triggerState, engine::objects::TriggerState::Active);
+  EXPECT_EQ(doorObject.m_state.timer.get(), 60);
+
+  // AntiPad 00011 on 00111 leaves 00100
+  reset(0b00111);
+  run({header(TriggerType::AntiPad), triggerSetup(0, false, 0b00011), activate});
+  EXPECT_EQ(bits(), 0b00100u);
+  EXPECT_FALSE(doorObject.isActive);
+
+  // two switch triggers: the first completes and activates, the second toggles the bits off again; the switch is
+  // asked with the trigger's timeout
+  reset(0);
+  run({header(TriggerType::Switch), triggerSetup(1), leverWord, activate});
+  EXPECT_EQ(bits(), 31u);
+  EXPECT_TRUE(doorObject.isActive);
+  run({header(TriggerType::Switch), triggerSetup(1), leverWord, activate});
+  EXPECT_EQ(bits(), 0u);
+  EXPECT_EQ(leverObject.switchTimeouts, (std::vector<int32_t>{1, 1}));
+  leverObject.switchFires = false;
+  run({header(TriggerType::Switch), triggerSetup(1), leverWord, activate});
+  EXPECT_EQ(bits(), 0u);
+
+  // a one-shot completion locks the bits and the timer
+  reset(0);
+  run({header(TriggerType::Trigger), triggerSetup(3, true), activate});
+  EXPECT_TRUE(doorObject.m_state.activationState.oneshot);
+  run({header(TriggerType::Switch), triggerSetup(9), leverWord, activate});
+  run({header(TriggerType::Trigger), triggerSetup(9, false, 0b00001), activate});
+  EXPECT_EQ(bits(), 31u);
+  EXPECT_EQ(doorObject.m_state.timer.get(), 90);
+
+  // a fixed camera looks at the target
+  w.getCameraController().setMode(engine::CameraMode::Fixed);
+  run({header(TriggerType::Trigger), triggerSetup(),
+    static_cast<FloorDataValue>(command(Opcode::LookAt, static_cast<uint16_t>(door)) | Last)});
+  EXPECT_EQ(w.getCameraController().getLookAtObject().get(), &doorObject);
+
+  // a switch trigger naming no object breaks the level's contract
+  EXPECT_ANY_THROW(run({header(TriggerType::Switch), triggerSetup(), command(Opcode::Activate, 999), activate}));
 }
 
 TEST(FlipMapCommand, SetsOrTogglesAndLocks)

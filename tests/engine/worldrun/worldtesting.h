@@ -6,6 +6,7 @@
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
 #include "engine/player.h"
+#include "engine/objects/object.h"
 #include "engine/world.h"
 #include "render/scene/node.h"
 #include "ui/qxfont.h"
@@ -22,6 +23,66 @@ namespace worldtest
 {
 using namespace testsupport::testworld;
 namespace levelfile = testsupport::levelfile;
+
+// A game object of any type: a node under its room's, counting its updates; its switch answer is set by the test.
+class KitObject final : public engine::objects::Object
+{
+public:
+  KitObject(engine::world::World& world, const engine::world::Room& room, const loader::file::Item& item,
+    std::size_t index)
+      : Object{gsl_lite::make_not_null(static_cast<engine::objects::ObjectWorld*>(&world)),
+        gsl_lite::make_not_null(&room), item, true},
+        node{std::make_shared<render::scene::Node>(engine::objects::formatObjectName(item.type, index))}
+  {
+    render::scene::setParent(gsl_lite::make_not_null(node), room.node);
+  }
+
+  void update() override
+  {
+    ++updates;
+  }
+  [[nodiscard]] std::shared_ptr<render::scene::Node> getNode() const override
+  {
+    return node;
+  }
+  bool triggerSwitch(core::Frame timeout) override
+  {
+    switchTimeouts.emplace_back(timeout.get());
+    return switchFires;
+  }
+  void updateLighting() override
+  {
+  }
+  [[nodiscard]] core::BoundingBox getBoundingBox() const override
+  {
+    return {{core::Length{-64}, core::Length{64}}, {core::Length{-768}, core::Length{0}},
+      {core::Length{-64}, core::Length{64}}};
+  }
+
+  std::shared_ptr<render::scene::Node> node;
+  int updates = 0;
+  bool switchFires = true;
+  std::vector<int32_t> switchTimeouts;
+};
+
+// Every item with a valid room becomes a KitObject.
+class KitObjectFactory final : public engine::world::ObjectFactory
+{
+public:
+  [[nodiscard]] std::shared_ptr<engine::objects::Object> createObject(
+    engine::world::World& world, const loader::file::Item& item, std::size_t index) const override
+  {
+    if(item.room >= world.getRooms().size())
+      return nullptr;
+    return std::make_shared<KitObject>(world, world.getRooms()[item.room], item, index);
+  }
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
+    engine::world::World& /*world*/,
+    const serialization::Deserializer<engine::objects::ObjectWorld>& /*ser*/) const override
+  {
+    throw std::logic_error{"no savegames here"};
+  }
+};
 
 // The game flow's soundtracks: none defined; records every track asked for.
 class RecordingSoundtracks final : public engine::SoundtrackList
@@ -68,6 +129,14 @@ public:
   [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
   {
     return soundtracks;
+  }
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
+  {
+    return core::Health{1000};
+  }
+  [[nodiscard]] const engine::world::ObjectFactory& getObjectFactory() const override
+  {
+    return factory;
   }
   [[nodiscard]] engine::world::WorldGeometrySetup getWorldGeometrySetup() override
   {
@@ -130,6 +199,7 @@ public:
   engine::GameplayRules rules;
   std::string locale = "en_GB.UTF-8";
   RecordingSoundtracks soundtracks;
+  KitObjectFactory factory;
   std::filesystem::path cachedPath;
   std::shared_ptr<engine::world::WorldGeometry> cachedGeometry;
   std::set<engine::world::World*> liveWorlds;
