@@ -116,6 +116,8 @@ TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)
   item(1536, 256, 1536, 0); // below the room
   item(1536, -3072, 1536, 0); // above the room
   item(1536, 0, 1536, 2);  // no such room
+  // a sound source of an effect the level lacks stays silent
+  b.addSoundSource({{2048, 0, 2048}, 9, 0x80});
 
   testsupport::LogCapture log;
   build(b);
@@ -125,7 +127,10 @@ TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)
       "invalid item #2(Wolf): horizontally out of bounds", "invalid item #3(Wolf): vertically too low - 256u > 0u",
       "invalid item #4(Wolf): vertically too high - -3072u < -2048u",
       // the items on the border ring are still created, in the room that holds them
-      "patching location for Wolf", "patching location for Wolf"}));
+      "patching location for Wolf", "patching location for Wolf", "Sound effect VeskHolsterWeapons not found",
+      "Sound source of effect 9 at (2048u, 0u, 2048u) has nothing to play"}));
+  ASSERT_EQ(world->getStaticSoundEffects().size(), 1u);
+  EXPECT_EQ(world->getStaticSoundEffects()[0].voice.lock(), nullptr);
   EXPECT_EQ(world->getObjectManager().getObjects().size(), 5u);
   const auto info = log.messages(Severity::info);
   for(const auto* text : {"Loading samples...", "Pre-flight checks for TEST", "Post-processing data structures for TEST",
@@ -275,6 +280,15 @@ TEST_F(WorldTest, EffectTimelines)
   const auto info = log.messages(Severity::info);
   EXPECT_EQ(std::count(info.begin(), info.end(), "Swapping rooms"), 5);
   EXPECT_TRUE(w.roomsAreSwapped());
+
+  // an active effect that acts on an object has none: ignored, reported once
+  log.clear();
+  w.setActiveEffect(0);
+  runActiveEffect(w);
+  runActiveEffect(w);
+  EXPECT_EQ(log.messages(Severity::warning),
+    std::vector<std::string>{"Global effect 0 needs an object and is ignored without one"});
+  EXPECT_EQ(w.getActiveEffect(), 0u);
 
   log.clear();
   w.runEffect(17, nullptr);
