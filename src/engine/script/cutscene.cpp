@@ -1,7 +1,14 @@
 #include "cutscene.h"
 
+#include "audio/soundengine.h"
+#include "core/logging.h"
+#include "engine/cameracontroller.h"
+#include "engine/engine.h"
+#include "engine/loop/frameloops.h"
+#include "engine/world.h"
 #include "filelookup.h"
-#include "notplayable.h"
+#include "level.h"
+#include "loader/file/level/level.h"
 
 namespace engine::script
 {
@@ -13,10 +20,32 @@ Cutscene::Cutscene(std::string name, QX1TrackId track, bool flipRooms, bool weap
 {
 }
 
-LevelLoopResultWithIndex Cutscene::run(gsl_lite::not_null<Engine*> /*engine*/,
-  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+LevelLoopResultWithIndex Cutscene::run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& player,
+  const std::shared_ptr<Player>& levelStartPlayer)
 {
-  throwNotPlayable("Cutscene");
+  engine->getSoundEngine()->reset();
+  auto level = loadLevel(*engine, m_name, m_name, m_game);
+  world::World world{*engine, std::move(level), std::string{}, m_track, false, {}, player, levelStartPlayer, false,
+    nullptr, std::filesystem::path{}};
+
+  auto& camera = world.getCameraController();
+  auto position = camera.getEye().position;
+  if(m_cameraPosX.has_value())
+    position.x = *m_cameraPosX;
+  if(m_cameraPosZ.has_value())
+    position.z = *m_cameraPosZ;
+  const core::QXRotation rotation{core::Angle{0}, m_cameraRot, core::Angle{0}};
+  camera.startCinematic(position, rotation);
+  camera.setCinematicBaseRotation(rotation);
+  camera.setEyePosition(position);
+
+  if(m_flipRooms)
+    world.swapAllRooms();
+  if(m_weaponSwap)
+    BOOST_LOG_TRIVIAL(warning) << "The cutscene " << m_name
+                               << " swaps the actor's weapons, which this build cannot do yet; it plays without";
+
+  return runCutscene(*engine, world);
 }
 
 bool Cutscene::isLevel(const std::filesystem::path& /*path*/) const

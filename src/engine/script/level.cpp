@@ -1,8 +1,28 @@
 #include "level.h"
 
+#include "core/i18n.h"
 #include "core/logging.h"
+#include "engine/engine.h"
+#include "engine/loop/frameloops.h"
+#include "engine/loop/levelloop.h"
+#include "engine/player.h"
+#include "engine/presenter.h"
+#include "engine/engineconfig.h"
+#include "engine/world.h"
+#include "audio/soundengine.h"
 #include "filelookup.h"
-#include "notplayable.h"
+#include "gameflow.h"
+#include "loader/file/level/level.h"
+#include "render/material/material.h"
+#include "render/material/materialmanager.h"
+#include "render/material/uniformparameter.h"
+#include "scriptengine.h"
+#include "util/helpers.h"
+
+#include <array>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <tuple>
 
 namespace engine::script
 {
@@ -16,18 +36,127 @@ Level::Level(std::string name, bool useAlternativeVesk, Titles titles, ItemTitle
 {
 }
 
-LevelLoopResultWithIndex Level::run(gsl_lite::not_null<Engine*> /*engine*/, const std::shared_ptr<Player>& /*player*/,
-  const std::shared_ptr<Player>& /*levelStartPlayer*/)
+namespace
 {
-  throwNotPlayable("Level");
+// A level's weapon pickups that become ammunition when the player owns the weapon already.
+struct WeaponPickup
+{
+  QX1ItemId weapon;
+  QX1ItemId sprite;
+  QX1ItemId ammoSprite;
+};
+
+constexpr std::array WeaponPickups{
+  WeaponPickup{QX1ItemId::Shotgun, QX1ItemId::ShotgunSprite, QX1ItemId::ShotgunAmmoSprite},
+  WeaponPickup{QX1ItemId::Uzis, QX1ItemId::UzisSprite, QX1ItemId::UziAmmoSprite},
+  WeaponPickup{QX1ItemId::Magnums, QX1ItemId::MagnumsSprite, QX1ItemId::MagnumAmmoSprite},
+};
+
+void setWaterFog(Engine& engine, const glm::vec3& color, float density)
+{
+  auto& materials = engine.getMaterialManager();
+  for(const bool inWater : {false, true})
+  {
+    for(const bool dof : {false, true})
+    {
+      const auto material = materials.getWorldComposition(inWater, dof);
+      const auto waterColor = material->getUniform("u_waterColor");
+      const auto waterDensity = material->getUniform("u_waterDensity");
+      gsl_Expects(waterColor != nullptr && waterDensity != nullptr);
+      waterColor->set(color);
+      waterDensity->set(density);
+    }
+  }
 }
 
-LevelLoopResultWithIndex Level::runFromSave(gsl_lite::not_null<Engine*> /*engine*/,
+void setSplashImage(Engine& engine, const std::optional<std::string>& alternative)
+{
+  auto& presenter = *engine.getPresenter();
+  if(alternative.has_value())
+  {
+    if(const auto path = findFileIgnoringCase(engine.getAssetDataPath(), *alternative);
+       !path.empty() && std::filesystem::is_regular_file(path))
+    {
+      presenter.setSplashImageTextureOverride(path);
+      return;
+    }
+  }
+  presenter.clearSplashImageTextureOverride();
+}
+
+LevelRunOptions levelRunOptions(bool allowSave)
+{
+  const auto& gameflow = *ScriptEngine::getGameflow();
+  return LevelRunOptions{allowSave, gameflow.isGodMode(), gameflow.hasAllAmmoCheat(), !gameflow.getVeskHome().empty()};
+}
+} // namespace
+
+std::unique_ptr<loader::file::level::Level> loadLevel(
+  Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game)
+{
+  engine.drawLoadingScreen(core::translateFormat("Loading %1%", title));
+  const auto path = engine.getAssetDataPath() / name;
+  auto level = loader::file::level::Level::createLoader(path, game);
+  if(level == nullptr)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot read the level file " + path.string()});
+  level->loadFileData();
+  return level;
+}
+
+std::unique_ptr<world::World> Level::loadWorld(Engine& engine, const std::shared_ptr<Player>& player,
+  const std::shared_ptr<Player>& levelStartPlayer, bool fromSave) const
+{
+  engine.getPresenter()->flushInput();
+  const auto title = getTitle(engine.getLocaleWithoutEncoding());
+  const std::filesystem::path levelPath{m_name};
+  auto geometry = engine.getCachedWorldGeometry(levelPath);
+  auto level = loadLevel(engine, m_name, util::replaceUmlautMarkers(title), m_game);
+
+  world::World::ItemTitles itemTitles;
+  for(const auto& [language, titles] : m_itemTitles)
+    itemTitles[language].insert(titles.begin(), titles.end());
+  auto world = std::make_unique<world::World>(engine, std::move(level), title, m_ambient, m_useAlternativeVesk,
+    std::move(itemTitles), player, levelStartPlayer, fromSave, std::move(geometry), levelPath);
+
+  const auto& inventory = player->getInventory();
+  for(const auto& pickup : WeaponPickups)
+    if(inventory.count(pickup.weapon) > 0 || inventory.count(pickup.sprite) > 0)
+      world->replaceItemSprites(pickup.sprite, pickup.ammoSprite);
+
+  setWaterFog(engine, m_waterColor, m_waterDensity);
+  return world;
+}
+
+LevelLoopResultWithIndex Level::run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& player,
+  const std::shared_ptr<Player>& levelStartPlayer)
+{
+  gsl_Expects(player != nullptr);
+  setSplashImage(*engine, m_alternativeSplashscreen);
+  engine->getSoundEngine()->reset();
+  player->requestedWeaponType = m_defaultWeapon;
+  player->selectedWeaponType = m_defaultWeapon;
+  if(engine->getEngineConfig().restoreHealth)
+    player->veskHealth = core::Health{1000};
+
+  LevelLoopResultWithIndex result;
+  {
+    const auto world = loadWorld(*engine, player, levelStartPlayer, false);
+    NoSavegames savegames;
+    result = runLevel(*engine, *world, levelRunOptions(m_allowSave), savegames);
+  }
+  engine->getPresenter()->clearSplashImageTextureOverride();
+  return result;
+}
+
+LevelLoopResultWithIndex Level::runFromSave(gsl_lite::not_null<Engine*> engine,
   const std::optional<size_t>& /*slot*/, const std::shared_ptr<Player>& /*player*/,
   const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
   gsl_Expects(m_allowSave);
-  throwNotPlayable("Level");
+  setSplashImage(*engine, m_alternativeSplashscreen);
+  // savegames cannot be read yet, so there is no savegame to start from
+  BOOST_LOG_TRIVIAL(error) << "This build cannot load savegames yet; back to the title menu";
+  return {LevelLoopResult::TitleMenu, std::nullopt};
 }
 
 bool Level::isLevel(const std::filesystem::path& path) const
@@ -61,10 +190,17 @@ TitleMenu::TitleMenu(std::string name, bool useAlternativeVesk, Titles titles, I
 {
 }
 
-LevelLoopResultWithIndex TitleMenu::run(gsl_lite::not_null<Engine*> /*engine*/,
-  const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
+LevelLoopResultWithIndex TitleMenu::run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& player,
+  const std::shared_ptr<Player>& levelStartPlayer)
 {
-  throwNotPlayable("Title menu");
+  gsl_Expects(player != nullptr);
+  engine->getSoundEngine()->reset();
+  player->getInventory() = Inventory{};
+  const auto world = loadWorld(*engine, player, levelStartPlayer, false);
+  const auto& gameflow = *ScriptEngine::getGameflow();
+  NoSavegames savegames;
+  return runTitleMenu(*engine, *world, engine->getAssetDataPath() / gameflow.getTitleMenuBackdrop(),
+    !gameflow.getVeskHome().empty(), savegames);
 }
 
 bool TitleMenu::isLevel(const std::filesystem::path& /*path*/) const

@@ -12,8 +12,23 @@
 #include <string>
 #include <unordered_map>
 
+namespace engine::world
+{
+class World;
+}
+
+namespace loader::file::level
+{
+class Level;
+}
+
 namespace engine::script
 {
+// Reads the level file (relative to the asset folder) behind the loading screen "Loading <title>". A file that
+// cannot be read fails with std::runtime_error naming it.
+[[nodiscard]] std::unique_ptr<loader::file::level::Level> loadLevel(
+  Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game);
+
 // A level file of the game flow with what the engine needs to play it. File
 // names are relative to the asset folder.
 class Level : public LevelSequenceItem
@@ -47,6 +62,11 @@ public:
   // Falls back to "en_GB" with a warning, then to "NO TRANSLATION - <name>"
   // with an error.
   [[nodiscard]] std::string getTitle(const std::string& language) const;
+
+  // Builds the level's world for the player (fromSave: without the level's objects, a savegame follows): weapons
+  // the player owns turn into ammunition pickups, and the level's water fog is set.
+  [[nodiscard]] std::unique_ptr<world::World> loadWorld(Engine& engine, const std::shared_ptr<Player>& player,
+    const std::shared_ptr<Player>& levelStartPlayer, bool fromSave) const;
 
   // the description
   [[nodiscard]] const std::string& getName() const noexcept

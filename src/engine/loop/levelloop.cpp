@@ -1,0 +1,193 @@
+#include "levelloop.h"
+
+#include "core/logging.h"
+#include "engine/audioengine.h"
+#include "engine/bugreport.h"
+#include "engine/cameracontroller.h"
+#include "engine/engine.h"
+#include "engine/inventory.h"
+#include "engine/presenter.h"
+#include "engine/world.h"
+#include "hid/inputhandler.h"
+#include "ui/ui.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+namespace engine
+{
+bool NoSavegames::hasSavegame(const std::optional<std::size_t>& /*slot*/) const
+{
+  return false;
+}
+
+void NoSavegames::quickSave(world::World& /*world*/)
+{
+  BOOST_LOG_TRIVIAL(error) << "This build cannot save games yet";
+}
+
+bool anyActionHeld(const hid::InputHandler& input)
+{
+  for(const auto& [action, state] : input.getInputState().actions)
+    if(state.current)
+      return true;
+  return false;
+}
+
+std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(std::unique_ptr<menu::MenuDisplay>& menu,
+  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo)
+{
+  gsl_Expects(menu != nullptr);
+  const auto unexpected = []()
+  {
+    BOOST_THROW_EXCEPTION(std::runtime_error{"unexpected menu result"});
+  };
+
+  switch(menu->result)
+  {
+  case menu::MenuResult::None:
+    break;
+  case menu::MenuResult::Closed:
+    menu.reset();
+    break;
+  case menu::MenuResult::ExitToTitle:
+    return LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt};
+  case menu::MenuResult::ExitGame:
+    return LevelLoopResultWithIndex{LevelLoopResult::ExitGame, std::nullopt};
+  case menu::MenuResult::NewGame:
+  case menu::MenuResult::VeskHome:
+  case menu::MenuResult::RequestLevel:
+    unexpected();
+    break;
+  case menu::MenuResult::RestartLevel:
+    return LevelLoopResultWithIndex{LevelLoopResult::RestartLevel, std::nullopt};
+  case menu::MenuResult::RequestLoad:
+    if(savegames.hasSavegame(menu->requestedSavegameSlot))
+      return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, menu->requestedSavegameSlot};
+    break;
+  }
+
+  if(!loadPressed)
+    return std::nullopt;
+  if(noLoads)
+  {
+    playNo();
+    return std::nullopt;
+  }
+  if(savegames.hasSavegame(std::nullopt))
+    return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, std::nullopt};
+  return std::nullopt;
+}
+
+LevelLoop::LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence)
+    : m_engine{engine}, m_world{world}, m_menuWorld{engine, world, hasHomeSequence},
+      m_userDataPath{engine.getUserDataPath()}
+{
+}
+
+void LevelLoop::handleDebugInput()
+{
+  auto& presenter = *m_engine.getPresenter();
+  auto& input = presenter.getInputHandler();
+  input.update();
+  if(input.hasDebouncedAction(hid::Action::BugReport))
+  {
+    std::ignore = makeBugReport(m_userDataPath, presenter,
+      [](const std::filesystem::path& /*savegame*/)
+      {
+        BOOST_LOG_TRIVIAL(warning) << "This build cannot save games yet; the bug report has no savegame";
+      });
+    m_bugReportNoticeTicks = BugReportNoticeTicks;
+  }
+  if(input.hasDebouncedAction(hid::Action::Screenshot))
+    std::ignore = takeScreenshot(presenter, m_userDataPath);
+}
+
+void LevelLoop::advanceCounters()
+{
+  if(m_fadeInTicks < FadeInTicks)
+    ++m_fadeInTicks;
+  if(m_bugReportNoticeTicks > 0)
+    --m_bugReportNoticeTicks;
+}
+
+void LevelLoop::updateMenu()
+{
+  handleDebugInput();
+  if(m_menu != nullptr)
+  {
+    m_world.getCameraController().update();
+    m_menu->update(m_menuWorld);
+  }
+  advanceCounters();
+}
+
+bool LevelLoop::updateCutscene()
+{
+  handleDebugInput();
+  if(!m_world.cinematicTick())
+    return false;
+  m_world.update(false);
+  advanceCounters();
+  return true;
+}
+
+bool LevelLoop::handleDeath()
+{
+  m_world.getAudioEngine().getMusic().setBaseGain(0);
+  auto& input = m_engine.getPresenter()->getInputHandler();
+  if(!m_death.tick(anyActionHeld(input)))
+    return false;
+
+  m_menu = std::make_unique<menu::MenuDisplay>(menu::MenuDisplayMode::GameOver, menu::PassportPageMode::RestartLevel,
+    false, m_menuWorld, m_engine.getPresenter()->getRenderViewport());
+  input.update();
+  return true;
+}
+
+void LevelLoop::openInventory(bool allowSave)
+{
+  m_menu = std::make_unique<menu::MenuDisplay>(menu::MenuDisplayMode::InLevel,
+    allowSave ? menu::PassportPageMode::SaveGame : menu::PassportPageMode::None, true, m_menuWorld,
+    m_engine.getPresenter()->getRenderViewport());
+}
+
+std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult(
+  bool noLoads, const SavegameAccess& savegames)
+{
+  const auto& input = m_engine.getPresenter()->getInputHandler();
+  return engine::getMenuResultAsGameLoopResult(m_menu, input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
+    [this]()
+    {
+      if(auto* vesk = m_menuWorld.findVesk(); vesk != nullptr)
+        vesk->playSoundEffect(QX1SoundEffect::VeskNo);
+    });
+}
+
+void LevelLoop::drawFrame(bool /*cutscene*/, float interpolation,
+  const std::optional<std::chrono::steady_clock::time_point>& /*saveReminderDue*/)
+{
+  auto& presenter = *m_engine.getPresenter();
+  auto ui = makeFrameUi(m_engine, m_world);
+  m_world.getCameraController().updateRenderCamera(interpolation);
+
+  if(m_menu != nullptr)
+  {
+    auto backdrop = makeFrameUi(m_engine, m_world);
+    backdrop.drawBox({0, 0}, backdrop.getSize(), ui::rgba(0, 0, 0, 240));
+    presenter.renderUiToBackbuffer(backdrop, 1.0f);
+    m_menu->draw(ui, m_menuWorld);
+    m_menu->renderObjectsToFramebuffer(m_menuWorld);
+    presenter.withBackbuffer(
+      [this]()
+      {
+        m_menu->renderToScreen(m_menuWorld);
+      });
+  }
+
+  if(const auto fade = 1.0f - static_cast<float>(m_fadeInTicks) / FadeInTicks; fade > 0)
+    ui.drawBox({0, 0}, ui.getSize(), ui::rgba(0, 0, 0, static_cast<uint8_t>(fade * 255)));
+  presenter.renderUiToBackbuffer(ui, 1.0f);
+  presenter.swapBuffers();
+}
+} // namespace engine

@@ -1,0 +1,122 @@
+// The per-level part of the frame loops: the open ring menu (inventory or game over), the debug keys, the level's
+// fade-in, the player's death countdown, the drawing of one frame and the menu's result as a loop result.
+#pragma once
+
+#include "engine/levelloopresult.h"
+#include "loopmenuworld.h"
+#include "menu/menudisplay.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace hid
+{
+class InputHandler;
+}
+
+namespace engine
+{
+class Engine;
+
+// What the loops need of savegames. The savegame files are not written or read by this build yet; the loops only
+// ask whether a savegame is there and quick-save through this seam.
+class SavegameAccess
+{
+public:
+  virtual ~SavegameAccess() = default;
+  // Whether the savegame of the slot (empty: the quick save) can be loaded.
+  [[nodiscard]] virtual bool hasSavegame(const std::optional<std::size_t>& slot) const = 0;
+  // Writes the world as the quick save.
+  virtual void quickSave(world::World& world) = 0;
+};
+
+// No savegames: nothing can be loaded, and a quick save is logged as not possible.
+class NoSavegames final : public SavegameAccess
+{
+public:
+  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override;
+  void quickSave(world::World& world) override;
+};
+
+// The death countdown: ticks since the player character died. The game-over ring opens at the 300th tick, or from
+// the 60th on as soon as any action is held.
+class DeathCountdown final
+{
+public:
+  static constexpr int ActionTicks = 60;
+  static constexpr int WaitTicks = 300;
+
+  // One tick while dead; true when the game-over ring is to open now.
+  [[nodiscard]] bool tick(bool anyActionHeld) noexcept
+  {
+    ++m_ticks;
+    if(m_ticks < ActionTicks)
+      return false;
+    return m_ticks >= WaitTicks || anyActionHeld;
+  }
+
+private:
+  int m_ticks = 0;
+};
+
+// Whether any input action is held in the current input state.
+[[nodiscard]] bool anyActionHeld(const hid::InputHandler& input);
+
+// The loop result of an in-level or game-over ring's result; empty while the level goes on. The menu is closed
+// (menu reset) when its result says so. A new game, the home and a level selection cannot come from these rings:
+// std::runtime_error "unexpected menu result". A load of a slot without savegame, and no result at all, fall through
+// to the Load key: the quick save loads when Load was pressed, no-loads is off and a quick save is there; with
+// no-loads on the player hears "no" (playNo).
+[[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(std::unique_ptr<menu::MenuDisplay>& menu,
+  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo);
+
+class LevelLoop final
+{
+public:
+  // Fade-in and ammunition display lengths in ticks.
+  static constexpr int FadeInTicks = 60;
+  static constexpr int BugReportNoticeTicks = 150;
+
+  LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence);
+
+  // The per-tick step in a level: debug keys, the open ring's step, counters.
+  void updateMenu();
+  // The per-tick step in a cutscene; false when the cinematic frames have run out.
+  [[nodiscard]] bool updateCutscene();
+  // The per-tick death step; true when it has just opened the game-over ring.
+  [[nodiscard]] bool handleDeath();
+  // Opens the inventory ring; allowSave offers "Save Game" on the passport.
+  void openInventory(bool allowSave);
+  [[nodiscard]] bool isMenuOpen() const noexcept
+  {
+    return m_menu != nullptr;
+  }
+  [[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(
+    bool noLoads, const SavegameAccess& savegames);
+  // One frame: the open ring or the game's HUD, the fade-in, then the swap.
+  void drawFrame(bool cutscene, float interpolation,
+    const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue);
+
+  [[nodiscard]] LoopMenuWorld& getMenuWorld() noexcept
+  {
+    return m_menuWorld;
+  }
+
+private:
+  void handleDebugInput();
+  void advanceCounters();
+
+  Engine& m_engine;
+  world::World& m_world;
+  LoopMenuWorld m_menuWorld;
+  std::unique_ptr<menu::MenuDisplay> m_menu;
+  std::filesystem::path m_userDataPath;
+  int m_fadeInTicks = 0;
+  DeathCountdown m_death;
+  int m_bugReportNoticeTicks = 0;
+};
+} // namespace engine

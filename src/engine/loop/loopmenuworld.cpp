@@ -1,0 +1,162 @@
+#include "loopmenuworld.h"
+
+#include "engine/audioengine.h"
+#include "engine/engine.h"
+#include "engine/inventory.h"
+#include "engine/objects/object.h"
+#include "loader/file/texture.h"
+#include "engine/presenter.h"
+#include "engine/world.h"
+#include "engine/world/worldgeometry.h"
+#include "menu/skeletalitemmodel.h"
+#include "render/material/material.h"
+#include "render/material/materialmanager.h"
+#include "render/material/materialparameteroverrider.h"
+#include "render/material/shaderprogram.h"
+#include "ui/ui.h"
+
+namespace engine
+{
+namespace
+{
+// The engine's UI material as the batch of a frame's overlay sees it.
+class UiBatchMaterial final : public ui::BatchMaterial
+{
+public:
+  explicit UiBatchMaterial(gsl_lite::not_null<std::shared_ptr<render::material::Material>> material)
+      : m_material{std::move(material)}
+  {
+  }
+
+  [[nodiscard]] const gl::Program& getProgram() const override
+  {
+    return m_material->getShaderProgram()->getHandle();
+  }
+
+  [[nodiscard]] gl::RenderState getRenderState() const override
+  {
+    return m_material->getRenderState();
+  }
+
+  void bindParameters(const glm::ivec2& /*viewport*/) const override
+  {
+    // the camera block carries the UI viewport, set by the presenter before the batch is drawn
+    m_material->bind(nullptr, m_noOverrides);
+  }
+
+private:
+  gsl_lite::not_null<std::shared_ptr<render::material::Material>> m_material;
+  render::material::MaterialParameterOverrider m_noOverrides;
+};
+
+ui::Palette toUiPalette(const loader::file::Palette& palette)
+{
+  ui::Palette result{};
+  for(size_t i = 0; i < result.size(); ++i)
+  {
+    const auto& color = palette.colors[i];
+    result[i] = ui::rgba(color.r, color.g, color.b, color.a);
+  }
+  return result;
+}
+} // namespace
+
+ui::Ui makeFrameUi(Engine& engine, const world::World& world)
+{
+  return ui::Ui{gsl_lite::make_shared<UiBatchMaterial>(engine.getMaterialManager().getUi()),
+    toUiPalette(world.getWorldGeometry().getPalette()), engine.getPresenter()->getUiViewport()};
+}
+
+LoopMenuWorld::LoopMenuWorld(Engine& engine, world::World& world, bool hasHomeSequence)
+    : m_engine{engine}, m_world{world}, m_hasHomeSequence{hasHomeSequence}
+{
+}
+
+const hid::InputHandler& LoopMenuWorld::getInputHandler() const
+{
+  return m_engine.getPresenter()->getInputHandler();
+}
+
+void LoopMenuWorld::playSoundEffect(QX1SoundEffect id)
+{
+  std::ignore = m_world.getAudioEngine().playSoundEffect(id, nullptr);
+}
+
+Player& LoopMenuWorld::getPlayer()
+{
+  return m_world.getPlayer();
+}
+
+ItemUser* LoopMenuWorld::findVesk()
+{
+  return dynamic_cast<ItemUser*>(m_world.getPlayerObject().get());
+}
+
+core::Angle LoopMenuWorld::getVeskRotationY() const
+{
+  // the player object carries no rotation the menu can read yet
+  return core::Angle{0};
+}
+
+const GameplayRules& LoopMenuWorld::getGameplayRules() const
+{
+  return m_engine.getGameplayRules();
+}
+
+bool LoopMenuWorld::hasHomeSequence() const
+{
+  return m_hasHomeSequence;
+}
+
+std::optional<std::string> LoopMenuWorld::getItemTitle(QX1ItemId type) const
+{
+  return m_world.getItemTitle(type);
+}
+
+bool LoopMenuWorld::hasModel(QX1ItemId type) const
+{
+  return m_world.findAnimatedModelForType(core::TypeId{type}) != nullptr;
+}
+
+bool LoopMenuWorld::hasSpriteSequence(QX1ItemId type) const
+{
+  return m_world.getWorldGeometry().findSpriteSequenceForType(core::TypeId{type}) != nullptr;
+}
+
+std::unique_ptr<menu::ItemModel> LoopMenuWorld::createItemModel(
+  QX1ItemId type, const std::shared_ptr<LightsBuffer>& lights)
+{
+  const auto* model = m_world.findAnimatedModelForType(core::TypeId{type});
+  gsl_Expects(model != nullptr);
+  return std::make_unique<menu::SkeletalItemModel>(m_world, *model, lights);
+}
+
+const ui::QXFont& LoopMenuWorld::getQxFont() const
+{
+  return m_engine.getQxFont();
+}
+
+void LoopMenuWorld::showHealthBar(ui::Ui& /*ui*/)
+{
+}
+
+glm::ivec2 LoopMenuWorld::getRenderViewport() const
+{
+  return m_engine.getPresenter()->getRenderViewport();
+}
+
+glm::ivec2 LoopMenuWorld::getWindowViewport() const
+{
+  return m_engine.getPresenter()->getDisplayViewport();
+}
+
+render::scene::Camera* LoopMenuWorld::getCamera()
+{
+  return m_engine.getRenderCamera().get().get();
+}
+
+render::material::MaterialManager* LoopMenuWorld::getMaterialManager()
+{
+  return &m_engine.getMaterialManager();
+}
+} // namespace engine

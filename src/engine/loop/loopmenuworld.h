@@ -1,0 +1,57 @@
+// The ring menu's view of a running world: the world, the engine that runs it and the engine's presenter.
+#pragma once
+
+#include "menu/menuworld.h"
+
+namespace engine
+{
+class Engine;
+class Presenter;
+} // namespace engine
+
+namespace engine::world
+{
+class World;
+}
+
+namespace ui
+{
+class Ui;
+}
+
+namespace engine
+{
+// A frame's two-dimensional overlay batch: the engine's UI material, the world's palette, the UI viewport.
+[[nodiscard]] ui::Ui makeFrameUi(Engine& engine, const world::World& world);
+
+class LoopMenuWorld final : public menu::MenuWorld
+{
+public:
+  // hasHomeSequence: whether the game flow offers the player's home on the title ring.
+  LoopMenuWorld(Engine& engine, world::World& world, bool hasHomeSequence);
+
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override;
+  void playSoundEffect(QX1SoundEffect id) override;
+  [[nodiscard]] Player& getPlayer() override;
+  [[nodiscard]] ItemUser* findVesk() override;
+  [[nodiscard]] core::Angle getVeskRotationY() const override;
+  [[nodiscard]] const GameplayRules& getGameplayRules() const override;
+  [[nodiscard]] bool hasHomeSequence() const override;
+  [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const override;
+  [[nodiscard]] bool hasModel(QX1ItemId type) const override;
+  [[nodiscard]] bool hasSpriteSequence(QX1ItemId type) const override;
+  [[nodiscard]] std::unique_ptr<menu::ItemModel> createItemModel(
+    QX1ItemId type, const std::shared_ptr<LightsBuffer>& lights) override;
+  [[nodiscard]] const ui::QXFont& getQxFont() const override;
+  void showHealthBar(ui::Ui& ui) override;
+  [[nodiscard]] glm::ivec2 getRenderViewport() const override;
+  [[nodiscard]] glm::ivec2 getWindowViewport() const override;
+  [[nodiscard]] render::scene::Camera* getCamera() override;
+  [[nodiscard]] render::material::MaterialManager* getMaterialManager() override;
+
+private:
+  Engine& m_engine;
+  world::World& m_world;
+  bool m_hasHomeSequence;
+};
+} // namespace engine
