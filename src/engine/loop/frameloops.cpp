@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
+#include "engine/objects/object.h"
 #include "engine/player.h"
 #include "engine/presenter.h"
 #include "engine/weapontype.h"
@@ -52,6 +53,11 @@ LevelLoopResultWithIndex runLevel(
   auto* vesk = loop.getMenuWorld().findVesk();
   if(vesk != nullptr)
     vesk->setHealth(player.veskHealth);
+  // the world's tick moves the camera after the player character
+  const bool worldTicks = world.getPlayerObject() != nullptr;
+  if(!worldTicks)
+    BOOST_LOG_TRIVIAL(warning) << "The level " << world.getLevelFilename()
+                               << " has no player character; its world stands still";
 
   engine.applySettings();
   timer.reset();
@@ -112,7 +118,8 @@ LevelLoopResultWithIndex runLevel(
         if(options.allAmmo)
           fillAllAmmo(player);
         player.timeSpent += core::Frame{1};
-        world.gameTick(options.godMode);
+        if(worldTicks)
+          world.gameTick(options.godMode);
       }
     }
 
@@ -282,7 +289,7 @@ bool showLevelStats(Engine& engine, world::World& world)
       auto ui = makeFrameUi(engine, world);
       ui.drawBox({0, 0}, ui.getSize(), ui::rgba(0, 0, 0, 240));
       if(tick)
-        world.getCameraController().update();
+        updateCamera(world);
       if(tick && fade < FadeTicks)
         ++fade;
       presenter.renderUiToBackbuffer(ui, static_cast<float>(fade) / FadeTicks);

@@ -6,6 +6,7 @@
 #include "engine/cameracontroller.h"
 #include "engine/engine.h"
 #include "engine/inventory.h"
+#include "engine/objects/object.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
 #include "hid/inputhandler.h"
@@ -24,6 +25,13 @@ bool NoSavegames::hasSavegame(const std::optional<std::size_t>& /*slot*/) const
 void NoSavegames::quickSave(world::World& /*world*/)
 {
   BOOST_LOG_TRIVIAL(error) << "This build cannot save games yet";
+}
+
+void updateCamera(world::World& world)
+{
+  // the camera follows the player character; a world without one keeps its camera where it is
+  if(world.getPlayerObject() != nullptr)
+    world.getCameraController().update();
 }
 
 bool anyActionHeld(const hid::InputHandler& input)
@@ -116,7 +124,7 @@ void LevelLoop::updateMenu()
   handleDebugInput();
   if(m_menu != nullptr)
   {
-    m_world.getCameraController().update();
+    updateCamera(m_world);
     m_menu->update(m_menuWorld);
   }
   advanceCounters();

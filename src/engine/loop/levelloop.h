@@ -63,6 +63,9 @@ private:
   int m_ticks = 0;
 };
 
+// The camera's per-tick step, for worlds with a player character.
+void updateCamera(world::World& world);
+
 // Whether any input action is held in the current input state.
 [[nodiscard]] bool anyActionHeld(const hid::InputHandler& input);
 

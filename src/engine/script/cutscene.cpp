@@ -23,6 +23,7 @@ Cutscene::Cutscene(std::string name, QX1TrackId track, bool flipRooms, bool weap
 LevelLoopResultWithIndex Cutscene::run(gsl_lite::not_null<Engine*> engine, const std::shared_ptr<Player>& player,
   const std::shared_ptr<Player>& levelStartPlayer)
 {
+  BOOST_LOG_TRIVIAL(info) << "Playing the cutscene " << m_name;
   engine->getSoundEngine()->reset();
   auto level = loadLevel(*engine, m_name, m_name, m_game);
   world::World world{*engine, std::move(level), std::string{}, m_track, false, {}, player, levelStartPlayer, false,

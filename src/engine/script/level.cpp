@@ -131,6 +131,7 @@ LevelLoopResultWithIndex Level::run(gsl_lite::not_null<Engine*> engine, const st
   const std::shared_ptr<Player>& levelStartPlayer)
 {
   gsl_Expects(player != nullptr);
+  BOOST_LOG_TRIVIAL(info) << "Playing the level " << m_name;
   setSplashImage(*engine, m_alternativeSplashscreen);
   engine->getSoundEngine()->reset();
   player->requestedWeaponType = m_defaultWeapon;
@@ -194,6 +195,7 @@ LevelLoopResultWithIndex TitleMenu::run(gsl_lite::not_null<Engine*> engine, cons
   const std::shared_ptr<Player>& levelStartPlayer)
 {
   gsl_Expects(player != nullptr);
+  BOOST_LOG_TRIVIAL(info) << "Showing the title menu on " << getName();
   engine->getSoundEngine()->reset();
   player->getInventory() = Inventory{};
   const auto world = loadWorld(*engine, player, levelStartPlayer, false);

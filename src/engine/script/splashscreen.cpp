@@ -1,5 +1,6 @@
 #include "splashscreen.h"
 
+#include "core/logging.h"
 #include "engine/engine.h"
 #include "engine/presenter.h"
 #include "filelookup.h"
@@ -43,6 +44,7 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
   static constexpr LevelLoopResultWithIndex Done{LevelLoopResult::NextLevel, std::nullopt};
+  BOOST_LOG_TRIVIAL(info) << "Showing the splash screen " << m_path;
   const auto& presenter = engine->getPresenter();
   gsl_Expects(presenter != nullptr);
 

@@ -1,14 +1,24 @@
 // Launch in the launcher runs the engine on the chosen game flow: the program entry with a launcher that
-// presses Launch once, the real engine run, a game flow written here.
+// presses Launch once, the real engine run, a game flow written here with kit level files.
 #include "engine/script/gameflowdriver.h"
+#include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "support/levelfile/level.h"
+#include "support/testworld/levelbuilder.h"
 
+#include <GLFW/glfw3.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+
+// last: Xlib defines macros such as None and Bool
+#include <X11/Xlib.h>
 
 namespace
 {
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* GameflowScript = R"(import qe.engine as e
 
@@ -23,12 +33,102 @@ gameflow = e.Gameflow(
         e.StopAudioSlot(slot=3),
         e.Video(paths=["FMV/MISSING.RPL", "FMV/INTRO.MKV"]),
         e.SplashScreen(path="LOGO.PNG", duration_seconds=1, fade_in_duration_seconds=0, fade_out_duration_seconds=0),
+        e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
+        e.Cutscene(name="CUT1.PHD", track=e.QX1TrackId.MainTheme, camera_rot=90),
     ],
     cheats={}, asset_root="game")
 )";
+
+// A room with a floor, the font sprites every world needs and the models of the ring's compass and passport.
+void writeKitLevel(const fs::path& path)
+{
+  testsupport::testworld::LevelBuilder builder;
+  std::ignore = builder.addRoom(0, 0, 3, 3);
+  std::ignore = builder.addSimpleModel(72, 3);
+  std::ignore = builder.addSimpleModel(81, 5);
+  const auto bytes = testsupport::levelfile::writeQx1(builder.build(testsupport::levelfile::Generation::Qx1));
+  testsupport::writeTextFile(path, std::string{bytes.begin(), bytes.end()});
+}
+
+// The engine's window, found by its title on the X server.
+std::optional<Window> findEngineWindow(Display* display, Window parent)
+{
+  char* name = nullptr;
+  if(XFetchName(display, parent, &name) != 0 && name != nullptr)
+  {
+    const bool found = std::string_view{name} == "QueltEngine";
+    XFree(name);
+    if(found)
+      return parent;
+  }
+  Window root = 0;
+  Window ignored = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if(XQueryTree(display, parent, &root, &ignored, &children, &count) == 0)
+    return std::nullopt;
+  std::optional<Window> result;
+  for(unsigned int i = 0; i < count && !result.has_value(); ++i)
+    result = findEngineWindow(display, children[i]);
+  if(children != nullptr)
+    XFree(children);
+  return result;
+}
+
+// What a player does at the window from outside: focus it, close it as a window manager would.
+class WindowUser final
+{
+public:
+  WindowUser() : m_display{XOpenDisplay(nullptr)}
+  {
+    // a window that went away meanwhile is no failure of the test's own
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~WindowUser()
+  {
+    if(m_display != nullptr)
+      XCloseDisplay(m_display);
+  }
+  WindowUser(const WindowUser&) = delete;
+  WindowUser& operator=(const WindowUser&) = delete;
+
+  void focus(Window window)
+  {
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XFlush(m_display);
+  }
+
+  void close(Window window)
+  {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+  }
+
+  [[nodiscard]] std::optional<Window> findWindow()
+  {
+    return findEngineWindow(m_display, DefaultRootWindow(m_display));
+  }
+
+private:
+  Display* m_display;
+};
+
+void tapMenuKey()
+{
+  hid::keyCallback(nullptr, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+  std::this_thread::sleep_for(200ms);
+  hid::keyCallback(nullptr, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+}
 } // namespace
 
-TEST(RunGameTest, LaunchPlaysTheGameflowUntilItCannotGoOnAndEndsCleanly)
+TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
 {
   if(std::getenv("DISPLAY") == nullptr)
   {
@@ -50,8 +150,33 @@ TEST(RunGameTest, LaunchPlaysTheGameflowUntilItCannotGoOnAndEndsCleanly)
   fs::copy_file(QE_VIDEO_FIXTURE_DIR "/tiny.mkv", assets / "fmv" / "intro.mkv");
   fs::copy_file(engineData / "splash.png", assets / "logo.png");
   fs::copy_file(engineData / "splash.png", assets / "TITLE.PNG");
-  testsupport::writeTextFile(assets / "TITLE.PHD", "");
+  for(const auto* level : {"TITLE.PHD", "LEVEL1.PHD", "CUT1.PHD"})
+    writeKitLevel(assets / level);
   const testsupport::ScopedWorkingDirectory cwd{root.path()};
+  const auto logFile = root.path() / "queltengine.0.log";
+  const auto logHas = [&logFile](const char* text)
+  {
+    return fs::is_regular_file(logFile) && testsupport::readTextFile(logFile).find(text) != std::string::npos;
+  };
+
+  // the player: once the level plays, opens the ring with the menu key, then closes the window
+  std::atomic_bool running{true};
+  std::thread player{[&]()
+    {
+      WindowUser user;
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while(running && !logHas("Playing the level") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+      std::this_thread::sleep_for(500ms);
+      const auto window = user.findWindow();
+      if(!window.has_value())
+        return;
+      user.focus(*window);
+      std::this_thread::sleep_for(300ms);
+      tapMenuKey();
+      std::this_thread::sleep_for(1s);
+      user.close(*window);
+    }};
 
   int launches = 0;
   const ProgramSeams seams{
@@ -66,15 +191,23 @@ TEST(RunGameTest, LaunchPlaysTheGameflowUntilItCannotGoOnAndEndsCleanly)
   };
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(runProgram(1, argv, seams), 0);
+  running = false;
+  player.join();
   EXPECT_EQ(launches, 2) << "the launcher shows again after the run";
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds{2}) << "video and splash screen played";
 
-  const auto log = testsupport::readTextFile(root.path() / "queltengine.0.log");
+  const auto log = testsupport::readTextFile(logFile);
   EXPECT_NE(log.find("Locale override is en_GB.UTF-8"), std::string::npos) << log;
   EXPECT_NE(log.find("intro.mkv"), std::string::npos) << "the existing alternative played";
-  EXPECT_EQ(log.find("ended with an error"), std::string::npos) << "every early-boot item played";
-  EXPECT_NE(log.find("Title menu items cannot be played yet; the game flow ends here"), std::string::npos);
+  EXPECT_EQ(log.find("ended with an error"), std::string::npos) << log;
+  const auto splash = log.find("Showing the splash screen");
+  const auto level = log.find("Playing the level LEVEL1.PHD");
+  const auto cutscene = log.find("Playing the cutscene CUT1.PHD");
+  ASSERT_NE(splash, std::string::npos) << log;
+  ASSERT_NE(level, std::string::npos) << log;
+  ASSERT_NE(cutscene, std::string::npos) << log;
+  EXPECT_LT(splash, level);
+  EXPECT_LT(level, cutscene);
+  EXPECT_EQ(log.find("Showing the title menu"), std::string::npos) << "the closed window ends the run";
   EXPECT_NE(testsupport::readTextFile(root.path() / "config.yaml").find("config:"), std::string::npos);
 }
