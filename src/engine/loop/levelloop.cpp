@@ -42,21 +42,19 @@ bool anyActionHeld(const hid::InputHandler& input)
   return false;
 }
 
-std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(std::unique_ptr<menu::MenuDisplay>& menu,
-  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo)
+std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
+  const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
+  const std::function<void()>& playNo)
 {
-  gsl_Expects(menu != nullptr);
   const auto unexpected = []()
   {
     BOOST_THROW_EXCEPTION(std::runtime_error{"unexpected menu result"});
   };
 
-  switch(menu->result)
+  switch(result)
   {
   case menu::MenuResult::None:
-    break;
   case menu::MenuResult::Closed:
-    menu.reset();
     break;
   case menu::MenuResult::ExitToTitle:
     return LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt};
@@ -70,8 +68,8 @@ std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(std::uniqu
   case menu::MenuResult::RestartLevel:
     return LevelLoopResultWithIndex{LevelLoopResult::RestartLevel, std::nullopt};
   case menu::MenuResult::RequestLoad:
-    if(savegames.hasSavegame(menu->requestedSavegameSlot))
-      return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, menu->requestedSavegameSlot};
+    if(savegames.hasSavegame(slot))
+      return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, slot};
     break;
   }
 
@@ -163,8 +161,13 @@ void LevelLoop::openInventory(bool allowSave)
 std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult(
   bool noLoads, const SavegameAccess& savegames)
 {
+  gsl_Expects(m_menu != nullptr);
+  const auto result = m_menu->result;
+  const auto slot = m_menu->requestedSavegameSlot;
+  if(result == menu::MenuResult::Closed)
+    m_menu.reset();
   const auto& input = m_engine.getPresenter()->getInputHandler();
-  return engine::getMenuResultAsGameLoopResult(m_menu, input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
+  return mapLevelMenuResult(result, slot, input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
     [this]()
     {
       if(auto* vesk = m_menuWorld.findVesk(); vesk != nullptr)

@@ -69,13 +69,14 @@ void updateCamera(world::World& world);
 // Whether any input action is held in the current input state.
 [[nodiscard]] bool anyActionHeld(const hid::InputHandler& input);
 
-// The loop result of an in-level or game-over ring's result; empty while the level goes on. The menu is closed
-// (menu reset) when its result says so. A new game, the home and a level selection cannot come from these rings:
-// std::runtime_error "unexpected menu result". A load of a slot without savegame, and no result at all, fall through
-// to the Load key: the quick save loads when Load was pressed, no-loads is off and a quick save is there; with
-// no-loads on the player hears "no" (playNo).
-[[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(std::unique_ptr<menu::MenuDisplay>& menu,
-  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo);
+// The loop result of an in-level or game-over ring's result (slot: the ring's chosen savegame slot); empty while
+// the level goes on. A new game, the home and a level selection cannot come from these rings: std::runtime_error
+// "unexpected menu result". A load of a slot without savegame, a closed ring and no result at all fall through to
+// the Load key: the quick save loads when Load was pressed, no-loads is off and a quick save is there; with no-loads
+// on the player hears "no" (playNo).
+[[nodiscard]] std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
+  const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
+  const std::function<void()>& playNo);
 
 class LevelLoop final
 {

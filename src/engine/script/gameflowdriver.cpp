@@ -6,7 +6,6 @@
 #include "gameflow.h"
 #include "levelsequenceitem.h"
 #include "modifyinventory.h"
-#include "notplayable.h"
 #include "scriptengine.h"
 #include "shared/paths.h"
 
@@ -227,7 +226,7 @@ private:
   std::shared_ptr<Player> m_levelStartPlayer;
 };
 
-// The engine as the driver's host; items that cannot be played yet end the run.
+// The engine as the driver's host.
 class EngineHost final : public GameflowHost
 {
 public:
@@ -239,14 +238,14 @@ public:
     const std::shared_ptr<Player>& levelStartPlayer) override
   {
     m_engine.prepareItemRun();
-    return guarded([&]() { return item.run(&m_engine, player, levelStartPlayer); });
+    return item.run(&m_engine, player, levelStartPlayer);
   }
 
   LevelLoopResultWithIndex runFromSave(LevelSequenceItem& item, const std::optional<size_t>& slot,
     const std::shared_ptr<Player>& player, const std::shared_ptr<Player>& levelStartPlayer) override
   {
     m_engine.prepareItemRun();
-    return guarded([&]() { return item.runFromSave(&m_engine, slot, player, levelStartPlayer); });
+    return item.runFromSave(&m_engine, slot, player, levelStartPlayer);
   }
 
   std::optional<std::filesystem::path> getSavegameLevel(const std::optional<size_t>& /*slot*/) override
@@ -261,19 +260,6 @@ public:
   }
 
 private:
-  template <typename F> static LevelLoopResultWithIndex guarded(const F& runItem)
-  {
-    try
-    {
-      return runItem();
-    }
-    catch(const NotPlayable& ex)
-    {
-      BOOST_LOG_TRIVIAL(error) << ex.what() << "; the game flow ends here";
-      return {LevelLoopResult::ExitGame, std::nullopt};
-    }
-  }
-
   Engine& m_engine;
 };
 } // namespace

@@ -46,6 +46,6 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 
 // One engine run on the game flow, for the language and window mode the launcher chose: constructs the engine
 // (which fails when game files are missing), drives the game flow and destroys the engine, which writes
-// "config.yaml". An item that this build cannot play yet ends the run with a logged error.
+// "config.yaml". An error of an item ends the run with a logged error.
 void runGame(const std::string& language, const std::string& gameflowId, bool borderless);
 } // namespace engine::script
