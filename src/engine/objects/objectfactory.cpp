@@ -1,0 +1,268 @@
+#include "objectfactory.h"
+
+#include "core/logging.h"
+#include "engine/world/room.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "engine/world/worldgeometry.h"
+#include "loader/file/item.h"
+#include "object.h"
+#include "render/scene/node.h"
+#include "serialization/quantity.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::objects
+{
+// Builds the objects of the types its table entries map to it. Holds no state.
+class ObjectFactory
+{
+public:
+  ObjectFactory() = default;
+  ObjectFactory(const ObjectFactory&) = delete;
+  ObjectFactory(ObjectFactory&&) = delete;
+  ObjectFactory& operator=(const ObjectFactory&) = delete;
+  ObjectFactory& operator=(ObjectFactory&&) = delete;
+  virtual ~ObjectFactory() = default;
+
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& world, const loader::file::Item& item, std::size_t index) const = 0;
+  [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& location, const serialization::Deserializer<ObjectWorld>& ser) const = 0;
+  [[nodiscard]] virtual FactoryKind getKind() const noexcept = 0;
+};
+
+namespace
+{
+const char* typeName(core::TypeId type)
+{
+  const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(type.get()));
+  return name != nullptr ? name : "";
+}
+
+const world::Room& getItemRoom(const FactoryWorld& world, const loader::file::Item& item)
+{
+  const auto& rooms = world.getRooms();
+  if(item.room >= rooms.size())
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+  return rooms[item.room];
+}
+
+FactoryWorld& getFactoryWorld(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  auto* world = dynamic_cast<FactoryWorld*>(ser.context.get());
+  gsl_Expects(world != nullptr);
+  return *world;
+}
+
+// Puts a new model object under its room's node, lets the game flow customise it and snaps its drawn pose.
+void placeModelObject(FactoryWorld& world,
+  const world::Room& room,
+  const loader::file::Item& item,
+  const gsl_lite::not_null<std::shared_ptr<Object>>& object)
+{
+  gsl_Expects(room.node != nullptr);
+  render::scene::addChild(gsl_lite::make_not_null(room.node), gsl_lite::make_not_null(object->getNode()));
+  world.customizeObject(item.type, object);
+  object->snapTransform();
+}
+
+// T: the level constructor (name, world, room, item, model) and the loading constructor (world, location).
+template <typename T> class ModelFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
+  {
+    const auto& room = getItemRoom(world, item);
+    const auto* model = world.findAnimatedModelForType(item.type);
+    gsl_Assert(model != nullptr);
+    gsl_lite::not_null<std::shared_ptr<Object>> object{
+      std::make_shared<T>(formatObjectName(item.type, index), &world, &room, item, model)};
+    placeModelObject(world, room, item, object);
+    return object;
+  }
+
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& location, const serialization::Deserializer<ObjectWorld>& ser) const override
+  {
+    auto object = std::make_shared<T>(&getFactoryWorld(ser), location);
+    object->deserialize(ser);
+    return gsl_lite::not_null<std::shared_ptr<Object>>{std::move(object)};
+  }
+
+  [[nodiscard]] FactoryKind getKind() const noexcept override
+  {
+    return FactoryKind::Model;
+  }
+};
+
+// T: the level constructor (name, world, room, item, sprite), which attaches its own node, and the loading
+// constructor (name, world, location).
+template <typename T> class SpriteFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
+  {
+    const auto& room = getItemRoom(world, item);
+    const auto* sequence = world.findSpriteSequenceForType(item.type);
+    gsl_Assert(sequence != nullptr && !sequence->sprites.empty());
+    gsl_lite::not_null<std::shared_ptr<Object>> object{
+      std::make_shared<T>(formatObjectName(item.type, index), &world, &room, item, &sequence->sprites[0])};
+    world.customizeObject(item.type, object);
+    return object;
+  }
+
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& location, const serialization::Deserializer<ObjectWorld>& ser) const override
+  {
+    std::string name;
+    ser("@name", name);
+    auto object = std::make_shared<T>(name, &getFactoryWorld(ser), location);
+    object->deserialize(ser);
+    return gsl_lite::not_null<std::shared_ptr<Object>>{std::move(object)};
+  }
+
+  [[nodiscard]] FactoryKind getKind() const noexcept override
+  {
+    return FactoryKind::Sprite;
+  }
+};
+
+// Types the game has items of but no objects for.
+class UnsupportedObjectFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& /*world*/, const loader::file::Item& item, std::size_t /*index*/) const override
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Object type " << typeName(item.type) << " is not supported";
+    BOOST_THROW_EXCEPTION(std::runtime_error{"unsupported object type"});
+  }
+
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& /*location*/, const serialization::Deserializer<ObjectWorld>& /*ser*/) const override
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Object type is not supported";
+    BOOST_THROW_EXCEPTION(std::runtime_error{"unsupported object type"});
+  }
+
+  [[nodiscard]] FactoryKind getKind() const noexcept override
+  {
+    return FactoryKind::Unsupported;
+  }
+};
+
+// A run of consecutive types sharing one factory kind; every type gets its own instance.
+struct TableRange
+{
+  QX1ItemId first;
+  QX1ItemId last;
+  std::shared_ptr<ObjectFactory> (*make)();
+};
+
+template <typename TFactory> std::shared_ptr<ObjectFactory> makeFactory()
+{
+  return std::make_shared<TFactory>();
+}
+
+// Types whose classes are not built yet are left out and get the placeholder of the fallback.
+const std::vector<TableRange>& getTableRanges()
+{
+  static const std::vector<TableRange> ranges{
+    {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
+    {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
+  };
+  return ranges;
+}
+
+// The placeholder of a type without entry. The placeholder classes come with the model and sprite objects; until
+// then such types give no object from a level item, so no savegame holds one.
+std::shared_ptr<Object> createPlaceholder(Fallback fallback, core::TypeId type)
+{
+  switch(fallback)
+  {
+  case Fallback::Stub:
+  case Fallback::Sprite:
+    BOOST_LOG_TRIVIAL(warning) << "Unimplemented object type " << typeName(type);
+    return nullptr;
+  case Fallback::None:
+    BOOST_LOG_TRIVIAL(error) << "Failed to find an appropriate animated model for object type " << type.get();
+    return nullptr;
+  }
+  return nullptr;
+}
+} // namespace
+
+const std::map<QX1ItemId, std::shared_ptr<ObjectFactory>>& getFactoryTable()
+{
+  static const auto table = []
+  {
+    std::map<QX1ItemId, std::shared_ptr<ObjectFactory>> result;
+    for(const auto& range : getTableRanges())
+    {
+      for(auto type = static_cast<int32_t>(range.first); type <= static_cast<int32_t>(range.last); ++type)
+      {
+        const auto [it, inserted] = result.emplace(static_cast<QX1ItemId>(type), range.make());
+        gsl_Assert(inserted);
+      }
+    }
+    return result;
+  }();
+  return table;
+}
+
+const ObjectFactory* getFactory(QX1ItemId type)
+{
+  const auto& table = getFactoryTable();
+  const auto it = table.find(type);
+  return it == table.end() ? nullptr : it->second.get();
+}
+
+std::optional<FactoryKind> getFactoryKind(QX1ItemId type)
+{
+  const auto* factory = getFactory(type);
+  if(factory == nullptr)
+    return std::nullopt;
+  return factory->getKind();
+}
+
+Fallback findFallback(const FactoryWorld& world, core::TypeId type)
+{
+  if(world.findAnimatedModelForType(type) != nullptr)
+    return Fallback::Stub;
+  if(world.findSpriteSequenceForType(type) != nullptr)
+    return Fallback::Sprite;
+  return Fallback::None;
+}
+
+std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::Item& item, std::size_t index)
+{
+  if(const auto* factory = getFactory(static_cast<QX1ItemId>(item.type.get())); factory != nullptr)
+    return factory->createNew(world, item, index);
+
+  (void)getItemRoom(world, item);
+  return createPlaceholder(findFallback(world, item.type), item.type);
+}
+
+gsl_lite::not_null<std::shared_ptr<Object>> create(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  core::TypeId type{uint16_t{0}};
+  ser("@type", type);
+  const auto location = Location::create(ser["@location"]);
+  if(const auto* factory = getFactory(static_cast<QX1ItemId>(type.get())); factory != nullptr)
+    return factory->createFromSave(location, ser);
+
+  BOOST_THROW_EXCEPTION(std::domain_error{"Cannot create unknown object type " + std::to_string(type.get())});
+}
+
+void serialize(const std::shared_ptr<Object>& object, const serialization::Serializer<ObjectWorld>& ser)
+{
+  gsl_Expects(object != nullptr);
+  object->serialize(ser);
+}
+} // namespace engine::objects
