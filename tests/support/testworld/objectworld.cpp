@@ -76,6 +76,8 @@ core::Health ObjectTestWorld::getObjectHitPoints(core::TypeId type) const
 std::shared_ptr<engine::objects::Object> ObjectTestWorld::createObject(
   const loader::file::Item& item, std::size_t index)
 {
+  if(useFactory)
+    return engine::objects::createObject(*this, item, index);
   if(std::find(noObjectTypes.begin(), noObjectTypes.end(), item.type.get()) != noObjectTypes.end())
     return nullptr;
   auto object = makeObject(item);
@@ -86,11 +88,31 @@ std::shared_ptr<engine::objects::Object> ObjectTestWorld::createObject(
 gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> ObjectTestWorld::createObject(
   const serialization::Deserializer<engine::objects::ObjectWorld>& ser)
 {
+  if(useFactory)
+    return engine::objects::create(ser);
   auto object = std::make_shared<TestObject>(this, engine::Location::create(ser["@location"]));
   if(m_withNodes)
     object->node = std::make_shared<render::scene::Node>("test object");
   object->deserialize(ser);
   return gsl_lite::not_null<std::shared_ptr<engine::objects::Object>>{object};
+}
+
+const engine::world::SkeletalModelType* ObjectTestWorld::findAnimatedModelForType(core::TypeId type) const
+{
+  const auto it = models.find(type.get());
+  return it == models.end() ? nullptr : it->second;
+}
+
+const engine::world::SpriteSequence* ObjectTestWorld::findSpriteSequenceForType(core::TypeId type) const
+{
+  const auto it = spriteSequences.find(type.get());
+  return it == spriteSequences.end() ? nullptr : it->second;
+}
+
+void ObjectTestWorld::customizeObject(core::TypeId type, const std::shared_ptr<engine::objects::Object>& /*object*/)
+{
+  (void)getObjectHitPoints(type);
+  calls.emplace_back("customize " + std::to_string(type.get()));
 }
 
 std::shared_ptr<TestObject> ObjectTestWorld::makeObject(const loader::file::Item& item)

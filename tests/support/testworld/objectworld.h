@@ -1,12 +1,14 @@
 // A stand-in for the world as game objects and the object manager see it:
 // rooms built from records, a sound engine on the null backend, hit points
-// per type, and a factory of counting test objects.
+// per type, and a factory of counting test objects (or the object factory
+// itself, on the models and sprite sequences given to it).
 #pragma once
 
 #include "audio/soundengine.h"
 #include "engine/floordata/floordata.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/object.h"
+#include "engine/objects/objectfactory.h"
 #include "engine/objects/objectworld.h"
 #include "engine/world/box.h"
 #include "engine/world/room.h"
@@ -52,7 +54,7 @@ public:
   std::function<void(TestObject&)> onUpdate;
 };
 
-class ObjectTestWorld : public engine::objects::ObjectWorld
+class ObjectTestWorld : public engine::objects::FactoryWorld
 {
 public:
   // The rooms of the records (no boxes, no floor data). Every type has 100 hit points unless hitPoints says
@@ -80,12 +82,18 @@ public:
   }
   std::shared_ptr<audio::Voice> playSoundEffect(engine::QX1SoundEffect id, audio::Emitter* emitter) override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
-  // The item's object from makeObject, named "#<index>"; items of types in noObjectTypes give none.
+  // With useFactory, the object factory's; otherwise the item's object from makeObject, named "#<index>", and none
+  // for items of types in noObjectTypes.
   [[nodiscard]] std::shared_ptr<engine::objects::Object> createObject(
     const loader::file::Item& item, std::size_t index) override;
-  // A TestObject at the saved "@location", deserialized.
+  // With useFactory, the object factory's; otherwise a TestObject at the saved "@location", deserialized.
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
     const serialization::Deserializer<engine::objects::ObjectWorld>& ser) override;
+
+  [[nodiscard]] const engine::world::SkeletalModelType* findAnimatedModelForType(core::TypeId type) const override;
+  [[nodiscard]] const engine::world::SpriteSequence* findSpriteSequenceForType(core::TypeId type) const override;
+  // Appends "customize <type>" to the calls; a type whose hit points are negative has no object info.
+  void customizeObject(core::TypeId type, const std::shared_ptr<engine::objects::Object>& object) override;
 
   // A level-item TestObject with an update function, in the item's room.
   [[nodiscard]] std::shared_ptr<TestObject> makeObject(const loader::file::Item& item);
@@ -102,6 +110,10 @@ public:
   std::vector<engine::world::Room> rooms;
   std::map<uint16_t, int32_t> hitPoints;
   std::vector<uint16_t> noObjectTypes;
+  bool useFactory = false;
+  // what the level has of a type for the object factory; not owned
+  std::map<uint16_t, const engine::world::SkeletalModelType*> models;
+  std::map<uint16_t, const engine::world::SpriteSequence*> spriteSequences;
   // the calls the objects made, in order
   std::vector<std::string> calls;
   // the sound effects played, in order
