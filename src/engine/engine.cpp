@@ -256,6 +256,13 @@ void Engine::clearScreenOverlay()
   m_presenter->clearScreenOverlay();
 }
 
+void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+  const CameraController& cameraController, const CameraController::PortalSet& visiblePortals)
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->renderWorldGeometryFramebuffers(rooms, cameraController, visiblePortals);
+}
+
 std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack() const
 {
   const auto& pack = m_engineConfig->renderSettings.glidosPack;

@@ -120,6 +120,8 @@ public:
   void setQxFont(std::unique_ptr<ui::QXFont> font) override;
   [[nodiscard]] const ui::QXFont& getQxFont() const override;
   void clearScreenOverlay() override;
+  void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+    const CameraController& cameraController, const CameraController::PortalSet& visiblePortals) override;
   // The controller icons of the level textures, by layout; filled while a world builds its geometry.
   [[nodiscard]] const ControllerButtonIcons& getControllerButtonIcons() const noexcept
   {

@@ -130,6 +130,9 @@ public:
   // The font set last; "m_qxFont != nullptr" before.
   [[nodiscard]] virtual const ui::QXFont& getQxFont() const = 0;
   virtual void clearScreenOverlay() = 0;
+  // Draws the rooms as seen by the camera into the render pipeline's framebuffers.
+  virtual void renderWorldGeometryFramebuffers(const std::vector<Room>& rooms,
+    const CameraController& cameraController, const CameraController::PortalSet& visiblePortals) = 0;
 };
 
 // A level's fixed sound emitter, in audio space.
@@ -242,6 +245,8 @@ public:
   void update(bool godMode);
   // One step of the cinematic camera; false when the frames are used up.
   bool cinematicTick();
+  // A cutscene frame: every object and room shown, without the low-health picture.
+  void renderCutscene();
 
   // global effects and rooms
 

@@ -96,6 +96,20 @@ bool World::cinematicTick()
   return true;
 }
 
+void World::renderCutscene()
+{
+  m_engine->getMaterialManager().setDeathStrength(0);
+  for(const auto& [id, object] : m_objectManager.getObjects())
+  {
+    if(const auto node = object->getNode(); node != nullptr)
+      node->setVisible(true);
+  }
+  for(const auto& room : m_rooms)
+    room.node->setVisible(true);
+  m_engine->renderWorldGeometryFramebuffers(
+    m_rooms, *m_cameraController, m_cameraController->traceVisiblePortals());
+}
+
 void World::playGlobalSoundEffect(QX1SoundEffect id)
 {
   (void)m_audioEngine->playSoundEffect(id, nullptr);

@@ -297,6 +297,26 @@ TEST_F(WorldTest, EffectTimelines)
   EXPECT_TRUE(w.levelFinished());
 }
 
+TEST_F(WorldTest, CutsceneFramesShowEverything)
+{
+  auto level = kitLevel(false);
+  const auto actor = level.addItem(77, 0, 2, 3);
+  auto& w = build(level);
+  // without a player the camera starts where the cutscene actor stands
+  EXPECT_EQ(w.getCameraController().getEye().position,
+    w.getObjectManager().getObject(static_cast<uint16_t>(actor))->m_state.location.position);
+
+  // the camera's portal trace then decides which rooms are drawn
+  auto& rooms = w.getRooms();
+  rooms[0].node->setVisible(false);
+  const auto node = w.getObjectManager().getObject(static_cast<uint16_t>(actor))->getNode();
+  node->setVisible(false);
+  w.renderCutscene();
+  EXPECT_TRUE(rooms[0].node->isVisible());
+  EXPECT_TRUE(node->isVisible());
+  EXPECT_EQ(standIn->renderedRooms, std::vector<std::size_t>{2});
+}
+
 TEST_F(WorldTest, ItemTitlesByLocale)
 {
   using engine::QX1ItemId;

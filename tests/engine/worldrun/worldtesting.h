@@ -194,6 +194,12 @@ public:
   {
     ++overlayClears;
   }
+  void renderWorldGeometryFramebuffers(const std::vector<engine::world::Room>& rooms,
+    const engine::CameraController& /*cameraController*/,
+    const engine::CameraController::PortalSet& /*visiblePortals*/) override
+  {
+    renderedRooms.emplace_back(rooms.size());
+  }
 
   engine::EngineConfig config;
   engine::GameplayRules rules;
@@ -205,6 +211,7 @@ public:
   std::set<engine::world::World*> liveWorlds;
   int saveReminderResets = 0;
   int overlayClears = 0;
+  std::vector<std::size_t> renderedRooms;
   std::vector<std::string> loadingScreens;
   std::unique_ptr<ui::QXFont> qxFont;
   gsl_lite::not_null<std::shared_ptr<render::scene::Node>> root{
