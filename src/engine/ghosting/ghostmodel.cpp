@@ -1,0 +1,142 @@
+#include "ghostmodel.h"
+
+#include "engine/world/elementat.h"
+#include "engine/world/rendermeshdata.h"
+#include "engine/world/room.h"
+#include "engine/world/worldgeometry.h"
+#include "ghostframe.h"
+#include "render/material/materialmanager.h"
+#include "render/scene/mesh.h"
+#include "zemgl/gl/uniform.h"
+
+#include <algorithm>
+#include <glm/vec3.hpp>
+
+namespace engine::ghosting
+{
+namespace
+{
+constexpr const char* MatricesLabel = "mesh-matrices-ssb";
+} // namespace
+
+GhostModel::GhostModel() : Node{"ghost"}
+{
+  setColor(DefaultColor);
+}
+
+GhostModel::~GhostModel() = default;
+
+void GhostModel::setColor(const gl::SRGB8& color)
+{
+  const glm::vec3 value{color.channels[0] / 255.0f, color.channels[1] / 255.0f, color.channels[2] / 255.0f};
+  bind("u_color",
+    [value](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(value); });
+}
+
+void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
+{
+  setLocalMatrix(frame.modelMatrix);
+  transformChanged();
+  m_roomIndex = frame.roomIndex;
+
+  auto merged = mergeGhostMeshes(world.getGhostMeshes(), frame);
+  m_matrices.clear();
+  m_matrices.reserve(frame.bones.size());
+  for(const auto& bone : frame.bones)
+    m_matrices.emplace_back(bone.matrix);
+
+  if(!merged.hasGeometry())
+  {
+    setRenderable(nullptr);
+  }
+  else
+  {
+    const GhostWorld* source = &world;
+    const auto smoothing = [source]() { return source->getAnimSmoothing(); };
+    const auto lightingMode = [source]() { return static_cast<int32_t>(source->getLightingMode()); };
+    auto& materialManager = world.getMaterialManager();
+    const auto mesh = merged.toMesh(materialManager, true, false, smoothing, lightingMode, getName());
+    const auto ghostMaterial = materialManager.getGhost(smoothing);
+    auto& materials = mesh->getMaterialGroup();
+    materials.set(render::scene::RenderMode::Full, ghostMaterial);
+    materials.set(render::scene::RenderMode::FullNonOpaque, ghostMaterial);
+    materials.set(render::scene::RenderMode::DepthOnly, nullptr);
+    mesh->getRenderState().setScissorTest(false);
+    setRenderable(mesh.get());
+  }
+
+  if(m_meshMatricesBuffer != nullptr && m_meshMatricesBuffer->size() == m_matrices.size())
+  {
+    if(!m_matrices.empty())
+      m_meshMatricesBuffer->setSubData(m_matrices, 0);
+  }
+  else
+  {
+    m_meshMatricesBuffer =
+      std::make_unique<MatricesBuffer>(MatricesLabel, gl::api::BufferUsage::DynamicDraw, std::span{m_matrices});
+  }
+}
+
+const GhostModel::MatricesBuffer& GhostModel::getMeshMatricesBuffer() const
+{
+  if(m_meshMatricesBuffer == nullptr)
+    m_meshMatricesBuffer =
+      std::make_unique<MatricesBuffer>(MatricesLabel, gl::api::BufferUsage::DynamicDraw, std::size_t{0});
+  return *m_meshMatricesBuffer;
+}
+
+const GhostModel::MatricesBuffer& GhostModel::getMeshMatricesBuffer(const std::function<bool()>& /*smooth*/) const
+{
+  return getMeshMatricesBuffer();
+}
+
+const GhostModel::MatricesBuffer& GhostModel::getNextMeshMatricesBuffer(const std::function<bool()>& /*smooth*/) const
+{
+  // A ghost has no pose of the next tick: both bone blocks read this tick's matrices.
+  return getMeshMatricesBuffer();
+}
+
+world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+{
+  world::RenderMeshData merged;
+  for(const auto& bone : frame.bones)
+  {
+    if(bone.visible)
+      merged.append(*world::elementAt(meshes, bone.meshIndex).meshData, glm::u8vec4{0});
+    else
+      merged.skip();
+  }
+  return merged;
+}
+
+void attachToVisibleRoom(
+  const std::vector<world::Room>& rooms, const gsl_lite::not_null<std::shared_ptr<GhostModel>>& ghost)
+{
+  const auto roomIt = std::find_if(
+    rooms.begin(), rooms.end(), [&ghost](const world::Room& room) { return room.physicalId == ghost->getRoomIndex(); });
+  if(roomIt == rooms.end())
+    return;
+
+  const auto isShown = [](const world::Room* room)
+  { return room != nullptr && room->node != nullptr && room->node->isVisible(); };
+
+  const world::Room& room = *roomIt;
+  const world::Room* parent = &room;
+  if(!isShown(&room))
+  {
+    if(isShown(room.alternateRoom))
+    {
+      parent = room.alternateRoom;
+    }
+    else
+    {
+      const auto flipped = std::find_if(rooms.begin(), rooms.end(),
+        [&room, &isShown](const world::Room& other) { return other.alternateRoom == &room && isShown(&other); });
+      if(flipped != rooms.end())
+        parent = &*flipped;
+    }
+  }
+  gsl_Expects(parent->node != nullptr);
+  render::scene::setParent(ghost, parent->node);
+}
+} // namespace engine::ghosting

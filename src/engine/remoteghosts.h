@@ -1,0 +1,64 @@
+// The co-op players' ghosts in the running level, posed from the co-op client's latest states.
+#pragma once
+
+#include "engine/ghosting/ghostframe.h"
+#include "zemgl/gl/pixel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gl
+{
+class Font;
+}
+
+namespace network
+{
+class WispenCoopClient;
+}
+
+namespace render::material
+{
+class MaterialManager;
+}
+
+namespace render::scene
+{
+class Node;
+}
+
+namespace engine
+{
+class GhostLevel;
+class GhostManager;
+
+// One co-op state record: the sender's ghost frame, colour and user name.
+struct RemoteGhostState
+{
+  ghosting::GhostFrame frame;
+  gl::SRGB8 color;
+  std::string userName;
+};
+
+// Decodes a state record: a complete ghost frame, three colour bytes (red, green, blue) and the user name as a
+// length-prefixed string; bytes after the name are ignored. A record that ends early, or whose frame shows a visible
+// bone with a mesh number at or beyond meshCount, throws std::runtime_error saying what is wrong.
+[[nodiscard]] RemoteGhostState parseRemoteGhostState(std::span<const std::uint8_t> record, std::size_t meshCount);
+
+// The name label hung under a co-op ghost: the name drawn centred into a 512 x 128 one-channel texture ("ghost-name")
+// shown as a sprite from (-256, 0) to (256, 128), 762 units above the ghost's origin, in the colour.
+[[nodiscard]] std::shared_ptr<render::scene::Node> makeGhostNameLabel(
+  gl::Font& font, render::material::MaterialManager& materialManager, const std::string& name, const gl::SRGB8& color);
+
+// Turns the client's remote states into ghosts: in ascending id order, a ghost is made (with its name label) for a
+// new id, posed, coloured and hung under its room; an empty record leaves its id as it is; a malformed record is
+// skipped for this pass with a warning. Ghosts whose ids the states no longer hold are detached and dropped.
+void updateRemoteGhosts(GhostLevel& world, GhostManager& manager, const network::WispenCoopClient& client);
+void updateRemoteGhosts(
+  GhostLevel& world, GhostManager& manager, const std::map<std::uint64_t, std::vector<std::uint8_t>>& states);
+} // namespace engine
