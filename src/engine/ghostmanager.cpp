@@ -12,8 +12,7 @@
 namespace engine
 {
 GhostManager::GhostManager(const std::filesystem::path& recordingPath, const GhostLevel& world)
-    : m_model{std::make_shared<ghosting::GhostModel>()}
-    , m_recorder{recordingPath, world.getGhostFrame()}
+    : m_model{std::make_shared<ghosting::GhostModel>()}, m_recorder{recordingPath, world.getGhostFrame()}
 {
 }
 

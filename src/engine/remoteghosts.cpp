@@ -46,15 +46,16 @@ RemoteGhostState parseRemoteGhostState(const std::span<const std::uint8_t> recor
   const std::size_t frameSize = ghosting::BoneRecordSize * (std::size_t{record[0]} + 1);
   // the frame, the colour and at least the name's length byte
   if(record.size() < frameSize + 3 + 1)
-    BOOST_THROW_EXCEPTION(malformed(std::to_string(record.size()) + " bytes, a frame of " + std::to_string(record[0])
-                                    + " bones, its colour and name need at least " + std::to_string(frameSize + 4)));
+    BOOST_THROW_EXCEPTION(malformed(std::to_string(record.size()) + " bytes, a frame of " + std::to_string(record[0]) +
+                                    " bones, its colour and name need at least " + std::to_string(frameSize + 4)));
 
   std::istringstream stream{std::string{record.begin(), record.end()}};
   RemoteGhostState state;
   state.frame.read(stream);
   std::array<char, 3> color{};
   stream.read(color.data(), color.size());
-  state.color = gl::SRGB8{{static_cast<uint8_t>(color[0]), static_cast<uint8_t>(color[1]), static_cast<uint8_t>(color[2])}};
+  state.color =
+    gl::SRGB8{{static_cast<uint8_t>(color[0]), static_cast<uint8_t>(color[1]), static_cast<uint8_t>(color[2])}};
   try
   {
     state.userName = network::readLengthPrefixed(stream);
@@ -68,8 +69,8 @@ RemoteGhostState parseRemoteGhostState(const std::span<const std::uint8_t> recor
   {
     const auto& bone = state.frame.bones[i];
     if(bone.visible && bone.meshIndex >= meshCount)
-      BOOST_THROW_EXCEPTION(malformed("bone " + std::to_string(i) + " shows mesh " + std::to_string(bone.meshIndex)
-                                      + " of a level with " + std::to_string(meshCount) + " meshes"));
+      BOOST_THROW_EXCEPTION(malformed("bone " + std::to_string(i) + " shows mesh " + std::to_string(bone.meshIndex) +
+                                      " of a level with " + std::to_string(meshCount) + " meshes"));
   }
   return state;
 }
@@ -79,32 +80,33 @@ std::shared_ptr<render::scene::Node> makeGhostNameLabel(
 {
   gl::Image<gl::ScalarByte> image{LabelTextureSize};
   const auto bounds = font.getBounds(name);
-  BOOST_LOG_TRIVIAL(debug) << "Font measurement x=" << bounds.min.x << ", y=" << bounds.min.y
-                           << " / x=" << bounds.max.x << ", y=" << bounds.max.y;
-  font.drawText(image, name, glm::ivec2{(LabelTextureSize.x - bounds.max.x) / 2, bounds.min.y + LabelTextureSize.y - 1});
+  BOOST_LOG_TRIVIAL(debug) << "Font measurement x=" << bounds.min.x << ", y=" << bounds.min.y << " / x=" << bounds.max.x
+                           << ", y=" << bounds.max.y;
+  font.drawText(
+    image, name, glm::ivec2{(LabelTextureSize.x - bounds.max.x) / 2, bounds.min.y + LabelTextureSize.y - 1});
 
   const auto texture = std::make_shared<NameTexture>(LabelTextureSize, LabelMipmapLevels, "ghost-name");
   texture->assign(image.getData());
   texture->generateMipmaps();
   auto sampler = std::make_unique<gl::Sampler>("ghost-name:sampler");
   sampler->set(gl::api::TextureMagFilter::Linear).set(gl::api::TextureMinFilter::Linear);
-  const auto handle = std::make_shared<gl::TextureHandle<NameTexture>>(
-    gsl_lite::make_not_null(texture), std::move(sampler));
+  const auto handle =
+    std::make_shared<gl::TextureHandle<NameTexture>>(gsl_lite::make_not_null(texture), std::move(sampler));
 
-  const auto mesh = render::scene::createSpriteMesh(
-    -256, 0, 256, 128, {0, 1}, {1, 0}, materialManager.getGhostName(), 0, "ghost-name");
+  const auto mesh =
+    render::scene::createSpriteMesh(-256, 0, 256, 128, {0, 1}, {1, 0}, materialManager.getGhostName(), 0, "ghost-name");
   auto node = std::make_shared<render::scene::Node>("ghost-name");
   node->setRenderable(mesh.get());
   node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, LabelHeight, 0}));
   node->transformChanged();
 
   const glm::vec3 labelColor{color.channels[0] / 255.0f, color.channels[1] / 255.0f, color.channels[2] / 255.0f};
-  node->bind("u_color",
-    [labelColor](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-    { uniform.set(labelColor); });
-  node->bind("u_texture",
-    [handle](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform)
-    { uniform.set(gsl_lite::make_not_null(handle)); });
+  node->bind(
+    "u_color", [labelColor](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                 gl::Uniform& uniform) { uniform.set(labelColor); });
+  node->bind(
+    "u_texture", [handle](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                   gl::Uniform& uniform) { uniform.set(gsl_lite::make_not_null(handle)); });
   return node;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/ghosting/ghostframe.h"
-#include "engine/ghostmanager.h"
 #include "engine/ghosting/ghosttesting.h"
+#include "engine/ghostmanager.h"
 #include "engine/world/room.h"
 #include "render/scene/node.h"
 #include "zemgl/gl/font.h"
@@ -19,8 +19,8 @@ namespace ghostleveltest
 class StandInLevel final : public engine::GhostLevel
 {
 public:
-  StandInLevel(render::material::MaterialManager& manager, std::vector<engine::world::Mesh> meshes,
-    std::size_t roomCount)
+  StandInLevel(
+    render::material::MaterialManager& manager, std::vector<engine::world::Mesh> meshes, std::size_t roomCount)
       : m_manager{manager}, m_meshes{std::move(meshes)}, m_rooms(roomCount)
   {
     for(std::size_t i = 0; i < m_rooms.size(); ++i)

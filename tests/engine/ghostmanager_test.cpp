@@ -119,13 +119,14 @@ TEST_F(GhostManagerGl, KitLevelRunIsRecordedAndTheNextRunsReplayFollowsItsPath)
   testsupport::testworld::ModelSpec model{0, {}, {}};
   for(const int16_t size : {64, 32, 16})
     model.bones.emplace_back(testsupport::testworld::BoneSpec{builder.addMesh(testsupport::testworld::cubeMesh(size))});
-  model.animations.emplace_back(testsupport::testworld::AnimationSpec{.keyframes = {testsupport::testworld::restKeyframe(3)}});
+  model.animations.emplace_back(
+    testsupport::testworld::AnimationSpec{.keyframes = {testsupport::testworld::restKeyframe(3)}});
   builder.addModel(model);
   const auto loaded = testsupport::testworld::saveAndLoadLevel(folder.path() / "levels",
     builder.build(testsupport::testworld::Generation::Qx1), testsupport::testworld::Generation::Qx1);
-  const engine::world::WorldGeometry geometry{*loaded,
-    engine::world::WorldGeometrySetup{gsl_lite::make_not_null(&materials.manager()), [] { return 0; }, folder.path(),
-      "qx1", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, 256}};
+  const engine::world::WorldGeometry geometry{
+    *loaded, engine::world::WorldGeometrySetup{gsl_lite::make_not_null(&materials.manager()), [] { return 0; },
+               folder.path(), "qx1", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, 256}};
   ASSERT_GE(geometry.getMeshes().size(), 3u);
   StandInLevel kitLevel{materials.manager(), geometry.getMeshes(), 2};
 

@@ -29,8 +29,8 @@ GhostModel::~GhostModel() = default;
 void GhostModel::setColor(const gl::SRGB8& color)
 {
   const glm::vec3 value{color.channels[0] / 255.0f, color.channels[1] / 255.0f, color.channels[2] / 255.0f};
-  bind("u_color",
-    [value](const render::scene::Node*, const render::scene::Mesh&, gl::Uniform& uniform) { uniform.set(value); });
+  bind("u_color", [value](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                    gl::Uniform& uniform) { uniform.set(value); });
 }
 
 void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
@@ -52,8 +52,14 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
   else
   {
     const GhostWorld* source = &world;
-    const auto smoothing = [source]() { return source->getAnimSmoothing(); };
-    const auto lightingMode = [source]() { return static_cast<int32_t>(source->getLightingMode()); };
+    const auto smoothing = [source]()
+    {
+      return source->getAnimSmoothing();
+    };
+    const auto lightingMode = [source]()
+    {
+      return static_cast<int32_t>(source->getLightingMode());
+    };
     auto& materialManager = world.getMaterialManager();
     const auto mesh = merged.toMesh(materialManager, true, false, smoothing, lightingMode, getName());
     const auto ghostMaterial = materialManager.getGhost(smoothing);
@@ -118,7 +124,9 @@ void attachToVisibleRoom(
     return;
 
   const auto isShown = [](const world::Room* room)
-  { return room != nullptr && room->node != nullptr && room->node->isVisible(); };
+  {
+    return room != nullptr && room->node != nullptr && room->node->isVisible();
+  };
 
   const world::Room& room = *roomIt;
   const world::Room* parent = &room;

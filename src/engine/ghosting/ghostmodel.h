@@ -1,7 +1,7 @@
 // The scene node that draws one ghost: the replay of a level's kept recording or one co-op player.
 #pragma once
 
-#include "render/scene/bonematricesprovider.h"
+#include "render/material/bonematricesprovider.h"
 #include "render/scene/node.h"
 #include "zemgl/gl/pixel.h"
 
@@ -47,7 +47,7 @@ public:
 // both the current and the next tick's bones. The model does not place itself in the scene: its owner hangs it
 // under its room after every pose (attachToVisibleRoom). Needs the GL context; main thread only; held by shared
 // pointers.
-class GhostModel final : public render::scene::Node, public render::scene::BoneMatricesProvider
+class GhostModel final : public render::scene::Node, public render::material::BoneMatricesProvider
 {
 public:
   static constexpr gl::SRGB8 DefaultColor{{51, 51, 204}};

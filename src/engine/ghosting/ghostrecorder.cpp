@@ -32,9 +32,8 @@ void moveReplacing(const std::filesystem::path& from, const std::filesystem::pat
 } // namespace
 
 GhostRecorder::GhostRecorder(const std::filesystem::path& recordingPath, const core::Frame recordedFrames)
-    : m_readerFilepath{std::filesystem::path{recordingPath}.replace_extension(".bin")}
-    , m_writerFilepath{recordingPath}
-    , m_writer{createGhostWriter(recordingPath)}
+    : m_readerFilepath{std::filesystem::path{recordingPath}.replace_extension(".bin")},
+      m_writerFilepath{recordingPath}, m_writer{createGhostWriter(recordingPath)}
 {
   if(std::filesystem::is_regular_file(std::filesystem::status(m_readerFilepath)))
     m_reader = openGhostReader(m_readerFilepath);

@@ -164,7 +164,9 @@ TEST_F(GhostModelGl, DrawsInItsColour)
   GhostModel model;
   model.apply(world, frameOf(2));
   const auto near = [](const glm::vec3& a, const glm::vec3& b)
-  { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3{1e-6f})); };
+  {
+    return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3{1e-6f}));
+  };
   EXPECT_TRUE(near(colorOf(model), glm::vec3{51, 51, 204} / 255.0f));
   model.setColor(gl::SRGB8{{255, 0, 0}});
   EXPECT_TRUE(near(colorOf(model), glm::vec3{1, 0, 0}));

@@ -5,8 +5,8 @@
 #include "engine/ghosting/ghostrecorder.h"
 #include "shared/scopedenvironment.h"
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -120,9 +120,19 @@ TEST_F(GhostRecording, WithoutAUsableReplayTheSavedTicksAreEmptyFrames)
     std::function<void(const std::filesystem::path&)> makeBin;
   };
   const Case cases[] = {
-    {"no .bin", [](const std::filesystem::path&) {}},
-    {"version 1", [](const std::filesystem::path& p) { std::ofstream{p, std::ios::binary} << std::string{"\1\0\0\0", 4}; }},
-    {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    {"no .bin",
+      [](const std::filesystem::path&) {
+      }},
+    {"version 1",
+      [](const std::filesystem::path& p)
+      {
+        std::ofstream{p, std::ios::binary} << std::string{"\1\0\0\0", 4};
+      }},
+    {"a folder",
+      [](const std::filesystem::path& p)
+      {
+        std::filesystem::create_directory(p);
+      }},
   };
   for(const auto& c : cases)
   {

@@ -46,9 +46,13 @@ class Materials
 {
 public:
   explicit Materials(const std::filesystem::path& shaderDir)
-      : m_camera{std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f)}
-      , m_manager{gsl_lite::make_shared<render::material::ShaderCache>(shaderDir), gsl_lite::make_not_null(m_camera),
-          [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; }}
+      : m_camera{std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f)},
+        m_manager{gsl_lite::make_shared<render::material::ShaderCache>(shaderDir), gsl_lite::make_not_null(m_camera),
+          [] { return 0.0f; },
+          []
+          {
+            return std::chrono::steady_clock::time_point{};
+          }}
   {
     m_manager.setGeometryTextures(
       gsl_lite::make_shared<render::material::MaterialManager::GeometryTextures>(glm::ivec3{4, 4, 1}, 3, "textures"));
