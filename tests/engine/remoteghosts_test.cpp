@@ -1,0 +1,133 @@
+// Remote co-op ghosts with a GL context: ghosts made, posed and pruned by id from the client's states, malformed
+// records skipped, name labels shown and hidden, and a ghost that a local co-op server sends.
+#include "engine/ghostmanager.h"
+#include "engine/remoteghosts.h"
+#include "ghostlevel.h"
+#include "network/testserver.h"
+#include "network/wispencoopclient.h"
+#include "shared/scopedenvironment.h"
+#include "support/logcapture.h"
+#include "zemgl/gl/glfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ghostleveltest::playerFrame;
+using ghostleveltest::StandInLevel;
+using ghostleveltest::stateRecord;
+using States = network::WispenCoopClient::States;
+
+class RemoteGhostsGl : public gltest::GlTest
+{
+protected:
+  [[nodiscard]] glm::vec3 positionOf(std::uint64_t id) const
+  {
+    return glm::vec3{ghosts.m_remoteGhosts.at(id)->getLocalMatrix()[3]};
+  }
+
+  testsupport::TemporaryFolder folder;
+  ghosttest::Materials materials{QE_SHADER_DIR};
+  StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2};
+  engine::GhostManager ghosts{folder.path() / "LEVEL2.rec", level};
+};
+
+TEST_F(RemoteGhostsGl, GhostsAreMadePosedAndPrunedByIdWithTheirNameLabels)
+{
+  const auto five = stateRecord(playerFrame({10, 0, 0}, 1), {255, 0, 0}, "Bob");
+  const auto three = stateRecord(playerFrame({20, 0, 0}, 0), {0, 255, 0}, "Al");
+  engine::updateRemoteGhosts(level, ghosts, States{{5, five}, {3, three}, {7, {}}});
+  ASSERT_EQ(ghosts.m_remoteGhosts.size(), 2u);
+  EXPECT_EQ(positionOf(5), (glm::vec3{10, 0, 0}));
+  EXPECT_EQ(ghosts.m_remoteGhosts.at(5)->getParent(), level.getRooms()[1].node);
+  EXPECT_EQ(ghosts.m_remoteGhosts.at(3)->getParent(), level.getRooms()[0].node);
+  const auto& children = ghosts.m_remoteGhosts.at(5)->getChildren();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0]->getName(), "ghost-name");
+  EXPECT_EQ(glm::vec3{children[0]->getLocalMatrix()[3]}, (glm::vec3{0, 762, 0}));
+  EXPECT_NE(children[0]->getRenderable(), nullptr);
+  ghosts.setRemoteNamesVisible(false);
+  EXPECT_FALSE(children[0]->isVisible());
+  ghosts.setRemoteNamesVisible(true);
+  EXPECT_TRUE(children[0]->isVisible());
+
+  // an empty record keeps its ghost as it was; a moved one is posed again
+  const auto model5 = ghosts.m_remoteGhosts.at(5);
+  engine::updateRemoteGhosts(
+    level, ghosts, States{{3, stateRecord(playerFrame({30, 0, 0}, 0), {0, 255, 0}, "Al")}, {5, {}}});
+  EXPECT_EQ(ghosts.m_remoteGhosts.at(5), model5);
+  EXPECT_EQ(positionOf(5), (glm::vec3{10, 0, 0}));
+  EXPECT_EQ(positionOf(3), (glm::vec3{30, 0, 0}));
+
+  // an id no longer listed is detached from its room and dropped
+  engine::updateRemoteGhosts(level, ghosts, States{{3, three}});
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(5));
+  EXPECT_EQ(model5->getParent(), nullptr);
+  EXPECT_TRUE(level.getRooms()[1].node->getChildren().empty());
+}
+
+TEST_F(RemoteGhostsGl, MalformedRecordsAreSkippedWithAWarning)
+{
+  const auto good = stateRecord(playerFrame({10, 0, 0}, 0), {1, 2, 3}, "Bob");
+  auto beyondMeshes = playerFrame({10, 0, 0}, 0);
+  beyondMeshes.bones[2].meshIndex = 3;
+  struct Case
+  {
+    const char* name;
+    std::vector<std::uint8_t> record;
+  };
+  const Case cases[] = {
+    {"ends inside the frame", {good.begin(), good.begin() + 50}},
+    {"no colour", {good.begin(), good.begin() + 33 * 4}},
+    {"name shorter than its length", {good.begin(), good.end() - 1}},
+    {"a mesh beyond the level's", stateRecord(beyondMeshes, {1, 2, 3}, "Bob")},
+  };
+  engine::updateRemoteGhosts(level, ghosts, States{{1, good}});
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    EXPECT_NO_THROW(engine::updateRemoteGhosts(level, ghosts, States{{1, c.record}, {2, c.record}}));
+    // a known ghost stays where it was, no ghost is made for a new id
+    ASSERT_TRUE(ghosts.m_remoteGhosts.contains(1));
+    EXPECT_EQ(positionOf(1), (glm::vec3{10, 0, 0}));
+    EXPECT_FALSE(ghosts.m_remoteGhosts.contains(2));
+    EXPECT_EQ(log.messages(boost::log::trivial::warning).size(), 2u);
+  }
+}
+
+TEST_F(RemoteGhostsGl, ALocalServersGhostAppears)
+{
+  networktest::TestServer server;
+  network::NetworkConfig config;
+  config.socket = server.address();
+  config.username = "me";
+  config.authToken = std::string(32, 'a');
+  config.sessionId = std::string(32, 'b');
+  config.color = {9, 8, 7};
+  config.online = true;
+  network::WispenCoopClient client{config, "qx1", "LEVEL2"};
+  client.start();
+  ASSERT_TRUE(server.accept());
+  EXPECT_EQ(server.readU8(), 0); // Login
+  EXPECT_EQ(server.readString(), "me");
+  EXPECT_EQ(server.readString(), config.authToken);
+  EXPECT_EQ(server.readString(), config.sessionId + "/qx1/LEVEL2");
+  server.send(networktest::serverInfo(1, 65535));
+  server.send(networktest::ghostState(42, stateRecord(playerFrame({64, 0, 0}, 1), {0, 0, 255}, "Zoe")));
+  ASSERT_TRUE(networktest::waitUntil([&client] { return !client.getStates().empty(); }));
+
+  engine::updateRemoteGhosts(level, ghosts, client);
+  ASSERT_TRUE(ghosts.m_remoteGhosts.contains(42));
+  EXPECT_EQ(positionOf(42), (glm::vec3{64, 0, 0}));
+  EXPECT_EQ(ghosts.m_remoteGhosts.at(42)->getParent(), level.getRooms()[1].node);
+
+  // the player's frame of a tick goes to the server as a state of the frame, colour and name
+  const auto frame = playerFrame({1, 2, 3}, 0);
+  ghosts.recordTick(level, frame, client);
+  EXPECT_EQ(server.readU8(), 1); // State
+  const auto record = server.readBlob();
+  EXPECT_EQ(record, stateRecord(frame, {9, 8, 7}, "me"));
+  EXPECT_EQ(level.ghostFrame, core::Frame{1});
+}
+} // namespace
