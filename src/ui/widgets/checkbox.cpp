@@ -16,39 +16,39 @@ Checkbox::Checkbox(std::string_view text) : Checkbox{gsl_lite::make_shared<Label
 {
 }
 
-Checkbox::Checkbox(gsl_lite::not_null<std::shared_ptr<Label>> label) : m_label{std::move(label)}
+Checkbox::Checkbox(gsl_lite::not_null<std::shared_ptr<Widget>> content) : m_content{std::move(content)}
 {
 }
 
 glm::ivec2 Checkbox::getPosition() const
 {
-  return m_label->getPosition() - LabelOffset;
+  return m_content->getPosition() - LabelOffset;
 }
 
 void Checkbox::setPosition(const glm::ivec2& position)
 {
-  m_label->setPosition(position + LabelOffset);
+  m_content->setPosition(position + LabelOffset);
 }
 
 void Checkbox::update(bool hasFocus)
 {
-  m_label->update(hasFocus);
+  m_content->update(hasFocus);
 }
 
 void Checkbox::fitToContent()
 {
-  m_label->fitToContent();
-  m_size = m_label->getSize() + LabelOffset;
+  m_content->fitToContent();
+  m_size = m_content->getSize() + LabelOffset;
 }
 
 void Checkbox::draw(Ui& ui, const FontSource& presenter) const
 {
-  m_label->setSize({m_size.x - LabelOffset.x, m_size.y});
-  m_label->draw(ui, presenter);
+  m_content->setSize({m_size.x - LabelOffset.x, m_size.y});
+  m_content->draw(ui, presenter);
 
-  const auto labelPosition = m_label->getPosition();
-  ui.drawOutlineBox(labelPosition + glm::ivec2{-18, -13}, {12, 12}, 255);
+  const auto contentPosition = m_content->getPosition();
+  ui.drawOutlineBox(contentPosition + glm::ivec2{-18, -13}, {12, 12}, 255);
   if(m_checkState)
-    ui.drawBox(labelPosition + glm::ivec2{-15, -10}, {7, 7}, ui.getPalette()[detail::MarkPaletteIndex]);
+    ui.drawBox(contentPosition + glm::ivec2{-15, -10}, {7, 7}, ui.getPalette()[detail::MarkPaletteIndex]);
 }
 } // namespace ui::widgets

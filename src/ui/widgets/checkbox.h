@@ -1,4 +1,4 @@
-// A label with a check box to its left.
+// A label, or another one-line widget, with a check box to its left.
 #pragma once
 
 #include "label.h"
@@ -10,13 +10,13 @@
 
 namespace ui::widgets
 {
-// The widget's position is 20 pixels left of its label's; the label shows the selection highlight.
+// The widget's position is 20 pixels left of its content's; the content shows the selection highlight.
 class Checkbox final : public Widget
 {
 public:
   // Neither constructor fits the widget.
   explicit Checkbox(std::string_view text);
-  explicit Checkbox(gsl_lite::not_null<std::shared_ptr<Label>> label);
+  explicit Checkbox(gsl_lite::not_null<std::shared_ptr<Widget>> content);
 
   [[nodiscard]] bool isChecked() const noexcept
   {
@@ -26,9 +26,9 @@ public:
   {
     m_checkState = checked;
   }
-  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<Label>>& getLabel() const noexcept
+  [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<Widget>>& getContent() const noexcept
   {
-    return m_label;
+    return m_content;
   }
 
   [[nodiscard]] glm::ivec2 getPosition() const override;
@@ -42,13 +42,13 @@ public:
     m_size = size;
   }
   void update(bool hasFocus) override;
-  // Fits the label; size = label size + (20, 0).
+  // Fits the content; size = content size + (20, 0).
   void fitToContent() override;
   void draw(Ui& ui, const FontSource& presenter) const override;
 
 private:
   glm::ivec2 m_size{0, 0};
-  gsl_lite::not_null<std::shared_ptr<Label>> m_label;
+  gsl_lite::not_null<std::shared_ptr<Widget>> m_content;
   bool m_checkState = false;
 };
 } // namespace ui::widgets

@@ -11,9 +11,9 @@ CheckListBox::CheckListBox() : m_listBox{gsl_lite::make_shared<ListBox>(0)}
 }
 
 gsl_lite::not_null<std::shared_ptr<Checkbox>> CheckListBox::addEntry(
-  gsl_lite::not_null<std::shared_ptr<Label>> label, std::function<bool()> getter, std::function<void()> toggle)
+  gsl_lite::not_null<std::shared_ptr<Widget>> content, std::function<bool()> getter, std::function<void()> toggle)
 {
-  auto checkbox = gsl_lite::make_shared<Checkbox>(std::move(label));
+  auto checkbox = gsl_lite::make_shared<Checkbox>(std::move(content));
   checkbox->setChecked(getter());
   checkbox->fitToContent();
   m_listBox->addEntry(checkbox);
@@ -24,7 +24,7 @@ gsl_lite::not_null<std::shared_ptr<Checkbox>> CheckListBox::addEntry(
 gsl_lite::not_null<std::shared_ptr<Checkbox>> CheckListBox::addEntry(
   std::string_view text, std::function<bool()> getter, std::function<void()> toggle)
 {
-  return addEntry(gsl_lite::make_shared<Label>(text, Label::Alignment::Left), std::move(getter), std::move(toggle));
+  return addEntry(gsl_lite::not_null<std::shared_ptr<Widget>>{gsl_lite::make_shared<Label>(text, Label::Alignment::Left)}, std::move(getter), std::move(toggle));
 }
 
 const CheckListBox::Entry& CheckListBox::getSelectedEntry() const

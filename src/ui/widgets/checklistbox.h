@@ -31,9 +31,10 @@ public:
 
   CheckListBox();
 
-  // Makes a check box of the label showing getter(), fits it, appends it; returns the check box.
+  // Makes a check box in front of the content (a label or a value selector) showing getter(), fits it, appends
+  // it; returns the check box.
   gsl_lite::not_null<std::shared_ptr<Checkbox>> addEntry(
-    gsl_lite::not_null<std::shared_ptr<Label>> label, std::function<bool()> getter, std::function<void()> toggle);
+    gsl_lite::not_null<std::shared_ptr<Widget>> content, std::function<bool()> getter, std::function<void()> toggle);
   // As above with a left-aligned label of text.
   gsl_lite::not_null<std::shared_ptr<Checkbox>> addEntry(
     std::string_view text, std::function<bool()> getter, std::function<void()> toggle);

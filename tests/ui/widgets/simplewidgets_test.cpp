@@ -117,7 +117,7 @@ TEST(Checkbox, PlacesItsBoxLeftOfTheLabelAndMarksWhenChecked)
   EXPECT_EQ(checkbox.getSize(), glm::ivec2(46, 16));
   checkbox.setPosition({10, 30});
   EXPECT_EQ(checkbox.getPosition(), glm::ivec2(10, 30));
-  EXPECT_EQ(checkbox.getLabel()->getPosition(), glm::ivec2(30, 30));
+  EXPECT_EQ(checkbox.getContent()->getPosition(), glm::ivec2(30, 30));
 
   for(const bool checked : {false, true})
   {
@@ -142,7 +142,7 @@ TEST(Checkbox, PlacesItsBoxLeftOfTheLabelAndMarksWhenChecked)
   checkbox.setSize({100, 16});
   auto ui = uitest::makeUi();
   checkbox.draw(ui, uitest::TestFontSource{});
-  EXPECT_EQ(checkbox.getLabel()->getSize(), glm::ivec2(80, 16));
+  EXPECT_EQ(checkbox.getContent()->getSize(), glm::ivec2(80, 16));
 }
 
 TEST(Checkbox, FocusGoesToTheLabelHighlight)
