@@ -6,6 +6,7 @@
 #include "engine/items_qx1.h"
 #include "engine/soundeffects_qx1.h"
 #include "engine/world/shaderlight.h"
+#include "settingstarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,5 +101,13 @@ public:
   // The world's camera and the presenter's material manager; null when nothing is drawn (no GL context).
   [[nodiscard]] virtual render::scene::Camera* getCamera() = 0;
   [[nodiscard]] virtual render::material::MaterialManager* getMaterialManager() = 0;
+
+  // What the settings screen changes; none when the world runs without an engine whose settings it could change
+  // (the "Detail Levels" item can then only be put back). A world run by an engine returns
+  // makeSettingsTarget(engine).
+  [[nodiscard]] virtual std::optional<SettingsTarget> getSettingsTarget()
+  {
+    return std::nullopt;
+  }
 };
 } // namespace menu

@@ -10,6 +10,7 @@
 #include "menudisplay.h"
 #include "menuworld.h"
 #include "resetitemtransformmenustate.h"
+#include "settingsmenustate.h"
 #include "ui/ui.h"
 
 #include <array>
@@ -51,6 +52,12 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
       std::make_unique<ResetItemTransformMenuState>(
         ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
   };
+
+  if(object.type == engine::QX1ItemId::Sunglasses)
+  {
+    if(auto target = world.getSettingsTarget(); target.has_value())
+      return std::make_unique<SettingsMenuState>(ringTransform(), putBack(), std::move(*target));
+  }
 
   if(isOneOf(object.type, ScreenItems))
   {

@@ -1,0 +1,528 @@
+#include "settingsmenustate.h"
+
+#include "core/i18n.h"
+#include "engine/engineconfig.h"
+#include "hid/actions.h"
+#include "hid/inputhandler.h"
+#include "hid/inputstate.h"
+#include "menuworld.h"
+#include "ui/qxfont.h"
+#include "ui/ui.h"
+#include "ui/widgets/checklistbox.h"
+#include "ui/widgets/tabbox.h"
+#include "ui/widgets/textbox.h"
+#include "ui/widgets/valueselector.h"
+
+#include <array>
+#include <boost/format.hpp>
+#include <boost/throw_exception.hpp>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ios>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace menu
+{
+namespace
+{
+using engine::EngineConfig;
+
+constexpr int32_t HelpBoxWidth = 500;
+
+enum class Push : uint8_t
+{
+  AtOnce,
+  WhenNextNeeded,
+};
+
+template<typename T>
+using Field = T& (*)(EngineConfig&);
+
+// The lighting modes and FXAA presets by the names the rows show, under their translation contexts.
+constexpr std::array<std::pair<int32_t, const char*>, 3> LightingModeNames{{
+  {1, "Partially"},
+  {2, "Mostly"},
+  {3, "Full"},
+}};
+constexpr std::array<std::pair<uint8_t, const char*>, 4> FxaaPresetNames{{
+  {10, "Low"},
+  {15, "Medium"},
+  {29, "High"},
+  {39, "Extreme"},
+}};
+
+std::string formatNumber(const char* format, int value)
+{
+  return core::translateFormat(format, value);
+}
+
+std::string formatSigned(const char* format, int value)
+{
+  return core::translateFormat(format, boost::io::group(std::showpos, value));
+}
+
+std::string formatCount(const char* singular, const char* plural, int value)
+{
+  boost::format formatter{core::ngettext(singular, plural, static_cast<unsigned long>(value))};
+  formatter % value;
+  return formatter.str();
+}
+
+template<typename Key, std::size_t N>
+const char* findName(const std::array<std::pair<Key, const char*>, N>& names, Key key)
+{
+  for(const auto& [value, name] : names)
+    if(value == key)
+      return name;
+  return nullptr;
+}
+
+std::string lightingModeText(const int32_t& mode)
+{
+  const auto* name = findName(LightingModeNames, mode);
+  if(name == nullptr)
+    BOOST_THROW_EXCEPTION(std::domain_error{"invalid lighting mode"});
+  return core::translateFormat("\x1fl %1% \x1fm Dynamic Lighting", core::pgettext("lighting", name));
+}
+
+std::string fxaaPresetText(const uint8_t& preset)
+{
+  const auto* name = findName(FxaaPresetNames, preset);
+  if(name == nullptr)
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid fxaa preset"});
+  return core::translateFormat("FXAA \x1fl %1% \x1fm", core::pgettext("FXAA", name));
+}
+
+std::vector<int8_t> percentSteps()
+{
+  std::vector<int8_t> values;
+  for(int v = -100; v <= 100; v += 5)
+    values.emplace_back(static_cast<int8_t>(v));
+  return values;
+}
+
+// 1, 2, 4, ... up to the driver's maximum rounded to the nearest integer; empty below 1.
+std::vector<uint32_t> anisotropyLevels(float driverMaximum)
+{
+  const auto maximum = gsl_lite::narrow<uint32_t>(std::lround(driverMaximum));
+  std::vector<uint32_t> levels;
+  for(uint64_t level = 1; level <= maximum; level *= 2)
+    levels.emplace_back(static_cast<uint32_t>(level));
+  return levels;
+}
+
+class WorldFont final : public ui::FontSource
+{
+public:
+  explicit WorldFont(const ui::QXFont& font) : m_font{&font}
+  {
+  }
+  [[nodiscard]] const ui::QXFont& getQxFont() const override
+  {
+    return *m_font;
+  }
+
+private:
+  const ui::QXFont* m_font;
+};
+} // namespace
+
+// Adds pages and their rows, each row with its help box.
+class SettingsMenuState::PageBuilder
+{
+public:
+  PageBuilder(SettingsMenuState& screen, SettingsTarget target) : m_screen{&screen}, m_target{std::move(target)}
+  {
+    gsl_Expects(m_target.applySettings);
+  }
+
+  void page(const char* title)
+  {
+    auto list = std::make_shared<ui::widgets::CheckListBox>();
+    m_screen->m_listBoxes.emplace_back(list);
+    m_screen->m_tabBox->addTab(gsl_lite::make_shared<ui::widgets::Tab>(core::gettext(title)), list);
+    m_screen->m_descriptions.emplace_back();
+  }
+
+  void label(const char* text, const char* help, Field<bool> flag, Push push)
+  {
+    currentList().addEntry(core::gettext(text), getter(flag), toggle(flag, push));
+    addHelp(help);
+  }
+
+  // The check mark's changes are always pushed; push tells whether value changes are.
+  template<typename T>
+  void selector(const char* help,
+    Field<bool> flag,
+    Field<T> field,
+    std::vector<T> values,
+    std::function<std::string(const T&)> text,
+    Push push)
+  {
+    auto handler = [config = m_target.config, apply = m_target.applySettings, field, push](const T& value)
+    {
+      field(*config) = value;
+      if(push == Push::AtOnce)
+        apply();
+    };
+    const auto selector
+      = std::make_shared<ui::widgets::ValueSelector<T>>(std::move(text), std::move(handler), std::move(values));
+    currentList().addEntry(
+      gsl_lite::not_null<std::shared_ptr<ui::widgets::Widget>>{selector}, getter(flag), toggle(flag, Push::AtOnce));
+    selector->select(field(*m_target.config));
+    addHelp(help);
+  }
+
+  [[nodiscard]] const SettingsTarget& target() const noexcept
+  {
+    return m_target;
+  }
+
+private:
+  [[nodiscard]] ui::widgets::CheckListBox& currentList() const
+  {
+    return *m_screen->m_listBoxes.back();
+  }
+
+  void addHelp(const char* help)
+  {
+    m_screen->m_descriptions.back().emplace_back(
+      std::make_shared<ui::widgets::TextBox>(core::gettext(help), HelpBoxWidth));
+  }
+
+  [[nodiscard]] std::function<bool()> getter(Field<bool> flag) const
+  {
+    return [config = m_target.config, flag]() { return flag(*config); };
+  }
+
+  [[nodiscard]] std::function<void()> toggle(Field<bool> flag, Push push) const
+  {
+    return [config = m_target.config, apply = m_target.applySettings, flag, push]()
+    {
+      auto& value = flag(*config);
+      value = !value;
+      if(push == Push::AtOnce)
+        apply();
+    };
+  }
+
+  SettingsMenuState* m_screen;
+  SettingsTarget m_target;
+};
+
+SettingsMenuState::SettingsMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
+  std::unique_ptr<MenuState> previous,
+  SettingsTarget target)
+    : SelectedMenuState{std::move(ringTransform)}
+    , m_previous{std::move(previous)}
+    , m_tabBox{std::make_unique<ui::widgets::TabBox>()}
+{
+  PageBuilder rows{*this, std::move(target)};
+  constexpr auto AtOnce = Push::AtOnce;
+  constexpr auto Later = Push::WhenNextNeeded;
+  const auto number = [](const char* format)
+  {
+    return [format](const auto& v) { return formatNumber(format, static_cast<int>(v)); };
+  };
+
+  rows.page("Effects");
+  rows.selector<uint8_t>(
+    "Enables an old TV effect. You can choose between two different effect versions.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.crtActive; },
+    [](EngineConfig& c) -> uint8_t& { return c.renderSettings.crtVersion; },
+    {0, 1, 2},
+    [](const uint8_t& v) { return formatNumber("CRT Version \x1fl %1% \x1fm", v + 1); },
+    AtOnce);
+  rows.label("Depth-of-Field",
+    "Slightly blurs objects that are out of focus. The focus point is the center of the screen.\n\n"
+    "PERFORMANCE: May have slight performance effects on lower-end graphics cards.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.dof; },
+    AtOnce);
+  rows.label("Lens Distortion",
+    "Adds a slight distortion of the graphics to simulate cameras like, for example, a Go Pro.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.lensDistortion; },
+    AtOnce);
+  rows.label("Film Grain",
+    "Adds a slight noise effect to simulate analog film.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.filmGrain; },
+    AtOnce);
+  rows.label("Velvia",
+    "Adds a 'Fujifilm Velvia' effect to enhance colour saturation.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.velvia; },
+    AtOnce);
+  rows.label("Bloom",
+    "Bright areas on screen will add a glow to surrounding areas, simulating real-world cameras.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.bloom; },
+    AtOnce);
+  rows.label("Edge Outlines",
+    "Adds Borderland-like black lines to edges.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.edges; },
+    AtOnce);
+  rows.label("Muzzle Flash Lighting",
+    "Firing your weapons will cast light on your environment.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.muzzleFlashLight; },
+    AtOnce);
+  rows.selector<int8_t>(
+    "Configure your preferred overall brightness of the game.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.brightnessEnabled; },
+    [](EngineConfig& c) -> int8_t& { return c.renderSettings.brightness; },
+    percentSteps(),
+    [](const int8_t& v) { return formatSigned("Brightness \x1fl %1% \x1fm", v); },
+    AtOnce);
+  rows.selector<int8_t>(
+    "Configure your preferred overall contrast of the game.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.contrastEnabled; },
+    [](EngineConfig& c) -> int8_t& { return c.renderSettings.contrast; },
+    percentSteps(),
+    [](const int8_t& v) { return formatSigned("Contrast \x1fl %1% \x1fm", v); },
+    AtOnce);
+  rows.selector<int32_t>(
+    "Changes the lighting of the level between the static lighting baked into the level data, or dynamic lighting "
+    "calculated only from the light sources placed in the levels.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.lightingModeActive; },
+    [](EngineConfig& c) -> int32_t& { return c.renderSettings.lightingMode; },
+    {1, 2, 3},
+    lightingModeText,
+    AtOnce);
+
+  rows.page("Quality");
+  rows.label("Bilinear Filtering",
+    "Change between pixelated textures and washed out textures.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.bilinearFiltering; },
+    AtOnce);
+  if(const auto& maximum = rows.target().maxAnisotropy; maximum.has_value())
+  {
+    // A driver maximum below 1 offers no level, and a selector cannot show an empty list: the row is left out.
+    if(auto levels = anisotropyLevels(*maximum); !levels.empty())
+      rows.selector<uint32_t>(
+        "Improves texture rendering of slanted geometry.",
+        [](EngineConfig& c) -> bool& { return c.renderSettings.anisotropyActive; },
+        [](EngineConfig& c) -> uint32_t& { return c.renderSettings.anisotropyLevel; },
+        std::move(levels),
+        number("\x1fl %1%x \x1fm Anisotropic Filtering"),
+        AtOnce);
+  }
+  rows.label("Denoise Water Surface",
+    "Reduces the choppiness of the water surface.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.waterDenoise; },
+    AtOnce);
+  rows.label("HBAO",
+    "Adds shadows to crevices.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
+    "constant low framerates.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.hbao; },
+    AtOnce);
+  rows.selector<uint8_t>(
+    "Smoothes out rendering edges.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
+    "constant low framerates.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.fxaaActive; },
+    [](EngineConfig& c) -> uint8_t& { return c.renderSettings.fxaaPreset; },
+    {10, 15, 29, 39},
+    fxaaPresetText,
+    AtOnce);
+  rows.label("High Quality Shadows",
+    "Switch between high and low resolution shadow maps.\n\nPERFORMANCE: Has a mild effect on performance. "
+    "Disable if you experience constant low framerates.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.highQualityShadows; },
+    AtOnce);
+  rows.selector<uint8_t>(
+    "Reduces render scale to lower resolutions.\n\nPERFORMANCE: Can greatly improve performance.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.renderResolutionDivisorActive; },
+    [](EngineConfig& c) -> uint8_t& { return c.renderSettings.renderResolutionDivisor; },
+    {2, 3, 4, 5, 6, 7, 8},
+    number("\x1fl 1/%1% \x1fm Render Scale"),
+    AtOnce);
+  rows.selector<uint8_t>(
+    "Scales the UI text.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.uiScaleActive; },
+    [](EngineConfig& c) -> uint8_t& { return c.renderSettings.uiScaleMultiplier; },
+    {2, 3, 4, 5, 6, 7, 8},
+    number("\x1fl %1%x \x1fm UI Scale"),
+    AtOnce);
+  rows.label("Smoother Animations",
+    "Smoothes out some choppy model animations.",
+    [](EngineConfig& c) -> bool& { return c.animSmoothing; },
+    AtOnce);
+
+  rows.page("Other");
+  rows.label("Fullscreen",
+    "Enables windowed fullscreen.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.fullscreen; },
+    AtOnce);
+  rows.selector<uint8_t>(
+    "Adds small dust particles to all levels.\n\nPERFORMANCE: Has a big effect on performance. Disable if you "
+    "experience low framerates in large, open areas.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.dustActive; },
+    [](EngineConfig& c) -> uint8_t& { return c.renderSettings.dustDensity; },
+    {10, 5, 4, 3, 2, 1},
+    [](const uint8_t& v) { return formatNumber("\x1fl %1% \x1fm Percent Dust Particles", 100 / v); },
+    AtOnce);
+  rows.label("More Lights",
+    "Makes lighting changes between areas of levels smoother.\n\nThis adds lights of neighbouring areas to the "
+    "lighting calculation. Disable if the game becomes too bright for you.",
+    [](EngineConfig& c) -> bool& { return c.renderSettings.moreLights; },
+    AtOnce);
+  rows.label("Ghost",
+    "Enables recording and playback of your local ghost.",
+    [](EngineConfig& c) -> bool& { return c.displaySettings.ghost; },
+    Later);
+  if(rows.target().coopSettingsValid)
+    rows.label("Show Players' Names",
+      "Shows other player names when enabled.",
+      [](EngineConfig& c) -> bool& { return c.displaySettings.showCoopNames; },
+      Later);
+  rows.label("Restore Health on Level Start",
+    "Enable to restore your health on each level start. When disabled, your health won't get filled up after each "
+    "level.",
+    [](EngineConfig& c) -> bool& { return c.restoreHealth; },
+    Later);
+  rows.label("Low Health: Pulse Health Bar",
+    "Enable to make the health bar pulse on low health. The lower your health, the faster it will pulse.",
+    [](EngineConfig& c) -> bool& { return c.pulseLowHealthHealthBar; },
+    Later);
+  rows.label("Low Health: Reduce Color",
+    "Enable to make the screen go black and white the lower your health is. This effect will only start to take "
+    "effect on very low health.",
+    [](EngineConfig& c) -> bool& { return c.lowHealthMonochrome; },
+    Later);
+  rows.label("Water Bed Bubbles",
+    "Adds small bubbles to all water.",
+    [](EngineConfig& c) -> bool& { return c.waterBedBubbles; },
+    Later);
+  rows.label("Butt Bubbles",
+    "Give Vesk a bubbly personality.",
+    [](EngineConfig& c) -> bool& { return c.buttBubbles; },
+    Later);
+  rows.selector<uint8_t>(
+    "Adds a regular save reminder to the top of the screen.",
+    [](EngineConfig& c) -> bool& { return c.saveReminderEnabled; },
+    [](EngineConfig& c) -> uint8_t& { return c.saveReminderMinutes; },
+    {1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 45, 60},
+    [](const uint8_t& v)
+    {
+      return formatCount(
+        "Save Reminder after \x1fl %1% \x1fm Minute", "Save Reminder after \x1fl %1% \x1fm Minutes", v);
+    },
+    Later);
+  rows.label("Select First Free or Oldest Slot",
+    "When saving manually, automatically select the first free slot. If no more free slots are available, it will "
+    "select the oldest save to be overwritten.",
+    [](EngineConfig& c) -> bool& { return c.selectFirstFreeOrOldestSlot; },
+    Later);
+  rows.selector<uint8_t>(
+    "When manually overwriting a save slot, you will need to confirm 'Yes' for some time to avoid accidental "
+    "overwrites.",
+    [](EngineConfig& c) -> bool& { return c.delaySaveEnabled; },
+    [](EngineConfig& c) -> uint8_t& { return c.delaySaveDurationSeconds; },
+    {1, 2, 3, 4, 5},
+    [](const uint8_t& v)
+    {
+      return formatCount(
+        "Delay Overwrite for \x1fl %1% \x1fm Second", "Delay Overwrite for \x1fl %1% \x1fm Seconds", v);
+    },
+    Later);
+  rows.selector<uint8_t>(
+    "When using Medi Packs, this setting prevents you from using them if you're practically wasting them.",
+    [](EngineConfig& c) -> bool& { return c.mediPackPreservationEnabled; },
+    [](EngineConfig& c) -> uint8_t& { return c.mediPackPreservation; },
+    {10, 20, 30, 40, 50, 60, 70, 80, 90},
+    number("Preserve \x1fl %1% \x1fm Percent of Medi Packs"),
+    Later);
+
+  for(const auto& page : m_descriptions)
+    for(const auto& help : page)
+    {
+      help->fitToContent();
+      help->setSize({HelpBoxWidth, help->getSize().y});
+    }
+}
+
+SettingsMenuState::~SettingsMenuState() = default;
+
+std::size_t SettingsMenuState::getCurrentPage() const noexcept
+{
+  return m_tabBox->getActiveTab();
+}
+
+const ui::widgets::TextBox& SettingsMenuState::getHelpBox(std::size_t page, std::size_t row) const
+{
+  return *m_descriptions.at(page).at(row);
+}
+
+std::unique_ptr<MenuState> SettingsMenuState::tick(MenuWorld& world, MenuDisplay& /*display*/)
+{
+  const auto currentPage = m_tabBox->getActiveTab();
+  for(std::size_t page = 0; page < m_listBoxes.size(); ++page)
+    m_listBoxes[page]->update(page == currentPage);
+  m_tabBox->update(true);
+
+  const auto& input = world.getInputHandler();
+  auto& list = *m_listBoxes.at(currentPage);
+
+  const auto& vertical = input.getInputState().menuZMovement;
+  if(vertical.current != vertical.previous)
+  {
+    switch(vertical.current)
+    {
+    case hid::AxisMovement::Positive:
+      if(!list.prevEntry())
+        list.setSelected(list.getEntryCount() - 1);
+      return nullptr;
+    case hid::AxisMovement::Negative:
+      if(!list.nextEntry())
+        list.setSelected(0);
+      return nullptr;
+    case hid::AxisMovement::Null:
+      break;
+    }
+  }
+
+  if(input.hasDebouncedAction(hid::Action::PrevScreen))
+  {
+    m_tabBox->prevTab();
+    return nullptr;
+  }
+  if(input.hasDebouncedAction(hid::Action::NextScreen))
+  {
+    m_tabBox->nextTab();
+    return nullptr;
+  }
+  if(input.hasDebouncedAction(hid::Action::PrimaryInteraction))
+  {
+    const auto& entry = list.getSelectedEntry();
+    entry.toggle();
+    entry.checkbox->setChecked(entry.getter());
+    return nullptr;
+  }
+  if(input.hasDebouncedAction(hid::Action::Return))
+    return std::move(m_previous);
+
+  if(auto* selector = dynamic_cast<ui::widgets::ValueSelectorBase*>(list.getSelectedEntry().checkbox->getContent().get().get());
+     selector != nullptr)
+  {
+    if(input.hasDebouncedAction(hid::Action::MenuLeft))
+      selector->selectPrevious();
+    else if(input.hasDebouncedAction(hid::Action::MenuRight))
+      selector->selectNext();
+  }
+  return nullptr;
+}
+
+void SettingsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /*display*/)
+{
+  const WorldFont font{world.getQxFont()};
+  const auto viewport = ui.getSize();
+
+  m_tabBox->fitToContent();
+  const auto tabSize = m_tabBox->getSize();
+  m_tabBox->setPosition({(viewport.x - tabSize.x) / 2, viewport.y - tabSize.y - 90});
+  m_tabBox->draw(ui, font);
+
+  const auto page = m_tabBox->getActiveTab();
+  auto& help = *m_descriptions.at(page).at(m_listBoxes.at(page)->getSelected());
+  help.setPosition({(viewport.x - HelpBoxWidth) / 2, m_listBoxes[page]->getPosition().y - help.getSize().y - 48});
+  help.draw(ui, font);
+}
+} // namespace menu

@@ -1,0 +1,57 @@
+// The settings screen of the ring menu: three pages ("Effects", "Quality", "Other") of check-mark rows, some with a
+// value selector beside the mark, and a help box over the page that explains the selected row. Every row works
+// directly on the engine's shared configuration; most changes are pushed to the engine at once. The screen writes
+// no file: the engine saves the configuration when it is destroyed.
+#pragma once
+
+#include "selectedmenustate.h"
+#include "settingstarget.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace ui::widgets
+{
+class CheckListBox;
+class TabBox;
+class TextBox;
+} // namespace ui::widgets
+
+namespace menu
+{
+class SettingsMenuState final : public SelectedMenuState
+{
+public:
+  // Builds every page and row from the configuration now stored. Each selector shows the stored value, or the first
+  // value of its list when the stored one is not offered, and stores what it shows; rows that push their changes
+  // therefore push the settings once each while the screen is built.
+  SettingsMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
+    std::unique_ptr<MenuState> previous,
+    SettingsTarget target);
+  ~SettingsMenuState() override;
+
+  // Up and down move the row once per change of the axis and wrap; the previous and next screen actions switch the
+  // page without wrap; the primary interaction flips the selected row's check mark; left and right step the
+  // selected row's value; Return hands back the state given to the constructor.
+  std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
+  // The page centred above the bottom of the UI, the selected row's help box above the page.
+  void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
+
+  [[nodiscard]] const std::vector<std::shared_ptr<ui::widgets::CheckListBox>>& getPages() const noexcept
+  {
+    return m_listBoxes;
+  }
+  [[nodiscard]] std::size_t getCurrentPage() const noexcept;
+  // The help box of a row; std::out_of_range for a page or row that is not there.
+  [[nodiscard]] const ui::widgets::TextBox& getHelpBox(std::size_t page, std::size_t row) const;
+
+private:
+  class PageBuilder;
+
+  std::vector<std::shared_ptr<ui::widgets::CheckListBox>> m_listBoxes;
+  std::vector<std::vector<std::shared_ptr<ui::widgets::TextBox>>> m_descriptions;
+  std::unique_ptr<MenuState> m_previous;
+  gsl_lite::not_null<std::unique_ptr<ui::widgets::TabBox>> m_tabBox;
+};
+} // namespace menu
