@@ -175,6 +175,10 @@ public:
   {
     return nullptr;
   }
+  [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override
+  {
+    return settingsTarget;
+  }
 
   // The sounds played since the last call.
   std::vector<engine::QX1SoundEffect> takeSounds()
@@ -194,6 +198,7 @@ public:
   int healthBarShown = 0;
   std::vector<engine::QX1SoundEffect> sounds;
   uitest::TestFontSource fonts;
+  std::optional<menu::SettingsTarget> settingsTarget;
 };
 
 // Runs one logic tick: the tick's input, then the display's update.
