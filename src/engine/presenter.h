@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/cameracontroller.h"
+#include "engine/hudbars.h"
 #include "render/renderpipeline.h"
 #include "render/rendersettings.h"
 #include "render/rendersystem.h"
@@ -168,6 +169,11 @@ public:
   // The level's bitmap font, handed over by each world when it is built.
   void setQxFont(std::unique_ptr<ui::QXFont> font);
   [[nodiscard]] ui::QXFont& getQxFont() const;
+  // The HUD's health and air bars, whose state carries over from level to level.
+  [[nodiscard]] HudBars& getHudBars() noexcept
+  {
+    return m_hudBars;
+  }
 
 private:
   // Builds the quad of the current splash picture for the display size.
@@ -187,6 +193,7 @@ private:
   gsl_lite::not_null<std::unique_ptr<gl::Font>> m_ghostNameFont;
   gsl_lite::not_null<std::unique_ptr<hid::InputHandler>> m_inputHandler;
   std::unique_ptr<ui::QXFont> m_qxFont;
+  HudBars m_hudBars;
   gsl_lite::not_null<std::unique_ptr<render::RenderSystem>> m_renderSystem;
   std::unique_ptr<render::scene::ScreenOverlay> m_screenOverlay;
   bool m_renderSettingsChanged = false;

@@ -5,6 +5,7 @@
 #include "engine/bugreport.h"
 #include "engine/cameracontroller.h"
 #include "engine/engine.h"
+#include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
 #include "engine/presenter.h"
@@ -175,7 +176,7 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
     });
 }
 
-void LevelLoop::drawFrame(bool /*cutscene*/, float interpolation,
+void LevelLoop::drawFrame(bool cutscene, float interpolation,
   const std::optional<std::chrono::steady_clock::time_point>& /*saveReminderDue*/)
 {
   auto& presenter = *m_engine.getPresenter();
@@ -194,6 +195,13 @@ void LevelLoop::drawFrame(bool /*cutscene*/, float interpolation,
       {
         m_menu->renderToScreen(m_menuWorld);
       });
+  }
+
+  else if(!cutscene && m_menuWorld.findVesk() != nullptr)
+  {
+    presenter.getHudBars().draw(ui, ui.getPalette(), m_menuWorld.getHudBarsSubject(),
+      m_engine.getEngineConfig().pulseLowHealthHealthBar);
+    m_world.drawPickupWidgets(ui);
   }
 
   if(const auto fade = 1.0f - static_cast<float>(m_fadeInTicks) / FadeInTicks; fade > 0)

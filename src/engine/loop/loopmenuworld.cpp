@@ -136,8 +136,22 @@ const ui::QXFont& LoopMenuWorld::getQxFont() const
   return m_engine.getQxFont();
 }
 
-void LoopMenuWorld::showHealthBar(ui::Ui& /*ui*/)
+HudBarsSubject LoopMenuWorld::getHudBarsSubject()
 {
+  HudBarsSubject subject;
+  if(const auto* vesk = findVesk(); vesk != nullptr)
+  {
+    subject.health = vesk->getHealth();
+    subject.handStatus = vesk->getHandStatus();
+  }
+  return subject;
+}
+
+void LoopMenuWorld::showHealthBar(ui::Ui& ui)
+{
+  auto& bars = m_engine.getPresenter()->getHudBars();
+  bars.setHealthBarTimeout(HudBars::ShownTimeout);
+  bars.draw(ui, ui.getPalette(), getHudBarsSubject(), false);
 }
 
 glm::ivec2 LoopMenuWorld::getRenderViewport() const

@@ -1,6 +1,7 @@
 // The ring menu's view of a running world: the world, the engine that runs it and the engine's presenter.
 #pragma once
 
+#include "engine/hudbars.h"
 #include "menu/menuworld.h"
 
 namespace engine
@@ -48,6 +49,9 @@ public:
   [[nodiscard]] glm::ivec2 getWindowViewport() const override;
   [[nodiscard]] render::scene::Camera* getCamera() override;
   [[nodiscard]] render::material::MaterialManager* getMaterialManager() override;
+
+  // What the HUD bars show of the player character; air and water are not known of it yet, so full air on land.
+  [[nodiscard]] HudBarsSubject getHudBarsSubject();
 
 private:
   Engine& m_engine;
