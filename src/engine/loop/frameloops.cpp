@@ -290,6 +290,8 @@ bool showLevelStats(Engine& engine, world::World& world)
       ui.drawBox({0, 0}, ui.getSize(), ui::rgba(0, 0, 0, 240));
       if(tick)
         updateCamera(world);
+      auto& camera = world.getCameraController();
+      presenter.renderWorldGeometryFramebuffers(world.getRooms(), camera, camera.traceVisiblePortals());
       if(tick && fade < FadeTicks)
         ++fade;
       presenter.renderUiToBackbuffer(ui, static_cast<float>(fade) / FadeTicks);

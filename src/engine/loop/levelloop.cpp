@@ -181,7 +181,12 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
 {
   auto& presenter = *m_engine.getPresenter();
   auto ui = makeFrameUi(m_engine, m_world);
-  m_world.getCameraController().updateRenderCamera(interpolation);
+  auto& camera = m_world.getCameraController();
+  camera.updateRenderCamera(interpolation);
+  if(cutscene)
+    m_world.renderCutscene();
+  else
+    presenter.renderWorldGeometryFramebuffers(m_world.getRooms(), camera, camera.traceVisiblePortals());
 
   if(m_menu != nullptr)
   {
