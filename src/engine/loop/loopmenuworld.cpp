@@ -173,4 +173,9 @@ render::material::MaterialManager* LoopMenuWorld::getMaterialManager()
 {
   return &m_engine.getMaterialManager();
 }
+
+std::optional<menu::SettingsTarget> LoopMenuWorld::getSettingsTarget()
+{
+  return menu::makeSettingsTarget(m_engine);
+}
 } // namespace engine

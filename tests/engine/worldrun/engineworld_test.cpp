@@ -10,6 +10,14 @@
 #include "loader/file/level/level.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
+#include "menu/deselectingmenustate.h"
+#include "menu/menuringtransform.h"
+#include "menu/menutestworld.h"
+#include "menu/settingsmenustate.h"
+#include "render/pass/geometrypass.h"
+#include "render/renderpipeline.h"
+#include "render/rendersystem.h"
+#include "serialization/yamldocument.h"
 
 #include <gtest/gtest.h>
 
@@ -56,38 +64,55 @@ public:
 private:
   NoSoundtracks m_soundtracks;
 };
-} // namespace
 
-TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
+bool skipWithoutDisplay()
 {
-  if(std::getenv("DISPLAY") == nullptr)
-  {
-    if(std::getenv("CI") != nullptr)
-      FAIL() << "no display";
-    GTEST_SKIP() << "no display";
-  }
+  if(std::getenv("DISPLAY") != nullptr)
+    return false;
+  if(std::getenv("CI") != nullptr)
+    ADD_FAILURE() << "no display";
+  return true;
+}
 
-  const auto root = testsupport::freshTempDir("engine-world");
+// An engine on the shipped engine data with an empty user-data folder under root.
+std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
+{
   const auto engineData = root / "engine";
   std::filesystem::create_directories(engineData);
   std::filesystem::create_directories(root / "user");
   for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
     std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
-  engine::Engine engine{root / "user", engineData, std::nullopt, "test", {320, 200}, false,
+  return std::make_unique<engine::Engine>(root / "user", engineData, std::nullopt, "test", glm::ivec2{320, 200}, false,
     [](const std::filesystem::path&)
     {
       return std::make_unique<EmptyScript>();
-    }};
+    });
+}
 
+// A kit level of one room with a box, seen from a fixed camera.
+std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine, const std::filesystem::path& root)
+{
   LevelBuilder builder;
   const auto room = builder.addRoom(0, 0, 5, 5);
   (void)builder.addBox(room, 1, 1, 3, 3);
   builder.addCamera({{2048, -512, 2048}, 0, 0});
   auto level =
     testsupport::testworld::saveAndLoadLevel(root / "level", builder.build(Generation::Qx1), Generation::Qx1);
-  auto world = std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
+  return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
     nullptr, "levels/test.phd");
+}
+} // namespace
+
+TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world");
+  auto enginePtr = startEngine(root);
+  auto& engine = *enginePtr;
+  auto world = makeWorld(engine, root);
 
   engine.getEngineConfig().audioSettings.musicVolume = 0.25f;
   engine.getEngineConfig().audioSettings.sfxVolume = 0.5f;
@@ -104,4 +129,59 @@ TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
   // a world that is gone takes no more settings
   world.reset();
   EXPECT_NO_THROW(engine.applySettings());
+}
+
+TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-settings");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+  auto& presenter = *engine->getPresenter();
+  ASSERT_FALSE(engine->getEngineConfig().renderSettings.renderResolutionDivisorActive);
+  ASSERT_TRUE(engine->getEngineConfig().renderSettings.velvia);
+
+  menutest::TestWorld menuWorld;
+  menuWorld.settingsTarget = menu::makeSettingsTarget(*engine);
+  menu::MenuDisplay display{
+    menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, menuWorld, glm::ivec2{64, 64}};
+  const auto transform = std::make_shared<menu::MenuRingTransform>();
+  menu::SettingsMenuState screen{
+    transform, std::make_unique<menu::DeselectingMenuState>(transform), *menuWorld.settingsTarget};
+  const auto press = [&](hid::Action action)
+  {
+    menuWorld.input.apply({{action}, {}});
+    std::ignore = screen.tick(menuWorld, display);
+    menuWorld.input.apply({});
+    std::ignore = screen.tick(menuWorld, display);
+  };
+  // "Velvia" is the fifth row of "Effects"; "Render Scale" the third row from the end of "Quality".
+  for(int i = 0; i < 4; ++i)
+    press(hid::Action::MenuDown);
+  press(hid::Action::PrimaryInteraction);
+  press(hid::Action::NextScreen);
+  for(int i = 0; i < 3; ++i)
+    press(hid::Action::MenuUp);
+  press(hid::Action::PrimaryInteraction);
+  press(hid::Action::MenuRight);
+
+  ASSERT_TRUE(presenter.preFrame());
+  presenter.renderWorldGeometryFramebuffers(world->getRooms(), world->getCameraController(), {});
+  const auto& pipeline = presenter.getRenderSystem().getRenderPipeline();
+  EXPECT_EQ(pipeline.getRenderViewport(), presenter.getDisplayViewport() / 3);
+  EXPECT_EQ(pipeline.getGeometryPass()->getColorBuffer()->getTexture()->getSize(), presenter.getDisplayViewport() / 3);
+  for(const auto& effect : pipeline.getWorldEffects())
+    EXPECT_EQ(effect->getName().find("velvia"), std::string::npos);
+  presenter.swapBuffers();
+
+  world.reset();
+  engine.reset();
+  engine::EngineConfig written;
+  const serialization::YAMLDocument<true> document{root / "user" / "config.yaml"};
+  document.deserialize("config", &written, written);
+  EXPECT_TRUE(written.renderSettings.renderResolutionDivisorActive);
+  EXPECT_EQ(written.renderSettings.renderResolutionDivisor, 3);
+  EXPECT_FALSE(written.renderSettings.velvia);
 }
