@@ -17,7 +17,11 @@
 #include "render/pass/geometrypass.h"
 #include "render/renderpipeline.h"
 #include "render/rendersystem.h"
+#include "network/networkconfig.h"
 #include "serialization/yamldocument.h"
+#include "support/logcapture.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +146,19 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
   auto& presenter = *engine->getPresenter();
   ASSERT_FALSE(engine->getEngineConfig().renderSettings.renderResolutionDivisorActive);
   ASSERT_TRUE(engine->getEngineConfig().renderSettings.velvia);
+
+  // The co-op row follows "network.yaml" as it is when the screen opens; a broken file only hides it.
+  const auto networkFile = root / "user" / network::NetworkConfigFileName;
+  EXPECT_FALSE(menu::makeSettingsTarget(*engine).coopSettingsValid) << "no file";
+  network::NetworkConfig coop{"example.org:1234", "Player", std::string(32, 'a'), std::string(32, 'b'), {1, 2, 3}};
+  coop.save(networkFile);
+  EXPECT_TRUE(menu::makeSettingsTarget(*engine).coopSettingsValid);
+  std::ofstream{networkFile} << "network: [";
+  {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(menu::makeSettingsTarget(*engine).coopSettingsValid);
+    EXPECT_TRUE(log.contains("Co-op settings not available: "));
+  }
 
   menutest::TestWorld menuWorld;
   menuWorld.settingsTarget = menu::makeSettingsTarget(*engine);
