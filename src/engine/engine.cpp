@@ -208,6 +208,23 @@ void Engine::resetSaveReminder()
   m_saveReminderDue = std::chrono::steady_clock::now() + std::chrono::minutes{m_engineConfig->saveReminderMinutes};
 }
 
+std::filesystem::path Engine::getSavegameRootPath() const
+{
+  auto path = m_userDataPath / "saves" / m_gameflowId;
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+std::filesystem::path Engine::getSavegamePath(const std::optional<std::size_t>& slot)
+{
+  return getSavegameRootPath() / (slot.has_value() ? makeSavegameFileName(*slot) : std::string{"quicksave.yaml"});
+}
+
+std::optional<SavegameMeta> Engine::loadMeta(const std::optional<std::size_t>& slot)
+{
+  return readSavegameMeta(getSavegamePath(slot));
+}
+
 gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> Engine::getSoundEngine() const
 {
   gsl_Expects(m_presenter != nullptr);

@@ -5,6 +5,7 @@
 #include "engine/controllerbuttons.h"
 #include "engine/frametimer.h"
 #include "engine/gameplayrules.h"
+#include "engine/savegame.h"
 #include "engine/world.h"
 
 #include <chrono>
@@ -112,6 +113,14 @@ public:
   {
     return m_saveReminderDue;
   }
+  // <user-data>/"saves"/<game-flow id>, created with its missing parents on every call
+  // (std::filesystem::filesystem_error "create_directories" when that fails).
+  [[nodiscard]] std::filesystem::path getSavegameRootPath() const;
+  // The folder of getSavegameRootPath() joined with makeSavegameFileName(slot), or "quicksave.yaml" without a slot.
+  [[nodiscard]] std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) override;
+  // The "meta" of the slot's savegame file; empty when there is no such regular file. A file that cannot be read
+  // throws serialization::Exception naming it.
+  [[nodiscard]] std::optional<SavegameMeta> loadMeta(const std::optional<std::size_t>& slot);
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const override;
@@ -156,7 +165,7 @@ public:
   {
     return m_gameplayRules;
   }
-  void setGameplayRules(const GameplayRules& rules) noexcept
+  void setGameplayRules(const GameplayRules& rules) noexcept override
   {
     m_gameplayRules = rules;
   }

@@ -14,12 +14,14 @@
 #include "engine/lighting.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/objectworld.h"
+#include "engine/savegame.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/tracks_qx1.h"
 #include "engine/world/box.h"
 #include "engine/world/camerasink.h"
 #include "engine/world/room.h"
 #include "engine/world/worldgeometry.h"
+#include "serialization/serialization.h"
 
 #include <array>
 #include <atomic>
@@ -118,6 +120,10 @@ public:
   virtual void registerWorld(World& world) = 0;
   virtual void unregisterWorld(World& world) noexcept = 0;
   virtual void resetSaveReminder() = 0;
+  // The savegame file of the slot (empty: the quick save) in the game flow's savegame folder, which is created.
+  [[nodiscard]] virtual std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) = 0;
+  // A loaded savegame's rules replace the current ones.
+  virtual void setGameplayRules(const GameplayRules& rules) = 0;
 
   // presenter
   [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const = 0;
@@ -315,6 +321,43 @@ public:
 
   // The player object takes the damage (with the gameplay rule noHits any damage kills); returns the damage.
   core::Health hitVesk(core::Health damage);
+  // savegames
+
+  // The savegame list: the slots 0 .. SavegameSlotCount - 1 that hold a savegame file, and the quick save. A
+  // missing sidecar is written from its savegame; a savegame whose "meta" cannot be read is logged and left out.
+  using SavedGames = std::pair<std::map<std::size_t, SavegameInfo>, std::optional<SavegameInfo>>;
+
+  // Writes the savegame ("meta", "data", "gameplayRules") and then its sidecar, each through a temporary file
+  // renamed over the old one, so a failure midway leaves the previous savegame whole; restarts the save reminder.
+  void save(const std::filesystem::path& path);
+  // The savegame of the slot (empty: the quick save), then the screen overlay is cleared. The level loop's quick
+  // save and the ring menu call this.
+  void save(const std::optional<std::size_t>& slot);
+  // Reads the slot's savegame (empty: the quick save) into this world, which must have been built for loading and
+  // not ticked yet. Every failure (no file, a savegame of another level, broken YAML, a missing key, a bad value,
+  // a failed contract check while reading) is logged and thrown as SavegameLoadError naming the file and the
+  // reason: the caller drops this world and the game goes on without it. A level mismatch and a bad room order are
+  // found before anything changes.
+  void load(const std::optional<std::size_t>& slot);
+  [[nodiscard]] SavedGames getSavedGames() const;
+  // Whether the quick save or any slot's savegame exists as a regular file.
+  [[nodiscard]] bool hasSavedGames() const;
+  // The world's document below the savegame's "data" key.
+  void serialize(const serialization::Serializer<World>& ser) const;
+  void deserialize(const serialization::Deserializer<World>& ser);
+
+  // The player character whose weapon state a loaded player record rebuilds. No object keeps weapon state of its own
+  // yet, so there is none.
+  class PlayerCharacter
+  {
+  public:
+    virtual ~PlayerCharacter() = default;
+    virtual void initWeaponAnimData() = 0;
+  };
+  [[nodiscard]] PlayerCharacter* findVesk() const noexcept
+  {
+    return nullptr;
+  }
 
   // accessors
 
@@ -485,6 +528,12 @@ private:
   // The player standing on its floor; false without a player object.
   [[nodiscard]] bool isPlayerOnFloor() const;
   void awardSecret(std::size_t secret);
+  // The savegame's "meta": the level file relative to the asset data folder.
+  [[nodiscard]] SavegameMeta makeSavegameMeta() const;
+  // Detaches everything from the scene root and hangs the rooms' nodes, holding only their scenery, back on it.
+  void resetScene();
+  // Brings the rooms into the order of the saved physical ids in one pass of exchanges.
+  void reorderRooms(const std::vector<std::size_t>& physicalIds);
 
   gsl_lite::not_null<WorldEngine*> m_engine;
   std::filesystem::path m_levelFilename;

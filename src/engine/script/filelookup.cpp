@@ -55,11 +55,6 @@ std::filesystem::path findFileIgnoringCase(const std::filesystem::path& root, co
   return current;
 }
 
-bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b)
-{
-  return equalsIgnoringCase(a.string(), b.string());
-}
-
 std::filesystem::path findFirstExistingAlternative(
   const std::filesystem::path& root, const std::vector<std::filesystem::path>& alternatives)
 {

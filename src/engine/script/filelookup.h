@@ -25,9 +25,6 @@ namespace engine::script
 [[nodiscard]] std::filesystem::path findFileIgnoringCase(
   const std::filesystem::path& root, const std::filesystem::path& relative);
 
-// Whether the narrow forms of a and b are equal after lower-casing ASCII letters.
-[[nodiscard]] bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // The first of `alternatives` that resolves (findFileIgnoringCase) to a
 // regular file under `root`, spelled as on disk; the empty path when none does.
 [[nodiscard]] std::filesystem::path findFirstExistingAlternative(

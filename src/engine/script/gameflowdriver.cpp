@@ -248,9 +248,18 @@ public:
     return item.runFromSave(&m_engine, slot, player, levelStartPlayer);
   }
 
-  std::optional<std::filesystem::path> getSavegameLevel(const std::optional<size_t>& /*slot*/) override
+  // A savegame whose "meta" cannot be read is reported and treated as absent: the game goes on.
+  std::optional<std::filesystem::path> getSavegameLevel(const std::optional<size_t>& slot) override
   {
-    BOOST_LOG_TRIVIAL(error) << "This build cannot load savegames yet";
+    try
+    {
+      if(const auto meta = m_engine.loadMeta(slot); meta.has_value())
+        return std::filesystem::path{meta->filename};
+    }
+    catch(const std::exception& ex)
+    {
+      BOOST_LOG_TRIVIAL(error) << "Cannot load savegame: " << ex.what();
+    }
     return std::nullopt;
   }
 

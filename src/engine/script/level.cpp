@@ -10,6 +10,7 @@
 #include "engine/engineconfig.h"
 #include "engine/world.h"
 #include "audio/soundengine.h"
+#include "engine/savegame.h"
 #include "filelookup.h"
 #include "gameflow.h"
 #include "loader/file/level/level.h"

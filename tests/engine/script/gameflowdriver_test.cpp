@@ -1,4 +1,5 @@
 #include "engine/player.h"
+#include "engine/savegame.h"
 #include "engine/script/cheats.h"
 #include "engine/script/filelookup.h"
 #include "engine/script/gameflow.h"
@@ -42,7 +43,7 @@ public:
 
   [[nodiscard]] bool isLevel(const std::filesystem::path& path) const override
   {
-    return !m_levelFile.empty() && engine::script::pathsEqualIgnoringCase(m_levelFile, path);
+    return !m_levelFile.empty() && engine::pathsEqualIgnoringCase(m_levelFile, path);
   }
 
   [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(

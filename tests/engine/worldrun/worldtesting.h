@@ -161,6 +161,16 @@ public:
   {
     ++saveReminderResets;
   }
+  [[nodiscard]] std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) override
+  {
+    const auto folder = m_userData / "saves" / "test";
+    std::filesystem::create_directories(folder);
+    return folder / (slot.has_value() ? engine::makeSavegameFileName(*slot) : std::string{"quicksave.yaml"});
+  }
+  void setGameplayRules(const engine::GameplayRules& newRules) override
+  {
+    rules = newRules;
+  }
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const override
   {
     return m_headless.getSoundEngine();
@@ -220,6 +230,12 @@ public:
 private:
   HeadlessEngine& m_headless;
   std::filesystem::path m_userData;
+
+public:
+  [[nodiscard]] const std::filesystem::path& getUserData() const noexcept
+  {
+    return m_userData;
+  }
 };
 
 // A world on the headless engine per test.

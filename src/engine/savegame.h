@@ -1,0 +1,65 @@
+// Savegame files: slot names, the "meta" record with its ".meta.yaml" sidecar, and the failure of a load.
+#pragma once
+
+#include "serialization/serialization.h"
+#include "serialization/string.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace engine
+{
+// The slots the world and the menus use are 0 .. SavegameSlotCount - 1.
+inline constexpr std::size_t SavegameSlotCount = 99;
+
+// The level a savegame belongs to: the level file relative to the asset data folder.
+struct SavegameMeta
+{
+  std::string filename;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("filename", filename);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser("filename", filename);
+  }
+};
+
+// A savegame as the savegame list shows it: its level and when the savegame file (not its sidecar) was written.
+struct SavegameInfo
+{
+  SavegameMeta meta;
+  std::filesystem::file_time_type saveTime;
+};
+
+// A savegame that could not be loaded: the message names the file and what is wrong. Whatever the cause (a level
+// mismatch, broken YAML, a missing key, a value out of range), loading ends with this error and the game goes on.
+class SavegameLoadError : public std::runtime_error
+{
+public:
+  SavegameLoadError(const std::filesystem::path& path, const std::string& reason);
+};
+
+// "save_" + decimal slot + ".yaml".
+[[nodiscard]] std::string makeSavegameFileName(std::size_t slot);
+// The sidecar of a savegame path: its extension replaced by ".meta.yaml", or ".meta.yaml" appended without one.
+[[nodiscard]] std::filesystem::path getMetaFilePath(const std::filesystem::path& path);
+// Both paths as narrow strings, each character lower-cased in the "C" locale, compared.
+[[nodiscard]] bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b);
+// Whether path is a regular file; a missing file is none, other status errors throw
+// std::filesystem::filesystem_error "status".
+[[nodiscard]] bool isRegularSavegameFile(const std::filesystem::path& path);
+// The "meta" of the savegame file itself; empty when there is no such regular file. Broken files throw
+// serialization::Exception naming the file.
+[[nodiscard]] std::optional<SavegameMeta> readSavegameMeta(const std::filesystem::path& path);
+// The list entry of a savegame: "meta" from its sidecar, or from the savegame itself when the sidecar is missing
+// (the sidecar is then written); empty when path is not a regular file.
+[[nodiscard]] std::optional<SavegameInfo> readSavegameInfo(const std::filesystem::path& path);
+// Writes the sidecar of the savegame path holding only meta, replacing an older one whole.
+void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
+} // namespace engine

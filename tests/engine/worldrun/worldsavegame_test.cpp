@@ -1,0 +1,295 @@
+// World savegames: a saved world loaded into a fresh one plays on alike, the files and their sidecars, the listing,
+// and savegames that cannot be loaded.
+#include "engine/savegame.h"
+#include "loader/file/level/level.h"
+#include "render/scene/node.h"
+#include "support/logcapture.h"
+#include "worldtesting.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace worldtest
+{
+namespace
+{
+using engine::world::World;
+using Severity = boost::log::trivial::severity_level;
+
+// Two rooms, the second the first's alternate; a box; a camera.
+LevelBuilder swapLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 5, 5);
+  const auto alternate = b.addRoom(0, 0, 5, 5, -256, -2048);
+  b.setAlternate(room, alternate);
+  (void)b.addBox(room, 1, 1, 3, 3);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  return b;
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+  std::ifstream file{path, std::ios::binary};
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+  std::ofstream file{path, std::ios::binary | std::ios::trunc};
+  file << text;
+}
+
+// The text with the first occurrence of what replaced; the test fails when it is not there.
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+  const auto pos = text.find(what);
+  EXPECT_NE(pos, std::string::npos) << what;
+  if(pos != std::string::npos)
+    text.replace(pos, what.size(), with);
+  return text;
+}
+
+// One tick of what the flicker effect does to the world.
+void tick(World& world)
+{
+  world.update(false);
+  if(world.getActiveEffect().has_value())
+    world.runEffect(*world.getActiveEffect());
+}
+} // namespace
+
+TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
+{
+  auto& original = build(swapLevel());
+  original.setActiveEffect(16);
+  for(int i = 0; i < 40; ++i)
+    tick(original);
+  ASSERT_TRUE(original.getActiveEffect().has_value());
+  original.getMapFlipActivationStates()[2].activationSet.set();
+  original.getMapFlipActivationStates()[9].oneshot = true;
+  original.getMapFlipActivationStates()[9].locked = true;
+  original.getCameraSinks()[0].flags = 1;
+  original.nextGhostFrame();
+  player->veskHealth = core::Health{321};
+  player->kills = 7;
+  standIn->rules.noMeds = true;
+
+  original.save(std::optional<std::size_t>{4});
+  const auto folder = standIn->getUserData() / "saves" / "test";
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "save_4.yaml"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "save_4.meta.yaml"));
+  EXPECT_EQ(standIn->saveReminderResets, 2);
+  EXPECT_EQ(standIn->overlayClears, 2);
+
+  // a fresh world of the same level file, with other rules in force
+  standIn->rules = {};
+  auto loadedPlayer = std::make_shared<engine::Player>();
+  World loaded{*standIn, load(swapLevel()), "Test", std::nullopt, false, {}, loadedPlayer,
+    std::make_shared<engine::Player>(), true, nullptr, "levels/test.phd"};
+  loaded.load(std::optional<std::size_t>{4});
+
+  EXPECT_TRUE(standIn->rules.noMeds);
+  EXPECT_EQ(loadedPlayer->veskHealth.get(), 321);
+  EXPECT_EQ(loadedPlayer->kills, 7u);
+  EXPECT_EQ(loaded.getGhostFrame().get(), 1);
+  EXPECT_EQ(loaded.getCameraSinks()[0].flags, 1u);
+  EXPECT_EQ(loaded.getMapFlipActivationStates()[2], original.getMapFlipActivationStates()[2]);
+  EXPECT_EQ(loaded.getMapFlipActivationStates()[9], original.getMapFlipActivationStates()[9]);
+  for(const auto* room : {&loaded.getRooms()[0], &loaded.getRooms()[1]})
+    EXPECT_EQ(room->node->getParent(), standIn->root.get());
+
+  for(int i = 0; i < 150; ++i)
+  {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(loaded.getActiveEffect(), original.getActiveEffect());
+    ASSERT_EQ(loaded.getEffectTimer(), original.getEffectTimer());
+    ASSERT_EQ(loaded.roomsAreSwapped(), original.roomsAreSwapped());
+    for(std::size_t r = 0; r < 2; ++r)
+    {
+      ASSERT_EQ(loaded.getRooms()[r].physicalId, original.getRooms()[r].physicalId);
+      ASSERT_EQ(loaded.getRooms()[r].node->isVisible(), original.getRooms()[r].node->isVisible());
+      ASSERT_EQ(loaded.getRooms()[r].sectors[12].floorHeight, original.getRooms()[r].sectors[12].floorHeight);
+      ASSERT_EQ(loaded.getRooms()[r].alternateRoom == nullptr, original.getRooms()[r].alternateRoom == nullptr);
+    }
+    tick(original);
+    tick(loaded);
+  }
+  EXPECT_FALSE(loaded.getActiveEffect().has_value());
+}
+
+TEST_F(WorldTest, SwappedRoomsAndSecretsComeBackFromTheDocument)
+{
+  auto& original = build(swapLevel());
+  original.getRooms()[1].node->setVisible(false);
+  original.swapAllRooms();
+  original.save(std::optional<std::size_t>{});
+  const auto path = standIn->getUserData() / "saves" / "test" / "quicksave.yaml";
+  const auto text = readText(path);
+  EXPECT_NE(text.find("roomsAreSwapped: 1"), std::string::npos);
+  EXPECT_NE(text.find("activeEffect: !!null ~"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(standIn->getUserData() / "saves" / "test" / "quicksave.meta.yaml"));
+  // secrets 0 and 3, the first character being secret 0
+  writeText(path, replaced(text, "0000000000000000", "1001000000000000"));
+
+  auto& w = build(load(swapLevel()), true);
+  const auto freshNode = w.getRooms()[1].node;
+  // the alternate room is hidden, as in play
+  freshNode->setVisible(false);
+  w.load(std::nullopt);
+  EXPECT_TRUE(w.roomsAreSwapped());
+  EXPECT_EQ(w.getRooms()[0].physicalId, 1u);
+  EXPECT_EQ(w.getRooms()[0].node, freshNode);
+  EXPECT_TRUE(w.getRooms()[0].node->isVisible());
+  EXPECT_FALSE(w.getRooms()[1].node->isVisible());
+  EXPECT_EQ(w.getRooms()[0].alternateRoom, &w.getRooms()[1]);
+  EXPECT_EQ(w.getRooms()[0].sectors[12].floorHeight.get(), -256);
+  EXPECT_EQ(w.getSecretsFound().to_ulong(), 0b1001u);
+}
+
+TEST_F(WorldTest, ALevelNameMatchesIgnoringCase)
+{
+  auto& original = build(swapLevel());
+  original.save(std::optional<std::size_t>{1});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_1.yaml";
+  const auto text = readText(path);
+  const auto level = original.getLevelFilename().filename().string();
+  std::string otherCase = level;
+  for(auto& c : otherCase)
+    c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c))
+                                                                    : std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(otherCase, level);
+  writeText(path, replaced(text, level, otherCase));
+
+  auto& w = build(load(swapLevel()), true);
+  EXPECT_NO_THROW(w.load(std::optional<std::size_t>{1}));
+}
+
+// Each broken savegame fails its load with an error naming the file; those found before anything changes leave the
+// world as it was built, with the rules and the save reminder untouched.
+TEST_F(WorldTest, BrokenSavegamesFailTheLoadAndNameTheFile)
+{
+  auto& original = build(swapLevel());
+  original.swapAllRooms();
+  original.save(std::optional<std::size_t>{2});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_2.yaml";
+  const auto good = readText(path);
+
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    bool untouched;
+  };
+  const std::vector<Case> cases{
+    {"cut in half", good.substr(0, good.size() / 2), true},
+    {"no meta", replaced(good, "meta:", "nometa:"), true},
+    {"another level", replaced(good, "filename: ", "filename: other/"), true},
+    {"room out of range", replaced(good, "- 1\n    - 0", "- 7\n    - 0"), true},
+    {"not an order", replaced(good, "- 1\n    - 0", "- 1\n    - 1"), true},
+    {"one room id", replaced(good, "- 1\n    - 0", "- 0"), false},
+    {"no rooms key", replaced(good, "  rooms:", "  nooms:"), false},
+    {"15 secrets", replaced(good, "0000000000000000", "000000000000000"), false},
+    {"17 secrets", replaced(good, "0000000000000000", "00000000000000000"), false},
+    {"secret 2", replaced(good, "0000000000000000", "0000000200000000"), false},
+    {"bad reference", replaced(good, "alternateRoom: !<element> 1", "alternateRoom: !<element> 9"), false},
+    {"bad rules", replaced(good, "noLoads: 0", "noLoads: perhaps"), true},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    writeText(path, c.text);
+    standIn->rules = {};
+    auto& w = build(load(swapLevel()), true);
+    const auto resets = standIn->saveReminderResets;
+    try
+    {
+      w.load(std::optional<std::size_t>{2});
+      ADD_FAILURE() << "loaded";
+    }
+    catch(const engine::SavegameLoadError& ex)
+    {
+      EXPECT_TRUE(std::string{ex.what()}.starts_with("Cannot load savegame " + path.string() + ": ")) << ex.what();
+    }
+    EXPECT_EQ(standIn->rules, engine::GameplayRules{});
+    EXPECT_EQ(standIn->saveReminderResets, resets);
+    if(c.untouched)
+    {
+      EXPECT_FALSE(w.roomsAreSwapped());
+      EXPECT_EQ(w.getRooms()[0].physicalId, 0u);
+    }
+  }
+}
+
+TEST_F(WorldTest, AMismatchIsLoggedAndAMissingSavegameFails)
+{
+  auto& original = build(swapLevel());
+  original.save(std::optional<std::size_t>{3});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_3.yaml";
+  writeText(path, replaced(readText(path), "filename: ", "filename: other/"));
+
+  auto& w = build(load(swapLevel()), true);
+  testsupport::LogCapture log;
+  EXPECT_THROW(w.load(std::optional<std::size_t>{3}), engine::SavegameLoadError);
+  const auto errors = log.messages(Severity::error);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_TRUE(errors.front().starts_with("Savegame mismatch. File is for other/")) << errors.front();
+  EXPECT_TRUE(errors.front().ends_with(", but current level is " + w.getLevelFilename().string())) << errors.front();
+  EXPECT_THROW(w.load(std::optional<std::size_t>{5}), engine::SavegameLoadError);
+}
+
+TEST_F(WorldTest, ListingSavegames)
+{
+  auto& w = build(swapLevel());
+  const auto folder = standIn->getUserData() / "saves" / "test";
+  EXPECT_FALSE(w.hasSavedGames());
+  w.save(std::optional<std::size_t>{});
+  EXPECT_TRUE(w.hasSavedGames());
+  auto [slots, quick] = w.getSavedGames();
+  EXPECT_TRUE(slots.empty());
+  ASSERT_TRUE(quick.has_value());
+  EXPECT_EQ(quick->saveTime, std::filesystem::last_write_time(folder / "quicksave.yaml"));
+
+  w.save(std::optional<std::size_t>{4});
+  w.save(std::optional<std::size_t>{98});
+  std::filesystem::copy_file(folder / "save_4.yaml", folder / "save_99.yaml");
+  std::filesystem::create_directory(folder / "save_1.yaml");
+  writeText(folder / "save_7.yaml", "meta: [broken");
+  const auto sidecar = folder / "save_4.meta.yaml";
+  const auto meta = readText(sidecar);
+  std::filesystem::remove(sidecar);
+
+  testsupport::LogCapture log;
+  std::tie(slots, quick) = w.getSavedGames();
+  std::vector<std::size_t> listed;
+  for(const auto& [slot, info] : slots)
+    listed.emplace_back(slot);
+  EXPECT_EQ(listed, (std::vector<std::size_t>{4, 98}));
+  EXPECT_EQ(slots.at(4).meta.filename, quick->meta.filename);
+  EXPECT_EQ(readText(sidecar), meta);
+  EXPECT_TRUE(log.contains("save_7.yaml")) << "the broken savegame is reported";
+}
+} // namespace worldtest
+
+namespace
+{
+TEST(SavegameNames, SlotsSidecarsAndCase)
+{
+  EXPECT_EQ(engine::makeSavegameFileName(0), "save_0.yaml");
+  EXPECT_EQ(engine::makeSavegameFileName(98), "save_98.yaml");
+  const std::pair<std::filesystem::path, std::filesystem::path> sidecars[] = {
+    {"saves/x/save_4.yaml", "saves/x/save_4.meta.yaml"},
+    {"quicksave.yaml", "quicksave.meta.yaml"},
+    {"saves/x/save", "saves/x/save.meta.yaml"},
+  };
+  for(const auto& [path, sidecar] : sidecars)
+    EXPECT_EQ(engine::getMetaFilePath(path), sidecar) << path;
+  EXPECT_TRUE(engine::pathsEqualIgnoringCase("LEVEL2.PHD", "level2.phd"));
+  EXPECT_TRUE(engine::pathsEqualIgnoringCase("Data/Level2.phd", "data/LEVEL2.PHD"));
+  EXPECT_FALSE(engine::pathsEqualIgnoringCase("level2.phd", "level2.phd2"));
+  EXPECT_FALSE(engine::pathsEqualIgnoringCase("level2.phd", "level3.phd"));
+}
+} // namespace
