@@ -58,7 +58,7 @@ void tick(World& world)
 {
   world.update(false);
   if(world.getActiveEffect().has_value())
-    world.runEffect(*world.getActiveEffect());
+    world.runEffect(*world.getActiveEffect(), nullptr);
 }
 } // namespace
 
