@@ -28,6 +28,31 @@ void NoSavegames::quickSave(world::World& /*world*/)
   BOOST_LOG_TRIVIAL(error) << "This build cannot save games yet";
 }
 
+bool EngineSavegames::hasSavegame(const std::optional<std::size_t>& slot) const
+{
+  try
+  {
+    return m_engine.loadMeta(slot).has_value();
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "The savegame cannot be loaded: " << ex.what();
+    return false;
+  }
+}
+
+void EngineSavegames::quickSave(world::World& world)
+{
+  try
+  {
+    world.save(std::optional<std::size_t>{});
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "The quick save failed, the previous one is kept: " << ex.what();
+  }
+}
+
 void updateCamera(world::World& world)
 {
   // the camera follows the player character; a world without one keeps its camera where it is
@@ -99,11 +124,8 @@ void LevelLoop::handleDebugInput()
   input.update();
   if(input.hasDebouncedAction(hid::Action::BugReport))
   {
-    std::ignore = makeBugReport(m_userDataPath, presenter,
-      [](const std::filesystem::path& /*savegame*/)
-      {
-        BOOST_LOG_TRIVIAL(warning) << "This build cannot save games yet; the bug report has no savegame";
-      });
+    std::ignore = makeBugReport(
+      m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); });
     m_bugReportNoticeTicks = BugReportNoticeTicks;
   }
   if(input.hasDebouncedAction(hid::Action::Screenshot))

@@ -22,8 +22,7 @@ namespace engine
 {
 class Engine;
 
-// What the loops need of savegames. The savegame files are not written or read by this build yet; the loops only
-// ask whether a savegame is there and quick-save through this seam.
+// What the loops need of savegames: whether a savegame is there, and the quick save.
 class SavegameAccess
 {
 public:
@@ -40,6 +39,21 @@ class NoSavegames final : public SavegameAccess
 public:
   [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override;
   void quickSave(world::World& world) override;
+};
+
+// The engine's savegame folder. A savegame whose "meta" cannot be read counts as absent and a quick save that
+// fails is logged: neither ends the game.
+class EngineSavegames final : public SavegameAccess
+{
+public:
+  explicit EngineSavegames(Engine& engine) : m_engine{engine}
+  {
+  }
+  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override;
+  void quickSave(world::World& world) override;
+
+private:
+  Engine& m_engine;
 };
 
 // The death countdown: ticks since the player character died. The game-over ring opens at the 300th tick, or from

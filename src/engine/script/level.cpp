@@ -143,22 +143,40 @@ LevelLoopResultWithIndex Level::run(gsl_lite::not_null<Engine*> engine, const st
   LevelLoopResultWithIndex result;
   {
     const auto world = loadWorld(*engine, player, levelStartPlayer, false);
-    NoSavegames savegames;
+    EngineSavegames savegames{*engine};
     result = runLevel(*engine, *world, levelRunOptions(m_allowSave), savegames);
   }
   engine->getPresenter()->clearSplashImageTextureOverride();
   return result;
 }
 
-LevelLoopResultWithIndex Level::runFromSave(gsl_lite::not_null<Engine*> engine,
-  const std::optional<size_t>& /*slot*/, const std::shared_ptr<Player>& /*player*/,
-  const std::shared_ptr<Player>& /*levelStartPlayer*/)
+LevelLoopResultWithIndex Level::runFromSave(gsl_lite::not_null<Engine*> engine, const std::optional<size_t>& slot,
+  const std::shared_ptr<Player>& player, const std::shared_ptr<Player>& levelStartPlayer)
 {
   gsl_Expects(m_allowSave);
+  gsl_Expects(player != nullptr);
+  BOOST_LOG_TRIVIAL(info) << "Playing the level " << m_name << " from a savegame";
   setSplashImage(*engine, m_alternativeSplashscreen);
-  // savegames cannot be read yet, so there is no savegame to start from
-  BOOST_LOG_TRIVIAL(error) << "This build cannot load savegames yet; back to the title menu";
-  return {LevelLoopResult::TitleMenu, std::nullopt};
+  engine->getSoundEngine()->reset();
+
+  LevelLoopResultWithIndex result;
+  {
+    const auto world = loadWorld(*engine, player, levelStartPlayer, true);
+    try
+    {
+      world->load(slot);
+    }
+    catch(const SavegameLoadError&)
+    {
+      // logged by the load; the half-read world is dropped
+      engine->getPresenter()->clearSplashImageTextureOverride();
+      return {LevelLoopResult::TitleMenu, std::nullopt};
+    }
+    EngineSavegames savegames{*engine};
+    result = runLevel(*engine, *world, levelRunOptions(m_allowSave), savegames);
+  }
+  engine->getPresenter()->clearSplashImageTextureOverride();
+  return result;
 }
 
 bool Level::isLevel(const std::filesystem::path& path) const
@@ -201,7 +219,7 @@ LevelLoopResultWithIndex TitleMenu::run(gsl_lite::not_null<Engine*> engine, cons
   player->getInventory() = Inventory{};
   const auto world = loadWorld(*engine, player, levelStartPlayer, false);
   const auto& gameflow = *ScriptEngine::getGameflow();
-  NoSavegames savegames;
+  EngineSavegames savegames{*engine};
   return runTitleMenu(*engine, *world, engine->getAssetDataPath() / gameflow.getTitleMenuBackdrop(),
     !gameflow.getVeskHome().empty(), savegames);
 }
