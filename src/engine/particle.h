@@ -1,0 +1,174 @@
+// Particles: the short-lived sprite and mesh effects of a level (blood, splashes, bubbles, flames, shrapnel,
+// ammunition ...), each a scene node with a sound emitter and a per-tick update, held in particle
+// collections; never saved.
+#pragma once
+
+#include "audio/emitter.h"
+#include "core/angle.h"
+#include "core/id.h"
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/lighting.h"
+#include "engine/world/location.h"
+#include "render/scene/node.h"
+
+#include <cstdint>
+#include <deque>
+#include <glm/mat4x4.hpp>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace render::material
+{
+enum class SpriteMaterialMode : uint8_t;
+}
+
+namespace render::scene
+{
+class Mesh;
+}
+
+namespace gl
+{
+template <typename T> class VertexBuffer;
+}
+
+namespace engine
+{
+class ParticleWorld;
+
+// A particle's position, movement and frames. A particle that is not detached is a child of its room's scene
+// node and its matrix is relative to the room; a detached one (drawn by its room's instanced collection) has
+// an absolute matrix. Held by shared pointers. Creating one needs the GL context. Main thread only.
+class Particle : public render::scene::Node, public audio::Emitter
+{
+public:
+  // One frame: the instance-matrix buffer of an instanced sprite (else null) and the mesh shown.
+  using Renderable
+    = std::pair<std::shared_ptr<gl::VertexBuffer<glm::mat4>>, gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>>>;
+
+  // At (0, 0, 0) of room.
+  Particle(const std::string& name,
+    core::TypeId type,
+    const gsl_lite::not_null<const world::Room*>& room,
+    ParticleWorld& world,
+    render::material::SpriteMaterialMode mode,
+    bool detached,
+    const std::shared_ptr<render::scene::Mesh>& mesh = nullptr);
+  // Without a mesh the frames are the meshes of the type's model bones, else its sprites in the mode; a type
+  // with neither logs a warning and draws nothing.
+  Particle(const std::string& name,
+    core::TypeId type,
+    const Location& location,
+    ParticleWorld& world,
+    render::material::SpriteMaterialMode mode,
+    bool detached,
+    const std::shared_ptr<render::scene::Mesh>& mesh = nullptr);
+  ~Particle() override;
+
+  // One logic tick; false when the particle is to be removed.
+  [[nodiscard]] virtual bool update(ParticleWorld& world) = 0;
+
+  // audio space: (x, -y, -z)
+  [[nodiscard]] glm::vec3 getPosition() const override;
+
+  // frame - 1 and the next renderable in turn (the first follows the last).
+  void nextFrame();
+  // Closes a living tick: the room follows the position, the interpolation end point is the position plus one
+  // tick of movement, and the node shows the tick's pose.
+  void updateTransforms();
+  // The node's matrix between this tick's pose (bias 0) and the end point (bias 1), with the lighting updated.
+  void applyTransform(float bias);
+  // the front frame, or empty without frames
+  [[nodiscard]] std::optional<Renderable> getCurrentRenderable() const;
+  // -frame as a count; a positive frame is a contract failure
+  [[nodiscard]] std::size_t getFrameIndex() const;
+
+  Location location;
+  core::GenericVec<core::Length> nextPosition{};
+  core::QXRotation rotation{};
+  core::QXRotation nextRotation{};
+  core::TypeId type;
+  // horizontal, along rotation.y, per tick
+  core::Length speed{0};
+  // positive downwards, per tick
+  core::Length fallSpeed{0};
+  // 0 for the first frame, one less per frame step
+  int16_t frame = 0;
+  // per-kind pacing, lifetime or cooldown
+  int16_t counter = 0;
+  float scale = 1.0f;
+  std::deque<Renderable> renderables;
+  Lighting lighting;
+  // a fixed shade (no room lights) when set
+  std::optional<int16_t> shade;
+  bool detached;
+
+private:
+  void initRenderables(ParticleWorld& world, render::material::SpriteMaterialMode mode);
+};
+
+using ParticlePtr = gsl_lite::not_null<std::shared_ptr<Particle>>;
+
+// Particles in insertion order.
+class ParticleCollection
+{
+public:
+  virtual ~ParticleCollection() = default;
+
+  void emplace_back(const ParticlePtr& particle)
+  {
+    m_particles.emplace_back(particle);
+  }
+  // Removes the first entry holding the particle and detaches its node (also when it is not held); null does
+  // nothing.
+  void erase(const std::shared_ptr<Particle>& particle);
+  // Updates every particle in order; survivors stay in order and move under their current room's node,
+  // the others leave the scene graph. Particles appended during the pass stand before the survivors that come
+  // after them and get their first update in the next pass.
+  void update(ParticleWorld& world);
+
+  [[nodiscard]] bool empty() const noexcept
+  {
+    return m_particles.empty();
+  }
+  [[nodiscard]] std::size_t size() const noexcept
+  {
+    return m_particles.size();
+  }
+  [[nodiscard]] auto begin() const noexcept
+  {
+    return m_particles.begin();
+  }
+  [[nodiscard]] auto end() const noexcept
+  {
+    return m_particles.end();
+  }
+
+private:
+  std::vector<ParticlePtr> m_particles;
+  // the storage of the previous pass, reused
+  std::vector<ParticlePtr> m_updating;
+};
+
+// The particle factories: each makes its particle a child of the location's room node; the caller adds it to
+// a collection.
+using ParticleFactory = std::shared_ptr<Particle> (*)(
+  ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
+
+[[nodiscard]] std::shared_ptr<Particle> createMuzzleFlash(
+  ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
+[[nodiscard]] std::shared_ptr<Particle> createMutantBullet(
+  ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
+[[nodiscard]] std::shared_ptr<Particle> createMutantGrenade(
+  ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
+[[nodiscard]] std::shared_ptr<Particle> createBloodSplat(
+  ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
+
+// Makes the particle a child of its room's scene node unless it is detached.
+void attachToRoom(const ParticlePtr& particle);
+} // namespace engine
