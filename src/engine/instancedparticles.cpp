@@ -40,7 +40,7 @@ void InstancedParticleCollection::render(render::scene::RenderContext& context, 
   {
     if(group.matrices.empty())
       continue;
-    lighting.bind(*group.first, world);
+    lighting.bind(*group.first, world.getDynamicLights());
     const auto renderable = group.first->getCurrentRenderable();
     gsl_Assert(renderable.has_value() && renderable->first != nullptr);
     render::scene::renderInstances(*renderable->second, *renderable->first, group.matrices, group.first, context);

@@ -74,7 +74,7 @@ Particle::Particle(const std::string& name,
   }
   renderables.emplace_back(nullptr, gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>>{mesh});
   setRenderable(mesh);
-  lighting.bind(*this, world);
+  lighting.bind(*this, world.getDynamicLights());
 }
 
 Particle::~Particle() = default;
@@ -120,7 +120,7 @@ void Particle::initRenderables(ParticleWorld& world, const render::material::Spr
   if(renderables.empty())
     return;
   setRenderable(renderables.front().second.get());
-  lighting.bind(*this, world);
+  lighting.bind(*this, world.getDynamicLights());
 }
 
 glm::vec3 Particle::getPosition() const

@@ -37,9 +37,13 @@ class ParticleCollection;
 
 // Implemented by the world. Every operation on the player character requires the player object (a contract
 // failure without it). Main thread only.
-class ParticleWorld : public DynamicLightsSource
+class ParticleWorld
 {
 public:
+  virtual ~ParticleWorld() = default;
+
+  // what particle nodes bind as the player's dynamic lights
+  [[nodiscard]] virtual const DynamicLightsSource& getDynamicLights() const = 0;
   // the presenter's sound engine, with which every particle registers as an emitter
   [[nodiscard]] virtual gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const = 0;
   virtual void playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) = 0;

@@ -118,9 +118,9 @@ public:
     }
   }
 
-  [[nodiscard]] Lights getPlayerDynamicLights() const override
+  [[nodiscard]] const engine::DynamicLightsSource& getDynamicLights() const override
   {
-    return {};
+    return m_noLights;
   }
   [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const override
   {
@@ -269,6 +269,15 @@ private:
     }
   };
   using NoObjects = std::map<uint16_t, const NoAdjustments*>;
+
+  struct NoDynamicLights final : engine::DynamicLightsSource
+  {
+    [[nodiscard]] Lights getPlayerDynamicLights() const override
+    {
+      return {};
+    }
+  };
+  NoDynamicLights m_noLights;
 
   const engine::world::WorldGeometry* m_geometry;
   render::material::MaterialManager* m_materials;
