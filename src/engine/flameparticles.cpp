@@ -95,9 +95,7 @@ bool FlameParticle::update(ParticleWorld& world)
       {
         const auto flame = gsl_lite::make_shared<FlameParticle>(location, world);
         flame->counter = OnBone0;
-        if(!detached)
-          render::scene::setParent(flame, location.room->node);
-        particles.emplace_back(flame);
+        spawnParticle(world, flame, detached);
       }
     }
   }

@@ -80,10 +80,7 @@ ParticlePtr explodeAt(ParticleWorld& world,
   const bool detached)
 {
   const auto explosion = gsl_lite::make_shared<ExplosionParticle>(location, world, fallSpeed, rotation);
-  if(!detached)
-    render::scene::setParent(explosion, location.room->node);
-  world.getParticles().emplace_back(explosion);
-  world.playSoundEffect(QX1SoundEffect::ShrapnelExplosion, explosion.get().get());
+  spawnParticle(world, explosion, detached, QX1SoundEffect::ShrapnelExplosion);
   return explosion;
 }
 } // namespace engine

@@ -80,22 +80,16 @@ bool MutantBulletParticle::update(ParticleWorld& world)
   case Flight::NearVesk:
   {
     world.hitVesk(BulletDamage);
-    const auto blood
-      = gsl_lite::make_shared<BloodSplatterParticle>(location, world.getVeskSpeed(), world.getVeskHeading(), world);
-    if(!detached)
-      render::scene::setParent(blood, location.room->node);
-    world.getParticles().emplace_back(blood);
-    world.playSoundEffect(QX1SoundEffect::BulletHitsVesk, blood.get().get());
+    spawnParticle(world,
+      gsl_lite::make_shared<BloodSplatterParticle>(location, world.getVeskSpeed(), world.getVeskHeading(), world),
+      detached, QX1SoundEffect::BulletHitsVesk);
     return false;
   }
   case Flight::Obstructed:
   {
     const auto ricochet = gsl_lite::make_shared<RicochetParticle>(location, world);
     ricochet->counter = 6;
-    if(!detached)
-      render::scene::setParent(ricochet, location.room->node);
-    world.getParticles().emplace_back(ricochet);
-    world.playSoundEffect(QX1SoundEffect::Ricochet, ricochet.get().get());
+    spawnParticle(world, ricochet, detached, QX1SoundEffect::Ricochet);
     return false;
   }
   }

@@ -222,6 +222,16 @@ void attachToRoom(const ParticlePtr& particle)
     render::scene::setParent(particle, particle->location.room->node);
 }
 
+void spawnParticle(
+  ParticleWorld& world, const ParticlePtr& particle, const bool makerDetached, const std::optional<QX1SoundEffect> sound)
+{
+  if(!makerDetached)
+    render::scene::setParent(particle, particle->location.room->node);
+  world.getParticles().emplace_back(particle);
+  if(sound.has_value())
+    world.playSoundEffect(*sound, particle.get().get());
+}
+
 namespace
 {
 template <typename T, typename... Args> std::shared_ptr<Particle> makeInRoom(Args&&... args)

@@ -9,6 +9,7 @@
 #include "core/units.h"
 #include "core/vec.h"
 #include "engine/lighting.h"
+#include "engine/soundeffects_qx1.h"
 #include "engine/world/location.h"
 #include "render/scene/node.h"
 
@@ -171,4 +172,10 @@ using ParticleFactory = std::shared_ptr<Particle> (*)(
 
 // Makes the particle a child of its room's scene node unless it is detached.
 void attachToRoom(const ParticlePtr& particle);
+// What a particle does with one it makes: the new one becomes a child of its room's scene node unless the maker is
+// detached, joins the world particles and plays the effect on its emitter, when one is given.
+void spawnParticle(ParticleWorld& world,
+  const ParticlePtr& particle,
+  bool makerDetached,
+  std::optional<QX1SoundEffect> sound = std::nullopt);
 } // namespace engine
