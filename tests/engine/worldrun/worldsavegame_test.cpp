@@ -7,6 +7,7 @@
 #include "worldtesting.h"
 
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -62,13 +63,55 @@ void tick(World& world)
 }
 } // namespace
 
+// What a test can compare of an object's state between two worlds.
+struct ObjectSnapshot
+{
+  std::size_t physicalRoom;
+  core::GenericVec<core::Length> position;
+  core::QXRotation rotation;
+  core::Health health;
+  engine::objects::TriggerState triggerState;
+  core::Frame timer;
+  engine::floordata::ActivationState activationState;
+  core::AnimStateId goalAnimState;
+  bool isActive;
+  bool hasParent;
+
+  [[nodiscard]] bool operator==(const ObjectSnapshot&) const = default;
+};
+
+std::map<uint16_t, ObjectSnapshot> snapshot(const World& world)
+{
+  std::map<uint16_t, ObjectSnapshot> result;
+  for(const auto& [id, object] : world.getObjectManager().getObjects())
+  {
+    const auto& state = object->m_state;
+    result.emplace(id,
+      ObjectSnapshot{state.location.room->physicalId, state.location.position, state.rotation, state.health,
+        state.triggerState, state.timer, state.activationState, state.goalAnimState, object->isActive,
+        object->getNode() != nullptr && object->getNode()->getParent() != nullptr});
+  }
+  return result;
+}
+
 TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
 {
-  auto& original = build(swapLevel());
+  auto level = swapLevel();
+  const auto vesk = level.addItem(0, 0, 2, 2);
+  const auto door = level.addItem(7, 0, 3, 3);
+  (void)level.addItem(7, 1, 1, 3);
+  auto& original = build(level);
   original.setActiveEffect(16);
   for(int i = 0; i < 40; ++i)
-    tick(original);
+    original.gameTick(false);
   ASSERT_TRUE(original.getActiveEffect().has_value());
+  auto& doorObject = *original.getObjectManager().getObject(static_cast<uint16_t>(door));
+  doorObject.m_state.activationState.activationSet.set();
+  doorObject.m_state.triggerState = engine::objects::TriggerState::Active;
+  doorObject.m_state.timer = core::Frame{60};
+  doorObject.m_state.location.position.x += core::Length{100};
+  doorObject.m_state.goalAnimState = core::AnimStateId{uint16_t{3}};
+  original.getObjectManager().getObject(static_cast<uint16_t>(vesk))->m_state.rotation.y = core::Angle{0x4000};
   original.getMapFlipActivationStates()[2].activationSet.set();
   original.getMapFlipActivationStates()[9].oneshot = true;
   original.getMapFlipActivationStates()[9].locked = true;
@@ -85,15 +128,17 @@ TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
   EXPECT_EQ(standIn->saveReminderResets, 2);
   EXPECT_EQ(standIn->overlayClears, 2);
 
-  // a fresh world of the same level file, with other rules in force
+  // a fresh world of the same level file, built for loading, with other rules in force
   standIn->rules = {};
   auto loadedPlayer = std::make_shared<engine::Player>();
-  World loaded{*standIn, load(swapLevel()), "Test", std::nullopt, false, {}, loadedPlayer,
+  World loaded{*standIn, load(level), "Test", std::nullopt, false, {}, loadedPlayer,
     std::make_shared<engine::Player>(), true, nullptr, "levels/test.phd"};
+  ASSERT_TRUE(loaded.getObjectManager().getObjects().empty());
   loaded.load(std::optional<std::size_t>{4});
 
   EXPECT_TRUE(standIn->rules.noMeds);
   EXPECT_EQ(loadedPlayer->veskHealth.get(), 321);
+  EXPECT_EQ(loaded.getObjectManager().getVesk().m_state.health.get(), 321);
   EXPECT_EQ(loadedPlayer->kills, 7u);
   EXPECT_EQ(loaded.getGhostFrame().get(), 1);
   EXPECT_EQ(loaded.getCameraSinks()[0].flags, 1u);
@@ -101,10 +146,14 @@ TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
   EXPECT_EQ(loaded.getMapFlipActivationStates()[9], original.getMapFlipActivationStates()[9]);
   for(const auto* room : {&loaded.getRooms()[0], &loaded.getRooms()[1]})
     EXPECT_EQ(room->node->getParent(), standIn->root.get());
+  // the original's health comes from the record when it is saved and loaded, not from the object
+  original.getObjectManager().getVesk().m_state.health = core::Health{321};
+  ASSERT_EQ(snapshot(loaded).size(), 3u);
 
   for(int i = 0; i < 150; ++i)
   {
     SCOPED_TRACE(i);
+    ASSERT_EQ(snapshot(loaded), snapshot(original));
     ASSERT_EQ(loaded.getActiveEffect(), original.getActiveEffect());
     ASSERT_EQ(loaded.getEffectTimer(), original.getEffectTimer());
     ASSERT_EQ(loaded.roomsAreSwapped(), original.roomsAreSwapped());
@@ -115,8 +164,8 @@ TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
       ASSERT_EQ(loaded.getRooms()[r].sectors[12].floorHeight, original.getRooms()[r].sectors[12].floorHeight);
       ASSERT_EQ(loaded.getRooms()[r].alternateRoom == nullptr, original.getRooms()[r].alternateRoom == nullptr);
     }
-    tick(original);
-    tick(loaded);
+    original.gameTick(false);
+    loaded.gameTick(false);
   }
   EXPECT_FALSE(loaded.getActiveEffect().has_value());
 }
@@ -195,7 +244,9 @@ TEST_F(WorldTest, BrokenSavegamesFailTheLoadAndNameTheFile)
     {"15 secrets", replaced(good, "0000000000000000", "000000000000000"), false},
     {"17 secrets", replaced(good, "0000000000000000", "00000000000000000"), false},
     {"secret 2", replaced(good, "0000000000000000", "0000000200000000"), false},
-    {"bad reference", replaced(good, "alternateRoom: !<element> 1", "alternateRoom: !<element> 9"), false},
+    {"bad room reference", replaced(good, "alternateRoom: !<element> 1", "alternateRoom: !<element> 9"), false},
+    {"bad object reference", replaced(good, "    lookAtObject: !!null ~", "    lookAtObject: !<objectref> {id: 999}"),
+      false},
     {"bad rules", replaced(good, "noLoads: 0", "noLoads: perhaps"), true},
   };
   for(const auto& c : cases)

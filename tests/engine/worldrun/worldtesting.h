@@ -36,6 +36,13 @@ public:
   {
     render::scene::setParent(gsl_lite::make_not_null(node), room.node);
   }
+  // Rebuilt from a savegame: deserialize fills in the rest.
+  KitObject(engine::world::World& world, const engine::Location& location)
+      : Object{gsl_lite::make_not_null(static_cast<engine::objects::ObjectWorld*>(&world)), location},
+        node{std::make_shared<render::scene::Node>("kit object")}
+  {
+    render::scene::setParent(gsl_lite::make_not_null(node), location.room->node);
+  }
 
   void update() override
   {
@@ -77,10 +84,11 @@ public:
     return std::make_shared<KitObject>(world, world.getRooms()[item.room], item, index);
   }
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
-    engine::world::World& /*world*/,
-    const serialization::Deserializer<engine::objects::ObjectWorld>& /*ser*/) const override
+    engine::world::World& world, const serialization::Deserializer<engine::objects::ObjectWorld>& ser) const override
   {
-    throw std::logic_error{"no savegames here"};
+    auto object = std::make_shared<KitObject>(world, engine::Location::create(ser["@location"]));
+    object->deserialize(ser);
+    return gsl_lite::not_null<std::shared_ptr<engine::objects::Object>>{object};
   }
 };
 
