@@ -383,3 +383,39 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   EXPECT_TRUE(log.contains("Could not write the screenshot: "));
   EXPECT_EQ(saved.size(), 2u);
 }
+
+TEST_F(EngineGlTest, SavegamePathsMetaAndTheSaveReminder)
+{
+  auto engine = folders.start();
+  const auto folder = folders.userData / "saves" / "test";
+  std::filesystem::remove_all(folders.userData / "saves");
+
+  // asking for a slot's meta leaves the (empty) savegame folder behind
+  EXPECT_EQ(engine->loadMeta(12), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(engine->getSavegamePath(12), folder / "save_12.yaml");
+  EXPECT_EQ(engine->getSavegamePath(std::nullopt), folder / "quicksave.yaml");
+
+  // a folder named like a savegame is none; a savegame's own "meta" is read, not its sidecar's
+  std::filesystem::create_directory(folder / "save_0.yaml");
+  EXPECT_EQ(engine->loadMeta(0), std::nullopt);
+  {
+    std::ofstream{folder / "quicksave.yaml"} << "meta:\n  filename: data/level2.phd\n";
+    std::ofstream{folder / "quicksave.meta.yaml"} << "meta:\n  filename: stale.phd\n";
+  }
+  const auto meta = engine->loadMeta(std::nullopt);
+  ASSERT_TRUE(meta.has_value());
+  EXPECT_EQ(meta->filename, "data/level2.phd");
+  std::ofstream{folder / "save_3.yaml"} << "meta: [broken";
+  EXPECT_THROW(std::ignore = engine->loadMeta(3), serialization::Exception);
+
+  for(const uint8_t minutes : {uint8_t{15}, uint8_t{0}})
+  {
+    engine->getEngineConfig().saveReminderMinutes = minutes;
+    const auto before = std::chrono::steady_clock::now();
+    engine->resetSaveReminder();
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_GE(engine->getSaveReminderDue(), before + std::chrono::minutes{minutes});
+    EXPECT_LE(engine->getSaveReminderDue(), after + std::chrono::minutes{minutes});
+  }
+}

@@ -136,6 +136,7 @@ TEST_F(WorldTest, ALoadedWorldPlaysOnLikeTheSavedOne)
   ASSERT_TRUE(loaded.getObjectManager().getObjects().empty());
   loaded.load(std::optional<std::size_t>{4});
 
+  EXPECT_EQ(standIn->loadingScreens.back(), "Loading...");
   EXPECT_TRUE(standIn->rules.noMeds);
   EXPECT_EQ(loadedPlayer->veskHealth.get(), 321);
   EXPECT_EQ(loaded.getObjectManager().getVesk().m_state.health.get(), 321);
