@@ -163,8 +163,12 @@ core::Health Engine::getObjectHitPoints(core::TypeId type) const
 
 const world::ObjectFactory& Engine::getObjectFactory() const
 {
-  gsl_Expects(m_objectFactory != nullptr);
-  return *m_objectFactory;
+  return m_objectFactory;
+}
+
+void Engine::customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object)
+{
+  m_script->customizeObject(type, object);
 }
 
 world::WorldGeometrySetup Engine::getWorldGeometrySetup()

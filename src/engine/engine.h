@@ -48,6 +48,8 @@ public:
     const std::filesystem::path& assetDir) const = 0;
   // The game flow's soundtracks.
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
+  // The game flow's customize of the object info of the type; std::out_of_range "invalid map<K, T> key" without.
+  virtual void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const = 0;
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" when the
   // game flow has none.
   [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
@@ -92,13 +94,9 @@ public:
   // for the worlds
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
-  // The object classes' factory, which every world builds its objects with; "m_objectFactory != nullptr" until
-  // one is set.
+  // The object classes' factory table, which every world builds its objects with.
   [[nodiscard]] const world::ObjectFactory& getObjectFactory() const override;
-  void setObjectFactory(std::unique_ptr<world::ObjectFactory> factory) noexcept
-  {
-    m_objectFactory = std::move(factory);
-  }
+  void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) override;
   [[nodiscard]] world::WorldGeometrySetup getWorldGeometrySetup() override;
   void setCachedWorldGeometry(const std::filesystem::path& levelPath,
     const gsl_lite::not_null<std::shared_ptr<world::WorldGeometry>>& geometry) override;
@@ -192,7 +190,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<EngineConfig>> m_engineConfig;
   std::shared_ptr<Presenter> m_presenter;
   std::set<world::World*> m_worlds;
-  std::unique_ptr<world::ObjectFactory> m_objectFactory;
+  world::LevelObjectFactory m_objectFactory;
   std::chrono::steady_clock::time_point m_saveReminderDue{};
   GameplayRules m_gameplayRules{};
   std::string m_locale;

@@ -568,6 +568,28 @@ gsl_lite::not_null<std::shared_ptr<objects::Object>> World::createObject(
   return m_engine->getObjectFactory().createObject(*this, ser);
 }
 
+const SpriteSequence* World::findSpriteSequenceForType(core::TypeId type) const
+{
+  return getWorldGeometry().findSpriteSequenceForType(type).get();
+}
+
+void World::customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object)
+{
+  m_engine->customizeObject(type, object);
+}
+
+std::shared_ptr<objects::Object> LevelObjectFactory::createObject(
+  World& world, const loader::file::Item& item, std::size_t index) const
+{
+  return objects::createObject(world, item, index);
+}
+
+gsl_lite::not_null<std::shared_ptr<objects::Object>> LevelObjectFactory::createObject(
+  World& /*world*/, const serialization::Deserializer<objects::ObjectWorld>& ser) const
+{
+  return objects::create(ser);
+}
+
 core::Health World::hitVesk(core::Health damage)
 {
   m_objectManager.getVesk().m_state.applyDamage(damage, m_engine->getGameplayRules().noHits);

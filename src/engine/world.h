@@ -13,6 +13,7 @@
 #include "engine/items_qx1.h"
 #include "engine/lighting.h"
 #include "engine/objectmanager.h"
+#include "engine/objects/objectfactory.h"
 #include "engine/objects/objectworld.h"
 #include "engine/savegame.h"
 #include "engine/skeletalmodelworld.h"
@@ -92,6 +93,16 @@ public:
     World& world, const serialization::Deserializer<objects::ObjectWorld>& ser) const = 0;
 };
 
+// The object classes' factory table (every level's objects and savegames).
+class LevelObjectFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] std::shared_ptr<objects::Object> createObject(
+    World& world, const loader::file::Item& item, std::size_t index) const override;
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
+    World& world, const serialization::Deserializer<objects::ObjectWorld>& ser) const override;
+};
+
 // What a world needs of the engine run that builds it and of that run's presenter. The engine implements it; it
 // outlives every world it builds. Main thread only.
 class WorldEngine
@@ -110,6 +121,9 @@ public:
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" without.
   [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
   [[nodiscard]] virtual const ObjectFactory& getObjectFactory() const = 0;
+  // Runs the game flow's customize of the object info of the type on the object; std::out_of_range "invalid
+  // map<K, T> key" without an info.
+  virtual void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) = 0;
   // What building a level's geometry needs: the material manager, the texture cache folder, the texture pack, the
   // controller icons and the loading screen.
   [[nodiscard]] virtual WorldGeometrySetup getWorldGeometrySetup() = 0;
@@ -213,7 +227,7 @@ enum class GlobalEffect : uint8_t
 // One level run. Neither copied nor moved; main thread only (the fade of effect 9 runs on the audio device's updater
 // thread and only flags its end to the next tick).
 class World final
-  : public objects::ObjectWorld
+  : public objects::FactoryWorld
   , public CameraWorld
   , public SkeletalModelWorld
   , public AudioWorld
@@ -456,6 +470,10 @@ public:
   [[nodiscard]] std::shared_ptr<objects::Object> createObject(const loader::file::Item& item, std::size_t index) override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
     const serialization::Deserializer<objects::ObjectWorld>& ser) override;
+
+  // FactoryWorld (with findAnimatedModelForType below)
+  [[nodiscard]] const SpriteSequence* findSpriteSequenceForType(core::TypeId type) const override;
+  void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) override;
 
   // CameraWorld
   [[nodiscard]] core::Length getFloorHeight(

@@ -70,6 +70,11 @@ public:
   {
     throw std::out_of_range{"invalid map<K, T> key"};
   }
+  void customizeObject(
+    core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
+  {
+    throw std::out_of_range{"invalid map<K, T> key"};
+  }
 
 private:
   std::vector<std::filesystem::path> m_missing;

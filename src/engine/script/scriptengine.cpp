@@ -97,12 +97,25 @@ const SoundtrackList& ScriptEngine::getSoundtracks() const
   return *getGameflow();
 }
 
-core::Health ScriptEngine::getObjectHitPoints(core::TypeId type) const
+namespace
 {
-  const auto& infos = getGameflow()->getObjectInfos();
+const std::shared_ptr<ObjectInfo>& findObjectInfo(const Gameflow& gameflow, core::TypeId type)
+{
+  const auto& infos = gameflow.getObjectInfos();
   const auto it = infos.find(static_cast<QX1ItemId>(type.get()));
   if(it == infos.end())
     BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
-  return core::Health{it->second->hitPoints};
+  return it->second;
+}
+} // namespace
+
+core::Health ScriptEngine::getObjectHitPoints(core::TypeId type) const
+{
+  return core::Health{findObjectInfo(*getGameflow(), type)->hitPoints};
+}
+
+void ScriptEngine::customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const
+{
+  findObjectInfo(*getGameflow(), type)->customize(object);
 }
 } // namespace engine::script

@@ -40,6 +40,7 @@ public:
     const std::filesystem::path& assetDir) const override;
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const override;
 
 private:
   struct Interpreter;

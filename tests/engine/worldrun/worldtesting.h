@@ -146,6 +146,9 @@ public:
   {
     return factory;
   }
+  void customizeObject(core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) override
+  {
+  }
   [[nodiscard]] engine::world::WorldGeometrySetup getWorldGeometrySetup() override
   {
     return {gsl_lite::make_not_null(m_headless.getMaterialManager().get().get()), [] { return 0; }, m_userData,
