@@ -9,6 +9,7 @@
 #include "hid/inputhandler.h"
 #include "menudisplay.h"
 #include "menuworld.h"
+#include "passportmenustate.h"
 #include "resetitemtransformmenustate.h"
 #include "settingsmenustate.h"
 #include "ui/ui.h"
@@ -30,8 +31,8 @@ namespace
 }
 
 // The items whose selection opens an option screen.
-constexpr std::array ScreenItems{engine::QX1ItemId::Compass, engine::QX1ItemId::PassportClosed,
-  engine::QX1ItemId::Sunglasses, engine::QX1ItemId::CassettePlayer, engine::QX1ItemId::DirectionKeys};
+constexpr std::array ScreenItems{engine::QX1ItemId::Compass, engine::QX1ItemId::Sunglasses,
+  engine::QX1ItemId::CassettePlayer, engine::QX1ItemId::DirectionKeys};
 } // namespace
 
 void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display, MenuObject& object)
@@ -52,6 +53,9 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
       std::make_unique<ResetItemTransformMenuState>(
         ringTransform(), std::make_unique<DeselectingMenuState>(ringTransform())));
   };
+
+  if(object.type == engine::QX1ItemId::PassportClosed)
+    return std::make_unique<PassportMenuState>(ringTransform(), display.allowPassportClose, display.passportPageMode);
 
   if(object.type == engine::QX1ItemId::Sunglasses)
   {

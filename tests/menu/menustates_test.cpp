@@ -6,6 +6,7 @@
 #include "menu/finishitemanimationmenustate.h"
 #include "menu/idleringmenustate.h"
 #include "menu/inflateringmenustate.h"
+#include "menu/passportmenustate.h"
 #include "menu/resetitemtransformmenustate.h"
 #include "menu/rotateleftrightmenustate.h"
 #include "menu/selectedmenustate.h"
@@ -256,7 +257,7 @@ TEST(SelectedItem, TransitionsByTypeAndInput)
           QX1ItemId::Key1, 1},
         Case{"a weapon is used at once", MenuDisplayMode::InLevel, QX1ItemId::Pistols, {}, MenuResult::Closed,
           QX1ItemId::Pistols, 0},
-        Case{"a screen item waits to be put back", MenuDisplayMode::Title, QX1ItemId::PassportClosed,
+        Case{"a screen item waits to be put back", MenuDisplayMode::Title, QX1ItemId::CassettePlayer,
           {Action::PrimaryInteraction}, MenuResult::None, std::nullopt, 0},
         Case{"the home polaroid", MenuDisplayMode::Title, QX1ItemId::VesksHomePolaroid, {Action::PrimaryInteraction},
           MenuResult::VeskHome, QX1ItemId::VesksHomePolaroid, 0},
@@ -308,11 +309,16 @@ TEST(SelectedItem, AfterSelectingOnceTheSingleRingIsNotSelectedAgain)
   tickUntil<menu::IdleRingMenuState>(world, *display);
   tick(world, *display);
   EXPECT_TRUE(isState<menu::ApplyItemTransformMenuState>(*display)) << "selected without input";
-  tickUntil<menu::SelectedMenuState>(world, *display);
-  for(int i = 0; i < 20; ++i)
+  tickUntil<menu::PassportMenuState>(world, *display);
+  for(int i = 0; i < 30; ++i)
     tick(world, *display);
-  EXPECT_EQ(display->getCurrentRing().getCurrentObject().currentFrame, 14) << "opened";
-  tick(world, *display, {{Action::Return}, {}});
+  EXPECT_EQ(display->getCurrentRing().getCurrentObject().currentFrame, 19) << "opened on \"Restart Level\"";
+  // the passport of the game-over menu is left through an operation: the exit page
+  tick(world, *display, {{Action::MenuRight}, {}});
+  for(int i = 0; i < 10; ++i)
+    tick(world, *display);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  EXPECT_EQ(display->result, MenuResult::ExitToTitle);
   EXPECT_LT(tickUntil<menu::IdleRingMenuState>(world, *display, 60), 60);
   EXPECT_EQ(display->getCurrentRing().getCurrentObject().currentFrame, 0) << "closed again";
   for(int i = 0; i < 5; ++i)
