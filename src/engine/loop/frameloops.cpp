@@ -14,10 +14,12 @@
 #include "hid/inputhandler.h"
 #include "levelloop.h"
 #include "loopmenuworld.h"
+#include "menu/levelstats.h"
 #include "menu/menudisplay.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/mesh.h"
 #include "render/scene/rendercontext.h"
+#include "ui/qxfont.h"
 #include "ui/ui.h"
 #include "util/helpers.h"
 #include "zemgl/gl/cimgwrapper.h"
@@ -33,6 +35,22 @@ namespace
 constexpr LevelLoopResultWithIndex Exit{LevelLoopResult::ExitGame, std::nullopt};
 
 constexpr std::array AmmoWeapons{WeaponType::Pistols, WeaponType::Magnums, WeaponType::Uzis, WeaponType::Shotgun};
+
+// The engine's bitmap font for widgets.
+class EngineFont final : public ui::FontSource
+{
+public:
+  explicit EngineFont(const Engine& engine) : m_engine{&engine}
+  {
+  }
+  [[nodiscard]] const ui::QXFont& getQxFont() const override
+  {
+    return m_engine->getQxFont();
+  }
+
+private:
+  gsl_lite::not_null<const Engine*> m_engine;
+};
 
 void fillAllAmmo(Player& player)
 {
@@ -271,6 +289,11 @@ bool showLevelStats(Engine& engine, world::World& world)
   auto& input = presenter.getInputHandler();
   auto& timer = engine.getFrameTimer();
 
+  const menu::LevelStats summary{world.getTitle(), world.getTotalSecrets(), world.getPlayer()};
+  const menu::DetailedLevelStats detailed{world.getTitle(), world.getPlayer()};
+  const EngineFont font{engine};
+  bool showDetailed = false;
+
   timer.reset();
   if(presenter.shouldClose())
     return false;
@@ -284,10 +307,18 @@ bool showLevelStats(Engine& engine, world::World& world)
       timer.update();
       const bool tick = timer.isTick();
       if(tick)
+      {
         input.update();
+        if(input.hasDebouncedAction(hid::Action::SecondaryInteraction))
+          showDetailed = !showDetailed;
+      }
 
       auto ui = makeFrameUi(engine, world);
       ui.drawBox({0, 0}, ui.getSize(), ui::rgba(0, 0, 0, 240));
+      if(showDetailed)
+        detailed.draw(ui, font, false);
+      else
+        summary.draw(ui, engine.getQxFont());
       if(tick)
         updateCamera(world);
       auto& camera = world.getCameraController();
