@@ -8,9 +8,12 @@
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
+#include "engine/player.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
 #include "hid/inputhandler.h"
+#include "hudtexts.h"
+#include "ui/qxfont.h"
 #include "ui/ui.h"
 
 #include <boost/throw_exception.hpp>
@@ -124,9 +127,10 @@ void LevelLoop::handleDebugInput()
   input.update();
   if(input.hasDebouncedAction(hid::Action::BugReport))
   {
-    std::ignore = makeBugReport(
-      m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); });
-    m_bugReportNoticeTicks = BugReportNoticeTicks;
+    // a failed report was logged; the notice must not claim it was saved
+    if(makeBugReport(
+         m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); }))
+      m_bugReportNoticeTicks = BugReportNoticeTicks;
   }
   if(input.hasDebouncedAction(hid::Action::Screenshot))
     std::ignore = takeScreenshot(presenter, m_userDataPath);
@@ -199,7 +203,7 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
 }
 
 void LevelLoop::drawFrame(bool cutscene, float interpolation,
-  const std::optional<std::chrono::steady_clock::time_point>& /*saveReminderDue*/)
+  const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue)
 {
   auto& presenter = *m_engine.getPresenter();
   auto ui = makeFrameUi(m_engine, m_world);
@@ -224,11 +228,26 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
       });
   }
 
-  else if(!cutscene && m_menuWorld.findVesk() != nullptr)
+  else if(!cutscene)
   {
-    presenter.getHudBars().draw(ui, ui.getPalette(), m_menuWorld.getHudBarsSubject(),
-      m_engine.getEngineConfig().pulseLowHealthHealthBar);
-    m_world.drawPickupWidgets(ui);
+    const auto& font = m_engine.getQxFont();
+    auto* vesk = m_menuWorld.findVesk();
+    if(vesk != nullptr)
+    {
+      auto& player = m_world.getPlayer();
+      drawAmmoDisplay(
+        ui, font, vesk->getHandStatus(), player.selectedWeaponType, player.getInventory(), m_ammoDisplayTicks);
+    }
+    if(m_bugReportNoticeTicks > 0)
+      drawBugReportSavedNotice(ui, font);
+    if(saveReminderDue.has_value() && std::chrono::steady_clock::now() >= *saveReminderDue)
+      drawSaveGameReminder(ui, font);
+    if(vesk != nullptr)
+    {
+      presenter.getHudBars().draw(ui, ui.getPalette(), m_menuWorld.getHudBarsSubject(),
+        m_engine.getEngineConfig().pulseLowHealthHealthBar);
+      m_world.drawPickupWidgets(ui);
+    }
   }
 
   if(const auto fade = 1.0f - static_cast<float>(m_fadeInTicks) / FadeInTicks; fade > 0)

@@ -136,5 +136,6 @@ private:
   int m_fadeInTicks = 0;
   DeathCountdown m_death;
   int m_bugReportNoticeTicks = 0;
+  int m_ammoDisplayTicks = 0;
 };
 } // namespace engine
