@@ -3,6 +3,7 @@
 #include "engine/bugreport.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
+#include "engine/nosoundtracks.h"
 #include "engine/presenter.h"
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
@@ -28,19 +29,7 @@
 
 namespace
 {
-class NoSoundtracks final : public engine::SoundtrackList
-{
-public:
-  [[nodiscard]] std::optional<Track> findTrack(engine::QX1TrackId /*id*/) const override
-  {
-    return std::nullopt;
-  }
-  [[nodiscard]] std::filesystem::path getFirstValidAlternative(
-    engine::QX1TrackId /*id*/, const std::filesystem::path& /*root*/) const override
-  {
-    throw std::runtime_error{"no valid alternative found"};
-  }
-};
+using enginetest::NoSoundtracks;
 
 // A game-flow script whose asset root and missing files are given.
 class FixedScript final : public engine::GameflowScript

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/player.h"
+#include "engine/nosoundtracks.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
 #include "loader/file/level/level.h"
@@ -30,19 +31,7 @@ namespace
 using testsupport::testworld::Generation;
 using testsupport::testworld::LevelBuilder;
 
-class NoSoundtracks final : public engine::SoundtrackList
-{
-public:
-  [[nodiscard]] std::optional<Track> findTrack(engine::QX1TrackId /*id*/) const override
-  {
-    return std::nullopt;
-  }
-  [[nodiscard]] std::filesystem::path getFirstValidAlternative(
-    engine::QX1TrackId /*id*/, const std::filesystem::path& /*root*/) const override
-  {
-    throw std::runtime_error{"no valid alternative found"};
-  }
-};
+using enginetest::NoSoundtracks;
 
 class EmptyScript final : public engine::GameflowScript
 {

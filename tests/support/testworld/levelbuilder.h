@@ -53,19 +53,7 @@ inline constexpr int FontGlyphCount = 110;
 using ChunkType = engine::floordata::FloorDataChunkType;
 using Opcode = engine::floordata::CommandOpcode;
 
-// The trigger type of a command sequence (bits 8-13 of its header).
-enum class TriggerType : uint8_t
-{
-  Trigger = 0,
-  Pad = 1,
-  Switch = 2,
-  Key = 3,
-  Pickup = 4,
-  Heavy = 5,
-  AntiPad = 6,
-  Combat = 7,
-  Dummy = 8,
-};
+using TriggerType = engine::floordata::TriggerType;
 
 // A trigger command word without the end bit.
 [[nodiscard]] uint16_t command(Opcode opcode, uint16_t argument);
