@@ -156,6 +156,11 @@ const SoundtrackList& Engine::getSoundtracks() const
   return m_script->getSoundtracks();
 }
 
+std::vector<std::optional<std::unordered_map<std::string, std::string>>> Engine::getLevelSequenceTitles() const
+{
+  return m_script->getLevelSequenceTitles();
+}
+
 core::Health Engine::getObjectHitPoints(core::TypeId type) const
 {
   return m_script->getObjectHitPoints(type);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace loader::qxx
@@ -48,6 +49,10 @@ public:
     const std::filesystem::path& assetDir) const = 0;
   // The game flow's soundtracks.
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
+  // One element per item of the level sequence, in order: a level's titles by language code, or none for the items
+  // that are not levels.
+  [[nodiscard]] virtual std::vector<std::optional<std::unordered_map<std::string, std::string>>>
+    getLevelSequenceTitles() const = 0;
   // The game flow's customize of the object info of the type; std::out_of_range "invalid map<K, T> key" without.
   virtual void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const = 0;
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" when the
@@ -93,6 +98,9 @@ public:
 
   // for the worlds
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
+  // The running game flow's level titles (see GameflowScript::getLevelSequenceTitles).
+  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>>
+    getLevelSequenceTitles() const;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
   // The object classes' factory table, which every world builds its objects with.
   [[nodiscard]] const world::ObjectFactory& getObjectFactory() const override;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace engine
 {
@@ -101,6 +103,13 @@ public:
   // The world's camera and the presenter's material manager; null when nothing is drawn (no GL context).
   [[nodiscard]] virtual render::scene::Camera* getCamera() = 0;
   [[nodiscard]] virtual render::material::MaterialManager* getMaterialManager() = 0;
+
+  // One element per item of the game flow's level sequence, in order: a level's titles by language code, or none
+  // for the items that are not levels (videos, cutscenes and the like).
+  using LevelTitles = std::unordered_map<std::string, std::string>;
+  [[nodiscard]] virtual std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const = 0;
+  // The engine's locale name, for example "de_DE.UTF-8".
+  [[nodiscard]] virtual std::string getLocale() const = 0;
 
   // What the settings screen changes; none when the world runs without an engine whose settings it could change
   // (the "Detail Levels" item can then only be put back). A world run by an engine returns

@@ -9,6 +9,7 @@
 #include "idleringmenustate.h"
 #include "menuobject.h"
 #include "menuworld.h"
+#include "newgamemenustate.h"
 #include "ui/ui.h"
 
 #include <boost/throw_exception.hpp>
@@ -186,9 +187,10 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
   switch(m_pageMode)
   {
   case PassportPageMode::NewGame:
-    return std::make_unique<ClosePassportMenuState>(ringTransform(),
-      display.getCurrentRing().getCurrentObject(),
-      std::make_unique<DoneMenuState>(ringTransform(), MenuResult::NewGame));
+  {
+    auto self = std::move(display.currentState);
+    return std::make_unique<NewGameMenuState>(ringTransform(), std::move(self));
+  }
   case PassportPageMode::SaveGame:
     // saving goes through the savegame list screen, which the passport cannot open yet
     return nullptr;

@@ -6,6 +6,7 @@
 #include "hid/inputhandler.h"
 #include "hid/inputstate.h"
 #include "menuworld.h"
+#include "worldfont.h"
 #include "ui/qxfont.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
@@ -113,21 +114,6 @@ std::vector<uint32_t> anisotropyLevels(float driverMaximum)
     levels.emplace_back(static_cast<uint32_t>(level));
   return levels;
 }
-
-class WorldFont final : public ui::FontSource
-{
-public:
-  explicit WorldFont(const ui::QXFont& font) : m_font{&font}
-  {
-  }
-  [[nodiscard]] const ui::QXFont& getQxFont() const override
-  {
-    return *m_font;
-  }
-
-private:
-  const ui::QXFont* m_font;
-};
 } // namespace
 
 // Adds pages and their rows, each row with its help box.

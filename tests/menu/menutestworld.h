@@ -175,6 +175,14 @@ public:
   {
     return nullptr;
   }
+  [[nodiscard]] std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const override
+  {
+    return levelSequence;
+  }
+  [[nodiscard]] std::string getLocale() const override
+  {
+    return locale;
+  }
   [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override
   {
     return settingsTarget;
@@ -199,6 +207,8 @@ public:
   std::vector<engine::QX1SoundEffect> sounds;
   uitest::TestFontSource fonts;
   std::optional<menu::SettingsTarget> settingsTarget;
+  std::vector<std::optional<LevelTitles>> levelSequence;
+  std::string locale = "en_GB.UTF-8";
 };
 
 // Runs one logic tick: the tick's input, then the display's update.

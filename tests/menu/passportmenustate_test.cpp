@@ -1,7 +1,11 @@
 #include "menu/closepassportmenustate.h"
 #include "menu/donemenustate.h"
 #include "menu/idleringmenustate.h"
+#include "menu/newgamemenustate.h"
 #include "menu/passportmenustate.h"
+#include "menu/selectlevelmenustate.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/listbox.h"
 #include "menutestworld.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +170,13 @@ TEST(Passport, PagesEndTheMenuWithTheirResults)
     for(int i = 0; i < c.rightPresses; ++i)
       press(world, *display, Action::MenuRight);
     tick(world, *display, {{Action::PrimaryInteraction}, {}});
+    if(c.result == MenuResult::NewGame)
+    {
+      // the new-game screen, on its first row "New Game"
+      ASSERT_TRUE(isState<menu::NewGameMenuState>(*display));
+      tick(world, *display);
+      tick(world, *display, {{Action::PrimaryInteraction}, {}});
+    }
     for(int i = 0; i < 100 && display->result == MenuResult::None; ++i)
       tick(world, *display);
     EXPECT_EQ(display->result, c.result) << c.name;
@@ -199,4 +210,83 @@ TEST(Passport, ReturnClosesItExceptOnTheGameOverMenu)
     }
     EXPECT_EQ(display->result, MenuResult::None);
   }
+}
+
+TEST(NewGameScreen, SelectLevelRequestsTheSequenceIndexAndReturnLeadsBack)
+{
+  TestWorld world;
+  world.locale = "fr_FR.UTF-8";
+  using Titles = menu::MenuWorld::LevelTitles;
+  world.levelSequence = {std::nullopt, Titles{{"en_GB", "Caves"}, {"fr_FR", "Grottes"}}, std::nullopt,
+    Titles{{"en_GB", "City"}}};
+  auto display = openPassport(world, Title);
+  skipEmptyPages(world, *display);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  ASSERT_TRUE(isState<menu::NewGameMenuState>(*display));
+  auto* newGame = &display->getCurrentState();
+
+  // Return on the level selection hands back the very new-game screen, Return there the passport on its page
+  tick(world, *display, {{Action::MenuDown}, {}});
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  ASSERT_TRUE(isState<menu::SelectLevelMenuState>(*display));
+  tick(world, *display, {{Action::Return}, {}});
+  EXPECT_EQ(&display->getCurrentState(), newGame);
+  EXPECT_EQ(dynamic_cast<menu::NewGameMenuState&>(*newGame).getListBox().getSelected(), 1u);
+  tick(world, *display);
+  tick(world, *display, {{Action::Return}, {}});
+  ASSERT_TRUE(isState<menu::PassportMenuState>(*display));
+  EXPECT_EQ(page(*display), 1);
+
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  tick(world, *display, {{Action::MenuDown}, {}});
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  const auto& selection = dynamic_cast<const menu::SelectLevelMenuState&>(display->getCurrentState());
+  EXPECT_EQ(selection.getLevelSequenceIndices(), (std::vector<std::size_t>{1, 3}));
+  const auto& rows = selection.getListBox().getEntries();
+  ASSERT_EQ(rows.size(), 2u);
+  const auto width = [&rows](std::size_t row)
+  {
+    return dynamic_cast<const ui::widgets::Label&>(*rows.at(row)).getText().getWidth();
+  };
+  ASSERT_NE(ui::Text{"Grottes"}.getWidth(), ui::Text{"Caves"}.getWidth());
+  EXPECT_EQ(width(0), ui::Text{"Grottes"}.getWidth()) << "the locale's language";
+  EXPECT_EQ(width(1), ui::Text{"City"}.getWidth()) << "the en_GB fallback";
+
+  tick(world, *display, {{Action::MenuDown}, {}});
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  for(int i = 0; i < 100 && display->result == MenuResult::None; ++i)
+    tick(world, *display);
+  EXPECT_EQ(display->result, MenuResult::RequestLevel);
+  EXPECT_EQ(display->requestedLevel, 3u);
+  EXPECT_EQ(display->getCurrentRing().getCurrentObject().type, QX1ItemId::PassportClosed);
+}
+
+TEST(PagedList, MovesByEntryAndByPageWithinTheList)
+{
+  TestWorld world;
+  using Titles = menu::MenuWorld::LevelTitles;
+  for(int i = 0; i < 45; ++i)
+    world.levelSequence.emplace_back(Titles{{"en_GB", "Level " + std::to_string(i)}});
+  auto display = openPassport(world, Title);
+  skipEmptyPages(world, *display);
+  display->currentState = std::make_unique<menu::SelectLevelMenuState>(
+    display->ringTransform, std::make_unique<menu::IdleRingMenuState>(display->ringTransform, false), world);
+  const auto& list = dynamic_cast<const menu::SelectLevelMenuState&>(display->getCurrentState()).getListBox();
+  EXPECT_EQ(list.getTotalPages(), 3u);
+
+  struct Step
+  {
+    Action action;
+    std::size_t selected;
+  };
+  for(const auto& step : {Step{Action::MenuUp, 0}, Step{Action::MenuLeft, 0}, Step{Action::MenuDown, 1},
+        Step{Action::MenuRight, 21}, Step{Action::MenuRight, 41}, Step{Action::MenuRight, 41},
+        Step{Action::MenuDown, 42}, Step{Action::MenuDown, 43}, Step{Action::MenuDown, 44},
+        Step{Action::MenuDown, 44}, Step{Action::MenuLeft, 24}})
+  {
+    tick(world, *display, {{step.action}, {}});
+    tick(world, *display);
+    EXPECT_EQ(list.getSelected(), step.selected);
+  }
+  EXPECT_EQ(list.getCurrentPage(), 1u);
 }

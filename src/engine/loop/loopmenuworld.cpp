@@ -178,4 +178,13 @@ std::optional<menu::SettingsTarget> LoopMenuWorld::getSettingsTarget()
 {
   return menu::makeSettingsTarget(m_engine);
 }
+std::vector<std::optional<menu::MenuWorld::LevelTitles>> LoopMenuWorld::getLevelSequenceTitles() const
+{
+  return m_engine.getLevelSequenceTitles();
+}
+
+std::string LoopMenuWorld::getLocale() const
+{
+  return m_engine.getLocale();
+}
 } // namespace engine

@@ -51,6 +51,8 @@ public:
   [[nodiscard]] render::material::MaterialManager* getMaterialManager() override;
   // The engine's configuration for the settings screen, with the driver's and the co-op settings' facts now.
   [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override;
+  [[nodiscard]] std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const override;
+  [[nodiscard]] std::string getLocale() const override;
 
   // What the HUD bars show of the player character; air and water are not known of it yet, so full air on land.
   [[nodiscard]] HudBarsSubject getHudBarsSubject();

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "gameflow.h"
+#include "level.h"
 #include "qemodule.h"
 #include "objectinfo.h"
 #include "util/helpers.h"
@@ -90,6 +91,19 @@ std::string ScriptEngine::getAssetRoot() const
 std::vector<std::filesystem::path> ScriptEngine::getMissingFiles(const std::filesystem::path& assetDir) const
 {
   return getGameflow()->getMissingFiles(assetDir);
+}
+
+std::vector<std::optional<std::unordered_map<std::string, std::string>>> ScriptEngine::getLevelSequenceTitles() const
+{
+  std::vector<std::optional<std::unordered_map<std::string, std::string>>> titles;
+  for(const auto& item : getGameflow()->getLevelSequence())
+  {
+    if(const auto* level = dynamic_cast<const Level*>(item.get()); level != nullptr)
+      titles.emplace_back(level->getTitles());
+    else
+      titles.emplace_back(std::nullopt);
+  }
+  return titles;
 }
 
 const SoundtrackList& ScriptEngine::getSoundtracks() const

@@ -39,6 +39,8 @@ public:
   [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
     const std::filesystem::path& assetDir) const override;
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
+  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>>
+    getLevelSequenceTitles() const override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
   void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const override;
 

@@ -45,6 +45,11 @@ public:
   {
     return {};
   }
+  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
+    const override
+  {
+    return {};
+  }
   [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
   {
     return m_soundtracks;
