@@ -81,6 +81,8 @@ public:
   // The player character's yaw, 0 without one; the compass needle points by it.
   [[nodiscard]] virtual core::Angle getVeskRotationY() const = 0;
   [[nodiscard]] virtual const engine::GameplayRules& getGameplayRules() const = 0;
+  // Puts rules in force for the game started next; savegames store them.
+  virtual void setGameplayRules(const engine::GameplayRules& rules) = 0;
   // Whether the game flow has a home sequence (the "Gym" of the title menu).
   [[nodiscard]] virtual bool hasHomeSequence() const = 0;
   // The level's title of an item in the current language, if it has one.

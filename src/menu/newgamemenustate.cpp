@@ -3,6 +3,8 @@
 #include "closepassportmenustate.h"
 #include "core/i18n.h"
 #include "donemenustate.h"
+#include "gameplayrulesmenustate.h"
+#include "menuworld.h"
 #include "menudisplay.h"
 #include "selectlevelmenustate.h"
 #include "ui/widgets/label.h"
@@ -18,6 +20,7 @@ enum class Choice : std::size_t
 {
   NewGame = 0,
   SelectLevel = 1,
+  GameplayRules = 2,
 };
 } // namespace
 
@@ -26,7 +29,7 @@ NewGameMenuState::NewGameMenuState(std::shared_ptr<MenuRingTransform> ringTransf
     , m_previous{std::move(previous)}
 {
   gsl_Expects(m_previous != nullptr);
-  for(const char* text : {"New Game", "Select Level"})
+  for(const char* text : {"New Game", "Select Level", "Gameplay Rules"})
     addEntry(std::make_shared<ui::widgets::Label>(core::gettext(text), ui::widgets::Label::Alignment::Center));
 }
 
@@ -42,6 +45,11 @@ std::unique_ptr<MenuState> NewGameMenuState::onSelected(std::size_t index, MenuW
   {
     auto self = std::move(display.currentState);
     return std::make_unique<SelectLevelMenuState>(ringTransform(), std::move(self), world);
+  }
+  case Choice::GameplayRules:
+  {
+    auto self = std::move(display.currentState);
+    return std::make_unique<GameplayRulesMenuState>(ringTransform(), std::move(self), world.getGameplayRules());
   }
   }
   BOOST_THROW_EXCEPTION(std::out_of_range("invalid menu selection"));

@@ -1,4 +1,4 @@
-// The title menu's new-game screen: start the game, or pick the level to start from.
+// The title menu's new-game screen: start the game, pick the level to start from, or set the gameplay rules first.
 #pragma once
 
 #include "listdisplaymenustate.h"

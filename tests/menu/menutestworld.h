@@ -130,6 +130,10 @@ public:
   {
     return rules;
   }
+  void setGameplayRules(const engine::GameplayRules& newRules) override
+  {
+    rules = newRules;
+  }
   [[nodiscard]] bool hasHomeSequence() const override
   {
     return homeSequence;

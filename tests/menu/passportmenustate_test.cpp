@@ -1,9 +1,12 @@
 #include "menu/closepassportmenustate.h"
 #include "menu/donemenustate.h"
+#include "menu/gameplayrulesmenustate.h"
 #include "menu/idleringmenustate.h"
 #include "menu/newgamemenustate.h"
 #include "menu/passportmenustate.h"
 #include "menu/selectlevelmenustate.h"
+#include "ui/widgets/checkbox.h"
+#include "ui/widgets/checklistbox.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/listbox.h"
 #include "menutestworld.h"
@@ -289,4 +292,43 @@ TEST(PagedList, MovesByEntryAndByPageWithinTheList)
     EXPECT_EQ(list.getSelected(), step.selected);
   }
   EXPECT_EQ(list.getCurrentPage(), 1u);
+}
+
+TEST(GameplayRulesScreen, TogglesReachTheRulesOnTheNextUpdateAndTheSelectionWraps)
+{
+  TestWorld world;
+  auto display = openPassport(world, Title);
+  skipEmptyPages(world, *display);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  ASSERT_TRUE(isState<menu::NewGameMenuState>(*display));
+  auto* newGame = &display->getCurrentState();
+  tick(world, *display, {{Action::MenuDown}, {}});
+  tick(world, *display);
+  tick(world, *display, {{Action::MenuDown}, {}});
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  ASSERT_TRUE(isState<menu::GameplayRulesMenuState>(*display));
+  const auto& list = dynamic_cast<const menu::GameplayRulesMenuState&>(display->getCurrentState()).getListBox();
+
+  // up from "No Loads" wraps to "No Hits"; toggled there, the rule is in force after the next update
+  tick(world, *display, {{Action::MenuUp}, {}});
+  EXPECT_EQ(list.getSelected(), 4u);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  EXPECT_FALSE(world.rules.noHits);
+  tick(world, *display);
+  EXPECT_TRUE(world.rules.noHits);
+  EXPECT_TRUE(list.getSelectedEntry().checkbox->isChecked());
+  // down from "No Hits" wraps to "No Loads"; toggled twice, it is back off
+  tick(world, *display, {{Action::MenuDown}, {}});
+  EXPECT_EQ(list.getSelected(), 0u);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  tick(world, *display);
+  EXPECT_TRUE(world.rules.noLoads);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  tick(world, *display);
+  EXPECT_FALSE(world.rules.noLoads);
+  EXPECT_FALSE(list.getSelectedEntry().checkbox->isChecked());
+
+  tick(world, *display, {{Action::Return}, {}});
+  EXPECT_EQ(&display->getCurrentState(), newGame);
+  EXPECT_EQ(world.rules, (engine::GameplayRules{.noHits = true}));
 }

@@ -103,6 +103,11 @@ const GameplayRules& LoopMenuWorld::getGameplayRules() const
   return m_engine.getGameplayRules();
 }
 
+void LoopMenuWorld::setGameplayRules(const GameplayRules& rules)
+{
+  m_engine.setGameplayRules(rules);
+}
+
 bool LoopMenuWorld::hasHomeSequence() const
 {
   return m_hasHomeSequence;

@@ -37,6 +37,7 @@ public:
   [[nodiscard]] ItemUser* findVesk() override;
   [[nodiscard]] core::Angle getVeskRotationY() const override;
   [[nodiscard]] const GameplayRules& getGameplayRules() const override;
+  void setGameplayRules(const GameplayRules& rules) override;
   [[nodiscard]] bool hasHomeSequence() const override;
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const override;
   [[nodiscard]] bool hasModel(QX1ItemId type) const override;

@@ -1,0 +1,121 @@
+#include "gameplayrulesmenustate.h"
+
+#include "core/i18n.h"
+#include "hid/actions.h"
+#include "hid/inputhandler.h"
+#include "hid/inputstate.h"
+#include "menuworld.h"
+#include "ui/ui.h"
+#include "ui/widgets/checkbox.h"
+#include "ui/widgets/checklistbox.h"
+#include "ui/widgets/groupbox.h"
+#include "ui/widgets/textbox.h"
+#include "worldfont.h"
+
+#include <array>
+
+namespace menu
+{
+namespace
+{
+constexpr int32_t DescriptionWidth = 500;
+
+struct Rule
+{
+  const char* caption;
+  bool engine::GameplayRules::*flag;
+  const char* description;
+};
+
+const std::array Rules{
+  Rule{"No Loads", &engine::GameplayRules::noLoads, "You cannot load any savegame."},
+  Rule{"No Meds", &engine::GameplayRules::noMeds, "You cannot use and medi pack."},
+  Rule{"Pistols Only", &engine::GameplayRules::pistolsOnly, "You can only use the pistols, no other weapons."},
+  Rule{"No Cheats", &engine::GameplayRules::noCheats, "Disables all cheats."},
+  Rule{"No Hits", &engine::GameplayRules::noHits, "Any enemy or trap hit is an instant kill, except spikes."},
+};
+} // namespace
+
+GameplayRulesMenuState::GameplayRulesMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
+  std::unique_ptr<MenuState> previous,
+  const engine::GameplayRules& rules)
+    : SelectedMenuState{std::move(ringTransform)}
+    , m_listBox{std::make_shared<ui::widgets::CheckListBox>()}
+    , m_previous{std::move(previous)}
+    , m_container{std::make_unique<ui::widgets::GroupBox>(core::gettext("Rules"), m_listBox.get())}
+    , m_rules{rules}
+{
+  gsl_Expects(m_previous != nullptr);
+  for(const auto& rule : Rules)
+  {
+    auto* flag = &(m_rules.*rule.flag);
+    m_listBox->addEntry(
+      core::gettext(rule.caption),
+      [flag]()
+      {
+        return *flag;
+      },
+      [flag]()
+      {
+        *flag = !*flag;
+      });
+    auto description = std::make_shared<ui::widgets::TextBox>(core::gettext(rule.description), DescriptionWidth);
+    description->fitToContent();
+    description->setSize({DescriptionWidth, description->getSize().y});
+    m_descriptions.emplace_back(std::move(description));
+  }
+  m_listBox->fitToContent();
+  m_container->fitToContent();
+}
+
+GameplayRulesMenuState::~GameplayRulesMenuState() = default;
+
+std::unique_ptr<MenuState> GameplayRulesMenuState::tick(MenuWorld& world, MenuDisplay& /*display*/)
+{
+  m_container->update(true);
+  world.setGameplayRules(m_rules);
+
+  const auto& input = world.getInputHandler();
+  if(const auto& vertical = input.getInputState().menuZMovement; vertical.current != vertical.previous)
+  {
+    switch(vertical.current)
+    {
+    case hid::AxisMovement::Positive:
+      if(!m_listBox->prevEntry())
+        m_listBox->setSelected(m_listBox->getEntryCount() - 1);
+      return nullptr;
+    case hid::AxisMovement::Negative:
+      if(!m_listBox->nextEntry())
+        m_listBox->setSelected(0);
+      return nullptr;
+    case hid::AxisMovement::Null:
+      break;
+    }
+  }
+
+  if(input.hasDebouncedAction(hid::Action::PrimaryInteraction))
+  {
+    const auto& entry = m_listBox->getSelectedEntry();
+    entry.toggle();
+    entry.checkbox->setChecked(entry.getter());
+    return nullptr;
+  }
+  if(input.hasDebouncedAction(hid::Action::Return))
+    return std::move(m_previous);
+  return nullptr;
+}
+
+void GameplayRulesMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /*display*/)
+{
+  const WorldFont font{world.getQxFont()};
+  const auto viewport = ui.getSize();
+  const auto size = m_container->getSize();
+  m_container->setPosition({(viewport.x - size.x) / 2, viewport.y - size.y - 90});
+  m_container->draw(ui, font);
+
+  auto& description = *m_descriptions.at(m_listBox->getSelected());
+  description.setPosition(
+    {(viewport.x - DescriptionWidth) / 2, m_listBox->getPosition().y - description.getSize().y - 48});
+  description.draw(ui, font);
+}
+} // namespace menu
