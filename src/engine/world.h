@@ -272,7 +272,7 @@ public:
 
   // Runs global effect id once; object: the animating object, or null. An id above 16 is logged and ignored; so is
   // an effect that acts on an object when none is given (an active effect has none).
-  void runEffect(std::size_t id, objects::Object* object);
+  void runEffect(std::size_t id, objects::Object* object) override;
   [[nodiscard]] const std::optional<std::size_t>& getActiveEffect() const noexcept
   {
     return m_activeEffect;
@@ -470,6 +470,18 @@ public:
   [[nodiscard]] std::shared_ptr<objects::Object> createObject(const loader::file::Item& item, std::size_t index) override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
     const serialization::Deserializer<objects::ObjectWorld>& ser) override;
+  [[nodiscard]] const SkeletalModelWorld& getSkeletalModelWorld() const override
+  {
+    return *this;
+  }
+  [[nodiscard]] const DynamicLightsSource& getDynamicLightsSource() const override
+  {
+    return *this;
+  }
+  void saveSkeleton(const std::shared_ptr<SkeletalModelNode>& skeleton,
+    const serialization::Serializer<objects::ObjectWorld>& ser) override;
+  void loadSkeleton(
+    std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Deserializer<objects::ObjectWorld>& ser) override;
 
   // FactoryWorld (with findAnimatedModelForType below)
   [[nodiscard]] const SpriteSequence* findSpriteSequenceForType(core::TypeId type) const override;

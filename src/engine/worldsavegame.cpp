@@ -6,6 +6,7 @@
 #include "engine/gameplayrules.h"
 #include "engine/objects/object.h"
 #include "engine/player.h"
+#include "engine/skeletalmodelnode.h"
 #include "render/scene/node.h"
 #include "serialization/array.h"
 #include "serialization/bitset.h"
@@ -271,3 +272,22 @@ void World::reorderRooms(const std::vector<std::size_t>& physicalIds)
     gsl_Assert(physicalIds[i] == m_rooms[i].physicalId);
 }
 } // namespace engine::world
+
+namespace engine::world
+{
+void World::saveSkeleton(
+  const std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Serializer<objects::ObjectWorld>& ser)
+{
+  SkeletalModelNode::save(skeleton, serialization::Serializer<World>{ser.node, this, ser.lazyQueue});
+}
+
+void World::loadSkeleton(
+  std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Deserializer<objects::ObjectWorld>& ser)
+{
+  const serialization::Deserializer<World> worldSer{ser.node, this, ser.lazyQueue};
+  if(skeleton == nullptr)
+    SkeletalModelNode::create(skeleton, worldSer);
+  else
+    skeleton->deserialize(worldSer);
+}
+} // namespace engine

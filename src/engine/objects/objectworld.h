@@ -30,8 +30,11 @@ struct Room;
 
 namespace engine
 {
+class DynamicLightsSource;
 class ObjectManager;
-}
+class SkeletalModelNode;
+class SkeletalModelWorld;
+} // namespace engine
 
 namespace engine::objects
 {
@@ -57,6 +60,18 @@ public:
   // The hit points of the game flow's object info for the type; std::out_of_range "invalid map<K, T> key" when
   // the game flow has none.
   [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
+
+  // What the skeletons and lightings of model objects read of the world; both live as long as the world.
+  [[nodiscard]] virtual const SkeletalModelWorld& getSkeletalModelWorld() const = 0;
+  [[nodiscard]] virtual const DynamicLightsSource& getDynamicLightsSource() const = 0;
+  // Runs the global effect for the animating object (an animation command's effect).
+  virtual void runEffect(std::size_t id, Object* object) = 0;
+  // A model object's skeleton as the node's keys, through the world's own geometry (which saves the part meshes);
+  // loading creates the skeleton from its keys when it is null, then reads it.
+  virtual void saveSkeleton(
+    const std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Serializer<ObjectWorld>& ser) = 0;
+  virtual void loadSkeleton(
+    std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Deserializer<ObjectWorld>& ser) = 0;
 
   // The object factory: the object for a level item with its index, or null (the factory logs why).
   [[nodiscard]] virtual std::shared_ptr<Object> createObject(const loader::file::Item& item, std::size_t index) = 0;

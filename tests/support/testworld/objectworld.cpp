@@ -148,4 +148,22 @@ void ObjectTestWorld::load(const std::string& yaml)
   const auto doc = serialization::YAMLDocument<true>::fromText(yaml);
   doc.deserialize("objectManager", gsl_lite::not_null<engine::objects::ObjectWorld*>{this}, objectManager);
 }
+void ObjectTestWorld::runEffect(std::size_t id, engine::objects::Object* /*object*/)
+{
+  calls.emplace_back("effect " + std::to_string(id));
+}
+
+void ObjectTestWorld::saveSkeleton(const std::shared_ptr<engine::SkeletalModelNode>& skeleton,
+  const serialization::Serializer<engine::objects::ObjectWorld>& ser)
+{
+  gsl_Expects(skeletonSaver != nullptr);
+  skeletonSaver(skeleton, ser);
+}
+
+void ObjectTestWorld::loadSkeleton(std::shared_ptr<engine::SkeletalModelNode>& skeleton,
+  const serialization::Deserializer<engine::objects::ObjectWorld>& ser)
+{
+  gsl_Expects(skeletonLoader != nullptr);
+  skeletonLoader(skeleton, ser);
+}
 } // namespace testsupport::testworld

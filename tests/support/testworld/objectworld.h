@@ -6,6 +6,8 @@
 
 #include "audio/soundengine.h"
 #include "engine/floordata/floordata.h"
+#include "engine/lighting.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/object.h"
 #include "engine/objects/objectfactory.h"
@@ -90,6 +92,25 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
     const serialization::Deserializer<engine::objects::ObjectWorld>& ser) override;
 
+  // The stand-ins given below; a model object needs them set.
+  [[nodiscard]] const engine::SkeletalModelWorld& getSkeletalModelWorld() const override
+  {
+    gsl_Expects(skeletalModelWorld != nullptr);
+    return *skeletalModelWorld;
+  }
+  [[nodiscard]] const engine::DynamicLightsSource& getDynamicLightsSource() const override
+  {
+    gsl_Expects(dynamicLightsSource != nullptr);
+    return *dynamicLightsSource;
+  }
+  // Appends "effect <id>" to the calls.
+  void runEffect(std::size_t id, engine::objects::Object* object) override;
+  // Through skeletonSaver and skeletonLoader, which must be set.
+  void saveSkeleton(const std::shared_ptr<engine::SkeletalModelNode>& skeleton,
+    const serialization::Serializer<engine::objects::ObjectWorld>& ser) override;
+  void loadSkeleton(std::shared_ptr<engine::SkeletalModelNode>& skeleton,
+    const serialization::Deserializer<engine::objects::ObjectWorld>& ser) override;
+
   [[nodiscard]] const engine::world::SkeletalModelType* findAnimatedModelForType(core::TypeId type) const override;
   [[nodiscard]] const engine::world::SpriteSequence* findSpriteSequenceForType(core::TypeId type) const override;
   // Appends "customize <type>" to the calls; a type whose hit points are negative has no object info.
@@ -114,6 +135,15 @@ public:
   // what the level has of a type for the object factory; not owned
   std::map<uint16_t, const engine::world::SkeletalModelType*> models;
   std::map<uint16_t, const engine::world::SpriteSequence*> spriteSequences;
+  // what model objects need of the world; not owned
+  const engine::SkeletalModelWorld* skeletalModelWorld = nullptr;
+  const engine::DynamicLightsSource* dynamicLightsSource = nullptr;
+  std::function<void(const std::shared_ptr<engine::SkeletalModelNode>&,
+    const serialization::Serializer<engine::objects::ObjectWorld>&)>
+    skeletonSaver;
+  std::function<void(
+    std::shared_ptr<engine::SkeletalModelNode>&, const serialization::Deserializer<engine::objects::ObjectWorld>&)>
+    skeletonLoader;
   // the calls the objects made, in order
   std::vector<std::string> calls;
   // the sound effects played, in order

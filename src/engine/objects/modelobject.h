@@ -1,0 +1,97 @@
+// Objects drawn with an animated skeletal model: animation stepping with its commands, movement, proximity and
+// bone-sphere tests, and the skeleton in savegames.
+#pragma once
+
+#include "core/boundingbox.h"
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/lighting.h"
+#include "object.h"
+
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <string>
+
+namespace engine
+{
+class SkeletalModelNode;
+}
+
+namespace engine::world
+{
+struct SkeletalModelType;
+}
+
+namespace engine::objects
+{
+// The skeleton is the object's scene node. update stays for the concrete classes, which as a rule call
+// stepAnimation once per tick.
+class ModelObject : public Object
+{
+public:
+  ModelObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+    const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item, bool hasUpdateFunction,
+    const gsl_lite::not_null<const world::SkeletalModelType*>& model, bool shadowCaster);
+  // The skeleton arrives with deserialize.
+  ModelObject(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location);
+  ~ModelObject() override;
+
+  [[nodiscard]] std::shared_ptr<render::scene::Node> getNode() const override;
+  // A deactivated object switches on for the timeout when it stands in state 0, otherwise it is deactivated.
+  bool triggerSwitch(core::Frame timeout) override;
+  void updateLighting() override;
+  // Interpolated between the keyframes around the current frame.
+  [[nodiscard]] core::BoundingBox getBoundingBox() const override;
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
+
+  [[nodiscard]] const std::shared_ptr<SkeletalModelNode>& getSkeleton() const noexcept
+  {
+    return m_skeleton;
+  }
+
+  // One tick of animation: the next frame (and state change), the end-of-animation commands and the follow-up
+  // animation when the animation ran out, the current animation's sound and effect commands of this frame, then
+  // movement.
+  void stepAnimation();
+  // Speed from the animation (or gravity while falling), the position, the room (not for the player, which
+  // follows its room itself) and the pose.
+  void integrateMovement(bool isPlayer);
+  // Whether the other object's origin lies within this object's box widened by radius, and the two boxes overlap
+  // vertically.
+  [[nodiscard]] bool isNear(const ModelObject& other, const core::Length& radius) const;
+  // Whether the position lies within radius horizontally and from the box's top to 100 below its bottom.
+  [[nodiscard]] bool isNear(const core::GenericVec<core::Length>& position, const core::Length& radius) const;
+  // Sets touchBits to this object's bones whose spheres touch any of the other's; true when one does. Bones from
+  // the 33rd on have no touch bit and are skipped with a warning.
+  bool collideBoneSpheres(const ModelObject& other);
+
+protected:
+  // The box of the keyframe nearest to the current frame.
+  [[nodiscard]] core::BoundingBox getNearestKeyframeBox() const;
+  void setSkeleton(std::shared_ptr<SkeletalModelNode> skeleton);
+
+private:
+  void runEndCommands();
+  void runFrameCommands();
+
+  std::shared_ptr<SkeletalModelNode> m_skeleton;
+  Lighting m_lighting;
+};
+
+// A model object whose skeleton draws nothing: it keeps it for animation, boxes and savegames. Its skeleton has
+// no mesh parts, so bone spheres are not used on it.
+class NullRenderModelObject : public ModelObject
+{
+public:
+  NullRenderModelObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+    const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item, bool hasUpdateFunction,
+    const gsl_lite::not_null<const world::SkeletalModelType*>& model);
+  NullRenderModelObject(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location);
+
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
+
+private:
+  void stripSkeleton();
+};
+} // namespace engine::objects
