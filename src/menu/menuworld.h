@@ -20,6 +20,7 @@
 
 namespace engine
 {
+struct AudioSettings;
 class ItemUser;
 class Player;
 struct GameplayRules;
@@ -105,6 +106,11 @@ public:
   // The world's camera and the presenter's material manager; null when nothing is drawn (no GL context).
   [[nodiscard]] virtual render::scene::Camera* getCamera() = 0;
   [[nodiscard]] virtual render::material::MaterialManager* getMaterialManager() = 0;
+
+  // The configuration's volumes, changed in place by the sound screen.
+  [[nodiscard]] virtual engine::AudioSettings& getAudioSettings() = 0;
+  // Makes the volumes now stored heard at once: the listener's gain and the music and sound-effect base gains.
+  virtual void applyAudioSettings() = 0;
 
   // One element per item of the game flow's level sequence, in order: a level's titles by language code, or none
   // for the items that are not levels (videos, cutscenes and the like).

@@ -134,6 +134,14 @@ public:
   {
     rules = newRules;
   }
+  [[nodiscard]] engine::AudioSettings& getAudioSettings() override
+  {
+    return audioSettings;
+  }
+  void applyAudioSettings() override
+  {
+    appliedAudio.emplace_back(audioSettings);
+  }
   [[nodiscard]] bool hasHomeSequence() const override
   {
     return homeSequence;
@@ -213,6 +221,8 @@ public:
   std::optional<menu::SettingsTarget> settingsTarget;
   std::vector<std::optional<LevelTitles>> levelSequence;
   std::string locale = "en_GB.UTF-8";
+  engine::AudioSettings audioSettings;
+  std::vector<engine::AudioSettings> appliedAudio; // the settings at each apply
 };
 
 // Runs one logic tick: the tick's input, then the display's update.

@@ -1,7 +1,10 @@
 #include "loopmenuworld.h"
 
+#include "audio/soundengine.h"
+#include "audio/voicegroup.h"
 #include "engine/audioengine.h"
 #include "engine/engine.h"
+#include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
 #include "loader/file/texture.h"
@@ -106,6 +109,20 @@ const GameplayRules& LoopMenuWorld::getGameplayRules() const
 void LoopMenuWorld::setGameplayRules(const GameplayRules& rules)
 {
   m_engine.setGameplayRules(rules);
+}
+
+AudioSettings& LoopMenuWorld::getAudioSettings()
+{
+  return m_engine.getEngineConfig().audioSettings;
+}
+
+void LoopMenuWorld::applyAudioSettings()
+{
+  const auto& settings = getAudioSettings();
+  auto& audio = m_world.getAudioEngine();
+  audio.getSoundEngine()->setListenerGain(settings.globalVolume);
+  audio.getMusic().setBaseGain(settings.musicVolume);
+  audio.getSfx().setBaseGain(settings.sfxVolume);
 }
 
 bool LoopMenuWorld::hasHomeSequence() const

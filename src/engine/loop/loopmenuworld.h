@@ -38,6 +38,8 @@ public:
   [[nodiscard]] core::Angle getVeskRotationY() const override;
   [[nodiscard]] const GameplayRules& getGameplayRules() const override;
   void setGameplayRules(const GameplayRules& rules) override;
+  [[nodiscard]] AudioSettings& getAudioSettings() override;
+  void applyAudioSettings() override;
   [[nodiscard]] bool hasHomeSequence() const override;
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const override;
   [[nodiscard]] bool hasModel(QX1ItemId type) const override;

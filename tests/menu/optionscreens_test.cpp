@@ -1,3 +1,4 @@
+#include "menu/audiosettingsmenustate.h"
 #include "menu/closepassportmenustate.h"
 #include "menu/donemenustate.h"
 #include "menu/gameplayrulesmenustate.h"
@@ -331,4 +332,56 @@ TEST(GameplayRulesScreen, TogglesReachTheRulesOnTheNextUpdateAndTheSelectionWrap
   tick(world, *display, {{Action::Return}, {}});
   EXPECT_EQ(&display->getCurrentState(), newGame);
   EXPECT_EQ(world.rules, (engine::GameplayRules{.noHits = true}));
+}
+
+TEST(SoundScreen, StepsTheSelectedVolumeClampedAndAppliesItAtOnce)
+{
+  TestWorld world;
+  world.audioSettings = engine::AudioSettings{.globalVolume = 1.0f, .musicVolume = 0.0f, .sfxVolume = 0.5f};
+  auto display = std::make_unique<MenuDisplay>(
+    MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, world, glm::ivec2{64, 64});
+  tickUntil<menu::IdleRingMenuState>(world, *display);
+  auto& ring = display->getCurrentRing();
+  for(std::size_t i = 0; i < ring.list.size(); ++i)
+  {
+    if(ring.list[i].type == QX1ItemId::CassettePlayer)
+      ring.currentObject = i;
+  }
+  ASSERT_EQ(ring.getCurrentObject().type, QX1ItemId::CassettePlayer);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  tickUntil<menu::AudioSettingsMenuState>(world, *display);
+  ASSERT_TRUE(isState<menu::AudioSettingsMenuState>(*display));
+  const auto& screen = dynamic_cast<const menu::AudioSettingsMenuState&>(display->getCurrentState());
+  world.takeSounds();
+
+  const auto press = [&](std::vector<Action> actions)
+  {
+    tick(world, *display, {std::move(actions), {}});
+    tick(world, *display);
+  };
+  // up on "Global" keeps it; right at 1 stays 1 and still plays the page sound
+  press({Action::MenuUp});
+  EXPECT_EQ(screen.getSelectedRow(), 0u);
+  press({Action::MenuRight});
+  EXPECT_EQ(world.audioSettings.globalVolume, 1.0f);
+  EXPECT_EQ(pageTurns(world), 1);
+  // ten times left from 1 ends at exactly 0
+  for(int i = 0; i < 10; ++i)
+    press({Action::MenuLeft});
+  EXPECT_EQ(world.audioSettings.globalVolume, 0.0f);
+  // the music bar: right and left together count as right; each change is applied in its own tick
+  press({Action::MenuDown});
+  EXPECT_EQ(screen.getSelectedRow(), 1u);
+  tick(world, *display, {{Action::MenuRight, Action::MenuLeft}, {}});
+  EXPECT_FLOAT_EQ(world.appliedAudio.back().musicVolume, 0.1f);
+  tick(world, *display);
+  press({Action::MenuDown});
+  press({Action::MenuDown});
+  EXPECT_EQ(screen.getSelectedRow(), 2u) << "down on \"Effects\" keeps it";
+  press({Action::MenuLeft});
+  EXPECT_FLOAT_EQ(world.audioSettings.sfxVolume, 0.4f);
+  EXPECT_FLOAT_EQ(world.audioSettings.musicVolume, 0.1f);
+
+  press({Action::Return});
+  EXPECT_LT(tickUntil<menu::IdleRingMenuState>(world, *display, 60), 60);
 }
