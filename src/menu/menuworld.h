@@ -84,6 +84,8 @@ public:
   [[nodiscard]] virtual const engine::GameplayRules& getGameplayRules() const = 0;
   // Puts rules in force for the game started next; savegames store them.
   virtual void setGameplayRules(const engine::GameplayRules& rules) = 0;
+  // The running level's title in the bitmap font's markup.
+  [[nodiscard]] virtual std::string getLevelTitle() const = 0;
   // Whether the game flow has a home sequence (the "Gym" of the title menu).
   [[nodiscard]] virtual bool hasHomeSequence() const = 0;
   // The level's title of an item in the current language, if it has one.

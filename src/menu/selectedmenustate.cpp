@@ -1,6 +1,7 @@
 #include "selectedmenustate.h"
 
 #include "audiosettingsmenustate.h"
+#include "compassmenustate.h"
 #include "deflateringmenustate.h"
 #include "deselectingmenustate.h"
 #include "donemenustate.h"
@@ -32,8 +33,7 @@ namespace
 }
 
 // The items whose selection opens an option screen.
-constexpr std::array ScreenItems{
-  engine::QX1ItemId::Compass, engine::QX1ItemId::Sunglasses, engine::QX1ItemId::DirectionKeys};
+constexpr std::array ScreenItems{engine::QX1ItemId::Sunglasses, engine::QX1ItemId::DirectionKeys};
 } // namespace
 
 void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display, MenuObject& object)
@@ -57,6 +57,9 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
 
   if(object.type == engine::QX1ItemId::PassportClosed)
     return std::make_unique<PassportMenuState>(ringTransform(), display.allowPassportClose, display.passportPageMode);
+
+  if(object.type == engine::QX1ItemId::Compass)
+    return std::make_unique<CompassMenuState>(ringTransform(), putBack(), world);
 
   if(object.type == engine::QX1ItemId::CassettePlayer)
     return std::make_unique<AudioSettingsMenuState>(ringTransform(), putBack());

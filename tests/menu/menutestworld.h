@@ -130,6 +130,10 @@ public:
   {
     return rules;
   }
+  [[nodiscard]] std::string getLevelTitle() const override
+  {
+    return "Test Level";
+  }
   void setGameplayRules(const engine::GameplayRules& newRules) override
   {
     rules = newRules;

@@ -1,5 +1,6 @@
 #include "menu/audiosettingsmenustate.h"
 #include "menu/closepassportmenustate.h"
+#include "menu/compassmenustate.h"
 #include "menu/donemenustate.h"
 #include "menu/gameplayrulesmenustate.h"
 #include "menu/idleringmenustate.h"
@@ -384,4 +385,28 @@ TEST(SoundScreen, StepsTheSelectedVolumeClampedAndAppliesItAtOnce)
 
   press({Action::Return});
   EXPECT_LT(tickUntil<menu::IdleRingMenuState>(world, *display, 60), 60);
+}
+
+TEST(CompassScreen, OnlyReturnLeavesAndPlaysTheCompassBack)
+{
+  TestWorld world;
+  world.player.getInventory().put(QX1ItemId::PistolsSprite, nullptr);
+  auto display = std::make_unique<MenuDisplay>(
+    MenuDisplayMode::InLevel, menu::PassportPageMode::SaveGame, true, world, glm::ivec2{64, 64});
+  tickUntil<menu::IdleRingMenuState>(world, *display);
+  ASSERT_EQ(display->getCurrentRing().getCurrentObject().type, QX1ItemId::Compass);
+  tick(world, *display, {{Action::PrimaryInteraction}, {}});
+  tickUntil<menu::CompassMenuState>(world, *display);
+  ASSERT_TRUE(isState<menu::CompassMenuState>(*display));
+  for(const auto action : {Action::PrimaryInteraction, Action::MenuLeft, Action::MenuUp, Action::MenuDown})
+  {
+    tick(world, *display, {{action}, {}});
+    tick(world, *display);
+    EXPECT_TRUE(isState<menu::CompassMenuState>(*display));
+  }
+  tick(world, *display, {{Action::Return}, {}});
+  EXPECT_FALSE(isState<menu::CompassMenuState>(*display));
+  EXPECT_LT(tickUntil<menu::IdleRingMenuState>(world, *display, 80), 80);
+  EXPECT_EQ(display->getCurrentRing().getCurrentObject().currentFrame, 0);
+  EXPECT_EQ(display->result, MenuResult::None);
 }

@@ -106,6 +106,11 @@ const GameplayRules& LoopMenuWorld::getGameplayRules() const
   return m_engine.getGameplayRules();
 }
 
+std::string LoopMenuWorld::getLevelTitle() const
+{
+  return m_world.getTitle();
+}
+
 void LoopMenuWorld::setGameplayRules(const GameplayRules& rules)
 {
   m_engine.setGameplayRules(rules);

@@ -38,6 +38,7 @@ public:
   [[nodiscard]] core::Angle getVeskRotationY() const override;
   [[nodiscard]] const GameplayRules& getGameplayRules() const override;
   void setGameplayRules(const GameplayRules& rules) override;
+  [[nodiscard]] std::string getLevelTitle() const override;
   [[nodiscard]] AudioSettings& getAudioSettings() override;
   void applyAudioSettings() override;
   [[nodiscard]] bool hasHomeSequence() const override;
