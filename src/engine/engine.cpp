@@ -283,10 +283,11 @@ void Engine::clearScreenOverlay()
 }
 
 void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+  std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
   const CameraController& cameraController, const CameraController::PortalSet& visiblePortals)
 {
   gsl_Expects(m_presenter != nullptr);
-  m_presenter->renderWorldGeometryFramebuffers(rooms, cameraController, visiblePortals);
+  m_presenter->renderWorldGeometryFramebuffers(rooms, roomParticles, particleWorld, cameraController, visiblePortals);
 }
 
 std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack() const

@@ -136,6 +136,7 @@ public:
   [[nodiscard]] const ui::QXFont& getQxFont() const override;
   void clearScreenOverlay() override;
   void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+    std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
     const CameraController& cameraController, const CameraController::PortalSet& visiblePortals) override;
   // The controller icons of the level textures, by layout; filled while a world builds its geometry.
   [[nodiscard]] const ControllerButtonIcons& getControllerButtonIcons() const noexcept

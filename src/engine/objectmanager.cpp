@@ -1,5 +1,6 @@
 #include "objectmanager.h"
 
+#include "engine/instancedparticles.h"
 #include "engine/items_qx1.h"
 #include "loader/file/item.h"
 #include "render/scene/node.h"
@@ -96,7 +97,8 @@ void ObjectManager::removeFromActive(const objects::Object* object)
     m_activeObjects.erase(it);
 }
 
-void ObjectManager::update(bool godMode)
+void ObjectManager::update(
+  bool godMode, ParticleWorld* particleWorld, std::span<InstancedParticleCollection> roomParticles)
 {
   const auto showAndLight = [](objects::Object& object)
   {
@@ -117,6 +119,14 @@ void ObjectManager::update(bool godMode)
     object->update();
   }
   m_tickSnapshot.clear();
+
+  gsl_Expects(particleWorld != nullptr || (m_particles.empty() && roomParticles.empty()));
+  if(particleWorld != nullptr)
+  {
+    m_particles.update(*particleWorld);
+    for(auto& particles : roomParticles)
+      particles.update(*particleWorld);
+  }
 
   if(m_vesk != nullptr)
   {
@@ -157,6 +167,8 @@ void ObjectManager::applyInterpolatedTransforms(float alpha) const
     object->applyInterpolatedTransform(alpha);
   for(const auto& object : m_dynamicObjects)
     object->applyInterpolatedTransform(alpha);
+  for(const auto& particle : m_particles)
+    particle->applyTransform(alpha);
 }
 
 void ObjectManager::serialize(const serialization::Serializer<objects::ObjectWorld>& ser) const

@@ -5,6 +5,7 @@
 
 #include "engine/objects/object.h"
 #include "engine/objects/objectworld.h"
+#include "engine/particle.h"
 #include "serialization/serialization.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace loader::file
@@ -23,6 +25,9 @@ struct Item;
 
 namespace engine
 {
+class InstancedParticleCollection;
+class ParticleWorld;
+
 // The world owns one by value. An id is never handed out twice in a level
 // run; the manager stores no id inside an object. Main thread only.
 class ObjectManager
@@ -85,14 +90,31 @@ public:
     return m_vesk != nullptr;
   }
 
+  // The world particles: updated every tick, never saved.
+  [[nodiscard]] ParticleCollection& getParticles() noexcept
+  {
+    return m_particles;
+  }
+  [[nodiscard]] const ParticleCollection& getParticles() const noexcept
+  {
+    return m_particles;
+  }
+  void registerParticle(const ParticlePtr& particle)
+  {
+    m_particles.emplace_back(particle);
+  }
+
   // Appends a registered object not in the active list yet.
   void addToActive(const objects::Object* object);
   void removeFromActive(const objects::Object* object);
 
-  // One logic tick: visibility and lighting of every object, the update of the active objects, the player's
-  // update, then the removal of the objects killed during the tick. godMode keeps a living player at 1000 health.
-  void update(bool godMode);
-  // Once per drawn frame.
+  // One logic tick: visibility and lighting of every object, the update of the active objects, of the world
+  // particles and of the rooms' particles (in room order), the player's update, then the removal of the objects
+  // killed during the tick. godMode keeps a living player at 1000 health. Without a particle world (objects
+  // alone, as in tests) the particles are left alone; then there must be no world particles.
+  void update(
+    bool godMode, ParticleWorld* particleWorld = nullptr, std::span<InstancedParticleCollection> roomParticles = {});
+  // Once per drawn frame: the objects' and then the world particles' drawn poses.
   void applyInterpolatedTransforms(float alpha) const;
 
   // The manager's node of the savegame: "objectCounter", "objects", "vesk", "activeObjects".
@@ -112,6 +134,7 @@ private:
   std::set<ObjectPtr> m_dynamicObjects;
   // the player object, also held in m_objects
   std::shared_ptr<objects::Object> m_vesk;
+  ParticleCollection m_particles;
   // the tick's copy of the active list, kept to reuse its storage
   std::vector<std::shared_ptr<objects::Object>> m_tickSnapshot;
 };

@@ -12,12 +12,14 @@
 #include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <memory>
 #include <span>
 
 namespace audio
 {
 class Emitter;
 class SoundEngine;
+class Voice;
 } // namespace audio
 
 namespace render::material
@@ -46,7 +48,7 @@ public:
   [[nodiscard]] virtual const DynamicLightsSource& getDynamicLights() const = 0;
   // the presenter's sound engine, with which every particle registers as an emitter
   [[nodiscard]] virtual gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const = 0;
-  virtual void playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) = 0;
+  virtual std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) = 0;
   virtual void stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitter) = 0;
 
   [[nodiscard]] virtual const world::WorldGeometry& getWorldGeometry() const = 0;
@@ -80,8 +82,8 @@ public:
   [[nodiscard]] virtual std::size_t getVeskMeshPartCount() const = 0;
   // the matrices of the player skeleton's per-bone collision spheres, render space, one per bone
   [[nodiscard]] virtual std::span<const glm::mat4> getVeskBoneSphereMatrices() const = 0;
-  // hurts the player character (the world's hitVesk)
-  virtual void hitVesk(core::Health damage) = 0;
+  // hurts the player character; returns the damage
+  virtual core::Health hitVesk(core::Health damage) = 0;
   // sets the hit flag of the player's object state
   virtual void setVeskHit() = 0;
   // the player stumbles for 5 ticks away from a copy of source, which need not outlive the call

@@ -3,6 +3,7 @@
 #include "audio/soundengine.h"
 #include "core/i18n.h"
 #include "engine/engineconfig.h"
+#include "engine/instancedparticles.h"
 #include "engine/world/portal.h"
 #include "engine/world/room.h"
 #include "hid/actions.h"
@@ -231,6 +232,7 @@ void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
 }
 
 void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+  std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
   const CameraController& cameraController, const CameraController::PortalSet& visiblePortals)
 {
   auto& pipeline = m_renderSystem->getRenderPipeline();
@@ -239,7 +241,7 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
   renderCsmBuffers(rooms);
 
   pipeline.bindGeometryFrameBuffer(
-    [this, &rooms, &camera]()
+    [this, &rooms, &roomParticles, &particleWorld, &camera]()
     {
       m_visibleRooms.clear();
       for(const auto& room : rooms)
@@ -267,6 +269,28 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
         }
       }
       m_renderSystem->getSceneGraph()->render();
+
+      for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
+      {
+        const bool opaque = translucency == render::scene::Translucency::Opaque;
+        render::scene::RenderContext context{
+          opaque ? render::material::RenderMode::Full : render::material::RenderMode::FullNonOpaque, std::nullopt,
+          translucency};
+        gl::RenderState depthWrite;
+        depthWrite.setDepthWrite(opaque);
+        context.pushState(depthWrite);
+        for(const auto* room : m_visibleRooms)
+        {
+          gl::RenderState state;
+          state.setScissorTest(true);
+          const auto r = room->node->getCombinedScissors();
+          state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
+          context.pushState(state);
+          roomParticles[static_cast<std::size_t>(room - rooms.data())].render(context, particleWorld);
+          context.popState();
+        }
+        context.popState();
+      }
     },
     camera->getFarPlane());
 

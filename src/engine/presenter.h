@@ -17,6 +17,7 @@
 #include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class ScreenOverlay;
 namespace engine
 {
 struct AudioSettings;
+class InstancedParticleCollection;
+class ParticleWorld;
 
 namespace world
 {
@@ -119,10 +122,12 @@ public:
   [[nodiscard]] bool preFrame();
   void updateSoundEngine();
   // The world into the pipeline's framebuffers: the shadow maps, the geometry (after a depth pre-pass of the
-  // visible rooms, larger render orders first), the visible portals, then the composition. Ends the loading
-  // screen's overlay.
-  void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms, const CameraController& cameraController,
-    const CameraController::PortalSet& visiblePortals);
+  // visible rooms, larger render orders first, and the scene graph, then in each pass the instanced particles of
+  // every visible room, roomParticles holding one collection per room), the visible portals, then the
+  // composition. Ends the loading screen's overlay.
+  void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
+    std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
+    const CameraController& cameraController, const CameraController::PortalSet& visiblePortals);
   void renderUiToBackbuffer(ui::Ui& ui, float alpha);
   void withBackbuffer(const std::function<void()>& doRender);
   // The backbuffer effects, then the buffer swap.

@@ -306,6 +306,8 @@ RoomSceneSetup World::makeRoomSceneSetup()
 void World::initRooms(const loader::file::level::Level& level)
 {
   m_rooms = buildRooms(level.m_rooms, m_boxes, m_floorData);
+  m_roomParticles.clear();
+  m_roomParticles.resize(m_rooms.size());
   const auto setup = makeRoomSceneSetup();
   const auto root = m_engine->getSceneRoot();
   for(std::size_t i = 0; i < m_rooms.size(); ++i)
@@ -326,6 +328,7 @@ void World::initRooms(const loader::file::level::Level& level)
     }
     room.createSceneNode(record, *m_worldGeometry, level.m_animatedTextures, setup);
     render::scene::setParent(gsl_lite::make_not_null(room.node), root.get());
+    m_roomParticles[i].initLighting(room);
   }
 }
 
@@ -488,13 +491,13 @@ void World::shakeCameraNear(const core::GenericVec<core::Length>& position)
 core::Length World::getFloorHeight(
   gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
 {
-  return computeFloorHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
+  return engine::world::computeFloorHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
 }
 
 core::Length World::getCeilingHeight(
   gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
 {
-  return computeCeilingHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
+  return engine::world::computeCeilingHeight(sector, position, ObjectHeights{m_objectManager.getObjects()}).height;
 }
 
 std::pair<bool, Location> World::traceLineOfSight(const Location& start, const core::GenericVec<core::Length>& goal) const
@@ -648,5 +651,89 @@ void World::replaceItemSprites(QX1ItemId /*source*/, QX1ItemId /*target*/)
 DynamicLightsSource::Lights World::getPlayerDynamicLights() const
 {
   return {};
+}
+
+// ParticleWorld
+
+void World::stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitter)
+{
+  m_audioEngine->stopSoundEffect(id, emitter);
+}
+
+render::material::MaterialManager& World::getMaterialManager() const
+{
+  return m_engine->getMaterialManager();
+}
+
+core::Length World::computeFloorHeight(
+  const gsl_lite::not_null<const Sector*>& sector, const core::GenericVec<core::Length>& position) const
+{
+  return getFloorHeight(sector, position);
+}
+
+core::Length World::computeCeilingHeight(
+  const gsl_lite::not_null<const Sector*>& sector, const core::GenericVec<core::Length>& position) const
+{
+  return getCeilingHeight(sector, position);
+}
+
+core::GenericVec<core::Length> World::getVeskPosition() const
+{
+  return m_objectManager.getVesk().m_state.location.position;
+}
+
+bool World::isVeskNear(const core::GenericVec<core::Length>& /*position*/, core::Length /*radius*/) const
+{
+  // the player object has no skeleton of bone spheres yet, so nothing comes near it
+  gsl_Expects(m_objectManager.hasVesk());
+  return false;
+}
+
+core::Health World::getVeskHealth() const
+{
+  return m_objectManager.getVesk().m_state.health;
+}
+
+core::Length World::getVeskSpeed() const
+{
+  return core::Length{m_objectManager.getVesk().m_state.speed.get()};
+}
+
+core::Angle World::getVeskHeading() const
+{
+  return m_objectManager.getVesk().m_state.rotation.y;
+}
+
+core::BoundingBox World::getVeskBoundingBox() const
+{
+  return m_objectManager.getVesk().getBoundingBox();
+}
+
+std::size_t World::getVeskMeshPartCount() const
+{
+  gsl_Expects(m_objectManager.hasVesk());
+  return 0;
+}
+
+std::span<const glm::mat4> World::getVeskBoneSphereMatrices() const
+{
+  gsl_Expects(m_objectManager.hasVesk());
+  return {};
+}
+
+void World::setVeskHit()
+{
+  m_objectManager.getVesk().m_state.isHit = true;
+}
+
+void World::startVeskStumbling(const core::GenericVec<core::Length>& /*source*/)
+{
+  // the player object does not run the player's control state yet, which would stumble
+  gsl_Expects(m_objectManager.hasVesk());
+}
+
+void World::playVeskSoundEffect(QX1SoundEffect id)
+{
+  m_objectManager.getVesk().playSoundEffect(id);
 }
 } // namespace engine::world

@@ -9,12 +9,14 @@
 #include "engine/cameracontroller.h"
 #include "engine/floordata/activationstate.h"
 #include "engine/floordata/floordata.h"
+#include "engine/instancedparticles.h"
 #include "engine/inventory.h"
 #include "engine/items_qx1.h"
 #include "engine/lighting.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/objectfactory.h"
 #include "engine/objects/objectworld.h"
+#include "engine/particleworld.h"
 #include "engine/savegame.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/tracks_qx1.h"
@@ -152,6 +154,7 @@ public:
   virtual void clearScreenOverlay() = 0;
   // Draws the rooms as seen by the camera into the render pipeline's framebuffers.
   virtual void renderWorldGeometryFramebuffers(const std::vector<Room>& rooms,
+    std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
     const CameraController& cameraController, const CameraController::PortalSet& visiblePortals) = 0;
 };
 
@@ -233,6 +236,7 @@ class World final
   , public AudioWorld
   , public PickupReplacer
   , public DynamicLightsSource
+  , public ParticleWorld
 {
 public:
   using ItemTitles = std::map<std::string, std::map<QX1ItemId, std::string>>;
@@ -334,7 +338,7 @@ public:
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const;
 
   // The player object takes the damage (with the gameplay rule noHits any damage kills); returns the damage.
-  core::Health hitVesk(core::Health damage);
+  core::Health hitVesk(core::Health damage) override;
   // savegames
 
   // The savegame list: the slots 0 .. SavegameSlotCount - 1 that hold a savegame file, and the quick save. A
@@ -383,6 +387,11 @@ public:
   {
     return m_rooms;
   }
+  // Each room's instanced particles, under the room's index; exchanged with the rooms.
+  [[nodiscard]] std::span<InstancedParticleCollection> getRoomParticles() noexcept
+  {
+    return m_roomParticles;
+  }
   [[nodiscard]] const std::vector<Box>& getBoxes() const noexcept
   {
     return m_boxes;
@@ -399,7 +408,7 @@ public:
   {
     return m_floorData;
   }
-  [[nodiscard]] WorldGeometry& getWorldGeometry() const
+  [[nodiscard]] WorldGeometry& getWorldGeometry() const override
   {
     gsl_Assert(m_worldGeometry != nullptr);
     return *m_worldGeometry;
@@ -524,6 +533,33 @@ public:
   // DynamicLightsSource
   [[nodiscard]] Lights getPlayerDynamicLights() const override;
 
+  // ParticleWorld (the player character's operations need the player object)
+  [[nodiscard]] const DynamicLightsSource& getDynamicLights() const override
+  {
+    return *this;
+  }
+  void stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitter) override;
+  [[nodiscard]] render::material::MaterialManager& getMaterialManager() const override;
+  [[nodiscard]] ParticleCollection& getParticles() override
+  {
+    return m_objectManager.getParticles();
+  }
+  [[nodiscard]] core::Length computeFloorHeight(
+    const gsl_lite::not_null<const Sector*>& sector, const core::GenericVec<core::Length>& position) const override;
+  [[nodiscard]] core::Length computeCeilingHeight(
+    const gsl_lite::not_null<const Sector*>& sector, const core::GenericVec<core::Length>& position) const override;
+  [[nodiscard]] core::GenericVec<core::Length> getVeskPosition() const override;
+  [[nodiscard]] bool isVeskNear(const core::GenericVec<core::Length>& position, core::Length radius) const override;
+  [[nodiscard]] core::Health getVeskHealth() const override;
+  [[nodiscard]] core::Length getVeskSpeed() const override;
+  [[nodiscard]] core::Angle getVeskHeading() const override;
+  [[nodiscard]] core::BoundingBox getVeskBoundingBox() const override;
+  [[nodiscard]] std::size_t getVeskMeshPartCount() const override;
+  [[nodiscard]] std::span<const glm::mat4> getVeskBoneSphereMatrices() const override;
+  void setVeskHit() override;
+  void startVeskStumbling(const core::GenericVec<core::Length>& source) override;
+  void playVeskSoundEffect(QX1SoundEffect id) override;
+
 private:
   // The engine's registration for the world's life; also undone when a later construction step throws.
   class Registration final
@@ -562,6 +598,10 @@ private:
   [[nodiscard]] SavegameMeta makeSavegameMeta() const;
   // Detaches everything from the scene root and hangs the rooms' nodes, holding only their scenery, back on it.
   void resetScene();
+  // Exchanges two rooms as whole records, their particles included.
+  void exchangeRooms(Room& a, Room& b);
+  // Particles whose location names another room move to that room's collection, in room order.
+  void moveParticlesBetweenRooms();
   // Brings the rooms into the order of the saved physical ids in one pass of exchanges.
   void reorderRooms(const std::vector<std::size_t>& physicalIds);
 
@@ -592,6 +632,10 @@ private:
   std::shared_ptr<WorldGeometry> m_worldGeometry;
   std::vector<Box> m_boxes;
   std::vector<Room> m_rooms;
+  // one per room, at the room's index
+  std::vector<InstancedParticleCollection> m_roomParticles;
+  // reused by moveParticlesBetweenRooms
+  std::vector<std::shared_ptr<Particle>> m_movingParticles;
   std::vector<CinematicFrame> m_cinematicFrames;
   std::vector<CameraSink> m_cameraSinks;
   std::vector<StaticSoundEffect> m_staticSoundEffects;

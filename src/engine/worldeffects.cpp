@@ -33,7 +33,7 @@ glm::vec3 toAudioSpace(const core::GenericVec<core::Length>& position)
 
 void World::update(bool godMode)
 {
-  m_objectManager.update(godMode);
+  m_objectManager.update(godMode, this, m_roomParticles);
 
   if(m_engine->getEngineConfig().lowHealthMonochrome && m_objectManager.hasVesk())
   {
@@ -74,6 +74,7 @@ void World::gameTick(bool godMode)
 {
   update(godMode);
   getPlayer().veskHealth = m_objectManager.getVesk().m_state.health;
+  moveParticlesBetweenRooms();
 
   if(m_stopFlowingAir->exchange(false))
     m_audioEngine->stopSoundEffect(QX1SoundEffect::FlowingAir, nullptr);
@@ -107,7 +108,7 @@ void World::renderCutscene()
   for(const auto& room : m_rooms)
     room.node->setVisible(true);
   m_engine->renderWorldGeometryFramebuffers(
-    m_rooms, *m_cameraController, m_cameraController->traceVisiblePortals());
+    m_rooms, m_roomParticles, *this, *m_cameraController, m_cameraController->traceVisiblePortals());
 }
 
 void World::playGlobalSoundEffect(QX1SoundEffect id)
@@ -309,9 +310,36 @@ void World::swapAllRooms()
   updateStaticSoundEffects();
 }
 
+void World::exchangeRooms(Room& a, Room& b)
+{
+  std::swap(a, b);
+  std::swap(m_roomParticles.at(static_cast<std::size_t>(&a - m_rooms.data())),
+    m_roomParticles.at(static_cast<std::size_t>(&b - m_rooms.data())));
+}
+
+void World::moveParticlesBetweenRooms()
+{
+  for(std::size_t i = 0; i < m_rooms.size(); ++i)
+  {
+    auto& particles = m_roomParticles[i];
+    m_movingParticles.clear();
+    for(const auto& particle : particles)
+    {
+      const auto* room = particle->location.room.get();
+      if(room == &m_rooms[i])
+        continue;
+      m_roomParticles.at(static_cast<std::size_t>(room - m_rooms.data())).emplace_back(particle);
+      m_movingParticles.emplace_back(particle);
+    }
+    for(const auto& particle : m_movingParticles)
+      particles.erase(particle);
+  }
+  m_movingParticles.clear();
+}
+
 void World::swapWithAlternate(Room& room, Room& alternate)
 {
-  std::swap(room, alternate);
+  exchangeRooms(room, alternate);
   const auto attach = [&room, &alternate](const objects::Object& object)
   {
     const auto node = object.getNode();

@@ -259,7 +259,7 @@ void World::reorderRooms(const std::vector<std::size_t>& physicalIds)
       continue;
     auto& here = m_rooms[j];
     auto& there = m_rooms[physicalIds[j]];
-    std::swap(here, there);
+    exchangeRooms(here, there);
     // what is shown stays with the position, as when the rooms were swapped in play
     if(here.node != nullptr && there.node != nullptr)
     {

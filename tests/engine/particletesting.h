@@ -126,9 +126,10 @@ public:
   {
     return gsl_lite::make_not_null(m_sound);
   }
-  void playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) override
+  std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) override
   {
     played.emplace_back(Sound{id, emitter});
+    return nullptr;
   }
   void stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitter) override
   {
@@ -198,10 +199,11 @@ public:
   {
     return veskBones;
   }
-  void hitVesk(core::Health damage) override
+  core::Health hitVesk(core::Health damage) override
   {
     hits.emplace_back(damage.get());
     veskHealth -= damage;
+    return damage;
   }
   void setVeskHit() override
   {

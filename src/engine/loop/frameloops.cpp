@@ -322,7 +322,8 @@ bool showLevelStats(Engine& engine, world::World& world)
       if(tick)
         updateCamera(world);
       auto& camera = world.getCameraController();
-      presenter.renderWorldGeometryFramebuffers(world.getRooms(), camera, camera.traceVisiblePortals());
+      presenter.renderWorldGeometryFramebuffers(
+        world.getRooms(), world.getRoomParticles(), world, camera, camera.traceVisiblePortals());
       if(tick && fade < FadeTicks)
         ++fade;
       presenter.renderUiToBackbuffer(ui, static_cast<float>(fade) / FadeTicks);

@@ -207,12 +207,14 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
 {
   auto& presenter = *m_engine.getPresenter();
   auto ui = makeFrameUi(m_engine, m_world);
+  m_world.getObjectManager().applyInterpolatedTransforms(interpolation);
   auto& camera = m_world.getCameraController();
   camera.updateRenderCamera(interpolation);
   if(cutscene)
     m_world.renderCutscene();
   else
-    presenter.renderWorldGeometryFramebuffers(m_world.getRooms(), camera, camera.traceVisiblePortals());
+    presenter.renderWorldGeometryFramebuffers(
+      m_world.getRooms(), m_world.getRoomParticles(), m_world, camera, camera.traceVisiblePortals());
 
   if(m_menu != nullptr)
   {

@@ -126,7 +126,8 @@ TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
   auto& presenter = *engine.getPresenter();
   ASSERT_TRUE(presenter.preFrame());
   // the level has no player character to follow: the camera stays where it starts, seeing no portal
-  EXPECT_NO_THROW(presenter.renderWorldGeometryFramebuffers(world->getRooms(), world->getCameraController(), {}));
+  EXPECT_NO_THROW(presenter.renderWorldGeometryFramebuffers(
+    world->getRooms(), world->getRoomParticles(), *world, world->getCameraController(), {}));
   presenter.swapBuffers();
 
   // a world that is gone takes no more settings
@@ -184,7 +185,8 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
   press(hid::Action::MenuRight);
 
   ASSERT_TRUE(presenter.preFrame());
-  presenter.renderWorldGeometryFramebuffers(world->getRooms(), world->getCameraController(), {});
+  presenter.renderWorldGeometryFramebuffers(
+    world->getRooms(), world->getRoomParticles(), *world, world->getCameraController(), {});
   const auto& pipeline = presenter.getRenderSystem().getRenderPipeline();
   EXPECT_EQ(pipeline.getRenderViewport(), presenter.getDisplayViewport() / 3);
   EXPECT_EQ(pipeline.getGeometryPass()->getColorBuffer()->getTexture()->getSize(), presenter.getDisplayViewport() / 3);

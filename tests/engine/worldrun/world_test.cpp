@@ -1,11 +1,12 @@
 // Building a world from kit levels, its pre-flight checks and refusals, ticking, global effects, room swapping,
-// item titles and the trigger runner's commands.
+// item titles, the particles' tick and the trigger runner's commands.
 #include "audio/voice.h"
+#include "engine/spriteparticles.h"
 #include "loader/file/level/level.h"
 #include "support/logcapture.h"
 #include "ui/ui.h"
-#include "zemgl/gl/renderstate.h"
 #include "worldtesting.h"
+#include "zemgl/gl/renderstate.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -103,6 +104,39 @@ TEST_F(WorldTest, EveryGenerationBuildsAndTicks)
   }
   world.reset();
   EXPECT_TRUE(standIn->liveWorlds.empty());
+}
+
+TEST_F(WorldTest, ParticlesTickWithTheWorldAndFollowTheirRooms)
+{
+  auto level = kitLevel(false);
+  level.addItem(0, 0, 2, 2);
+  // three sprites: a sparkle survives two updates
+  level.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::Sparkles), 3);
+  auto& w = build(level);
+  auto& rooms = w.getRooms();
+  const engine::Location inRoom0{
+    gsl_lite::make_not_null(&rooms[0]), {core::Length{1024}, core::Length{0}, core::Length{1024}}};
+  const engine::Location inRoom1{gsl_lite::make_not_null(&rooms[1]), inRoom0.position};
+
+  const auto worldSparkle = std::make_shared<engine::SparkleParticle>(inRoom0, w);
+  w.getObjectManager().registerParticle(gsl_lite::make_not_null(worldSparkle));
+  // held by room 0 although it is in room 1
+  const auto roomSparkle = std::make_shared<engine::SparkleParticle>(inRoom1, w);
+  w.getRoomParticles()[0].emplace_back(gsl_lite::make_not_null(roomSparkle));
+
+  w.gameTick(false);
+  EXPECT_EQ(w.getObjectManager().getParticles().size(), 1u);
+  EXPECT_EQ(worldSparkle->getParent(), rooms[0].node);
+  EXPECT_TRUE(w.getRoomParticles()[0].empty());
+  ASSERT_EQ(w.getRoomParticles()[1].size(), 1u);
+  EXPECT_EQ(w.getRoomParticles()[1].begin()->get(), roomSparkle);
+
+  w.gameTick(false);
+  EXPECT_EQ(w.getObjectManager().getParticles().size(), 1u);
+  w.gameTick(false);
+  EXPECT_TRUE(w.getObjectManager().getParticles().empty());
+  EXPECT_EQ(worldSparkle->getParent(), nullptr);
+  EXPECT_TRUE(w.getRoomParticles()[1].empty());
 }
 
 TEST_F(WorldTest, PreFlightChecksLogAndLoadingGoesOn)

@@ -216,6 +216,7 @@ public:
     ++overlayClears;
   }
   void renderWorldGeometryFramebuffers(const std::vector<engine::world::Room>& rooms,
+    std::span<engine::InstancedParticleCollection> /*roomParticles*/, const engine::ParticleWorld& /*particleWorld*/,
     const engine::CameraController& /*cameraController*/,
     const engine::CameraController::PortalSet& /*visiblePortals*/) override
   {
