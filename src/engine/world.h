@@ -487,6 +487,7 @@ public:
   {
     return *this;
   }
+  [[nodiscard]] const std::vector<Sprite>& getSprites() const override;
   void saveSkeleton(const std::shared_ptr<SkeletalModelNode>& skeleton,
     const serialization::Serializer<objects::ObjectWorld>& ser) override;
   void loadSkeleton(

@@ -275,6 +275,11 @@ void World::reorderRooms(const std::vector<std::size_t>& physicalIds)
 
 namespace engine::world
 {
+const std::vector<Sprite>& World::getSprites() const
+{
+  return getWorldGeometry().getSprites();
+}
+
 void World::saveSkeleton(
   const std::shared_ptr<SkeletalModelNode>& skeleton, const serialization::Serializer<objects::ObjectWorld>& ser)
 {

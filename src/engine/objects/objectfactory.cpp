@@ -8,6 +8,9 @@
 #include "object.h"
 #include "render/scene/node.h"
 #include "serialization/quantity.h"
+#include "serialization/string.h"
+#include "spriteobject.h"
+#include "stubobject.h"
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
@@ -180,21 +183,61 @@ const std::vector<TableRange>& getTableRanges()
   return ranges;
 }
 
-// The placeholder of a type without entry. The placeholder classes come with the model and sprite objects; until
-// then such types give no object from a level item, so no savegame holds one.
-std::shared_ptr<Object> createPlaceholder(Fallback fallback, core::TypeId type)
+// The placeholder of a level item whose type has no entry; customize is not called for it.
+std::shared_ptr<Object> createPlaceholder(
+  FactoryWorld& world, const world::Room& room, const loader::file::Item& item, std::size_t index)
 {
-  switch(fallback)
+  switch(findFallback(world, item.type))
   {
   case Fallback::Stub:
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Unimplemented object type " << typeName(item.type);
+    const auto* model = world.findAnimatedModelForType(item.type);
+    auto object = std::make_shared<StubObject>(
+      formatObjectName(item.type, index), &world, &room, item, gsl_lite::make_not_null(model));
+    gsl_Expects(room.node != nullptr);
+    render::scene::addChild(gsl_lite::make_not_null(room.node), gsl_lite::make_not_null(object->getNode()));
+    object->snapTransform();
+    return object;
+  }
   case Fallback::Sprite:
-    BOOST_LOG_TRIVIAL(warning) << "Unimplemented object type " << typeName(type);
-    return nullptr;
+  {
+    const auto* sequence = world.findSpriteSequenceForType(item.type);
+    gsl_Expects(!sequence->sprites.empty());
+    BOOST_LOG_TRIVIAL(warning) << "Unimplemented object type " << typeName(item.type);
+    return std::make_shared<SpriteObject>(
+      formatObjectName(item.type, index), &world, &room, item, true, &sequence->sprites[0], false);
+  }
   case Fallback::None:
-    BOOST_LOG_TRIVIAL(error) << "Failed to find an appropriate animated model for object type " << type.get();
+    BOOST_LOG_TRIVIAL(error) << "Failed to find an appropriate animated model for object type " << item.type.get();
     return nullptr;
   }
   return nullptr;
+}
+
+// The placeholder of a saved object whose type has no entry: the same one its level item got.
+std::shared_ptr<Object> loadPlaceholder(
+  core::TypeId type, const Location& location, const serialization::Deserializer<ObjectWorld>& ser)
+{
+  auto& world = getFactoryWorld(ser);
+  std::shared_ptr<Object> object;
+  switch(findFallback(world, type))
+  {
+  case Fallback::Stub:
+    object = std::make_shared<StubObject>(&world, location);
+    break;
+  case Fallback::Sprite:
+  {
+    std::string name;
+    ser("@name", name);
+    object = std::make_shared<SpriteObject>(name, &world, location, false);
+    break;
+  }
+  case Fallback::None:
+    return nullptr;
+  }
+  object->deserialize(ser);
+  return object;
 }
 } // namespace
 
@@ -245,8 +288,7 @@ std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::It
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(item.type.get())); factory != nullptr)
     return factory->createNew(world, item, index);
 
-  (void)getItemRoom(world, item);
-  return createPlaceholder(findFallback(world, item.type), item.type);
+  return createPlaceholder(world, getItemRoom(world, item), item, index);
 }
 
 gsl_lite::not_null<std::shared_ptr<Object>> create(const serialization::Deserializer<ObjectWorld>& ser)
@@ -256,6 +298,8 @@ gsl_lite::not_null<std::shared_ptr<Object>> create(const serialization::Deserial
   const auto location = Location::create(ser["@location"]);
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(type.get())); factory != nullptr)
     return factory->createFromSave(location, ser);
+  if(auto object = loadPlaceholder(type, location, ser); object != nullptr)
+    return gsl_lite::not_null<std::shared_ptr<Object>>{std::move(object)};
 
   BOOST_THROW_EXCEPTION(std::domain_error{"Cannot create unknown object type " + std::to_string(type.get())});
 }

@@ -26,7 +26,8 @@ struct Item;
 namespace engine::world
 {
 struct Room;
-}
+struct Sprite;
+} // namespace engine::world
 
 namespace engine
 {
@@ -64,6 +65,8 @@ public:
   // What the skeletons and lightings of model objects read of the world; both live as long as the world.
   [[nodiscard]] virtual const SkeletalModelWorld& getSkeletalModelWorld() const = 0;
   [[nodiscard]] virtual const DynamicLightsSource& getDynamicLightsSource() const = 0;
+  // The world geometry's sprite list, which saved sprite objects index.
+  [[nodiscard]] virtual const std::vector<world::Sprite>& getSprites() const = 0;
   // Runs the global effect for the animating object (an animation command's effect).
   virtual void runEffect(std::size_t id, Object* object) = 0;
   // A model object's skeleton as the node's keys, through the world's own geometry (which saves the part meshes);

@@ -148,6 +148,7 @@ void ObjectTestWorld::load(const std::string& yaml)
   const auto doc = serialization::YAMLDocument<true>::fromText(yaml);
   doc.deserialize("objectManager", gsl_lite::not_null<engine::objects::ObjectWorld*>{this}, objectManager);
 }
+
 void ObjectTestWorld::runEffect(std::size_t id, engine::objects::Object* /*object*/)
 {
   calls.emplace_back("effect " + std::to_string(id));

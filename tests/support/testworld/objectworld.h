@@ -14,6 +14,7 @@
 #include "engine/objects/objectworld.h"
 #include "engine/world/box.h"
 #include "engine/world/room.h"
+#include "render/texture/sprite.h"
 #include "loader/file/datatypes.h"
 #include "loader/file/item.h"
 
@@ -103,6 +104,10 @@ public:
     gsl_Expects(dynamicLightsSource != nullptr);
     return *dynamicLightsSource;
   }
+  [[nodiscard]] const std::vector<engine::world::Sprite>& getSprites() const override
+  {
+    return sprites;
+  }
   // Appends "effect <id>" to the calls.
   void runEffect(std::size_t id, engine::objects::Object* object) override;
   // Through skeletonSaver and skeletonLoader, which must be set.
@@ -135,6 +140,7 @@ public:
   // what the level has of a type for the object factory; not owned
   std::map<uint16_t, const engine::world::SkeletalModelType*> models;
   std::map<uint16_t, const engine::world::SpriteSequence*> spriteSequences;
+  std::vector<engine::world::Sprite> sprites;
   // what model objects need of the world; not owned
   const engine::SkeletalModelWorld* skeletalModelWorld = nullptr;
   const engine::DynamicLightsSource* dynamicLightsSource = nullptr;
