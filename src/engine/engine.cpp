@@ -270,6 +270,12 @@ void Engine::setQxFont(std::unique_ptr<ui::QXFont> font)
   m_presenter->setQxFont(std::move(font));
 }
 
+gl::Font& Engine::getGhostNameFont() const
+{
+  gsl_Expects(m_presenter != nullptr);
+  return m_presenter->getGhostNameFont();
+}
+
 const ui::QXFont& Engine::getQxFont() const
 {
   gsl_Expects(m_presenter != nullptr);

@@ -131,6 +131,7 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const override;
   [[nodiscard]] render::material::MaterialManager& getMaterialManager() const override;
+  [[nodiscard]] gl::Font& getGhostNameFont() const override;
   void drawLoadingScreen(const std::string& text) override;
   void setQxFont(std::unique_ptr<ui::QXFont> font) override;
   [[nodiscard]] const ui::QXFont& getQxFont() const override;
@@ -152,7 +153,7 @@ public:
   {
     return m_engineDataPath;
   }
-  [[nodiscard]] const std::string& getGameflowId() const noexcept
+  [[nodiscard]] const std::string& getGameflowId() const noexcept override
   {
     return m_gameflowId;
   }

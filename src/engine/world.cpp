@@ -648,6 +648,15 @@ void World::replaceItemSprites(QX1ItemId /*source*/, QX1ItemId /*target*/)
 
 // DynamicLightsSource
 
+// GhostLevel
+
+core::Health World::getPlayerHealth() const
+{
+  if(m_objectManager.hasVesk())
+    return m_objectManager.getVesk().m_state.health;
+  return getPlayer().veskHealth;
+}
+
 DynamicLightsSource::Lights World::getPlayerDynamicLights() const
 {
   return {};

@@ -10,6 +10,7 @@
 #include "engine/floordata/activationstate.h"
 #include "engine/floordata/floordata.h"
 #include "engine/instancedparticles.h"
+#include "engine/ghostmanager.h"
 #include "engine/inventory.h"
 #include "engine/items_qx1.h"
 #include "engine/lighting.h"
@@ -140,12 +141,16 @@ public:
   [[nodiscard]] virtual std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) = 0;
   // A loaded savegame's rules replace the current ones.
   virtual void setGameplayRules(const GameplayRules& rules) = 0;
+  // The running game flow's id, such as "qx1".
+  [[nodiscard]] virtual const std::string& getGameflowId() const = 0;
 
   // presenter
   [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const = 0;
   [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<render::scene::Camera>> getRenderCamera() const = 0;
   [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<render::scene::Node>> getSceneRoot() const = 0;
   [[nodiscard]] virtual render::material::MaterialManager& getMaterialManager() const = 0;
+  // The font of the co-op players' name labels.
+  [[nodiscard]] virtual gl::Font& getGhostNameFont() const = 0;
   virtual void drawLoadingScreen(const std::string& text) = 0;
   // The level's bitmap font, made of the sprites of its FontGraphics sequence.
   virtual void setQxFont(std::unique_ptr<ui::QXFont> font) = 0;
@@ -237,6 +242,7 @@ class World final
   , public PickupReplacer
   , public DynamicLightsSource
   , public ParticleWorld
+  , public GhostLevel
 {
 public:
   using ItemTitles = std::map<std::string, std::map<QX1ItemId, std::string>>;
@@ -443,7 +449,7 @@ public:
   {
     return m_totalSecrets;
   }
-  [[nodiscard]] bool levelFinished() const noexcept
+  [[nodiscard]] bool levelFinished() const noexcept override
   {
     return m_levelFinished;
   }
@@ -451,15 +457,15 @@ public:
   {
     return m_lowHealthStrength;
   }
-  [[nodiscard]] core::Frame getGhostFrame() const noexcept
+  [[nodiscard]] core::Frame getGhostFrame() const noexcept override
   {
     return m_ghostFrame;
   }
-  void nextGhostFrame() noexcept
+  void nextGhostFrame() noexcept override
   {
     m_ghostFrame += core::Frame{1};
   }
-  [[nodiscard]] const std::filesystem::path& getLevelFilename() const noexcept
+  [[nodiscard]] const std::filesystem::path& getLevelFilename() const noexcept override
   {
     return m_levelFilename;
   }
@@ -560,6 +566,23 @@ public:
   void setVeskHit() override;
   void startVeskStumbling(const core::GenericVec<core::Length>& source) override;
   void playVeskSoundEffect(QX1SoundEffect id) override;
+
+  // GhostLevel (getRooms, the ghost frame counter, the level file and finish flag, the animation smoothing, the
+  // lighting mode and the material manager above)
+  [[nodiscard]] const std::vector<Mesh>& getGhostMeshes() const override
+  {
+    return getWorldGeometry().getMeshes();
+  }
+  // The player character's health; the level start's health when the level has no player character.
+  [[nodiscard]] core::Health getPlayerHealth() const override;
+  [[nodiscard]] const std::string& getGameflowId() const override
+  {
+    return m_engine->getGameflowId();
+  }
+  [[nodiscard]] gl::Font& getGhostNameFont() const override
+  {
+    return m_engine->getGhostNameFont();
+  }
 
 private:
   // The engine's registration for the world's life; also undone when a later construction step throws.

@@ -5,6 +5,8 @@
 #include "engine/cameracontroller.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
+#include "engine/ghostmanager.h"
+#include "engine/remoteghosts.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
 #include "engine/player.h"
@@ -16,17 +18,22 @@
 #include "loopmenuworld.h"
 #include "menu/levelstats.h"
 #include "menu/menudisplay.h"
+#include "network/wispencoopclient.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/mesh.h"
+#include "render/scene/node.h"
 #include "render/scene/rendercontext.h"
 #include "ui/qxfont.h"
 #include "ui/ui.h"
+#include "ui/widgets/messagebox.h"
 #include "util/helpers.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/sampler.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
 
 namespace engine
 {
@@ -57,10 +64,84 @@ void fillAllAmmo(Player& player)
   for(const auto weapon : AmmoWeapons)
     player.getInventory().getAmmo(weapon).shots = 1000;
 }
-} // namespace
 
-LevelLoopResultWithIndex runLevel(
-  Engine& engine, world::World& world, const LevelRunOptions& options, SavegameAccess& savegames)
+// The player character's pose for its ghost: its room and its node's local matrix. Objects here carry no skeleton
+// of their own, so the frame has no bones; the replay follows the path without a body.
+void takePlayerGhostFrame(const objects::Object& vesk, ghosting::GhostFrame& frame)
+{
+  frame.roomIndex = gsl_lite::narrow<std::uint16_t>(vesk.m_state.location.room->physicalId);
+  if(const auto node = vesk.getNode(); node != nullptr)
+    frame.modelMatrix = node->getLocalMatrix();
+  frame.bones.clear();
+}
+
+// The keep question over the level's picture, on the engine's presenter, frame timer and input handler.
+class LevelGhostSaveScreen final
+  : public GhostSaveScreen
+  , public ui::FontSource
+{
+public:
+  LevelGhostSaveScreen(Engine& engine, world::World& world)
+      : m_engine{engine}, m_presenter{*engine.getPresenter()}, m_world{world}
+  {
+  }
+
+  void resetTimer() override
+  {
+    m_engine.getFrameTimer().reset();
+  }
+  bool shouldClose() override
+  {
+    return m_presenter.shouldClose();
+  }
+  bool preFrame() override
+  {
+    return m_presenter.preFrame();
+  }
+  bool updateTimer() override
+  {
+    m_presenter.updateSoundEngine();
+    auto& timer = m_engine.getFrameTimer();
+    timer.update();
+    if(!timer.isTick())
+      return false;
+    m_presenter.getInputHandler().update();
+    return true;
+  }
+  [[nodiscard]] bool hasDebouncedAction(hid::Action action) const override
+  {
+    return m_presenter.getInputHandler().hasDebouncedAction(action);
+  }
+  void draw(const ui::widgets::MessageBox& box, bool tick) override
+  {
+    if(tick)
+      updateCamera(m_world);
+    auto& camera = m_world.getCameraController();
+    camera.updateRenderCamera(m_engine.getFrameTimer().interpolationFactor());
+    m_presenter.renderWorldGeometryFramebuffers(
+      m_world.getRooms(), m_world.getRoomParticles(), m_world, camera, camera.traceVisiblePortals());
+    auto ui = makeFrameUi(m_engine, m_world);
+    const auto size = box.getSize();
+    // a copy placed in the middle: the caller's box keeps its answer and focus state
+    auto centred = box;
+    centred.setPosition((ui.getSize() - size) / 2);
+    centred.draw(ui, *this);
+    m_presenter.renderUiToBackbuffer(ui, 1.0f);
+    m_presenter.swapBuffers();
+  }
+  [[nodiscard]] const ui::QXFont& getQxFont() const override
+  {
+    return m_presenter.getQxFont();
+  }
+
+private:
+  Engine& m_engine;
+  Presenter& m_presenter;
+  world::World& m_world;
+};
+
+LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world, const LevelRunOptions& options,
+  SavegameAccess& savegames, GhostManager& ghosts, network::WispenCoopClient& client)
 {
   auto& player = world.getPlayer();
   auto& presenter = *engine.getPresenter();
@@ -73,6 +154,7 @@ LevelLoopResultWithIndex runLevel(
     vesk->setHealth(player.veskHealth);
   // the world's tick moves the camera after the player character
   const bool worldTicks = world.getPlayerObject() != nullptr;
+  ghosting::GhostFrame playerFrame;
   if(!worldTicks)
     BOOST_LOG_TRIVIAL(warning) << "The level " << world.getLevelFilename()
                                << " has no player character; its world stands still";
@@ -82,6 +164,11 @@ LevelLoopResultWithIndex runLevel(
 
   while(true)
   {
+    const auto& display = engine.getEngineConfig().displaySettings;
+    ghosts.setReplayVisible(display.ghost);
+    updateRemoteGhosts(world, ghosts, client);
+    ghosts.setRemoteNamesVisible(display.showCoopNames);
+
     if(presenter.shouldClose())
       return Exit;
 
@@ -137,7 +224,12 @@ LevelLoopResultWithIndex runLevel(
           fillAllAmmo(player);
         player.timeSpent += core::Frame{1};
         if(worldTicks)
+        {
+          ghosts.replayTick(world);
           world.gameTick(options.godMode);
+          takePlayerGhostFrame(world.getObjectManager().getVesk(), playerFrame);
+          ghosts.recordTick(world, playerFrame, client);
+        }
       }
     }
 
@@ -154,6 +246,30 @@ LevelLoopResultWithIndex runLevel(
         ? std::optional{engine.getSaveReminderDue()}
         : std::nullopt);
   }
+}
+} // namespace
+
+LevelLoopResultWithIndex runLevel(
+  Engine& engine, world::World& world, const LevelRunOptions& options, SavegameAccess& savegames)
+{
+  const auto ghostFolder = engine.getUserDataPath() / "ghosts" / engine.getGameflowId();
+  std::filesystem::create_directories(ghostFolder);
+  const auto levelStem = world.getLevelFilename().stem().string();
+  GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world};
+  LevelLoopResultWithIndex result = Exit;
+  // the client goes before the manager, which removes a recording that was not kept
+  {
+    // offline unless "network.yaml" switches co-op on
+    network::WispenCoopClient client{engine.getGameflowId(), levelStem};
+    client.start();
+    result = runLevelWithGhosts(engine, world, options, savegames, ghosts, client);
+    if(engine.getEngineConfig().displaySettings.ghost)
+    {
+      LevelGhostSaveScreen screen{engine, world};
+      ghosts.askGhostSave(screen, world);
+    }
+  }
+  return result;
 }
 
 LevelLoopResultWithIndex runCutscene(Engine& engine, world::World& world)

@@ -34,6 +34,8 @@ struct LevelRunOptions
 
 // Runs the level until the window closes (ExitGame), the level is finished and its statistics left (NextLevel),
 // the Load key finds a quick save (LoadGame), or the ring menu ends it (title, exit, restart, load a slot).
+// The run records the player's ghost into "<user data>/ghosts/<game flow>/<level>.rec", replays the level's kept
+// ghost, shows the co-op players' ghosts, and on leaving with the ghost setting on asks whether to keep the recording.
 [[nodiscard]] LevelLoopResultWithIndex runLevel(
   Engine& engine, world::World& world, const LevelRunOptions& options, SavegameAccess& savegames);
 

@@ -4,6 +4,8 @@
 #include "engine/audioengine.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
+#include "engine/loop/frameloops.h"
+#include "engine/loop/levelloop.h"
 #include "engine/player.h"
 #include "engine/nosoundtracks.h"
 #include "engine/presenter.h"
@@ -19,11 +21,12 @@
 #include "render/renderpipeline.h"
 #include "render/rendersystem.h"
 #include "network/networkconfig.h"
+#include "zemgl/gl/window.h"
 #include "serialization/yamldocument.h"
 #include "support/logcapture.h"
 
+#include <GLFW/glfw3.h>
 #include <fstream>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -202,4 +205,37 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
   EXPECT_TRUE(written.renderSettings.renderResolutionDivisorActive);
   EXPECT_EQ(written.renderSettings.renderResolutionDivisor, 3);
   EXPECT_FALSE(written.renderSettings.velvia);
+}
+
+TEST(EngineWorldTest, LevelRunWithGhostsOnRecordsIntoTheGameflowsGhostFolder)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world-ghosts");
+  auto enginePtr = startEngine(root);
+  auto& engine = *enginePtr;
+  auto world = makeWorld(engine, root);
+  engine.getEngineConfig().displaySettings.ghost = true;
+
+  // an earlier kept recording of the level and a recording left by a crashed run
+  const auto ghostFolder = root / "user" / "ghosts" / "test";
+  const auto stem = world->getLevelFilename().stem().string();
+  std::filesystem::create_directories(ghostFolder);
+  std::ofstream{ghostFolder / (stem + ".bin"), std::ios::binary} << "kept";
+  std::ofstream{ghostFolder / (stem + ".rec"), std::ios::binary} << "stale";
+
+  // the window closes at once: the level ends, and so does the keep question, unanswered
+  glfwSetWindowShouldClose(engine.getPresenter()->getWindow()->getWindow(), GLFW_TRUE);
+  engine::NoSavegames savegames;
+  engine::LevelLoopResultWithIndex result{engine::LevelLoopResult::NextLevel, std::nullopt};
+  ASSERT_NO_THROW(result = engine::runLevel(engine, *world, engine::LevelRunOptions{}, savegames));
+  EXPECT_EQ(result.first, engine::LevelLoopResult::ExitGame);
+
+  // the run recorded into the stale file's place and, not keeping it, removed it; the kept one is untouched
+  EXPECT_FALSE(std::filesystem::exists(ghostFolder / (stem + ".rec")));
+  std::ifstream kept{ghostFolder / (stem + ".bin"), std::ios::binary};
+  std::string keptBytes;
+  kept >> keptBytes;
+  EXPECT_EQ(keptBytes, "kept");
 }

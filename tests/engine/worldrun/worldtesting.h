@@ -10,6 +10,7 @@
 #include "engine/world.h"
 #include "render/scene/node.h"
 #include "ui/qxfont.h"
+#include "zemgl/gl/font.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/tempdir.h"
@@ -182,6 +183,16 @@ public:
   {
     rules = newRules;
   }
+  [[nodiscard]] const std::string& getGameflowId() const override
+  {
+    return gameflowId;
+  }
+  [[nodiscard]] gl::Font& getGhostNameFont() const override
+  {
+    if(m_ghostNameFont == nullptr)
+      m_ghostNameFont = std::make_unique<gl::Font>(QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf");
+    return *m_ghostNameFont;
+  }
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> getSoundEngine() const override
   {
     return m_headless.getSoundEngine();
@@ -226,6 +237,7 @@ public:
   engine::EngineConfig config;
   engine::GameplayRules rules;
   std::string locale = "en_GB.UTF-8";
+  std::string gameflowId = "qx1";
   RecordingSoundtracks soundtracks;
   KitObjectFactory factory;
   std::filesystem::path cachedPath;
@@ -242,6 +254,7 @@ public:
 private:
   HeadlessEngine& m_headless;
   std::filesystem::path m_userData;
+  mutable std::unique_ptr<gl::Font> m_ghostNameFont;
 
 public:
   [[nodiscard]] const std::filesystem::path& getUserData() const noexcept
