@@ -32,7 +32,8 @@ std::string toDateTimeString(std::time_t time)
 {
   std::tm local{};
   gsl_Assert(localtime_r(&time, &local) != nullptr);
-  std::array<char, 32> text{};
+  // wide enough for any int the fields may hold, so the text is never cut
+  std::array<char, 80> text{};
   std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text.data();

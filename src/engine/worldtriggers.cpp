@@ -234,9 +234,8 @@ bool World::isPlayerOnFloor() const
 void World::activateObject(objects::Object& object, const ActivationState& trigger, TriggerType triggerType)
 {
   const auto node = object.getNode();
-  const auto name = node != nullptr ? node->getName() : std::string{EnumUtil<QX1ItemId>::toString(
-                                                            static_cast<QX1ItemId>(object.m_state.type.get()))
-                                                          ?: "unnamed type"};
+  const char* typeName = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(object.m_state.type.get()));
+  const auto name = node != nullptr ? node->getName() : std::string{typeName != nullptr ? typeName : "unnamed type"};
   if(!applyActivation(object.m_state.activationState, object.m_state.timer, trigger, triggerType, name))
     return;
   if(object.isActive)

@@ -235,7 +235,9 @@ TEST_F(SettingsScreen, SelectorTextsValuesAndPushes)
     EXPECT_EQ(pushes - pushesBefore, moved && r.pushes ? 1 : 0) << r.text;
     press(*screen, {Action::MenuLeft});
     if(moved)
+    {
       EXPECT_EQ(shown(*screen, r.page, r.row), ui::Text::layout(r.text)) << r.text;
+    }
   }
   // Values stepped right and left are back; those that stood on their last value went one place down.
   auto expected = before;

@@ -54,13 +54,6 @@ std::string replaced(std::string text, const std::string& what, const std::strin
   return text;
 }
 
-// One tick of what the flicker effect does to the world.
-void tick(World& world)
-{
-  world.update(false);
-  if(world.getActiveEffect().has_value())
-    world.runEffect(*world.getActiveEffect(), nullptr);
-}
 } // namespace
 
 // What a test can compare of an object's state between two worlds.
