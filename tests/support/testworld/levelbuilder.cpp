@@ -81,14 +81,14 @@ void addTextures(LevelData& level, Generation g)
 }
 
 // Flat floor and ceiling quads of every open sector, relative to the room.
-void addFaces(const RoomSpec& spec, RoomData& room, Generation g)
+void addFaces(const RoomSpec& roomSpec, RoomData& room, Generation g)
 {
   const int16_t shade = g == Generation::Qx3 || g == Generation::Qx4 ? 0x7FFF : 4096;
-  for(int dx = 1; dx + 1 < spec.sectorsX; ++dx)
+  for(int dx = 1; dx + 1 < roomSpec.sectorsX; ++dx)
   {
-    for(int dz = 1; dz + 1 < spec.sectorsZ; ++dz)
+    for(int dz = 1; dz + 1 < roomSpec.sectorsZ; ++dz)
     {
-      const auto& s = spec.sector(dx, dz);
+      const auto& s = roomSpec.sector(dx, dz);
       if(!s.floor.has_value() || !s.ceiling.has_value())
         continue;
       const auto x0 = short16(dx * SectorSize);
@@ -105,28 +105,28 @@ void addFaces(const RoomSpec& spec, RoomData& room, Generation g)
         room.vertices.push_back({{x0, y, z1}, shade, 0, shade});
         if(floor)
           room.rectangles.push_back(
-            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, spec.faceTexture});
+            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, roomSpec.faceTexture});
         else
           room.rectangles.push_back(
-            {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, spec.faceTexture});
+            {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, roomSpec.faceTexture});
       }
     }
   }
 }
 
-RoomData toRoomData(const RoomSpec& spec, Generation g, std::vector<uint16_t>& floorData)
+RoomData toRoomData(const RoomSpec& roomSpec, Generation g, std::vector<uint16_t>& floorData)
 {
   RoomData room;
-  room.x = spec.x;
-  room.z = spec.z;
-  room.yBottom = spec.yBottom;
-  room.yTop = spec.yTop;
-  if(spec.faces)
-    addFaces(spec, room, g);
-  room.portals = spec.portals;
-  room.sectorCountX = spec.sectorsX;
-  room.sectorCountZ = spec.sectorsZ;
-  for(const auto& s : spec.sectors)
+  room.x = roomSpec.x;
+  room.z = roomSpec.z;
+  room.yBottom = roomSpec.yBottom;
+  room.yTop = roomSpec.yTop;
+  if(roomSpec.faces)
+    addFaces(roomSpec, room, g);
+  room.portals = roomSpec.portals;
+  room.sectorCountX = roomSpec.sectorsX;
+  room.sectorCountZ = roomSpec.sectorsZ;
+  for(const auto& s : roomSpec.sectors)
   {
     SectorData sector;
     sector.boxIndex = s.box;
@@ -144,11 +144,11 @@ RoomData toRoomData(const RoomSpec& spec, Generation g, std::vector<uint16_t>& f
   }
   room.ambient1 = g == Generation::Qx4 ? 0x4040 : 4096;
   room.ambient2 = g == Generation::Qx4 ? static_cast<int16_t>(0xFF40) : 4096;
-  room.staticMeshes = spec.staticMeshes;
-  room.lights = spec.lights;
-  room.alternateRoom = spec.alternateRoom;
-  room.alternateGroup = spec.alternateGroup;
-  room.flags = spec.water ? 1 : 0;
+  room.staticMeshes = roomSpec.staticMeshes;
+  room.lights = roomSpec.lights;
+  room.alternateRoom = roomSpec.alternateRoom;
+  room.alternateGroup = roomSpec.alternateGroup;
+  room.flags = roomSpec.water ? 1 : 0;
   return room;
 }
 
@@ -801,9 +801,9 @@ LevelData LevelBuilder::build(Generation g) const
 
   // floor data word 0 is never a sector's: index 0 means none
   level.floorData = {0};
-  for(const auto& spec : m_rooms)
+  for(const auto& roomSpec : m_rooms)
   {
-    auto room = toRoomData(spec, g, level.floorData);
+    auto room = toRoomData(roomSpec, g, level.floorData);
     if(g == Generation::Qx5)
       level.qx5Rooms.push_back(toQx5Room(room));
     else
