@@ -3,7 +3,7 @@
 #include "engine/bugreport.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
-#include "engine/nosoundtracks.h"
+#include "engine/gameflowstandins.h"
 #include "engine/presenter.h"
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
@@ -31,49 +31,7 @@ namespace
 {
 using enginetest::NoSoundtracks;
 
-// A game-flow script whose asset root and missing files are given.
-class FixedScript final : public engine::GameflowScript
-{
-public:
-  explicit FixedScript(std::vector<std::filesystem::path> missing) : m_missing{std::move(missing)}
-  {
-  }
-
-  [[nodiscard]] std::string getAssetRoot() const override
-  {
-    return "game";
-  }
-
-  [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
-    const std::filesystem::path& /*assetDir*/) const override
-  {
-    return m_missing;
-  }
-
-  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
-    const override
-  {
-    return {};
-  }
-  [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
-  {
-    return m_soundtracks;
-  }
-
-  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
-  {
-    throw std::out_of_range{"invalid map<K, T> key"};
-  }
-  void customizeObject(
-    core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
-  {
-    throw std::out_of_range{"invalid map<K, T> key"};
-  }
-
-private:
-  std::vector<std::filesystem::path> m_missing;
-  NoSoundtracks m_soundtracks;
-};
+using enginetest::FixedScript;
 
 engine::GameflowScriptFactory fixedScript(std::vector<std::filesystem::path> missing = {})
 {

@@ -7,7 +7,7 @@
 #include "engine/loop/frameloops.h"
 #include "engine/loop/levelloop.h"
 #include "engine/player.h"
-#include "engine/nosoundtracks.h"
+#include "engine/gameflowstandins.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
 #include "loader/file/level/level.h"
@@ -36,40 +36,7 @@ using testsupport::testworld::LevelBuilder;
 
 using enginetest::NoSoundtracks;
 
-class EmptyScript final : public engine::GameflowScript
-{
-public:
-  [[nodiscard]] std::string getAssetRoot() const override
-  {
-    return "game";
-  }
-  [[nodiscard]] std::vector<std::filesystem::path> getMissingFiles(
-    const std::filesystem::path& /*assetDir*/) const override
-  {
-    return {};
-  }
-  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
-    const override
-  {
-    return {};
-  }
-  [[nodiscard]] const engine::SoundtrackList& getSoundtracks() const override
-  {
-    return m_soundtracks;
-  }
-  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
-  {
-    throw std::out_of_range{"invalid map<K, T> key"};
-  }
-  void customizeObject(
-    core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
-  {
-    throw std::out_of_range{"invalid map<K, T> key"};
-  }
-
-private:
-  NoSoundtracks m_soundtracks;
-};
+using enginetest::FixedScript;
 
 bool skipWithoutDisplay()
 {
@@ -91,7 +58,7 @@ std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
   return std::make_unique<engine::Engine>(root / "user", engineData, std::nullopt, "test", glm::ivec2{320, 200}, false,
     [](const std::filesystem::path&)
     {
-      return std::make_unique<EmptyScript>();
+      return std::make_unique<FixedScript>(std::vector<std::filesystem::path>{});
     });
 }
 
