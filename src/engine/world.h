@@ -489,6 +489,10 @@ public:
   {
     return *this;
   }
+  [[nodiscard]] ParticleWorld& getParticleWorld() override
+  {
+    return *this;
+  }
   [[nodiscard]] const DynamicLightsSource& getDynamicLightsSource() const override
   {
     return *this;

@@ -10,6 +10,7 @@
 #include "serialization/quantity.h"
 #include "serialization/string.h"
 #include "spriteobject.h"
+#include "flameemitter.h"
 #include "stubobject.h"
 
 #include <boost/throw_exception.hpp>
@@ -179,6 +180,8 @@ const std::vector<TableRange>& getTableRanges()
   static const std::vector<TableRange> ranges{
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
+    {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
+    {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},
   };
   return ranges;
 }

@@ -33,6 +33,7 @@ namespace engine
 {
 class DynamicLightsSource;
 class ObjectManager;
+class ParticleWorld;
 class SkeletalModelNode;
 class SkeletalModelWorld;
 } // namespace engine
@@ -65,6 +66,8 @@ public:
   // What the skeletons and lightings of model objects read of the world; both live as long as the world.
   [[nodiscard]] virtual const SkeletalModelWorld& getSkeletalModelWorld() const = 0;
   [[nodiscard]] virtual const DynamicLightsSource& getDynamicLightsSource() const = 0;
+  // What particles that objects make fly in; lives as long as the world.
+  [[nodiscard]] virtual ParticleWorld& getParticleWorld() = 0;
   // The world geometry's sprite list, which saved sprite objects index.
   [[nodiscard]] virtual const std::vector<world::Sprite>& getSprites() const = 0;
   // Runs the global effect for the animating object (an animation command's effect).

@@ -104,6 +104,11 @@ public:
     gsl_Expects(dynamicLightsSource != nullptr);
     return *dynamicLightsSource;
   }
+  [[nodiscard]] engine::ParticleWorld& getParticleWorld() override
+  {
+    gsl_Expects(particleWorld != nullptr);
+    return *particleWorld;
+  }
   [[nodiscard]] const std::vector<engine::world::Sprite>& getSprites() const override
   {
     return sprites;
@@ -144,6 +149,8 @@ public:
   // what model objects need of the world; not owned
   const engine::SkeletalModelWorld* skeletalModelWorld = nullptr;
   const engine::DynamicLightsSource* dynamicLightsSource = nullptr;
+  // what particles made by objects need of the world; not owned
+  engine::ParticleWorld* particleWorld = nullptr;
   std::function<void(const std::shared_ptr<engine::SkeletalModelNode>&,
     const serialization::Serializer<engine::objects::ObjectWorld>&)>
     skeletonSaver;

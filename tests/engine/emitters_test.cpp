@@ -1,0 +1,125 @@
+// The invisible level objects that feed the world particles: the flame emitter and the lava emitter.
+#include "engine/flameparticles.h"
+#include "engine/objects/flameemitter.h"
+#include "engine/skeletalmodelnode.h"
+#include "particletesting.h"
+#include "skeletaltesting.h"
+#include "support/testworld/objectworld.h"
+
+#include <algorithm>
+
+namespace particletest
+{
+namespace
+{
+class NoDynamicLights final : public engine::DynamicLightsSource
+{
+public:
+  [[nodiscard]] Lights getPlayerDynamicLights() const override
+  {
+    return {};
+  }
+};
+
+// An object world of one dry room whose objects make their particles in the stand-in world.
+class Emitters : public ParticleTest
+{
+protected:
+  void SetUp() override
+  {
+    ParticleTest::SetUp();
+    if(IsSkipped() || HasFatalFailure())
+      return;
+    loader::file::Room room;
+    room.sectorCountX = 8;
+    room.sectorCountZ = 8;
+    loader::file::Sector sector;
+    sector.floorHeight = core::Length{0};
+    sector.ceilingHeight = core::Length{-4096};
+    room.sectors.assign(64, sector);
+    objects = std::make_unique<testsupport::testworld::ObjectTestWorld>(std::vector{room});
+    objects->skeletalModelWorld = &skeletal;
+    objects->dynamicLightsSource = &noLights;
+    objects->particleWorld = world.get();
+  }
+
+  void TearDown() override
+  {
+    objects.reset();
+    ParticleTest::TearDown();
+  }
+
+  [[nodiscard]] loader::file::Item item(QX1ItemId type) const
+  {
+    loader::file::Item result;
+    result.type = core::TypeId{static_cast<uint16_t>(type)};
+    result.position = vec(2560, 0, 2560);
+    return result;
+  }
+
+  skeletaltest::TestWorld skeletal;
+  NoDynamicLights noLights;
+  std::unique_ptr<testsupport::testworld::ObjectTestWorld> objects;
+};
+
+TEST_F(Emitters, LavaEmitterThrowsOneDropWithASoundEveryTick)
+{
+  engine::objects::LavaParticleEmitter emitter{
+    "lava", objects.get(), &objects->rooms[0], item(QX1ItemId::LavaParticleEmitter), &skeletal.model};
+  testsupport::testworld::ScriptedRandom random;
+  const std::vector<int32_t> upward{164, 0, 80};
+  for(const auto speed : upward)
+  {
+    // heading, drift 0, upward speed
+    random.queue({0})
+      .queueBounded(core::Length{32}, core::Length{0})
+      .queueBounded(core::Length{165}, core::Length{speed});
+    emitter.update();
+  }
+
+  ASSERT_EQ(world->particles.size(), upward.size());
+  std::size_t i = 0;
+  for(const auto& particle : world->particles)
+  {
+    EXPECT_EQ(particle->type, QX1ItemId::LavaParticles);
+    EXPECT_EQ(particle->location.position, vec(2560, 0, 2560));
+    EXPECT_EQ(particle->fallSpeed, core::Length{-upward[i]});
+    EXPECT_EQ(particle->getParent(), objects->rooms[0].node);
+    ++i;
+  }
+  EXPECT_EQ(objects->soundEffects, std::vector<QX1SoundEffect>(upward.size(), QX1SoundEffect::ChoppyWater));
+}
+
+TEST_F(Emitters, FlameEmitterLightsOneFlameWhileTriggeredAndPutsItOut)
+{
+  engine::objects::FlameEmitter emitter{
+    "flame", objects.get(), &objects->rooms[0], item(QX1ItemId::FlameEmitter), &skeletal.model};
+  emitter.update();
+  EXPECT_TRUE(world->particles.empty());
+
+  emitter.m_state.activationState.activationSet.set();
+  emitter.update();
+  emitter.update();
+  ASSERT_EQ(world->particles.size(), 1u);
+  const auto flame = world->particles.begin()->get();
+  EXPECT_EQ(flame->type, QX1ItemId::Flame);
+  EXPECT_EQ(flame->location.position, vec(2560, 0, 2560));
+  EXPECT_EQ(flame->getParent(), objects->rooms[0].node);
+
+  emitter.m_state.activationState.activationSet.reset();
+  emitter.update();
+  EXPECT_TRUE(world->particles.empty());
+  EXPECT_EQ(flame->getParent(), nullptr);
+  ASSERT_EQ(world->stopped.size(), 1u);
+  EXPECT_EQ(world->stopped[0].id, QX1SoundEffect::Burning);
+  EXPECT_EQ(world->stopped[0].emitter, flame.get());
+  emitter.update();
+  EXPECT_TRUE(world->particles.empty());
+
+  // a later trigger lights it again
+  emitter.m_state.activationState.activationSet.set();
+  emitter.update();
+  EXPECT_EQ(world->particles.size(), 1u);
+}
+} // namespace
+} // namespace particletest
