@@ -141,6 +141,11 @@ void Engine::prepareItemRun()
   applySettings();
 }
 
+const hid::InputHandler& Engine::getInputHandler() const
+{
+  return m_presenter->getInputHandler();
+}
+
 std::filesystem::path Engine::getAssetDataPath() const
 {
   return m_userDataPath / "data" / m_script->getAssetRoot();

@@ -169,6 +169,7 @@ public:
   {
     return m_presenter;
   }
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override;
   [[nodiscard]] const GameplayRules& getGameplayRules() const noexcept override
   {
     return m_gameplayRules;

@@ -686,6 +686,23 @@ core::Length World::computeCeilingHeight(
   return getCeilingHeight(sector, position);
 }
 
+Location World::PlayerCollisionWorld::getVeskLocation() const
+{
+  return m_world.m_objectManager.getVesk().m_state.location;
+}
+
+HeightResult World::PlayerCollisionWorld::getFloorHeight(
+  gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
+{
+  return engine::world::computeFloorHeight(sector, position, ObjectHeights{m_world.m_objectManager.getObjects()});
+}
+
+HeightResult World::PlayerCollisionWorld::getCeilingHeight(
+  gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const
+{
+  return engine::world::computeCeilingHeight(sector, position, ObjectHeights{m_world.m_objectManager.getObjects()});
+}
+
 core::GenericVec<core::Length> World::getVeskPosition() const
 {
   return m_objectManager.getVesk().m_state.location.position;

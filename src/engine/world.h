@@ -7,6 +7,7 @@
 #include "core/vec.h"
 #include "engine/audioengine.h"
 #include "engine/cameracontroller.h"
+#include "engine/collisioninfo.h"
 #include "engine/floordata/activationstate.h"
 #include "engine/floordata/floordata.h"
 #include "engine/instancedparticles.h"
@@ -47,6 +48,11 @@ namespace audio
 class SoundEngine;
 class Voice;
 } // namespace audio
+
+namespace hid
+{
+class InputHandler;
+}
 
 namespace loader::file::level
 {
@@ -115,6 +121,8 @@ public:
 
   [[nodiscard]] virtual const EngineConfig& getEngineConfig() const = 0;
   [[nodiscard]] virtual const GameplayRules& getGameplayRules() const = 0;
+  // The presenter's input, which the player object reads every tick.
+  [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
   // The game flow's asset root inside the user data folder's "data": the root of soundtrack files.
   [[nodiscard]] virtual std::filesystem::path getAssetDataPath() const = 0;
   // The engine's locale name, such as "de_DE.UTF-8".
@@ -385,6 +393,11 @@ public:
 
   // accessors
 
+  // The player's collision queries: its location and the heights with the objects' adjustments.
+  [[nodiscard]] const CollisionWorld& getCollisionWorld() const noexcept
+  {
+    return m_collisionWorld;
+  }
   [[nodiscard]] const std::vector<Room>& getRooms() const override
   {
     return m_rooms;
@@ -589,6 +602,23 @@ public:
   }
 
 private:
+  class PlayerCollisionWorld final : public CollisionWorld
+  {
+  public:
+    explicit PlayerCollisionWorld(const World& world) noexcept
+        : m_world{world}
+    {
+    }
+    [[nodiscard]] Location getVeskLocation() const override;
+    [[nodiscard]] HeightResult getFloorHeight(
+      gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const override;
+    [[nodiscard]] HeightResult getCeilingHeight(
+      gsl_lite::not_null<const Sector*> sector, const core::GenericVec<core::Length>& position) const override;
+
+  private:
+    const World& m_world;
+  };
+
   // The engine's registration for the world's life; also undone when a later construction step throws.
   class Registration final
   {
@@ -634,6 +664,7 @@ private:
   void reorderRooms(const std::vector<std::size_t>& physicalIds);
 
   gsl_lite::not_null<WorldEngine*> m_engine;
+  PlayerCollisionWorld m_collisionWorld{*this};
   std::filesystem::path m_levelFilename;
   std::unique_ptr<AudioEngine> m_audioEngine;
   std::unique_ptr<CameraController> m_cameraController;

@@ -12,6 +12,7 @@
 #include "spriteobject.h"
 #include "flameemitter.h"
 #include "stubobject.h"
+#include "veskobject.h"
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
@@ -178,6 +179,7 @@ template <typename TFactory> std::shared_ptr<ObjectFactory> makeFactory()
 const std::vector<TableRange>& getTableRanges()
 {
   static const std::vector<TableRange> ranges{
+    {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},

@@ -13,6 +13,7 @@
 #include "zemgl/gl/font.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/testworld/scriptedinput.h"
 #include "support/tempdir.h"
 
 #include <memory>
@@ -80,6 +81,8 @@ public:
   [[nodiscard]] std::shared_ptr<engine::objects::Object> createObject(
     engine::world::World& world, const loader::file::Item& item, std::size_t index) const override
   {
+    if(realObjects)
+      return engine::world::LevelObjectFactory{}.createObject(world, item, index);
     if(item.room >= world.getRooms().size())
       return nullptr;
     return std::make_shared<KitObject>(world, world.getRooms()[item.room], item, index);
@@ -87,10 +90,15 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<engine::objects::Object>> createObject(
     engine::world::World& world, const serialization::Deserializer<engine::objects::ObjectWorld>& ser) const override
   {
+    if(realObjects)
+      return engine::world::LevelObjectFactory{}.createObject(world, ser);
     auto object = std::make_shared<KitObject>(world, engine::Location::create(ser["@location"]));
     object->deserialize(ser);
     return gsl_lite::not_null<std::shared_ptr<engine::objects::Object>>{object};
   }
+
+  // The engine's own object classes in place of kit objects.
+  bool realObjects = false;
 };
 
 // The game flow's soundtracks: none defined; records every track asked for.
@@ -126,6 +134,10 @@ public:
   [[nodiscard]] const engine::GameplayRules& getGameplayRules() const override
   {
     return rules;
+  }
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override
+  {
+    return input.getHandler();
   }
   [[nodiscard]] std::filesystem::path getAssetDataPath() const override
   {
@@ -240,6 +252,7 @@ public:
   std::string gameflowId = "qx1";
   RecordingSoundtracks soundtracks;
   KitObjectFactory factory;
+  testsupport::testworld::ScriptedInput input;
   std::filesystem::path cachedPath;
   std::shared_ptr<engine::world::WorldGeometry> cachedGeometry;
   std::set<engine::world::World*> liveWorlds;

@@ -1,0 +1,228 @@
+#include "veskobject.h"
+
+#include "engine/cameracontroller.h"
+#include "engine/collisioninfo.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/skeletalmodelworld.h"
+#include "engine/vesk/veskupdate.h"
+#include "engine/world.h"
+#include "engine/world/animation.h"
+#include "engine/world/room.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "objectstate.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <tuple>
+
+namespace engine::objects
+{
+VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : ModelObject{name, world, room, item, true, model, true}
+{
+  // a level starts with the player standing on the ground
+  setAnimation(AnimationId::STAY_IDLE, std::nullopt);
+  m_state.goalAnimState = m_state.currentAnimState;
+  m_state.health = core::Health{1000};
+  std::ignore = getLevel();
+}
+
+VeskObject::VeskObject(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
+    : ModelObject{world, location}
+{
+  std::ignore = getLevel();
+}
+
+world::World& VeskObject::getLevel() const
+{
+  auto* level = dynamic_cast<world::World*>(&getWorld());
+  if(level == nullptr)
+    BOOST_THROW_EXCEPTION(std::logic_error{"the player object needs a level world"});
+  return *level;
+}
+
+const world::Animation& VeskObject::getAnimation(AnimationId animation) const
+{
+  const auto& model = getSkeleton()->getModel();
+  gsl_Expects(model.animations != nullptr);
+  return model.animations[static_cast<std::size_t>(animation)];
+}
+
+void VeskObject::update()
+{
+  vesk::updateVesk(*this);
+}
+
+void VeskObject::prepareInterpolation()
+{
+  vesk::prepareInterpolation(m_state, *this);
+}
+
+core::Frame VeskObject::getSkeletonFrame() const
+{
+  return getSkeleton()->getFrame();
+}
+
+core::Frame VeskObject::getFirstFrame(AnimationId animation) const
+{
+  return getAnimation(animation).firstFrame;
+}
+
+void VeskObject::setAnimation(AnimationId animation, const std::optional<core::Frame>& frame)
+{
+  const auto& anim = getAnimation(animation);
+  auto startFrame = frame.value_or(anim.firstFrame);
+  getSkeleton()->setAnimation(m_state.currentAnimState, &anim, startFrame);
+}
+
+void VeskObject::updateSkeletonPose()
+{
+  getSkeleton()->computePose();
+}
+
+void VeskObject::handleAnimCommands()
+{
+  const auto& skeleton = getSkeleton();
+  const auto& commands = getWorld().getSkeletalModelWorld().getAnimationTables().getAnimCommands();
+  if(skeleton->stepFrame(m_state))
+  {
+    const auto* ended = skeleton->getAnim();
+    vesk::runAnimationEndCommands(*this, *ended, commands);
+    const auto* next = ended->nextAnimation;
+    gsl_Expects(next != nullptr);
+    auto frame = ended->nextFrame;
+    skeleton->setAnimation(m_state.currentAnimState, next, frame);
+  }
+  vesk::runAnimationFrameCommands(*this, *skeleton->getAnim(), commands, skeleton->getFrame());
+  integrateMovement(true);
+}
+
+void VeskObject::translateLocal(const core::GenericVec<core::Length>& offset)
+{
+  Object::translateLocal(offset);
+  getSkeleton()->resetSmoothing();
+}
+
+void VeskObject::runEffect(int16_t effect)
+{
+  getWorld().runEffect(static_cast<std::size_t>(effect), this);
+}
+
+core::Length VeskObject::getBoundingBoxMinY() const
+{
+  return getBoundingBox().y.min + m_state.location.position.y;
+}
+
+const hid::InputHandler& VeskObject::getInputHandler() const
+{
+  return getLevel().getEngine().getInputHandler();
+}
+
+CameraMode VeskObject::getCameraMode() const
+{
+  return getLevel().getCameraController().getMode();
+}
+
+void VeskObject::setCameraMode(CameraMode mode)
+{
+  getLevel().getCameraController().setMode(mode);
+}
+
+void VeskObject::setCameraRotationAroundVeskX(core::Angle x)
+{
+  getLevel().getCameraController().setRotationAroundVeskX(x);
+}
+
+const CollisionWorld& VeskObject::getCollisionWorld() const
+{
+  return getLevel().getCollisionWorld();
+}
+
+void VeskObject::handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy)
+{
+  getLevel().handleCommandSequence(floorData, fromHeavy);
+}
+
+void VeskObject::playSoundEffect(QX1SoundEffect effect)
+{
+  Object::playSoundEffect(effect);
+}
+
+void VeskObject::stopSoundEffect(QX1SoundEffect effect)
+{
+  getLevel().stopSoundEffect(effect, &m_state);
+}
+
+bool VeskObject::useItem(QX1ItemId /*item*/)
+{
+  // Weapons and medi packs are used through the weapon handling, which the player object does not have yet.
+  return false;
+}
+
+Player& VeskObject::getPlayerRecord()
+{
+  return getLevel().getPlayer();
+}
+
+void VeskObject::updateCheatSequence()
+{
+  // no cheat sequence is recognised yet
+}
+
+void VeskObject::emitBubbles()
+{
+  // the bubbles arrive with the player's particles
+}
+
+void VeskObject::handleObjectCollisions(CollisionInfo& collisionInfo)
+{
+  vesk::handleObjectCollisions(*this, getWorld().getObjectManager(), collisionInfo);
+}
+
+std::optional<core::GenericVec<core::Length>> VeskObject::findUnderwaterCurrentTarget()
+{
+  // no underwater route is followed yet
+  return std::nullopt;
+}
+
+void VeskObject::updateWeapons()
+{
+  // the player object carries no weapons yet
+}
+
+void VeskObject::snapTransform()
+{
+  Object::snapTransform();
+}
+
+bool VeskObject::isInWaterRoom() const
+{
+  return m_state.location.room->isWaterRoom;
+}
+
+std::optional<core::Length> VeskObject::findWaterSurfaceHeight() const
+{
+  return Object::findWaterSurfaceHeight();
+}
+
+void VeskObject::updateFloorHeight(core::Length offset)
+{
+  auto probe = m_state.location.moved(core::Length{0}, offset, core::Length{0});
+  const auto sector = probe.resolveSector();
+  m_state.floor = getCollisionWorld().getFloorHeight(sector, m_state.location.position).height;
+  if(probe.room != m_state.location.room)
+    setCurrentRoom(probe.room);
+}
+
+void VeskObject::spawnSplashes(core::Length /*surfaceHeight*/)
+{
+  // the splashes arrive with the player's particles
+}
+
+void VeskObject::spawnFlames()
+{
+  // the flames arrive with the player's particles
+}
+} // namespace engine::objects

@@ -1,0 +1,77 @@
+// The player object: a model object that runs the player's tick through its state handlers.
+#pragma once
+
+#include "engine/vesk/veskcontrol.h"
+#include "modelobject.h"
+
+namespace engine::world
+{
+class World;
+struct Animation;
+}
+
+namespace engine::objects
+{
+// Lives in an engine::world::World, which gives it input, camera, collision queries and the player record.
+class VeskObject final
+    : public ModelObject
+    , public VeskMembers
+    , public vesk::VeskControl
+{
+public:
+  VeskObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+    const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+    const gsl_lite::not_null<const world::SkeletalModelType*>& model);
+  VeskObject(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location);
+
+  void update() override;
+  void prepareInterpolation() override;
+  [[nodiscard]] core::Angle getMovementAngle() const override
+  {
+    return movementAngle;
+  }
+
+  // VeskControl
+  [[nodiscard]] ObjectState& getState() override
+  {
+    return m_state;
+  }
+  [[nodiscard]] VeskMembers& getMembers() override
+  {
+    return *this;
+  }
+  [[nodiscard]] core::Frame getSkeletonFrame() const override;
+  [[nodiscard]] core::Frame getFirstFrame(AnimationId animation) const override;
+  void setAnimation(AnimationId animation, const std::optional<core::Frame>& frame) override;
+  void updateSkeletonPose() override;
+  void handleAnimCommands() override;
+  void translateLocal(const core::GenericVec<core::Length>& offset) override;
+  void runEffect(int16_t effect) override;
+  [[nodiscard]] core::Length getBoundingBoxMinY() const override;
+  [[nodiscard]] const hid::InputHandler& getInputHandler() const override;
+  [[nodiscard]] CameraMode getCameraMode() const override;
+  void setCameraMode(CameraMode mode) override;
+  void setCameraRotationAroundVeskX(core::Angle x) override;
+  [[nodiscard]] const CollisionWorld& getCollisionWorld() const override;
+  void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override;
+  void playSoundEffect(QX1SoundEffect effect) override;
+  void stopSoundEffect(QX1SoundEffect effect) override;
+  bool useItem(QX1ItemId item) override;
+  [[nodiscard]] Player& getPlayerRecord() override;
+  void updateCheatSequence() override;
+  void emitBubbles() override;
+  void handleObjectCollisions(CollisionInfo& collisionInfo) override;
+  [[nodiscard]] std::optional<core::GenericVec<core::Length>> findUnderwaterCurrentTarget() override;
+  void updateWeapons() override;
+  void snapTransform() override;
+  [[nodiscard]] bool isInWaterRoom() const override;
+  [[nodiscard]] std::optional<core::Length> findWaterSurfaceHeight() const override;
+  void updateFloorHeight(core::Length offset) override;
+  void spawnSplashes(core::Length surfaceHeight) override;
+  void spawnFlames() override;
+
+private:
+  [[nodiscard]] world::World& getLevel() const;
+  [[nodiscard]] const world::Animation& getAnimation(AnimationId animation) const;
+};
+} // namespace engine::objects
