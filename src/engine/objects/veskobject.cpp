@@ -4,6 +4,7 @@
 #include "engine/collisioninfo.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
+#include "engine/veskstateids.h"
 #include "engine/vesk/veskupdate.h"
 #include "engine/world.h"
 #include "engine/world/animation.h"
@@ -20,12 +21,16 @@ namespace engine::objects
 VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
-    : ModelObject{name, world, room, item, true, model, true}
+    : ModelObject{name, world, room, item, false, model, true}
 {
-  // a level starts with the player standing on the ground
-  setAnimation(AnimationId::STAY_IDLE, std::nullopt);
-  m_state.goalAnimState = m_state.currentAnimState;
   m_state.health = core::Health{1000};
+  m_state.collidable = true;
+  // the player starts standing, or floating in a water room
+  const bool inWater = room->isWaterRoom;
+  underwaterState = inWater ? UnderwaterState::Diving : UnderwaterState::OnLand;
+  setAnimation(inWater ? AnimationId::UNDERWATER_IDLE : AnimationId::STAY_SOLID, std::nullopt);
+  m_state.currentAnimState = m_state.goalAnimState
+    = core::AnimStateId{static_cast<uint16_t>(inWater ? VeskStateId::UnderwaterStop : VeskStateId::Stop)};
   std::ignore = getLevel();
 }
 

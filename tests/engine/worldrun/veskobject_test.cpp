@@ -17,7 +17,7 @@ using engine::AnimationId;
 using engine::VeskStateId;
 using testsupport::testworld::InputTick;
 
-// A room with the player model: every named animation up to standing idle exists, the first one runs forward
+// A room with the player model: every named animation up to standing still exists, the first one runs forward
 // at 40 a frame and the idle one stands.
 LevelBuilder playerLevel()
 {
@@ -25,7 +25,7 @@ LevelBuilder playerLevel()
   const auto room = b.addRoom(0, 0, 8, 8);
   (void)b.addBox(room, 1, 1, 6, 6);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::STAY_IDLE) + 1,
+  std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::STAY_SOLID) + 1,
     static_cast<uint16_t>(VeskStateId::Stop));
   states[static_cast<std::size_t>(AnimationId::RUN)] = static_cast<uint16_t>(VeskStateId::RunForward);
   auto animations = permissiveAnimations(states, 1, 4);
