@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "engine/world/animation.h"
 #include "engine/world/room.h"
+#include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "objectstate.h"
 
@@ -23,6 +24,9 @@ VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectW
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, false, model, true}
 {
+  if(const auto* sector = m_state.getCurrentSector(); sector != nullptr)
+    underwaterRoute.setLimits(
+      getLevel(), sector->box, core::Length{20480}, core::Length{-20480}, core::Length{256});
   m_state.health = core::Health{1000};
   m_state.collidable = true;
   // the player starts standing, or floating in a water room
@@ -188,8 +192,12 @@ void VeskObject::handleObjectCollisions(CollisionInfo& collisionInfo)
 
 std::optional<core::GenericVec<core::Length>> VeskObject::findUnderwaterCurrentTarget()
 {
-  // no underwater route is followed yet
-  return std::nullopt;
+  const auto* sector = m_state.getCurrentSector();
+  if(sector == nullptr || sector->box == nullptr || underwaterRoute.getTargetBox() == nullptr)
+    return std::nullopt;
+  auto target = m_state.location.position;
+  underwaterRoute.calculateTarget(getLevel(), target, m_state.location.position, gsl_lite::make_not_null(sector->box));
+  return target;
 }
 
 void VeskObject::updateWeapons()

@@ -1,6 +1,7 @@
 // The player object: a model object that runs the player's tick through its state handlers.
 #pragma once
 
+#include "engine/ai/pathfinder.h"
 #include "engine/vesk/veskcontrol.h"
 #include "modelobject.h"
 
@@ -69,6 +70,9 @@ public:
   void updateFloorHeight(core::Length offset) override;
   void spawnSplashes(core::Length surfaceHeight) override;
   void spawnFlames() override;
+
+  // The box route toward the underwater current's target; the current's floor trigger sets its target.
+  ai::PathFinder underwaterRoute;
 
 private:
   [[nodiscard]] world::World& getLevel() const;
