@@ -16,6 +16,7 @@
 #include "hid/inputhandler.h"
 #include "levelloop.h"
 #include "loopmenuworld.h"
+#include "menu/worldfont.h"
 #include "menu/levelstats.h"
 #include "menu/menudisplay.h"
 #include "network/wispencoopclient.h"
@@ -42,22 +43,6 @@ namespace
 constexpr LevelLoopResultWithIndex Exit{LevelLoopResult::ExitGame, std::nullopt};
 
 constexpr std::array AmmoWeapons{WeaponType::Pistols, WeaponType::Magnums, WeaponType::Uzis, WeaponType::Shotgun};
-
-// The engine's bitmap font for widgets.
-class EngineFont final : public ui::FontSource
-{
-public:
-  explicit EngineFont(const Engine& engine) : m_engine{&engine}
-  {
-  }
-  [[nodiscard]] const ui::QXFont& getQxFont() const override
-  {
-    return m_engine->getQxFont();
-  }
-
-private:
-  gsl_lite::not_null<const Engine*> m_engine;
-};
 
 void fillAllAmmo(Player& player)
 {
@@ -407,7 +392,7 @@ bool showLevelStats(Engine& engine, world::World& world)
 
   const menu::LevelStats summary{world.getTitle(), world.getTotalSecrets(), world.getPlayer()};
   const menu::DetailedLevelStats detailed{world.getTitle(), world.getPlayer()};
-  const EngineFont font{engine};
+  const menu::WorldFont font{engine.getQxFont()};
   bool showDetailed = false;
 
   timer.reset();
