@@ -1,12 +1,18 @@
 #include "modelobject.h"
 
 #include "core/logging.h"
+#include "engine/collisioninfo.h"
+#include "engine/objectmanager.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/vesk/veskupdate.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "render/scene/node.h"
 #include "util/helpers.h"
+#include "veskobject.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -310,6 +316,91 @@ bool ModelObject::collideBoneSpheres(const ModelObject& other)
     }
   }
   return m_state.touchBits.any();
+}
+
+void ModelObject::pushVeskOut(CollisionInfo& collisionInfo, bool hitReaction, bool widenByRadius)
+{
+  auto& vesk = dynamic_cast<VeskObject&>(m_world->getObjectManager().getVesk());
+  auto& position = vesk.m_state.location.position;
+  const auto& origin = m_state.location.position;
+  const auto d = position - origin;
+
+  const auto box = getNearestKeyframeBox();
+  auto x = box.x;
+  auto z = box.z;
+  if(widenByRadius)
+  {
+    const auto r = collisionInfo.collisionRadius;
+    x = {x.min - r, x.max + r};
+    z = {z.min - r, z.max + r};
+  }
+
+  auto local = util::rotateY(d, -m_state.rotation.y);
+  // towards min x, max x, min z, max z; a tie goes to the first
+  const std::array distances{local.x - x.min, x.max - local.x, local.z - z.min, z.max - local.z};
+  const auto nearest = std::min_element(distances.begin(), distances.end());
+  if(*nearest <= core::Length{0})
+    return;
+  switch(nearest - distances.begin())
+  {
+  case 0:
+    local.x = x.min;
+    break;
+  case 1:
+    local.x = x.max;
+    break;
+  case 2:
+    local.z = z.min;
+    break;
+  default:
+    local.z = z.max;
+    break;
+  }
+  const auto pushed = origin + util::rotateY(local, m_state.rotation.y);
+  position.x = pushed.x;
+  position.z = pushed.z;
+
+  if(hitReaction)
+  {
+    gsl_Expects(x.isValid() && z.isValid());
+    const auto centre = util::rotateY({x.mid(), core::Length{0}, z.mid()}, m_state.rotation.y);
+    vesk::registerHit(vesk, vesk.m_state.rotation.y - core::angleFromAtan(d.x - centre.x, d.z - centre.z));
+  }
+
+  if(collisionInfo.probePushedPosition(position, vesk.getCollisionWorld()))
+  {
+    position.x = collisionInfo.initialPosition.x;
+    position.z = collisionInfo.initialPosition.z;
+  }
+  else
+  {
+    vesk.updateFloorHeight(core::Length{-10});
+  }
+}
+
+void ModelObject::collideWithVesk(CollisionInfo& collisionInfo, bool push)
+{
+  const auto& vesk = dynamic_cast<const ModelObject&>(m_world->getObjectManager().getVesk());
+  if(!isNear(vesk, collisionInfo.collisionRadius) || !collideBoneSpheres(vesk))
+    return;
+  if(push && collisionInfo.hasPolicy(CollisionInfo::PolicyFlags::EnableObjectPush))
+    pushVeskOut(collisionInfo, false, true);
+}
+
+void ModelObject::trapCollideWithVesk(CollisionInfo& collisionInfo)
+{
+  switch(m_state.triggerState)
+  {
+  case TriggerState::Active:
+    collideWithVesk(collisionInfo, false);
+    break;
+  case TriggerState::Invisible:
+    break;
+  case TriggerState::Inactive:
+  case TriggerState::Deactivated:
+    collideWithVesk(collisionInfo, true);
+    break;
+  }
 }
 
 void ModelObject::serialize(const serialization::Serializer<ObjectWorld>& ser) const

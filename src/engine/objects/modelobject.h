@@ -14,8 +14,9 @@
 
 namespace engine
 {
+struct CollisionInfo;
 class SkeletalModelNode;
-}
+} // namespace engine
 
 namespace engine::world
 {
@@ -65,6 +66,16 @@ public:
   // Sets touchBits to this object's bones whose spheres touch any of the other's; true when one does. Bones from
   // the 33rd on have no touch bit and are skipped with a warning.
   bool collideBoneSpheres(const ModelObject& other);
+
+  // Pushes the player out of this object's nearest-keyframe box (in x and z, widened by the record's collision
+  // radius when asked) through the nearest face; undone horizontally when the pushed player runs into the level.
+  // With hitReaction the push also counts as a hit from the side the player was pushed from.
+  void pushVeskOut(CollisionInfo& collisionInfo, bool hitReaction, bool widenByRadius);
+  // The collide body of solid objects: when the player is near and a bone touches it, pushes the player out if
+  // push is set and the record allows object pushes.
+  void collideWithVesk(CollisionInfo& collisionInfo, bool push);
+  // collideWithVesk of traps: an active trap does not push, an invisible one does nothing.
+  void trapCollideWithVesk(CollisionInfo& collisionInfo);
 
 protected:
   // The box of the keyframe nearest to the current frame.

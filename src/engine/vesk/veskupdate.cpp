@@ -653,6 +653,18 @@ void relaxHeadRotation(objects::VeskMembers& members)
   relax(members.headRotation.y);
 }
 
+void registerHit(VeskControl& vesk, core::Angle relative)
+{
+  auto& members = vesk.getMembers();
+  // quarter turns starting at -45 degrees: ahead, right of it, behind, left of it
+  static constexpr core::Axis sides[] = {core::Axis::NegZ, core::Axis::NegX, core::Axis::PosZ, core::Axis::PosX};
+  const auto quarter = static_cast<uint32_t>((relative + core::Angle{0x20000000}).get()) >> 30u;
+  members.hitDirection = sides[quarter];
+  if(members.hitFrame == core::Frame{0})
+    vesk.playSoundEffect(QX1SoundEffect::VeskOof);
+  members.hitFrame = std::min(members.hitFrame + core::Frame{1}, core::Frame{34});
+}
+
 void updateExplosionStumbling(VeskControl& vesk)
 {
   auto& members = vesk.getMembers();
@@ -661,14 +673,7 @@ void updateExplosionStumbling(VeskControl& vesk)
     const auto& state = vesk.getState();
     const auto& position = state.location.position;
     const auto source = *members.explosionPosition;
-    const auto e = state.rotation.y - core::angleFromAtan(source.x - position.x, source.z - position.z);
-    // quarter turns starting at -45 degrees: ahead, right of it, behind, left of it
-    static constexpr core::Axis sides[] = {core::Axis::NegZ, core::Axis::NegX, core::Axis::PosZ, core::Axis::PosX};
-    const auto quarter = static_cast<uint32_t>((e + core::Angle{0x20000000}).get()) >> 30u;
-    members.hitDirection = sides[quarter];
-    if(members.hitFrame == core::Frame{0})
-      vesk.playSoundEffect(QX1SoundEffect::VeskOof);
-    members.hitFrame = std::min(members.hitFrame + core::Frame{1}, core::Frame{34});
+    registerHit(vesk, state.rotation.y - core::angleFromAtan(source.x - position.x, source.z - position.z));
   }
   members.explosionStumblingDuration -= core::Frame{1};
   if(members.explosionStumblingDuration <= core::Frame{0})

@@ -71,6 +71,11 @@ void updateAir(VeskControl& vesk);
 // The head turns back: each of x and y loses an eighth of its magnitude, or becomes 0 once it is small.
 void relaxHeadRotation(objects::VeskMembers& members);
 
+// The player is hit from one side: relative is its heading minus the heading of the blow's line, whose quarter
+// turn (starting at -45 degrees: ahead, right, behind, left) becomes the hit direction; the hit frame counts up to
+// 34, the first hit of a series with a groan.
+void registerHit(VeskControl& vesk, core::Angle relative);
+
 // One tick of stumbling away from the explosion: the hit direction from the explosion's side, the hit frame
 // counting up to 34 (the first one with a groan). Without an explosion position only the countdown runs.
 void updateExplosionStumbling(VeskControl& vesk);
