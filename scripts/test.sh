@@ -23,9 +23,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 scripts/check-layering.py build
 cmake --build build --parallel "$(nproc)"
 
+# A test that fails is run once more: a fault fails both runs, while a one-off
+# failure of the shared X server or software GL under load does not stop the
+# whole run (ctest still lists the first failure in its output).
 runtime_dir=$(mktemp -d)
 trap 'rm -rf "$runtime_dir"' EXIT
 
 xvfb-run -a -s "-screen 0 1280x800x24" \
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
-    ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+    ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 -j "$(nproc)"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #define GLFW_INCLUDE_NONE
@@ -19,6 +20,14 @@ bool hasDisplay()
 {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
+}
+
+// GLFW's last error, so a failed expectation says why GLFW refused.
+std::string lastGlfwError()
+{
+  const char* description = nullptr;
+  const int code = glfwGetError(&description);
+  return "GLFW error " + std::to_string(code) + ": " + (description != nullptr ? description : "none");
 }
 
 std::shared_ptr<gl::Window> openWindow()
@@ -63,7 +72,7 @@ TEST(InputHandlerWindow, EveryEngineRunGetsTheJoystickCallback)
     SCOPED_TRACE(run);
     const auto window = openWindow();
     const hid::InputHandler handler{window, "missing-gamecontrollerdb.txt"};
-    EXPECT_EQ(glfwSetJoystickCallback(&hid::joystickCallback), &hid::joystickCallback);
+    EXPECT_EQ(glfwSetJoystickCallback(&hid::joystickCallback), &hid::joystickCallback) << lastGlfwError();
   }
 }
 } // namespace
