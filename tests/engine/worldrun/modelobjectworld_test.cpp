@@ -1,13 +1,17 @@
 // Model objects meeting the player in a running kit level: the push out of their box, the hit it may count as,
-// and the collide bodies of solid objects and traps.
+// the collide bodies of solid objects and traps, and shattering.
 #include "engine/animationids.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/modelobject.h"
+#include "engine/objects/shatter.h"
+#include "engine/particle.h"
+#include "engine/skeletalmodelnode.h"
 #include "engine/objects/veskobject.h"
 #include "engine/veskstateids.h"
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
+#include "support/logcapture.h"
 #include "worldtesting.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +29,13 @@ Vec v(int32_t x, int32_t y, int32_t z)
   return {core::Length{x}, core::Length{y}, core::Length{z}};
 }
 
-// A type without an entry in the factory table: its items become plain model objects.
+// Types without an entry in the factory table: their items become plain model objects.
 constexpr uint16_t BlockType = 1;
+constexpr uint16_t TowerType = 2;
 
-// A room of 8 x 8 sectors with the player standing at sector (2, 2) and a block at (4, 4) whose box spans x -256 ..
-// 256, y -512 .. 0 and z -128 .. 384.
+// A room of 8 x 8 sectors with the player standing at sector (2, 2), a block of three bones at (4, 4) whose box
+// spans x -256 .. 256, y -512 .. 0 and z -128 .. 384, and a tower of 33 bones at (6, 6). The level also has a
+// flying mutant's model of three bones.
 LevelBuilder blockLevel()
 {
   LevelBuilder b;
@@ -40,11 +46,14 @@ LevelBuilder blockLevel()
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
   testsupport::testworld::AnimationSpec rest;
-  rest.keyframes = {restKeyframe(1)};
+  rest.keyframes = {restKeyframe(3)};
   rest.keyframes[0].box = {-256, 256, -512, 0, -128, 384};
-  b.addSimpleModel(BlockType, 1, {rest});
+  b.addSimpleModel(BlockType, 3, {rest});
+  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::FlyingMutant), 3);
+  b.addSimpleModel(TowerType, 33);
   b.addItem(0, room, 2, 2);
   b.addItem(BlockType, room, 4, 4);
+  b.addItem(TowerType, room, 6, 6);
   return b;
 }
 
@@ -60,6 +69,19 @@ protected:
     auto& w = build(blockLevel());
     vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
     block = &dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(1));
+    tower = &dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2));
+  }
+
+  [[nodiscard]] std::size_t particleCount() const
+  {
+    return world->getParticles().size();
+  }
+  [[nodiscard]] std::vector<bool> visibleParts(const engine::objects::ModelObject& object) const
+  {
+    std::vector<bool> result;
+    for(std::size_t i = 0; i < object.getSkeleton()->getBoneCount(); ++i)
+      result.emplace_back(object.getSkeleton()->getMeshPart(i).visible);
+    return result;
   }
 
   // The player at the offset from the block, facing along the heading, with a fresh collision record.
@@ -82,6 +104,7 @@ protected:
 
   engine::objects::VeskObject* vesk = nullptr;
   engine::objects::ModelObject* block = nullptr;
+  engine::objects::ModelObject* tower = nullptr;
 };
 
 TEST_F(ModelObjectWorldTest, ThePlayerLeavesTheBoxThroughTheNearestFace)
@@ -191,6 +214,59 @@ TEST_F(ModelObjectWorldTest, SolidObjectsPushWhenTouchedAndTrapsByTheirTriggerSt
   block->collideWithVesk(info, true);
   EXPECT_FALSE(block->m_state.touchBits.any());
   EXPECT_EQ(offset(), v(0, 0, -400));
+}
+TEST_F(ModelObjectWorldTest, ShatteringLetsEachChosenVisiblePartFlyOnce)
+{
+  using engine::objects::shatterModel;
+  const auto before = particleCount();
+  EXPECT_FALSE(shatterModel(*block, {}, core::Length{100}));
+  EXPECT_EQ(particleCount(), before);
+  EXPECT_EQ(visibleParts(*block), (std::vector{true, true, true}));
+
+  // bone 1 sits 128 above the block's origin; its piece starts there, in the block's room
+  EXPECT_FALSE(shatterModel(*block, std::bitset<32>{0b010}, core::Length{100}));
+  ASSERT_EQ(particleCount(), before + 1);
+  EXPECT_EQ(visibleParts(*block), (std::vector{true, false, true}));
+  const auto& piece = **std::prev(world->getParticles().end());
+  EXPECT_EQ(piece.location.position, block->m_state.location.position + v(0, -128, 0));
+  EXPECT_EQ(piece.location.room, block->m_state.location.room);
+  EXPECT_EQ(piece.getParent().get(), block->m_state.location.room->node.get());
+
+  EXPECT_TRUE(shatterModel(*block, std::bitset<32>{}.set(), core::Length{100}));
+  EXPECT_EQ(particleCount(), before + 3) << "one piece per bone";
+  EXPECT_EQ(visibleParts(*block), (std::vector{false, false, false}));
+  EXPECT_TRUE(shatterModel(*block, std::bitset<32>{}.set(), core::Length{100}));
+  EXPECT_EQ(particleCount(), before + 3) << "hidden parts do not fly again";
+}
+
+TEST_F(ModelObjectWorldTest, WalkingMutantsShatterAsTheFlyingMutantsModel)
+{
+  using engine::objects::shatterModel;
+  block->m_state.type = core::TypeId{static_cast<uint16_t>(engine::QX1ItemId::WalkingMutant2)};
+  EXPECT_TRUE(shatterModel(*block, std::bitset<32>{}.set(), core::Length{0}));
+  block->m_state.type = core::TypeId{static_cast<uint16_t>(engine::QX1ItemId::CentaurMutant)};
+  EXPECT_THROW((void)shatterModel(*block, {}, core::Length{0}), gsl_lite::fail_fast) << "a type without a model";
+}
+
+TEST_F(ModelObjectWorldTest, BonesPastTheThirtySecondAreLeftOutWithAWarning)
+{
+  testsupport::LogCapture log;
+  const auto before = particleCount();
+  EXPECT_FALSE(engine::objects::shatterModel(*tower, std::bitset<32>{}.set(), core::Length{0}));
+  EXPECT_EQ(particleCount(), before + 32);
+  auto visible = std::vector<bool>(33, false);
+  visible[32] = true;
+  EXPECT_EQ(visibleParts(*tower), visible);
+  EXPECT_EQ(log.messages(boost::log::trivial::warning).size(), 1);
+
+  // only the top bone touches the player: no touch bit, one warning
+  log.clear();
+  placeVesk(v(0, 0, 0));
+  vesk->m_state.location.position = tower->m_state.location.position + v(0, -32 * 128, 0);
+  vesk->snapTransform();
+  tower->snapTransform();
+  EXPECT_FALSE(tower->collideBoneSpheres(*vesk));
+  EXPECT_EQ(log.messages(boost::log::trivial::warning).size(), 1);
 }
 } // namespace
 } // namespace worldtest
