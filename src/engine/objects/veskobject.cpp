@@ -139,9 +139,24 @@ void VeskObject::setCameraMode(CameraMode mode)
   getLevel().getCameraController().setMode(mode);
 }
 
+void VeskObject::setCameraModifier(CameraModifier modifier)
+{
+  getLevel().getCameraController().setModifier(modifier);
+}
+
+void VeskObject::setCameraRotationAroundVesk(core::Angle x, core::Angle y)
+{
+  getLevel().getCameraController().setRotationAroundVesk(x, y);
+}
+
 void VeskObject::setCameraRotationAroundVeskX(core::Angle x)
 {
   getLevel().getCameraController().setRotationAroundVeskX(x);
+}
+
+void VeskObject::setCameraRotationAroundVeskY(core::Angle y)
+{
+  getLevel().getCameraController().setRotationAroundVeskY(y);
 }
 
 const CollisionWorld& VeskObject::getCollisionWorld() const

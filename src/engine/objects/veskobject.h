@@ -52,7 +52,10 @@ public:
   [[nodiscard]] const hid::InputHandler& getInputHandler() const override;
   [[nodiscard]] CameraMode getCameraMode() const override;
   void setCameraMode(CameraMode mode) override;
+  void setCameraModifier(CameraModifier modifier) override;
+  void setCameraRotationAroundVesk(core::Angle x, core::Angle y) override;
   void setCameraRotationAroundVeskX(core::Angle x) override;
+  void setCameraRotationAroundVeskY(core::Angle y) override;
   [[nodiscard]] const CollisionWorld& getCollisionWorld() const override;
   void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override;
   void playSoundEffect(QX1SoundEffect effect) override;

@@ -202,6 +202,19 @@ void AbstractStateHandler::probeGround(CollisionInfo& collisionInfo, core::Angle
   setMovementAngle(facingAngle);
 }
 
+void AbstractStateHandler::plainProbe(CollisionInfo& collisionInfo)
+{
+  probeGround(collisionInfo, state().rotation.y, core::Length{384}, GroundFlags::WallsAndPits, false);
+}
+
+void AbstractStateHandler::restrictPolicies(CollisionInfo& collisionInfo) noexcept
+{
+  using PolicyFlags = CollisionInfo::PolicyFlags;
+  collisionInfo.policyFlags &= static_cast<uint8_t>(static_cast<uint8_t>(PolicyFlags::SlopesAreWalls) |
+                                                    static_cast<uint8_t>(PolicyFlags::SlopesArePits) |
+                                                    static_cast<uint8_t>(PolicyFlags::LavaIsPit));
+}
+
 void AbstractStateHandler::turnByInput(core::RotationSpeed limit)
 {
   switch(input().xMovement.current)

@@ -122,6 +122,11 @@ protected:
   // Sets the limits, facing angle and extra flags, then probes at the player's position.
   void probe(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badNegative, core::Length badPositive,
     core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags = {});
+  // The probe of the hanging, climbing and interaction states: facing along the heading, limits -384 / 384 / 0,
+  // slopes as walls and pits; movementAngle := the heading.
+  void plainProbe(CollisionInfo& collisionInfo);
+  // Keeps only the floor policies: no object pushes the player and nothing counts as a hit.
+  static void restrictPolicies(CollisionInfo& collisionInfo) noexcept;
   // The policy flags of the ground states.
   enum class GroundFlags
   {

@@ -4,14 +4,18 @@
 #include "statehandler_0.h"
 #include "statehandler_1.h"
 #include "statehandler_16.h"
+#include "statehandler_19.h"
 #include "statehandler_2.h"
 #include "statehandler_20.h"
 #include "statehandler_21.h"
 #include "statehandler_22.h"
 #include "statehandler_23.h"
+#include "statehandler_24.h"
+#include "statehandler_32.h"
 #include "statehandler_4.h"
 #include "statehandler_45.h"
 #include "statehandler_5.h"
+#include "statehandler_54.h"
 #include "statehandler_6.h"
 #include "statehandler_7.h"
 
@@ -58,6 +62,12 @@ constexpr auto factories = []()
   set(VeskStateId::StepLeft, &make<StateHandler_22, VeskStateId::StepLeft>);
   set(VeskStateId::RollBackward, &make<StateHandler_23, VeskStateId::RollBackward>);
   set(VeskStateId::RollForward, &make<StateHandler_45, VeskStateId::RollForward>);
+  // jumping, falling and sliding
+  set(VeskStateId::SlideForward, &make<StateHandler_24, VeskStateId::SlideForward>);
+  set(VeskStateId::SlideBackward, &make<StateHandler_32, VeskStateId::SlideBackward>);
+  // hanging and climbing
+  set(VeskStateId::Climbing, &make<StateHandler_19, VeskStateId::Climbing>);
+  set(VeskStateId::Handstand, &make<StateHandler_54, VeskStateId::Handstand>);
   return table;
 }();
 } // namespace

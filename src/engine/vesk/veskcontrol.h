@@ -109,7 +109,11 @@ public:
   [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
   [[nodiscard]] virtual CameraMode getCameraMode() const = 0;
   virtual void setCameraMode(CameraMode mode) = 0;
+  // The camera controller resets these after every update: the states set them on every tick they hold.
+  virtual void setCameraModifier(CameraModifier modifier) = 0;
+  virtual void setCameraRotationAroundVesk(core::Angle x, core::Angle y) = 0;
   virtual void setCameraRotationAroundVeskX(core::Angle x) = 0;
+  virtual void setCameraRotationAroundVeskY(core::Angle y) = 0;
   [[nodiscard]] virtual const CollisionWorld& getCollisionWorld() const = 0;
   // Runs the floor's command sequence or death entry (may be null) as the floor triggers do.
   virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;

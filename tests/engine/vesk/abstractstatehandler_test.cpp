@@ -381,8 +381,10 @@ TEST(StateHandlerTest, AirborneBounces)
     EXPECT_EQ(vesk.getState().location.position, c.position);
     EXPECT_EQ(info.mid.floor.height, c.type == CollisionType::Clamp ? 0_len : 50_len);
     if(c.current == VeskStateId::FreeFall)
+    {
       EXPECT_EQ(vesk.animations.back(),
         std::pair(AnimationId::SMASH_JUMP, std::optional{firstFrameOf(AnimationId::SMASH_JUMP) + 1_frame}));
+    }
   }
 }
 

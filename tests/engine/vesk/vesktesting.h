@@ -103,9 +103,22 @@ public:
   {
     cameraMode = mode;
   }
+  void setCameraModifier(CameraModifier modifier) override
+  {
+    cameraModifier = modifier;
+  }
+  void setCameraRotationAroundVesk(core::Angle x, core::Angle y) override
+  {
+    cameraRotationX = x;
+    cameraRotationY = y;
+  }
   void setCameraRotationAroundVeskX(core::Angle x) override
   {
     cameraRotationX = x;
+  }
+  void setCameraRotationAroundVeskY(core::Angle y) override
+  {
+    cameraRotationY = y;
   }
   void handleObjectCollisions(CollisionInfo& /*collisionInfo*/) override
   {
@@ -220,7 +233,9 @@ public:
   core::Frame frame{0};
   testsupport::testworld::ScriptedInput input;
   CameraMode cameraMode = CameraMode::Chase;
+  std::optional<CameraModifier> cameraModifier;
   std::optional<core::Angle> cameraRotationX;
+  std::optional<core::Angle> cameraRotationY;
   std::optional<Vec> currentTarget;
   // the steps of the tick the player object owns, in order
   std::vector<std::string> calls;

@@ -1,0 +1,81 @@
+// The player's model for kit levels that run the player: a one-bone model with the player's animations, each
+// showing its state, with the speeds and commands the runs need.
+#pragma once
+
+#include "engine/animationids.h"
+#include "engine/veskstateids.h"
+#include "support/testworld/levelbuilder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace worldtest
+{
+// One animation of the player's model.
+struct PlayerAnimation
+{
+  engine::AnimationId id;
+  engine::VeskStateId state;
+  // world units per frame
+  int32_t speed = 0;
+  uint16_t frames = 1;
+  // Without one the animation loops.
+  std::optional<engine::AnimationId> next = std::nullopt;
+  // Leaves for the state's animation as soon as the goal is another state (from any frame, the step past the last
+  // included); off: plays to its end.
+  bool leavesForGoals = true;
+  std::vector<std::vector<int16_t>> commands = {};
+};
+
+// The player's animations: the listed ones, the others still, showing Stop and never left. The first listed
+// animation of a state is the one the transitions towards that state lead to, at its first frame. So a goal set by
+// a handler becomes the current state in the same tick's animation step, and that animation's speed moves the
+// player in that tick. Animations of one frame lie at the absolute frame of their id below the first longer one.
+[[nodiscard]] inline std::vector<testsupport::testworld::AnimationSpec> playerAnimations(
+  const std::vector<PlayerAnimation>& listed)
+{
+  using testsupport::testworld::AnimationSpec;
+  const auto index = [](engine::AnimationId id)
+  {
+    return static_cast<uint16_t>(id);
+  };
+  const auto stateOf = [](engine::VeskStateId state)
+  {
+    return static_cast<uint16_t>(state);
+  };
+
+  std::size_t count = 0;
+  std::map<uint16_t, uint16_t> target;
+  for(const auto& a : listed)
+  {
+    count = std::max<std::size_t>(count, index(a.id) + 1u);
+    target.emplace(stateOf(a.state), index(a.id));
+  }
+
+  std::vector<AnimationSpec> result(count);
+  for(auto& spec : result)
+  {
+    spec.stateId = stateOf(engine::VeskStateId::Stop);
+    spec.keyframes = {testsupport::testworld::restKeyframe(1)};
+  }
+  for(const auto& a : listed)
+  {
+    auto& spec = result[index(a.id)];
+    spec.stateId = stateOf(a.state);
+    spec.speed = a.speed * 65536;
+    spec.keyframes.assign(a.frames, testsupport::testworld::restKeyframe(1));
+    if(a.next.has_value())
+      spec.nextAnimation = index(*a.next);
+    spec.commands = a.commands;
+    if(!a.leavesForGoals)
+      continue;
+    for(const auto& [state, animation] : target)
+      if(state != spec.stateId)
+        spec.transitions.push_back({state, {{0, a.frames, animation, 0}}});
+  }
+  return result;
+}
+} // namespace worldtest
