@@ -510,6 +510,11 @@ std::shared_ptr<objects::Object> World::getObject(uint16_t id) const
   return m_objectManager.getObject(id);
 }
 
+void World::setTolvan(const objects::Object* object)
+{
+  m_tolvan = m_objectManager.find(object, false);
+}
+
 std::shared_ptr<objects::Object> World::getPlayerObject() const
 {
   if(!m_objectManager.hasVesk())

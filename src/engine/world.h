@@ -391,6 +391,16 @@ public:
     return nullptr;
   }
 
+  // The level's one Tolvan enemy, sharing ownership with the object manager; empty when there is none. Saved as
+  // "tolvan".
+  [[nodiscard]] std::shared_ptr<objects::Object> getTolvan() const
+  {
+    return m_tolvan;
+  }
+  // The object manager's pointer for the object; null, or an object it does not hold by id (such as one created
+  // during play), empties the reference.
+  void setTolvan(const objects::Object* object);
+
   // accessors
 
   // The player's collision queries: its location and the heights with the objects' adjustments.
@@ -698,6 +708,7 @@ private:
   std::vector<CinematicFrame> m_cinematicFrames;
   std::vector<CameraSink> m_cameraSinks;
   std::vector<StaticSoundEffect> m_staticSoundEffects;
+  std::shared_ptr<objects::Object> m_tolvan;
   core::Frame m_ghostFrame{0};
   float m_lowHealthStrength = 0;
   // an object effect without its object was reported once

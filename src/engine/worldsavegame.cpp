@@ -11,6 +11,7 @@
 #include "serialization/array.h"
 #include "serialization/bitset.h"
 #include "serialization/exception.h"
+#include "serialization/objectreference.h"
 #include "serialization/optional.h"
 #include "serialization/quantity.h"
 #include "serialization/vector.h"
@@ -196,7 +197,8 @@ void World::serialize(const serialization::Serializer<World>& ser) const
       "rooms",                   serialization::SerializingFrozenVector{m_rooms},
       "boxes",                   serialization::SerializingFrozenVector{m_boxes},
       "audioEngine",             *m_audioEngine,
-      "ghostFrame",              m_ghostFrame);
+      "ghostFrame",              m_ghostFrame,
+      "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
 }
 
@@ -232,7 +234,8 @@ void World::deserialize(const serialization::Deserializer<World>& ser)
       "rooms",                   serialization::DeserializingFrozenVector{m_rooms},
       "boxes",                   serialization::DeserializingFrozenVector{m_boxes},
       "audioEngine",             *m_audioEngine,
-      "ghostFrame",              m_ghostFrame);
+      "ghostFrame",              m_ghostFrame,
+      "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
 
   updateStaticSoundEffects();

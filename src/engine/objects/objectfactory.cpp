@@ -9,9 +9,12 @@
 #include "render/scene/node.h"
 #include "serialization/quantity.h"
 #include "serialization/string.h"
-#include "spriteobject.h"
+#include "bridgeflat.h"
 #include "flameemitter.h"
+#include "slopedbridge.h"
+#include "spriteobject.h"
 #include "stubobject.h"
+#include "switch.h"
 #include "veskobject.h"
 
 #include <boost/throw_exception.hpp>
@@ -184,6 +187,11 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
     {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},
+    {QX1ItemId::WallSwitch, QX1ItemId::WallSwitch, &makeFactory<ModelFactory<Switch>>},
+    {QX1ItemId::UnderwaterSwitch, QX1ItemId::UnderwaterSwitch, &makeFactory<ModelFactory<UnderwaterSwitch>>},
+    {QX1ItemId::BridgeFlat, QX1ItemId::BridgeFlat, &makeFactory<ModelFactory<BridgeFlat>>},
+    {QX1ItemId::BridgeTilt1, QX1ItemId::BridgeTilt1, &makeFactory<ModelFactory<BridgeSlope1>>},
+    {QX1ItemId::BridgeTilt2, QX1ItemId::BridgeTilt2, &makeFactory<ModelFactory<BridgeSlope2>>},
   };
   return ranges;
 }

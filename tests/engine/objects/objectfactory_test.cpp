@@ -41,6 +41,8 @@ TEST(ObjectFactoryTest, TableEntriesHaveTheirKindsAndOwnInstances)
   for(const auto& [type, kind] : {Case{QX1ItemId::DinoWarrior, FactoryKind::Unsupported},
         Case{QX1ItemId::Fish, FactoryKind::Unsupported},
         Case{QX1ItemId::Skateboard, FactoryKind::Unsupported},
+        Case{QX1ItemId::WallSwitch, FactoryKind::Model},
+        Case{QX1ItemId::BridgeTilt2, FactoryKind::Model},
         Case{QX1ItemId::PassportOpening, std::nullopt},
         Case{static_cast<QX1ItemId>(200), std::nullopt}})
   {

@@ -317,6 +317,36 @@ TEST_F(WorldTest, ListingSavegames)
   EXPECT_EQ(readText(sidecar), meta);
   EXPECT_TRUE(log.contains("save_7.yaml")) << "the broken savegame is reported";
 }
+
+TEST_F(WorldTest, TheTolvanReferenceHoldsOnlyLevelObjectsAndIsSaved)
+{
+  auto level = swapLevel();
+  (void)level.addItem(0, 0, 2, 2);
+  const auto enemy = level.addItem(7, 0, 3, 3);
+  auto& original = build(level);
+  const auto enemyObject = original.getObjectManager().getObject(static_cast<uint16_t>(enemy));
+  ASSERT_NE(enemyObject, nullptr);
+
+  original.setTolvan(enemyObject.get());
+  EXPECT_EQ(original.getTolvan(), enemyObject);
+  original.setTolvan(nullptr);
+  EXPECT_EQ(original.getTolvan(), nullptr);
+
+  // an object made during play has no id, so it cannot be the level's Tolvan
+  const auto extra = std::make_shared<KitObject>(
+    original, engine::Location{&original.getRooms()[0], core::GenericVec<core::Length>{}});
+  original.getObjectManager().registerDynamicObject(gsl_lite::make_not_null(extra));
+  original.setTolvan(enemyObject.get());
+  original.setTolvan(extra.get());
+  EXPECT_EQ(original.getTolvan(), nullptr);
+
+  original.setTolvan(enemyObject.get());
+  original.save(std::optional<std::size_t>{2});
+  auto& loaded = build(load(level), true);
+  loaded.load(std::optional<std::size_t>{2});
+  EXPECT_EQ(loaded.getTolvan(), loaded.getObjectManager().getObject(static_cast<uint16_t>(enemy)));
+  EXPECT_NE(loaded.getTolvan(), nullptr);
+}
 } // namespace worldtest
 
 namespace
