@@ -19,9 +19,11 @@
 #include <gsl/gsl-lite.hpp>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 namespace engine::world
 {
@@ -85,12 +87,38 @@ float spriteArea(const Sprite& sprite) noexcept
   return std::abs((sprite.uv1.x - sprite.uv0.x) * (sprite.uv1.y - sprite.uv0.y));
 }
 
-struct FreeDeleter
+// The decoded texels of a cached page. Every cached start needs the same few tens of megabytes, so they are kept
+// between starts: fresh memory would cost a page fault for every 4 KiB the decoder writes and the upload reads.
+class ReusedDecodeBuffer
 {
-  void operator()(std::uint8_t* p) const noexcept
+public:
+  std::span<std::uint8_t> take(std::size_t bytes)
   {
-    std::free(p);
+    m_lock = std::unique_lock{mutex()};
+    auto& buffer = storage();
+    if(buffer.size() != bytes)
+    {
+      buffer.clear();
+      buffer.shrink_to_fit();
+      buffer.resize(bytes);
+    }
+    return buffer;
   }
+
+private:
+  static std::mutex& mutex()
+  {
+    static std::mutex instance;
+    return instance;
+  }
+
+  static std::vector<std::uint8_t>& storage()
+  {
+    static std::vector<std::uint8_t> instance;
+    return instance;
+  }
+
+  std::unique_lock<std::mutex> m_lock;
 };
 
 std::string progress(std::size_t percent)
@@ -189,17 +217,14 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
     for(std::size_t i = 1; i < pageCount; ++i)
       jobs.emplace_back(readCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
     const auto texelBytes = pageSize * pageSize * sizeof(AtlasTexels);
-    // zeroed memory comes from the system untouched, so the free space of the first page costs nothing
-    const std::unique_ptr<std::uint8_t[], FreeDeleter> texels{static_cast<std::uint8_t*>(std::calloc(texelBytes, 1))};
-    if(texels == nullptr)
-      BOOST_THROW_EXCEPTION(std::bad_alloc{});
+    ReusedDecodeBuffer buffer;
+    const auto texels = buffer.take(texelBytes);
     for(std::size_t i = 0; i < pageCount; ++i)
     {
       status(progress(75 + 25 * i / pageCount));
       decodeCachePage(i == 0 ? loadCachePage(getCachePagePath(cacheDir, 0), atlas.getPageSize()) : jobs[i - 1].get(),
-        {texels.get(), texelBytes},
-        i == 0 ? render::etc2::DecodeTarget::Zeroed : render::etc2::DecodeTarget::Any);
-      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.get()), pageSize * pageSize});
+        texels);
+      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.data()), pageSize * pageSize});
     }
     return;
   }

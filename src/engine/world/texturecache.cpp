@@ -215,9 +215,9 @@ std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path
 }
 
 void decodeCachePage(
-  const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels, render::etc2::DecodeTarget target)
+  const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels)
 {
   render::etc2::decodeImage(page.blocks(), gsl_lite::narrow<int>(page.header.width),
-    gsl_lite::narrow<int>(page.header.height), texels, coreCount(), target);
+    gsl_lite::narrow<int>(page.header.height), texels, coreCount());
 }
 } // namespace engine::world

@@ -93,6 +93,5 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path);
 [[nodiscard]] std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize);
 
 // Decodes a page read by readCachePage on all cores into texels: width x height RGBA8, row by row.
-void decodeCachePage(const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels,
-  render::etc2::DecodeTarget target = render::etc2::DecodeTarget::Any);
+void decodeCachePage(const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels);
 } // namespace engine::world

@@ -1215,23 +1215,17 @@ void encodeBlockRange(
 }
 
 void decodeBlockRange(std::span<const std::uint8_t> blocks, std::size_t blocksPerRow, std::size_t first,
-  std::span<std::uint8_t> out, DecodeTarget target) noexcept
+  std::span<std::uint8_t> out) noexcept
 {
   const auto rowBytes = blocksPerRow * BlockSize * 4;
   const auto count = blocks.size() / BlockBytes;
   BlockTexels texels{};
-  bool transparentBlack = false;
   for(std::size_t i = 0; i < count; ++i)
   {
     const auto* src = blocks.data() + i * BlockBytes;
     // a block equal to the one before it (free space, areas of one colour) has its texels already
     if(i == 0 || std::memcmp(src, src - BlockBytes, BlockBytes) != 0)
-    {
       texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{src, BlockBytes});
-      transparentBlack = std::all_of(texels.begin(), texels.end(), [](const Texel& t) { return t == Texel{}; });
-    }
-    if(transparentBlack && target == DecodeTarget::Zeroed)
-      continue;
     const auto block = first + i;
     auto* dst = out.data() + block / blocksPerRow * BlockSize * rowBytes + block % blocksPerRow * 16;
     for(std::size_t y = 0; y < 4; ++y)
@@ -1338,7 +1332,7 @@ void encodeImage(
 }
 
 void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out,
-  unsigned threads, DecodeTarget target)
+  unsigned threads)
 {
   gsl_Expects(width >= 0 && height >= 0 && width % BlockSize == 0 && height % BlockSize == 0);
   gsl_Expects(threads >= 1);
@@ -1348,6 +1342,6 @@ void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, st
   gsl_Expects(out.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   forEachPiece(blockCount, threads,
     [&](std::size_t first, std::size_t count)
-    { decodeBlockRange(blocks.subspan(first * BlockBytes, count * BlockBytes), blocksPerRow, first, out, target); });
+    { decodeBlockRange(blocks.subspan(first * BlockBytes, count * BlockBytes), blocksPerRow, first, out); });
 }
 } // namespace render::etc2

@@ -42,16 +42,8 @@ inline constexpr std::size_t PieceBlocks = 256;
 void encodeImage(
   std::span<const std::uint8_t> rgba, int width, int height, std::span<std::uint8_t> out, unsigned threads);
 
-// What the output of decodeImage holds before: anything, or zeros throughout (such as fresh memory from calloc), in
-// which case blocks of transparent black are not written, and memory pages of them are never touched.
-enum class DecodeTarget
-{
-  Any,
-  Zeroed
-};
-
 // Decodes (width / 4) x (height / 4) blocks, row after row, into RGBA8 texels (width x height, row by row) on
 // `threads` threads (at least 1); width and height multiples of 4, out holding width * height * 4 bytes.
 void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out,
-  unsigned threads = 1, DecodeTarget target = DecodeTarget::Any);
+  unsigned threads = 1);
 } // namespace render::etc2

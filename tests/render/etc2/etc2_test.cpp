@@ -236,14 +236,11 @@ TEST(Etc2, ThreadsGiveTheSameImage)
     std::vector<std::uint8_t> blocks(blockBytes);
     render::etc2::encodeImage(rgba, width, height, blocks, threads);
     EXPECT_EQ(blocks, rows) << threads;
-    // over leftovers every texel is written; over zeros the transparent black may be left as it is
+    // over leftovers every texel is written
     const auto expected = roundTrip(rgba, width, height);
     std::vector<std::uint8_t> decoded(rgba.size(), 0xAB);
     render::etc2::decodeImage(blocks, width, height, decoded, threads);
     EXPECT_EQ(decoded, expected) << threads;
-    std::vector<std::uint8_t> overZeros(rgba.size(), 0);
-    render::etc2::decodeImage(blocks, width, height, overZeros, threads, render::etc2::DecodeTarget::Zeroed);
-    EXPECT_EQ(overZeros, expected) << threads;
   }
 }
 
