@@ -165,7 +165,8 @@ void AbstractStateHandler::placeOnFloor(const CollisionInfo& collisionInfo)
 }
 
 void AbstractStateHandler::probe(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badNegative,
-  core::Length badPositive, core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags)
+  core::Length badPositive, core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags,
+  core::Length height)
 {
   collisionInfo.facingAngle = facingAngle;
   collisionInfo.badNegativeDistance = badNegative;
@@ -173,7 +174,19 @@ void AbstractStateHandler::probe(CollisionInfo& collisionInfo, core::Angle facin
   collisionInfo.badCeilingDistance = badCeiling;
   for(const auto flag : flags)
     collisionInfo.addPolicy(flag);
-  collisionInfo.probeHeights(state().location.position, m_vesk.getCollisionWorld(), VeskHeight);
+  collisionInfo.probeHeights(state().location.position, m_vesk.getCollisionWorld(), height);
+}
+
+void AbstractStateHandler::probeAirborne(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length height)
+{
+  probe(collisionInfo, facingAngle, core::Length{-384}, AnyDrop, core::Length{192}, {}, height);
+  setMovementAngle(facingAngle);
+}
+
+void AbstractStateHandler::checkFastFall(VeskStateId fastFall)
+{
+  if(state().fallspeed > core::Speed{131})
+    setGoalAnimState(fastFall);
 }
 
 void AbstractStateHandler::probeGround(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badPositive,
@@ -461,16 +474,9 @@ void AbstractStateHandler::reactToAirborneCollision(CollisionInfo& collisionInfo
 
 void AbstractStateHandler::commonJumpCollision(CollisionInfo& collisionInfo)
 {
-  probe(collisionInfo, getMovementAngle(), core::Length{-384}, AnyDrop, core::Length{192});
+  probeAirborne(collisionInfo, getMovementAngle());
   reactToJumpCollision(collisionInfo);
-  auto& s = state();
-  if(s.fallspeed > core::Speed{0} && collisionInfo.mid.floor.height <= core::Length{0})
-  {
-    setGoalAnimState(applyLandingDamage() ? VeskStateId::Death : VeskStateId::Stop);
-    s.fallspeed = core::Speed{0};
-    s.falling = false;
-    placeOnFloor(collisionInfo);
-  }
+  tryLand(collisionInfo, [this]() { return damagedLandingGoal(); });
 }
 
 void AbstractStateHandler::commonSlideCollision(CollisionInfo& collisionInfo)

@@ -18,6 +18,8 @@ namespace engine::vesk
 {
 // The player's height for the collision probes.
 inline constexpr core::Length VeskHeight{762};
+// The player's height for the probes while the arms reach up.
+inline constexpr core::Length ReachingHeight{870};
 
 // A handler reads input (handleInput, before the animation step) or reacts to the surroundings (handleCollision,
 // after it) for the player in its state. It keeps nothing between calls: everything lives in the player object.
@@ -121,7 +123,29 @@ protected:
   }
   // Sets the limits, facing angle and extra flags, then probes at the player's position.
   void probe(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length badNegative, core::Length badPositive,
-    core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags = {});
+    core::Length badCeiling, std::initializer_list<CollisionInfo::PolicyFlags> flags = {},
+    core::Length height = VeskHeight);
+  // The probe of the airborne states: limits -384 / AnyDrop / 192 at the height; movementAngle := facingAngle.
+  void probeAirborne(CollisionInfo& collisionInfo, core::Angle facingAngle, core::Length height = VeskHeight);
+  // A fall speed above 131 makes the goal the fast fall (FreeFall, or SwandiveEnd from the swan dive).
+  void checkFastFall(VeskStateId fastFall = VeskStateId::FreeFall);
+  // Ends a fall whose feet reached the floor this tick (falling down, floor at or above the feet): the goal the
+  // function gives, which may still read the fall speed, then no fall and the feet on the floor. True when landed.
+  template <typename FGoal> bool tryLand(const CollisionInfo& collisionInfo, const FGoal& landingGoal)
+  {
+    if(state().fallspeed <= core::Speed{0} || collisionInfo.mid.floor.height > core::Length{0})
+      return false;
+    setGoalAnimState(landingGoal());
+    state().fallspeed = core::Speed{0};
+    state().falling = false;
+    placeOnFloor(collisionInfo);
+    return true;
+  }
+  // The goal of a landing that hurts: Death when the fall damage killed the player, else Stop.
+  [[nodiscard]] VeskStateId damagedLandingGoal()
+  {
+    return applyLandingDamage() ? VeskStateId::Death : VeskStateId::Stop;
+  }
   // The probe of the hanging, climbing and interaction states: facing along the heading, limits -384 / 384 / 0,
   // slopes as walls and pits; movementAngle := the heading.
   void plainProbe(CollisionInfo& collisionInfo);

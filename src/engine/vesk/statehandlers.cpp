@@ -3,6 +3,11 @@
 #include "core/logging.h"
 #include "statehandler_0.h"
 #include "statehandler_1.h"
+#include "statehandler_10.h"
+#include "statehandler_11.h"
+#include "statehandler_12.h"
+#include "statehandler_14.h"
+#include "statehandler_15.h"
 #include "statehandler_16.h"
 #include "statehandler_19.h"
 #include "statehandler_2.h"
@@ -11,13 +16,24 @@
 #include "statehandler_22.h"
 #include "statehandler_23.h"
 #include "statehandler_24.h"
+#include "statehandler_25.h"
+#include "statehandler_26.h"
+#include "statehandler_27.h"
+#include "statehandler_28.h"
+#include "statehandler_29.h"
+#include "statehandler_3.h"
+#include "statehandler_30.h"
+#include "statehandler_31.h"
 #include "statehandler_32.h"
 #include "statehandler_4.h"
 #include "statehandler_45.h"
 #include "statehandler_5.h"
+#include "statehandler_52.h"
+#include "statehandler_53.h"
 #include "statehandler_54.h"
 #include "statehandler_6.h"
 #include "statehandler_7.h"
+#include "statehandler_9.h"
 
 #include <algorithm>
 #include <array>
@@ -63,10 +79,26 @@ constexpr auto factories = []()
   set(VeskStateId::RollBackward, &make<StateHandler_23, VeskStateId::RollBackward>);
   set(VeskStateId::RollForward, &make<StateHandler_45, VeskStateId::RollForward>);
   // jumping, falling and sliding
+  set(VeskStateId::JumpForward, &make<StateHandler_3, VeskStateId::JumpForward>);
+  set(VeskStateId::FreeFall, &make<StateHandler_9, VeskStateId::FreeFall>);
+  set(VeskStateId::JumpPrepare, &make<StateHandler_15, VeskStateId::JumpPrepare>);
   set(VeskStateId::SlideForward, &make<StateHandler_24, VeskStateId::SlideForward>);
+  set(VeskStateId::JumpBack, &make<StateHandler_25, VeskStateId::JumpBack>);
+  set(VeskStateId::JumpLeft, &make<StateHandler_26, VeskStateId::JumpLeft>);
+  set(VeskStateId::JumpRight, &make<StateHandler_27, VeskStateId::JumpRight>);
+  set(VeskStateId::JumpUp, &make<StateHandler_28, VeskStateId::JumpUp>);
+  set(VeskStateId::FallBackward, &make<StateHandler_29, VeskStateId::FallBackward>);
   set(VeskStateId::SlideBackward, &make<StateHandler_32, VeskStateId::SlideBackward>);
+  set(VeskStateId::SwandiveBegin, &make<StateHandler_52, VeskStateId::SwandiveBegin>);
+  set(VeskStateId::SwandiveEnd, &make<StateHandler_53, VeskStateId::SwandiveEnd>);
   // hanging and climbing
+  set(VeskStateId::Hang, &make<StateHandler_10, VeskStateId::Hang>);
+  set(VeskStateId::Reach, &make<StateHandler_11, VeskStateId::Reach>);
+  set(VeskStateId::Unknown12, &make<StateHandler_12, VeskStateId::Unknown12>);
+  set(VeskStateId::GrabToFall, &make<StateHandler_14, VeskStateId::GrabToFall>);
   set(VeskStateId::Climbing, &make<StateHandler_19, VeskStateId::Climbing>);
+  set(VeskStateId::ShimmyLeft, &make<StateHandler_30, VeskStateId::ShimmyLeft>);
+  set(VeskStateId::ShimmyRight, &make<StateHandler_31, VeskStateId::ShimmyRight>);
   set(VeskStateId::Handstand, &make<StateHandler_54, VeskStateId::Handstand>);
   return table;
 }();
