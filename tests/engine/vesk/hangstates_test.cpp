@@ -28,15 +28,6 @@ loader::file::Room hangingRoom(int32_t edge, int32_t right = 1000, int32_t edgeC
   return record;
 }
 
-void input(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
-{
-  AbstractStateHandler::create(id, vesk)->handleInput(info);
-}
-
-void collide(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
-{
-  AbstractStateHandler::create(id, vesk)->handleCollision(info);
-}
 } // namespace
 
 TEST(HangStatesTest, PullingUpNeedsAnEdgeBetween650And850Up)
@@ -64,7 +55,7 @@ TEST(HangStatesTest, PullingUpNeedsAnEdgeBetween650And850Up)
     StubVesk vesk{{hangingRoom(c.edge, 1000, c.edgeCeiling)}, at(2560, 0, 3020)};
     vesk.enter(VeskStateId::Hang, {c.held});
     auto info = vesk.landCollisionInfo();
-    collide(vesk, VeskStateId::Hang, info);
+    runCollision(vesk, VeskStateId::Hang, info);
     EXPECT_EQ(vesk.goal(), c.goal);
     EXPECT_EQ(vesk.current(), VeskStateId::Hang);
     // facing the wall, the hold finds no drop ahead and stays where it was
@@ -91,7 +82,7 @@ TEST(HangStatesTest, HangingInputShimmies)
     vesk.enter(VeskStateId::Hang, {c.held});
     auto info = vesk.landCollisionInfo();
     info.addPolicy(CollisionInfo::PolicyFlags::SlopesAreWalls);
-    input(vesk, VeskStateId::Hang, info);
+    runInput(vesk, VeskStateId::Hang, info);
     EXPECT_EQ(vesk.goal(), c.goal);
     EXPECT_EQ(vesk.cameraRotationX, HangingCameraX);
     EXPECT_EQ(vesk.cameraRotationY, 0_deg);
@@ -120,7 +111,7 @@ TEST(HangStatesTest, ShimmyEnds)
     StubVesk vesk{{hangingRoom(-762)}, at(2560, 0, 3020)};
     vesk.enter(c.state, {c.held});
     auto info = vesk.landCollisionInfo();
-    input(vesk, c.state, info);
+    runInput(vesk, c.state, info);
     EXPECT_EQ(vesk.goal(), c.goal);
     EXPECT_EQ(vesk.cameraRotationX, HangingCameraX);
   }
@@ -131,7 +122,7 @@ TEST(HangStatesTest, ShimmyEnds)
     StubVesk vesk{{hangingRoom(-762)}, at(2560, 0, 3020)};
     vesk.enter(VeskStateId::ShimmyRight, {{Action::Right, Action::Action}});
     auto info = vesk.landCollisionInfo();
-    collide(vesk, VeskStateId::ShimmyRight, info);
+    runCollision(vesk, VeskStateId::ShimmyRight, info);
     EXPECT_EQ(vesk.current(), VeskStateId::ShimmyRight);
     EXPECT_TRUE(vesk.animations.empty());
     EXPECT_EQ(vesk.getState().location.position, at(2560, 0, 3071 - 100));
@@ -145,7 +136,7 @@ TEST(HangStatesTest, ShimmyEnds)
     vesk.enter(VeskStateId::ShimmyRight, {{Action::Right, Action::Action}});
     auto info = vesk.landCollisionInfo();
     vesk.getState().location.position.x += 12_len;
-    collide(vesk, VeskStateId::ShimmyRight, info);
+    runCollision(vesk, VeskStateId::ShimmyRight, info);
     EXPECT_EQ(vesk.animations.back(),
       std::pair(AnimationId::HANG_IDLE, std::optional{firstFrameOf(AnimationId::HANG_IDLE) + 21_frame}));
     EXPECT_EQ(vesk.current(), VeskStateId::Hang);
@@ -163,7 +154,7 @@ TEST(HangStatesTest, Reaching)
     vesk.enter(VeskStateId::Reach);
     vesk.getState().fallspeed = core::Speed{fallspeed};
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::Reach, info);
+    runInput(vesk, VeskStateId::Reach, info);
     EXPECT_EQ(vesk.goal(), goal);
     EXPECT_EQ(vesk.cameraRotationY, core::Angle{0x3C710000});
   }
@@ -174,7 +165,7 @@ TEST(HangStatesTest, Reaching)
   vesk.getState().fallspeed = core::Speed{20};
   vesk.getState().falling = true;
   auto info = vesk.landCollisionInfo();
-  collide(vesk, VeskStateId::Reach, info);
+  runCollision(vesk, VeskStateId::Reach, info);
   EXPECT_EQ(vesk.animations.back().first, AnimationId::HANG_IDLE);
   EXPECT_EQ(vesk.current(), VeskStateId::Hang);
   EXPECT_EQ(vesk.members.handStatus, objects::HandStatus::Grabbing);

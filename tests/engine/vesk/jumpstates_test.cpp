@@ -15,16 +15,6 @@ namespace
 constexpr int32_t Deg90 = 0x40000000;
 constexpr int32_t Deg180 = static_cast<int32_t>(0x80000000u);
 
-void input(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
-{
-  AbstractStateHandler::create(id, vesk)->handleInput(info);
-}
-
-void collide(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
-{
-  AbstractStateHandler::create(id, vesk)->handleCollision(info);
-}
-
 // The player falling in a flat room in the state with the input.
 void fall(StubVesk& vesk, VeskStateId id, int32_t fallspeed, const std::vector<Action>& held = {})
 {
@@ -69,7 +59,7 @@ TEST(JumpStatesTest, JumpPrepareTakesTheFirstDirectionWithAFloor)
     vesk.enter(VeskStateId::JumpPrepare, {c.held});
     vesk.getState().fallspeed = core::Speed{c.fallspeed};
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::JumpPrepare, info);
+    runInput(vesk, VeskStateId::JumpPrepare, info);
     EXPECT_EQ(vesk.goal(), c.goal);
     EXPECT_EQ(vesk.members.movementAngle, core::Angle{c.movementAngle});
   }
@@ -88,7 +78,7 @@ TEST(JumpStatesTest, JumpPrepareUnderALowCeilingStands)
     vesk.getState().speed = core::Speed{20};
     auto info = vesk.landCollisionInfo();
     vesk.getState().location.position.z += 30_len;
-    collide(vesk, VeskStateId::JumpPrepare, info);
+    runCollision(vesk, VeskStateId::JumpPrepare, info);
     EXPECT_EQ(vesk.current(), stands ? VeskStateId::Stop : VeskStateId::JumpPrepare);
     EXPECT_EQ(vesk.getState().location.position, at(2560, 0, stands ? 2560 : 2590));
     EXPECT_EQ(vesk.getState().speed, stands ? core::Speed{0} : core::Speed{20});
@@ -129,7 +119,7 @@ TEST(JumpStatesTest, JumpForwardReachesOrDives)
     vesk.members.handStatus = c.hands;
     vesk.getState().fallspeed = core::Speed{c.fallspeed};
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::JumpForward, info);
+    runInput(vesk, VeskStateId::JumpForward, info);
     EXPECT_EQ(vesk.goal(), c.goal);
   }
 }
@@ -168,7 +158,7 @@ TEST(JumpStatesTest, Landings)
     // the feet 30 into the floor
     vesk.getState().location.position.y = 30_len;
     auto info = vesk.landCollisionInfo();
-    collide(vesk, c.state, info);
+    runCollision(vesk, c.state, info);
     EXPECT_EQ(vesk.goal(), c.goal);
     EXPECT_EQ(vesk.getState().health, core::Health{c.health});
     EXPECT_EQ(vesk.getState().location.position.y, 0_len);
@@ -181,7 +171,7 @@ TEST(JumpStatesTest, Landings)
     StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
     fall(vesk, VeskStateId::JumpForward, 40, {Action::Forward});
     auto info = vesk.landCollisionInfo();
-    collide(vesk, VeskStateId::JumpForward, info);
+    runCollision(vesk, VeskStateId::JumpForward, info);
     EXPECT_EQ(vesk.getState().speed, core::Speed{0});
     EXPECT_EQ(vesk.animCommandRuns, 1);
   }
@@ -190,7 +180,7 @@ TEST(JumpStatesTest, Landings)
   StubVesk vesk{{flatRoom()}, at(2560, 30, 2560)};
   fall(vesk, VeskStateId::JumpForward, -20);
   auto info = vesk.landCollisionInfo();
-  collide(vesk, VeskStateId::JumpForward, info);
+  runCollision(vesk, VeskStateId::JumpForward, info);
   EXPECT_TRUE(vesk.getState().falling);
   EXPECT_EQ(vesk.goal(), VeskStateId::JumpForward);
 }
@@ -205,7 +195,7 @@ TEST(JumpStatesTest, FreeFall)
     vesk.getState().speed = core::Speed{100};
     vesk.getState().location.position.y = -2000_len;
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::FreeFall, info);
+    runInput(vesk, VeskStateId::FreeFall, info);
     EXPECT_EQ(vesk.playedSounds.size(), screams ? 1u : 0u);
     EXPECT_EQ(vesk.getState().speed, core::Speed{95});
   }
@@ -218,7 +208,7 @@ TEST(JumpStatesTest, FreeFall)
     fall(vesk, VeskStateId::FreeFall, fallspeed);
     vesk.getState().location.position.y = 10_len;
     auto info = vesk.landCollisionInfo();
-    collide(vesk, VeskStateId::FreeFall, info);
+    runCollision(vesk, VeskStateId::FreeFall, info);
     if(dies)
     {
       EXPECT_TRUE(vesk.animations.empty());
@@ -244,7 +234,7 @@ TEST(JumpStatesTest, AirborneInputs)
     StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
     fall(vesk, VeskStateId::FallBackward, 140, {Action::Action});
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::FallBackward, info);
+    runInput(vesk, VeskStateId::FallBackward, info);
     EXPECT_EQ(vesk.goal(), VeskStateId::Reach);
   }
   {
@@ -252,7 +242,7 @@ TEST(JumpStatesTest, AirborneInputs)
     StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
     fall(vesk, VeskStateId::SwandiveBegin, 132);
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::SwandiveBegin, info);
+    runInput(vesk, VeskStateId::SwandiveBegin, info);
     EXPECT_EQ(vesk.goal(), VeskStateId::SwandiveEnd);
     EXPECT_TRUE(info.hasPolicy(CollisionInfo::PolicyFlags::EnableObjectPush));
     EXPECT_FALSE(info.hasPolicy(CollisionInfo::PolicyFlags::EnableHitReaction));
@@ -261,7 +251,7 @@ TEST(JumpStatesTest, AirborneInputs)
     StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
     fall(vesk, VeskStateId::JumpBack, 10);
     auto info = vesk.landCollisionInfo();
-    input(vesk, VeskStateId::JumpBack, info);
+    runInput(vesk, VeskStateId::JumpBack, info);
     EXPECT_EQ(vesk.cameraRotationY, core::Angle{0x60000000});
     EXPECT_EQ(vesk.goal(), VeskStateId::JumpBack);
   }
@@ -271,9 +261,9 @@ TEST(JumpStatesTest, AirborneInputs)
     fall(vesk, VeskStateId::JumpLeft, -10);
     vesk.getState().location.position.y = -500_len;
     auto info = vesk.landCollisionInfo();
-    collide(vesk, VeskStateId::JumpLeft, info);
+    runCollision(vesk, VeskStateId::JumpLeft, info);
     EXPECT_EQ(vesk.members.movementAngle, core::Angle{Deg90});
-    collide(vesk, VeskStateId::JumpRight, info);
+    runCollision(vesk, VeskStateId::JumpRight, info);
     EXPECT_EQ(vesk.members.movementAngle, core::Angle{-Deg90});
   }
 }
@@ -291,7 +281,7 @@ TEST(JumpStatesTest, SlidesJumpOff)
     StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
     vesk.enter(c.state, {{Action::Jump}});
     auto info = vesk.landCollisionInfo();
-    input(vesk, c.state, info);
+    runInput(vesk, c.state, info);
     EXPECT_EQ(vesk.goal(), c.jump);
     EXPECT_EQ(vesk.stoppedSounds, std::vector{QX1SoundEffect::VeskSliding});
   }
@@ -300,14 +290,14 @@ TEST(JumpStatesTest, SlidesJumpOff)
   StubVesk vesk{{flatRoom()}, at(2560, 0, 2560)};
   vesk.enter(VeskStateId::SlideForward);
   auto info = vesk.landCollisionInfo();
-  input(vesk, VeskStateId::SlideForward, info);
+  runInput(vesk, VeskStateId::SlideForward, info);
   EXPECT_EQ(vesk.cameraModifier, CameraModifier::AllowSteepSlants);
   EXPECT_EQ(vesk.cameraRotationX, core::Angle{static_cast<int32_t>(0xE0000000u)});
   EXPECT_TRUE(vesk.stoppedSounds.empty());
 
   // a slide that reaches a flat floor ends
   vesk.getState().rotation.y = core::Angle{Deg180};
-  collide(vesk, VeskStateId::SlideBackward, info);
+  runCollision(vesk, VeskStateId::SlideBackward, info);
   EXPECT_EQ(vesk.members.movementAngle, core::Angle{0});
   EXPECT_EQ(vesk.goal(), VeskStateId::Stop);
   EXPECT_EQ(vesk.stoppedSounds, std::vector{QX1SoundEffect::VeskSliding});

@@ -260,6 +260,16 @@ private:
   std::optional<objects::ObjectState> m_state;
 };
 
+// The input or collision of a fresh handler of the state.
+inline void runInput(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
+{
+  AbstractStateHandler::create(id, vesk)->handleInput(info);
+}
+inline void runCollision(StubVesk& vesk, VeskStateId id, CollisionInfo& info)
+{
+  AbstractStateHandler::create(id, vesk)->handleCollision(info);
+}
+
 // A room of 5 x 5 sectors at the origin, floor 0 and ceiling -2048.
 inline loader::file::Room flatRoom()
 {
