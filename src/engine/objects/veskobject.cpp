@@ -121,7 +121,7 @@ void VeskObject::runEffect(int16_t effect)
 
 core::Length VeskObject::getBoundingBoxMinY() const
 {
-  return getBoundingBox().y.min + m_state.location.position.y;
+  return getBoundingBox().y.min;
 }
 
 const hid::InputHandler& VeskObject::getInputHandler() const

@@ -102,7 +102,8 @@ public:
   virtual void translateLocal(const core::GenericVec<core::Length>& offset) = 0;
   // Runs the animation's effect (its flip-map, floor shake and the like) for the player.
   virtual void runEffect(int16_t effect) = 0;
-  // The minimum y of the player's bounding box in world coordinates, for the present pose.
+  // The minimum y of the player's bounding box for the present pose, relative to its position (the top of the
+  // box measured from the feet, negative), as the probes' distances are.
   [[nodiscard]] virtual core::Length getBoundingBoxMinY() const = 0;
 
   // world

@@ -128,6 +128,17 @@ TEST(HangStatesTest, ShimmyEnds)
     EXPECT_EQ(vesk.getState().location.position, at(2560, 0, 3071 - 100));
     EXPECT_EQ(vesk.members.movementAngle, core::Angle{Deg90});
   }
+  {
+    // Far from the room's origin height the same: an edge 30 under the top of the box at y 1000 lowers the player.
+    auto record = hangingRoom(1000 - 762 + 30, 3000);
+    world::testing::sectorRecord(record, 2, 2).floorHeight = 3000_len;
+    StubVesk vesk{{record}, at(2560, 1000, 3020)};
+    vesk.enter(VeskStateId::ShimmyRight, {{Action::Right, Action::Action}});
+    auto info = vesk.landCollisionInfo();
+    runCollision(vesk, VeskStateId::ShimmyRight, info);
+    EXPECT_EQ(vesk.current(), VeskStateId::ShimmyRight);
+    EXPECT_EQ(vesk.getState().location.position, at(2560, 1030, 3071 - 100));
+  }
   for(const auto& [right, name] : {std::pair{-32512, "a wall"}, std::pair{100, "a floor near the feet"}})
   {
     // Nothing to hang over to the right: back where the tick started, hanging still.

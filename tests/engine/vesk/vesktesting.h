@@ -89,7 +89,7 @@ public:
   }
   [[nodiscard]] core::Length getBoundingBoxMinY() const override
   {
-    return m_state->location.position.y - core::Length{762};
+    return core::Length{-762};
   }
   [[nodiscard]] const hid::InputHandler& getInputHandler() const override
   {
