@@ -35,8 +35,7 @@ public:
       return probe.floor.height >= probe.ceiling.height;
     };
     if(edge <= core::Length{-850} || edge >= core::Length{-650} || !hasRoom(collisionInfo.front) ||
-       !hasRoom(collisionInfo.frontLeft) || !hasRoom(collisionInfo.frontRight) ||
-       collisionInfo.hasStaticMeshCollision)
+       !hasRoom(collisionInfo.frontLeft) || !hasRoom(collisionInfo.frontRight) || collisionInfo.hasStaticMeshCollision)
       return;
     setGoalAnimState(hasAction(hid::Action::Walk) ? VeskStateId::Handstand : VeskStateId::Climbing);
   }

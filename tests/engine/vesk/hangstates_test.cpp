@@ -158,8 +158,7 @@ TEST(HangStatesTest, ShimmyEnds)
 
 TEST(HangStatesTest, Reaching)
 {
-  for(const auto& [fallspeed, goal] :
-    {std::pair{131, VeskStateId::Reach}, std::pair{132, VeskStateId::FreeFall}})
+  for(const auto& [fallspeed, goal] : {std::pair{131, VeskStateId::Reach}, std::pair{132, VeskStateId::FreeFall}})
   {
     StubVesk vesk{{flatRoom()}, at(2560, -1000, 2560)};
     vesk.enter(VeskStateId::Reach);

@@ -138,8 +138,8 @@ TEST(JumpStatesTest, Landings)
   const Case cases[] = {
     {"a jump lands running on with Forward", VeskStateId::JumpForward, 40, {Action::Forward}, VeskStateId::RunForward,
       1000},
-    {"a jump lands walking to a stop", VeskStateId::JumpForward, 40, {Action::Forward, Action::Walk},
-      VeskStateId::Stop, 1000},
+    {"a jump lands walking to a stop", VeskStateId::JumpForward, 40, {Action::Forward, Action::Walk}, VeskStateId::Stop,
+      1000},
     {"a jump lands standing", VeskStateId::JumpForward, 147, {}, VeskStateId::Stop, 750},
     {"a jump lands dead", VeskStateId::JumpForward, 155, {Action::Forward}, VeskStateId::Death, -16384},
     {"a jump up lands hurt", VeskStateId::JumpUp, 147, {}, VeskStateId::Stop, 750},

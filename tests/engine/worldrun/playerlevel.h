@@ -28,6 +28,8 @@ struct PlayerAnimation
   // included); off: plays to its end.
   bool leavesForGoals = true;
   std::vector<std::vector<int16_t>> commands = {};
+  // the top of the bounding box above the feet (negative)
+  int16_t boxTop = -128;
 };
 
 // The player's animations: the listed ones, the others still, showing Stop and never left. The first listed
@@ -66,7 +68,9 @@ struct PlayerAnimation
     auto& spec = result[index(a.id)];
     spec.stateId = stateOf(a.state);
     spec.speed = a.speed * 65536;
-    spec.keyframes.assign(a.frames, testsupport::testworld::restKeyframe(1));
+    auto keyframe = testsupport::testworld::restKeyframe(1);
+    keyframe.box[2] = a.boxTop;
+    spec.keyframes.assign(a.frames, keyframe);
     if(a.next.has_value())
       spec.nextAnimation = index(*a.next);
     spec.commands = a.commands;

@@ -1,0 +1,165 @@
+// The player in the air and on an edge in a running kit level under scripted input: a jump over a pit, the reach
+// that grabs the far edge, a shimmy to the side wall and the pull-up, at the positions the jump's numbers and the
+// kit's animations give.
+#include "engine/objects/veskobject.h"
+#include "loader/file/item.h"
+#include "loader/file/level/level.h"
+#include "playerlevel.h"
+#include "worldtesting.h"
+
+#include <gtest/gtest.h>
+
+namespace worldtest
+{
+namespace
+{
+using engine::AnimationId;
+using engine::VeskStateId;
+using hid::Action;
+
+// The jump command: 60 up and 80 forward per tick.
+constexpr int16_t JumpUp = -60;
+constexpr int16_t JumpForward = 80;
+constexpr int32_t ShimmySpeed = 16;
+// The top of the box of the reaching, hanging and climbing player, above the feet.
+constexpr int16_t ArmsUp = -800;
+constexpr int16_t PullUpForward = 300;
+
+std::vector<PlayerAnimation> ledgeAnimations()
+{
+  return {
+    {AnimationId::STAY_SOLID, VeskStateId::Stop},
+    {AnimationId::STAY_JUMP_SIDES, VeskStateId::JumpPrepare},
+    {AnimationId::JUMP_FORWARD_BEGIN, VeskStateId::JumpForward, 0, 1, AnimationId::CONTINUE_FLY_FORWARD, false,
+      {{2, JumpUp, JumpForward}}},
+    {AnimationId::CONTINUE_FLY_FORWARD, VeskStateId::JumpForward},
+    {AnimationId::FREE_FALL_LONG, VeskStateId::FreeFall},
+    {AnimationId::FLY_FORWARD_TRY_HANG, VeskStateId::Reach, 0, 1, std::nullopt, true, {}, ArmsUp},
+    {AnimationId::HANG_IDLE, VeskStateId::Hang, 0, 1, std::nullopt, true, {}, ArmsUp},
+    {AnimationId::OSCILLATE_HANG_ON, VeskStateId::Hang, 0, 1, AnimationId::HANG_IDLE, true, {}, ArmsUp},
+    {AnimationId::CLIMB_LEFT, VeskStateId::ShimmyLeft, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp},
+    {AnimationId::CLIMB_RIGHT, VeskStateId::ShimmyRight, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp},
+    // up onto the edge and forward with the hands freed at the end
+    {AnimationId::CLIMB_ON, VeskStateId::Climbing, 0, 4, AnimationId::STAY_SOLID, false,
+      {{1, 0, ArmsUp, PullUpForward}, {3}}, ArmsUp},
+  };
+}
+
+// A corridor along +z, one sector wide (x 1024..2047), ceilings at -3072; floors by sector row: 1, 2: 0 (the player
+// starts in row 2 at z 2560)   3: a pit 2048 deep   4, 5: a ledge at -512, its edge at z 4096.
+LevelBuilder ledgeLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 3, 7, 2048, -3072);
+  const int32_t floors[] = {0, 0, 0, 2048, -512, -512, 0};
+  for(int dz = 1; dz <= 5; ++dz)
+    b.room(room).setHeights(1, dz, floors[dz], -3072);
+  (void)b.addBox(room, 1, 1, 1, 5);
+  b.addCamera({{1536, -1024, 1536}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(ledgeAnimations()));
+  b.addItem(0, room, 1, 2);
+  return b;
+}
+
+class LedgeRunTest : public WorldTest
+{
+protected:
+  engine::objects::VeskObject& start()
+  {
+    standIn->factory.realObjects = true;
+    auto& w = build(ledgeLevel());
+    return dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
+  }
+
+  void run(int ticks, const std::vector<Action>& held = {})
+  {
+    for(int tick = 0; tick < ticks; ++tick)
+    {
+      standIn->input.apply(InputTick{held, {}});
+      world->gameTick(false);
+    }
+  }
+
+  static void expectAt(const engine::objects::VeskObject& vesk, int32_t x, int32_t y, int32_t z, VeskStateId state)
+  {
+    EXPECT_EQ(vesk.m_state.location.position.x.get(), x);
+    EXPECT_EQ(vesk.m_state.location.position.y.get(), y);
+    EXPECT_EQ(vesk.m_state.location.position.z.get(), z);
+    EXPECT_EQ(vesk.m_state.currentAnimState.get(), static_cast<uint16_t>(state));
+  }
+};
+
+// The height after n ticks of the jump: each tick gravity adds 6 to the fall speed before it moves the player.
+constexpr int32_t jumpHeight(int32_t n)
+{
+  return JumpUp * n + 3 * n * (n + 1);
+}
+} // namespace
+
+TEST_F(LedgeRunTest, JumpGrabShimmyPullUp)
+{
+  auto& vesk = start();
+  run(5);
+  expectAt(vesk, 1536, 0, 2560, VeskStateId::Stop);
+
+  // Jump makes JumpPrepare current; with Forward held and a floor ahead JumpForward follows, and the next tick the
+  // jump command throws the player.
+  const std::vector jumping{Action::Jump, Action::Forward, Action::Action};
+  run(1, jumping);
+  expectAt(vesk, 1536, 0, 2560, VeskStateId::JumpPrepare);
+  run(1, jumping);
+  expectAt(vesk, 1536, 0, 2560, VeskStateId::JumpForward);
+  run(1, jumping);
+  expectAt(vesk, 1536, jumpHeight(1), 2560 + JumpForward, VeskStateId::JumpForward);
+  EXPECT_TRUE(vesk.m_state.falling);
+  // Action held reaches from the next tick on; the top of the arc after 10 ticks
+  run(1, jumping);
+  expectAt(vesk, 1536, jumpHeight(2), 2560 + 2 * JumpForward, VeskStateId::Reach);
+  run(8, jumping);
+  expectAt(vesk, 1536, jumpHeight(10), 2560 + 10 * JumpForward, VeskStateId::Reach);
+  EXPECT_EQ(jumpHeight(10), -270);
+  // After 18 ticks the front probe, 100 ahead, meets the ledge: the reach slides down its wall, held back one unit
+  // before it.
+  run(8, jumping);
+  expectAt(vesk, 1536, jumpHeight(18), 4096 - 101, VeskStateId::Reach);
+  // At tick 23 the top of the box (800 above the feet) is still 12 above the edge; at 24 it passes it (-440 after a
+  // fall of 84): the player grabs and hangs with the top of its box at the edge.
+  run(5, jumping);
+  expectAt(vesk, 1536, jumpHeight(23), 4096 - 101, VeskStateId::Reach);
+  EXPECT_EQ(jumpHeight(23) + ArmsUp, -512 - 12);
+  run(1, jumping);
+  expectAt(vesk, 1536, -512 - ArmsUp, 4096 - 101, VeskStateId::Hang);
+  EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::Grabbing);
+  EXPECT_EQ(vesk.m_state.fallspeed, core::Speed{0});
+  EXPECT_FALSE(vesk.m_state.falling);
+
+  // Hanging with Action held stays put.
+  run(5, {Action::Action});
+  expectAt(vesk, 1536, 288, 3995, VeskStateId::Hang);
+
+  // Right shimmies: the first tick still moves along the heading, into the wall, which holds the player back; then
+  // 16 a tick to the right until the side wall at x 2048 lies within 100: that tick returns to where it began and
+  // hangs.
+  const std::vector shimmying{Action::Right, Action::Action};
+  run(1, shimmying);
+  expectAt(vesk, 1536, 288, 3995, VeskStateId::ShimmyRight);
+  run(25, shimmying);
+  expectAt(vesk, 1536 + 25 * ShimmySpeed, 288, 3995, VeskStateId::ShimmyRight);
+  run(1, shimmying);
+  expectAt(vesk, 1936, 288, 3995, VeskStateId::Hang);
+
+  // Forward pulls up from an edge 800 above the feet: Climbing from the next tick, and past the climb's four frames
+  // its end commands put the player on the ledge.
+  const std::vector pullingUp{Action::Forward, Action::Action};
+  run(1, pullingUp);
+  EXPECT_EQ(vesk.m_state.goalAnimState.get(), static_cast<uint16_t>(VeskStateId::Climbing));
+  run(4, pullingUp);
+  expectAt(vesk, 1936, 288, 3995, VeskStateId::Climbing);
+  run(1, pullingUp);
+  expectAt(vesk, 1936, -512, 3995 + PullUpForward, VeskStateId::Stop);
+  EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::None);
+
+  run(10);
+  expectAt(vesk, 1936, -512, 4295, VeskStateId::Stop);
+}
+} // namespace worldtest
