@@ -2,6 +2,9 @@
 
 #include "engine/instancedparticles.h"
 #include "engine/items_qx1.h"
+#include "engine/objects/objectfactory.h"
+#include "engine/objects/pickupobject.h"
+#include "engine/world/worldgeometry.h"
 #include "loader/file/item.h"
 #include "render/scene/node.h"
 #include "serialization/objectreference.h"
@@ -76,6 +79,20 @@ std::optional<uint16_t> ObjectManager::findId(const objects::Object* object) con
     if(candidate.get().get() == object)
       return id;
   return std::nullopt;
+}
+
+void ObjectManager::replaceItemSprites(QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world)
+{
+  const core::TypeId sourceType{static_cast<uint16_t>(source)};
+  for(const auto& [id, object] : m_objects)
+  {
+    if(object->m_state.type != sourceType)
+      continue;
+    const gsl_lite::not_null<objects::PickupObject*> pickup{dynamic_cast<objects::PickupObject*>(object.get().get())};
+    const auto* sequence = world.findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(target)});
+    gsl_Assert(sequence != nullptr && !sequence->sprites.empty());
+    pickup->replaceSprite(target, &sequence->sprites[0]);
+  }
 }
 
 void ObjectManager::addToActive(const objects::Object* object)

@@ -3,6 +3,7 @@
 // savegame form.
 #pragma once
 
+#include "engine/items_qx1.h"
 #include "engine/objects/object.h"
 #include "engine/objects/objectworld.h"
 #include "engine/particle.h"
@@ -21,6 +22,11 @@
 namespace loader::file
 {
 struct Item;
+}
+
+namespace engine::objects
+{
+class FactoryWorld;
 }
 
 namespace engine
@@ -103,6 +109,11 @@ public:
   {
     m_particles.emplace_back(particle);
   }
+
+  // Every object of the source type (the objects created during play aside) becomes a pickup of the target type
+  // showing the target's first sprite. An object of the source type that is not a pickup, or a target type without
+  // sprites when an object matches, is a contract failure.
+  void replaceItemSprites(QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world);
 
   // Appends a registered object not in the active list yet.
   void addToActive(const objects::Object* object);

@@ -3,6 +3,7 @@
 #include "core/angle.h"
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
+#include "engine/objects/pickupobject.h"
 #include "engine/player.h"
 #include "engine/raycast.h"
 #include "engine/skeletalmeshmerge.h"
@@ -452,6 +453,21 @@ void World::addPickupWidget(const Sprite& sprite, uint64_t count)
   m_pickupWidgets.push_back({PickupWidget::Duration, gsl_lite::make_not_null(&sprite), count});
 }
 
+std::shared_ptr<objects::PickupObject> World::createPickup(
+  QX1ItemId type, const gsl_lite::not_null<const Room*>& room, const core::GenericVec<core::Length>& position)
+{
+  loader::file::Item item;
+  item.type = core::TypeId{static_cast<uint16_t>(type)};
+  item.room = 0xFFFF;
+  item.position = position;
+  const auto* sequence = findSpriteSequenceForType(item.type);
+  gsl_Assert(sequence != nullptr && !sequence->sprites.empty());
+  auto pickup = std::make_shared<objects::PickupObject>(
+    objects::formatObjectName(item.type, m_objectManager.getObjectCounter()), this, room, item, &sequence->sprites[0]);
+  m_objectManager.registerDynamicObject(gsl_lite::not_null<std::shared_ptr<objects::Object>>{pickup});
+  return pickup;
+}
+
 void World::drawPickupWidgets(ui::Ui& ui) const
 {
   const auto& font = m_engine->getQxFont();
@@ -647,8 +663,9 @@ std::optional<VeskStateId> World::getPlayerAnimState() const
 
 // PickupReplacer
 
-void World::replaceItemSprites(QX1ItemId /*source*/, QX1ItemId /*target*/)
+void World::replaceItemSprites(QX1ItemId source, QX1ItemId target)
 {
+  m_objectManager.replaceItemSprites(source, target, *this);
 }
 
 // DynamicLightsSource

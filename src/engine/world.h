@@ -83,6 +83,11 @@ struct EngineConfig;
 struct GameplayRules;
 } // namespace engine
 
+namespace engine::objects
+{
+class PickupObject;
+}
+
 namespace engine::world
 {
 class World;
@@ -348,6 +353,10 @@ public:
   {
     return m_pickupWidgets;
   }
+  // A pickup of the type, dropped during play at the position in the room: shows the first sprite of the type's
+  // sprite sequence (which must have one) under the room's node; registered without an id.
+  std::shared_ptr<objects::PickupObject> createPickup(
+    QX1ItemId type, const gsl_lite::not_null<const Room*>& room, const core::GenericVec<core::Length>& position);
   // The item's title in the engine's language (its locale up to the first '.'), else in "en_GB", else nothing.
   [[nodiscard]] std::optional<std::string> getItemTitle(QX1ItemId type) const;
 

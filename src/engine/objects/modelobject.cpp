@@ -415,7 +415,16 @@ void ModelObject::deserialize(const serialization::Deserializer<ObjectWorld>& se
 {
   Object::deserialize(ser);
   ser("skeleton", SkeletonMember{m_skeleton});
+  // A skeleton saved without parts (a model that draws nothing) gets them back without restarting its animation.
+  const auto* anim = m_skeleton->getBoneCount() == 0 ? m_skeleton->getAnim() : nullptr;
+  const auto frame = m_skeleton->getFrame();
+  const auto animState = m_state.currentAnimState;
   m_skeleton->initMeshParts(m_state.currentAnimState);
+  if(anim != nullptr)
+  {
+    m_skeleton->setAnimationOptionalFrame(gsl_lite::make_not_null(anim), frame);
+    m_state.currentAnimState = animState;
+  }
   m_lighting.bind(*m_skeleton, m_world->getDynamicLightsSource());
 }
 

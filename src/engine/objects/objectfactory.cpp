@@ -1,6 +1,7 @@
 #include "objectfactory.h"
 
 #include "core/logging.h"
+#include "engine/skeletalmodelnode.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "engine/world/worldgeometry.h"
@@ -11,6 +12,7 @@
 #include "serialization/string.h"
 #include "bridgeflat.h"
 #include "flameemitter.h"
+#include "pickupobject.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
 #include "stubobject.h"
@@ -165,6 +167,40 @@ public:
   }
 };
 
+// The skeleton loses its parts, so nothing is drawn while the node, its place in the scene, its children and its
+// animation stay.
+void hideModel(Object& object)
+{
+  dynamic_cast<ModelObject&>(object).getSkeleton()->clearMeshParts();
+}
+
+// A placeholder model object that draws nothing; a new one is customised again once hidden.
+class HiddenModelFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
+  {
+    auto object = ModelFactory<StubObject>{}.createNew(world, item, index);
+    hideModel(*object);
+    world.customizeObject(item.type, object);
+    return object;
+  }
+
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& location, const serialization::Deserializer<ObjectWorld>& ser) const override
+  {
+    auto object = ModelFactory<StubObject>{}.createFromSave(location, ser);
+    hideModel(*object);
+    return object;
+  }
+
+  [[nodiscard]] FactoryKind getKind() const noexcept override
+  {
+    return FactoryKind::HiddenModel;
+  }
+};
+
 // A run of consecutive types sharing one factory kind; every type gets its own instance.
 struct TableRange
 {
@@ -184,6 +220,16 @@ const std::vector<TableRange>& getTableRanges()
   static const std::vector<TableRange> ranges{
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
+    {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
+    {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},
+    {QX1ItemId::PistolsSprite, QX1ItemId::LargeMedipackSprite, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::Sunglasses, QX1ItemId::Sunglasses, &makeFactory<HiddenModelFactory>},
+    {QX1ItemId::Puzzle1Sprite, QX1ItemId::Puzzle4Sprite, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::LeadBarSprite, QX1ItemId::LeadBarSprite, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::Key1Sprite, QX1ItemId::Key4Sprite, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::Item141, QX1ItemId::Item142, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::ScionPiece2, QX1ItemId::ScionPiece2, &makeFactory<SpriteFactory<PickupObject>>},
+    {QX1ItemId::CameraTarget, QX1ItemId::CameraTarget, &makeFactory<HiddenModelFactory>},
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
     {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},

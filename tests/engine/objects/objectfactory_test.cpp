@@ -44,6 +44,18 @@ TEST(ObjectFactoryTest, TableEntriesHaveTheirKindsAndOwnInstances)
         Case{QX1ItemId::WallSwitch, FactoryKind::Model},
         Case{QX1ItemId::BridgeTilt2, FactoryKind::Model},
         Case{QX1ItemId::PassportOpening, std::nullopt},
+        Case{QX1ItemId::VesksHomePolaroid, FactoryKind::Model},
+        Case{QX1ItemId::SavegameCrystal, FactoryKind::HiddenModel},
+        Case{QX1ItemId::Sunglasses, FactoryKind::HiddenModel},
+        Case{QX1ItemId::CameraTarget, FactoryKind::HiddenModel},
+        Case{QX1ItemId::PistolsSprite, FactoryKind::Sprite},
+        Case{QX1ItemId::LargeMedipackSprite, FactoryKind::Sprite},
+        Case{QX1ItemId::Puzzle4Sprite, FactoryKind::Sprite},
+        Case{QX1ItemId::LeadBarSprite, FactoryKind::Sprite},
+        Case{QX1ItemId::Key1Sprite, FactoryKind::Sprite},
+        Case{QX1ItemId::Item142, FactoryKind::Sprite},
+        Case{QX1ItemId::ScionPiece2, FactoryKind::Sprite},
+        Case{QX1ItemId::Puzzle1Sprite, FactoryKind::Sprite},
         Case{static_cast<QX1ItemId>(200), std::nullopt}})
   {
     EXPECT_EQ(getFactoryKind(type), kind) << static_cast<int>(type);

@@ -8,6 +8,7 @@
 #include "render/scene/node.h"
 #include "support/testworld/objectworld.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -98,11 +99,11 @@ TEST_F(SpriteObjectTest, BrightnessComesFromTheShadeAndTheSpriteStandsOnTheOrigi
 
 TEST_F(SpriteObjectTest, PlaceholdersOfTypesWithoutEntryReadBackFromASavegame)
 {
-  const world::SpriteSequence sequence{core::TypeId{uint16_t{141}}, std::span{world->sprites}.subspan(2)};
+  const world::SpriteSequence sequence{core::TypeId{uint16_t{133}}, std::span{world->sprites}.subspan(2)};
   world->useFactory = true;
   world->models[71] = &skeletal.model;
-  world->spriteSequences[141] = &sequence;
-  auto spriteItem = itemAt(141, 1, 1);
+  world->spriteSequences[133] = &sequence;
+  auto spriteItem = itemAt(133, 1, 1);
   spriteItem.shade1 = 4096;
   world->objectManager.createObjects(*world, {itemAt(71, 2, 2), spriteItem});
 
@@ -125,6 +126,46 @@ TEST_F(SpriteObjectTest, PlaceholdersOfTypesWithoutEntryReadBackFromASavegame)
   EXPECT_EQ(loadedSprite->getSprite(), &world->sprites[2]);
   EXPECT_FLOAT_EQ(loadedSprite->getBrightness().get(), 1.0f);
   EXPECT_FALSE(loadedSprite->getNode()->isVisible());
+}
+TEST_F(SpriteObjectTest, ModelsThatDrawNothingStayHiddenAndKeepTheirAnimationAfterLoading)
+{
+  world->useFactory = true;
+  const auto crystalType = static_cast<uint16_t>(QX1ItemId::SavegameCrystal);
+  const auto emitterType = static_cast<uint16_t>(QX1ItemId::FlameEmitter);
+  world->models[crystalType] = &skeletal.model;
+  world->models[emitterType] = &skeletal.model;
+  world->objectManager.createObjects(*world, {itemAt(crystalType, 1, 1), itemAt(emitterType, 2, 2)});
+  EXPECT_EQ(std::count(world->calls.begin(), world->calls.end(), "customize 83"), 2) << "again once hidden";
+
+  const auto model = [this](uint16_t id)
+  {
+    const auto object = std::dynamic_pointer_cast<ModelObject>(world->objectManager.getObject(id));
+    EXPECT_NE(object, nullptr);
+    return object;
+  };
+  const auto expectHidden = [&model](uint16_t id, bool keepsChildren)
+  {
+    const auto& skeleton = *model(id)->getSkeleton();
+    EXPECT_EQ(skeleton.getBoneCount(), 0u) << id;
+    EXPECT_EQ(skeleton.getRenderable(), nullptr) << id;
+    EXPECT_NE(skeleton.getParent(), nullptr) << id << " still in its room";
+    if(!keepsChildren)
+      EXPECT_TRUE(skeleton.getChildren().empty()) << id;
+  };
+  expectHidden(0, true);
+  expectHidden(1, false);
+  for(const uint16_t id : {0, 1})
+    model(id)->stepAnimation();
+  const auto frame = model(0)->getSkeleton()->getFrame();
+  ASSERT_NE(frame, skeletal.model.animations->firstFrame);
+
+  world->calls.clear();
+  world->load(world->save());
+  expectHidden(0, true);
+  expectHidden(1, false);
+  for(const uint16_t id : {0, 1})
+    EXPECT_EQ(model(id)->getSkeleton()->getFrame(), frame) << id << " plays on where it was";
+  EXPECT_EQ(std::count(world->calls.begin(), world->calls.end(), "customize 83"), 0);
 }
 } // namespace
 } // namespace engine::objects::testing
