@@ -27,7 +27,7 @@ public:
     const auto veskLocation = world.getVeskLocation();
     add(veskLocation.room);
     for(const auto dy : {core::Length{0}, -height})
-      for(const auto [dz, dx] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}})
+      for(const auto& [dz, dx] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}})
       {
         Location probe{veskLocation.room, Vec{position.x + reach * dx, position.y + dy, position.z + reach * dz}};
         static_cast<void>(probe.resolveSector());
