@@ -61,13 +61,44 @@ LevelBuilder ledgeLevel()
   return b;
 }
 
+// Walking to a wall, jumping up and hanging: the jump-up's command moves 4 a tick toward the wall; reaching up, the
+// box's top is 820 above the feet, hanging 800.
+constexpr int16_t ReachUp = -820;
+constexpr int32_t WalkSpeed = 32;
+
+std::vector<PlayerAnimation> wallAnimations()
+{
+  return {
+    {AnimationId::WALK_FORWARD, VeskStateId::WalkForward, WalkSpeed},
+    {AnimationId::STAY_SOLID, VeskStateId::Stop},
+    // its upward speed is the one the climb asks for
+    {AnimationId::STAY_TO_GRAB, VeskStateId::JumpUp, 0, 1, AnimationId::TRY_HANG_VERTICAL, false, {{2, -20, 4}}},
+    {AnimationId::TRY_HANG_VERTICAL, VeskStateId::JumpUp, 0, 1, std::nullopt, true, {}, ReachUp},
+    {AnimationId::HANG_IDLE, VeskStateId::Hang, 0, 1, std::nullopt, true, {}, ArmsUp},
+  };
+}
+
+// The corridor with a wall 1024 high across it at z 3072, the player in row 2 at z 2560.
+LevelBuilder wallLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 3, 6, 0, -3072);
+  for(int dz = 3; dz <= 4; ++dz)
+    b.room(room).setHeights(1, dz, -1024, -3072);
+  (void)b.addBox(room, 1, 1, 1, 4);
+  b.addCamera({{1536, -1024, 1536}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(wallAnimations()));
+  b.addItem(0, room, 1, 2);
+  return b;
+}
+
 class LedgeRunTest : public WorldTest
 {
 protected:
-  engine::objects::VeskObject& start()
+  engine::objects::VeskObject& start(const LevelBuilder& level)
   {
     standIn->factory.realObjects = true;
-    auto& w = build(ledgeLevel());
+    auto& w = build(level);
     return dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
   }
 
@@ -98,7 +129,7 @@ constexpr int32_t jumpHeight(int32_t n)
 
 TEST_F(LedgeRunTest, JumpGrabShimmyPullUp)
 {
-  auto& vesk = start();
+  auto& vesk = start(ledgeLevel());
   run(5);
   expectAt(vesk, 1536, 0, 2560, VeskStateId::Stop);
 
@@ -161,5 +192,44 @@ TEST_F(LedgeRunTest, JumpGrabShimmyPullUp)
 
   run(10);
   expectAt(vesk, 1936, -512, 4295, VeskStateId::Stop);
+}
+
+TEST_F(LedgeRunTest, JumpUpToAnEdgeHangAndDrop)
+{
+  auto& vesk = start(wallLevel());
+
+  // Walking with Action held, on the 13th tick (z 2976) the front probe meets the wall, whose edge is 1024 up:
+  // held back to 100 short of it, the player jumps up at 3 + trunc(sqrt(12 x (1024 - 800))) = 54 a tick.
+  const std::vector walkClimbing{Action::Forward, Action::Walk, Action::Action};
+  run(12, walkClimbing);
+  expectAt(vesk, 1536, 0, 2560 + 12 * WalkSpeed, VeskStateId::WalkForward);
+  run(1, walkClimbing);
+  expectAt(vesk, 1536, 0, 3072 - 101, VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.fallSpeedOverride, core::Speed{-54});
+
+  // Rising 48, 42, ... a tick; on the 7th the top of the reaching box passes the edge: from 6 under it to 6 over it
+  // (y -210). Hanging, the top of the hanging box is at the edge.
+  run(6, {Action::Action});
+  expectAt(vesk, 1536, -198, 2971, VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.fallSpeedOverride, core::Speed{0});
+  run(1, {Action::Action});
+  expectAt(vesk, 1536, -1024 - ArmsUp, 2971, VeskStateId::Hang);
+  EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::Grabbing);
+  run(5, {Action::Action});
+  expectAt(vesk, 1536, -224, 2971, VeskStateId::Hang);
+
+  // Released, the player drops with the top of the reaching box 2 under the edge, falls 7, 13, 19, ... a tick and
+  // lands on the 8th tick (fall speed 49, unhurt).
+  run(1);
+  expectAt(vesk, 1536, -1024 + 2 - ReachUp, 2971, VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::None);
+  run(7);
+  expectAt(vesk, 1536, -27, 2971, VeskStateId::JumpUp);
+  run(1);
+  expectAt(vesk, 1536, 0, 2971, VeskStateId::JumpUp);
+  EXPECT_EQ(vesk.m_state.goalAnimState.get(), static_cast<uint16_t>(VeskStateId::Stop));
+  EXPECT_EQ(vesk.m_state.health, core::Health{1000});
+  run(1);
+  expectAt(vesk, 1536, 0, 2971, VeskStateId::Stop);
 }
 } // namespace worldtest
