@@ -273,6 +273,15 @@ public:
   {
     m_cinematicBaseRotation = rotation;
   }
+  [[nodiscard]] const core::QXRotation& getCinematicBaseRotation() const noexcept
+  {
+    return m_cinematicBaseRotation;
+  }
+  // The origin of the cinematic frames, where the cutscene's figures stand.
+  [[nodiscard]] const Vec& getCinematicPosition() const noexcept
+  {
+    return m_cinematicPos;
+  }
   // Moves the eye, keeping its room (the cutscene set-up).
   void setEyePosition(const Vec& position) noexcept
   {

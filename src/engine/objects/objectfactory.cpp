@@ -10,8 +10,15 @@
 #include "render/scene/node.h"
 #include "serialization/quantity.h"
 #include "serialization/string.h"
+#include "animating.h"
+#include "atlanteanlava.h"
+#include "barricade.h"
 #include "bridgeflat.h"
+#include "cutsceneactor.h"
+#include "earthquake.h"
+#include "fallingceiling.h"
 #include "flameemitter.h"
+#include "motorboat.h"
 #include "pickupobject.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
@@ -233,11 +240,21 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
     {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},
+    {QX1ItemId::Barricade, QX1ItemId::Barricade, &makeFactory<ModelFactory<Barricade>>},
+    {QX1ItemId::FallingCeiling, QX1ItemId::FallingCeiling2, &makeFactory<ModelFactory<FallingCeiling>>},
     {QX1ItemId::WallSwitch, QX1ItemId::WallSwitch, &makeFactory<ModelFactory<Switch>>},
     {QX1ItemId::UnderwaterSwitch, QX1ItemId::UnderwaterSwitch, &makeFactory<ModelFactory<UnderwaterSwitch>>},
     {QX1ItemId::BridgeFlat, QX1ItemId::BridgeFlat, &makeFactory<ModelFactory<BridgeFlat>>},
     {QX1ItemId::BridgeTilt1, QX1ItemId::BridgeTilt1, &makeFactory<ModelFactory<BridgeSlope1>>},
     {QX1ItemId::BridgeTilt2, QX1ItemId::BridgeTilt2, &makeFactory<ModelFactory<BridgeSlope2>>},
+    {QX1ItemId::Animating1, QX1ItemId::Animating3, &makeFactory<ModelFactory<Animating>>},
+    {QX1ItemId::CutsceneActor1, QX1ItemId::CutsceneActor1, &makeFactory<ModelFactory<CutsceneActor1>>},
+    {QX1ItemId::CutsceneActor2, QX1ItemId::CutsceneActor2, &makeFactory<ModelFactory<CutsceneActor2>>},
+    {QX1ItemId::CutsceneActor3, QX1ItemId::CutsceneActor3, &makeFactory<ModelFactory<CutsceneActor3>>},
+    {QX1ItemId::CutsceneActor4, QX1ItemId::CutsceneActor4, &makeFactory<ModelFactory<CutsceneActor4>>},
+    {QX1ItemId::FlowingAtlanteanLava, QX1ItemId::FlowingAtlanteanLava, &makeFactory<ModelFactory<AtlanteanLava>>},
+    {QX1ItemId::Motorboat, QX1ItemId::Motorboat, &makeFactory<ModelFactory<Motorboat>>},
+    {QX1ItemId::Earthquake, QX1ItemId::Earthquake, &makeFactory<ModelFactory<Earthquake>>},
   };
   return ranges;
 }

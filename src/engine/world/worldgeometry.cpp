@@ -218,6 +218,18 @@ const std::unique_ptr<SpriteSequence>& WorldGeometry::findSpriteSequenceForType(
   return it == m_spriteSequences.end() ? none : it->second;
 }
 
+std::size_t WorldGeometry::getAnimationCount(const SkeletalModelType& model) const
+{
+  if(model.animations == nullptr)
+    return 0;
+  const auto& animations = m_animationTables.getAnimations();
+  const auto* end = animations.data() + animations.size();
+  for(const auto& [type, other] : m_animatedModels)
+    if(other->animations != nullptr && other->animations > model.animations && other->animations < end)
+      end = other->animations;
+  return static_cast<std::size_t>(end - model.animations);
+}
+
 core::TypeId WorldGeometry::find(const SkeletalModelType* model) const
 {
   for(const auto& [type, candidate] : m_animatedModels)

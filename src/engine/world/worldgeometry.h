@@ -115,6 +115,9 @@ public:
   [[nodiscard]] const std::unique_ptr<SkeletalModelType>& findAnimatedModelForType(core::TypeId type) const;
   // The sequence of that type, or a reference to an empty pointer.
   [[nodiscard]] const std::unique_ptr<SpriteSequence>& findSpriteSequenceForType(core::TypeId type) const;
+  // The model's animations: from its first up to the next model's first in the animation table, or to the table's
+  // end; 0 for a model without animations.
+  [[nodiscard]] std::size_t getAnimationCount(const SkeletalModelType& model) const;
   // The type under which the model is kept; std::runtime_error "Cannot find model" when it is none of ours.
   [[nodiscard]] core::TypeId find(const SkeletalModelType* model) const;
   // Mesh number index's render data; std::out_of_range "invalid vector subscript" beyond the meshes.
