@@ -5,7 +5,7 @@ namespace engine::objects
 void followTriggerWithAnimation(ModelObject& object)
 {
   auto& state = object.m_state;
-  state.goalAnimState = core::AnimStateId{uint16_t{state.updateActivationTimer() ? 1u : 0u}};
+  state.goalAnimState = core::AnimStateId{static_cast<uint16_t>(state.updateActivationTimer() ? 1 : 0)};
   object.stepAnimation();
   (void)state.location.resolveSector();
   object.setCurrentRoom(state.location.room);
