@@ -13,18 +13,31 @@
 #include "animating.h"
 #include "atlanteanlava.h"
 #include "barricade.h"
+#include "block.h"
+#include "boulder.h"
 #include "bridgeflat.h"
 #include "cutsceneactor.h"
+#include "dart.h"
+#include "dartgun.h"
 #include "earthquake.h"
 #include "fallingceiling.h"
 #include "flameemitter.h"
 #include "motorboat.h"
 #include "pickupobject.h"
+#include "slammingdoors.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
 #include "stubobject.h"
+#include "suspendedshack.h"
+#include "swingingblade.h"
 #include "switch.h"
+#include "swordofdamocles.h"
+#include "tallblock.h"
+#include "teethspikes.h"
+#include "thorhammerblock.h"
+#include "thorhammerhandle.h"
 #include "veskobject.h"
+#include "waterfallmist.h"
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
@@ -240,7 +253,18 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
     {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},
+    {QX1ItemId::SwingingBlade, QX1ItemId::SwingingBlade, &makeFactory<ModelFactory<SwingingBlade>>},
+    {QX1ItemId::TeethSpikes, QX1ItemId::TeethSpikes, &makeFactory<ModelFactory<TeethSpikes>>},
+    {QX1ItemId::Boulder, QX1ItemId::Boulder, &makeFactory<ModelFactory<Boulder>>},
+    {QX1ItemId::Dart, QX1ItemId::Dart, &makeFactory<ModelFactory<Dart>>},
+    {QX1ItemId::DartEmitter, QX1ItemId::DartEmitter, &makeFactory<ModelFactory<DartGun>>},
+    {QX1ItemId::SlammingDoors, QX1ItemId::SlammingDoors, &makeFactory<ModelFactory<SlammingDoors>>},
+    {QX1ItemId::SwordOfDamocles, QX1ItemId::SwordOfDamocles, &makeFactory<ModelFactory<SwordOfDamocles>>},
+    {QX1ItemId::ThorHammerHandle, QX1ItemId::ThorHammerHandle, &makeFactory<ModelFactory<ThorHammerHandle>>},
+    {QX1ItemId::ThorHammerBlock, QX1ItemId::ThorHammerBlock, &makeFactory<ModelFactory<ThorHammerBlock>>},
     {QX1ItemId::Barricade, QX1ItemId::Barricade, &makeFactory<ModelFactory<Barricade>>},
+    {QX1ItemId::PushableBlock1, QX1ItemId::PushableBlock4, &makeFactory<ModelFactory<Block>>},
+    {QX1ItemId::MovingBlock, QX1ItemId::MovingBlock, &makeFactory<ModelFactory<TallBlock>>},
     {QX1ItemId::FallingCeiling, QX1ItemId::FallingCeiling2, &makeFactory<ModelFactory<FallingCeiling>>},
     {QX1ItemId::WallSwitch, QX1ItemId::WallSwitch, &makeFactory<ModelFactory<Switch>>},
     {QX1ItemId::UnderwaterSwitch, QX1ItemId::UnderwaterSwitch, &makeFactory<ModelFactory<UnderwaterSwitch>>},
@@ -252,6 +276,8 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::CutsceneActor2, QX1ItemId::CutsceneActor2, &makeFactory<ModelFactory<CutsceneActor2>>},
     {QX1ItemId::CutsceneActor3, QX1ItemId::CutsceneActor3, &makeFactory<ModelFactory<CutsceneActor3>>},
     {QX1ItemId::CutsceneActor4, QX1ItemId::CutsceneActor4, &makeFactory<ModelFactory<CutsceneActor4>>},
+    {QX1ItemId::SuspendedShack, QX1ItemId::SuspendedShack, &makeFactory<ModelFactory<SuspendedShack>>},
+    {QX1ItemId::WaterfallMist, QX1ItemId::WaterfallMist, &makeFactory<ModelFactory<WaterfallMist>>},
     {QX1ItemId::FlowingAtlanteanLava, QX1ItemId::FlowingAtlanteanLava, &makeFactory<ModelFactory<AtlanteanLava>>},
     {QX1ItemId::Motorboat, QX1ItemId::Motorboat, &makeFactory<ModelFactory<Motorboat>>},
     {QX1ItemId::Earthquake, QX1ItemId::Earthquake, &makeFactory<ModelFactory<Earthquake>>},
