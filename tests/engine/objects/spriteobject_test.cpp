@@ -150,7 +150,9 @@ TEST_F(SpriteObjectTest, ModelsThatDrawNothingStayHiddenAndKeepTheirAnimationAft
     EXPECT_EQ(skeleton.getRenderable(), nullptr) << id;
     EXPECT_NE(skeleton.getParent(), nullptr) << id << " still in its room";
     if(!keepsChildren)
+    {
       EXPECT_TRUE(skeleton.getChildren().empty()) << id;
+    }
   };
   expectHidden(0, true);
   expectHidden(1, false);
