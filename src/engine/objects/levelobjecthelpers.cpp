@@ -4,6 +4,7 @@
 #include "engine/skeletalmodelnode.h"
 #include "engine/world.h"
 #include "modelobject.h"
+#include "util/helpers.h"
 #include "veskobject.h"
 
 #include <boost/throw_exception.hpp>
@@ -42,6 +43,18 @@ void runHeavyTrigger(world::World& level, Location location)
 void spawnBloodSplat(ParticleWorld& world, const Location& location, core::Length speed, core::Angle angle)
 {
   world.getParticles().emplace_back(gsl_lite::make_not_null(createBloodSplat(world, location, speed, angle)));
+}
+
+void spawnBloodOnVesk(ParticleWorld& world, const gsl_lite::not_null<const world::Room*>& room,
+  const ObjectState& player, core::Angle heading, core::Angle spread)
+{
+  const auto rz = util::rand15s(core::Length{128});
+  const auto ry = util::rand15(core::Length{745});
+  const auto rx = util::rand15s(core::Length{128});
+  const auto ra = util::rand15s(spread);
+  const auto& p = player.location.position;
+  spawnBloodSplat(world, Location{room, {p.x + rx, p.y - ry, p.z + rz}}, core::Length{player.speed.get()},
+    heading + ra);
 }
 
 void disableScissorTest(ModelObject& object)

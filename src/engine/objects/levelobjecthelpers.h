@@ -6,6 +6,8 @@
 #include "core/units.h"
 #include "engine/world/location.h"
 
+#include <gsl/gsl-lite.hpp>
+
 namespace engine
 {
 class ParticleWorld;
@@ -19,6 +21,7 @@ class World;
 namespace engine::objects
 {
 class ModelObject;
+class ObjectState;
 class ObjectWorld;
 class VeskObject;
 
@@ -32,6 +35,10 @@ class VeskObject;
 void runHeavyTrigger(world::World& level, Location location);
 // A blood splat in the location's room, added to the world particles.
 void spawnBloodSplat(ParticleWorld& world, const Location& location, core::Length speed, core::Angle angle);
+// A blood splat on the player's body, in the room: random draws of z within +-64, a height up to 745, x within +-64
+// and the heading's spread (in this order); with the player's speed and the heading plus the spread's draw.
+void spawnBloodOnVesk(ParticleWorld& world, const gsl_lite::not_null<const world::Room*>& room,
+  const ObjectState& player, core::Angle heading, core::Angle spread);
 // Objects that reach over their room's portals are drawn without the scissor test.
 void disableScissorTest(ModelObject& object);
 } // namespace engine::objects

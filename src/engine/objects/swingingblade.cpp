@@ -2,7 +2,6 @@
 
 #include "engine/world.h"
 #include "levelobjecthelpers.h"
-#include "util/helpers.h"
 #include "veskobject.h"
 
 namespace engine::objects
@@ -44,13 +43,7 @@ void SwingingBlade::update()
   {
     level.hitVesk(CutDamage);
     const auto& vesk = getVeskObject(level).m_state;
-    const auto rz = util::rand15s(core::Length{128});
-    const auto ry = util::rand15(core::Length{745});
-    const auto rx = util::rand15s(core::Length{128});
-    const auto ra = util::rand15s(SplatSpread);
-    const auto& p = vesk.location.position;
-    spawnBloodSplat(level, Location{m_state.location.room, {p.x + rx, p.y - ry, p.z + rz}},
-      core::Length{vesk.speed.get()}, vesk.rotation.y + ra);
+    spawnBloodOnVesk(level, m_state.location.room, vesk, vesk.rotation.y, SplatSpread);
   }
 
   const auto sector = m_state.location.resolveSector();

@@ -92,13 +92,7 @@ void SwordOfDamocles::collide(CollisionInfo& collisionInfo)
     return;
 
   level.hitVesk(CutDamage);
-  const auto rz = util::rand15s(core::Length{128});
-  const auto ry = util::rand15(core::Length{745});
-  const auto rx = util::rand15s(core::Length{128});
-  const auto ra = util::rand15s(SplatSpread);
-  const auto& p = vesk.m_state.location.position;
-  spawnBloodSplat(level, Location{m_state.location.room, {p.x + rx, p.y - ry, p.z + rz}},
-    core::Length{vesk.m_state.speed.get()}, m_state.rotation.y + ra);
+  spawnBloodOnVesk(level, m_state.location.room, vesk.m_state, m_state.rotation.y, SplatSpread);
 }
 
 void SwordOfDamocles::serialize(const serialization::Serializer<ObjectWorld>& ser) const

@@ -117,6 +117,28 @@ TEST_F(TrapTest, DroppingSwordSpeedsUpDriftsTowardsThePlayerAndLandsBelowItsFloo
   EXPECT_FALSE(sword.isActive);
 }
 
+TEST_F(TrapTest, SwordHurtsOnlyWhileItFalls)
+{
+  auto b = trapLevel(4, 5);
+  addStateModel(b, QX1ItemId::SwordOfDamocles, {0});
+  const auto id = b.addItem(itemType(QX1ItemId::SwordOfDamocles), 0, 4, 5);
+  start(b);
+  auto& sword = object<engine::objects::SwordOfDamocles>(id);
+  const auto health = vesk().m_state.health;
+  auto info = playerCollision();
+  ScriptedRandom random{true};
+
+  sword.collide(info);
+  EXPECT_EQ(vesk().m_state.health, health);
+  sword.m_state.falling = true;
+  sword.collide(info);
+  EXPECT_EQ(vesk().m_state.health, health - core::Health{100});
+  EXPECT_EQ(particleCount(), 1u);
+  sword.m_state.falling = false;
+  sword.collide(info);
+  EXPECT_EQ(vesk().m_state.health, health - core::Health{100});
+}
+
 class SpikesTest : public TrapTest
 {
 protected:

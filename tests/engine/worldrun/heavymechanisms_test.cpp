@@ -265,6 +265,24 @@ TEST_F(TrapTest, TallBlockEndsItsMoveOnTheSectorCentreAndRaisesThatSector)
   }
 }
 
+TEST_F(TrapTest, TallBlockSectorHeightsAfterLoadingAreThoseSaved)
+{
+  auto b = trapLevel();
+  addStateModel(b, QX1ItemId::MovingBlock, {0, 1});
+  const auto id = b.addItem(itemType(QX1ItemId::MovingBlock), 0, 5, 5);
+  auto& w = start(b);
+  EXPECT_EQ(w.getRooms()[0].getSectorByIndex(5, 5)->floorHeight, -2048_len);
+  w.save(std::optional<std::size_t>{6});
+  // saving leaves the raised floor in place
+  EXPECT_EQ(w.getRooms()[0].getSectorByIndex(5, 5)->floorHeight, -2048_len);
+
+  auto& loaded = build(load(b), true);
+  loaded.load(std::optional<std::size_t>{6});
+  EXPECT_EQ(loaded.getRooms()[0].getSectorByIndex(5, 5)->floorHeight, -2048_len);
+  EXPECT_EQ(loaded.getRooms()[0].getSectorByIndex(5, 4)->floorHeight, 0_len);
+  (void)object<engine::objects::TallBlock>(id);
+}
+
 TEST_F(TrapTest, ShackDropsOneStagePerTriggerAndSwapsTheRoomsAtTheEnd)
 {
   auto b = trapLevel();
