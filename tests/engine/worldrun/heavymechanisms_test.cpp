@@ -231,6 +231,51 @@ TEST_F(TrapTest, RollingBoulderCrushesThePlayerOnTheGroundOnce)
   EXPECT_TRUE(player.isHit);
 }
 
+TEST_F(TrapTest, RollingBoulderHurtsAPlayerInTheAirWithOneSplat)
+{
+  std::size_t id = 0;
+  start(boulderLevel(id, 8));
+  auto& boulder = object<engine::objects::Boulder>(id);
+  boulder.m_state.triggerState = TriggerState::Active;
+  auto& player = vesk().m_state;
+  player.location.position = boulder.m_state.location.position;
+  player.falling = true;
+  vesk().snapTransform();
+  const auto health = player.health;
+  auto info = playerCollision();
+  ScriptedRandom none;
+  boulder.collide(info);
+  EXPECT_EQ(player.health, health - core::Health{100});
+  EXPECT_EQ(particleCount(), 1u);
+  EXPECT_EQ(none.drawCount(), 0u);
+}
+
+TEST_F(TrapTest, BoulderRestoredFromASavegameReturnsToWhereItWasSaved)
+{
+  std::size_t id = 0;
+  const auto level = boulderLevel(id, 8);
+  auto& w = start(level);
+  auto& boulder = object<engine::objects::Boulder>(id);
+  trigger(boulder);
+  boulder.m_state.triggerState = TriggerState::Active;
+  boulder.activate();
+  for(int tick = 0; tick < 10; ++tick)
+    boulder.update();
+  const auto savedAt = boulder.m_state.location.position;
+  ASSERT_NE(savedAt, at(centre(5), 0, centre(2)));
+  w.save(std::optional<std::size_t>{8});
+
+  auto& loaded = build(load(level), true);
+  loaded.load(std::optional<std::size_t>{8});
+  auto& restored = object<engine::objects::Boulder>(id);
+  for(int tick = 0; tick < 3; ++tick)
+    restored.update();
+  restored.m_state.triggerState = TriggerState::Deactivated;
+  restored.m_state.activationState.activationSet.reset();
+  restored.update();
+  EXPECT_EQ(restored.m_state.location.position, savedAt);
+}
+
 TEST_F(TrapTest, TallBlockEndsItsMoveOnTheSectorCentreAndRaisesThatSector)
 {
   for(const auto& [x, expected] : {std::pair{3000, 2560}, std::pair{-3000, -1536}})
