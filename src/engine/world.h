@@ -430,7 +430,7 @@ public:
   {
     return m_roomParticles;
   }
-  [[nodiscard]] const std::vector<Box>& getBoxes() const noexcept
+  [[nodiscard]] const std::vector<Box>& getBoxes() const noexcept override
   {
     return m_boxes;
   }
@@ -442,7 +442,7 @@ public:
   {
     return m_cinematicFrames;
   }
-  [[nodiscard]] const std::vector<floordata::FloorDataValue>& getFloorData() const noexcept
+  [[nodiscard]] const std::vector<floordata::FloorDataValue>& getFloorData() const noexcept override
   {
     return m_floorData;
   }

@@ -122,8 +122,9 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
     {
       const auto key = namedObject();
       gsl_Expects(key != nullptr);
-      // accepting a key asks for the player character's free hands, which its own object class holds
-      return;
+      if(!key->acceptKeyTrigger())
+        return;
+      break;
     }
     case TriggerType::Pickup:
     {

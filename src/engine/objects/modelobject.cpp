@@ -143,6 +143,12 @@ void ModelObject::setSkeleton(std::shared_ptr<SkeletalModelNode> skeleton)
   m_skeleton = std::move(skeleton);
 }
 
+void ModelObject::bindSkeleton()
+{
+  m_skeleton->initMeshParts(m_state.currentAnimState);
+  m_lighting.bind(*m_skeleton, m_world->getDynamicLightsSource());
+}
+
 void ModelObject::runEndCommands()
 {
   forEachCommand(*m_skeleton->getAnim(),

@@ -81,6 +81,8 @@ protected:
   // The box of the keyframe nearest to the current frame.
   [[nodiscard]] core::BoundingBox getNearestKeyframeBox() const;
   void setSkeleton(std::shared_ptr<SkeletalModelNode> skeleton);
+  // The mesh parts of the skeleton for the current state, and the lighting bound to it (after setSkeleton).
+  void bindSkeleton();
 
 private:
   void runEndCommands();

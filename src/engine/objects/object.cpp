@@ -10,6 +10,7 @@
 #include "serialization/quantity.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
+#include "veskobject.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
@@ -239,6 +240,15 @@ void Object::deactivate()
 std::shared_ptr<audio::Voice> Object::playSoundEffect(QX1SoundEffect id)
 {
   return m_world->playSoundEffect(id, &m_state);
+}
+
+bool Object::acceptKeyTrigger()
+{
+  const auto& vesk = dynamic_cast<const VeskObject&>(m_world->getObjectManager().getVesk());
+  if(vesk.handStatus != HandStatus::None || m_state.triggerState != TriggerState::Active)
+    return false;
+  m_state.triggerState = TriggerState::Deactivated;
+  return true;
 }
 
 bool Object::acceptPickupTrigger()

@@ -91,6 +91,9 @@ public:
   void activate();
   void deactivate();
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id);
+  // The check of a key trigger on a key or puzzle hole: once the player's hands are free again, an Active hole (one
+  // that took its item) becomes Deactivated (used). The player object must exist.
+  [[nodiscard]] bool acceptKeyTrigger();
   // The check of a pickup trigger: an Invisible object becomes Deactivated.
   [[nodiscard]] bool acceptPickupTrigger();
   // Locks the activation state, leaves the active list and is removed at the end of the tick.

@@ -16,14 +16,18 @@
 #include "block.h"
 #include "boulder.h"
 #include "bridgeflat.h"
+#include "collapsiblefloor.h"
 #include "cutsceneactor.h"
 #include "dart.h"
 #include "dartgun.h"
+#include "door.h"
 #include "earthquake.h"
 #include "fallingceiling.h"
 #include "flameemitter.h"
+#include "keyhole.h"
 #include "motorboat.h"
 #include "pickupobject.h"
+#include "puzzlehole.h"
 #include "slammingdoors.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
@@ -36,6 +40,7 @@
 #include "teethspikes.h"
 #include "thorhammerblock.h"
 #include "thorhammerhandle.h"
+#include "trapdoor.h"
 #include "veskobject.h"
 #include "waterfallmist.h"
 
@@ -266,8 +271,12 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::PushableBlock1, QX1ItemId::PushableBlock4, &makeFactory<ModelFactory<Block>>},
     {QX1ItemId::MovingBlock, QX1ItemId::MovingBlock, &makeFactory<ModelFactory<TallBlock>>},
     {QX1ItemId::FallingCeiling, QX1ItemId::FallingCeiling2, &makeFactory<ModelFactory<FallingCeiling>>},
+    {QX1ItemId::FallingBlock, QX1ItemId::FallingBlock, &makeFactory<ModelFactory<CollapsibleFloor>>},
+    {QX1ItemId::LiftingDoor, QX1ItemId::LiftingDoor, &makeFactory<ModelFactory<TrapDoorUp>>},
     {QX1ItemId::WallSwitch, QX1ItemId::WallSwitch, &makeFactory<ModelFactory<Switch>>},
     {QX1ItemId::UnderwaterSwitch, QX1ItemId::UnderwaterSwitch, &makeFactory<ModelFactory<UnderwaterSwitch>>},
+    {QX1ItemId::Door1, QX1ItemId::Door8, &makeFactory<ModelFactory<Door>>},
+    {QX1ItemId::Trapdoor1, QX1ItemId::Trapdoor2, &makeFactory<ModelFactory<TrapDoorDown>>},
     {QX1ItemId::BridgeFlat, QX1ItemId::BridgeFlat, &makeFactory<ModelFactory<BridgeFlat>>},
     {QX1ItemId::BridgeTilt1, QX1ItemId::BridgeTilt1, &makeFactory<ModelFactory<BridgeSlope1>>},
     {QX1ItemId::BridgeTilt2, QX1ItemId::BridgeTilt2, &makeFactory<ModelFactory<BridgeSlope2>>},
@@ -281,6 +290,8 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::FlowingAtlanteanLava, QX1ItemId::FlowingAtlanteanLava, &makeFactory<ModelFactory<AtlanteanLava>>},
     {QX1ItemId::Motorboat, QX1ItemId::Motorboat, &makeFactory<ModelFactory<Motorboat>>},
     {QX1ItemId::Earthquake, QX1ItemId::Earthquake, &makeFactory<ModelFactory<Earthquake>>},
+    {QX1ItemId::PuzzleHole1, QX1ItemId::PuzzleDone4, &makeFactory<ModelFactory<PuzzleHole>>},
+    {QX1ItemId::Keyhole1, QX1ItemId::Keyhole4, &makeFactory<ModelFactory<KeyHole>>},
   };
   return ranges;
 }

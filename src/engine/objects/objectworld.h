@@ -7,6 +7,7 @@
 #include "serialization/serialization.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ struct Item;
 
 namespace engine::world
 {
+struct Box;
 struct Room;
 struct Sprite;
 } // namespace engine::world
@@ -54,6 +56,9 @@ public:
   [[nodiscard]] virtual ObjectManager& getObjectManager() = 0;
   [[nodiscard]] virtual const ObjectManager& getObjectManager() const = 0;
   [[nodiscard]] virtual const std::vector<world::Room>& getRooms() const = 0;
+  // The level's path-finding boxes and floor data (its words), which saved sectors index.
+  [[nodiscard]] virtual const std::vector<world::Box>& getBoxes() const = 0;
+  [[nodiscard]] virtual const std::vector<uint16_t>& getFloorData() const = 0;
 
   // The presenter's sound engine, with which every object state registers as an emitter.
   [[nodiscard]] virtual gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const = 0;

@@ -21,13 +21,23 @@ public:
   // Completes the activation set every tick, so only the timer and the inversion decide; when that test fails the
   // switch heads for state 1 with its timer at 0. Then one animation step.
   void update() override;
+  // The player standing still in front of it with free hands and the action input held throws a ready switch
+  // (trigger state 0): the player turns to the switch's heading and is in its pulling state within this tick.
+  void collide(CollisionInfo& collisionInfo) override;
+
+protected:
+  // The player's hands become busy; the switch becomes active and takes its first step towards its goal.
+  void throwSwitch();
 };
 
-// The variant used while diving; shares the wall switch's update.
+// The variant used while diving; shares the wall switch's update. The diving player is first moved over several
+// ticks to float in front of it, then pulls it down or up with the same pulling state.
 class UnderwaterSwitch final : public Switch
 {
 public:
   using Switch::Switch;
   ~UnderwaterSwitch() override;
+
+  void collide(CollisionInfo& collisionInfo) override;
 };
 } // namespace engine::objects

@@ -74,6 +74,12 @@ public:
   void spawnSplashes(core::Length surfaceHeight) override;
   void spawnFlames() override;
 
+  // Puts the player at the offset, in the object's frame, from the object, turned like it; the room stays.
+  void alignForInteraction(const core::GenericVec<core::Length>& offset, const ObjectState& objectState)
+  {
+    alignTransform(offset, objectState);
+  }
+
   // The box route toward the underwater current's target; the current's floor trigger sets its target.
   ai::PathFinder underwaterRoute;
 

@@ -79,6 +79,14 @@ public:
   {
     return rooms;
   }
+  [[nodiscard]] const std::vector<engine::world::Box>& getBoxes() const override
+  {
+    return boxes;
+  }
+  [[nodiscard]] const std::vector<engine::floordata::FloorDataValue>& getFloorData() const override
+  {
+    return floorData;
+  }
   [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const override
   {
     return gsl_lite::not_null<audio::SoundEngine*>{m_soundEngine.get()};

@@ -1,0 +1,223 @@
+#include "door.h"
+
+#include "engine/collisioninfo.h"
+#include "engine/objectmanager.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/world/box.h"
+#include "engine/world/room.h"
+#include "renderflags.h"
+#include "serialization/vec.h"
+#include "serialization/vector_element.h"
+
+namespace engine::objects
+{
+namespace
+{
+constexpr core::AnimStateId Shut{uint16_t{0}};
+constexpr core::AnimStateId Open{uint16_t{1}};
+constexpr core::Length WallHeight{-0x7F00};
+
+// The live sector of the room under the position. Rooms, sectors and boxes are the world's own mutable records.
+world::Sector* findSector(const world::Room& room, const core::GenericVec<core::Length>& position)
+{
+  const auto* sector = room.getSectorByIndex(
+    (position.x - room.position.x) / core::SectorSize, (position.z - room.position.z) / core::SectorSize);
+  return const_cast<world::Sector*>(sector);
+}
+
+// One sector against the door's facing.
+core::GenericVec<core::Length> wingsPositionOf(const ObjectState& state)
+{
+  auto position = state.location.position;
+  switch(core::axisFromAngle(state.rotation.y))
+  {
+  case core::Axis::PosZ:
+    position.z -= core::SectorSize;
+    break;
+  case core::Axis::PosX:
+    position.x -= core::SectorSize;
+    break;
+  case core::Axis::NegZ:
+    position.z += core::SectorSize;
+    break;
+  case core::Axis::NegX:
+    position.x += core::SectorSize;
+    break;
+  }
+  return position;
+}
+
+void setBlocked(const world::Box* box, bool blocked)
+{
+  if(box != nullptr)
+    const_cast<world::Box*>(box)->blocked = blocked;
+}
+} // namespace
+
+world::Sector Door::Info::makeWallSector()
+{
+  world::Sector sector;
+  sector.floorHeight = WallHeight;
+  sector.ceilingHeight = WallHeight;
+  return sector;
+}
+
+void Door::Info::init(const world::Room& room, const core::GenericVec<core::Length>& position)
+{
+  wingsSector = findSector(room, position);
+  gsl_Assert(wingsSector != nullptr);
+  originalSector = *wingsSector;
+
+  const world::Sector* boxSector = wingsSector;
+  if(wingsSector->boundaryRoom != nullptr)
+  {
+    // the box of the sector beyond the portal; levels always have that sector, else the wings sector's box serves
+    if(const auto* beyond = findSector(*wingsSector->boundaryRoom, position); beyond != nullptr)
+      boxSector = beyond;
+  }
+  box = boxSector->box != nullptr && boxSector->box->blockable ? boxSector->box : nullptr;
+}
+
+void Door::Info::close()
+{
+  if(wingsSector == nullptr)
+    return;
+  *wingsSector = makeWallSector();
+  setBlocked(box, true);
+}
+
+void Door::Info::open()
+{
+  if(wingsSector == nullptr)
+    return;
+  *wingsSector = originalSector;
+  setBlocked(box, false);
+}
+
+void Door::Info::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ser("originalSector", originalSector, "box", serialization::VectorElement{ser.context->getBoxes(), box});
+}
+
+void Door::Info::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  wingsSector = nullptr;
+  ser("originalSector", originalSector, "box", serialization::VectorElement{ser.context->getBoxes(), box});
+}
+
+Door::Door(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : ModelObject{name, world, room, item, true, model, false}, m_wingsPosition{wingsPositionOf(m_state)}
+{
+  m_info.init(*room, m_wingsPosition);
+  if(room->alternateRoom != nullptr)
+    m_alternateInfo.init(*room->alternateRoom, m_wingsPosition);
+  // read before the sector becomes a wall
+  const auto* boundaryRoom = m_info.wingsSector->boundaryRoom;
+  m_info.close();
+  m_alternateInfo.close();
+
+  if(boundaryRoom != nullptr)
+  {
+    const auto& position = m_state.location.position;
+    m_target.init(*boundaryRoom, position);
+    gsl_Assert(m_target.wingsSector != nullptr);
+    if(boundaryRoom->alternateRoom != nullptr)
+      m_alternateTarget.init(*boundaryRoom->alternateRoom, position);
+    m_target.close();
+    m_alternateTarget.close();
+  }
+
+  drawOverFlushFaces(*getSkeleton());
+}
+
+Door::Door(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location) : ModelObject{world, location}
+{
+}
+
+Door::~Door() = default;
+
+void Door::openAll()
+{
+  m_info.open();
+  m_target.open();
+  m_alternateInfo.open();
+  m_alternateTarget.open();
+}
+
+void Door::closeAll()
+{
+  m_info.close();
+  m_target.close();
+  m_alternateInfo.close();
+  m_alternateTarget.close();
+}
+
+void Door::update()
+{
+  if(m_state.updateActivationTimer())
+  {
+    if(m_state.currentAnimState == Shut)
+      m_state.goalAnimState = Open;
+    else
+      openAll();
+  }
+  else
+  {
+    if(m_state.currentAnimState == Open)
+      m_state.goalAnimState = Shut;
+    else
+      closeAll();
+  }
+
+  // animation commands never move a door
+  const auto location = m_state.location;
+  stepAnimation();
+  m_state.location = location;
+  setCurrentRoom(location.room);
+}
+
+void Door::collide(CollisionInfo& collisionInfo)
+{
+  const auto& vesk = dynamic_cast<const ModelObject&>(getWorld().getObjectManager().getVesk());
+  if(!isNear(vesk, collisionInfo.collisionRadius) || !collideBoneSpheres(vesk))
+    return;
+  if(!collisionInfo.hasPolicy(CollisionInfo::PolicyFlags::EnableObjectPush))
+    return;
+  const bool moving = m_state.goalAnimState != m_state.currentAnimState;
+  pushVeskOut(collisionInfo, moving && collisionInfo.hasPolicy(CollisionInfo::PolicyFlags::EnableHitReaction), true);
+}
+
+void Door::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ModelObject::serialize(ser);
+  ser("info", m_info, "alternateInfo", m_alternateInfo, "target", m_target, "alternateTarget", m_alternateTarget,
+    "wingsPosition", m_wingsPosition);
+}
+
+void Door::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  ModelObject::deserialize(ser);
+  ser("info", m_info, "alternateInfo", m_alternateInfo, "target", m_target, "alternateTarget", m_alternateTarget,
+    "wingsPosition", m_wingsPosition);
+  drawOverFlushFaces(*getSkeleton());
+
+  ser.lazy(
+    [this](const serialization::Deserializer<ObjectWorld>&)
+    {
+      const auto& room = *m_state.location.room;
+      m_info.wingsSector = findSector(room, m_wingsPosition);
+      if(room.alternateRoom != nullptr)
+        m_alternateInfo.wingsSector = findSector(*room.alternateRoom, m_wingsPosition);
+      // the live sector is a wall while the door is shut: the saved copy knows the room beyond
+      if(const auto* beyond = m_info.originalSector.boundaryRoom; beyond != nullptr)
+      {
+        const auto& position = m_state.location.position;
+        m_target.wingsSector = findSector(*beyond, position);
+        if(beyond->alternateRoom != nullptr)
+          m_alternateTarget.wingsSector = findSector(*beyond->alternateRoom, position);
+      }
+    });
+}
+} // namespace engine::objects

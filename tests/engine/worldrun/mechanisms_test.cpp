@@ -1,0 +1,562 @@
+// The mechanisms the player uses and walks on, in running kit levels: switches, doors, key and puzzle holes, and
+// the collapsing floor.
+#include "engine/animationids.h"
+#include "engine/objects/collapsiblefloor.h"
+#include "engine/objects/door.h"
+#include "engine/objects/keyhole.h"
+#include "engine/objects/puzzlehole.h"
+#include "engine/objects/switch.h"
+#include "engine/objects/veskobject.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/veskstateids.h"
+#include "engine/world/box.h"
+#include "loader/file/level/level.h"
+#include "support/logcapture.h"
+#include "worldtesting.h"
+
+#include <gtest/gtest.h>
+
+namespace worldtest
+{
+namespace
+{
+using engine::AnimationId;
+using engine::QX1ItemId;
+using engine::VeskStateId;
+using engine::objects::HandStatus;
+using engine::objects::TriggerState;
+using testsupport::testworld::InputTick;
+
+constexpr uint16_t id(QX1ItemId type)
+{
+  return static_cast<uint16_t>(type);
+}
+
+constexpr uint16_t id(VeskStateId state)
+{
+  return static_cast<uint16_t>(state);
+}
+
+core::GenericVec<core::Length> vec(int32_t x, int32_t y, int32_t z)
+{
+  return {core::Length{x}, core::Length{y}, core::Length{z}};
+}
+
+constexpr core::AnimStateId animState(uint16_t state)
+{
+  return core::AnimStateId{state};
+}
+
+// The absolute frame at which the player's puzzle insertion animation starts.
+constexpr uint16_t InsertPuzzleFirstFrame = 3370;
+
+// The player model: every named animation standing still, running at 40 a frame, and the use animations, 8 frames
+// long, whose only way out is their end, which frees the hands and leads back to standing. withUses false leaves
+// the use animations out, so the player's animations lead nowhere near them.
+void addPlayerModel(LevelBuilder& b, bool withUses = true)
+{
+  const auto stand = static_cast<uint16_t>(AnimationId::STAY_SOLID);
+  std::vector<uint16_t> states(stand + 1, id(VeskStateId::Stop));
+  states[static_cast<std::size_t>(AnimationId::RUN)] = id(VeskStateId::RunForward);
+  const auto firstUse = states.size();
+  if(withUses)
+  {
+    for(const auto state :
+      {VeskStateId::SwitchDown, VeskStateId::SwitchUp, VeskStateId::InsertKey, VeskStateId::InsertPuzzle})
+      states.emplace_back(id(state));
+  }
+  auto animations = permissiveAnimations(states, 1, 4);
+  animations[static_cast<std::size_t>(AnimationId::RUN)].speed = 40 << 16;
+  for(auto i = firstUse; i < animations.size(); ++i)
+  {
+    auto& use = animations[i];
+    use.keyframes.assign(8, restKeyframe(1));
+    use.transitions.clear();
+    use.nextAnimation = stand;
+    // free the hands
+    use.commands = {{3}};
+  }
+  if(withUses)
+    animations.back().firstFrame = InsertPuzzleFirstFrame;
+  b.addSimpleModel(0, 1, std::move(animations));
+}
+
+// Two states, 0 and 1, each reached from the other at once; each animation ends with the command that deactivates.
+void addTwoStateModel(LevelBuilder& b, QX1ItemId type, bool endsDeactivated)
+{
+  auto animations = permissiveAnimations({0, 1}, 1, 4);
+  if(endsDeactivated)
+  {
+    for(auto& a : animations)
+      a.commands = {{4}};
+  }
+  b.addSimpleModel(id(type), 1, std::move(animations));
+}
+
+// Resting (0) shakes (1) at once when asked; the shaking lasts 60 frames and ends in the fall (2); falling it
+// settles (3) at once when asked.
+void addCollapsingFloorModel(LevelBuilder& b)
+{
+  std::vector<AnimationSpec> animations(4);
+  for(uint16_t i = 0; i < 4; ++i)
+  {
+    animations[i].stateId = i;
+    animations[i].keyframes.assign(4, restKeyframe(1));
+  }
+  animations[0].transitions = {{1, {{0, 3, 1, 0}}}};
+  animations[1].keyframes = {restKeyframe(1), restKeyframe(1)};
+  animations[1].segmentLength = 59;
+  animations[1].nextAnimation = 2;
+  animations[2].transitions = {{3, {{0, 3, 3, 0}}}};
+  b.addSimpleModel(id(QX1ItemId::FallingBlock), 1, std::move(animations));
+}
+
+levelfile::ItemData itemAt(QX1ItemId type, int32_t x, int32_t y, int32_t z, int16_t rotation = 0)
+{
+  levelfile::ItemData item;
+  item.type = id(type);
+  item.position = {x, y, z};
+  item.rotation = rotation;
+  item.shade1 = -1;
+  item.shade2 = -1;
+  return item;
+}
+
+// A corridor along z, the player's way in column 2 (x 2048..3071) starting in row 2, where a wall switch
+// stands; the switch's trigger there opens the first door (column 3, row 4; its wings in row 3, whose box is
+// blockable). In row 6 a key hole; its key trigger there opens the second door (column 1, row 8; its wings in row
+// 7). In row 10 a tile over a pit 2048 deep, named by the trigger of its sector. Off the way a puzzle hole (column
+// 3, row 12) and a door whose wings (column 1, row 12) lie in the big box, which is not blockable. Everything faces
+// +z.
+struct MechanismLevel
+{
+  static constexpr int32_t X = 2560;
+  static constexpr int32_t SwitchZ = 2560;
+  static constexpr int32_t KeyHoleZ = 6656;
+  static constexpr int32_t TileZ = 10752;
+
+  LevelBuilder builder;
+  std::size_t player = 0;
+  std::size_t wallSwitch = 0;
+  std::size_t door = 0;
+  std::size_t keyHole = 0;
+  std::size_t secondDoor = 0;
+  std::size_t tile = 0;
+  std::size_t openDoor = 0;
+  std::size_t puzzleHole = 0;
+  std::size_t wingsBox = 0;
+
+  explicit MechanismLevel(bool withUses = true)
+  {
+    auto& b = builder;
+    const auto room = b.addRoom(0, 0, 5, 16);
+    b.room(room).setHeights(2, 10, 2048, -2048);
+    b.room(room).yBottom = 2048;
+    (void)b.addBox(room, 1, 1, 3, 14);
+    wingsBox = b.addBox(room, 3, 3, 3, 3);
+    b.box(wingsBox).blockable = true;
+    b.box(b.addBox(room, 1, 7, 1, 7)).blockable = true;
+    b.addCamera({{X, -512, 1536}, 0, 0});
+
+    addPlayerModel(b, withUses);
+    addTwoStateModel(b, QX1ItemId::WallSwitch, true);
+    addTwoStateModel(b, QX1ItemId::Door1, false);
+    b.addSimpleModel(id(QX1ItemId::Keyhole1), 1);
+    b.addSimpleModel(id(QX1ItemId::PuzzleHole1), 1);
+    b.addSimpleModel(id(QX1ItemId::PuzzleDone1), 2);
+    addCollapsingFloorModel(b);
+
+    player = b.addItem(itemAt(QX1ItemId::Vesk, X, 0, SwitchZ + 400));
+    wallSwitch = b.addItem(itemAt(QX1ItemId::WallSwitch, X, 0, SwitchZ));
+    door = b.addItem(itemAt(QX1ItemId::Door1, 3584, 0, 4608));
+    keyHole = b.addItem(itemAt(QX1ItemId::Keyhole1, X, 0, KeyHoleZ));
+    secondDoor = b.addItem(itemAt(QX1ItemId::Door1, 1536, 0, 8704));
+    tile = b.addItem(itemAt(QX1ItemId::FallingBlock, X, 512, TileZ));
+    openDoor = b.addItem(itemAt(QX1ItemId::Door1, 1536, 0, 13824));
+    puzzleHole = b.addItem(itemAt(QX1ItemId::PuzzleHole1, 3584, 0, 12800));
+
+    const auto activate = [](std::size_t object)
+    {
+      return command(Opcode::Activate, static_cast<uint16_t>(object));
+    };
+    b.room(room).sector(2, 2).floorData.trigger(
+      TriggerType::Switch, triggerSetup(), {activate(wallSwitch), activate(door)});
+    b.room(room).sector(2, 6).floorData.trigger(
+      TriggerType::Key, triggerSetup(), {activate(keyHole), activate(secondDoor)});
+    b.room(room).sector(2, 10).floorData.trigger(TriggerType::Trigger, triggerSetup(), {activate(tile)});
+  }
+};
+
+class MechanismTest : public WorldTest
+{
+protected:
+  engine::world::World& buildMechanisms(const MechanismLevel& level)
+  {
+    standIn->factory.realObjects = true;
+    auto& w = build(level.builder);
+    vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
+    return w;
+  }
+
+  template <typename T> T& object(std::size_t index)
+  {
+    return dynamic_cast<T&>(*world->getObjectManager().getObject(static_cast<uint16_t>(index)));
+  }
+
+  void tick(std::vector<hid::Action> held = {})
+  {
+    standIn->input.apply(InputTick{std::move(held), {}});
+    world->gameTick(false);
+  }
+
+  [[nodiscard]] uint16_t veskState() const
+  {
+    return vesk->m_state.currentAnimState.get();
+  }
+
+  engine::objects::VeskObject* vesk = nullptr;
+};
+} // namespace
+
+TEST_F(MechanismTest, AWallSwitchNeedsThePlaceTheFacingAndFreeHands)
+{
+  struct Case
+  {
+    const char* what;
+    int32_t dx;
+    int32_t dy;
+    int32_t dz;
+    int32_t yawDegrees;
+    bool held;
+    bool handsBusy;
+    bool falling;
+    bool used;
+  };
+  for(const auto& c : {
+        Case{"at 400", 0, 0, 400, 0, true, false, false, true},
+        Case{"at the near bound", 0, 0, 312, 0, true, false, false, true},
+        Case{"at the far bound, aside, turned", 200, 0, 512, 30, true, false, false, true},
+        Case{"too near", 0, 0, 311, 0, true, false, false, false},
+        Case{"too far", 0, 0, 513, 0, true, false, false, false},
+        Case{"too far aside", -201, 0, 400, 0, true, false, false, false},
+        Case{"one unit higher", 0, -1, 400, 0, true, false, false, false},
+        Case{"turned away", 0, 0, 400, 31, true, false, false, false},
+        Case{"without the action input", 0, 0, 400, 0, false, false, false, false},
+        Case{"with busy hands", 0, 0, 400, 0, true, true, false, false},
+        Case{"falling", 0, 0, 400, 0, true, false, true, false},
+      })
+  {
+    SCOPED_TRACE(c.what);
+    const MechanismLevel level;
+    buildMechanisms(level);
+    auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+    auto& state = vesk->m_state;
+    const auto& at = wallSwitch.m_state.location.position;
+    state.location.position = at + vec(c.dx, c.dy, c.dz);
+    state.rotation.y = core::Angle{static_cast<int32_t>(static_cast<int64_t>(c.yawDegrees) * 65536 / 360 * 65536)};
+    vesk->handStatus = c.handsBusy ? HandStatus::DrawWeapon : HandStatus::None;
+    state.falling = c.falling;
+    const auto before = state.location.position;
+    standIn->input.apply(InputTick{c.held ? std::vector{hid::Action::Action} : std::vector<hid::Action>{}, {}});
+    engine::CollisionInfo info;
+    wallSwitch.collide(info);
+
+    EXPECT_EQ(veskState(), c.used ? id(VeskStateId::SwitchUp) : id(VeskStateId::Stop));
+    EXPECT_EQ(wallSwitch.isActive, c.used);
+    EXPECT_EQ(state.location.position.x, before.x) << "the wall switch never moves the player";
+    EXPECT_EQ(state.location.position.z, before.z);
+    if(c.used)
+    {
+      EXPECT_EQ(state.rotation.y, wallSwitch.m_state.rotation.y);
+      EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
+      EXPECT_EQ(state.goalAnimState, animState(id(VeskStateId::Stop)));
+      EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Active);
+      EXPECT_EQ(wallSwitch.m_state.currentAnimState, animState(1)) << "on its way up";
+    }
+  }
+}
+
+TEST_F(MechanismTest, ASwitchWithATimeoutReturnsToStateOneOnItsOwn)
+{
+  const MechanismLevel level;
+  buildMechanisms(level);
+  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  auto& state = wallSwitch.m_state;
+  // thrown down and finished
+  state.goalAnimState = animState(0);
+  state.triggerState = TriggerState::Active;
+  EXPECT_FALSE(wallSwitch.triggerSwitch(core::Frame{150})) << "a switch still moving does not fire";
+  state.triggerState = TriggerState::Deactivated;
+  ASSERT_EQ(state.currentAnimState, animState(0));
+  ASSERT_TRUE(wallSwitch.triggerSwitch(core::Frame{150}));
+  EXPECT_EQ(state.timer, core::Frame{150});
+  EXPECT_EQ(state.triggerState, TriggerState::Active);
+
+  int ticks = 0;
+  while(state.goalAnimState == animState(0) && ticks < 200)
+  {
+    wallSwitch.update();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 151) << "one tick after the timer ran out";
+  EXPECT_EQ(state.timer, core::Frame{0});
+  for(int i = 0; i < 8 && state.triggerState != TriggerState::Deactivated; ++i)
+    wallSwitch.update();
+  EXPECT_EQ(state.currentAnimState, animState(1));
+  ASSERT_EQ(state.triggerState, TriggerState::Deactivated);
+  EXPECT_TRUE(wallSwitch.triggerSwitch(core::Frame{150})) << "back up, a timeout does not hold it";
+  EXPECT_EQ(state.triggerState, TriggerState::Inactive);
+  EXPECT_FALSE(wallSwitch.isActive);
+}
+
+TEST_F(MechanismTest, AKeyHoleTakesOnlyItsKey)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<QX1ItemId> keys;
+    TriggerState holeState;
+    bool used;
+  };
+  for(const auto& c : {
+        Case{"no key", {}, TriggerState::Inactive, false},
+        Case{"another key", {QX1ItemId::Key2}, TriggerState::Inactive, false},
+        Case{"two of its keys", {QX1ItemId::Key1, QX1ItemId::Key1}, TriggerState::Inactive, true},
+        Case{"a used hole", {QX1ItemId::Key1}, TriggerState::Deactivated, false},
+        Case{"an invisible hole", {QX1ItemId::Key1}, TriggerState::Invisible, false},
+      })
+  {
+    SCOPED_TRACE(c.what);
+    const MechanismLevel level;
+    buildMechanisms(level);
+    auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
+    keyHole.m_state.triggerState = c.holeState;
+    for(const auto key : c.keys)
+      (void)player->getInventory().put(core::TypeId{id(key)}, nullptr);
+    const auto counts = [this]
+    {
+      return std::pair{player->getInventory().count(QX1ItemId::Key1), player->getInventory().count(QX1ItemId::Key2)};
+    };
+    const auto before = counts();
+    // within the limits, but off the placement and turned a little
+    vesk->m_state.location.position = keyHole.m_state.location.position + vec(-150, 0, 450);
+    vesk->m_state.rotation.y = core::Angle{0x08000000};
+    standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+    engine::CollisionInfo info;
+    keyHole.collide(info);
+
+    if(!c.used)
+    {
+      EXPECT_EQ(counts(), before);
+      EXPECT_EQ(veskState(), id(VeskStateId::Stop));
+      EXPECT_EQ(keyHole.m_state.triggerState, c.holeState);
+      continue;
+    }
+    EXPECT_EQ(counts(), (std::pair{before.first - 1, before.second}));
+    EXPECT_EQ(veskState(), id(VeskStateId::InsertKey));
+    EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
+    EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Active);
+    EXPECT_EQ(vesk->m_state.location.position, keyHole.m_state.location.position + vec(0, 0, 362));
+    EXPECT_EQ(vesk->m_state.rotation, keyHole.m_state.rotation);
+    EXPECT_FALSE(keyHole.acceptKeyTrigger()) << "not while the player's hands are busy";
+    vesk->handStatus = HandStatus::None;
+    EXPECT_TRUE(keyHole.acceptKeyTrigger());
+    EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Deactivated);
+  }
+}
+
+TEST_F(MechanismTest, AUseThePlayersAnimationsNeverReachIsAbandonedAndTheKeyGoesBack)
+{
+  const MechanismLevel level{false};
+  buildMechanisms(level);
+  auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
+  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  (void)player->getInventory().put(core::TypeId{id(QX1ItemId::Key1)}, nullptr);
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  engine::CollisionInfo info;
+  const testsupport::LogCapture log;
+
+  wallSwitch.collide(info);
+  EXPECT_FALSE(wallSwitch.isActive);
+  EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Inactive);
+  EXPECT_EQ(vesk->handStatus, HandStatus::None);
+  EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::Stop)));
+
+  vesk->m_state.location.position = keyHole.m_state.location.position + vec(0, 0, 400);
+  keyHole.collide(info);
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::Key1), 1u) << "the key is given back";
+  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Inactive);
+  EXPECT_EQ(vesk->handStatus, HandStatus::None);
+  EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::Stop)));
+
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("do not lead to state SwitchUp"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("do not lead to state InsertKey"), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[1].find("the use is abandoned"), std::string::npos) << warnings[1];
+}
+
+TEST_F(MechanismTest, APuzzleHoleBecomesDoneWhereTheItemIsPlacedAndStaysSoInASavegame)
+{
+  const MechanismLevel level;
+  auto& w = buildMechanisms(level);
+  auto& hole = object<engine::objects::PuzzleHole>(level.puzzleHole);
+  EXPECT_EQ(hole.getSkeleton()->getName(), "PuzzleHole1");
+  (void)player->getInventory().put(core::TypeId{id(QX1ItemId::Puzzle1)}, nullptr);
+  vesk->m_state.location.position = hole.m_state.location.position + vec(0, 0, 400);
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  engine::CollisionInfo info;
+  hole.collide(info);
+  ASSERT_EQ(veskState(), id(VeskStateId::InsertPuzzle));
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::Puzzle1), 0u);
+  EXPECT_EQ(vesk->m_state.location.position.z, hole.m_state.location.position.z + core::Length{327});
+  EXPECT_EQ(vesk->getSkeleton()->getFrame(), core::Frame{InsertPuzzleFirstFrame});
+
+  // the item is placed at the animation's third frame
+  vesk->handleAnimCommands();
+  hole.collide(info);
+  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleHole1));
+  vesk->handleAnimCommands();
+  hole.collide(info);
+  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleDone1));
+  EXPECT_EQ(hole.getSkeleton()->getName(), "PuzzleDone1");
+  EXPECT_EQ(hole.getSkeleton()->getBoneCount(), 2u) << "the done model";
+  EXPECT_NE(hole.getSkeleton()->getParent(), nullptr);
+
+  hole.swapPuzzleState();
+  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleHole1));
+  EXPECT_EQ(hole.getSkeleton()->getBoneCount(), 1u);
+  hole.swapPuzzleState();
+
+  w.save(std::optional<std::size_t>{3});
+  auto& loaded = build(load(level.builder), true);
+  loaded.load(std::optional<std::size_t>{3});
+  auto& loadedHole = object<engine::objects::PuzzleHole>(level.puzzleHole);
+  EXPECT_EQ(loadedHole.m_state.type.get(), id(QX1ItemId::PuzzleDone1));
+  EXPECT_EQ(loadedHole.getSkeleton()->getBoneCount(), 2u);
+}
+
+TEST_F(MechanismTest, DoorsBlockTheirWingsSectorsWhileShutAndComeBackFromASavegame)
+{
+  const MechanismLevel level;
+  auto& w = buildMechanisms(level);
+  auto& door = object<engine::objects::Door>(level.door);
+  auto& openDoor = object<engine::objects::Door>(level.openDoor);
+  const auto& sectors = w.getRooms()[0].sectors;
+  const auto& wings = sectors[3 + 3 * 16];
+  const auto wallHeights = [](const engine::world::Sector& sector)
+  {
+    return sector.floorHeight.get() == -0x7F00 && sector.ceilingHeight.get() == -0x7F00 && sector.box == nullptr;
+  };
+
+  EXPECT_EQ(door.getWingsPosition(), door.m_state.location.position - vec(0, 0, 1024));
+  EXPECT_TRUE(wallHeights(wings));
+  EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
+  EXPECT_EQ(door.getAlternateInfo().wingsSector, nullptr) << "no alternate room";
+  EXPECT_EQ(door.getTarget().wingsSector, nullptr) << "no portal behind the wings";
+  EXPECT_TRUE(wallHeights(sectors[12 + 1 * 16]));
+  EXPECT_EQ(openDoor.getInfo().box, nullptr) << "the big box is not blockable";
+  EXPECT_FALSE(w.getBoxes()[0].blocked);
+
+  const auto trigger = [&door](bool on)
+  {
+    door.m_state.activationState.activationSet = on ? 0x1F : 0;
+  };
+  const auto position = door.m_state.location.position;
+  trigger(true);
+  door.update();
+  EXPECT_EQ(door.m_state.goalAnimState, animState(1));
+  EXPECT_TRUE(wallHeights(wings)) << "still shut";
+  door.update();
+  ASSERT_EQ(door.m_state.currentAnimState, animState(1));
+  door.update();
+  EXPECT_EQ(wings.floorHeight.get(), 0);
+  EXPECT_EQ(wings.ceilingHeight.get(), -2048);
+  EXPECT_NE(wings.box, nullptr);
+  EXPECT_FALSE(w.getBoxes()[level.wingsBox].blocked);
+  door.update();
+  EXPECT_EQ(wings.floorHeight.get(), 0) << "opening again changes nothing";
+  EXPECT_EQ(door.m_state.location.position, position);
+
+  trigger(false);
+  door.update();
+  door.update();
+  door.update();
+  EXPECT_EQ(door.m_state.currentAnimState, animState(0));
+  EXPECT_TRUE(wallHeights(wings));
+  EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
+
+  // saved shut, the loaded door opens the sector the level built
+  w.save(std::optional<std::size_t>{5});
+  auto& loaded = build(load(level.builder), true);
+  loaded.load(std::optional<std::size_t>{5});
+  auto& loadedDoor = object<engine::objects::Door>(level.door);
+  const auto& loadedWings = loaded.getRooms()[0].sectors[3 + 3 * 16];
+  EXPECT_TRUE(wallHeights(loadedWings));
+  EXPECT_EQ(loadedDoor.getInfo().wingsSector, &loadedWings);
+  loadedDoor.m_state.activationState.activationSet = 0x1F;
+  for(int i = 0; i < 3; ++i)
+    loadedDoor.update();
+  EXPECT_EQ(loadedWings.floorHeight.get(), 0);
+  EXPECT_FALSE(loaded.getBoxes()[level.wingsBox].blocked);
+}
+TEST_F(MechanismTest, ACollapsingFloorShakesOnlyUnderThePlayerAndSettlesOnTheFloorBelow)
+{
+  const MechanismLevel level;
+  buildMechanisms(level);
+  auto& tile = object<engine::objects::CollapsibleFloor>(level.tile);
+  auto& state = tile.m_state;
+  const auto above = vec(MechanismLevel::X, -100, MechanismLevel::TileZ);
+  const auto floorAt = [&tile](const core::GenericVec<core::Length>& position)
+  {
+    core::Length height{7777};
+    tile.adjustFloorHeight(position, height);
+    return height.get();
+  };
+  EXPECT_EQ(floorAt(above), 0) << "its top is 512 above its origin";
+  const auto trigger = [&tile]
+  {
+    tile.m_state.triggerState = TriggerState::Active;
+    tile.activate();
+  };
+
+  // the player one unit above the tile's top: the tile gives up
+  vesk->m_state.location.position = vec(MechanismLevel::X, -1, MechanismLevel::TileZ);
+  trigger();
+  tile.update();
+  EXPECT_EQ(state.triggerState, TriggerState::Inactive);
+  EXPECT_FALSE(tile.isActive);
+  EXPECT_EQ(state.currentAnimState, animState(0));
+
+  vesk->m_state.location.position.y = core::Length{0};
+  trigger();
+  tile.update();
+  EXPECT_EQ(state.currentAnimState, animState(1));
+  EXPECT_EQ(floorAt(above), 0) << "a shaking tile still carries";
+  int ticks = 0;
+  while(state.currentAnimState != animState(2) && ticks < 100)
+  {
+    tile.update();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 60) << "the shaking animation's length";
+  EXPECT_EQ(floorAt(above), 7777) << "a falling tile patches nothing";
+
+  int previousY = state.location.position.y.get();
+  while(state.goalAnimState != animState(3) && ticks < 200)
+  {
+    tile.update();
+    ++ticks;
+    EXPECT_GE(state.location.position.y.get(), previousY);
+    previousY = state.location.position.y.get();
+  }
+  EXPECT_EQ(state.location.position.y.get(), 2048) << "snapped to the floor below";
+  EXPECT_EQ(state.floor.get(), 2048);
+  EXPECT_FALSE(state.falling);
+  EXPECT_EQ(state.fallspeed, core::Speed{0});
+  for(int i = 0; i < 10 && state.currentAnimState != animState(3); ++i)
+    tile.update();
+  EXPECT_EQ(state.currentAnimState, animState(3));
+  EXPECT_EQ(state.location.position.y.get(), 2048);
+}
+} // namespace worldtest
