@@ -25,9 +25,11 @@
 #include "fallingceiling.h"
 #include "flameemitter.h"
 #include "keyhole.h"
+#include "midasgoldtouch.h"
 #include "motorboat.h"
 #include "pickupobject.h"
 #include "puzzlehole.h"
+#include "scionpiece.h"
 #include "slammingdoors.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
@@ -292,6 +294,11 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Earthquake, QX1ItemId::Earthquake, &makeFactory<ModelFactory<Earthquake>>},
     {QX1ItemId::PuzzleHole1, QX1ItemId::PuzzleDone4, &makeFactory<ModelFactory<PuzzleHole>>},
     {QX1ItemId::Keyhole1, QX1ItemId::Keyhole4, &makeFactory<ModelFactory<KeyHole>>},
+    {QX1ItemId::MidasGoldTouch, QX1ItemId::MidasGoldTouch, &makeFactory<ModelFactory<MidasGoldTouch>>},
+    {QX1ItemId::ScionPiece1, QX1ItemId::ScionPiece1, &makeFactory<SpriteFactory<ScionPiece>>},
+    {QX1ItemId::ScionPiece3, QX1ItemId::ScionPiece3, &makeFactory<ModelFactory<ScionPiece3>>},
+    {QX1ItemId::ScionPiece4, QX1ItemId::ScionPiece4, &makeFactory<ModelFactory<ScionPiece4>>},
+    {QX1ItemId::ScionHolder, QX1ItemId::ScionHolder, &makeFactory<ModelFactory<ScionHolder>>},
   };
   return ranges;
 }

@@ -4,7 +4,9 @@
 #include "engine/objectmanager.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "hid/inputhandler.h"
 #include "objectworld.h"
 #include "veskobject.h"
@@ -84,5 +86,15 @@ void insertIntoHole(VeskObject& vesk, ModelObject& hole, const std::optional<QX1
   vesk.m_state.goalAnimState = toAnimState(VeskStateId::Stop);
   vesk.handStatus = HandStatus::Grabbing;
   hole.m_state.triggerState = TriggerState::Active;
+}
+
+void startAlternativeVeskAnimation(VeskObject& vesk, std::size_t index, VeskStateId state)
+{
+  const auto* model = vesk.getWorld().getSkeletalModelWorld().findAnimatedModelForType(
+    core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
+  gsl_Expects(model != nullptr && model->animations != nullptr);
+  vesk.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(model->animations + index));
+  vesk.m_state.currentAnimState = toAnimState(state);
+  vesk.m_state.goalAnimState = toAnimState(state);
 }
 } // namespace engine::objects

@@ -9,6 +9,7 @@
 #include "engine/items_qx1.h"
 #include "engine/veskstateids.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -50,4 +51,8 @@ class VeskObject;
 // item back.
 void insertIntoHole(VeskObject& vesk, ModelObject& hole, const std::optional<QX1ItemId>& item,
   const core::GenericVec<core::Length>& offset, VeskStateId insertState);
+
+// Starts the animation of that index of the alternative player model (the level must have it) on the player's
+// skeleton at its first frame, with the state as the player's current and goal state.
+void startAlternativeVeskAnimation(VeskObject& vesk, std::size_t index, VeskStateId state);
 } // namespace engine::objects

@@ -46,6 +46,8 @@ TEST(ObjectFactoryTest, TableEntriesHaveTheirKindsAndOwnInstances)
         Case{QX1ItemId::Door8, FactoryKind::Model},
         Case{QX1ItemId::PuzzleDone4, FactoryKind::Model},
         Case{QX1ItemId::Keyhole4, FactoryKind::Model},
+        Case{QX1ItemId::ScionPiece1, FactoryKind::Sprite},
+        Case{QX1ItemId::MidasGoldTouch, FactoryKind::Model},
         Case{QX1ItemId::PassportOpening, std::nullopt},
         Case{QX1ItemId::VesksHomePolaroid, FactoryKind::Model},
         Case{QX1ItemId::SavegameCrystal, FactoryKind::HiddenModel},

@@ -1,12 +1,17 @@
 // The mechanisms the player uses and walks on, in running kit levels: switches, doors, key and puzzle holes, and
 // the collapsing floor.
 #include "engine/animationids.h"
+#include "engine/cameracontroller.h"
 #include "engine/objects/collapsiblefloor.h"
 #include "engine/objects/door.h"
 #include "engine/objects/keyhole.h"
+#include "engine/objects/midasgoldtouch.h"
 #include "engine/objects/puzzlehole.h"
+#include "engine/objects/scionpiece.h"
 #include "engine/objects/switch.h"
 #include "engine/objects/veskobject.h"
+#include "engine/particle.h"
+#include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/veskstateids.h"
 #include "engine/world/box.h"
@@ -558,5 +563,144 @@ TEST_F(MechanismTest, ACollapsingFloorShakesOnlyUnderThePlayerAndSettlesOnTheFlo
     tile.update();
   EXPECT_EQ(state.currentAnimState, animState(3));
   EXPECT_EQ(state.location.position.y.get(), 2048);
+}
+namespace
+{
+// A room with the player standing at (2560, 0, 2560) facing +z, the alternative player model (a 50-frame pick-up
+// and a 4-frame gold death), a scion piece floating 640 above the floor 300 ahead of the player, a destructible
+// scion, and the golden hand's object 500 above the floor in another corner.
+struct ScionLevel
+{
+  LevelBuilder builder;
+  std::size_t piece = 0;
+  std::size_t destructible = 0;
+  std::size_t midas = 0;
+
+  ScionLevel()
+  {
+    auto& b = builder;
+    const auto room = b.addRoom(0, 0, 8, 8);
+    (void)b.addBox(room, 1, 1, 6, 6);
+    b.addCamera({{2048, -512, 2048}, 0, 0});
+    addPlayerModel(b);
+    std::vector<AnimationSpec> alternative(2);
+    alternative[0].stateId = id(VeskStateId::PickUp);
+    alternative[0].keyframes = {restKeyframe(1), restKeyframe(1)};
+    alternative[0].segmentLength = 49;
+    alternative[1].stateId = id(VeskStateId::MidasDeath);
+    alternative[1].keyframes.assign(4, restKeyframe(1));
+    b.addSimpleModel(id(QX1ItemId::AlternativeVesk), 1, std::move(alternative));
+    b.addSpriteSequence(id(QX1ItemId::ScionPiece1));
+    b.addSimpleModel(id(QX1ItemId::ScionPiece3), 1);
+    b.addSimpleModel(id(QX1ItemId::MidasGoldTouch), 1);
+
+    (void)b.addItem(itemAt(QX1ItemId::Vesk, 2560, 0, 2560));
+    piece = b.addItem(itemAt(QX1ItemId::ScionPiece1, 2560, -640, 2860));
+    destructible = b.addItem(itemAt(QX1ItemId::ScionPiece3, 5632, 0, 1536));
+    midas = b.addItem(itemAt(QX1ItemId::MidasGoldTouch, 5632, -500, 5632));
+  }
+};
+} // namespace
+
+TEST_F(MechanismTest, AScionPieceIsTakenAtItsFrameAndCountedOnce)
+{
+  const ScionLevel level;
+  standIn->factory.realObjects = true;
+  auto& w = build(level.builder);
+  vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
+  auto& piece = object<engine::objects::ScionPiece>(level.piece);
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  engine::CollisionInfo info;
+  piece.collide(info);
+  ASSERT_EQ(veskState(), id(VeskStateId::PickUp));
+  EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
+  EXPECT_EQ(vesk->m_state.location.position, piece.m_state.location.position + vec(0, 640, -310));
+  EXPECT_EQ(w.getCameraController().getMode(), engine::CameraMode::Cinematic);
+
+  for(int frame = 1; frame <= 44; ++frame)
+  {
+    EXPECT_EQ(player->getInventory().count(QX1ItemId::ScionPieceCounter), 0u) << frame;
+    vesk->handleAnimCommands();
+    piece.collide(info);
+  }
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::ScionPieceCounter), 1u);
+  EXPECT_EQ(player->pickups, 1u);
+  EXPECT_EQ(piece.m_state.triggerState, TriggerState::Invisible);
+  EXPECT_FALSE(piece.m_state.collidable) << "the collision step passes it by from now on";
+  EXPECT_TRUE(piece.getNode()->getChildren().empty());
+  ASSERT_EQ(w.getPickupWidgets().size(), 1u);
+  EXPECT_EQ(w.getPickupWidgets()[0].count, 1u);
+}
+
+TEST_F(MechanismTest, TheGoldenHandKillsOnItAndGildsALeadBarOnANewPressBesideIt)
+{
+  const ScionLevel level;
+  standIn->factory.realObjects = true;
+  auto& w = build(level.builder);
+  vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
+  auto& midas = object<engine::objects::MidasGoldTouch>(level.midas);
+  engine::CollisionInfo info;
+  (void)player->getInventory().put(core::TypeId{id(QX1ItemId::LeadBar)}, nullptr);
+  const auto& hand = midas.m_state.location.position;
+
+  // beside the hand, within its limits: holding the action input from the tick before does nothing
+  vesk->m_state.location.position = vec(hand.x.get() + 600, 0, hand.z.get());
+  vesk->m_state.rotation.y = core::Angle{0x0E000000}; // about 20 degrees: the hand turns to 0
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  midas.collide(info);
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 1u);
+  standIn->input.apply(InputTick{});
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  midas.collide(info);
+  EXPECT_EQ(midas.m_state.rotation.y, core::Angle{0});
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 0u);
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::Puzzle1), 1u) << "the gold bar";
+  EXPECT_EQ(veskState(), id(VeskStateId::UseMidas));
+
+  // standing on the hand, even carrying a lead bar
+  (void)player->getInventory().put(core::TypeId{id(QX1ItemId::LeadBar)}, nullptr);
+  vesk->setAnimation(AnimationId::STAY_SOLID, std::nullopt);
+  vesk->handStatus = HandStatus::None;
+  vesk->m_state.location.position = vec(hand.x.get() + 511, 0, hand.z.get() - 511);
+  midas.collide(info);
+  EXPECT_EQ(veskState(), id(VeskStateId::MidasDeath));
+  EXPECT_EQ(vesk->air, core::Frame{-1});
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 1u);
+}
+
+TEST_F(MechanismTest, ADestroyedScionExplodesNineTimesOverNinetyTicks)
+{
+  const ScionLevel level;
+  standIn->factory.realObjects = true;
+  auto& w = build(level.builder);
+  auto& scion = object<engine::objects::ScionPiece3>(level.destructible);
+  scion.m_state.health = core::Health{1};
+  scion.update();
+  EXPECT_TRUE(w.getParticles().empty()) << "intact, it only animates";
+
+  scion.activate();
+  scion.m_state.health = core::Health{0};
+  std::size_t explosions = 0;
+  for(int tick = 0; tick < 90; ++tick)
+  {
+    const auto before = w.getParticles().size();
+    scion.update();
+    explosions += w.getParticles().size() - before;
+    EXPECT_EQ(w.getParticles().size() - before, tick % 10 == 0 ? 1u : 0u) << tick;
+  }
+  EXPECT_EQ(explosions, 9u);
+  EXPECT_EQ(scion.m_state.triggerState, TriggerState::Invisible);
+  EXPECT_EQ(scion.m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_FALSE(scion.isActive);
+  EXPECT_EQ(w.getCameraController().getShakeAmplitude().get(), -200);
+  for(const auto& particle : w.getParticles())
+  {
+    const auto d = particle->location.position - scion.m_state.location.position;
+    EXPECT_LE(abs(d.x).get(), 256);
+    EXPECT_LE(abs(d.z).get(), 256);
+    EXPECT_GE(-d.y.get(), 468);
+    EXPECT_LE(-d.y.get(), 532);
+  }
 }
 } // namespace worldtest
