@@ -3,7 +3,7 @@
 #include "engine/objectmanager.h"
 #include "engine/particleworld.h"
 #include "engine/skeletalmodelnode.h"
-#include "renderflags.h"
+#include "levelobjecthelpers.h"
 
 namespace engine::objects
 {
@@ -22,7 +22,7 @@ CollapsibleFloor::CollapsibleFloor(const std::string& name, const gsl_lite::not_
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, true, model, false}
 {
-  drawUnclipped(*getSkeleton());
+  disableScissorTest(*this);
 }
 
 CollapsibleFloor::CollapsibleFloor(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
@@ -97,6 +97,6 @@ void CollapsibleFloor::adjustCeilingHeight(const core::GenericVec<core::Length>&
 void CollapsibleFloor::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   ModelObject::deserialize(ser);
-  drawUnclipped(*getSkeleton());
+  disableScissorTest(*this);
 }
 } // namespace engine::objects

@@ -1,6 +1,7 @@
 #include "keyhole.h"
 
 #include "engine/skeletalmodelnode.h"
+#include "levelobjecthelpers.h"
 #include "veskinteraction.h"
 #include "veskobject.h"
 
@@ -60,7 +61,7 @@ void KeyHole::collide(CollisionInfo& /*collisionInfo*/)
 {
   if(m_state.triggerState == TriggerState::Deactivated)
     return;
-  auto& vesk = getVeskObject(getWorld());
+  auto& vesk = getVeskObject(getLevel(getWorld()));
   if(!isReadyToUse(vesk) || !isActionHeld(vesk) || !getWallFixtureLimits().canInteract(m_state, vesk.m_state))
     return;
 

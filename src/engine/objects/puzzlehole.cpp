@@ -4,6 +4,7 @@
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
 #include "engine/world/skeletalmodeltype.h"
+#include "levelobjecthelpers.h"
 #include "render/scene/node.h"
 #include "veskinteraction.h"
 #include "veskobject.h"
@@ -87,7 +88,7 @@ void PuzzleHole::collide(CollisionInfo& /*collisionInfo*/)
   if(isDone(m_state.type))
     return;
 
-  auto& vesk = getVeskObject(getWorld());
+  auto& vesk = getVeskObject(getLevel(getWorld()));
   if(vesk.m_state.currentAnimState == toAnimState(VeskStateId::InsertPuzzle))
   {
     if(vesk.getSkeleton()->getFrame() == PlacingFrame && getWallFixtureLimits().canInteract(m_state, vesk.m_state))

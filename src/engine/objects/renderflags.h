@@ -5,12 +5,6 @@
 
 namespace engine::objects
 {
-// Drawn whole even where the room's portals would clip it.
-inline void drawUnclipped(render::scene::Node& node)
-{
-  node.getRenderState().setScissorTest(false);
-}
-
 // Drawn unclipped and in front of the room faces it lies flush with (doors in their frames, trapdoors in floors).
 inline void drawOverFlushFaces(render::scene::Node& node)
 {

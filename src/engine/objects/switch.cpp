@@ -2,6 +2,7 @@
 
 #include "engine/interactionlimits.h"
 #include "engine/skeletalmodelnode.h"
+#include "levelobjecthelpers.h"
 #include "veskinteraction.h"
 #include "veskobject.h"
 
@@ -54,7 +55,7 @@ void Switch::update()
 
 void Switch::collide(CollisionInfo& /*collisionInfo*/)
 {
-  auto& vesk = getVeskObject(getWorld());
+  auto& vesk = getVeskObject(getLevel(getWorld()));
   if(!isActionHeld(vesk) || !isReadyToUse(vesk) || m_state.triggerState != TriggerState::Inactive ||
      !getWallFixtureLimits().canInteract(m_state, vesk.m_state))
     return;
@@ -86,7 +87,7 @@ void Switch::collide(CollisionInfo& /*collisionInfo*/)
 
 void Switch::throwSwitch()
 {
-  getVeskObject(getWorld()).handStatus = HandStatus::Grabbing;
+  getVeskObject(getLevel(getWorld())).handStatus = HandStatus::Grabbing;
   m_state.triggerState = TriggerState::Active;
   activate();
   stepAnimation();
@@ -96,7 +97,7 @@ UnderwaterSwitch::~UnderwaterSwitch() = default;
 
 void UnderwaterSwitch::collide(CollisionInfo& /*collisionInfo*/)
 {
-  auto& vesk = getVeskObject(getWorld());
+  auto& vesk = getVeskObject(getLevel(getWorld()));
   if(!isActionHeld(vesk) || m_state.triggerState != TriggerState::Inactive ||
      vesk.underwaterState != UnderwaterState::Diving ||
      vesk.m_state.currentAnimState != toAnimState(VeskStateId::UnderwaterStop) ||

@@ -29,11 +29,6 @@ const InteractionLimits& getWallFixtureLimits()
   return limits;
 }
 
-VeskObject& getVeskObject(const ObjectWorld& world)
-{
-  return dynamic_cast<VeskObject&>(world.getObjectManager().getVesk());
-}
-
 bool isActionHeld(const VeskObject& vesk)
 {
   return vesk.getInputHandler().hasAction(hid::Action::Action);

@@ -16,7 +16,6 @@
 namespace engine::objects
 {
 class ModelObject;
-class ObjectWorld;
 class VeskObject;
 
 // The player's state as an animation state.
@@ -28,9 +27,6 @@ class VeskObject;
 // Where the player stands to use a wall switch, a key hole or a puzzle hole: 312 to 512 in front of it at its
 // height, within 200 to either side, turned like it within 30 degrees (10 degrees of pitch and roll).
 [[nodiscard]] const InteractionLimits& getWallFixtureLimits();
-
-// The world's player object; "m_vesk != nullptr" when there is none.
-[[nodiscard]] VeskObject& getVeskObject(const ObjectWorld& world);
 
 // Whether the action input is held (not only pressed in this tick).
 [[nodiscard]] bool isActionHeld(const VeskObject& vesk);

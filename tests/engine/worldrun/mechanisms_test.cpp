@@ -703,4 +703,34 @@ TEST_F(MechanismTest, ADestroyedScionExplodesNineTimesOverNinetyTicks)
     EXPECT_LE(-d.y.get(), 532);
   }
 }
+TEST_F(MechanismTest, TheDivingPlayerIsBroughtToAnUnderwaterSwitchOverSeveralTicksBeforePulling)
+{
+  auto level = MechanismLevel{};
+  addTwoStateModel(level.builder, QX1ItemId::UnderwaterSwitch, true);
+  const auto lever = level.builder.addItem(itemAt(QX1ItemId::UnderwaterSwitch, 1536, -1024, 11776));
+  buildMechanisms(level);
+  auto& underwaterSwitch = object<engine::objects::UnderwaterSwitch>(lever);
+  const auto& at = underwaterSwitch.m_state.location.position;
+  vesk->underwaterState = engine::objects::UnderwaterState::Diving;
+  vesk->m_state.currentAnimState = animState(id(VeskStateId::UnderwaterStop));
+  vesk->m_state.location.position = at + vec(100, 200, 400);
+  vesk->m_state.fallspeed = core::Speed{30};
+  standIn->input.apply(InputTick{{hid::Action::Action}, {}});
+  engine::CollisionInfo info;
+
+  int calls = 0;
+  while(veskState() == id(VeskStateId::UnderwaterStop) && calls < 100)
+  {
+    underwaterSwitch.collide(info);
+    ++calls;
+  }
+  EXPECT_GT(calls, 10) << "at most 16 units a call";
+  EXPECT_EQ(veskState(), id(VeskStateId::SwitchDown)) << "pulled up with the same state";
+  EXPECT_EQ(vesk->m_state.location.position, at + vec(0, 0, 108));
+  EXPECT_EQ(vesk->m_state.fallspeed, core::Speed{0});
+  EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::UnderwaterStop)));
+  EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
+  EXPECT_EQ(underwaterSwitch.m_state.triggerState, TriggerState::Active);
+  EXPECT_EQ(underwaterSwitch.m_state.currentAnimState, animState(1));
+}
 } // namespace worldtest
