@@ -3,7 +3,9 @@
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/particleworld.h"
 #include "engine/skeletalmodelworld.h"
+#include "engine/spriteparticles.h"
 #include "engine/veskstateids.h"
 #include "engine/vesk/veskupdate.h"
 #include "engine/world.h"
@@ -157,6 +159,33 @@ void VeskObject::setCameraRotationAroundVeskX(core::Angle x)
 void VeskObject::setCameraRotationAroundVeskY(core::Angle y)
 {
   getLevel().getCameraController().setRotationAroundVeskY(y);
+}
+
+void VeskObject::setCameraDistance(core::Length distance)
+{
+  getLevel().getCameraController().setDistance(distance);
+}
+
+void VeskObject::setCameraEyeRotation(core::Angle x, core::Angle y)
+{
+  getLevel().getCameraController().setCinematicBaseRotation({x, y, core::Angle{0}});
+}
+
+SkeletalModelNode& VeskObject::getSkeletonNode()
+{
+  return *getSkeleton();
+}
+
+const world::SkeletalModelType* VeskObject::findModel(QX1ItemId type) const
+{
+  return getWorld().getSkeletalModelWorld().findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(type)});
+}
+
+void VeskObject::spawnSparkle(const core::GenericVec<core::Length>& position)
+{
+  auto& particles = getWorld().getParticleWorld();
+  particles.getParticles().emplace_back(
+    std::make_shared<SparkleParticle>(Location{m_state.location.room, position}, particles));
 }
 
 const CollisionWorld& VeskObject::getCollisionWorld() const

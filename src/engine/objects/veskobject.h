@@ -56,6 +56,11 @@ public:
   void setCameraRotationAroundVesk(core::Angle x, core::Angle y) override;
   void setCameraRotationAroundVeskX(core::Angle x) override;
   void setCameraRotationAroundVeskY(core::Angle y) override;
+  void setCameraDistance(core::Length distance) override;
+  void setCameraEyeRotation(core::Angle x, core::Angle y) override;
+  [[nodiscard]] SkeletalModelNode& getSkeletonNode() override;
+  [[nodiscard]] const world::SkeletalModelType* findModel(QX1ItemId type) const override;
+  void spawnSparkle(const core::GenericVec<core::Length>& position) override;
   [[nodiscard]] const CollisionWorld& getCollisionWorld() const override;
   void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override;
   void playSoundEffect(QX1SoundEffect effect) override;

@@ -172,6 +172,14 @@ protected:
     setGoalAnimState(VeskStateId::Stop);
     return true;
   }
+  // A dead swimmer drowns: goal WaterDeath, and true then.
+  bool isDrowning()
+  {
+    if(state().health > core::Health{0})
+      return false;
+    setGoalAnimState(VeskStateId::WaterDeath);
+    return true;
+  }
   // xMovement turns left or right up to the limit.
   void turnByInput(core::RotationSpeed limit);
   // ROLL_BEGIN two frames in, straight into RollForward with the goal Stop.

@@ -34,6 +34,12 @@
 #include "statehandler_6.h"
 #include "statehandler_7.h"
 #include "statehandler_9.h"
+#include "statehandler_death.h"
+#include "statehandler_interaction.h"
+#include "statehandler_midas.h"
+#include "statehandler_onwater.h"
+#include "statehandler_pushable.h"
+#include "statehandler_underwater.h"
 
 #include <algorithm>
 #include <array>
@@ -55,8 +61,8 @@ template <typename T, VeskStateId Id> std::unique_ptr<AbstractStateHandler> make
     return std::make_unique<T>(vesk);
 }
 
-// The states the state machine serves, 0 to 55; a null entry has no handler yet (the swimming, interaction and
-// death states follow with their own handlers).
+// The states the state machine serves, 0 to 55; a null entry has no handler yet (the jumping and hanging states
+// follow with their own handlers).
 constexpr std::size_t HandledStates = 56;
 constexpr auto factories = []()
 {
@@ -100,6 +106,31 @@ constexpr auto factories = []()
   set(VeskStateId::ShimmyLeft, &make<StateHandler_30, VeskStateId::ShimmyLeft>);
   set(VeskStateId::ShimmyRight, &make<StateHandler_31, VeskStateId::ShimmyRight>);
   set(VeskStateId::Handstand, &make<StateHandler_54, VeskStateId::Handstand>);
+  // swimming
+  set(VeskStateId::UnderwaterStop, &make<StateHandler_13, VeskStateId::UnderwaterStop>);
+  set(VeskStateId::UnderwaterForward, &make<StateHandler_17, VeskStateId::UnderwaterForward>);
+  set(VeskStateId::UnderwaterInertia, &make<StateHandler_18, VeskStateId::UnderwaterInertia>);
+  set(VeskStateId::OnWaterStop, &make<StateHandler_33, VeskStateId::OnWaterStop>);
+  set(VeskStateId::OnWaterForward, &make<StateHandler_34, VeskStateId::OnWaterForward>);
+  set(VeskStateId::UnderwaterDiving, &make<StateHandler_35, VeskStateId::UnderwaterDiving>);
+  set(VeskStateId::WaterDeath, &make<StateHandler_44, VeskStateId::WaterDeath>);
+  set(VeskStateId::OnWaterBackward, &make<StateHandler_47, VeskStateId::OnWaterBackward>);
+  set(VeskStateId::OnWaterLeft, &make<StateHandler_48, VeskStateId::OnWaterLeft>);
+  set(VeskStateId::OnWaterRight, &make<StateHandler_49, VeskStateId::OnWaterRight>);
+  set(VeskStateId::OnWaterExit, &make<StateHandler_55, VeskStateId::OnWaterExit>);
+  // interaction and death
+  set(VeskStateId::Death, &make<StateHandler_8, VeskStateId::Death>);
+  set(VeskStateId::PushablePush, &make<StateHandler_36, VeskStateId::PushablePush>);
+  set(VeskStateId::PushablePull, &make<StateHandler_37, VeskStateId::PushablePull>);
+  set(VeskStateId::PushableGrab, &make<StateHandler_38, VeskStateId::PushableGrab>);
+  set(VeskStateId::PickUp, &make<StateHandler_39, VeskStateId::PickUp>);
+  set(VeskStateId::SwitchDown, &make<StateHandler_40, VeskStateId::SwitchDown>);
+  set(VeskStateId::SwitchUp, &make<StateHandler_41, VeskStateId::SwitchUp>);
+  set(VeskStateId::InsertKey, &make<StateHandler_42, VeskStateId::InsertKey>);
+  set(VeskStateId::InsertPuzzle, &make<StateHandler_43, VeskStateId::InsertPuzzle>);
+  set(VeskStateId::BoulderDeath, &make<StateHandler_46, VeskStateId::BoulderDeath>);
+  set(VeskStateId::UseMidas, &make<StateHandler_50, VeskStateId::UseMidas>);
+  set(VeskStateId::MidasDeath, &make<StateHandler_51, VeskStateId::MidasDeath>);
   return table;
 }();
 } // namespace

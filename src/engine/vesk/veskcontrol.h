@@ -25,7 +25,13 @@ namespace engine
 class CollisionWorld;
 struct CollisionInfo;
 class Player;
+class SkeletalModelNode;
 } // namespace engine
+
+namespace engine::world
+{
+struct SkeletalModelType;
+}
 
 namespace engine::objects
 {
@@ -106,6 +112,13 @@ public:
   // box measured from the feet, negative), as the probes' distances are.
   [[nodiscard]] virtual core::Length getBoundingBoxMinY() const = 0;
 
+  // The player's skeleton: its mesh parts, bone spheres and merged mesh.
+  [[nodiscard]] virtual SkeletalModelNode& getSkeletonNode() = 0;
+  // The level's skeletal model of the type, or null.
+  [[nodiscard]] virtual const world::SkeletalModelType* findModel(QX1ItemId type) const = 0;
+  // A sparkle at the position in the player's room, among the world's particles.
+  virtual void spawnSparkle(const core::GenericVec<core::Length>& position) = 0;
+
   // world
   [[nodiscard]] virtual const hid::InputHandler& getInputHandler() const = 0;
   [[nodiscard]] virtual CameraMode getCameraMode() const = 0;
@@ -115,6 +128,9 @@ public:
   virtual void setCameraRotationAroundVesk(core::Angle x, core::Angle y) = 0;
   virtual void setCameraRotationAroundVeskX(core::Angle x) = 0;
   virtual void setCameraRotationAroundVeskY(core::Angle y) = 0;
+  virtual void setCameraDistance(core::Length distance) = 0;
+  // the eye rotation of a death camera (its cinematic base rotation)
+  virtual void setCameraEyeRotation(core::Angle x, core::Angle y) = 0;
   [[nodiscard]] virtual const CollisionWorld& getCollisionWorld() const = 0;
   // Runs the floor's command sequence or death entry (may be null) as the floor triggers do.
   virtual void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) = 0;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,27 @@ public:
   void setCameraRotationAroundVeskY(core::Angle y) override
   {
     cameraRotationY = y;
+  }
+  void setCameraDistance(core::Length distance) override
+  {
+    cameraDistance = distance;
+  }
+  void setCameraEyeRotation(core::Angle x, core::Angle y) override
+  {
+    cameraEyeRotation = core::QXRotationXY{x, y};
+  }
+  [[nodiscard]] SkeletalModelNode& getSkeletonNode() override
+  {
+    // the skeleton needs a GL context: the Midas states are tested in a running level
+    throw std::logic_error{"the stand-in player has no skeleton"};
+  }
+  [[nodiscard]] const world::SkeletalModelType* findModel(QX1ItemId type) const override
+  {
+    return type == QX1ItemId::AlternativeVesk ? goldModel : nullptr;
+  }
+  void spawnSparkle(const Vec& position) override
+  {
+    sparkles.emplace_back(position);
   }
   void handleObjectCollisions(CollisionInfo& /*collisionInfo*/) override
   {
@@ -236,6 +258,11 @@ public:
   std::optional<CameraModifier> cameraModifier;
   std::optional<core::Angle> cameraRotationX;
   std::optional<core::Angle> cameraRotationY;
+  std::optional<core::Length> cameraDistance;
+  std::optional<core::QXRotationXY> cameraEyeRotation;
+  // the level's gold body; the stand-in has none of the others
+  const world::SkeletalModelType* goldModel = nullptr;
+  std::vector<Vec> sparkles;
   std::optional<Vec> currentTarget;
   // the steps of the tick the player object owns, in order
   std::vector<std::string> calls;
