@@ -8,16 +8,11 @@ namespace engine::vesk
 {
 namespace
 {
+using namespace core::literals;
 using CollisionType = CollisionInfo::CollisionType;
 
-constexpr core::Angle Deg2{0x16C0000};
-constexpr core::Angle Deg4{0x2D80000};
-constexpr core::Angle Deg5{0x38E0000};
-constexpr core::Angle Deg35{0x18E30000};
-constexpr core::Angle Deg90{0x40000000};
-constexpr core::Angle Deg180{static_cast<int32_t>(0x80000000u)};
-constexpr core::Angle MaxHeadYaw{0x238E0000};
-constexpr core::Angle MaxHeadPitch{0x1C710000};
+constexpr core::Angle MaxHeadYaw = 50_deg;
+constexpr core::Angle MaxHeadPitch = 40_deg;
 constexpr core::Speed MaxSurfaceSpeed{60};
 constexpr core::Frame DiveKeypressTicks{10};
 
@@ -43,7 +38,7 @@ void look(core::Angle& angle, hid::AxisMovement movement, bool positiveAdds, cor
   if(movement == hid::AxisMovement::Null)
     return;
   const bool adds = (movement == hid::AxisMovement::Positive) == positiveAdds;
-  angle = std::clamp(adds ? angle + Deg2 : angle - Deg2, -limit, limit);
+  angle = std::clamp(adds ? angle + 2_deg : angle - 2_deg, -limit, limit);
 }
 
 // The start of the sector that holds the coordinate, truncating toward zero.
@@ -99,10 +94,10 @@ void StateHandler_OnWater::commonOnWaterHandling(CollisionInfo& collisionInfo)
     switch(collisionInfo.collisionType)
     {
     case CollisionType::Left:
-      s.rotation.y += Deg5;
+      s.rotation.y += 5_deg;
       break;
     case CollisionType::Right:
-      s.rotation.y -= Deg5;
+      s.rotation.y -= 5_deg;
       break;
     case CollisionType::Front:
     case CollisionType::Top:
@@ -137,7 +132,7 @@ void StateHandler_OnWater::tryClimbOutOfWater(CollisionInfo& collisionInfo)
   const auto edge = collisionInfo.front.floor.height + core::Length{700};
   if(edge <= core::Length{-512} || edge > core::Length{100})
     return;
-  const auto axis = core::axisFromAngle(s.rotation.y, Deg35);
+  const auto axis = core::axisFromAngle(s.rotation.y, 35_deg);
   if(!axis.has_value())
     return;
 
@@ -162,7 +157,7 @@ void StateHandler_OnWater::dive()
   setAnimation(AnimationId::FREE_FALL_TO_UNDERWATER_ALTERNATE);
   setGoalAnimState(VeskStateId::UnderwaterForward);
   setCurrentAnimState(VeskStateId::UnderwaterDiving);
-  state().rotation.x = core::Angle{static_cast<int32_t>(0xE0000000u)};
+  state().rotation.x = -45_deg;
   state().fallspeed = core::Speed{80};
   setUnderwaterState(objects::UnderwaterState::Diving);
 }
@@ -172,7 +167,7 @@ void StateHandler_OnWater::swimAlong(bool ownDirectionHeld)
   if(isDrowning())
     return;
   members().swimToDiveKeypressDuration = core::Frame{0};
-  turn(state().rotation.y, input().xMovement.current, Deg2);
+  turn(state().rotation.y, input().xMovement.current, 2_deg);
   if(!ownDirectionHeld)
     setGoalAnimState(VeskStateId::OnWaterStop);
   state().fallspeed = std::min(state().fallspeed + core::Speed{8}, MaxSurfaceSpeed);
@@ -206,7 +201,7 @@ void StateHandler_33::handleInput(CollisionInfo& /*collisionInfo*/)
   if(m_vesk.getCameraMode() == CameraMode::FreeLook)
     m_vesk.setCameraMode(CameraMode::Chase);
 
-  turn(s.rotation.y, in.xMovement.current, Deg4);
+  turn(s.rotation.y, in.xMovement.current, 4_deg);
   if(in.zMovement.current == hid::AxisMovement::Positive)
     setGoalAnimState(VeskStateId::OnWaterForward);
   else if(in.zMovement.current == hid::AxisMovement::Negative)
@@ -237,7 +232,7 @@ void StateHandler_34::handleInput(CollisionInfo& /*collisionInfo*/)
   if(isDrowning())
     return;
   members().swimToDiveKeypressDuration = core::Frame{0};
-  turn(state().rotation.y, input().xMovement.current, Deg4);
+  turn(state().rotation.y, input().xMovement.current, 4_deg);
   if(input().zMovement.current != hid::AxisMovement::Positive || hasAction(hid::Action::Jump))
     setGoalAnimState(VeskStateId::OnWaterStop);
   state().fallspeed = std::min(state().fallspeed + core::Speed{8}, MaxSurfaceSpeed);
@@ -256,7 +251,7 @@ void StateHandler_47::handleInput(CollisionInfo& /*collisionInfo*/)
 void StateHandler_47::handleCollision(CollisionInfo& collisionInfo)
 {
   // 180 degrees either way
-  collideAlong(collisionInfo, Deg180);
+  collideAlong(collisionInfo, 180_deg);
 }
 
 void StateHandler_48::handleInput(CollisionInfo& /*collisionInfo*/)
@@ -266,7 +261,7 @@ void StateHandler_48::handleInput(CollisionInfo& /*collisionInfo*/)
 
 void StateHandler_48::handleCollision(CollisionInfo& collisionInfo)
 {
-  collideAlong(collisionInfo, -Deg90);
+  collideAlong(collisionInfo, -90_deg);
 }
 
 void StateHandler_49::handleInput(CollisionInfo& /*collisionInfo*/)
@@ -276,6 +271,6 @@ void StateHandler_49::handleInput(CollisionInfo& /*collisionInfo*/)
 
 void StateHandler_49::handleCollision(CollisionInfo& collisionInfo)
 {
-  collideAlong(collisionInfo, Deg90);
+  collideAlong(collisionInfo, 90_deg);
 }
 } // namespace engine::vesk

@@ -7,17 +7,9 @@ namespace engine::vesk
 {
 namespace
 {
+using namespace core::literals;
 using CollisionType = CollisionInfo::CollisionType;
 
-constexpr core::Angle Deg1{0xB60000};
-constexpr core::Angle Deg2{0x16C0000};
-constexpr core::Angle Deg3{0x2220000};
-constexpr core::Angle Deg5{0x38E0000};
-constexpr core::Angle Deg6{0x4440000};
-constexpr core::Angle Deg35{0x18E30000};
-constexpr core::Angle Deg45{0x20000000};
-constexpr core::Angle Deg90{0x40000000};
-constexpr core::Angle Deg180{static_cast<int32_t>(0x80000000u)};
 } // namespace
 
 void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
@@ -26,7 +18,7 @@ void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
   auto& rotation = s.rotation;
   // upside down the swimmer moves backwards along its heading
   collisionInfo.facingAngle =
-    std::abs(static_cast<int64_t>(rotation.x.get())) > Deg90.get() ? rotation.y - Deg180 : rotation.y;
+    std::abs(static_cast<int64_t>(rotation.x.get())) > (90_deg).get() ? rotation.y - 180_deg : rotation.y;
   const auto& position = s.location.position;
   collisionInfo.probeHeights(
     {position.x, position.y + core::Length{200}, position.z}, m_vesk.getCollisionWorld(), core::Length{400});
@@ -36,22 +28,22 @@ void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
   switch(collisionInfo.collisionType)
   {
   case CollisionType::Front:
-    if(rotation.x > Deg35)
-      rotation.x += Deg2;
-    else if(rotation.x < -Deg35)
-      rotation.x -= Deg2;
+    if(rotation.x > 35_deg)
+      rotation.x += 2_deg;
+    else if(rotation.x < -35_deg)
+      rotation.x -= 2_deg;
     else
       s.fallspeed = core::Speed{0};
     break;
   case CollisionType::Left:
-    rotation.y += Deg5;
+    rotation.y += 5_deg;
     break;
   case CollisionType::Right:
-    rotation.y -= Deg5;
+    rotation.y -= 5_deg;
     break;
   case CollisionType::Top:
-    if(rotation.x > -Deg45)
-      rotation.x -= Deg2;
+    if(rotation.x > -45_deg)
+      rotation.x -= 2_deg;
     break;
   case CollisionType::TopFront:
     s.fallspeed = core::Speed{0};
@@ -68,7 +60,7 @@ void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
   if(floor < core::Length{0} && floor != NoHeight)
   {
     placeOnFloor(collisionInfo);
-    rotation.x += Deg2;
+    rotation.x += 2_deg;
   }
 }
 
@@ -78,10 +70,10 @@ void StateHandler_Underwater::steer()
   switch(input().zMovement.current)
   {
   case hid::AxisMovement::Positive:
-    rotation.x -= Deg2;
+    rotation.x -= 2_deg;
     break;
   case hid::AxisMovement::Negative:
-    rotation.x += Deg2;
+    rotation.x += 2_deg;
     break;
   case hid::AxisMovement::Null:
     break;
@@ -89,12 +81,12 @@ void StateHandler_Underwater::steer()
   switch(input().xMovement.current)
   {
   case hid::AxisMovement::Positive:
-    rotation.y += Deg6;
-    rotation.z += Deg3;
+    rotation.y += 6_deg;
+    rotation.z += 3_deg;
     break;
   case hid::AxisMovement::Negative:
-    rotation.y -= Deg6;
-    rotation.z -= Deg3;
+    rotation.y -= 6_deg;
+    rotation.z -= 3_deg;
     break;
   case hid::AxisMovement::Null:
     break;
@@ -141,7 +133,7 @@ void StateHandler_18::handleInput(CollisionInfo& /*collisionInfo*/)
 void StateHandler_35::handleInput(CollisionInfo& /*collisionInfo*/)
 {
   if(input().zMovement.current == hid::AxisMovement::Positive)
-    state().rotation.x -= Deg1;
+    state().rotation.x -= 1_deg;
 }
 
 void StateHandler_44::handleInput(CollisionInfo& /*collisionInfo*/)
@@ -149,10 +141,10 @@ void StateHandler_44::handleInput(CollisionInfo& /*collisionInfo*/)
   auto& s = state();
   s.fallspeed = std::max(s.fallspeed - core::Speed{8}, core::Speed{0});
   auto& pitch = s.rotation.x;
-  if(pitch > Deg2)
-    pitch -= Deg2;
-  else if(pitch < -Deg2)
-    pitch += Deg2;
+  if(pitch > 2_deg)
+    pitch -= 2_deg;
+  else if(pitch < -2_deg)
+    pitch += 2_deg;
   else
     pitch = core::Angle{0};
 }

@@ -33,7 +33,7 @@ constexpr auto MidasDying = static_cast<AnimationId>(145);
 
 // One animation per named animation up to 144 showing Stop, but for those the run reaches, and the Midas death;
 // running moves 40 a frame. From every animation a transition leads to the first one of each other state.
-std::vector<AnimationSpec> playerAnimations()
+std::vector<AnimationSpec> swimmerAnimations()
 {
   std::vector<uint16_t> states(static_cast<std::size_t>(MidasDying) + 1, static_cast<uint16_t>(VeskStateId::Stop));
   const auto show = [&states](AnimationId animation, VeskStateId state)
@@ -82,7 +82,7 @@ LevelBuilder poolLevel()
   (void)b.addBox(pool, 1, 1, 4, 3);
   (void)b.addBox(air, 1, 1, 3, 3);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  b.addSimpleModel(0, PlayerBones, playerAnimations());
+  b.addSimpleModel(0, PlayerBones, swimmerAnimations());
   b.addItem(0, hall, 2, 2, 16384);
   return b;
 }
