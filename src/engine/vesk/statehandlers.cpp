@@ -61,8 +61,7 @@ template <typename T, VeskStateId Id> std::unique_ptr<AbstractStateHandler> make
     return std::make_unique<T>(vesk);
 }
 
-// The states the state machine serves, 0 to 55; a null entry has no handler yet (the jumping and hanging states
-// follow with their own handlers).
+// The states the state machine serves, 0 to 55, each with its handler.
 constexpr std::size_t HandledStates = 56;
 constexpr auto factories = []()
 {
