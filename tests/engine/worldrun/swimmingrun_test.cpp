@@ -61,8 +61,9 @@ std::vector<AnimationSpec> swimmerAnimations()
 
 // A dry hall (room 0, x 0..6143) opening east into a flooded room (1, x 4096..10239, its water up to -1024) with
 // air above it (2); at the east end of the pool, sectors (4, 1..3) of the air room, an edge rises 256 above the
-// surface. The player stands in the hall at (2560, 0, 2560) facing east.
-LevelBuilder poolLevel()
+// surface. The player stands in the hall at (2560, 0, 2560) facing east, or on the edge at (8704, -1280, 2560)
+// facing west.
+LevelBuilder poolLevel(bool onTheEdge = false)
 {
   LevelBuilder b;
   const auto hall = b.addRoom(0, 0, 6, 5, 0, -2048);
@@ -83,7 +84,10 @@ LevelBuilder poolLevel()
   (void)b.addBox(air, 1, 1, 3, 3);
   b.addCamera({{2048, -512, 2048}, 0, 0});
   b.addSimpleModel(0, PlayerBones, swimmerAnimations());
-  b.addItem(0, hall, 2, 2, 16384);
+  if(onTheEdge)
+    b.addItem(0, air, 4, 2, -16384);
+  else
+    b.addItem(0, hall, 2, 2, 16384);
   return b;
 }
 
@@ -205,6 +209,40 @@ TEST_F(SwimmingRunTest, IntoThePoolUpToTheSurfaceOutOntoTheEdgeAndDead)
     EXPECT_EQ(current(vesk), VeskStateId::Death);
     EXPECT_EQ(s.location.position, (core::GenericVec<core::Length>{8292_len, -1280_len, z}));
   }
+}
+
+TEST_F(SwimmingRunTest, RunningOffTheEdgeFallsIntoThePool)
+{
+  auto& vesk = start(poolLevel(true));
+  auto& s = vesk.m_state;
+  ASSERT_EQ(s.location.position, (core::GenericVec<core::Length>{8704_len, -1280_len, 2560_len}));
+
+  // standing a tick takes the heading as the direction of movement
+  tick();
+  // off the edge the run becomes a forward fall, which reaches the water room
+  tickUntil(
+    {{hid::Action::Forward}}, [&] { return current(vesk) == VeskStateId::JumpForward; }, 30);
+  EXPECT_TRUE(s.falling);
+  EXPECT_LT(s.location.position.x, 8192_len);
+  core::Speed fallspeed{0};
+  tickUntil(
+    {},
+    [&]
+    {
+      if(vesk.underwaterState == UnderwaterState::Diving)
+        return true;
+      fallspeed = s.fallspeed;
+      return false;
+    },
+    60);
+  // under water the fall goes on as a dive half as fast again, pitched 45 degrees down
+  EXPECT_EQ(s.location.room, &room(*world, 1));
+  EXPECT_FALSE(s.falling);
+  EXPECT_GT(fallspeed, core::Speed{0});
+  EXPECT_EQ(s.fallspeed, fallspeed + fallspeed / 2);
+  EXPECT_EQ(s.rotation.x, -45_deg);
+  EXPECT_EQ(current(vesk), VeskStateId::UnderwaterForward);
+  EXPECT_EQ(s.location.position.z, 2560_len);
 }
 
 TEST_F(SwimmingRunTest, MidasDeathTurnsTheBodyGoldFrameByFrame)
