@@ -30,12 +30,13 @@ using namespace core::literals;
 constexpr std::size_t PlayerBones = 15;
 // the animation of the Midas death, after the named ones the run uses: long enough for the last golden frame
 constexpr auto MidasDying = static_cast<AnimationId>(145);
+constexpr auto UsingMidas = static_cast<AnimationId>(146);
 
-// One animation per named animation up to 144 showing Stop, but for those the run reaches, and the Midas death;
+// One animation per named animation up to 144 showing Stop, but for those the run reaches, and the Midas states;
 // running moves 40 a frame. From every animation a transition leads to the first one of each other state.
 std::vector<AnimationSpec> swimmerAnimations()
 {
-  std::vector<uint16_t> states(static_cast<std::size_t>(MidasDying) + 1, static_cast<uint16_t>(VeskStateId::Stop));
+  std::vector<uint16_t> states(static_cast<std::size_t>(UsingMidas) + 1, static_cast<uint16_t>(VeskStateId::Stop));
   const auto show = [&states](AnimationId animation, VeskStateId state)
   {
     states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
@@ -53,6 +54,7 @@ std::vector<AnimationSpec> swimmerAnimations()
   show(AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath);
   show(AnimationId::STAY_TO_DEATH, VeskStateId::Death);
   show(MidasDying, VeskStateId::MidasDeath);
+  show(UsingMidas, VeskStateId::UseMidas);
   auto animations = permissiveAnimations(states, PlayerBones, 4);
   animations[static_cast<std::size_t>(AnimationId::RUN)].speed = 40 << 16;
   animations[static_cast<std::size_t>(MidasDying)].keyframes.assign(240, restKeyframe(PlayerBones));
@@ -292,6 +294,17 @@ TEST_F(SwimmingRunTest, MidasDeathTurnsTheBodyGoldFrameByFrame)
     return count;
   };
 
+  const auto useMidas = [&]()
+  {
+    vesk.setAnimation(UsingMidas, std::nullopt);
+    vesk.m_state.goalAnimState = vesk.m_state.currentAnimState;
+    ASSERT_EQ(current(vesk), VeskStateId::UseMidas);
+  };
+  // using the hand with the normal body makes nothing sparkle
+  useMidas();
+  tick();
+  EXPECT_EQ(sparkles(), 0u);
+
   dieFrom(4);
   vesk.m_state.falling = true;
   tick();
@@ -302,6 +315,11 @@ TEST_F(SwimmingRunTest, MidasDeathTurnsTheBodyGoldFrameByFrame)
   tick();
   EXPECT_EQ(goldBones(), (std::vector<std::size_t>{3, 6}));
   EXPECT_EQ(sparkles(), 2u);
+  tick();
+  EXPECT_EQ(goldBones(), (std::vector<std::size_t>{3, 6}));
+  EXPECT_EQ(sparkles(), 2u);
+  // using the hand, the golden bones sparkle as well
+  useMidas();
   tick();
   EXPECT_EQ(goldBones(), (std::vector<std::size_t>{3, 6}));
   EXPECT_EQ(sparkles(), 2u);
