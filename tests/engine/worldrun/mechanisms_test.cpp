@@ -8,10 +8,12 @@
 #include "engine/objects/midasgoldtouch.h"
 #include "engine/objects/puzzlehole.h"
 #include "engine/objects/scionpiece.h"
+#include "engine/objects/slopedbridge.h"
 #include "engine/objects/switch.h"
 #include "engine/objects/veskobject.h"
 #include "engine/particle.h"
 #include "engine/player.h"
+#include "engine/savegame.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/veskstateids.h"
 #include "engine/world/box.h"
@@ -19,7 +21,9 @@
 #include "support/logcapture.h"
 #include "worldtesting.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace worldtest
 {
@@ -732,5 +736,35 @@ TEST_F(MechanismTest, TheDivingPlayerIsBroughtToAnUnderwaterSwitchOverSeveralTic
   EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
   EXPECT_EQ(underwaterSwitch.m_state.triggerState, TriggerState::Active);
   EXPECT_EQ(underwaterSwitch.m_state.currentAnimState, animState(1));
+}
+TEST_F(MechanismTest, ASlopedBridgeKeepsItsFlatnessInASavegameAndRefusesNone)
+{
+  auto level = MechanismLevel{};
+  level.builder.addSimpleModel(id(QX1ItemId::BridgeTilt2), 1);
+  const auto bridge = level.builder.addItem(itemAt(QX1ItemId::BridgeTilt2, 1536, 0, 11776));
+  auto& w = buildMechanisms(level);
+  w.save(std::optional<std::size_t>{6});
+  auto& loaded = build(load(level.builder), true);
+  loaded.load(std::optional<std::size_t>{6});
+  EXPECT_EQ(object<engine::objects::SlopedBridge>(bridge).getFlatness(), 2);
+
+  // a flatness of 0 would divide by zero in the first height query
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_6.yaml";
+  std::string text;
+  {
+    std::ifstream file{path, std::ios::binary};
+    text.assign(std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{});
+  }
+  const auto at = text.find("flatness: 2");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 11, "flatness: 0");
+  {
+    std::ofstream file{path, std::ios::binary | std::ios::trunc};
+    file << text;
+  }
+  auto& refused = build(load(level.builder), true);
+  const testsupport::LogCapture log;
+  EXPECT_THROW(refused.load(std::optional<std::size_t>{6}), engine::SavegameLoadError);
+  EXPECT_TRUE(log.contains("flatness of a sloped bridge must not be 0"));
 }
 } // namespace worldtest
