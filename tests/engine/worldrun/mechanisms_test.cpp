@@ -767,4 +767,70 @@ TEST_F(MechanismTest, ASlopedBridgeKeepsItsFlatnessInASavegameAndRefusesNone)
   EXPECT_THROW(refused.load(std::optional<std::size_t>{6}), engine::SavegameLoadError);
   EXPECT_TRUE(log.contains("flatness of a sloped bridge must not be 0"));
 }
+TEST_F(MechanismTest, ThePlayerPullsASwitchUsesAKeyAndCrossesACollapsingFloor)
+{
+  const MechanismLevel level;
+  auto& w = buildMechanisms(level);
+  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  auto& door = object<engine::objects::Door>(level.door);
+  auto& secondDoor = object<engine::objects::Door>(level.secondDoor);
+  auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
+  auto& tile = object<engine::objects::CollapsibleFloor>(level.tile);
+  const auto& wings = w.getRooms()[0].sectors[3 + 3 * 16];
+  ASSERT_EQ(&wings, door.getInfo().wingsSector);
+  EXPECT_EQ(wings.floorHeight.get(), -0x7F00) << "a door is built shut";
+  EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
+  player->getInventory().put(core::TypeId{id(QX1ItemId::Key1)}, nullptr);
+
+  // the switch: pulled up within the tick of the use, it opens the door once its animation has finished
+  tick({hid::Action::Action});
+  EXPECT_EQ(veskState(), id(VeskStateId::SwitchUp));
+  EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
+  EXPECT_TRUE(wallSwitch.isActive);
+  for(int i = 0; i < 30 && veskState() != id(VeskStateId::Stop); ++i)
+    tick();
+  ASSERT_EQ(veskState(), id(VeskStateId::Stop));
+  EXPECT_EQ(vesk->handStatus, HandStatus::None);
+  for(int i = 0; i < 10; ++i)
+    tick();
+  EXPECT_EQ(wallSwitch.m_state.currentAnimState, animState(1));
+  EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Inactive) << "the switch trigger made it ready again";
+  EXPECT_EQ(door.m_state.currentAnimState, animState(1));
+  EXPECT_EQ(wings.floorHeight.get(), 0) << "the open door gives the sector back";
+  EXPECT_FALSE(w.getBoxes()[level.wingsBox].blocked);
+
+  // the key hole: run up to it, stop in front of it and use the key
+  while(vesk->m_state.location.position.z.get() < MechanismLevel::KeyHoleZ + 340)
+  {
+    tick({hid::Action::Forward});
+    ASSERT_LT(vesk->m_state.location.position.z.get(), MechanismLevel::KeyHoleZ + 512);
+  }
+  tick();
+  tick({hid::Action::Action});
+  EXPECT_EQ(veskState(), id(VeskStateId::InsertKey));
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::Key1), 0u);
+  EXPECT_EQ(vesk->m_state.location.position.z.get(), MechanismLevel::KeyHoleZ + 362) << "placed at the hole";
+  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Active);
+  EXPECT_EQ(secondDoor.m_state.currentAnimState, animState(0));
+  for(int i = 0; i < 30 && keyHole.m_state.triggerState != TriggerState::Deactivated; ++i)
+    tick();
+  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Deactivated) << "the key trigger accepted the key";
+  for(int i = 0; i < 5; ++i)
+    tick();
+  EXPECT_EQ(secondDoor.m_state.currentAnimState, animState(1));
+
+  // the collapsing floor: the player runs over the tile, which shakes and falls behind it into the pit
+  while(vesk->m_state.location.position.z.get() < MechanismLevel::TileZ + 1536)
+  {
+    tick({hid::Action::Forward});
+    ASSERT_EQ(vesk->m_state.location.position.y.get(), 0) << "the tile carries the player";
+  }
+  EXPECT_EQ(tile.m_state.currentAnimState, animState(1)) << "still shaking";
+  for(int i = 0; i < 200 && tile.m_state.currentAnimState != animState(3); ++i)
+    tick();
+  EXPECT_EQ(tile.m_state.currentAnimState, animState(3));
+  EXPECT_EQ(tile.m_state.location.position.y.get(), 2048) << "settled on the pit's floor";
+  EXPECT_FALSE(tile.m_state.falling);
+  EXPECT_EQ(vesk->m_state.location.position.y.get(), 0);
+}
 } // namespace worldtest
