@@ -62,13 +62,52 @@ LevelBuilder groundLevel()
   return b;
 }
 
+// Sliding backward and jumping back off the slope: 64 a tick, the jump 40 up and 40 back.
+constexpr int16_t JumpBackUp = -40;
+constexpr int16_t JumpBackSpeed = 40;
+
+std::vector<PlayerAnimation> slopeAnimations()
+{
+  return {
+    {AnimationId::STAY_SOLID, VeskStateId::Stop},
+    {AnimationId::START_SLIDE_BACKWARD, VeskStateId::SlideBackward, 0, 1, AnimationId::SLIDE_BACKWARD},
+    {AnimationId::SLIDE_BACKWARD, VeskStateId::SlideBackward, SlideSpeed},
+    {AnimationId::JUMP_BACK_BEGIN, VeskStateId::JumpBack, 0, 1, AnimationId::JUMP_BACK, false,
+      {{2, JumpBackUp, JumpBackSpeed}}},
+    {AnimationId::JUMP_BACK, VeskStateId::JumpBack},
+  };
+}
+
+// A corridor along +z: row 1 flat at 768, row 2 a slope rising from 768 at z 2048 towards 0 at z 3072 (z slant 3),
+// row 3 flat at 0. The player stands on the slope at z 2560 (its height there 384), facing up it.
+LevelBuilder slopeLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 3, 5, 768, -2048);
+  const int32_t floors[] = {0, 768, 0, 0, 0};
+  for(int dz = 1; dz <= 3; ++dz)
+    b.room(room).setHeights(1, dz, floors[dz], -2048);
+  b.room(room).sector(1, 2).floorData.floorSlant(0, 3);
+  (void)b.addBox(room, 1, 1, 1, 3);
+  b.addCamera({{1536, -1024, 1536}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(slopeAnimations()));
+  levelfile::ItemData item;
+  item.type = 0;
+  item.room = static_cast<uint16_t>(room);
+  item.position = {1536, 384, 2560};
+  item.shade1 = -1;
+  item.shade2 = -1;
+  b.addItem(item);
+  return b;
+}
+
 class GroundRunTest : public WorldTest
 {
 protected:
-  engine::objects::VeskObject& start()
+  engine::objects::VeskObject& start(const LevelBuilder& level)
   {
     standIn->factory.realObjects = true;
-    auto& w = build(groundLevel());
+    auto& w = build(level);
     return dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
   }
 
@@ -93,7 +132,7 @@ protected:
 
 TEST_F(GroundRunTest, StandTurnWalkClimbRunAndSlide)
 {
-  auto& vesk = start();
+  auto& vesk = start(groundLevel());
 
   run(10);
   expectAt(vesk, 0, 1536, VeskStateId::Stop);
@@ -164,5 +203,35 @@ TEST_F(GroundRunTest, StandTurnWalkClimbRunAndSlide)
   expectAt(vesk, 512, 10275, VeskStateId::Stop);
   EXPECT_EQ(vesk.m_state.rotation.y, core::Angle{0});
   EXPECT_FALSE(vesk.m_state.falling);
+}
+
+TEST_F(GroundRunTest, SlideBackwardAndJumpBackOff)
+{
+  // Standing on the slope, facing up it, the player slides backward down it (heading 180 degrees) at once.
+  auto& vesk = start(slopeLevel());
+  run(1);
+  expectAt(vesk, 384, 2560, VeskStateId::SlideBackward);
+  EXPECT_EQ(vesk.m_state.rotation.y, core::Angle{0});
+  EXPECT_EQ(vesk.currentSlideAngle, core::Angle{static_cast<int32_t>(0x80000000u)});
+  // Moving along -z rounds the step away from zero: 65 down the slope, on its floor, 577 from its top edge and 3/4
+  // of that down.
+  run(1);
+  expectAt(vesk, 577 * 3 / 4, 2495, VeskStateId::SlideBackward);
+
+  // Jump jumps backward off the slide; the next tick the jump starts, and it falls back onto the floor below the
+  // slope after 19 ticks (rising 34, 28, ... a tick, then falling: 19 x -40 + 3 x 19 x 20 = 380 below 432, at 41 a tick
+  // back, the backward step rounded away from zero).
+  run(1, {Action::Jump});
+  expectAt(vesk, 432, 2495, VeskStateId::JumpBack);
+  run(18);
+  expectAt(vesk, 432 + JumpBackUp * 18 + 3 * 18 * 19, 2495 - 18 * (JumpBackSpeed + 1), VeskStateId::JumpBack);
+  EXPECT_TRUE(vesk.m_state.falling);
+  run(1);
+  expectAt(vesk, 768, 2495 - 19 * (JumpBackSpeed + 1), VeskStateId::JumpBack);
+  EXPECT_EQ(vesk.m_state.goalAnimState.get(), static_cast<uint16_t>(VeskStateId::Stop));
+  EXPECT_FALSE(vesk.m_state.falling);
+  run(5);
+  expectAt(vesk, 768, 1716, VeskStateId::Stop);
+  EXPECT_EQ(vesk.m_state.health, core::Health{1000});
 }
 } // namespace worldtest
