@@ -92,6 +92,34 @@ LevelBuilder wallLevel()
   return b;
 }
 
+std::vector<PlayerAnimation> fallAnimations()
+{
+  return {
+    {AnimationId::STAY_SOLID, VeskStateId::Stop},
+    {AnimationId::FREE_FALL_FORWARD, VeskStateId::JumpForward},
+    {AnimationId::FREE_FALL_LONG, VeskStateId::FreeFall},
+    {AnimationId::LANDING_HARD, VeskStateId::Stop, 0, 1, AnimationId::STAY_SOLID},
+    {AnimationId::RUN_TO_DIE, VeskStateId::Death},
+  };
+}
+
+// One sector with its floor at 0, the player standing in the air at the height above it.
+LevelBuilder dropLevel(int32_t height)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 3, 3, 0, -6144);
+  (void)b.addBox(room, 1, 1, 1, 1);
+  b.addCamera({{1536, -1024, 1536}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(fallAnimations()));
+  levelfile::ItemData item;
+  item.room = static_cast<uint16_t>(room);
+  item.position = {1536, -height, 1536};
+  item.shade1 = -1;
+  item.shade2 = -1;
+  b.addItem(item);
+  return b;
+}
+
 class LedgeRunTest : public WorldTest
 {
 protected:
@@ -231,5 +259,40 @@ TEST_F(LedgeRunTest, JumpUpToAnEdgeHangAndDrop)
   EXPECT_EQ(vesk.m_state.health, core::Health{1000});
   run(1);
   expectAt(vesk, 1536, 0, 2971, VeskStateId::Stop);
+}
+
+TEST_F(LedgeRunTest, FreeFallLandsHurtOrDead)
+{
+  // Standing in the air the player falls from the first tick on: 6, 12, ... 126 a tick, then one more each tick
+  // from 132; above 131 the fall is a free fall. After n ticks from 22 on it has fallen 1386 + 132 + ... + (110 + n).
+  struct Case
+  {
+    int32_t height;
+    int32_t fallTicks;
+    // the feet's height the tick before
+    int32_t before;
+    int32_t health;
+    VeskStateId landed;
+  };
+  // 3600: 3471 after 36 ticks, landing at 147 (7 x 7 x 1000 / 196 = 250 lost); 4800: 4675 after 44, landing at 155
+  for(const auto& c : {Case{3600, 37, -129, 750, VeskStateId::Stop}, Case{4800, 45, -125, -16384, VeskStateId::Death}})
+  {
+    SCOPED_TRACE(c.height);
+    auto& vesk = start(dropLevel(c.height));
+    run(1);
+    expectAt(vesk, 1536, -c.height, 1536, VeskStateId::JumpForward);
+    EXPECT_TRUE(vesk.m_state.falling);
+    run(23);
+    expectAt(vesk, 1536, -c.height + 1386 + 132 + 133, 1536, VeskStateId::FreeFall);
+    run(c.fallTicks - 24);
+    expectAt(vesk, 1536, c.before, 1536, VeskStateId::FreeFall);
+    run(1);
+    expectAt(vesk, 1536, 0, 1536, c.landed == VeskStateId::Stop ? VeskStateId::Stop : VeskStateId::FreeFall);
+    EXPECT_EQ(vesk.m_state.health, core::Health{c.health});
+    EXPECT_EQ(vesk.m_state.goalAnimState.get(), static_cast<uint16_t>(c.landed));
+    EXPECT_FALSE(vesk.m_state.falling);
+    run(1);
+    EXPECT_EQ(vesk.m_state.currentAnimState.get(), static_cast<uint16_t>(c.landed));
+  }
 }
 } // namespace worldtest
