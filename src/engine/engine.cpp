@@ -166,6 +166,11 @@ std::vector<std::optional<std::unordered_map<std::string, std::string>>> Engine:
   return m_script->getLevelSequenceTitles();
 }
 
+std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> Engine::getLevelTitles() const
+{
+  return m_script->getLevelTitles();
+}
+
 core::Health Engine::getObjectHitPoints(core::TypeId type) const
 {
   return m_script->getObjectHitPoints(type);

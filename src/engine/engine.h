@@ -14,6 +14,7 @@
 #include <functional>
 #include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,6 +54,9 @@ public:
   // that are not levels.
   [[nodiscard]] virtual std::vector<std::optional<std::unordered_map<std::string, std::string>>>
     getLevelSequenceTitles() const = 0;
+  // The game flow's level files with their titles by language code, in path order.
+  [[nodiscard]] virtual std::map<std::filesystem::path, std::unordered_map<std::string, std::string>>
+    getLevelTitles() const = 0;
   // The game flow's customize of the object info of the type; std::out_of_range "invalid map<K, T> key" without.
   virtual void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const = 0;
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" when the
@@ -101,6 +105,8 @@ public:
   // The running game flow's level titles (see GameflowScript::getLevelSequenceTitles).
   [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>>
     getLevelSequenceTitles() const;
+  // The running game flow's level files with their titles (see GameflowScript::getLevelTitles).
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles() const;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
   // The object classes' factory table, which every world builds its objects with.
   [[nodiscard]] const world::ObjectFactory& getObjectFactory() const override;

@@ -3,15 +3,20 @@
 #pragma once
 
 #include "core/units.h"
+#include "engine/controllerbuttons.h"
 #include "engine/items_qx1.h"
+#include "engine/savegame.h"
 #include "engine/soundeffects_qx1.h"
 #include "engine/world/shaderlight.h"
 #include "settingstarget.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +26,7 @@
 namespace engine
 {
 struct AudioSettings;
+struct EngineConfig;
 class ItemUser;
 class Player;
 struct GameplayRules;
@@ -120,6 +126,35 @@ public:
   [[nodiscard]] virtual std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const = 0;
   // The engine's locale name, for example "de_DE.UTF-8".
   [[nodiscard]] virtual std::string getLocale() const = 0;
+
+  // The game flow's level files with their titles by language code, in path order.
+  [[nodiscard]] virtual std::map<std::filesystem::path, LevelTitles> getLevelTitles() const = 0;
+
+  // savegames
+
+  // The slots 0 .. engine::SavegameSlotCount - 1 that hold a savegame, and the quick save when there is one.
+  using SavedGames = std::pair<std::map<std::size_t, engine::SavegameInfo>, std::optional<engine::SavegameInfo>>;
+  [[nodiscard]] virtual SavedGames getSavedGames() const = 0;
+  // Whether the quick save or any slot's savegame exists.
+  [[nodiscard]] virtual bool hasSavedGames() const = 0;
+  // Writes the running game into the slot's savegame.
+  virtual void save(std::size_t slot) = 0;
+  // The savegame file of the slot.
+  [[nodiscard]] virtual std::filesystem::path getSavegamePath(std::size_t slot) = 0;
+
+  // The engine's configuration (savegame list options, the input mapping sets in force), changed in place.
+  [[nodiscard]] virtual engine::EngineConfig& getEngineConfig() = 0;
+  // The same input handler as getInputHandler, for the controls screen: it installs mapping sets and takes the
+  // recently pressed inputs.
+  [[nodiscard]] virtual hid::InputHandler& getControlsInputHandler() = 0;
+  // The controller icons by layout name.
+  [[nodiscard]] virtual const engine::ControllerButtonIcons& getControllerButtonIcons() const = 0;
+  // The menu's clock for waits the player holds a key through (the delayed overwrite, the controls screen's hold
+  // keys) and for blinking.
+  [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const
+  {
+    return std::chrono::steady_clock::now();
+  }
 
   // What the settings screen changes; none when the world runs without an engine whose settings it could change
   // (the "Detail Levels" item can then only be put back). A world run by an engine returns

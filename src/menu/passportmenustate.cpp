@@ -10,6 +10,7 @@
 #include "menuobject.h"
 #include "menuworld.h"
 #include "newgamemenustate.h"
+#include "savegamelistmenustate.h"
 #include "ui/ui.h"
 
 #include <boost/throw_exception.hpp>
@@ -30,13 +31,6 @@ constexpr std::int32_t PageFrames = 5;
 [[nodiscard]] bool newlyPressed(const hid::InputHandler& input, hid::Action action)
 {
   return input.hasDebouncedAction(action);
-}
-
-// Whether the load page is offered. Loading goes through the savegame list screen; until the passport can open it,
-// the page stays empty and is skipped.
-[[nodiscard]] bool offersLoading(const MenuWorld& /*world*/)
-{
-  return false;
 }
 } // namespace
 
@@ -65,7 +59,7 @@ std::unique_ptr<MenuState> PassportMenuState::tick(MenuWorld& world, MenuDisplay
   if(passport.rotationY == passport.selectedRotationY && passport.animate())
     return nullptr;
 
-  const bool hasSaves = offersLoading(world);
+  const bool hasSaves = world.hasSavedGames();
   const auto offset = passport.goalFrame - passport.openFrame;
   bool pageHasContent = true;
   const auto& input = world.getInputHandler();
@@ -158,10 +152,14 @@ void PassportMenuState::setPageText(const char* text)
     m_pageText = std::make_unique<ui::Text>(core::gettext(text));
 }
 
-std::unique_ptr<MenuState> PassportMenuState::showLoadGamePage(MenuWorld& /*world*/, MenuDisplay& /*display*/)
+std::unique_ptr<MenuState> PassportMenuState::showLoadGamePage(MenuWorld& world, MenuDisplay& display)
 {
   setPageText("Load Game");
-  return nullptr;
+  if(!newlyPressed(world.getInputHandler(), hid::Action::PrimaryInteraction))
+    return nullptr;
+  auto self = std::move(display.currentState);
+  return std::make_unique<SavegameListMenuState>(
+    ringTransform(), std::move(self), core::gettext("Load Game"), world, true);
 }
 
 std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world, MenuDisplay& display)
@@ -192,8 +190,11 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
     return std::make_unique<NewGameMenuState>(ringTransform(), std::move(self));
   }
   case PassportPageMode::SaveGame:
-    // saving goes through the savegame list screen, which the passport cannot open yet
-    return nullptr;
+  {
+    auto self = std::move(display.currentState);
+    return std::make_unique<SavegameListMenuState>(
+      ringTransform(), std::move(self), core::gettext("Save Game"), world, false);
+  }
   case PassportPageMode::RestartLevel:
     return std::make_unique<DoneMenuState>(ringTransform(), MenuResult::RestartLevel);
   case PassportPageMode::None:

@@ -6,6 +6,7 @@
 #include "engine/objects/object.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +51,11 @@ public:
   }
 
   [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
+    const override
+  {
+    return {};
+  }
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles()
     const override
   {
     return {};

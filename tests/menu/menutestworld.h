@@ -6,13 +6,21 @@
 #include "engine/gameplayrules.h"
 #include "engine/inventory.h"
 #include "engine/player.h"
+#include "menu/idleringmenustate.h"
 #include "menu/menudisplay.h"
+#include "menu/passportmenustate.h"
 #include "menu/menuworld.h"
+#include "engine/savegame.h"
+#include "support/tempdir.h"
 #include "support/testworld/scriptedinput.h"
 #include "ui/uitestsupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -203,6 +211,63 @@ public:
   {
     return settingsTarget;
   }
+  [[nodiscard]] std::map<std::filesystem::path, LevelTitles> getLevelTitles() const override
+  {
+    return levelTitles;
+  }
+  [[nodiscard]] SavedGames getSavedGames() const override
+  {
+    SavedGames result;
+    for(std::size_t slot = 0; slot < engine::SavegameSlotCount; ++slot)
+      if(auto info = engine::readSavegameInfo(savePath(slot)); info.has_value())
+        result.first.emplace(slot, std::move(*info));
+    result.second = engine::readSavegameInfo(savePath(std::nullopt));
+    return result;
+  }
+  [[nodiscard]] bool hasSavedGames() const override
+  {
+    const auto saves = getSavedGames();
+    return !saves.first.empty() || saves.second.has_value();
+  }
+  void save(std::size_t slot) override
+  {
+    savedSlots.emplace_back(slot);
+    writeSave(slot, "data/level1.phd", std::chrono::minutes{static_cast<int>(savedSlots.size()) * 1000});
+  }
+  [[nodiscard]] std::filesystem::path getSavegamePath(std::size_t slot) override
+  {
+    return savePath(slot);
+  }
+  [[nodiscard]] engine::EngineConfig& getEngineConfig() override
+  {
+    return config;
+  }
+  [[nodiscard]] hid::InputHandler& getControlsInputHandler() override
+  {
+    return input.getHandler();
+  }
+  [[nodiscard]] const engine::ControllerButtonIcons& getControllerButtonIcons() const override
+  {
+    return buttonIcons;
+  }
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override
+  {
+    return clock;
+  }
+
+  // The savegame of the slot (empty: the quick save) in the test's savegame folder.
+  [[nodiscard]] std::filesystem::path savePath(const std::optional<std::size_t>& slot) const
+  {
+    return savesFolder / (slot.has_value() ? engine::makeSavegameFileName(*slot) : std::string{"quicksave.yaml"});
+  }
+  // A savegame of the level with its sidecar, written at the given time after the file clock's epoch.
+  void writeSave(const std::optional<std::size_t>& slot, const std::string& level, std::chrono::minutes time) const
+  {
+    const auto path = savePath(slot);
+    std::ofstream{path} << "meta:\n  filename: " << level << "\n";
+    engine::writeSavegameMeta(path, engine::SavegameMeta{level});
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type{} + time);
+  }
 
   // The sounds played since the last call.
   std::vector<engine::QX1SoundEffect> takeSounds()
@@ -225,6 +290,12 @@ public:
   std::optional<menu::SettingsTarget> settingsTarget;
   std::vector<std::optional<LevelTitles>> levelSequence;
   std::string locale = "en_GB.UTF-8";
+  std::map<std::filesystem::path, LevelTitles> levelTitles;
+  std::filesystem::path savesFolder = testsupport::freshTempDir("menu-saves");
+  std::vector<std::size_t> savedSlots;
+  engine::EngineConfig config;
+  engine::ControllerButtonIcons buttonIcons;
+  std::chrono::steady_clock::time_point clock{};
   engine::AudioSettings audioSettings;
   std::vector<engine::AudioSettings> appliedAudio; // the settings at each apply
 };
@@ -246,6 +317,82 @@ template <typename T> int tickUntil(TestWorld& world, menu::MenuDisplay& display
     ++n;
   }
   return n;
+}
+
+struct Menu
+{
+  menu::MenuDisplayMode mode;
+  menu::PassportPageMode pageMode;
+  bool allowClose;
+};
+inline constexpr Menu Title{menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false};
+inline constexpr Menu InLevelWithSave{menu::MenuDisplayMode::InLevel, menu::PassportPageMode::SaveGame, true};
+inline constexpr Menu InLevelNoSave{menu::MenuDisplayMode::InLevel, menu::PassportPageMode::None, true};
+inline constexpr Menu GameOver{menu::MenuDisplayMode::GameOver, menu::PassportPageMode::RestartLevel, false};
+
+// Opens the menu on its options ring, selects the passport and lets it open and leaf to its first page with
+// content.
+inline std::unique_ptr<menu::MenuDisplay> openPassport(TestWorld& world, const Menu& menu)
+{
+  auto display = std::make_unique<menu::MenuDisplay>(menu.mode, menu.pageMode, menu.allowClose, world, glm::ivec2{64, 64});
+  tickUntil<menu::IdleRingMenuState>(world, *display);
+  for(std::size_t r = 0; r < display->rings.size(); ++r)
+  {
+    for(std::size_t i = 0; i < display->rings[r]->list.size(); ++i)
+    {
+      if(display->rings[r]->list[i].type == engine::QX1ItemId::PassportClosed)
+      {
+        display->currentRingIndex = r;
+        display->rings[r]->currentObject = i;
+      }
+    }
+  }
+  tick(world, *display, {{hid::Action::PrimaryInteraction}, {}});
+  tickUntil<menu::PassportMenuState>(world, *display);
+  return display;
+}
+
+// Ticks without input until the passport faces the camera and its page animation has stopped.
+inline void settle(TestWorld& world, menu::MenuDisplay& display)
+{
+  for(int i = 0; i < 100; ++i)
+  {
+    const auto& passport = display.getCurrentRing().getCurrentObject();
+    if(passport.rotationY == passport.selectedRotationY && passport.currentFrame == passport.goalFrame)
+      return;
+    tick(world, display);
+  }
+  FAIL() << "the passport does not settle";
+}
+
+// Lets the passport open and turn over its empty pages, one page animation each.
+inline void skipEmptyPages(TestWorld& world, menu::MenuDisplay& display)
+{
+  for(int i = 0; i < 4; ++i)
+  {
+    settle(world, display);
+    tick(world, display);
+  }
+  settle(world, display);
+}
+
+inline int page(menu::MenuDisplay& display)
+{
+  const auto& passport = display.getCurrentRing().getCurrentObject();
+  return (passport.goalFrame - passport.openFrame) / 5;
+}
+
+// One press of an action, released on the next tick, then settling.
+inline void press(TestWorld& world, menu::MenuDisplay& display, hid::Action action)
+{
+  tick(world, display, {{action}, {}});
+  tick(world, display);
+  settle(world, display);
+}
+
+template <typename T> bool isState(const menu::MenuDisplay& display)
+{
+  return dynamic_cast<T*>(&display.getCurrentState()) != nullptr;
 }
 
 // The names of the current ring's objects.

@@ -28,80 +28,16 @@ using menutest::TestWorld;
 
 namespace
 {
-struct Menu
-{
-  MenuDisplayMode mode;
-  PassportPageMode pageMode;
-  bool allowClose;
-};
-constexpr Menu Title{MenuDisplayMode::Title, PassportPageMode::NewGame, false};
-constexpr Menu InLevelNoSave{MenuDisplayMode::InLevel, PassportPageMode::None, true};
-constexpr Menu GameOver{MenuDisplayMode::GameOver, PassportPageMode::RestartLevel, false};
-
-// Opens the menu on its options ring, selects the passport and lets it open and leaf to its first page with
-// content.
-std::unique_ptr<MenuDisplay> openPassport(TestWorld& world, const Menu& menu)
-{
-  auto display = std::make_unique<MenuDisplay>(menu.mode, menu.pageMode, menu.allowClose, world, glm::ivec2{64, 64});
-  tickUntil<menu::IdleRingMenuState>(world, *display);
-  for(std::size_t r = 0; r < display->rings.size(); ++r)
-  {
-    for(std::size_t i = 0; i < display->rings[r]->list.size(); ++i)
-    {
-      if(display->rings[r]->list[i].type == QX1ItemId::PassportClosed)
-      {
-        display->currentRingIndex = r;
-        display->rings[r]->currentObject = i;
-      }
-    }
-  }
-  tick(world, *display, {{Action::PrimaryInteraction}, {}});
-  tickUntil<menu::PassportMenuState>(world, *display);
-  return display;
-}
-
-// Ticks without input until the passport faces the camera and its page animation has stopped.
-void settle(TestWorld& world, MenuDisplay& display)
-{
-  for(int i = 0; i < 100; ++i)
-  {
-    const auto& passport = display.getCurrentRing().getCurrentObject();
-    if(passport.rotationY == passport.selectedRotationY && passport.currentFrame == passport.goalFrame)
-      return;
-    tick(world, display);
-  }
-  FAIL() << "the passport does not settle";
-}
-
-// Lets the passport open and turn over its empty pages, one page animation each.
-void skipEmptyPages(TestWorld& world, MenuDisplay& display)
-{
-  for(int i = 0; i < 4; ++i)
-  {
-    settle(world, display);
-    tick(world, display);
-  }
-  settle(world, display);
-}
-
-int page(MenuDisplay& display)
-{
-  const auto& passport = display.getCurrentRing().getCurrentObject();
-  return (passport.goalFrame - passport.openFrame) / 5;
-}
-
-// One press of an action, released on the next tick, then settling.
-void press(TestWorld& world, MenuDisplay& display, Action action)
-{
-  tick(world, display, {{action}, {}});
-  tick(world, display);
-  settle(world, display);
-}
-
-template <typename T> bool isState(const MenuDisplay& display)
-{
-  return dynamic_cast<T*>(&display.getCurrentState()) != nullptr;
-}
+using menutest::isState;
+using menutest::Menu;
+using menutest::openPassport;
+using menutest::press;
+using menutest::settle;
+using menutest::skipEmptyPages;
+using menutest::page;
+using menutest::Title;
+using menutest::InLevelNoSave;
+using menutest::GameOver;
 
 long pageTurns(TestWorld& world)
 {

@@ -214,4 +214,44 @@ std::string LoopMenuWorld::getLocale() const
 {
   return m_engine.getLocale();
 }
+
+std::map<std::filesystem::path, menu::MenuWorld::LevelTitles> LoopMenuWorld::getLevelTitles() const
+{
+  return m_engine.getLevelTitles();
+}
+
+menu::MenuWorld::SavedGames LoopMenuWorld::getSavedGames() const
+{
+  return m_world.getSavedGames();
+}
+
+bool LoopMenuWorld::hasSavedGames() const
+{
+  return m_world.hasSavedGames();
+}
+
+void LoopMenuWorld::save(std::size_t slot)
+{
+  m_world.save(std::optional<std::size_t>{slot});
+}
+
+std::filesystem::path LoopMenuWorld::getSavegamePath(std::size_t slot)
+{
+  return m_engine.getSavegamePath(slot);
+}
+
+EngineConfig& LoopMenuWorld::getEngineConfig()
+{
+  return m_engine.getEngineConfig();
+}
+
+hid::InputHandler& LoopMenuWorld::getControlsInputHandler()
+{
+  return m_engine.getPresenter()->getInputHandler();
+}
+
+const ControllerButtonIcons& LoopMenuWorld::getControllerButtonIcons() const
+{
+  return m_engine.getControllerButtonIcons();
+}
 } // namespace engine

@@ -57,6 +57,14 @@ public:
   [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override;
   [[nodiscard]] std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const override;
   [[nodiscard]] std::string getLocale() const override;
+  [[nodiscard]] std::map<std::filesystem::path, LevelTitles> getLevelTitles() const override;
+  [[nodiscard]] SavedGames getSavedGames() const override;
+  [[nodiscard]] bool hasSavedGames() const override;
+  void save(std::size_t slot) override;
+  [[nodiscard]] std::filesystem::path getSavegamePath(std::size_t slot) override;
+  [[nodiscard]] EngineConfig& getEngineConfig() override;
+  [[nodiscard]] hid::InputHandler& getControlsInputHandler() override;
+  [[nodiscard]] const ControllerButtonIcons& getControllerButtonIcons() const override;
 
   // What the HUD bars show of the player character; air and water are not known of it yet, so full air on land.
   [[nodiscard]] HudBarsSubject getHudBarsSubject();

@@ -2,6 +2,7 @@
 
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
+#include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/particleworld.h"
 #include "engine/skeletalmodelworld.h"
@@ -208,10 +209,47 @@ void VeskObject::stopSoundEffect(QX1SoundEffect effect)
   getLevel().stopSoundEffect(effect, &m_state);
 }
 
-bool VeskObject::useItem(QX1ItemId /*item*/)
+bool VeskObject::useItem(QX1ItemId item)
 {
-  // Weapons and medi packs are used through the weapon handling, which the player object does not have yet.
-  return false;
+  auto& level = getLevel();
+  return getPlayerRecord().getInventory().tryUse(
+    *this, item, level.getEngine().getGameplayRules(), level.getEngine().getInputHandler());
+}
+
+core::Health VeskObject::getHealth() const
+{
+  return m_state.health;
+}
+
+void VeskObject::setHealth(core::Health health)
+{
+  m_state.health = health;
+}
+
+HandStatus VeskObject::getHandStatus() const
+{
+  return handStatus;
+}
+
+void VeskObject::setHandStatus(HandStatus status)
+{
+  handStatus = status;
+}
+
+void VeskObject::updateVeskWeaponsStatus(const hid::InputHandler& /*input*/)
+{
+  // the weapon step reads the input through the player object's own handler
+  updateWeapons();
+}
+
+Player& VeskObject::getPlayer()
+{
+  return getPlayerRecord();
+}
+
+const EngineConfig& VeskObject::getEngineConfig() const
+{
+  return getLevel().getEngine().getEngineConfig();
 }
 
 Player& VeskObject::getPlayerRecord()

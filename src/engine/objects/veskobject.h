@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ai/pathfinder.h"
+#include "engine/inventory.h"
 #include "engine/vesk/veskcontrol.h"
 #include "modelobject.h"
 
@@ -13,11 +14,13 @@ struct Animation;
 
 namespace engine::objects
 {
-// Lives in an engine::world::World, which gives it input, camera, collision queries and the player record.
+// Lives in an engine::world::World, which gives it input, camera, collision queries and the player record. Items of
+// the inventory (the ring menu's and the hot keys') are used on it.
 class VeskObject final
     : public ModelObject
     , public VeskMembers
     , public vesk::VeskControl
+    , public ItemUser
 {
 public:
   VeskObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -31,6 +34,15 @@ public:
   {
     return movementAngle;
   }
+
+  // ItemUser (playSoundEffect serves both)
+  [[nodiscard]] core::Health getHealth() const override;
+  void setHealth(core::Health health) override;
+  [[nodiscard]] HandStatus getHandStatus() const override;
+  void setHandStatus(HandStatus status) override;
+  void updateVeskWeaponsStatus(const hid::InputHandler& input) override;
+  [[nodiscard]] Player& getPlayer() override;
+  [[nodiscard]] const EngineConfig& getEngineConfig() const override;
 
   // VeskControl
   [[nodiscard]] ObjectState& getState() override
@@ -65,6 +77,7 @@ public:
   void handleCommandSequence(const floordata::FloorDataValue* floorData, bool fromHeavy) override;
   void playSoundEffect(QX1SoundEffect effect) override;
   void stopSoundEffect(QX1SoundEffect effect) override;
+  // The player record's inventory use of the item on this object, under the engine's gameplay rules.
   bool useItem(QX1ItemId item) override;
   [[nodiscard]] Player& getPlayerRecord() override;
   void updateCheatSequence() override;

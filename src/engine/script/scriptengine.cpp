@@ -106,6 +106,11 @@ std::vector<std::optional<std::unordered_map<std::string, std::string>>> ScriptE
   return titles;
 }
 
+std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> ScriptEngine::getLevelTitles() const
+{
+  return getGameflow()->getLevelTitles();
+}
+
 const SoundtrackList& ScriptEngine::getSoundtracks() const
 {
   return *getGameflow();

@@ -41,6 +41,8 @@ public:
   [[nodiscard]] const SoundtrackList& getSoundtracks() const override;
   [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>>
     getLevelSequenceTitles() const override;
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles()
+    const override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
   void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const override;
 
