@@ -105,12 +105,8 @@ std::map<std::filesystem::path, MenuWorld::LevelTitles>::const_iterator findLeve
   const std::map<std::filesystem::path, MenuWorld::LevelTitles>& levelFilepathsTitles, const std::string& level)
 {
   const std::filesystem::path levelPath{level};
-  return std::find_if(levelFilepathsTitles.begin(),
-    levelFilepathsTitles.end(),
-    [&levelPath](const auto& entry)
-    {
-      return engine::pathsEqualIgnoringCase(entry.first, levelPath);
-    });
+  return std::find_if(levelFilepathsTitles.begin(), levelFilepathsTitles.end(),
+    [&levelPath](const auto& entry) { return engine::pathsEqualIgnoringCase(entry.first, levelPath); });
 }
 
 bool compareSavegameEntries(SortMode mode, const Entry& a, const Entry& b)
@@ -131,21 +127,15 @@ bool compareSavegameEntries(SortMode mode, const Entry& a, const Entry& b)
   return !sa.has_value() && sb.has_value();
 }
 
-SavegameListMenuState::SavegameEntry::SavegameEntry(const std::optional<std::size_t>& slot,
-  const std::string& text,
-  std::string title,
-  const std::optional<std::filesystem::file_time_type>& time)
-    : m_slot{slot}
-    , m_text{text}
-    , m_label{util::toUmlautMarkers(text), ui::widgets::Label::Alignment::Left}
-    , m_time{time}
-    , m_title{std::move(title)}
+SavegameListMenuState::SavegameEntry::SavegameEntry(const std::optional<std::size_t>& slot, const std::string& text,
+  std::string title, const std::optional<std::filesystem::file_time_type>& time)
+    : m_slot{slot}, m_text{text}, m_label{util::toUmlautMarkers(text), ui::widgets::Label::Alignment::Left},
+      m_time{time}, m_title{std::move(title)}
 {
 }
 
 SavegameListMenuState::CleanupWidget::CleanupWidget(const std::optional<std::string>& referenceDate)
-    : m_listBox{std::make_shared<ui::widgets::ListBox>(0)}
-    , m_referenceDate{referenceDate}
+    : m_listBox{std::make_shared<ui::widgets::ListBox>(0)}, m_referenceDate{referenceDate}
 {
   m_groupBox = std::make_shared<ui::widgets::GroupBox>(core::gettext("Clean Up Saves"), m_listBox);
   for(const auto& entry : CleanupEntries)
@@ -203,13 +193,9 @@ void SavegameListMenuState::CleanupWidget::draw(ui::Ui& ui, const ui::FontSource
 }
 
 SavegameListMenuState::SavegameListMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
-  std::unique_ptr<MenuState> previous,
-  const std::string& heading,
-  MenuWorld& world,
-  bool loading)
-    : ListDisplayMenuState{std::move(ringTransform), heading, PageSize}
-    , m_previous{std::move(previous)}
-    , m_loading{loading}
+  std::unique_ptr<MenuState> previous, const std::string& heading, MenuWorld& world, bool loading)
+    : ListDisplayMenuState{std::move(ringTransform), heading, PageSize}, m_previous{std::move(previous)}, m_loading{
+                                                                                                            loading}
 {
   gsl_Expects(m_previous != nullptr);
   refresh(world);
@@ -220,9 +206,8 @@ SavegameListMenuState::SavegameListMenuState(std::shared_ptr<MenuRingTransform> 
     std::optional<std::size_t> found;
     for(const auto& [slot, info] : m_savedGames)
     {
-      if(!found.has_value()
-         || (oldest ? info.saveTime < m_savedGames.at(*found).saveTime
-                    : info.saveTime > m_savedGames.at(*found).saveTime))
+      if(!found.has_value() ||
+         (oldest ? info.saveTime < m_savedGames.at(*found).saveTime : info.saveTime > m_savedGames.at(*found).saveTime))
         found = slot;
     }
     return found;
@@ -246,10 +231,8 @@ SavegameListMenuState::SavegameListMenuState(std::shared_ptr<MenuRingTransform> 
 SavegameListMenuState::~SavegameListMenuState() = default;
 
 std::shared_ptr<SavegameListMenuState::SavegameEntry> SavegameListMenuState::makeEntry(
-  const std::optional<std::size_t>& slot,
-  const engine::SavegameInfo& info,
-  const std::map<std::filesystem::path, MenuWorld::LevelTitles>& titles,
-  const std::string& locale) const
+  const std::optional<std::size_t>& slot, const engine::SavegameInfo& info,
+  const std::map<std::filesystem::path, MenuWorld::LevelTitles>& titles, const std::string& locale) const
 {
   const auto date = formatSavegameTime(info.saveTime, locale);
   std::string title;
@@ -301,8 +284,7 @@ void SavegameListMenuState::refresh(MenuWorld& world)
     else
     {
       m_entries.emplace_back(std::make_shared<SavegameEntry>(slot,
-        (boost::format(core::pgettext("SavegameTitle", "- EMPTY SLOT %1%")) % (slot + 1)).str(),
-        std::string{},
+        (boost::format(core::pgettext("SavegameTitle", "- EMPTY SLOT %1%")) % (slot + 1)).str(), std::string{},
         std::nullopt));
     }
   }
@@ -313,12 +295,8 @@ void SavegameListMenuState::refresh(MenuWorld& world)
 void SavegameListMenuState::sort()
 {
   clearEntries();
-  std::sort(m_entries.begin(),
-    m_entries.end(),
-    [mode = m_sortMode](const auto& a, const auto& b)
-    {
-      return compareSavegameEntries(mode, *a, *b);
-    });
+  std::sort(m_entries.begin(), m_entries.end(),
+    [mode = m_sortMode](const auto& a, const auto& b) { return compareSavegameEntries(mode, *a, *b); });
   for(const auto& entry : m_entries)
     addEntry(entry);
 }
@@ -389,10 +367,8 @@ std::unique_ptr<MenuState> SavegameListMenuState::tick(MenuWorld& world, MenuDis
 std::unique_ptr<MenuState> SavegameListMenuState::saveSequence(MenuWorld& world, MenuDisplay& display, std::size_t slot)
 {
   world.save(slot);
-  return std::make_unique<ClosePassportMenuState>(ringTransform(),
-    display.getCurrentRing().getCurrentObject(),
-    std::make_unique<DeflateRingMenuState>(ringTransform(),
-      DeflateRingMenuState::Direction::Close,
+  return std::make_unique<ClosePassportMenuState>(ringTransform(), display.getCurrentRing().getCurrentObject(),
+    std::make_unique<DeflateRingMenuState>(ringTransform(), DeflateRingMenuState::Direction::Close,
       std::make_unique<DoneMenuState>(ringTransform(), MenuResult::Closed)));
 }
 
@@ -413,10 +389,8 @@ std::unique_ptr<MenuState> SavegameListMenuState::onSelected(std::size_t index, 
     }
     if(slot.has_value() ? !m_slotUsed.test(*slot) : !m_hasQuicksave)
       return std::move(m_previous);
-    return std::make_unique<ClosePassportMenuState>(ringTransform(),
-      display.getCurrentRing().getCurrentObject(),
-      std::make_unique<DeflateRingMenuState>(ringTransform(),
-        DeflateRingMenuState::Direction::Close,
+    return std::make_unique<ClosePassportMenuState>(ringTransform(), display.getCurrentRing().getCurrentObject(),
+      std::make_unique<DeflateRingMenuState>(ringTransform(), DeflateRingMenuState::Direction::Close,
         std::make_unique<RequestLoadMenuState>(ringTransform(), slot)));
   }
 
@@ -424,8 +398,8 @@ std::unique_ptr<MenuState> SavegameListMenuState::onSelected(std::size_t index, 
     return nullptr;
   if(!m_slotUsed.test(*slot))
     return saveSequence(world, display, *slot);
-  m_overwriteConfirmation
-    = std::make_shared<ui::widgets::MessageBox>(core::translateFormat("Overwrite slot %1%?", *slot + 1));
+  m_overwriteConfirmation =
+    std::make_shared<ui::widgets::MessageBox>(core::translateFormat("Overwrite slot %1%?", *slot + 1));
   m_confirmationStart = world.now();
   return nullptr;
 }
@@ -461,8 +435,8 @@ std::unique_ptr<MenuState> SavegameListMenuState::tickOverwriteConfirmation(Menu
   }
   bool ready = pressed;
   if(const auto& config = world.getEngineConfig(); config.delaySaveEnabled)
-    ready = box.isConfirmed()
-            && world.now() - std::chrono::seconds{config.delaySaveDurationSeconds} >= m_confirmationStart;
+    ready =
+      box.isConfirmed() && world.now() - std::chrono::seconds{config.delaySaveDurationSeconds} >= m_confirmationStart;
   if(ready)
   {
     const auto slot = selectedEntry().getSlot();
@@ -549,8 +523,7 @@ void SavegameListMenuState::askCleanup()
     gsl_Expects(!entry.getTitle().empty());
     text = core::translateFormat(
       "Clear All Other Level Slots?\n\nThis will erase all of your level data for %1%, except for Slot %2%.",
-      entry.getTitle(),
-      slotNumber());
+      entry.getTitle(), slotNumber());
     break;
   case CleanupCommand::ClearHistoricAndCompact:
     text = core::gettext("Clear Historic Slots?\n\nThis will erase all of your saves for each level, except for the "

@@ -188,7 +188,8 @@ public:
   }
 
 private:
-  [[nodiscard]] std::unique_ptr<MenuState> onSelected(std::size_t index, MenuWorld& world, MenuDisplay& display) override;
+  [[nodiscard]] std::unique_ptr<MenuState> onSelected(
+    std::size_t index, MenuWorld& world, MenuDisplay& display) override;
   [[nodiscard]] std::unique_ptr<MenuState> onAborted() override;
 
   [[nodiscard]] std::shared_ptr<SavegameEntry> makeEntry(const std::optional<std::size_t>& slot,

@@ -2,6 +2,7 @@
 
 #include "audiosettingsmenustate.h"
 #include "compassmenustate.h"
+#include "controlsmenustate.h"
 #include "deflateringmenustate.h"
 #include "deselectingmenustate.h"
 #include "donemenustate.h"
@@ -16,7 +17,6 @@
 #include "settingsmenustate.h"
 #include "ui/ui.h"
 
-#include <array>
 #include <tuple>
 
 namespace menu
@@ -32,8 +32,6 @@ namespace
              && value <= static_cast<std::int32_t>(engine::QX1ItemId::Key4));
 }
 
-// The items whose selection opens an option screen.
-constexpr std::array ScreenItems{engine::QX1ItemId::Sunglasses, engine::QX1ItemId::DirectionKeys};
 } // namespace
 
 void SelectedMenuState::handleObject(MenuWorld& /*world*/, MenuDisplay& display, MenuObject& object)
@@ -64,16 +62,15 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
   if(object.type == engine::QX1ItemId::CassettePlayer)
     return std::make_unique<AudioSettingsMenuState>(ringTransform(), putBack());
 
+  if(object.type == engine::QX1ItemId::DirectionKeys)
+    return std::make_unique<ControlsMenuState>(ringTransform(), putBack(), world);
+
   if(object.type == engine::QX1ItemId::Sunglasses)
   {
     if(auto target = world.getSettingsTarget(); target.has_value())
       return std::make_unique<SettingsMenuState>(ringTransform(), putBack(), std::move(*target));
-  }
-
-  if(isOneOf(object.type, ScreenItems))
-  {
-    // These items open their option screens; until a screen is there, the item can only be put back, so that
-    // selecting it never closes the menu with a result.
+    // Without an engine whose settings it could change, the item can only be put back, so that selecting it never
+    // closes the menu with a result.
     if(input.hasDebouncedAction(hid::Action::Return))
     {
       object.goalFrame = 0;

@@ -257,7 +257,7 @@ TEST(SelectedItem, TransitionsByTypeAndInput)
           QX1ItemId::Key1, 1},
         Case{"a weapon is used at once", MenuDisplayMode::InLevel, QX1ItemId::Pistols, {}, MenuResult::Closed,
           QX1ItemId::Pistols, 0},
-        Case{"a screen item waits to be put back", MenuDisplayMode::Title, QX1ItemId::DirectionKeys,
+        Case{"a screen item without its screen waits to be put back", MenuDisplayMode::Title, QX1ItemId::Sunglasses,
           {Action::PrimaryInteraction}, MenuResult::None, std::nullopt, 0},
         Case{"the home polaroid", MenuDisplayMode::Title, QX1ItemId::VesksHomePolaroid, {Action::PrimaryInteraction},
           MenuResult::VeskHome, QX1ItemId::VesksHomePolaroid, 0},

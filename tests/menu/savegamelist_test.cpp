@@ -2,9 +2,9 @@
 #include "menu/deflateringmenustate.h"
 #include "menu/donemenustate.h"
 #include "menu/savegamelistmenustate.h"
+#include "menutestworld.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
-#include "menutestworld.h"
 
 #include <gtest/gtest.h>
 
@@ -188,12 +188,8 @@ TEST(SavegameList, RowOrderBySortMode)
       })
   {
     auto sorted = rows;
-    std::sort(sorted.begin(),
-      sorted.end(),
-      [&c](const auto& a, const auto& b)
-      {
-        return menu::compareSavegameEntries(c.mode, *a, *b);
-      });
+    std::sort(sorted.begin(), sorted.end(),
+      [&c](const auto& a, const auto& b) { return menu::compareSavegameEntries(c.mode, *a, *b); });
     EXPECT_EQ(slotsOf(sorted, sorted.size()), c.expected) << static_cast<int>(c.mode);
   }
 

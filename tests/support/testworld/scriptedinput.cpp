@@ -173,4 +173,14 @@ void ScriptedInput::setFocused(bool focused)
 {
   m_system->focused = focused;
 }
+
+HeldKey::HeldKey(hid::GlfwKey key) : m_key{key}
+{
+  hid::keyCallback(nullptr, static_cast<int>(m_key), 0, GLFW_PRESS, 0);
+}
+
+HeldKey::~HeldKey()
+{
+  hid::keyCallback(nullptr, static_cast<int>(m_key), 0, GLFW_RELEASE, 0);
+}
 } // namespace testsupport::testworld

@@ -5,6 +5,7 @@
 
 #include "hid/actions.h"
 #include "hid/glfw_axes.h"
+#include "hid/glfw_keys.h"
 #include "hid/inputhandler.h"
 
 #include <cstddef>
@@ -72,5 +73,19 @@ private:
   std::shared_ptr<System> m_system;
   gsl_lite::not_null<std::shared_ptr<hid::InputHandler>> m_handler;
   std::deque<InputTick> m_script;
+};
+
+// A keyboard key held down for the object's lifetime, pressed and released through the window's key callback: a key
+// outside the scripted bindings, for the controls screen to capture or for an action bound to it.
+class HeldKey final
+{
+public:
+  explicit HeldKey(hid::GlfwKey key);
+  ~HeldKey();
+  HeldKey(const HeldKey&) = delete;
+  HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+  hid::GlfwKey m_key;
 };
 } // namespace testsupport::testworld

@@ -1,0 +1,449 @@
+#include "controlsmenustate.h"
+
+#include "core/i18n.h"
+#include "hid/inputhandler.h"
+#include "hid/names.h"
+#include "menuworld.h"
+#include "ui/text.h"
+#include "ui/ui.h"
+#include "ui/widgets/gridbox.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/selectionbox.h"
+#include "ui/widgets/sprite.h"
+#include "worldfont.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <type_traits>
+
+namespace menu
+{
+namespace
+{
+using hid::Action;
+
+// Every set needs a binding for each of these, or the menus could not be left or driven.
+constexpr std::array RequiredMenuActions{Action::MenuLeft, Action::MenuRight, Action::MenuUp, Action::MenuDown,
+  Action::PrevScreen, Action::NextScreen, Action::PrimaryInteraction, Action::SecondaryInteraction, Action::Return};
+
+[[nodiscard]] bool hasBinding(const engine::InputMappingConfig& map, Action action)
+{
+  return std::any_of(map.begin(), map.end(), [action](const auto& entry) { return entry.second.get() == action; });
+}
+
+void eraseBindings(engine::InputMappingConfig& map, Action action)
+{
+  std::erase_if(map, [action](const auto& entry) { return entry.second.get() == action; });
+}
+
+[[nodiscard]] std::shared_ptr<ui::widgets::Widget> notAvailable()
+{
+  return std::make_shared<ui::widgets::Label>(
+    core::pgettext("ButtonAssignment", "N/A"), ui::widgets::Label::Alignment::Left);
+}
+
+[[nodiscard]] std::string directionText(hid::GlfwAxis axis, hid::GlfwAxisDir direction)
+{
+  if(direction != hid::GlfwAxisDir::Positive && direction != hid::GlfwAxisDir::Negative)
+    BOOST_THROW_EXCEPTION(std::domain_error{"axis direction"});
+  const bool positive = direction == hid::GlfwAxisDir::Positive;
+  switch(axis)
+  {
+  case hid::GlfwAxis::LeftX:
+  case hid::GlfwAxis::RightX:
+    return core::pgettext("GamepadAxis", positive ? "Right" : "Left");
+  case hid::GlfwAxis::LeftY:
+  case hid::GlfwAxis::RightY:
+    return core::pgettext("GamepadAxis", positive ? "Down" : "Up");
+  case hid::GlfwAxis::LeftTrigger:
+  case hid::GlfwAxis::RightTrigger:
+    return {};
+  }
+  return {};
+}
+
+[[nodiscard]] bool newlyPressed(const MenuWorld& world, Action action)
+{
+  return world.getInputHandler().hasDebouncedAction(action);
+}
+} // namespace
+
+bool HoldKey::update(const hid::InputHandler& input, std::chrono::steady_clock::time_point now)
+{
+  if(m_held)
+  {
+    if(!input.hasKey(m_key))
+      m_held = false;
+  }
+  else if(input.hasKey(m_key))
+  {
+    m_pressedSince = now;
+    m_held = true;
+  }
+  return m_held && now - m_pressedSince >= m_duration;
+}
+
+ButtonFactory getButtonFactory(MenuWorld& world, const std::string& controllerLayoutName)
+{
+  return [&world, controllerLayoutName](
+           const engine::NamedInputMappingConfig& mappings, Action action) -> std::shared_ptr<ui::widgets::Widget>
+  {
+    std::vector<hid::Input> keys;
+    for(const auto* map : {&mappings.gameMappings, &mappings.menuMappings})
+      for(const auto& [input, bound] : *map)
+        if(bound.get() == action)
+          keys.emplace_back(input);
+    // a hand-edited configuration may bind an action more than once in a set: the first binding is shown
+    if(keys.empty())
+      return notAvailable();
+
+    const auto findIcon = [&](const engine::ControllerButtonInput& icon) -> const engine::world::Sprite*
+    {
+      const auto& layouts = world.getControllerButtonIcons();
+      const auto layout = layouts.find(controllerLayoutName);
+      if(layout == layouts.end())
+        return nullptr;
+      const auto it = layout->second.find(icon);
+      return it == layout->second.end() ? nullptr : &it->second;
+    };
+
+    return std::visit(
+      [&](const auto& input) -> std::shared_ptr<ui::widgets::Widget>
+      {
+        using T = std::decay_t<decltype(input)>;
+        if constexpr(std::is_same_v<T, hid::NamedEnum<hid::GlfwKey>>)
+        {
+          return std::make_shared<ui::widgets::Label>(hid::getName(input.get()), ui::widgets::Label::Alignment::Left);
+        }
+        else if constexpr(std::is_same_v<T, hid::NamedEnum<hid::GlfwGamepadButton>>)
+        {
+          const auto* icon = findIcon(input);
+          if(icon == nullptr)
+            return notAvailable();
+          return std::make_shared<ui::widgets::Sprite>(*icon);
+        }
+        else
+        {
+          const auto axis = input.first.get();
+          const auto* icon = findIcon(hid::NamedEnum<hid::GlfwAxis>{axis});
+          if(icon == nullptr)
+            return notAvailable();
+          auto grid = std::make_shared<ui::widgets::GridBox>(glm::ivec2{0, 0});
+          grid->setExtents(2, 1);
+          auto sprite = std::make_shared<ui::widgets::Sprite>(*icon);
+          sprite->fitToContent();
+          grid->set(0, 0, sprite);
+          auto direction = std::make_shared<ui::widgets::Label>(
+            directionText(axis, input.second.get()), ui::widgets::Label::Alignment::Left);
+          direction->fitToContent();
+          grid->set(1, 0, direction);
+          grid->fitToContent();
+          return grid;
+        }
+      },
+      keys.front());
+  };
+}
+
+ControlsMenuState::ControlsMenuState(
+  std::shared_ptr<MenuRingTransform> ringTransform, std::unique_ptr<MenuState> previous, MenuWorld& world)
+    : SelectedMenuState{std::move(ringTransform)}, m_previous{std::move(previous)},
+      m_editing{world.getInputHandler().getMappings()}, m_layout{
+                                                          std::make_shared<ui::widgets::GridBox>(glm::ivec2{2, 2})}
+{
+  gsl_Expects(m_previous != nullptr);
+  if(m_editing.empty())
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+  m_controls = std::make_shared<ControlsWidget>(m_editing.front().name);
+  m_confirmApply = std::make_shared<ui::widgets::SelectionBox>(core::gettext("Apply changes?"),
+    std::vector<std::string>{core::gettext("Yes"), core::gettext("No"), core::gettext("Return")});
+  m_error = std::make_shared<ui::widgets::SelectionBox>(
+    ui::breakLines(core::gettext("Ensure your menu mapping is fully configured."), 500),
+    std::vector<std::string>{core::gettext("OK"), core::gettext("Discard changes")});
+  refresh(world);
+
+  const auto keyName = [](hid::GlfwKey key)
+  {
+    return hid::getName(key);
+  };
+  const std::array helpLines{
+    core::translateFormat(
+      "Switch Profile: %1% and %2%", hid::getName(Action::PrevScreen), hid::getName(Action::NextScreen)),
+    core::translateFormat("Edit Mapping: %1%", hid::getName(Action::PrimaryInteraction)),
+    core::translateFormat("Change Button Images: %1%", hid::getName(Action::SecondaryInteraction)),
+    core::translateFormat("Remove Mapping: Hold %1% for %2% seconds", keyName(hid::GlfwKey::Delete), 2),
+    core::translateFormat(
+      "Reset All Mappings to Modern: Hold %1% for %2% seconds", keyName(hid::GlfwKey::Backspace), 5),
+    core::translateFormat("Reset All Mappings to Classic: Hold %1% for %2% seconds", keyName(hid::GlfwKey::C), 5),
+  };
+  m_layout->setExtents(1, helpLines.size() + 1);
+  m_layout->set(0, 0, m_controls);
+  for(std::size_t i = 0; i < helpLines.size(); ++i)
+    m_layout->set(0, i + 1, std::make_shared<ui::widgets::Label>(helpLines[i], ui::widgets::Label::Alignment::Left));
+  m_confirmApply->fitToContent();
+  m_error->fitToContent();
+}
+
+ControlsMenuState::~ControlsMenuState() = default;
+
+void ControlsMenuState::refresh(MenuWorld& world)
+{
+  const auto& set = m_editing.at(m_currentConfig);
+  m_controls->updateBindings(set, getButtonFactory(world, set.controllerType));
+}
+
+engine::InputMappingConfig& ControlsMenuState::selectedGroupMap()
+{
+  auto& set = m_editing.at(m_currentConfig);
+  return m_controls->isMenuGroupSelected() ? set.menuMappings : set.gameMappings;
+}
+
+std::unique_ptr<MenuState> ControlsMenuState::tick(MenuWorld& world, MenuDisplay& /*display*/)
+{
+  auto& config = world.getEngineConfig();
+  if(m_mode == Mode::Display && newlyPressed(world, Action::Return))
+  {
+    const auto complete = [](const engine::NamedInputMappingConfig& set)
+    {
+      return std::all_of(RequiredMenuActions.begin(), RequiredMenuActions.end(),
+        [&set](Action action) { return hasBinding(set.menuMappings, action); });
+    };
+    if(m_editing == config.inputMappings)
+      m_mode = Mode::Exit;
+    else if(std::all_of(m_editing.begin(), m_editing.end(), complete))
+      m_mode = Mode::ConfirmApply;
+    else
+      m_mode = Mode::Error;
+  }
+
+  switch(m_mode)
+  {
+  case Mode::Display:
+    handleDisplayInput(world);
+    break;
+  case Mode::ChangeKey:
+    handleCaptureInput(world);
+    break;
+  case Mode::ConfirmApply:
+    handleConfirmInput(world);
+    break;
+  case Mode::Apply:
+    config.inputMappings = m_editing;
+    world.getControlsInputHandler().setMappings(m_editing);
+    return std::move(m_previous);
+  case Mode::Exit:
+    return std::move(m_previous);
+  case Mode::Error:
+    handleErrorInput(world);
+    break;
+  }
+
+  switch(m_mode)
+  {
+  case Mode::Display:
+    m_layout->update(true);
+    break;
+  case Mode::ChangeKey:
+  {
+    // the selected binding flashes twice a second while waiting for the new input
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(world.now().time_since_epoch()).count();
+    m_layout->update(ms % 500 < 250);
+    break;
+  }
+  case Mode::ConfirmApply:
+    m_confirmApply->update(true);
+    break;
+  case Mode::Error:
+    m_error->update(true);
+    break;
+  case Mode::Apply:
+  case Mode::Exit:
+    break;
+  }
+  return nullptr;
+}
+
+void ControlsMenuState::handleDisplayInput(MenuWorld& world)
+{
+  auto& input = world.getControlsInputHandler();
+  auto& config = world.getEngineConfig();
+  const auto now = world.now();
+  for(auto* reset : {&m_resetToModern, &m_resetToClassic})
+  {
+    if(!reset->update(input, now))
+      continue;
+    config.resetInputMappings(reset == &m_resetToModern);
+    m_currentConfig = 0;
+    m_editing = config.inputMappings;
+    input.setMappings(m_editing);
+    refresh(world);
+  }
+  if(m_removeMapping.update(input, now))
+  {
+    eraseBindings(selectedGroupMap(), m_controls->getCurrentAction());
+    refresh(world);
+  }
+
+  if(newlyPressed(world, Action::PrevScreen))
+  {
+    m_currentConfig = (m_currentConfig + m_editing.size() - 1) % m_editing.size();
+    refresh(world);
+  }
+  if(newlyPressed(world, Action::NextScreen))
+  {
+    m_currentConfig = (m_currentConfig + 1) % m_editing.size();
+    refresh(world);
+  }
+  if(newlyPressed(world, Action::SecondaryInteraction))
+  {
+    // the next layout by name, wrapping; a set whose layout is not loaded starts over at the first
+    const auto& layouts = world.getControllerButtonIcons();
+    if(!layouts.empty())
+    {
+      auto& type = m_editing.at(m_currentConfig).controllerType;
+      auto next = layouts.upper_bound(type);
+      if(const auto it = layouts.find(type); it == layouts.end() || next == layouts.end())
+        next = layouts.begin();
+      type = next->first;
+      refresh(world);
+    }
+  }
+
+  if(newlyPressed(world, Action::MenuDown))
+    m_controls->nextRow();
+  else if(newlyPressed(world, Action::MenuUp))
+    m_controls->prevRow();
+  else if(newlyPressed(world, Action::MenuRight))
+    m_controls->nextColumn();
+  else if(newlyPressed(world, Action::MenuLeft))
+    m_controls->prevColumn();
+
+  if(newlyPressed(world, Action::PrimaryInteraction))
+  {
+    m_mode = Mode::ChangeKey;
+    // only inputs pressed from now on are captured
+    std::ignore = input.takeRecentlyPressedKey();
+    std::ignore = input.takeRecentlyPressedButton();
+    std::ignore = input.takeRecentlyPressedAxis();
+  }
+}
+
+void ControlsMenuState::handleCaptureInput(MenuWorld& world)
+{
+  auto& input = world.getControlsInputHandler();
+  if(const auto key = input.takeRecentlyPressedKey(); key.has_value())
+    bind(hid::makeInput(*key));
+  else if(const auto button = input.takeRecentlyPressedButton(); button.has_value())
+    bind(hid::makeInput(*button));
+  else if(const auto axis = input.takeRecentlyPressedAxis(); axis.has_value())
+    bind(hid::makeInput(axis->first, axis->second));
+  else
+    return;
+  refresh(world);
+}
+
+void ControlsMenuState::bind(const hid::Input& input)
+{
+  const bool menuGroup = m_controls->isMenuGroupSelected();
+  // an input serves one action per group across all sets
+  for(auto& set : m_editing)
+    (menuGroup ? set.menuMappings : set.gameMappings).erase(input);
+  const auto action = m_controls->getCurrentAction();
+  auto& map = selectedGroupMap();
+  eraseBindings(map, action);
+  map.emplace(input, action);
+  m_mode = Mode::Display;
+}
+
+void ControlsMenuState::handleConfirmInput(MenuWorld& world)
+{
+  const auto& vertical = world.getInputHandler().getInputState().menuZMovement;
+  if(vertical.current != vertical.previous && vertical.current != hid::AxisMovement::Null)
+  {
+    if(vertical.current == hid::AxisMovement::Negative)
+      m_confirmApply->nextEntry();
+    else
+      m_confirmApply->prevEntry();
+    return;
+  }
+  if(!newlyPressed(world, Action::PrimaryInteraction))
+    return;
+  switch(m_confirmApply->getSelected())
+  {
+  case 0:
+    m_mode = Mode::Apply;
+    break;
+  case 1:
+    m_mode = Mode::Exit;
+    break;
+  case 2:
+    m_mode = Mode::Display;
+    break;
+  default:
+    BOOST_THROW_EXCEPTION(std::domain_error{"invalid selection"});
+  }
+}
+
+void ControlsMenuState::handleErrorInput(MenuWorld& world)
+{
+  const auto& vertical = world.getInputHandler().getInputState().menuZMovement;
+  if(vertical.current != vertical.previous && vertical.current != hid::AxisMovement::Null)
+  {
+    if(vertical.current == hid::AxisMovement::Negative)
+      m_error->nextEntry();
+    else
+      m_error->prevEntry();
+    return;
+  }
+  if(!newlyPressed(world, Action::PrimaryInteraction))
+    return;
+  switch(m_error->getSelected())
+  {
+  case 0:
+    m_mode = Mode::Display;
+    break;
+  case 1:
+    m_mode = Mode::Exit;
+    break;
+  default:
+    BOOST_THROW_EXCEPTION(std::domain_error{"invalid selection"});
+  }
+}
+
+void ControlsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /*display*/)
+{
+  const WorldFont font{world.getQxFont()};
+  m_controls->fitToContent();
+  for(std::size_t row = 1; row < m_layout->getExtents().second; ++row)
+    m_layout->get(0, row)->fitToContent();
+  m_layout->fitToContent();
+  const auto size = m_layout->getSize();
+  m_layout->setPosition({(ui.getSize().x - size.x) / 2, ui.getSize().y - size.y - 90});
+
+  std::shared_ptr<ui::widgets::SelectionBox> dialog;
+  switch(m_mode)
+  {
+  case Mode::Display:
+  case Mode::ChangeKey:
+    break;
+  case Mode::ConfirmApply:
+    dialog = m_confirmApply;
+    break;
+  case Mode::Error:
+    dialog = m_error;
+    break;
+  case Mode::Apply:
+  case Mode::Exit:
+    return;
+  }
+  m_layout->draw(ui, font);
+  if(dialog != nullptr)
+  {
+    const auto dialogSize = dialog->getSize();
+    dialog->setPosition({(ui.getSize().x - dialogSize.x) / 2, ui.getSize().y - dialogSize.y - 200});
+    dialog->draw(ui, font);
+  }
+}
+} // namespace menu
