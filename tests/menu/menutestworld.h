@@ -334,7 +334,8 @@ inline constexpr Menu GameOver{menu::MenuDisplayMode::GameOver, menu::PassportPa
 // content.
 inline std::unique_ptr<menu::MenuDisplay> openPassport(TestWorld& world, const Menu& menu)
 {
-  auto display = std::make_unique<menu::MenuDisplay>(menu.mode, menu.pageMode, menu.allowClose, world, glm::ivec2{64, 64});
+  auto display
+    = std::make_unique<menu::MenuDisplay>(menu.mode, menu.pageMode, menu.allowClose, world, glm::ivec2{64, 64});
   tickUntil<menu::IdleRingMenuState>(world, *display);
   for(std::size_t r = 0; r < display->rings.size(); ++r)
   {
