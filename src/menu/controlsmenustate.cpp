@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -67,6 +68,23 @@ void eraseBindings(engine::InputMappingConfig& map, Action action)
 [[nodiscard]] bool newlyPressed(const MenuWorld& world, Action action)
 {
   return world.getInputHandler().hasDebouncedAction(action);
+}
+
+// A dialog's step: menu up and down move its selection once per change; the option taken with the primary action.
+[[nodiscard]] std::optional<std::size_t> chooseOption(const MenuWorld& world, ui::widgets::SelectionBox& dialog)
+{
+  const auto& vertical = world.getInputHandler().getInputState().menuZMovement;
+  if(vertical.current != vertical.previous && vertical.current != hid::AxisMovement::Null)
+  {
+    if(vertical.current == hid::AxisMovement::Negative)
+      dialog.nextEntry();
+    else
+      dialog.prevEntry();
+    return std::nullopt;
+  }
+  if(!newlyPressed(world, Action::PrimaryInteraction))
+    return std::nullopt;
+  return dialog.getSelected();
 }
 } // namespace
 
@@ -359,18 +377,10 @@ void ControlsMenuState::bind(const hid::Input& input)
 
 void ControlsMenuState::handleConfirmInput(MenuWorld& world)
 {
-  const auto& vertical = world.getInputHandler().getInputState().menuZMovement;
-  if(vertical.current != vertical.previous && vertical.current != hid::AxisMovement::Null)
-  {
-    if(vertical.current == hid::AxisMovement::Negative)
-      m_confirmApply->nextEntry();
-    else
-      m_confirmApply->prevEntry();
+  const auto choice = chooseOption(world, *m_confirmApply);
+  if(!choice.has_value())
     return;
-  }
-  if(!newlyPressed(world, Action::PrimaryInteraction))
-    return;
-  switch(m_confirmApply->getSelected())
+  switch(*choice)
   {
   case 0:
     m_mode = Mode::Apply;
@@ -388,18 +398,10 @@ void ControlsMenuState::handleConfirmInput(MenuWorld& world)
 
 void ControlsMenuState::handleErrorInput(MenuWorld& world)
 {
-  const auto& vertical = world.getInputHandler().getInputState().menuZMovement;
-  if(vertical.current != vertical.previous && vertical.current != hid::AxisMovement::Null)
-  {
-    if(vertical.current == hid::AxisMovement::Negative)
-      m_error->nextEntry();
-    else
-      m_error->prevEntry();
+  const auto choice = chooseOption(world, *m_error);
+  if(!choice.has_value())
     return;
-  }
-  if(!newlyPressed(world, Action::PrimaryInteraction))
-    return;
-  switch(m_error->getSelected())
+  switch(*choice)
   {
   case 0:
     m_mode = Mode::Display;
