@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/log/core.hpp>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ public:
     return {};
   }
   [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
+    const override
+  {
+    return {};
+  }
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles()
     const override
   {
     return {};
