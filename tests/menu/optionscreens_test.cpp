@@ -58,14 +58,18 @@ TEST(Passport, LeafingSkipsEmptyPagesAndStopsAtTheEnds)
     int afterRight;
     int afterRightAgain;
     int afterLeftFromLast;
+    bool withSavegame = false;
   };
   for(const auto& c : {
         Case{"title", Title, 1, 1, 1, 2, 2, 1},
         Case{"in a level without saving", InLevelNoSave, 2, 2, 2, 2, 2, 2},
         Case{"game over", GameOver, 1, 1, 1, 2, 2, 1},
+        Case{"in a level without saving, with a savegame", InLevelNoSave, 0, 0, 0, 2, 2, 0, true},
       })
   {
     TestWorld world;
+    if(c.withSavegame)
+      world.writeSave(3, "data/level1.phd", std::chrono::minutes{1});
     auto display = openPassport(world, c.menu);
     world.takeSounds();
     skipEmptyPages(world, *display);
@@ -76,12 +80,15 @@ TEST(Passport, LeafingSkipsEmptyPagesAndStopsAtTheEnds)
     EXPECT_EQ(page(*display), c.afterLeftAtFirst) << c.name;
     EXPECT_EQ(pageTurns(world), 0) << c.name << ": a refused turn plays no sound";
 
+    // an empty page reached by leafing is passed over in the direction of the leafing
     press(world, *display, Action::MenuRight);
+    skipEmptyPages(world, *display);
     EXPECT_EQ(page(*display), c.afterRight) << c.name;
     press(world, *display, Action::MenuRight);
     EXPECT_EQ(page(*display), c.afterRightAgain) << c.name;
     world.takeSounds();
     press(world, *display, Action::MenuLeft);
+    skipEmptyPages(world, *display);
     EXPECT_EQ(page(*display), c.afterLeftFromLast) << c.name;
     EXPECT_TRUE(isState<menu::PassportMenuState>(*display)) << c.name;
     EXPECT_EQ(display->result, MenuResult::None) << c.name;
