@@ -1,4 +1,5 @@
-// Game-flow stand-ins for engine tests: no soundtracks, and a script with given missing files.
+// Game-flow stand-ins for engine tests: no soundtracks, a script with given missing files and object infos, and an
+// engine started on such a script.
 #pragma once
 
 #include "engine/audioengine.h"
@@ -31,11 +32,14 @@ public:
   }
 };
 
-// A game-flow script whose asset root and missing files are given.
+// A game-flow script whose asset root and missing files are given. Without object hit points it has no object
+// infos; with them every type has an info with those hit points and a customize that does nothing.
 class FixedScript final : public engine::GameflowScript
 {
 public:
-  explicit FixedScript(std::vector<std::filesystem::path> missing) : m_missing{std::move(missing)}
+  explicit FixedScript(
+    std::vector<std::filesystem::path> missing, std::optional<core::Health> objectHitPoints = std::nullopt)
+      : m_missing{std::move(missing)}, m_objectHitPoints{objectHitPoints}
   {
   }
 
@@ -67,16 +71,33 @@ public:
 
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
   {
-    throw std::out_of_range{"invalid map<K, T> key"};
+    if(!m_objectHitPoints.has_value())
+      throw std::out_of_range{"invalid map<K, T> key"};
+    return *m_objectHitPoints;
   }
   void customizeObject(
     core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
   {
-    throw std::out_of_range{"invalid map<K, T> key"};
+    if(!m_objectHitPoints.has_value())
+      throw std::out_of_range{"invalid map<K, T> key"};
   }
 
 private:
   std::vector<std::filesystem::path> m_missing;
+  std::optional<core::Health> m_objectHitPoints;
   NoSoundtracks m_soundtracks;
 };
+// An engine on the shipped engine data (QE_ENGINE_DATA_BUILD_DIR) with an empty user-data folder under root, its
+// window 320 x 200, running the script.
+inline std::unique_ptr<engine::Engine> startEngine(
+  const std::filesystem::path& root, const engine::GameflowScriptFactory& script)
+{
+  const auto engineData = root / "engine";
+  std::filesystem::create_directories(engineData);
+  std::filesystem::create_directories(root / "user");
+  for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+    std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
+  return std::make_unique<engine::Engine>(
+    root / "user", engineData, std::nullopt, "test", glm::ivec2{320, 200}, false, script);
+}
 } // namespace enginetest

@@ -134,8 +134,15 @@ TEST_F(SpriteObjectTest, ModelsThatDrawNothingStayHiddenAndKeepTheirAnimationAft
   const auto emitterType = static_cast<uint16_t>(QX1ItemId::FlameEmitter);
   world->models[crystalType] = &skeletal.model;
   world->models[emitterType] = &skeletal.model;
-  world->objectManager.createObjects(*world, {itemAt(crystalType, 1, 1), itemAt(emitterType, 2, 2)});
+  world->models[73] = &skeletal.model;
+  world->objectManager.createObjects(
+    *world, {itemAt(crystalType, 1, 1), itemAt(emitterType, 2, 2), itemAt(73, 1, 2)});
   EXPECT_EQ(std::count(world->calls.begin(), world->calls.end(), "customize 83"), 2) << "again once hidden";
+  // the polaroid is a drawn placeholder from its table entry, customised like every entry's object
+  const auto polaroid = std::dynamic_pointer_cast<StubObject>(world->objectManager.getObject(2));
+  ASSERT_NE(polaroid, nullptr);
+  EXPECT_EQ(polaroid->getSkeleton()->getBoneCount(), skeletal.model.bones.size());
+  EXPECT_EQ(std::count(world->calls.begin(), world->calls.end(), "customize 73"), 1);
 
   const auto model = [this](uint16_t id)
   {

@@ -50,12 +50,7 @@ bool skipWithoutDisplay()
 // An engine on the shipped engine data with an empty user-data folder under root.
 std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
 {
-  const auto engineData = root / "engine";
-  std::filesystem::create_directories(engineData);
-  std::filesystem::create_directories(root / "user");
-  for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
-    std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
-  return std::make_unique<engine::Engine>(root / "user", engineData, std::nullopt, "test", glm::ivec2{320, 200}, false,
+  return enginetest::startEngine(root,
     [](const std::filesystem::path&)
     {
       return std::make_unique<FixedScript>(std::vector<std::filesystem::path>{});
