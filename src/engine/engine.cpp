@@ -176,6 +176,11 @@ core::Health Engine::getObjectHitPoints(core::TypeId type) const
   return m_script->getObjectHitPoints(type);
 }
 
+ai::CreatureTraits Engine::getCreatureTraits(core::TypeId type) const
+{
+  return m_script->getCreatureTraits(type);
+}
+
 const world::ObjectFactory& Engine::getObjectFactory() const
 {
   return m_objectFactory;

@@ -62,6 +62,9 @@ public:
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" when the
   // game flow has none.
   [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
+  // The creature traits of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key"
+  // when the game flow has none.
+  [[nodiscard]] virtual ai::CreatureTraits getCreatureTraits(core::TypeId type) const = 0;
 };
 
 // Starts the game flow's script from its folder.
@@ -108,6 +111,7 @@ public:
   // The running game flow's level files with their titles (see GameflowScript::getLevelTitles).
   [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles() const;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  [[nodiscard]] ai::CreatureTraits getCreatureTraits(core::TypeId type) const override;
   // The object classes' factory table, which every world builds its objects with.
   [[nodiscard]] const world::ObjectFactory& getObjectFactory() const override;
   void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) override;

@@ -5,6 +5,7 @@
 #include "audio/emitter.h"
 #include "core/units.h"
 #include "core/vec.h"
+#include "engine/ai/creatureinfo.h"
 #include "engine/audioengine.h"
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
@@ -136,6 +137,9 @@ public:
   [[nodiscard]] virtual const SoundtrackList& getSoundtracks() const = 0;
   // The hit points of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key" without.
   [[nodiscard]] virtual core::Health getObjectHitPoints(core::TypeId type) const = 0;
+  // The creature traits of the game flow's object info of the type; std::out_of_range "invalid map<K, T> key"
+  // without.
+  [[nodiscard]] virtual ai::CreatureTraits getCreatureTraits(core::TypeId type) const = 0;
   [[nodiscard]] virtual const ObjectFactory& getObjectFactory() const = 0;
   // Runs the game flow's customize of the object info of the type on the object; std::out_of_range "invalid
   // map<K, T> key" without an info.
@@ -514,6 +518,11 @@ public:
   [[nodiscard]] gsl_lite::not_null<audio::SoundEngine*> getSoundEngine() const override;
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter) override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  // The engine's answer for the type.
+  [[nodiscard]] ai::CreatureTraits getCreatureTraits(core::TypeId type) const
+  {
+    return m_engine->getCreatureTraits(type);
+  }
   [[nodiscard]] std::shared_ptr<objects::Object> createObject(const loader::file::Item& item, std::size_t index) override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
     const serialization::Deserializer<objects::ObjectWorld>& ser) override;

@@ -69,6 +69,10 @@ public:
     return m_soundtracks;
   }
 
+  [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId /*type*/) const override
+  {
+    throw std::out_of_range{"invalid map<K, T> key"};
+  }
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
   {
     if(!m_objectHitPoints.has_value())

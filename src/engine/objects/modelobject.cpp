@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
+#include "engine/particleworld.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/vesk/veskupdate.h"
 #include "engine/world/room.h"
@@ -13,9 +14,12 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <cstdlib>
+#include <glm/vec4.hpp>
 #include <span>
+#include <stdexcept>
 
 namespace engine::objects
 {
@@ -407,6 +411,23 @@ void ModelObject::trapCollideWithVesk(CollisionInfo& collisionInfo)
     collideWithVesk(collisionInfo, true);
     break;
   }
+}
+
+std::shared_ptr<Particle> ModelObject::spawnParticleAtBone(
+  const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory)
+{
+  const auto spheres = m_skeleton->collectBoneSpheres();
+  if(boneIndex >= spheres.size())
+    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+  const auto p = spheres[boneIndex].transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
+  const Location location{m_state.location.room,
+    {core::Length{static_cast<int32_t>(p.x)}, -core::Length{static_cast<int32_t>(p.y)},
+      -core::Length{static_cast<int32_t>(p.z)}}};
+  auto& particles = m_world->getParticleWorld();
+  auto particle = factory(particles, location, core::Length{m_state.speed.get()}, m_state.rotation.y);
+  if(particle != nullptr)
+    particles.getParticles().emplace_back(gsl_lite::make_not_null(particle));
+  return particle;
 }
 
 void ModelObject::serialize(const serialization::Serializer<ObjectWorld>& ser) const

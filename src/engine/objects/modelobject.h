@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "core/vec.h"
 #include "engine/lighting.h"
+#include "engine/particle.h"
 #include "object.h"
 
 #include <gsl/gsl-lite.hpp>
@@ -76,6 +77,12 @@ public:
   void collideWithVesk(CollisionInfo& collisionInfo, bool push);
   // collideWithVesk of traps: an active trap does not push, an invisible one does nothing.
   void trapCollideWithVesk(CollisionInfo& collisionInfo);
+
+  // A particle of the factory at the offset (in the bone's frame) from the bone's pose, in this object's room with
+  // its speed and heading, added to the world particles. std::out_of_range "invalid vector subscript" past the
+  // bones; null when the factory makes nothing.
+  std::shared_ptr<Particle> spawnParticleAtBone(
+    const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory);
 
 protected:
   // The box of the keyframe nearest to the current frame.

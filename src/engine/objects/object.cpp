@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
+#include "engine/spriteparticles.h"
 #include "engine/world/room.h"
 #include "engine/world/sector.h"
 #include "loader/file/item.h"
@@ -249,6 +250,13 @@ bool Object::acceptKeyTrigger()
     return false;
   m_state.triggerState = TriggerState::Deactivated;
   return true;
+}
+
+void Object::spawnRicochet(const Location& location)
+{
+  auto& particles = m_world->getParticleWorld();
+  spawnParticle(
+    particles, gsl_lite::make_shared<RicochetParticle>(location, particles), false, QX1SoundEffect::Ricochet);
 }
 
 bool Object::acceptPickupTrigger()

@@ -96,6 +96,8 @@ public:
   [[nodiscard]] bool acceptKeyTrigger();
   // The check of a pickup trigger: an Invisible object becomes Deactivated.
   [[nodiscard]] bool acceptPickupTrigger();
+  // A ricochet at the location, in the world particles, with its sound.
+  void spawnRicochet(const Location& location);
   // Locks the activation state, leaves the active list and is removed at the end of the tick.
   void kill();
   [[nodiscard]] std::optional<core::Length> findWaterSurfaceHeight() const;

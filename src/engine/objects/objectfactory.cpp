@@ -45,6 +45,7 @@
 #include "trapdoor.h"
 #include "veskobject.h"
 #include "waterfallmist.h"
+#include "wolf.h"
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
@@ -246,6 +247,7 @@ const std::vector<TableRange>& getTableRanges()
 {
   static const std::vector<TableRange> ranges{
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
+    {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
     {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},

@@ -133,6 +133,14 @@ core::Health ScriptEngine::getObjectHitPoints(core::TypeId type) const
   return core::Health{findObjectInfo(*getGameflow(), type)->hitPoints};
 }
 
+ai::CreatureTraits ScriptEngine::getCreatureTraits(core::TypeId type) const
+{
+  const auto& info = *findObjectInfo(*getGameflow(), type);
+  return ai::CreatureTraits{core::Length{info.radius}, core::Health{info.hitPoints}, core::Length{info.pivotLength},
+    info.targetUpdateChance, info.stepLimit, info.dropLimit, info.flyLimit, info.cannotVisitBlocked,
+    info.cannotVisitBlockable};
+}
+
 void ScriptEngine::customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const
 {
   findObjectInfo(*getGameflow(), type)->customize(object);

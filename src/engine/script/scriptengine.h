@@ -44,6 +44,7 @@ public:
   [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles()
     const override;
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override;
+  [[nodiscard]] ai::CreatureTraits getCreatureTraits(core::TypeId type) const override;
   void customizeObject(core::TypeId type, const std::shared_ptr<objects::Object>& object) const override;
 
 private:

@@ -16,6 +16,7 @@
 #include "support/testworld/scriptedinput.h"
 #include "support/tempdir.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -151,9 +152,18 @@ public:
   {
     return soundtracks;
   }
-  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
+  [[nodiscard]] core::Health getObjectHitPoints(core::TypeId type) const override
   {
-    return core::Health{1000};
+    return getCreatureTraits(type).hitPoints;
+  }
+  // creatureTraits for a type listed there, else 1000 hit points and the other defaults
+  [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId type) const override
+  {
+    if(const auto it = creatureTraits.find(type.get()); it != creatureTraits.end())
+      return it->second;
+    engine::ai::CreatureTraits traits;
+    traits.hitPoints = core::Health{1000};
+    return traits;
   }
   [[nodiscard]] const engine::world::ObjectFactory& getObjectFactory() const override
   {
@@ -248,6 +258,7 @@ public:
 
   engine::EngineConfig config;
   engine::GameplayRules rules;
+  std::map<uint16_t, engine::ai::CreatureTraits> creatureTraits;
   std::string locale = "en_GB.UTF-8";
   std::string gameflowId = "qx1";
   RecordingSoundtracks soundtracks;

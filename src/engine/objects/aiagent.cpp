@@ -1,0 +1,248 @@
+#include "aiagent.h"
+
+#include "core/angle.h"
+#include "engine/ai/ai.h"
+#include "engine/collisioninfo.h"
+#include "engine/objectmanager.h"
+#include "engine/particle.h"
+#include "engine/particleworld.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/spriteparticles.h"
+#include "engine/world.h"
+#include "engine/world/box.h"
+#include "engine/world/sector.h"
+#include "serialization/unique_ptr.h"
+#include "util/helpers.h"
+#include "veskobject.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+namespace engine::objects
+{
+using namespace core::literals;
+
+namespace
+{
+// Squared distance within which a shot can hit (seven sectors).
+constexpr int32_t ShotRange = 7168 * 7168;
+static_assert(ShotRange == 51380224);
+
+// The AI record in the savegame: its path finder names boxes by their index in the level world's list.
+struct SavedCreatureInfo
+{
+  std::unique_ptr<ai::CreatureInfo>* info;
+  world::World* level;
+
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const
+  {
+    serialization::serialize(*info, serialization::Serializer<world::World>{ser.node, level, ser.lazyQueue});
+  }
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) const
+  {
+    serialization::deserialize(*info, serialization::Deserializer<world::World>{ser.node, level, ser.lazyQueue});
+  }
+};
+
+core::Angle clampAngle(core::Angle value, core::Angle limit)
+{
+  return std::clamp(value, -limit, limit);
+}
+} // namespace
+
+AIAgent::AIAgent(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : ModelObject{name, world, room, item, true, model, true}
+{
+  m_state.collidable = true;
+  m_state.rotation.y += util::rand15s(90_deg);
+  loadObjectInfo(false);
+  disableScissor();
+}
+
+AIAgent::AIAgent(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
+    : ModelObject{world, location}
+{
+}
+
+AIAgent::~AIAgent() = default;
+
+world::World& AIAgent::getLevel() const
+{
+  auto* level = dynamic_cast<world::World*>(&getWorld());
+  if(level == nullptr)
+    BOOST_THROW_EXCEPTION(std::logic_error{"an enemy needs a level world"});
+  return *level;
+}
+
+VeskObject& AIAgent::getVesk() const
+{
+  auto* vesk = dynamic_cast<VeskObject*>(&getWorld().getObjectManager().getVesk());
+  gsl_Expects(vesk != nullptr);
+  return *vesk;
+}
+
+const ai::CreatureTraits& AIAgent::getTraits() const
+{
+  if(!m_traits.has_value() || m_traitsType != m_state.type)
+  {
+    m_traits = getLevel().getCreatureTraits(m_state.type);
+    m_traitsType = m_state.type;
+  }
+  return *m_traits;
+}
+
+void AIAgent::loadObjectInfo(bool withoutHealth)
+{
+  const auto& traits = getTraits();
+  m_collisionRadius = traits.radius;
+  if(!withoutHealth)
+    m_state.health = traits.hitPoints;
+}
+
+void AIAgent::beginUpdate()
+{
+  if(m_state.triggerState == TriggerState::Invisible)
+    m_state.triggerState = TriggerState::Active;
+  initCreatureInfo();
+}
+
+void AIAgent::initCreatureInfo()
+{
+  if(m_creatureInfo != nullptr)
+    return;
+  m_creatureInfo = std::make_unique<ai::CreatureInfo>(getLevel(), getTraits(), m_state.getCurrentBox());
+}
+
+bool AIAgent::touched(uint32_t mask) const noexcept
+{
+  return (m_state.touchBits.to_ulong() & mask) != 0;
+}
+
+uint32_t AIAgent::getZone(const world::Box& box) const
+{
+  gsl_Expects(m_creatureInfo != nullptr);
+  const auto& zones = box.*(m_creatureInfo->pathFinder.zoneKind());
+  return getLevel().roomsAreSwapped() ? zones.second : zones.first;
+}
+
+bool AIAgent::isValidTargetBox(uint32_t zone, const world::Box& box) const
+{
+  gsl_Expects(m_creatureInfo != nullptr);
+  return getZone(box) == zone && m_creatureInfo->pathFinder.canVisit(box) && !box.contains(m_state.location.position);
+}
+
+bool AIAgent::canShootAtVesk(const ai::AiInfo& info) const
+{
+  if(!info.ahead || info.distance >= ShotRange)
+    return false;
+  const auto eyeHeight = core::GenericVec<core::Length>{0_len, -768_len, 0_len};
+  const auto start = m_state.location.moved(eyeHeight);
+  const auto goal = getVesk().m_state.location.position + eyeHeight;
+  return getLevel().traceLineOfSight(start, goal).first;
+}
+
+core::Angle AIAgent::rotateTowardsTarget(core::Angle& maxTurn)
+{
+  if(m_state.speed == core::Speed{0} || maxTurn == 0_deg)
+    return 0_deg;
+
+  gsl_Expects(m_creatureInfo != nullptr);
+  const auto dx = m_creatureInfo->target.x - m_state.location.position.x;
+  const auto dz = m_creatureInfo->target.z - m_state.location.position.z;
+  auto delta = core::angleFromAtan(dx, dz) - m_state.rotation.y;
+  if(delta > 90_deg || delta < -90_deg)
+  {
+    // a target inside the turning circle would be circled for ever at the full turn
+    const auto range = m_state.speed.get<float>() * static_cast<float>(1 << 30) / maxTurn.get<float>();
+    const auto x = static_cast<int64_t>(dx.get());
+    const auto z = static_cast<int64_t>(dz.get());
+    if(range * range > static_cast<float>(x * x + z * z))
+      maxTurn = core::Angle{maxTurn.get() / 2};
+  }
+  delta = clampAngle(delta, maxTurn);
+  m_state.rotation.y += delta;
+  return delta;
+}
+
+void AIAgent::rotateCreatureTilt(core::Angle tilt)
+{
+  m_state.rotation.z += clampAngle(core::Angle{tilt.get() * 4} - m_state.rotation.z, 3_deg);
+}
+
+void AIAgent::rotateCreatureHead(core::Angle angle)
+{
+  gsl_Expects(m_creatureInfo != nullptr);
+  auto& head = m_creatureInfo->headRotation;
+  head = clampAngle(head + clampAngle(angle - head, 5_deg), 90_deg);
+}
+
+void AIAgent::patchHeadBone(std::size_t bone)
+{
+  gsl_Expects(m_creatureInfo != nullptr);
+  getSkeleton()->getMeshPart(bone).patch = core::QXRotation{0_deg, m_creatureInfo->headRotation, 0_deg}.toMatrix();
+}
+
+void AIAgent::collide(CollisionInfo& collisionInfo)
+{
+  auto& vesk = getVesk();
+  if(!isNear(vesk, collisionInfo.collisionRadius) || !collideBoneSpheres(vesk))
+    return;
+  if(collisionInfo.hasPolicy(CollisionInfo::PolicyFlags::EnableObjectPush))
+    pushVeskOut(collisionInfo,
+      m_state.health > core::Health{0} && collisionInfo.hasPolicy(CollisionInfo::PolicyFlags::EnableHitReaction),
+      false);
+}
+
+bool AIAgent::shootAtVesk(ModelObject& shooter, int32_t distance, const core::GenericVec<core::Length>& offset,
+  std::size_t bone, core::Angle aimAngle)
+{
+  // no draw at all beyond the range
+  const bool hit = distance <= ShotRange && util::rand15() < (ShotRange - distance) / 1600 - 8192;
+  auto& vesk = getVesk();
+  if(hit)
+  {
+    const auto veskBone = util::rand15(vesk.getSkeleton()->getBoneCount());
+    (void)vesk.spawnParticleAtBone({}, veskBone, &createBloodSplat);
+    if(vesk.underwaterState == UnderwaterState::OnLand)
+      (void)vesk.playSoundEffect(QX1SoundEffect::BulletHitsVesk);
+  }
+  else
+  {
+    const auto& position = vesk.m_state.location.position;
+    const auto x = position.x + util::rand15s(512_len);
+    const auto z = position.z + util::rand15s(512_len);
+    spawnRicochet(Location{vesk.m_state.location.room, {x, vesk.m_state.floor, z}});
+  }
+
+  const auto flash = shooter.spawnParticleAtBone(offset, bone, &createMuzzleFlash);
+  gsl_Assert(flash != nullptr);
+  flash->rotation.y += aimAngle;
+  return hit;
+}
+
+void AIAgent::hitVesk(core::Health damage)
+{
+  (void)getLevel().hitVesk(damage);
+}
+
+void AIAgent::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ModelObject::serialize(ser);
+  auto& info = const_cast<std::unique_ptr<ai::CreatureInfo>&>(m_creatureInfo);
+  ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&info, &getLevel()});
+}
+
+void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  ModelObject::deserialize(ser);
+  ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&m_creatureInfo, &getLevel()});
+  disableScissor();
+}
+
+void AIAgent::disableScissor()
+{
+  getSkeleton()->getRenderState().setScissorTest(false);
+}
+} // namespace engine::objects

@@ -1,0 +1,139 @@
+// The base of every enemy: its AI record, turning, movement inside its boxes, contact with the player and shots
+// at the player.
+#pragma once
+
+#include "core/angle.h"
+#include "core/units.h"
+#include "core/vec.h"
+#include "engine/ai/creatureinfo.h"
+#include "modelobject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <gsl/gsl-lite.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine::world
+{
+class World;
+struct Box;
+struct Room;
+struct Sector;
+} // namespace engine::world
+
+namespace engine::ai
+{
+struct AiInfo;
+}
+
+namespace engine::objects
+{
+class VeskObject;
+
+// Each enemy class implements update in a fixed order: beginUpdate; the death branch, or the AI view, updateMood,
+// rotateTowardsTarget and the enemy's own state rules; the tilt and head turns; and last moveCreature, which steps
+// the animation. An enemy lives in a level world (the world::World), which knows the game flow's creature
+// traits and the player object. Main thread only.
+class AIAgent : public ModelObject
+{
+public:
+  AIAgent(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+    const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+    const gsl_lite::not_null<const world::SkeletalModelType*>& model);
+  // deserialize fills in the rest
+  AIAgent(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location);
+  ~AIAgent() override;
+
+  // When near the player with touching bone spheres (which sets the touch bits), pushes the player out of its
+  // box if the player's policy allows, as a hit only while this creature lives and the policy allows hits.
+  void collide(CollisionInfo& collisionInfo) override;
+  // The model object's keys, "collisionRadius" and "creatureInfo" (null without the record).
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
+
+  // set-up
+
+  // The collision radius (and, unless withoutHealth, the health) from the game flow's traits of the type.
+  void loadObjectInfo(bool withoutHealth);
+  // An invisible creature becomes active; the AI record is built when missing.
+  void beginUpdate();
+  // Builds the AI record, targeting the creature's own box, when there is none.
+  void initCreatureInfo();
+  // The next initCreatureInfo builds a record for the type the creature has then.
+  void freeCreatureInfo() noexcept
+  {
+    m_creatureInfo.reset();
+  }
+
+  // queries
+
+  // Whether one of the bone spheres of the mask touched the player in the last collision pass.
+  [[nodiscard]] bool touched(uint32_t mask) const noexcept;
+  // The creature's zone id of the box: its path finder's zone kind, the alternate id while rooms are swapped.
+  [[nodiscard]] uint32_t getZone(const world::Box& box) const;
+  // Whether the box in the zone may be a target: the record must exist.
+  [[nodiscard]] bool isValidTargetBox(uint32_t zone, const world::Box& box) const;
+  // Ahead, nearer than seven sectors, and in line of sight (768 above both feet).
+  [[nodiscard]] bool canShootAtVesk(const ai::AiInfo& info) const;
+  // The game flow's traits of the creature's present type.
+  [[nodiscard]] const ai::CreatureTraits& getTraits() const;
+  [[nodiscard]] world::World& getLevel() const;
+  // The player object, which must exist.
+  [[nodiscard]] VeskObject& getVesk() const;
+
+  // turning
+
+  // Turns towards the record's target by at most maxTurn; a target inside the turning circle halves maxTurn (in
+  // the caller's variable). Returns the turn made; 0 without speed or turn.
+  core::Angle rotateTowardsTarget(core::Angle& maxTurn);
+  // Rolls towards four times the tilt by at most 3 degrees.
+  void rotateCreatureTilt(core::Angle tilt);
+  // Turns the head towards the angle by at most 5 degrees, within +-90 degrees.
+  void rotateCreatureHead(core::Angle angle);
+  // The bone's patch becomes the head turn (std::out_of_range "invalid vector subscript" past the bones).
+  void patchHeadBone(std::size_t bone);
+
+  // movement (the last step of every update)
+
+  // Steps the animation, then keeps the creature on ground its path finder allows: out of sectors it may not
+  // enter, at its radius from disallowed neighbours, behind lower-id moving objects, on the floor or towards its
+  // flying height. A creature an animation command deactivated is finalised instead. Nothing without the record.
+  void moveCreature(core::Angle turn, core::Angle tilt);
+
+  // actions on the player
+
+  // A shot at the player from the shooter's bone: hits by chance falling with the squared distance (never from
+  // 7168 on), making blood on the player or a ricochet beside, and a muzzle flash at the bone turned by aimAngle.
+  // The caller applies the damage.
+  bool shootAtVesk(ModelObject& shooter, int32_t distance, const core::GenericVec<core::Length>& offset,
+    std::size_t bone, core::Angle aimAngle);
+  void hitVesk(core::Health damage);
+
+  // radius of the collision-free zone inside a sector; at most 511
+  core::Length m_collisionRadius{0};
+  // empty until the first update, and again once the creature is finalised
+  std::unique_ptr<ai::CreatureInfo> m_creatureInfo;
+
+private:
+  // Into the sector at the new position when the path finder allows it, else back to the old sector's edges.
+  [[nodiscard]] gsl_lite::not_null<const world::Sector*> clampToEnterableSector(
+    const core::GenericVec<core::Length>& oldPosition, const world::Box& oldBox, const core::BoundingBox& box);
+  // Whether a lower-id active moving object is nearer than the collision radius.
+  [[nodiscard]] bool isBlockedByMovingObject() const;
+  void adjustGroundHeight();
+  void adjustFlyingHeight(
+    const gsl_lite::not_null<const world::Sector*>& sector, const core::BoundingBox& box, const Location& old);
+  void disableScissor();
+
+  // the traits of m_traitsType, looked up again when the type changes; not saved
+  mutable std::optional<ai::CreatureTraits> m_traits;
+  mutable core::TypeId m_traitsType{uint16_t{0xFFFF}};
+};
+
+// Whether a creature with the path finder, standing in currentBox, may move its feet to the point in the room.
+[[nodiscard]] bool isAllowedPosition(const gsl_lite::not_null<const world::Room*>& room, const ai::PathFinder& pathFinder,
+  const world::Box& currentBox, core::Length currentFloor, core::Length nextFloor,
+  const core::GenericVec<core::Length>& point);
+} // namespace engine::objects

@@ -1,0 +1,225 @@
+#include "wolf.h"
+
+#include "engine/ai/ai.h"
+#include "engine/particle.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/world/animation.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "util/helpers.h"
+
+namespace engine::objects
+{
+using namespace core::literals;
+
+namespace
+{
+// Squared distances of the wolf's decisions.
+constexpr int32_t BiteRange = 345 * 345;
+constexpr float LeapRange = 1536.0f * 1536.0f;
+constexpr int32_t CloseLeapRange = 1536 * 1536 / 2;
+constexpr int32_t StalkRange = 3072 * 3072;
+// the first of the model's three death animations
+constexpr std::size_t FirstDeathAnimation = 20;
+constexpr std::size_t HeadBone = 3;
+constexpr std::size_t JawBone = 6;
+const core::GenericVec<core::Length> JawOffset{0_len, -14_len, 174_len};
+
+core::AnimStateId stateId(WolfState state)
+{
+  return core::AnimStateId{static_cast<uint16_t>(state)};
+}
+
+bool chance(int n)
+{
+  return util::rand15() < n;
+}
+} // namespace
+
+Wolf::Wolf(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : AIAgent{name, world, room, item, model}
+{
+  const auto& skeleton = getSkeleton();
+  skeleton->setAnimationOptionalFrame(gsl_lite::make_not_null(skeleton->getAnim()), core::Frame{96});
+  skeleton->computePose(true);
+}
+
+Wolf::Wolf(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
+    : AIAgent{world, location}
+{
+}
+
+void Wolf::update()
+{
+  beginUpdate();
+  auto headTarget = 0_deg;
+  auto tilt = 0_deg;
+  auto turn = 0_deg;
+
+  if(m_state.health <= core::Health{0})
+  {
+    if(m_state.currentAnimState != stateId(WolfState::Death))
+    {
+      const auto& model = getSkeleton()->getModel();
+      gsl_Expects(model.animations != nullptr);
+      const auto* death = &model.animations[FirstDeathAnimation + util::rand15(std::size_t{3})];
+      auto frame = death->firstFrame;
+      getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(death), frame);
+    }
+  }
+  else
+  {
+    const ai::AiInfo info{*this};
+    if(info.ahead)
+      headTarget = info.angle;
+    ai::updateMood(*this, info, false);
+    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
+    turn = rotateTowardsTarget(maxTurn);
+    chooseStates(info, turn, tilt, headTarget);
+  }
+
+  rotateCreatureTilt(tilt);
+  rotateCreatureHead(headTarget);
+  patchHeadBone(HeadBone);
+  moveCreature(turn, tilt);
+}
+
+void Wolf::bite(WolfState followUp, core::Health damage)
+{
+  (void)spawnParticleAtBone(JawOffset, JawBone, &createBloodSplat);
+  hitVesk(damage);
+  m_state.requiredAnimState = stateId(followUp);
+}
+
+void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& tilt, core::Angle& headTarget)
+{
+  using ai::Mood;
+  auto& creatureInfo = *m_creatureInfo;
+  const auto mood = creatureInfo.mood;
+  const auto setGoal = [this](WolfState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoalRequired = [this](WolfState goal, WolfState required)
+  {
+    m_state.goalAnimState = stateId(goal);
+    m_state.requiredAnimState = stateId(required);
+  };
+  const auto passOnRequired = [this]
+  {
+    if(m_state.requiredAnimState == core::AnimStateId{uint16_t{0}})
+      return false;
+    m_state.goalAnimState = m_state.requiredAnimState;
+    m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+    return true;
+  };
+  const auto noRequired = core::AnimStateId{uint16_t{0}};
+  const auto setTurnSpeed = [&creatureInfo](core::Angle perFrame)
+  { creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
+  // |enemyFacing| <= 90 degrees, with -180 degrees counting as more
+  const bool facingWolf = info.enemyFacing >= -90_deg && info.enemyFacing <= 90_deg;
+  const bool inBiteRange = info.distance < BiteRange && info.bite;
+
+  switch(static_cast<WolfState>(m_state.currentAnimState.get()))
+  {
+  case WolfState::Stand:
+    if(!passOnRequired())
+      setGoal(WolfState::Walk);
+    break;
+  case WolfState::Walk:
+    setTurnSpeed(2_deg);
+    if(mood != Mood::Bored)
+    {
+      m_state.goalAnimState = stateId(WolfState::Stalk);
+      m_state.requiredAnimState = noRequired;
+    }
+    else if(chance(32))
+    {
+      setGoalRequired(WolfState::Stand, WolfState::Rest);
+    }
+    break;
+  case WolfState::Run:
+    setTurnSpeed(5_deg);
+    tilt = turn;
+    if(info.ahead && static_cast<float>(info.distance) < LeapRange)
+    {
+      if(info.distance <= CloseLeapRange || facingWolf)
+      {
+        m_state.goalAnimState = stateId(WolfState::RunningAttack);
+        m_state.requiredAnimState = noRequired;
+      }
+      else
+      {
+        setGoalRequired(WolfState::Ready, WolfState::Stalk);
+      }
+    }
+    else if(mood == Mood::Stalk)
+    {
+    }
+    else if(info.distance < StalkRange)
+    {
+      setGoalRequired(WolfState::Ready, WolfState::Stalk);
+    }
+    else if(mood == Mood::Bored)
+    {
+      setGoal(WolfState::Ready);
+    }
+    break;
+  case WolfState::Stalk:
+    setTurnSpeed(2_deg);
+    if(mood == Mood::Escape)
+      setGoal(WolfState::Run);
+    else if(inBiteRange)
+      setGoal(WolfState::Bite);
+    else if(info.distance > StalkRange)
+      setGoal(WolfState::Run);
+    else if(mood == Mood::Attack)
+    {
+      if(!info.ahead || static_cast<float>(info.distance) > LeapRange || (info.enemyFacing > -90_deg && info.enemyFacing < 90_deg))
+        setGoal(WolfState::Run);
+    }
+    else if(chance(384))
+      setGoalRequired(WolfState::Ready, WolfState::Pause);
+    else if(mood == Mood::Bored)
+      setGoal(WolfState::Ready);
+    break;
+  case WolfState::RunningAttack:
+    tilt = turn;
+    if(m_state.requiredAnimState == noRequired && touched(TouchMask))
+      bite(WolfState::Run, LeapDamage);
+    setGoal(WolfState::Run);
+    break;
+  case WolfState::Rest:
+    headTarget = 0_deg;
+    if(mood == Mood::Escape)
+      setGoalRequired(WolfState::Stand, WolfState::Ready);
+    else if(!info.isReachable())
+    {
+      if(chance(32))
+        setGoalRequired(WolfState::Stand, WolfState::Walk);
+    }
+    else
+      setGoalRequired(WolfState::Stand, WolfState::Ready);
+    break;
+  case WolfState::Ready:
+    if(passOnRequired())
+      break;
+    if(mood == Mood::Escape)
+      setGoal(WolfState::Run);
+    else if(inBiteRange)
+      setGoal(WolfState::Bite);
+    else if(mood == Mood::Stalk)
+      setGoal(WolfState::Stalk);
+    else if(mood == Mood::Attack)
+      setGoal(WolfState::Run);
+    else
+      setGoal(WolfState::Stand);
+    break;
+  case WolfState::Bite:
+    if(m_state.requiredAnimState == noRequired && touched(TouchMask) && info.ahead)
+      bite(WolfState::Ready, BiteDamage);
+    break;
+  case WolfState::Pause:
+  case WolfState::Death:
+    break;
+  }
+}
+} // namespace engine::objects

@@ -1,0 +1,121 @@
+// Kit levels with the player and wolves, for the enemy tests.
+#pragma once
+
+#include "engine/animationids.h"
+#include "engine/objects/veskobject.h"
+#include "engine/objects/wolf.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/veskstateids.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "loader/file/item.h"
+#include "loader/file/level/level.h"
+#include "worldtesting.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace worldtest
+{
+constexpr uint16_t WolfType = 7;
+// bones 0 to 14 carry the wolf's touch bits
+constexpr std::size_t WolfBones = 15;
+// animations in the wolf model (death animations from 20 on)
+enum WolfAnimation : uint16_t
+{
+  StandAnimation = 0,
+  WalkAnimation = 1,
+  RunAnimation = 2,
+  StalkAnimation = 4,
+  LeapAnimation = 5,
+  BiteAnimation = 10,
+  FirstDeathAnimation = 20,
+};
+
+// The wolf's states, one four-frame animation each (the first a hundred frames long, since a new wolf starts at
+// frame 96), any state reachable from any other; the three death animations (state 11) end in a deactivation.
+inline std::vector<AnimationSpec> wolfAnimations()
+{
+  std::vector<uint16_t> states{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+  states.resize(FirstDeathAnimation, 10);
+  states.insert(states.end(), {11, 11, 11});
+  auto animations = permissiveAnimations(states, WolfBones, 4);
+  animations[StandAnimation].keyframes.assign(100, restKeyframe(WolfBones));
+  for(auto& transition : animations[StandAnimation].transitions)
+    transition.cases[0].lastFrame = 99;
+  animations[WalkAnimation].speed = 20 << 16;
+  animations[RunAnimation].speed = 60 << 16;
+  animations[StalkAnimation].speed = 20 << 16;
+  animations[LeapAnimation].speed = 40 << 16;
+  for(std::size_t i = FirstDeathAnimation; i < animations.size(); ++i)
+  {
+    animations[i].transitions.clear();
+    animations[i].commands = {{4}};
+  }
+  return animations;
+}
+
+inline engine::ai::CreatureTraits wolfTraits()
+{
+  engine::ai::CreatureTraits traits;
+  traits.radius = core::Length{341};
+  traits.hitPoints = core::Health{6};
+  traits.pivotLength = core::Length{375};
+  traits.targetUpdateChance = 0x2000;
+  return traits;
+}
+
+// Item flags of an object active from the start.
+constexpr uint16_t ActiveFromStart = 0x3E00;
+
+// A room of 10 x 10 open sectors with two boxes, west (x sectors 1 to 5) and east (6 to 10), the player standing
+// and an active wolf, each on the given sector.
+inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  const auto west = b.addBox(room, 1, 1, 5, 10);
+  const auto east = b.addBox(room, 6, 1, 10, 10);
+  b.overlap(west, east);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  b.addSimpleModel(WolfType, WolfBones, wolfAnimations());
+  b.addItem(0, room, playerDx, playerDz);
+  b.addItem(WolfType, room, wolfDx, wolfDz, 0, ActiveFromStart);
+  return b;
+}
+
+// The world's objects of the kit levels here: the player is item 0, the wolf item 1.
+class CreatureTest : public WorldTest
+{
+protected:
+  void SetUp() override
+  {
+    WorldTest::SetUp();
+    if(IsSkipped())
+      return;
+    standIn->factory.realObjects = true;
+    standIn->creatureTraits[WolfType] = wolfTraits();
+  }
+
+  static engine::objects::Wolf& wolfOf(const engine::world::World& w, uint16_t id = 1)
+  {
+    return dynamic_cast<engine::objects::Wolf&>(*w.getObjectManager().getObject(id));
+  }
+  static engine::objects::VeskObject& veskOf(const engine::world::World& w)
+  {
+    return dynamic_cast<engine::objects::VeskObject&>(w.getObjectManager().getVesk());
+  }
+  // The wolf plays the model's animation from its first frame, in that animation's state.
+  static void play(engine::objects::Wolf& wolf, uint16_t animation)
+  {
+    const auto& skeleton = wolf.getSkeleton();
+    const auto* anim = &skeleton->getModel().animations[animation];
+    auto frame = anim->firstFrame;
+    skeleton->setAnimation(wolf.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
+    wolf.m_state.goalAnimState = wolf.m_state.currentAnimState;
+    wolf.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+  }
+};
+} // namespace worldtest
