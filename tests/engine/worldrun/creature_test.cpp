@@ -201,6 +201,8 @@ TEST_F(CreatureTest, ContactPushesThePlayerOutAsAHitOnlyFromALivingCreature)
     wolf.m_state.health = c.health;
     const auto start = at(WolfX, 0, WolfZ + 20);
     vesk.m_state.location.position = start;
+    wolf.snapTransform();
+    vesk.snapTransform();
     engine::CollisionInfo collisionInfo;
     collisionInfo.collisionRadius = 100_len;
     collisionInfo.policyFlags = c.policy;
@@ -231,7 +233,7 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
     std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
       static_cast<uint16_t>(engine::VeskStateId::Stop));
     b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
-    b.addSimpleModel(WolfType, WolfBones, wolfAnimations());
+    b.addModel(wolfModel(b));
     b.addItem(0, room, 1, 6);
     b.addItem(WolfType, room, 3, 3);
     return b;
@@ -348,7 +350,7 @@ TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
   wolf.m_creatureInfo->mood = engine::ai::Mood::Stalk;
   wolf.m_creatureInfo->headRotation = 7_deg;
   const auto target = wolf.m_creatureInfo->target;
-  const auto targetBox = wolf.m_creatureInfo->pathFinder.getTargetBox();
+  const auto targetBox = wolf.m_creatureInfo->pathFinder.getTargetBox() - w.getBoxes().data();
   w.save(std::optional<std::size_t>{1});
   const auto good = readText(path);
   EXPECT_NE(good.find("creatureInfo:\n"), std::string::npos);
@@ -361,8 +363,7 @@ TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
   EXPECT_EQ(loadedWolf.m_creatureInfo->mood, engine::ai::Mood::Stalk);
   EXPECT_EQ(loadedWolf.m_creatureInfo->headRotation, 7_deg);
   EXPECT_EQ(loadedWolf.m_creatureInfo->target, target);
-  EXPECT_EQ(loadedWolf.m_creatureInfo->pathFinder.getTargetBox() - loaded.getBoxes().data(),
-    targetBox - w.getBoxes().data());
+  EXPECT_EQ(loadedWolf.m_creatureInfo->pathFinder.getTargetBox() - loaded.getBoxes().data(), targetBox);
   EXPECT_EQ(loadedWolf.m_collisionRadius, 341_len);
 
   for(const auto* bad : {"mood: 4", "mood: 300"})

@@ -27,12 +27,14 @@ enum WolfAnimation : uint16_t
   RunAnimation = 2,
   StalkAnimation = 4,
   LeapAnimation = 5,
+  ReadyAnimation = 8,
   BiteAnimation = 10,
   FirstDeathAnimation = 20,
 };
 
 // The wolf's states, one four-frame animation each (the first a hundred frames long, since a new wolf starts at
-// frame 96), any state reachable from any other; the three death animations (state 11) end in a deactivation.
+// frame 96), any state reachable from any other. A leap (twenty frames) and a bite play to their end and go on
+// running and ready; the three death animations (state 11) end in a deactivation.
 inline std::vector<AnimationSpec> wolfAnimations()
 {
   std::vector<uint16_t> states{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
@@ -45,13 +47,30 @@ inline std::vector<AnimationSpec> wolfAnimations()
   animations[WalkAnimation].speed = 20 << 16;
   animations[RunAnimation].speed = 60 << 16;
   animations[StalkAnimation].speed = 20 << 16;
-  animations[LeapAnimation].speed = 40 << 16;
+  animations[LeapAnimation].speed = 60 << 16;
+  animations[LeapAnimation].keyframes.assign(20, restKeyframe(WolfBones));
+  for(const auto& [animation, next] : {std::pair{LeapAnimation, RunAnimation}, std::pair{BiteAnimation, ReadyAnimation}})
+  {
+    animations[animation].transitions.clear();
+    animations[animation].nextAnimation = next;
+  }
   for(std::size_t i = FirstDeathAnimation; i < animations.size(); ++i)
   {
     animations[i].transitions.clear();
     animations[i].commands = {{4}};
   }
   return animations;
+}
+
+// A wolf of cubes (half size 64) in a chain reaching 48 forward per bone from its origin, so that its jaws get at a
+// player ahead.
+inline ModelSpec wolfModel(LevelBuilder& b)
+{
+  const auto mesh = b.addMesh(cubeMesh(64));
+  ModelSpec model{WolfType, {}, wolfAnimations()};
+  for(std::size_t i = 0; i < WolfBones; ++i)
+    model.bones.push_back({mesh, {0, 0, 48}, 0});
+  return model;
 }
 
 inline engine::ai::CreatureTraits wolfTraits()
@@ -80,7 +99,7 @@ inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz
   std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
-  b.addSimpleModel(WolfType, WolfBones, wolfAnimations());
+  b.addModel(wolfModel(b));
   b.addItem(0, room, playerDx, playerDz);
   b.addItem(WolfType, room, wolfDx, wolfDz, 0, ActiveFromStart);
   return b;
