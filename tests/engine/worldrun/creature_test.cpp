@@ -8,9 +8,7 @@
 #include "engine/world/sector.h"
 #include "support/testworld/scriptedrandom.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace worldtest
 {
@@ -23,20 +21,6 @@ using testsupport::testworld::ScriptedRandom;
 // The wolf's sector (5, 5), heading +z, has its origin at (5632, 0, 5632).
 constexpr int32_t WolfX = 5 * 1024 + 512;
 constexpr int32_t WolfZ = 5 * 1024 + 512;
-
-std::string readText(const std::filesystem::path& path)
-{
-  std::ifstream file{path, std::ios::binary};
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text)
-{
-  std::ofstream file{path, std::ios::binary | std::ios::trunc};
-  file << text;
-}
 
 core::GenericVec<core::Length> at(int32_t x, int32_t y, int32_t z)
 {

@@ -30,20 +30,6 @@ LevelBuilder swapLevel()
   return b;
 }
 
-std::string readText(const std::filesystem::path& path)
-{
-  std::ifstream file{path, std::ios::binary};
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text)
-{
-  std::ofstream file{path, std::ios::binary | std::ios::trunc};
-  file << text;
-}
-
 // The text with the first occurrence of what replaced; the test fails when it is not there.
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {

@@ -16,9 +16,11 @@
 #include "support/testworld/scriptedinput.h"
 #include "support/tempdir.h"
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ namespace worldtest
 {
 using namespace testsupport::testworld;
 namespace levelfile = testsupport::levelfile;
+
+// A file's whole text (empty when it cannot be read), and a file written with the text.
+inline std::string readText(const std::filesystem::path& path)
+{
+  std::ifstream file{path, std::ios::binary};
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+  std::ofstream file{path, std::ios::binary | std::ios::trunc};
+  file << text;
+}
 
 // A game object of any type: a node under its room's, counting its updates; its switch answer is set by the test.
 class KitObject final : public engine::objects::Object
