@@ -89,6 +89,10 @@ public:
   {
     return core::Health{1000};
   }
+  [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId /*type*/) const override
+  {
+    return {};
+  }
   void customizeObject(
     core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
   {
