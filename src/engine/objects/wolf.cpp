@@ -1,5 +1,6 @@
 #include "wolf.h"
 
+#include "core/logging.h"
 #include "engine/ai/ai.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
@@ -23,6 +24,8 @@ constexpr std::size_t FirstDeathAnimation = 20;
 constexpr std::size_t HeadBone = 3;
 constexpr std::size_t JawBone = 6;
 const core::GenericVec<core::Length> JawOffset{0_len, -14_len, 174_len};
+// where a new wolf's animation starts, in the level's frame numbering
+constexpr core::Frame StartFrame{96};
 
 core::AnimStateId stateId(WolfState state)
 {
@@ -40,8 +43,14 @@ Wolf::Wolf(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& worl
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : AIAgent{name, world, room, item, model}
 {
+  // A level whose first wolf animation does not hold that frame keeps the animation's own start, where the pose
+  // can be computed.
   const auto& skeleton = getSkeleton();
-  skeleton->setAnimationOptionalFrame(gsl_lite::make_not_null(skeleton->getAnim()), core::Frame{96});
+  const auto* animation = skeleton->getAnim();
+  if(animation->firstFrame <= StartFrame && StartFrame <= animation->lastFrame)
+    skeleton->setAnimationOptionalFrame(gsl_lite::make_not_null(animation), StartFrame);
+  else
+    BOOST_LOG_TRIVIAL(warning) << name << " cannot start at frame " << StartFrame.get() << " of its animation";
   skeleton->computePose(true);
 }
 

@@ -25,7 +25,8 @@ enum class WolfState : uint16_t
 class Wolf final : public AIAgent
 {
 public:
-  // Starts at frame 96 of the level's frames, in its current animation.
+  // Starts at frame 96 of the level's frames, in its current animation (at the animation's start, with a warning,
+  // when the animation does not hold that frame).
   Wolf(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
     const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
     const gsl_lite::not_null<const world::SkeletalModelType*>& model);

@@ -4,6 +4,7 @@
 #include "traptesting.h"
 
 #include <map>
+#include <vector>
 
 namespace worldtest
 {
@@ -11,8 +12,23 @@ namespace
 {
 using engine::objects::FactoryKind;
 
+// Enemies turn their head bone (up to bone 3) and bite with their jaw bone (up to 6), and die in animations from
+// number 20 on.
+bool isEnemy(QX1ItemId type)
+{
+  return type == QX1ItemId::Wolf;
+}
+
+std::vector<uint16_t> enemyStates()
+{
+  std::vector<uint16_t> states;
+  for(uint16_t i = 0; i < 23; ++i)
+    states.emplace_back(i % 13);
+  return states;
+}
+
 // The player in the corner; every other type of the table on its own sector of a 22 x 22 room, with a two-bone model
-// of five states or a sprite sequence as its kind needs. Unsupported types have no items.
+// of five states (an enemy's of sixteen bones and 23 animations) or a sprite sequence as its kind needs. Unsupported types have no items.
 LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
 {
   LevelBuilder b;
@@ -34,6 +50,13 @@ LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
       b.addSpriteSequence(itemType(type), 2);
       break;
     case FactoryKind::Model:
+      if(isEnemy(type))
+      {
+        addStateModel(b, type, enemyStates(), 16, 16);
+        break;
+      }
+      addStateModel(b, type, {0, 1, 2, 3, 4}, 16, 2);
+      break;
     case FactoryKind::HiddenModel:
     case FactoryKind::WalkingMutant:
     case FactoryKind::Unsupported:

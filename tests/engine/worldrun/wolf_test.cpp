@@ -275,6 +275,35 @@ TEST_F(WolfFight, AWolfHuntsThePlayerBitesOncePerAttackAndIsShotDead)
   }
 }
 
+TEST_F(CreatureTest, ANewWolfStartsAtFrameNinetySixWhereItsAnimationHoldsIt)
+{
+  {
+    auto& w = build(wolfLevel(5, 5, 2, 2));
+    EXPECT_EQ(wolfOf(w).getSkeleton()->getFrame(), core::Frame{96});
+  }
+  // a first animation of four frames: the wolf starts at its beginning and plays on
+  LevelBuilder shortStart;
+  auto model = wolfModel(shortStart);
+  model.animations[StandAnimation].keyframes.resize(4);
+  for(auto& transition : model.animations[StandAnimation].transitions)
+    transition.cases[0].lastFrame = 3;
+  const auto room = shortStart.addRoom(0, 0, 12, 12);
+  (void)shortStart.addBox(room, 1, 1, 10, 10);
+  shortStart.addCamera({{2048, -512, 2048}, 0, 0});
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  shortStart.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  shortStart.addModel(std::move(model));
+  shortStart.addItem(0, room, 2, 2);
+  shortStart.addItem(WolfType, room, 5, 5, 0, ActiveFromStart);
+  auto& w = build(shortStart);
+  auto& wolf = wolfOf(w);
+  EXPECT_EQ(wolf.getSkeleton()->getFrame(), wolf.getSkeleton()->getAnim()->firstFrame);
+  for(int tick = 0; tick < 10; ++tick)
+    w.gameTick(false);
+  EXPECT_TRUE(wolf.isActive);
+}
+
 TEST_F(CreatureTest, AnAttackHurtsThePlayerOncePerPass)
 {
   auto& w = build(wolfLevel(5, 5, 2, 2));
