@@ -11,6 +11,7 @@
 #include "engine/world.h"
 #include "engine/world/box.h"
 #include "engine/world/sector.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "serialization/unique_ptr.h"
 #include "util/helpers.h"
 #include "veskobject.h"
@@ -225,6 +226,34 @@ bool AIAgent::shootAtVesk(ModelObject& shooter, int32_t distance, const core::Ge
 void AIAgent::hitVesk(core::Health damage)
 {
   (void)getLevel().hitVesk(damage);
+}
+
+void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
+{
+  if(m_state.currentAnimState == deathState)
+    return;
+  const auto& model = getSkeleton()->getModel();
+  gsl_Expects(model.animations != nullptr);
+  const auto* death = &model.animations[animation];
+  auto frame = death->firstFrame;
+  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(death), frame);
+  m_state.currentAnimState = deathState;
+}
+
+void AIAgent::bite(
+  std::size_t bone, const core::GenericVec<core::Length>& offset, core::Health damage, core::AnimStateId followUp)
+{
+  (void)spawnParticleAtBone(offset, bone, &createBloodSplat);
+  hitVesk(damage);
+  m_state.requiredAnimState = followUp;
+}
+
+void AIAgent::finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone)
+{
+  rotateCreatureTilt(tilt);
+  rotateCreatureHead(headTarget);
+  patchHeadBone(headBone);
+  moveCreature(turn, tilt);
 }
 
 void AIAgent::serialize(const serialization::Serializer<ObjectWorld>& ser) const

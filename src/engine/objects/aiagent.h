@@ -111,6 +111,18 @@ public:
     std::size_t bone, core::Angle aimAngle);
   void hitVesk(core::Health damage);
 
+  // the shared forms of the creatures' updates
+
+  // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
+  // it already; callers that draw the animation check first, so that a dying creature draws nothing).
+  void startDeath(std::size_t animation, core::AnimStateId deathState);
+  // Blood at the offset in the bone's frame, the damage to the player, and the required state that keeps the
+  // attack from landing again until the skeleton reaches it.
+  void bite(std::size_t bone, const core::GenericVec<core::Length>& offset, core::Health damage,
+    core::AnimStateId followUp);
+  // The end of every living or dying update: roll, head turn (patched into the head bone), then moveCreature.
+  void finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone);
+
   // radius of the collision-free zone inside a sector; at most 511
   core::Length m_collisionRadius{0};
   // empty until the first update, and again once the creature is finalised

@@ -68,14 +68,9 @@ void Wolf::update()
 
   if(m_state.health <= core::Health{0})
   {
+    // the animation is drawn only when the dying starts
     if(m_state.currentAnimState != stateId(WolfState::Death))
-    {
-      const auto& model = getSkeleton()->getModel();
-      gsl_Expects(model.animations != nullptr);
-      const auto* death = &model.animations[FirstDeathAnimation + util::rand15(std::size_t{3})];
-      auto frame = death->firstFrame;
-      getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(death), frame);
-    }
+      startDeath(FirstDeathAnimation + util::rand15(std::size_t{3}), stateId(WolfState::Death));
   }
   else
   {
@@ -88,17 +83,7 @@ void Wolf::update()
     chooseStates(info, turn, tilt, headTarget);
   }
 
-  rotateCreatureTilt(tilt);
-  rotateCreatureHead(headTarget);
-  patchHeadBone(HeadBone);
-  moveCreature(turn, tilt);
-}
-
-void Wolf::bite(WolfState followUp, core::Health damage)
-{
-  (void)spawnParticleAtBone(JawOffset, JawBone, &createBloodSplat);
-  hitVesk(damage);
-  m_state.requiredAnimState = stateId(followUp);
+  finishUpdate(turn, tilt, headTarget, HeadBone);
 }
 
 void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& tilt, core::Angle& headTarget)
@@ -193,7 +178,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
   case WolfState::RunningAttack:
     tilt = turn;
     if(m_state.requiredAnimState == noRequired && touched(TouchMask))
-      bite(WolfState::Run, LeapDamage);
+      bite(JawBone, JawOffset, LeapDamage, stateId(WolfState::Run));
     setGoal(WolfState::Run);
     break;
   case WolfState::Rest:
@@ -224,7 +209,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
     break;
   case WolfState::Bite:
     if(m_state.requiredAnimState == noRequired && touched(TouchMask) && info.ahead)
-      bite(WolfState::Ready, BiteDamage);
+      bite(JawBone, JawOffset, BiteDamage, stateId(WolfState::Ready));
     break;
   case WolfState::Pause:
   case WolfState::Death:

@@ -41,9 +41,5 @@ public:
   static constexpr uint32_t TouchMask = 0x774F;
   static constexpr core::Health LeapDamage{50};
   static constexpr core::Health BiteDamage{100};
-
-private:
-  // Blood at the jaws and damage, once per pass through the attack state (until the required state is reached).
-  void bite(WolfState followUp, core::Health damage);
 };
 } // namespace engine::objects
