@@ -25,6 +25,7 @@
 #include "fallingceiling.h"
 #include "flameemitter.h"
 #include "keyhole.h"
+#include "lion.h"
 #include "midasgoldtouch.h"
 #include "motorboat.h"
 #include "pickupobject.h"
@@ -248,6 +249,7 @@ const std::vector<TableRange>& getTableRanges()
   static const std::vector<TableRange> ranges{
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
+    {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
     {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},

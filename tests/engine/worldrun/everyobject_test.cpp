@@ -4,6 +4,7 @@
 #include "traptesting.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace worldtest
@@ -12,11 +13,12 @@ namespace
 {
 using engine::objects::FactoryKind;
 
-// Enemies turn their head bone (up to bone 3) and bite with their jaw bone (up to 6), and die in animations from
-// number 20 on.
+// Enemies turn their head bone and bite with their jaw bone (bones up to 21), and die in animations up to number 22.
 bool isEnemy(QX1ItemId type)
 {
-  return type == QX1ItemId::Wolf;
+  static const std::set<QX1ItemId> enemies{
+    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther};
+  return enemies.contains(type);
 }
 
 std::vector<uint16_t> enemyStates()
@@ -28,7 +30,7 @@ std::vector<uint16_t> enemyStates()
 }
 
 // The player in the corner; every other type of the table on its own sector of a 22 x 22 room, with a two-bone model
-// of five states (an enemy's of sixteen bones and 23 animations) or a sprite sequence as its kind needs. Unsupported types have no items.
+// of five states (an enemy's of 22 bones and 23 animations) or a sprite sequence as its kind needs. Unsupported types have no items.
 LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
 {
   LevelBuilder b;
@@ -52,7 +54,7 @@ LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
     case FactoryKind::Model:
       if(isEnemy(type))
       {
-        addStateModel(b, type, enemyStates(), 16, 16);
+        addStateModel(b, type, enemyStates(), 16, 22);
         break;
       }
       addStateModel(b, type, {0, 1, 2, 3, 4}, 16, 2);
