@@ -30,6 +30,7 @@
 #include "motorboat.h"
 #include "pickupobject.h"
 #include "puzzlehole.h"
+#include "raptor.h"
 #include "scionpiece.h"
 #include "slammingdoors.h"
 #include "slopedbridge.h"
@@ -250,6 +251,7 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
+    {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
     {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},

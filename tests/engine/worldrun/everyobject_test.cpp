@@ -13,11 +13,11 @@ namespace
 {
 using engine::objects::FactoryKind;
 
-// Enemies turn their head bone and bite with their jaw bone (bones up to 21), and die in animations up to number 22.
+// Enemies turn their head bone and bite with their jaw bone (bones up to 22), and die in animations up to number 22.
 bool isEnemy(QX1ItemId type)
 {
   static const std::set<QX1ItemId> enemies{
-    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther};
+    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor};
   return enemies.contains(type);
 }
 
@@ -30,7 +30,7 @@ std::vector<uint16_t> enemyStates()
 }
 
 // The player in the corner; every other type of the table on its own sector of a 22 x 22 room, with a two-bone model
-// of five states (an enemy's of 22 bones and 23 animations) or a sprite sequence as its kind needs. Unsupported types have no items.
+// of five states (an enemy's of 23 bones and 23 animations) or a sprite sequence as its kind needs. Unsupported types have no items.
 LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
 {
   LevelBuilder b;
@@ -54,7 +54,7 @@ LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
     case FactoryKind::Model:
       if(isEnemy(type))
       {
-        addStateModel(b, type, enemyStates(), 16, 22);
+        addStateModel(b, type, enemyStates(), 16, 23);
         break;
       }
       addStateModel(b, type, {0, 1, 2, 3, 4}, 16, 2);

@@ -1,7 +1,8 @@
-// The lions and the panther in a kit level: their state rules, attacks and death animations.
+// The lions, the panther and the raptor in a kit level: their state rules, attacks and death animations.
 #include "creaturetesting.h"
 #include "engine/ai/ai.h"
 #include "engine/objects/lion.h"
+#include "engine/objects/raptor.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,34 @@ using namespace core::literals;
 using engine::ai::AiInfo;
 using engine::ai::Mood;
 using engine::objects::Lion;
+using engine::objects::Raptor;
 using testsupport::testworld::ScriptedRandom;
 
 constexpr uint16_t LionType = 12;
 constexpr uint16_t LionessType = 13;
 constexpr uint16_t PantherType = 14;
+constexpr uint16_t RaptorType = 19;
 constexpr std::size_t LionBones = 22;
+constexpr std::size_t RaptorBones = 24;
 
 core::AnimStateId id(uint16_t state)
 {
   return core::AnimStateId{state};
 }
 
-AiInfo view(int32_t distance, bool ahead)
+AiInfo view(int32_t distance, bool ahead, bool level = false)
 {
   AiInfo info;
   info.zone = 1;
   info.enemyZone = 1;
   info.distance = distance;
   info.ahead = ahead;
+  info.bite = ahead && level;
   return info;
 }
 
-// A male lion, a lioness (both dying in animations 7 and 8) and a panther (dying in 4 and 5), the player apart.
+// A male lion, a lioness (both dying in animations 7 and 8), a panther (dying in 4 and 5) and a raptor (dying in 9
+// and 10), the player apart.
 LevelBuilder lionLevel()
 {
   LevelBuilder b;
@@ -52,10 +58,13 @@ LevelBuilder lionLevel()
   b.addSimpleModel(LionType, LionBones, permissiveAnimations(lionStates, LionBones, 4));
   b.addSimpleModel(LionessType, LionBones, permissiveAnimations(lionStates, LionBones, 4));
   b.addSimpleModel(PantherType, LionBones, permissiveAnimations(pantherStates, LionBones, 4));
+  const std::vector<uint16_t> raptorStates{1, 2, 3, 4, 6, 7, 8, 6, 6, 5, 5};
+  b.addSimpleModel(RaptorType, RaptorBones, permissiveAnimations(raptorStates, RaptorBones, 4));
   b.addItem(0, room, 2, 2);
   b.addItem(LionType, room, 8, 8, 0, ActiveFromStart);
   b.addItem(LionessType, room, 5, 8, 0, ActiveFromStart);
   b.addItem(PantherType, room, 8, 5, 0, ActiveFromStart);
+  b.addItem(RaptorType, room, 5, 5, 0, ActiveFromStart);
   return b;
 }
 
@@ -67,7 +76,7 @@ protected:
     CreatureTest::SetUp();
     if(IsSkipped())
       return;
-    for(const auto type : {LionType, LionessType, PantherType})
+    for(const auto type : {LionType, LionessType, PantherType, RaptorType})
       standIn->creatureTraits[type] = wolfTraits();
   }
 
@@ -193,5 +202,108 @@ TEST_F(LionTest, EachKindDiesInItsOwnModelsAnimations)
     EXPECT_EQ(skeleton.getAnim(), &skeleton.getModel().animations[animation]);
     EXPECT_EQ(lion.m_state.currentAnimState, id(5));
   }
+}
+TEST_F(LionTest, RaptorStateRulesChooseGoalAndRequiredStates)
+{
+  struct Case
+  {
+    const char* name;
+    uint16_t state;
+    uint16_t goalBefore;
+    Mood mood;
+    AiInfo info;
+    bool touching;
+    std::optional<int> draw;
+    uint16_t goal;
+    uint16_t required;
+  };
+  const Case cases[] = {
+    {"stand attacks when touching", 1, 1, Mood::Bored, view(0, false), true, std::nullopt, 8, 0},
+    {"stand attacks up close", 1, 1, Mood::Attack, view(679 * 679, true, true), false, std::nullopt, 8, 0},
+    {"stand leaps from further", 1, 1, Mood::Attack, view(680 * 680, true, true), false, std::nullopt, 4, 0},
+    {"stand runs at a player above", 1, 1, Mood::Attack, view(680 * 680, true), false, std::nullopt, 3, 0},
+    {"stand walks when bored", 1, 1, Mood::Bored, view(1536 * 1536, true, true), false, std::nullopt, 2, 0},
+    {"walk stops when roused", 2, 2, Mood::Stalk, view(0, true), false, std::nullopt, 1, 0},
+    {"walk roars at a player ahead", 2, 2, Mood::Bored, view(0, true), false, 0xFF, 1, 6},
+    {"walk draws nothing for a player behind", 2, 2, Mood::Bored, view(0, false), false, std::nullopt, 2, 0},
+    {"run stops when touching", 3, 3, Mood::Attack, view(0, false), true, std::nullopt, 1, 0},
+    {"run stops by chance when close", 3, 3, Mood::Attack, view(1000 * 1000, true, true), false, 0x1FFF, 1, 0},
+    {"run attacks three times in four", 3, 3, Mood::Attack, view(1000 * 1000, true, true), false, 0x2000, 7, 0},
+    {"a stop ordered before stands", 3, 1, Mood::Attack, view(1000 * 1000, true, true), false, std::nullopt, 1, 0},
+    {"run roars by chance", 3, 3, Mood::Attack, view(2000 * 2000, true), false, 0xFF, 1, 6},
+    {"an escaping raptor runs on", 3, 3, Mood::Escape, view(2000 * 2000, true), false, std::nullopt, 3, 0},
+    {"run stops when bored", 3, 3, Mood::Bored, view(2000 * 2000, false), false, std::nullopt, 1, 0},
+  };
+  auto& w = build(lionLevel());
+  auto& raptor = dynamic_cast<Raptor&>(*w.getObjectManager().getObject(4));
+  raptor.initCreatureInfo();
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ScriptedRandom random;
+    if(c.draw.has_value())
+      random.queue({*c.draw});
+    raptor.m_state.currentAnimState = id(c.state);
+    raptor.m_state.goalAnimState = id(c.goalBefore);
+    raptor.m_state.requiredAnimState = id(0);
+    raptor.m_state.touchBits.reset();
+    if(c.touching)
+      raptor.m_state.touchBits.set(10);
+    raptor.m_creatureInfo->mood = c.mood;
+    auto tilt = 0_deg;
+    raptor.chooseStates(c.info, 3_deg, tilt);
+    EXPECT_EQ(raptor.m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(raptor.m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(tilt, c.state == 3 ? 3_deg : 0_deg);
+    EXPECT_EQ(random.remaining(), 0u);
+  }
+}
+
+TEST_F(LionTest, RaptorAttacksHurtOncePerPassAndTheCloseOneNeedsNoFacing)
+{
+  auto& w = build(lionLevel());
+  auto& raptor = dynamic_cast<Raptor&>(*w.getObjectManager().getObject(4));
+  auto& vesk = veskOf(w);
+  raptor.initCreatureInfo();
+  raptor.m_creatureInfo->mood = Mood::Attack;
+  vesk.m_state.health = core::Health{1000};
+  struct Case
+  {
+    uint16_t state;
+    bool ahead;
+    int32_t health;
+    uint16_t required;
+  };
+  int32_t health = 1000;
+  for(const auto& c : {Case{4, false, 1000, 0}, Case{4, true, 900, 1}, Case{7, false, 900, 0}, Case{7, true, 800, 3},
+        Case{8, false, 700, 1}})
+  {
+    SCOPED_TRACE(c.state);
+    raptor.m_state.requiredAnimState = id(0);
+    raptor.m_state.currentAnimState = id(c.state);
+    for(int pass = 0; pass < 2; ++pass)
+    {
+      raptor.m_state.touchBits.set(22);
+      auto tilt = 0_deg;
+      raptor.chooseStates(view(0, c.ahead), 0_deg, tilt);
+    }
+    EXPECT_EQ(vesk.m_state.health.get(), c.health);
+    EXPECT_EQ(raptor.m_state.requiredAnimState, id(c.required));
+    health = c.health;
+  }
+  EXPECT_EQ(health, 700);
+
+  // dying in animation 9 or 10
+  raptor.m_state.health = core::Health{0};
+  {
+    ScriptedRandom random{true};
+    random.queueBounded(std::size_t{2}, std::size_t{1});
+    for(uint16_t other = 1; other <= 3; ++other)
+      dynamic_cast<Lion&>(*w.getObjectManager().getObject(other)).deactivate();
+    w.gameTick(false);
+  }
+  const auto& skeleton = *raptor.getSkeleton();
+  EXPECT_EQ(skeleton.getAnim(), &skeleton.getModel().animations[10]);
+  EXPECT_EQ(raptor.m_state.currentAnimState, id(5));
 }
 } // namespace worldtest
