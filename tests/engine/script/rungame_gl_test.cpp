@@ -11,8 +11,10 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 // last: Xlib defines macros such as None and Bool
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace
@@ -50,7 +52,28 @@ void writeKitLevel(const fs::path& path)
   testsupport::writeTextFile(path, std::string{bytes.begin(), bytes.end()});
 }
 
-// The engine's window, found by its title on the X server.
+// The process that made the window, as GLFW records it in _NET_WM_PID.
+std::optional<unsigned long> windowPid(Display* display, Window window)
+{
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if(XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+       &format, &count, &remaining, &data)
+       != Success
+     || data == nullptr)
+    return std::nullopt;
+  std::optional<unsigned long> pid;
+  if(type == XA_CARDINAL && format == 32 && count == 1)
+    pid = *reinterpret_cast<const unsigned long*>(data);
+  XFree(data);
+  return pid;
+}
+
+// This process's engine window, found by its title on the X server. Tests running in parallel share the server, and
+// every engine window has the same title, so the window must be this process's own.
 std::optional<Window> findEngineWindow(Display* display, Window parent)
 {
   char* name = nullptr;
@@ -58,7 +81,7 @@ std::optional<Window> findEngineWindow(Display* display, Window parent)
   {
     const bool found = std::string_view{name} == "QueltEngine";
     XFree(name);
-    if(found)
+    if(found && windowPid(display, parent) == static_cast<unsigned long>(::getpid()))
       return parent;
   }
   Window root = 0;
@@ -168,7 +191,12 @@ TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
       while(running && !logHas("Playing the level") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
       std::this_thread::sleep_for(500ms);
-      const auto window = user.findWindow();
+      auto window = user.findWindow();
+      while(running && !window.has_value() && std::chrono::steady_clock::now() < deadline)
+      {
+        std::this_thread::sleep_for(50ms);
+        window = user.findWindow();
+      }
       if(!window.has_value())
         return;
       user.focus(*window);
