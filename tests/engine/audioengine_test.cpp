@@ -12,6 +12,7 @@
 #include "util/helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -690,16 +691,37 @@ TEST_F(AudioEngineTrackTest, NewTrackStartsAtOnceWhileTheSlotsOldStreamFadesOut)
   EXPECT_EQ(music.size(), 2u);
   EXPECT_NE(std::find(music.begin(), music.end(), fresh), music.end());
 
-  std::this_thread::sleep_for(500ms);
-  // 1000^(x - 1) of a linear x: the old one goes down from 1, the new one up from 1/1000
-  EXPECT_LT(old->getLocalGain(), 0.5f);
-  EXPECT_GT(old->getLocalGain(), 0.05f);
-  EXPECT_GT(fresh->getLocalGain(), 0.001f);
-  EXPECT_LT(fresh->getLocalGain(), 0.05f);
-  EXPECT_FALSE(old->isStopped());
-
-  while(soundEngine->getDevice().getStreamCount() > 1 && std::chrono::steady_clock::now() - start < 5s)
-    std::this_thread::sleep_for(10ms);
+  // Gains are 1000^(x - 1) of a linear x: the old one goes down from 1 over 2 s, the new one up from 1/1000 over 3 s.
+  // They are sampled until the old stream is gone, checking only what holds however late the updater thread runs:
+  // neither fade is ahead of the time passed, and, as the new gain is read first (the updater sets both in one
+  // cycle), the new fade is never further on than the old gain says the old fade is.
+  const auto log1000 = [](float gain) { return std::log(gain) / std::log(1000.0f); };
+  bool fadedMidway = false;
+  float lastOld = 1.0f;
+  float lastFresh = 0.0f;
+  while(soundEngine->getDevice().getStreamCount() > 1 && std::chrono::steady_clock::now() - start < 30s)
+  {
+    const bool oldStopped = old->isStopped();
+    const float freshGain = fresh->getLocalGain();
+    const float oldGain = old->getLocalGain();
+    const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_LE(oldGain, lastOld) << seconds;
+    ASSERT_GE(freshGain, lastFresh) << seconds;
+    lastOld = oldGain;
+    lastFresh = freshGain;
+    ASSERT_GE(log1000(oldGain), -seconds / 2 - 0.001f) << seconds;
+    ASSERT_LE(log1000(freshGain), seconds / 3 - 1 + 0.001f) << seconds;
+    if(oldGain > 0.01f && oldGain < 0.9f)
+    {
+      fadedMidway = true;
+      EXPECT_FALSE(oldStopped) << "the old stream plays on while it fades";
+      const float oldFadeSeconds = -2 * log1000(oldGain);
+      // the new fade started after the old one; the updater reads the clock for each fade in turn, hence a margin
+      ASSERT_LE(log1000(freshGain), (oldFadeSeconds + 0.1f) / 3 - 1) << oldFadeSeconds;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(fadedMidway) << "the old stream fades out gradually";
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(soundEngine->getDevice().getStreamCount(), 1u);
   EXPECT_FALSE(old->isLooping());
