@@ -29,9 +29,11 @@ cmake --build build --parallel "$(nproc)"
 runtime_dir=$(mktemp -d)
 trap 'rm -rf "$runtime_dir"' EXIT
 
+# --timeout: the slowest test takes seconds; a test that hangs fails after five
+# minutes instead of ctest's default 25 (twice, with the rerun).
 # -noreset: by default Xvfb resets itself whenever its last client disconnects,
 # and a client connecting during that reset is refused ("X11: Failed to open
 # display"). With GL tests starting and ending in parallel that happens often.
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
-    ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 -j "$(nproc)"
+    ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)"
