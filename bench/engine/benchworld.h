@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
-#include <unistd.h>
 
 namespace bench
 {
@@ -36,13 +36,13 @@ public:
   {
     return {};
   }
-  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>> getLevelSequenceTitles()
-    const override
+  [[nodiscard]] std::vector<std::optional<std::unordered_map<std::string, std::string>>>
+  getLevelSequenceTitles() const override
   {
     return {};
   }
-  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>> getLevelTitles()
-    const override
+  [[nodiscard]] std::map<std::filesystem::path, std::unordered_map<std::string, std::string>>
+  getLevelTitles() const override
   {
     return {};
   }
@@ -58,8 +58,7 @@ public:
   {
     return {};
   }
-  void customizeObject(
-    core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
+  void customizeObject(core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
   {
   }
 
@@ -79,17 +78,12 @@ struct WorldFixture
     for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
       fs::create_symlink(entry.path(), root / "engine" / entry.path().filename());
     engine = std::make_unique<engine::Engine>(root / "user", root / "engine", std::nullopt, "bench",
-      glm::ivec2{1280, 720}, false,
-      [](const fs::path&)
-      {
-        return std::make_unique<BenchScript>();
-      });
+      glm::ivec2{1280, 720}, false, [](const fs::path&) { return std::make_unique<BenchScript>(); });
     auto level = testsupport::testworld::saveAndLoadLevel(
-      root / "level", builder.build(testsupport::testworld::Generation::Qx1),
-      testsupport::testworld::Generation::Qx1);
+      root / "level", builder.build(testsupport::testworld::Generation::Qx1), testsupport::testworld::Generation::Qx1);
     world = std::make_unique<engine::world::World>(*engine, std::move(level), "Bench", std::nullopt, false,
-      engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(),
-      false, nullptr, "levels/bench.phd");
+      engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
+      nullptr, "levels/bench.phd");
     loop = std::make_unique<engine::LevelLoop>(*engine, *world, false);
   }
 

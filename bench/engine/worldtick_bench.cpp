@@ -1,6 +1,6 @@
-// One world tick (the objects' updates, particles, effects) of a kit level with 200 active objects: the types of the
-// object factory table in turn, each item on its own sector of one large room, every one activated. The CPU time is
-// the figure; a tick lasts 33.3 ms. Needs an X display (Xvfb) for the engine it runs on.
+// One world tick (the objects' updates, particles, effects) of a kit level with 200 active objects: enemies and the
+// other types of the object factory table in turn, each item on its own sector of one large room, every one activated.
+// The CPU time is the figure; a tick lasts 33.3 ms. Needs an X display (Xvfb) for the engine it runs on.
 #include "benchworld.h"
 #include "engine/animationids.h"
 #include "engine/items_qx1.h"
@@ -11,6 +11,8 @@
 #include "support/allocationcount.h"
 #include "support/testworld/levelbuilder.h"
 
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +25,26 @@ using engine::QX1ItemId;
 using engine::objects::FactoryKind;
 using testsupport::testworld::LevelBuilder;
 
-constexpr int ObjectCount = 200;
+// items; pickups and some models have no update of their own, so that about 200 of them are active
+constexpr int ItemCount = 240;
 constexpr int RowLength = 20;
 
-// The player in a corner of a 22 x 22 room; the other types of the table on the sectors of ten rows, each with a
-// two-bone model of five states or a sprite sequence as its kind needs.
+// The enemies of the table: one item in every EnemyShare is one of them.
+constexpr std::array Enemies{QX1ItemId::Wolf};
+constexpr int EnemyShare = 5;
+
+// An enemy's model turns its head bone (up to bone 3) and bites with its jaw bone (up to 6), and dies in animations
+// from number 20 on: sixteen bones and 23 animations.
+std::vector<uint16_t> enemyStates()
+{
+  std::vector<uint16_t> states;
+  for(uint16_t i = 0; i < 23; ++i)
+    states.emplace_back(i % 13);
+  return states;
+}
+
+// The player in a corner of a 22 x 22 room; on the sectors of twelve rows the enemies and, in turn, the other types of
+// the table, each with a two-bone model of five states, an enemy's model or a sprite sequence as its kind needs.
 LevelBuilder twoHundredObjects()
 {
   LevelBuilder b;
@@ -38,25 +55,35 @@ LevelBuilder twoHundredObjects()
   b.addItem(0, room, 1, 1);
 
   std::vector<QX1ItemId> types;
+  std::vector<QX1ItemId> enemies;
   std::set<QX1ItemId> models;
   for(const auto& [type, factory] : engine::objects::getFactoryTable())
   {
     const auto kind = engine::objects::getFactoryKind(type);
     if(type == QX1ItemId::Vesk || kind == FactoryKind::Unsupported)
       continue;
-    types.emplace_back(type);
     switch(*kind)
     {
     case FactoryKind::Sprite:
       b.addSpriteSequence(static_cast<uint16_t>(type), 2);
+      types.emplace_back(type);
       break;
     case FactoryKind::Model:
+      if(std::ranges::find(Enemies, type) != Enemies.end())
+      {
+        b.addSimpleModel(
+          static_cast<uint16_t>(type), 16, testsupport::testworld::permissiveAnimations(enemyStates(), 16, 16));
+        enemies.emplace_back(type);
+        break;
+      }
+      [[fallthrough]];
     case FactoryKind::HiddenModel:
     case FactoryKind::WalkingMutant:
     case FactoryKind::Unsupported:
-      b.addSimpleModel(static_cast<uint16_t>(type), 2,
-        testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
+      b.addSimpleModel(
+        static_cast<uint16_t>(type), 2, testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
       models.emplace(type);
+      types.emplace_back(type);
       break;
     }
   }
@@ -64,8 +91,14 @@ LevelBuilder twoHundredObjects()
     b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::FlyingMutant), 2,
       testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
 
-  for(int slot = 0; slot < ObjectCount; ++slot)
-    b.addItem(static_cast<uint16_t>(types[slot % types.size()]), room, 1 + slot % RowLength, 3 + slot / RowLength);
+  std::size_t nextType = 0;
+  for(int slot = 0; slot < ItemCount; ++slot)
+  {
+    const auto type = !enemies.empty() && slot % EnemyShare == 0
+                        ? enemies[static_cast<std::size_t>(slot / EnemyShare) % enemies.size()]
+                        : types[nextType++ % types.size()];
+    b.addItem(static_cast<uint16_t>(type), room, 1 + slot % RowLength, 3 + slot / RowLength);
+  }
   return b;
 }
 
