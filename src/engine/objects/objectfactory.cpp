@@ -45,6 +45,7 @@
 #include "thorhammerblock.h"
 #include "thorhammerhandle.h"
 #include "trapdoor.h"
+#include "trex.h"
 #include "veskobject.h"
 #include "waterfallmist.h"
 #include "wolf.h"
@@ -251,6 +252,7 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
+    {QX1ItemId::TRex, QX1ItemId::TRex, &makeFactory<ModelFactory<TRex>>},
     {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},

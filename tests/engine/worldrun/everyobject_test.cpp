@@ -17,7 +17,7 @@ using engine::objects::FactoryKind;
 bool isEnemy(QX1ItemId type)
 {
   static const std::set<QX1ItemId> enemies{
-    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor};
+    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex};
   return enemies.contains(type);
 }
 

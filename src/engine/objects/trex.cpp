@@ -1,0 +1,187 @@
+#include "trex.h"
+
+#include "engine/ai/ai.h"
+#include "engine/cameracontroller.h"
+#include "engine/items_qx1.h"
+#include "engine/player.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/veskstateids.h"
+#include "engine/world.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "serialization/serialization.h"
+#include "util/helpers.h"
+#include "veskinteraction.h"
+#include "veskobject.h"
+
+namespace engine::objects
+{
+using namespace core::literals;
+
+namespace
+{
+constexpr int32_t BiteRange = 1500 * 1500;
+constexpr int32_t StopRange = 5120 * 5120;
+constexpr int32_t StalkRange = 4096 * 4096;
+constexpr std::size_t HeadBone = 12;
+constexpr std::size_t NeckBone = 11;
+// the seized player's animation in the alternative player model
+constexpr std::size_t SeizedAnimation = 1;
+
+core::AnimStateId stateId(TRexState state)
+{
+  return core::AnimStateId{static_cast<uint16_t>(state)};
+}
+
+bool chance(int n)
+{
+  return util::rand15() < n;
+}
+} // namespace
+
+bool TRex::wantsAttack(const ai::AiInfo& info, ai::Mood mood)
+{
+  const bool behindFacingPlayer = mood != ai::Mood::Escape && !info.ahead && info.enemyFacing > -90_deg
+                                  && info.enemyFacing < 90_deg;
+  const bool middleRange = info.distance > BiteRange && info.distance < StalkRange && info.bite;
+  return behindFacingPlayer || middleRange;
+}
+
+void TRex::update()
+{
+  beginUpdate();
+  auto headTarget = 0_deg;
+  auto turn = 0_deg;
+
+  if(m_state.health <= core::Health{0})
+  {
+    // no animation starts here: the creature first returns to standing, then dies from there
+    m_state.goalAnimState = m_state.currentAnimState == stateId(TRexState::Stand) ? stateId(TRexState::Death)
+                                                                                  : stateId(TRexState::Stand);
+  }
+  else
+  {
+    const ai::AiInfo info{*this};
+    if(info.ahead)
+      headTarget = info.angle;
+    ai::updateMood(*this, info, true);
+    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
+    turn = rotateTowardsTarget(maxTurn);
+
+    if(m_state.touchBits.any())
+      (void)getLevel().hitVesk(m_state.currentAnimState == stateId(TRexState::Run) ? RunContactDamage : ContactDamage);
+    m_wantAttack = wantsAttack(info, m_creatureInfo->mood);
+    chooseStates(info);
+  }
+
+  if(m_creatureInfo != nullptr)
+  {
+    rotateCreatureHead(headTarget / 2);
+    m_creatureInfo->neckRotation = m_creatureInfo->headRotation;
+    patchHeadBone(NeckBone);
+    patchHeadBone(HeadBone);
+  }
+  moveCreature(turn, 0_deg);
+  m_state.collidable = true;
+}
+
+void TRex::chooseStates(const ai::AiInfo& info)
+{
+  const auto mood = m_creatureInfo->mood;
+  const auto setGoal = [this](TRexState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto idle = [this]
+  {
+    m_state.goalAnimState = stateId(TRexState::Stand);
+    m_state.requiredAnimState = stateId(TRexState::Idle);
+  };
+  const auto setTurnSpeed = [this](core::Angle perFrame)
+  { m_creatureInfo->maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
+
+  switch(static_cast<TRexState>(m_state.currentAnimState.get()))
+  {
+  case TRexState::Stand:
+    if(m_state.requiredAnimState != core::AnimStateId{uint16_t{0}})
+      m_state.goalAnimState = m_state.requiredAnimState;
+    else if(info.bite && info.distance < BiteRange)
+      setGoal(TRexState::Bite);
+    else if(mood != ai::Mood::Bored && !m_wantAttack)
+      setGoal(TRexState::Run);
+    else
+      setGoal(TRexState::Walk);
+    break;
+  case TRexState::Walk:
+    setTurnSpeed(2_deg);
+    if(mood != ai::Mood::Bored || !m_wantAttack)
+      setGoal(TRexState::Stand);
+    else if(info.ahead && chance(0x200))
+      idle();
+    break;
+  case TRexState::Run:
+    setTurnSpeed(4_deg);
+    if(info.bite && info.distance < StopRange)
+      setGoal(TRexState::Stand);
+    else if(m_wantAttack)
+      setGoal(TRexState::Stand);
+    else if(mood != ai::Mood::Escape && info.ahead && chance(0x200))
+      idle();
+    else if(mood == ai::Mood::Bored)
+      setGoal(TRexState::Stand);
+    break;
+  case TRexState::Bite:
+    if(touched(JawMask))
+    {
+      setGoal(TRexState::Kill);
+      seizeVesk();
+    }
+    m_state.requiredAnimState = stateId(TRexState::Walk);
+    break;
+  case TRexState::Death:
+  case TRexState::Idle:
+  case TRexState::Kill:
+    break;
+  }
+}
+
+void TRex::seizeVesk()
+{
+  auto& level = getLevel();
+  auto& vesk = getVesk();
+  vesk.m_state.falling = false;
+  vesk.setCurrentRoom(m_state.location.room);
+  vesk.m_state.location.position = m_state.location.position;
+  vesk.m_state.rotation = core::QXRotation{0_deg, m_state.rotation.y, 0_deg};
+  startAlternativeVeskAnimation(vesk, SeizedAnimation, VeskStateId::BoulderDeath);
+  auto& members = vesk.getMembers();
+  members.handStatus = HandStatus::Grabbing;
+  level.getPlayer().selectedWeaponType = WeaponType::None;
+
+  auto& camera = level.getCameraController();
+  camera.setModifier(CameraModifier::FollowCenter);
+  camera.setRotationAroundVesk(-25_deg, 170_deg);
+
+  // every mesh of the player, the head included, from the alternative model
+  const auto* alternative = level.getSkeletalModelWorld().findAnimatedModelForType(
+    core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
+  gsl_Expects(alternative != nullptr);
+  const auto& skeleton = vesk.getSkeleton();
+  const auto parts = std::min(skeleton->getBoneCount(), alternative->bones.size());
+  for(std::size_t i = 0; i < parts; ++i)
+    skeleton->getMeshPart(i).mesh = alternative->bones[i].mesh;
+  skeleton->rebuildMesh();
+
+  members.air = core::Frame{-1};
+  vesk.m_state.health = ObjectState::InstantDeath;
+  vesk.m_state.isHit = true;
+}
+
+void TRex::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  AIAgent::serialize(ser);
+  ser("wantAttack", m_wantAttack);
+}
+
+void TRex::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  AIAgent::deserialize(ser);
+  ser("wantAttack", m_wantAttack);
+}
+} // namespace engine::objects
