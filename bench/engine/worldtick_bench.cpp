@@ -30,11 +30,13 @@ constexpr int ItemCount = 240;
 constexpr int RowLength = 20;
 
 // The enemies of the table: one item in every EnemyShare is one of them.
-constexpr std::array Enemies{QX1ItemId::Wolf};
+constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
+  QX1ItemId::TRex, QX1ItemId::Raptor};
+constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 5;
 
-// An enemy's model turns its head bone (up to bone 3) and bites with its jaw bone (up to 6), and dies in animations
-// from number 20 on: sixteen bones and 23 animations.
+// An enemy's model turns its head bone and bites with its jaw bone (bones up to 22), and dies in animations up to
+// number 22: 23 bones and 23 animations.
 std::vector<uint16_t> enemyStates()
 {
   std::vector<uint16_t> states;
@@ -53,6 +55,9 @@ LevelBuilder twoHundredObjects()
   b.addCamera({{2048, -512, 2048}, 0, 0});
   b.addSimpleModel(0, 1, worldtest::playerAnimations({{engine::AnimationId::STAY_SOLID, engine::VeskStateId::Stop}}));
   b.addItem(0, room, 1, 1);
+  // the pose of a player seized by a tyrannosaur
+  b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::AlternativeVesk), 1,
+    testsupport::testworld::permissiveAnimations({46, 46}, 1, 16));
 
   std::vector<QX1ItemId> types;
   std::vector<QX1ItemId> enemies;
@@ -71,8 +76,8 @@ LevelBuilder twoHundredObjects()
     case FactoryKind::Model:
       if(std::ranges::find(Enemies, type) != Enemies.end())
       {
-        b.addSimpleModel(
-          static_cast<uint16_t>(type), 16, testsupport::testworld::permissiveAnimations(enemyStates(), 16, 16));
+        b.addSimpleModel(static_cast<uint16_t>(type), EnemyBones,
+          testsupport::testworld::permissiveAnimations(enemyStates(), EnemyBones, 16));
         enemies.emplace_back(type);
         break;
       }
