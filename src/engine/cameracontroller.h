@@ -125,8 +125,8 @@ public:
 
   // The player character's head and torso rotation (written by the head
   // turning) and its current aim; only called while there is a player object.
-  [[nodiscard]] virtual core::QXRotationXY& getPlayerHeadRotation() = 0;
-  [[nodiscard]] virtual core::QXRotationXY& getPlayerTorsoRotation() = 0;
+  [[nodiscard]] virtual core::QXRotation& getPlayerHeadRotation() = 0;
+  [[nodiscard]] virtual core::QXRotation& getPlayerTorsoRotation() = 0;
   [[nodiscard]] virtual core::QXRotationXY getPlayerWeaponTargetVector() const = 0;
 };
 

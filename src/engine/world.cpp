@@ -4,6 +4,7 @@
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
 #include "engine/objects/pickupobject.h"
+#include "engine/objects/veskobject.h"
 #include "engine/player.h"
 #include "engine/raycast.h"
 #include "engine/skeletalmeshmerge.h"
@@ -531,6 +532,13 @@ void World::setTolvan(const objects::Object* object)
   m_tolvan = m_objectManager.find(object, false);
 }
 
+objects::VeskObject* World::findVesk() const noexcept
+{
+  if(!m_objectManager.hasVesk())
+    return nullptr;
+  return dynamic_cast<objects::VeskObject*>(&m_objectManager.getVesk());
+}
+
 std::shared_ptr<objects::Object> World::getPlayerObject() const
 {
   if(!m_objectManager.hasVesk())
@@ -553,20 +561,25 @@ void World::setAlreadyLookedAt(objects::Object& object)
   object.m_state.alreadyLookedAt = true;
 }
 
-// The head, torso and aim belong to the player character's own object class, which the player object must be.
-core::QXRotationXY& World::getPlayerHeadRotation()
+core::QXRotation& World::getPlayerHeadRotation()
 {
-  gsl_FailFast();
+  auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->headRotation;
 }
 
-core::QXRotationXY& World::getPlayerTorsoRotation()
+core::QXRotation& World::getPlayerTorsoRotation()
 {
-  gsl_FailFast();
+  auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->torsoRotation;
 }
 
 core::QXRotationXY World::getPlayerWeaponTargetVector() const
 {
-  gsl_FailFast();
+  const auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->weaponTargetVector;
 }
 
 // ObjectWorld
@@ -681,7 +694,10 @@ core::Health World::getPlayerHealth() const
 
 DynamicLightsSource::Lights World::getPlayerDynamicLights() const
 {
-  return {};
+  const auto* vesk = findVesk();
+  if(vesk == nullptr)
+    return {};
+  return {&vesk->getDynamicLightsBuffer(), vesk->getDynamicLights().size()};
 }
 
 // ParticleWorld

@@ -87,6 +87,7 @@ struct GameplayRules;
 namespace engine::objects
 {
 class PickupObject;
+class VeskObject;
 }
 
 namespace engine::world
@@ -391,18 +392,8 @@ public:
   void serialize(const serialization::Serializer<World>& ser) const;
   void deserialize(const serialization::Deserializer<World>& ser);
 
-  // The player character whose weapon state a loaded player record rebuilds. No object keeps weapon state of its own
-  // yet, so there is none.
-  class PlayerCharacter
-  {
-  public:
-    virtual ~PlayerCharacter() = default;
-    virtual void initWeaponAnimData() = 0;
-  };
-  [[nodiscard]] PlayerCharacter* findVesk() const noexcept
-  {
-    return nullptr;
-  }
+  // The player object, or null when the level has none.
+  [[nodiscard]] objects::VeskObject* findVesk() const noexcept;
 
   // The level's one Tolvan enemy, sharing ownership with the object manager; empty when there is none. Saved as
   // "tolvan".
@@ -560,8 +551,8 @@ public:
   [[nodiscard]] CameraSubject getSubject(const objects::Object& object) const override;
   [[nodiscard]] bool isAlreadyLookedAt(const objects::Object& object) const override;
   void setAlreadyLookedAt(objects::Object& object) override;
-  [[nodiscard]] core::QXRotationXY& getPlayerHeadRotation() override;
-  [[nodiscard]] core::QXRotationXY& getPlayerTorsoRotation() override;
+  [[nodiscard]] core::QXRotation& getPlayerHeadRotation() override;
+  [[nodiscard]] core::QXRotation& getPlayerTorsoRotation() override;
   [[nodiscard]] core::QXRotationXY getPlayerWeaponTargetVector() const override;
 
   // SkeletalModelWorld

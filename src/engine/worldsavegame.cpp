@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "engine/gameplayrules.h"
 #include "engine/objects/object.h"
+#include "engine/objects/veskobject.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
 #include "render/scene/node.h"
@@ -132,6 +133,9 @@ void World::load(const std::optional<std::size_t>& slot)
   // the player object's health is the record's
   if(m_objectManager.hasVesk())
     m_objectManager.getVesk().m_state.health = m_player->veskHealth;
+  // the arms start their weapon's animation afresh, without a target
+  if(auto* vesk = findVesk(); vesk != nullptr)
+    vesk->initWeaponAnimData();
   connectSectors();
   m_engine->clearScreenOverlay();
   m_engine->resetSaveReminder();

@@ -80,23 +80,23 @@ public:
   void setAlreadyLookedAt(objects::Object&) override
   {
   }
-  [[nodiscard]] core::QXRotationXY& getPlayerHeadRotation() override
+  [[nodiscard]] core::QXRotation& getPlayerHeadRotation() override
   {
     return rotation;
   }
-  [[nodiscard]] core::QXRotationXY& getPlayerTorsoRotation() override
+  [[nodiscard]] core::QXRotation& getPlayerTorsoRotation() override
   {
     return rotation;
   }
   [[nodiscard]] core::QXRotationXY getPlayerWeaponTargetVector() const override
   {
-    return rotation;
+    return {rotation.x, rotation.y};
   }
 
   TestWorld level;
   std::vector<world::CameraSink> sinks;
   std::vector<CinematicFrame> frames;
-  core::QXRotationXY rotation{};
+  core::QXRotation rotation{};
 };
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected, const char* what)

@@ -159,11 +159,11 @@ public:
   {
     dynamic_cast<Actor&>(object).alreadyLookedAt = true;
   }
-  [[nodiscard]] core::QXRotationXY& getPlayerHeadRotation() override
+  [[nodiscard]] core::QXRotation& getPlayerHeadRotation() override
   {
     return head;
   }
-  [[nodiscard]] core::QXRotationXY& getPlayerTorsoRotation() override
+  [[nodiscard]] core::QXRotation& getPlayerTorsoRotation() override
   {
     return torso;
   }
@@ -187,8 +187,8 @@ public:
   std::vector<CinematicFrame> frames;
   std::map<uint16_t, std::shared_ptr<objects::Object>> objects;
   std::shared_ptr<Actor> player;
-  core::QXRotationXY head{};
-  core::QXRotationXY torso{};
+  core::QXRotation head{};
+  core::QXRotation torso{};
   core::QXRotationXY aim{};
   ObjectMap noObjects;
 };
@@ -480,7 +480,7 @@ TEST_F(CameraTest, HeadTurnsTowardsALookAtObjectWithinLimits)
     }
     else
     {
-      EXPECT_EQ(fresh.head, core::QXRotationXY{}) << c.name;
+      EXPECT_EQ(fresh.head, core::QXRotation{}) << c.name;
     }
     EXPECT_EQ(cam.getMode(), CameraMode::Chase) << c.name;
   }

@@ -9,6 +9,7 @@
 #include "engine/remoteghosts.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
+#include "engine/objects/veskobject.h"
 #include "engine/player.h"
 #include "engine/presenter.h"
 #include "engine/weapontype.h"
@@ -50,10 +51,15 @@ void fillAllAmmo(Player& player)
     player.getInventory().getAmmo(weapon).shots = 1000;
 }
 
-// The player character's pose for its ghost: its room and its node's local matrix. Objects here carry no skeleton
-// of their own, so the frame has no bones; the replay follows the path without a body.
+// The player character's pose for its ghost; a player object of another class gives its room and node matrix
+// without bones.
 void takePlayerGhostFrame(const objects::Object& vesk, ghosting::GhostFrame& frame)
 {
+  if(const auto* player = dynamic_cast<const objects::VeskObject*>(&vesk); player != nullptr)
+  {
+    player->getGhostFrame(frame);
+    return;
+  }
   frame.roomIndex = gsl_lite::narrow<std::uint16_t>(vesk.m_state.location.room->physicalId);
   if(const auto node = vesk.getNode(); node != nullptr)
     frame.modelMatrix = node->getLocalMatrix();

@@ -13,6 +13,13 @@ MatrixStack::MatrixStack() : m_stack{glm::mat4{1.0f}}
 {
 }
 
+void MatrixStack::reset()
+{
+  m_stack.resize(1);
+  m_stack.front() = glm::mat4{1.0f};
+  m_itemMatrices.clear();
+}
+
 void MatrixStack::push()
 {
   m_stack.push_back(top());

@@ -26,6 +26,8 @@ class MatrixStack
 public:
   MatrixStack();
 
+  // Back to the identity base matrix and no stored matrices; keeps the storage for the next walk.
+  void reset();
   // Pushes a copy of T.
   void push();
   void pop();

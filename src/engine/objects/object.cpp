@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
+#include "engine/particleworld.h"
 #include "engine/spriteparticles.h"
 #include "engine/world/room.h"
 #include "engine/world/sector.h"
@@ -14,6 +15,7 @@
 #include "veskobject.h"
 
 #include <algorithm>
+#include <tuple>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec4.hpp>
 
@@ -275,6 +277,8 @@ void Object::kill()
   objectManager.scheduleDeletion(this);
   m_state.activationState.locked = true;
   deactivate();
+  if(auto* vesk = dynamic_cast<VeskObject*>(&objectManager.getVesk()); vesk != nullptr && vesk->aimAt.get() == this)
+    vesk->aimAt = nullptr;
 }
 
 std::optional<core::Length> Object::findWaterSurfaceHeight() const

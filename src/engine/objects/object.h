@@ -98,7 +98,8 @@ public:
   [[nodiscard]] bool acceptPickupTrigger();
   // A ricochet at the location, in the world particles, with its sound.
   void spawnRicochet(const Location& location);
-  // Locks the activation state, leaves the active list and is removed at the end of the tick.
+  // Locks the activation state, leaves the active list and is removed at the end of the tick; the player no longer
+  // targets it.
   void kill();
   [[nodiscard]] std::optional<core::Length> findWaterSurfaceHeight() const;
   // Adds the offset turned by the heading (pitch and roll ignored) to the position.

@@ -6,6 +6,13 @@
 
 namespace engine::objects
 {
+void SegmentInterpolationMatrixStack::reset(float bias)
+{
+  m_stack1.reset();
+  m_stack2.reset();
+  m_bias = bias;
+}
+
 void SegmentInterpolationMatrixStack::push()
 {
   m_stack1.push();
@@ -87,13 +94,18 @@ void SegmentInterpolationMatrixStack::applyBones(std::span<const std::size_t> in
 
 std::vector<glm::mat4> SegmentInterpolationMatrixStack::getResult() const
 {
+  std::vector<glm::mat4> result;
+  getResult(result);
+  return result;
+}
+
+void SegmentInterpolationMatrixStack::getResult(std::vector<glm::mat4>& result) const
+{
   const auto& matrices1 = m_stack1.getItemMatrices();
   const auto& matrices2 = m_stack2.getItemMatrices();
   gsl_Assert(matrices1.size() == matrices2.size());
-  std::vector<glm::mat4> result;
-  result.reserve(matrices1.size());
+  result.clear();
   for(std::size_t i = 0; i < matrices1.size(); ++i)
     result.emplace_back(util::mix(matrices1[i], matrices2[i], m_bias));
-  return result;
 }
 } // namespace engine::objects

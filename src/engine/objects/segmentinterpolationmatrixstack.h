@@ -14,6 +14,8 @@ public:
   {
   }
 
+  // Both stacks back to their base with a new bias; keeps the storage for the next walk.
+  void reset(float bias);
   void push();
   void pop();
   void resetRotation();
@@ -36,6 +38,8 @@ public:
 
   // The blended matrix of every stored bone.
   [[nodiscard]] std::vector<glm::mat4> getResult() const;
+  // The same into result, reusing its storage.
+  void getResult(std::vector<glm::mat4>& result) const;
 
 private:
   MatrixStack m_stack1;

@@ -2,6 +2,8 @@
 
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
+#include "engine/engineconfig.h"
+#include "engine/objectmanager.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/particleworld.h"
@@ -14,18 +16,133 @@
 #include "engine/world/room.h"
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
+#include "render/scene/node.h"
 #include "objectstate.h"
+#include "serialization/objectreference.h"
+#include "serialization/optional.h"
+#include "serialization/quantity.h"
+#include "serialization/scalars.h"
+#include "serialization/vec.h"
 
 #include <boost/throw_exception.hpp>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace engine::objects
 {
+namespace
+{
+// An 8-bit enumeration saved as its plain number: written widened to 16 bits; reading a number that does not name
+// a value up to Last throws serialization::Exception "<name> <number> out of range 0..<Last>".
+template <typename T, T Last> class EnumNumber
+{
+public:
+  EnumNumber(T& value, const char* name) noexcept
+      : m_value{&value}, m_name{name}
+  {
+  }
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    serialization::serialize(static_cast<std::uint16_t>(*m_value), ser);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
+  {
+    std::uint16_t raw = 0;
+    serialization::deserialize(raw, ser);
+    if(raw > static_cast<std::uint8_t>(Last))
+      BOOST_THROW_EXCEPTION(serialization::Exception{std::string{m_name} + " " + std::to_string(raw)
+                                                     + " out of range 0.." + std::to_string(static_cast<int>(Last))});
+    *m_value = static_cast<T>(raw);
+  }
+
+private:
+  T* m_value;
+  const char* m_name;
+};
+
+using HandStatusNumber = EnumNumber<HandStatus, HandStatus::Combat>;
+using UnderwaterStateNumber = EnumNumber<UnderwaterState, UnderwaterState::Swimming>;
+using AxisNumber = EnumNumber<core::Axis, core::Axis::NegX>;
+
+// "hitDirection": the null value for none, else the axis as a number.
+class HitDirection
+{
+public:
+  explicit HitDirection(std::optional<core::Axis>& value) noexcept
+      : m_value{&value}
+  {
+  }
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    if(!m_value->has_value())
+    {
+      ser.setNull();
+      return;
+    }
+    auto axis = **m_value;
+    AxisNumber{axis, "hitDirection"}.serialize(ser);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
+  {
+    if(ser.isNull())
+    {
+      m_value->reset();
+      return;
+    }
+    core::Axis axis{};
+    AxisNumber{axis, "hitDirection"}.deserialize(ser);
+    *m_value = axis;
+  }
+
+private:
+  std::optional<core::Axis>* m_value;
+};
+
+// "underwaterRoute": the route's boxes are the level's, which only the level world holds.
+class UnderwaterRoute
+{
+public:
+  UnderwaterRoute(ai::PathFinder& route, world::World& level) noexcept
+      : m_route{&route}, m_level{&level}
+  {
+  }
+
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const
+  {
+    m_route->serialize(serialization::Serializer<world::World>{ser.node, m_level, ser.lazyQueue});
+  }
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) const
+  {
+    m_route->deserialize(serialization::Deserializer<world::World>{ser.node, m_level, ser.lazyQueue});
+  }
+
+private:
+  ai::PathFinder* m_route;
+  gsl_lite::not_null<world::World*> m_level;
+};
+
+gsl_lite::not_null<std::shared_ptr<render::scene::Node>> makeFlashNode(const char* name)
+{
+  return gsl_lite::make_shared<render::scene::Node>(name);
+}
+
+[[nodiscard]] bool isTwoWeaponType(WeaponType type) noexcept
+{
+  return type == WeaponType::Pistols || type == WeaponType::Magnums || type == WeaponType::Uzis;
+}
+} // namespace
+
 VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, false, model, true}
+    , m_muzzleFlashLeft{makeFlashNode("muzzle flash left")}
+    , m_muzzleFlashRight{makeFlashNode("muzzle flash right")}
+    , m_dynamicLightsBuffer{std::make_unique<LightsBuffer>("dynamic-lights", gl::api::BufferUsage::DynamicDraw, 2)}
 {
   if(const auto* sector = m_state.getCurrentSector(); sector != nullptr)
     underwaterRoute.setLimits(
@@ -38,13 +155,86 @@ VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectW
   setAnimation(inWater ? AnimationId::UNDERWATER_IDLE : AnimationId::STAY_SOLID, std::nullopt);
   m_state.currentAnimState = m_state.goalAnimState
     = core::AnimStateId{static_cast<uint16_t>(inWater ? VeskStateId::UnderwaterStop : VeskStateId::Stop)};
-  std::ignore = getLevel();
+  initMuzzleFlashes();
+  // the holstered guns show from the start
+  if(const auto selected = getPlayerRecord().selectedWeaponType; isTwoWeaponType(selected))
+  {
+    leftArm.overrideHolsterTwoWeaponsMeshes(*this, selected);
+    rightArm.overrideHolsterTwoWeaponsMeshes(*this, selected);
+  }
+  initWeaponAnimData();
 }
 
 VeskObject::VeskObject(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
     : ModelObject{world, location}
+    , m_muzzleFlashLeft{makeFlashNode("muzzle flash left")}
+    , m_muzzleFlashRight{makeFlashNode("muzzle flash right")}
+    , m_dynamicLightsBuffer{std::make_unique<LightsBuffer>("dynamic-lights", gl::api::BufferUsage::DynamicDraw, 2)}
 {
   std::ignore = getLevel();
+  initMuzzleFlashes();
+}
+
+VeskObject::~VeskObject()
+{
+  // the flashes read their brightness from this object while drawn
+  render::scene::setParent(m_muzzleFlashLeft, nullptr);
+  render::scene::setParent(m_muzzleFlashRight, nullptr);
+}
+
+void VeskObject::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ModelObject::serialize(ser);
+  auto& self = const_cast<VeskObject&>(*this);
+  // clang-format off
+  ser("yRotationSpeed",             yRotationSpeed,
+      "fallSpeedOverride",          fallSpeedOverride,
+      "movementAngle",              movementAngle,
+      "air",                        air,
+      "currentSlideAngle",          currentSlideAngle,
+      "handStatus",                 HandStatusNumber{self.handStatus, "handStatus"},
+      "underwaterState",            UnderwaterStateNumber{self.underwaterState, "underwaterState"},
+      "swimToDiveKeypressDuration", swimToDiveKeypressDuration,
+      "headRotation",               headRotation,
+      "torsoRotation",              torsoRotation,
+      "underwaterCurrentStrength",  underwaterCurrentStrength,
+      "underwaterRoute",            UnderwaterRoute{self.underwaterRoute, getLevel()},
+      "hitDirection",               HitDirection{self.hitDirection},
+      "hitFrame",                   hitFrame,
+      "explosionStumblingDuration", explosionStumblingDuration,
+      "leftArm",                    leftArm,
+      "rightArm",                   rightArm,
+      "weaponTargetVector",         weaponTargetVector,
+      "aimAt",                      serialization::ObjectReference{aimAt});
+  // clang-format on
+}
+
+void VeskObject::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  ModelObject::deserialize(ser);
+  // clang-format off
+  ser("yRotationSpeed",             yRotationSpeed,
+      "fallSpeedOverride",          fallSpeedOverride,
+      "movementAngle",              movementAngle,
+      "air",                        air,
+      "currentSlideAngle",          currentSlideAngle,
+      "handStatus",                 HandStatusNumber{handStatus, "handStatus"},
+      "underwaterState",            UnderwaterStateNumber{underwaterState, "underwaterState"},
+      "swimToDiveKeypressDuration", swimToDiveKeypressDuration,
+      "headRotation",               headRotation,
+      "torsoRotation",              torsoRotation,
+      "underwaterCurrentStrength",  underwaterCurrentStrength,
+      "underwaterRoute",            UnderwaterRoute{underwaterRoute, getLevel()},
+      "hitDirection",               HitDirection{hitDirection},
+      "hitFrame",                   hitFrame,
+      "explosionStumblingDuration", explosionStumblingDuration,
+      "leftArm",                    leftArm,
+      "rightArm",                   rightArm,
+      "weaponTargetVector",         weaponTargetVector,
+      "aimAt",                      serialization::ObjectReference{aimAt});
+  // clang-format on
+  // the explosion's position is not saved: a stumbling in progress runs out without a direction
+  explosionPosition.reset();
 }
 
 world::World& VeskObject::getLevel() const
@@ -87,11 +277,6 @@ void VeskObject::setAnimation(AnimationId animation, const std::optional<core::F
   const auto& anim = getAnimation(animation);
   auto startFrame = frame.value_or(anim.firstFrame);
   getSkeleton()->setAnimation(m_state.currentAnimState, &anim, startFrame);
-}
-
-void VeskObject::updateSkeletonPose()
-{
-  getSkeleton()->computePose();
 }
 
 void VeskObject::handleAnimCommands()
@@ -216,37 +401,6 @@ bool VeskObject::useItem(QX1ItemId item)
     *this, item, level.getEngine().getGameplayRules(), level.getEngine().getInputHandler());
 }
 
-core::Health VeskObject::getHealth() const
-{
-  return m_state.health;
-}
-
-void VeskObject::setHealth(core::Health health)
-{
-  m_state.health = health;
-}
-
-HandStatus VeskObject::getHandStatus() const
-{
-  return handStatus;
-}
-
-void VeskObject::setHandStatus(HandStatus status)
-{
-  handStatus = status;
-}
-
-void VeskObject::updateVeskWeaponsStatus(const hid::InputHandler& /*input*/)
-{
-  // the weapon step reads the input through the player object's own handler
-  updateWeapons();
-}
-
-Player& VeskObject::getPlayer()
-{
-  return getPlayerRecord();
-}
-
 const EngineConfig& VeskObject::getEngineConfig() const
 {
   return getLevel().getEngine().getEngineConfig();
@@ -259,7 +413,99 @@ Player& VeskObject::getPlayerRecord()
 
 void VeskObject::updateCheatSequence()
 {
-  // no cheat sequence is recognised yet
+  const auto state = static_cast<VeskStateId>(m_state.currentAnimState.get());
+  // the step stays while the state is the step's own, moves on at the state it waits for, and restarts otherwise
+  const auto step = [this, state](VeskStateId stay, VeskStateId advance, std::uint8_t next)
+  {
+    if(state == advance)
+      m_cheatState = next;
+    else if(state != stay)
+      m_cheatState = 0;
+  };
+
+  switch(m_cheatState)
+  {
+  case 0:
+    if(state == VeskStateId::WalkForward)
+      m_cheatState = 1;
+    break;
+  case 1:
+    step(VeskStateId::WalkForward, VeskStateId::Stop, 3);
+    break;
+  case 3:
+    step(VeskStateId::Stop, VeskStateId::WalkBackward, 2);
+    break;
+  case 2:
+    step(VeskStateId::WalkBackward, VeskStateId::Stop, 6);
+    break;
+  case 6:
+    if(state == VeskStateId::Stop)
+      break;
+    m_cheatTurn = core::Angle{0};
+    m_cheatLastYRotation = m_state.rotation.y;
+    m_cheatState = state == VeskStateId::TurnRightSlow ? 5 : 0;
+    break;
+  case 5:
+    if(state == VeskStateId::TurnRightSlow || state == VeskStateId::TurnFast)
+    {
+      m_cheatTurn += m_state.rotation.y - m_cheatLastYRotation;
+      m_cheatLastYRotation = m_state.rotation.y;
+    }
+    else
+    {
+      m_cheatState = 7;
+    }
+    break;
+  case 7:
+    step(VeskStateId::Stop, VeskStateId::JumpPrepare, 8);
+    break;
+  case 8:
+    if(m_state.fallspeed <= core::Speed{0})
+      break;
+    m_cheatState = 0;
+    applyCheat(state);
+    break;
+  default:
+    m_cheatState = 0;
+    break;
+  }
+}
+
+void VeskObject::applyCheat(VeskStateId jump)
+{
+  auto& player = getPlayerRecord();
+  auto& inventory = player.getInventory();
+  auto& level = getLevel();
+  const auto put = [&inventory, &level](QX1ItemId item, std::uint64_t quantity)
+  {
+    std::ignore = inventory.put(core::TypeId{item}, &level, quantity);
+  };
+  switch(jump)
+  {
+  case VeskStateId::JumpForward:
+    player.usedCheats = true;
+    level.finishLevel();
+    break;
+  case VeskStateId::JumpBack:
+    player.usedCheats = true;
+    put(QX1ItemId::PistolsSprite, 1);
+    put(QX1ItemId::ShotgunSprite, 1);
+    inventory.getAmmo(WeaponType::Shotgun).shots = 500;
+    put(QX1ItemId::MagnumsSprite, 1);
+    inventory.getAmmo(WeaponType::Magnums).shots = 500;
+    put(QX1ItemId::UzisSprite, 1);
+    inventory.getAmmo(WeaponType::Uzis).shots = 5000;
+    playSoundEffect(QX1SoundEffect::VeskHolster);
+    break;
+  case VeskStateId::JumpLeft:
+    player.usedCheats = true;
+    put(QX1ItemId::SmallMedipackSprite, 5);
+    put(QX1ItemId::LargeMedipackSprite, 5);
+    playSoundEffect(QX1SoundEffect::VeskSigh);
+    break;
+  default:
+    break;
+  }
 }
 
 void VeskObject::emitBubbles()
@@ -284,7 +530,7 @@ std::optional<core::GenericVec<core::Length>> VeskObject::findUnderwaterCurrentT
 
 void VeskObject::updateWeapons()
 {
-  // the player object carries no weapons yet
+  updateVeskWeaponsStatus(getInputHandler());
 }
 
 void VeskObject::snapTransform()

@@ -1,0 +1,446 @@
+// The player's weapons in a running kit level: drawing, aiming at a target object, firing, holstering, the pose
+// of the arms, and the player's saved state.
+#include "engine/animationids.h"
+#include "engine/ghosting/ghostframe.h"
+#include "engine/objects/modelobject.h"
+#include "engine/objects/veskobject.h"
+#include "engine/objects/weapon.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/veskstateids.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "loader/file/item.h"
+#include "loader/file/level/level.h"
+#include "serialization/yamldocument.h"
+#include "support/logcapture.h"
+#include "util/helpers.h"
+#include "worldtesting.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace worldtest
+{
+namespace
+{
+using engine::AnimationId;
+using engine::QX1ItemId;
+using engine::VeskStateId;
+using engine::WeaponType;
+using engine::objects::HandStatus;
+using engine::objects::VeskObject;
+using testsupport::testworld::InputTick;
+
+constexpr uint16_t TargetType = 148; // a type without a class of its own: a plain model object
+constexpr std::size_t PlayerBones = 15;
+
+// Every random draw is the middle value: shots fly without spread and flashes without roll.
+class SteadyRandom
+{
+public:
+  SteadyRandom()
+      : m_previous{util::setRand15Source([]() noexcept { return 16384; })}
+  {
+  }
+  ~SteadyRandom()
+  {
+    util::setRand15Source(m_previous);
+  }
+  SteadyRandom(const SteadyRandom&) = delete;
+  SteadyRandom& operator=(const SteadyRandom&) = delete;
+
+private:
+  util::Rand15Source m_previous;
+};
+
+// A room of 8 x 8 sectors with the player at sector (2, 2) facing +z, the four weapon animation models, the muzzle
+// flash and, when wanted, a target object at sector (2, 5) (3072 ahead).
+LevelBuilder weaponLevel(bool withTarget = true)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 8, 8);
+  (void)b.addBox(room, 1, 1, 6, 6);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(VeskStateId::Stop));
+  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
+  for(const uint32_t type : {1u, 2u, 3u, 4u})
+  {
+    AnimationSpec frames;
+    frames.keyframes.assign(130, restKeyframe(PlayerBones));
+    b.addSimpleModel(type, PlayerBones, {frames});
+  }
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1);
+  b.addSimpleModel(TargetType, 1);
+  b.addItem(0, room, 2, 2);
+  if(withTarget)
+    b.addItem(TargetType, room, 2, 5, 0, 0x3E00);
+  return b;
+}
+
+class VeskWeaponsTest : public WorldTest
+{
+protected:
+  engine::world::World& buildLevel(bool withTarget = true)
+  {
+    standIn->factory.realObjects = true;
+    auto& w = build(weaponLevel(withTarget));
+    armWithPistols(*player, w);
+    return w;
+  }
+
+  static void armWithPistols(engine::Player& record, engine::world::World& w)
+  {
+    std::ignore = record.getInventory().put(core::TypeId{QX1ItemId::PistolsSprite}, nullptr);
+    record.selectedWeaponType = record.requestedWeaponType = WeaponType::Pistols;
+    // as the level run does when the level starts
+    w.findVesk()->initWeaponAnimData();
+  }
+
+  static VeskObject& vesk(engine::world::World& w)
+  {
+    return *w.findVesk();
+  }
+
+  static engine::objects::ModelObject& target(engine::world::World& w)
+  {
+    return dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(1));
+  }
+
+  void tick(engine::world::World& w, std::vector<hid::Action> held = {})
+  {
+    standIn->input.apply(InputTick{std::move(held), {}});
+    w.gameTick(false);
+  }
+
+  // The hand (and holster) meshes of the model type.
+  static const std::shared_ptr<engine::world::RenderMeshData>& modelMesh(
+    engine::world::World& w, QX1ItemId model, std::size_t bone)
+  {
+    return w.findAnimatedModelForType(core::TypeId{model})->bones.at(bone).mesh;
+  }
+  static const std::shared_ptr<engine::world::RenderMeshData>& partMesh(engine::world::World& w, std::size_t part)
+  {
+    return vesk(w).getSkeleton()->getMeshPart(part).mesh;
+  }
+
+  // A fresh world of the level built for loading, with a record of its own, loading the quick save.
+  std::unique_ptr<engine::world::World> reload(bool withTarget, std::shared_ptr<engine::Player>& record)
+  {
+    record = std::make_shared<engine::Player>();
+    auto loaded = std::make_unique<engine::world::World>(*standIn, load(weaponLevel(withTarget)), "Test",
+      std::nullopt, false, engine::world::World::ItemTitles{}, record, std::make_shared<engine::Player>(), true,
+      nullptr, "levels/test.phd");
+    loaded->load(std::nullopt);
+    return loaded;
+  }
+
+  SteadyRandom random;
+};
+
+std::string readText(const std::filesystem::path& path)
+{
+  std::ifstream file{path, std::ios::binary};
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The keys of the saved player object's node (object id 0) in file order.
+std::vector<std::string> playerKeys(const std::string& yaml)
+{
+  const auto doc = serialization::YAMLDocument<true>::fromText(yaml);
+  const auto objects = doc.root().find_child("data").find_child("objectManager").find_child("objects");
+  std::vector<std::string> keys;
+  for(auto entry = objects.first_child(); entry.valid(); entry = entry.next_sibling())
+  {
+    if(entry.find_child("key").val() != "0")
+      continue;
+    const auto value = entry.find_child("value");
+    for(auto child = value.first_child(); child.valid(); child = child.next_sibling())
+      keys.emplace_back(child.key());
+  }
+  return keys;
+}
+} // namespace
+
+TEST_F(VeskWeaponsTest, DrawsAimsFiresUntilTheTargetDiesThenHolsters)
+{
+  auto& w = buildLevel();
+  auto& v = vesk(w);
+  auto& t = target(w);
+  t.m_state.health = core::Health{4};
+  ASSERT_TRUE(t.isActive);
+  EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+
+  // the Holster key draws: frames 5 .. 22, the guns reach the hands on the tick that leaves frame 12
+  tick(w, {hid::Action::Holster});
+  EXPECT_EQ(v.handStatus, HandStatus::DrawWeapon);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{5});
+  EXPECT_EQ(v.rightArm.frame, core::Frame{5});
+  for(int i = 2; i <= 8; ++i)
+    tick(w);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{12});
+  EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+  tick(w); // 9
+  EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::VeskPistolsAnim, 10));
+  EXPECT_EQ(partMesh(w, 13), modelMesh(w, QX1ItemId::VeskPistolsAnim, 13));
+  EXPECT_EQ(partMesh(w, 4), modelMesh(w, QX1ItemId::Vesk, 4));
+  for(int i = 10; i <= 18; ++i)
+    tick(w);
+  EXPECT_EQ(v.handStatus, HandStatus::DrawWeapon);
+  tick(w); // 19: the tick that starts at frame 22
+  EXPECT_EQ(v.handStatus, HandStatus::Combat);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{0});
+
+  // with Action held the target is found and both arms rise to the aim pose, then fire together
+  auto& ammo = player->getInventory().getAmmo(WeaponType::Pistols);
+  const auto hitsBefore = ammo.hits;
+  for(int i = 20; i <= 23; ++i)
+    tick(w, {hid::Action::Action});
+  EXPECT_EQ(v.aimAt.get(), &t);
+  EXPECT_TRUE(v.leftArm.aiming);
+  EXPECT_TRUE(v.rightArm.aiming);
+  EXPECT_EQ(v.rightArm.frame, core::Frame{4});
+  EXPECT_EQ(t.m_state.health, core::Health{4});
+  // firing shows model 4's head
+  EXPECT_EQ(partMesh(w, 14), modelMesh(w, QX1ItemId::VeskUzisAnim, 14));
+
+  tick(w, {hid::Action::Action}); // 24: both arms fire
+  EXPECT_EQ(t.m_state.health, core::Health{2});
+  EXPECT_TRUE(t.m_state.isHit);
+  EXPECT_EQ(ammo.hits, hitsBefore + 2);
+  EXPECT_EQ(v.rightArm.frame, core::Frame{24});
+  EXPECT_EQ(v.rightArm.flashTimeout, core::Frame{3});
+  EXPECT_TRUE(v.getMuzzleFlashRight()->isVisible());
+  EXPECT_EQ(v.getDynamicLights().size(), 2u);
+
+  // the recoil runs 24 .. 32, then frame 4 again: the next shot comes 10 ticks later
+  for(int i = 25; i <= 33; ++i)
+    tick(w, {hid::Action::Action});
+  EXPECT_EQ(t.m_state.health, core::Health{2});
+  EXPECT_EQ(v.rightArm.frame, core::Frame{4});
+  EXPECT_FALSE(v.getMuzzleFlashRight()->isVisible());
+  EXPECT_TRUE(v.getDynamicLights().empty());
+  tick(w, {hid::Action::Action}); // 34: the kill
+  EXPECT_EQ(t.m_state.health, core::Health{0});
+  EXPECT_EQ(player->kills, 1u);
+
+  // releasing Action searches again and skips the dead target; the recoil ends and the arms come down
+  for(int i = 0; i < 13; ++i)
+    tick(w);
+  EXPECT_EQ(v.aimAt, nullptr);
+  EXPECT_FALSE(v.leftArm.aiming);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{0});
+  EXPECT_EQ(partMesh(w, 14), modelMesh(w, QX1ItemId::Vesk, 14));
+
+  // holstering runs 0, 23 .. 5; the guns go back on the tick that enters frame 12
+  tick(w, {hid::Action::Holster});
+  EXPECT_EQ(v.handStatus, HandStatus::Holster);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{23});
+  for(int i = 0; i < 11; ++i)
+    tick(w);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{12});
+  EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+  EXPECT_EQ(partMesh(w, 4), modelMesh(w, QX1ItemId::VeskPistolsAnim, 4));
+  for(int i = 0; i < 6; ++i)
+    tick(w);
+  EXPECT_EQ(v.handStatus, HandStatus::Holster);
+  tick(w);
+  EXPECT_EQ(v.handStatus, HandStatus::None);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{0});
+}
+
+TEST_F(VeskWeaponsTest, TheStateSurvivesASaveAndLoadAtEveryStage)
+{
+  struct Stage
+  {
+    const char* name;
+    int ticks;
+    HandStatus hands;
+  };
+  // ticks of the script below after which the game is saved
+  for(const auto& stage : {Stage{"drawing", 10, HandStatus::DrawWeapon}, Stage{"aiming", 23, HandStatus::Combat},
+        Stage{"after the first volley", 25, HandStatus::Combat}, Stage{"target dead", 40, HandStatus::Combat},
+        Stage{"holstering", 60, HandStatus::Holster}, Stage{"holstered", 70, HandStatus::None}})
+  {
+    SCOPED_TRACE(stage.name);
+    auto& w = buildLevel();
+    target(w).m_state.health = core::Health{4};
+    const auto held = [](int i) -> std::vector<hid::Action>
+    {
+      if(i == 1 || i == 50)
+        return {hid::Action::Holster};
+      if(i >= 20 && i <= 40)
+        return {hid::Action::Action};
+      return {};
+    };
+    for(int i = 1; i <= stage.ticks; ++i)
+      tick(w, held(i));
+    ASSERT_EQ(vesk(w).handStatus, stage.hands);
+    const auto targetHealth = target(w).m_state.health;
+    const auto kills = player->kills;
+    const auto hand = partMesh(w, 10);
+    w.save(std::nullopt);
+
+    std::shared_ptr<engine::Player> record;
+    const auto loaded = reload(true, record);
+    auto& lv = vesk(*loaded);
+    EXPECT_EQ(lv.handStatus, stage.hands);
+    EXPECT_EQ(record->selectedWeaponType, WeaponType::Pistols);
+    EXPECT_EQ(record->kills, kills);
+    EXPECT_EQ(target(*loaded).m_state.health, targetHealth);
+    EXPECT_EQ(partMesh(*loaded, 10) == modelMesh(*loaded, QX1ItemId::VeskPistolsAnim, 10),
+      hand == modelMesh(w, QX1ItemId::VeskPistolsAnim, 10));
+    // loading resets the arms to the start of the weapon's animation and drops the target
+    EXPECT_EQ(lv.leftArm.frame, core::Frame{0});
+    EXPECT_EQ(lv.aimAt, nullptr);
+    EXPECT_TRUE(static_cast<bool>(lv.leftArm.weaponAnimData));
+
+    // the loaded game plays on: fire until the target is dead, then put the guns away
+    target(*loaded).m_state.health = std::min(target(*loaded).m_state.health, core::Health{4});
+    // a holstering in progress ends first; free hands draw
+    for(int i = 0; i < 45 && lv.handStatus != HandStatus::Combat; ++i)
+      tick(*loaded,
+        lv.handStatus == HandStatus::None ? std::vector{hid::Action::Holster} : std::vector<hid::Action>{});
+    ASSERT_EQ(lv.handStatus, HandStatus::Combat);
+    for(int i = 0; i < 40; ++i)
+      tick(*loaded, {hid::Action::Action});
+    EXPECT_LE(target(*loaded).m_state.health, core::Health{0});
+    for(int i = 0; i < 13; ++i)
+      tick(*loaded);
+    tick(*loaded, {hid::Action::Holster});
+    for(int i = 0; i < 20; ++i)
+      tick(*loaded);
+    EXPECT_EQ(lv.handStatus, HandStatus::None);
+  }
+}
+
+TEST_F(VeskWeaponsTest, SavedKeysInOrderWithTheTargetLastAndNullWhenGone)
+{
+  auto& w = buildLevel();
+  auto& v = vesk(w);
+  v.aimAt = std::dynamic_pointer_cast<engine::objects::ModelObject>(w.getObjectManager().getObject(1));
+  v.hitDirection = core::Axis::PosZ;
+  w.save(std::nullopt);
+  const auto path = standIn->getUserData() / "saves" / "test" / "quicksave.yaml";
+  const auto text = readText(path);
+
+  const std::vector<std::string> own{"yRotationSpeed", "fallSpeedOverride", "movementAngle", "air",
+    "currentSlideAngle", "handStatus", "underwaterState", "swimToDiveKeypressDuration", "headRotation",
+    "torsoRotation", "underwaterCurrentStrength", "underwaterRoute", "hitDirection", "hitFrame",
+    "explosionStumblingDuration", "leftArm", "rightArm", "weaponTargetVector", "aimAt"};
+  auto keys = playerKeys(text);
+  ASSERT_GE(keys.size(), own.size());
+  EXPECT_EQ(keys[0], "@type");
+  EXPECT_EQ(std::vector<std::string>(keys.end() - static_cast<std::ptrdiff_t>(own.size()), keys.end()), own);
+  EXPECT_NE(text.find("aimAt:\n            id: 1"), std::string::npos);
+  EXPECT_NE(text.find("hitDirection: 0"), std::string::npos);
+  EXPECT_NE(text.find("aimRotation:\n"), std::string::npos) << "a map, not a sequence";
+
+  // a target the object manager no longer holds is saved as null; no hit direction is null, not 0
+  const auto removed = v.aimAt;
+  removed->kill();
+  EXPECT_EQ(v.aimAt, nullptr);
+  tick(w);
+  ASSERT_EQ(w.getObjectManager().getObject(1), nullptr);
+  v.aimAt = removed;
+  v.hitDirection.reset();
+  w.save(std::nullopt);
+  const auto after = readText(path);
+  EXPECT_NE(after.find("aimAt: !!null ~"), std::string::npos);
+  EXPECT_NE(after.find("hitDirection: !!null ~"), std::string::npos);
+
+  std::shared_ptr<engine::Player> record;
+  const auto loaded = reload(false, record);
+  EXPECT_EQ(vesk(*loaded).aimAt, nullptr);
+  EXPECT_FALSE(vesk(*loaded).hitDirection.has_value());
+}
+
+TEST_F(VeskWeaponsTest, BadSavedNumbersFailTheLoad)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  v.leftArm.frame = core::Frame{3};
+  w.save(std::nullopt);
+  const auto path = standIn->getUserData() / "saves" / "test" / "quicksave.yaml";
+  const auto good = readText(path);
+  const auto replaced = [&good](const std::string& what, const std::string& with)
+  {
+    auto text = good;
+    const auto pos = text.find(what);
+    EXPECT_NE(pos, std::string::npos) << what;
+    if(pos != std::string::npos)
+      text.replace(pos, what.size(), with);
+    return text;
+  };
+
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+    {"hand status above 8 bits", replaced("handStatus: 0", "handStatus: 300"), "handStatus 300 out of range 0..4"},
+    {"hand status out of range", replaced("handStatus: 0", "handStatus: 7"), "handStatus 7 out of range 0..4"},
+    {"water state out of range", replaced("underwaterState: 0", "underwaterState: 3"),
+      "underwaterState 3 out of range 0..2"},
+    {"hit direction out of range", replaced("hitDirection: !!null ~", "hitDirection: 4"),
+      "hitDirection 4 out of range 0..3"},
+    {"arm frame data out of range", replaced("weaponAnimData: !<element> ", "weaponAnimData: !<element> 9"),
+      "invalid vector subscript"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::ofstream{path, std::ios::binary | std::ios::trunc} << c.text;
+    std::shared_ptr<engine::Player> record;
+    try
+    {
+      std::ignore = reload(false, record);
+      ADD_FAILURE() << "loaded";
+    }
+    catch(const engine::SavegameLoadError& e)
+    {
+      EXPECT_NE(std::string{e.what()}.find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(VeskWeaponsTest, AnArmFrameBeyondThePoseDataFailsTheContractNotTheMemory)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  tick(w, {hid::Action::Holster});
+  ASSERT_EQ(v.handStatus, HandStatus::DrawWeapon);
+  // a frame loaded from a savegame: far beyond the animation data, and negative
+  for(const int32_t frame : {1000000, -1})
+  {
+    v.rightArm.frame = core::Frame{frame};
+    EXPECT_THROW(v.updateSkeletonPose(), gsl_lite::fail_fast) << frame;
+  }
+}
+
+TEST_F(VeskWeaponsTest, GhostFrameCarriesTheSkeletonsBones)
+{
+  auto& w = buildLevel(false);
+  tick(w);
+  engine::ghosting::GhostFrame frame;
+  vesk(w).getGhostFrame(frame);
+  ASSERT_EQ(frame.bones.size(), PlayerBones);
+  const auto& meshes = w.getWorldGeometry().getMeshes();
+  const auto& skeleton = *vesk(w).getSkeleton();
+  for(std::size_t i = 0; i < PlayerBones; ++i)
+  {
+    ASSERT_LT(frame.bones[i].meshIndex, meshes.size());
+    EXPECT_EQ(meshes[frame.bones[i].meshIndex].meshData.get(), skeleton.getMeshPart(i).mesh);
+    EXPECT_EQ(frame.bones[i].matrix, skeleton.getMeshPart(i).poseMatrix);
+    EXPECT_TRUE(frame.bones[i].visible);
+  }
+  EXPECT_EQ(frame.modelMatrix, skeleton.getLocalMatrix());
+  // each bone of the kit model stands 128 above its parent
+  EXPECT_FLOAT_EQ(frame.bones[14].matrix[3][1] - frame.bones[7].matrix[3][1], 128.0f);
+}
+} // namespace worldtest
