@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/raycast.h"
 #include "engine/skeletalmeshmerge.h"
+#include "engine/skeletalmodelnode.h"
 #include "engine/world/heightqueries.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
@@ -746,11 +747,11 @@ core::GenericVec<core::Length> World::getVeskPosition() const
   return m_objectManager.getVesk().m_state.location.position;
 }
 
-bool World::isVeskNear(const core::GenericVec<core::Length>& /*position*/, core::Length /*radius*/) const
+bool World::isVeskNear(const core::GenericVec<core::Length>& position, core::Length radius) const
 {
-  // the player object has no skeleton of bone spheres yet, so nothing comes near it
-  gsl_Expects(m_objectManager.hasVesk());
-  return false;
+  const auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->isNear(position, radius);
 }
 
 core::Health World::getVeskHealth() const
@@ -775,14 +776,16 @@ core::BoundingBox World::getVeskBoundingBox() const
 
 std::size_t World::getVeskMeshPartCount() const
 {
-  gsl_Expects(m_objectManager.hasVesk());
-  return 0;
+  const auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->getSkeleton()->getBoneCount();
 }
 
 std::span<const glm::mat4> World::getVeskBoneSphereMatrices() const
 {
-  gsl_Expects(m_objectManager.hasVesk());
-  return {};
+  const auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  return vesk->getBoneSphereMatrices();
 }
 
 void World::setVeskHit()
@@ -790,10 +793,12 @@ void World::setVeskHit()
   m_objectManager.getVesk().m_state.isHit = true;
 }
 
-void World::startVeskStumbling(const core::GenericVec<core::Length>& /*source*/)
+void World::startVeskStumbling(const core::GenericVec<core::Length>& source)
 {
-  // the player object does not run the player's control state yet, which would stumble
-  gsl_Expects(m_objectManager.hasVesk());
+  auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  vesk->explosionStumblingDuration = core::Frame{5};
+  vesk->explosionPosition = source;
 }
 
 void World::playVeskSoundEffect(QX1SoundEffect id)

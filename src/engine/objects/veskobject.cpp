@@ -249,7 +249,11 @@ const world::Animation& VeskObject::getAnimation(AnimationId animation) const
 {
   const auto& model = getSkeleton()->getModel();
   gsl_Expects(model.animations != nullptr);
-  return model.animations[static_cast<std::size_t>(animation)];
+  // the level's animations must hold it
+  const auto& animations = getWorld().getSkeletalModelWorld().getAnimationTables().getAnimations();
+  const auto index = static_cast<std::size_t>(model.animations - animations.data()) + static_cast<std::size_t>(animation);
+  gsl_Expects(index < animations.size());
+  return animations[index];
 }
 
 void VeskObject::update()

@@ -14,6 +14,7 @@
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine
@@ -206,6 +207,9 @@ public:
   // The player's pose for the ghost recorder: room, node matrix, and per mesh part its matrix, its mesh's index in
   // the world geometry's mesh list (the list's length for none) and visibility. Reuses the frame's bone list.
   void getGhostFrame(ghosting::GhostFrame& frame) const;
+  // One matrix per mesh part, render space: the skeleton node's model matrix times the part's pose of this tick.
+  // Valid until the next call.
+  [[nodiscard]] std::span<const glm::mat4> getBoneSphereMatrices() const;
   [[nodiscard]] const std::vector<ShaderLight>& getDynamicLights() const noexcept
   {
     return m_dynamicLights;
@@ -264,6 +268,7 @@ private:
   // reused by every pose update
   SegmentInterpolationMatrixStack m_poseStack{0.0f};
   std::vector<glm::mat4> m_matrices;
+  mutable std::vector<glm::mat4> m_boneSphereMatrices;
   std::vector<glm::mat4> m_nextMatrices;
 };
 } // namespace engine::objects

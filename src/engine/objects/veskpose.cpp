@@ -323,6 +323,16 @@ void VeskObject::updateDynamicLights()
   m_dynamicLightsBuffer->setSubData(m_dynamicLights, 0);
 }
 
+std::span<const glm::mat4> VeskObject::getBoneSphereMatrices() const
+{
+  auto& skeleton = *getSkeleton();
+  const auto& modelMatrix = skeleton.getModelMatrix();
+  m_boneSphereMatrices.clear();
+  for(std::size_t i = 0; i < skeleton.getBoneCount(); ++i)
+    m_boneSphereMatrices.emplace_back(modelMatrix * skeleton.getMeshPart(i).poseMatrix);
+  return m_boneSphereMatrices;
+}
+
 void VeskObject::getGhostFrame(ghosting::GhostFrame& frame) const
 {
   frame.roomIndex = gsl_lite::narrow<std::uint16_t>(m_state.location.room->physicalId);

@@ -62,9 +62,17 @@ LevelBuilder weaponLevel(bool withTarget = true)
   const auto room = b.addRoom(0, 0, 8, 8);
   (void)b.addBox(room, 1, 1, 6, 6);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::STAY_SOLID) + 1,
+  std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::AH_RIGHT) + 1,
     static_cast<uint16_t>(VeskStateId::Stop));
-  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
+  auto animations = permissiveAnimations(states, PlayerBones, 4);
+  // the hit reactions: every keyframe turns the hips by its own amount
+  for(auto id = static_cast<std::size_t>(AnimationId::AH_FORWARD); id < animations.size(); ++id)
+  {
+    animations[id].keyframes.assign(35, restKeyframe(PlayerBones));
+    for(std::size_t k = 0; k < 35; ++k)
+      animations[id].keyframes[k].rotations[0] = packRotation(0, static_cast<uint16_t>(40 * (id - 125) + k + 1), 0);
+  }
+  b.addSimpleModel(0, PlayerBones, std::move(animations));
   for(const uint32_t type : {1u, 2u, 3u, 4u})
   {
     AnimationSpec frames;
@@ -442,5 +450,180 @@ TEST_F(VeskWeaponsTest, GhostFrameCarriesTheSkeletonsBones)
   EXPECT_EQ(frame.modelMatrix, skeleton.getLocalMatrix());
   // each bone of the kit model stands 128 above its parent
   EXPECT_FLOAT_EQ(frame.bones[14].matrix[3][1] - frame.bones[7].matrix[3][1], 128.0f);
+}
+} // namespace worldtest
+
+namespace worldtest
+{
+namespace
+{
+struct CheatTick
+{
+  VeskStateId state;
+  int32_t fallspeed = 0;
+};
+
+// walk forward, stop, walk backward, stop, turn right (slowly, then fast), stop, prepare the jump
+const std::vector<CheatTick> cheatPrefix{{VeskStateId::Stop}, {VeskStateId::WalkForward}, {VeskStateId::WalkForward},
+  {VeskStateId::Stop}, {VeskStateId::WalkBackward}, {VeskStateId::Stop}, {VeskStateId::TurnRightSlow},
+  {VeskStateId::TurnFast}, {VeskStateId::Stop}, {VeskStateId::JumpPrepare}};
+
+void runCheat(VeskObject& v, const std::vector<CheatTick>& ticks)
+{
+  for(const auto& t : ticks)
+  {
+    v.m_state.currentAnimState = core::AnimStateId{static_cast<uint16_t>(t.state)};
+    v.m_state.fallspeed = core::Speed{t.fallspeed};
+    v.updateCheatSequence();
+  }
+}
+
+std::vector<CheatTick> withPrefix(std::vector<CheatTick> tail)
+{
+  auto ticks = cheatPrefix;
+  ticks.insert(ticks.end(), tail.begin(), tail.end());
+  return ticks;
+}
+} // namespace
+
+TEST_F(VeskWeaponsTest, CheatSequenceEffects)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  auto& inventory = player->getInventory();
+
+  runCheat(v, cheatPrefix);
+  EXPECT_EQ(v.getCheatState(), 8);
+  // the final jump decides on its first tick with a falling speed, whatever the state before
+  runCheat(v, {{VeskStateId::JumpBack}, {VeskStateId::Stop}, {VeskStateId::JumpBack, 1}});
+  EXPECT_EQ(v.getCheatState(), 0);
+  EXPECT_TRUE(player->usedCheats);
+  EXPECT_EQ(inventory.count(QX1ItemId::Shotgun), 1u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Magnums), 1u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Uzis), 1u);
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Shotgun).shots, 500u);
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Magnums).shots, 500u);
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Uzis).shots, 5000u);
+
+  runCheat(v, withPrefix({{VeskStateId::JumpLeft, 5}}));
+  EXPECT_EQ(inventory.count(QX1ItemId::SmallMedipack), 5u);
+  EXPECT_EQ(inventory.count(QX1ItemId::LargeMedipack), 5u);
+
+  // jumping up ends the sequence without effect
+  player->usedCheats = false;
+  runCheat(v, withPrefix({{VeskStateId::JumpUp, 5}}));
+  EXPECT_EQ(v.getCheatState(), 0);
+  EXPECT_FALSE(player->usedCheats);
+  EXPECT_FALSE(w.levelFinished());
+
+  // leaving the expected state restarts: running at the jump preparation's step, turning left at the turn's
+  runCheat(v, {{VeskStateId::WalkForward}, {VeskStateId::Stop}, {VeskStateId::WalkBackward}, {VeskStateId::Stop},
+                {VeskStateId::TurnRightSlow}, {VeskStateId::Stop}, {VeskStateId::RunForward},
+                {VeskStateId::JumpForward, 5}});
+  EXPECT_FALSE(w.levelFinished());
+  runCheat(v, {{VeskStateId::WalkForward}, {VeskStateId::Stop}, {VeskStateId::WalkBackward}, {VeskStateId::Stop},
+                {VeskStateId::TurnLeftSlow}});
+  EXPECT_EQ(v.getCheatState(), 0);
+
+  runCheat(v, withPrefix({{VeskStateId::JumpForward, 5}}));
+  EXPECT_TRUE(w.levelFinished());
+  EXPECT_TRUE(player->usedCheats);
+}
+} // namespace worldtest
+
+namespace worldtest
+{
+namespace
+{
+// The hips' rotation of keyframe k of the player's animation.
+glm::mat4 hipsOf(engine::world::World& w, AnimationId animation, std::size_t k)
+{
+  const auto& tables = w.getAnimationTables();
+  const auto* model = w.findAnimatedModelForType(core::TypeId{uint16_t{0}});
+  const auto index = static_cast<std::size_t>(model->animations - tables.getAnimations().data());
+  return tables.getAnimations().at(index + static_cast<std::size_t>(animation)).frames.advance(k).rotationMatrix(0);
+}
+} // namespace
+
+TEST_F(VeskWeaponsTest, PoseShowsTheHitReactionAndHidesFlashesWithoutWeapons)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  auto& hips = v.getSkeleton()->getMeshPart(0);
+
+  struct Case
+  {
+    core::Axis axis;
+    int32_t hitFrame;
+    AnimationId animation;
+    std::size_t current;
+    std::size_t next;
+  };
+  for(const auto& c : {Case{core::Axis::PosZ, 0, AnimationId::AH_FORWARD, 0, 1},
+        Case{core::Axis::PosZ, 34, AnimationId::AH_FORWARD, 34, 34}, Case{core::Axis::PosX, 3, AnimationId::AH_LEFT, 3, 4},
+        Case{core::Axis::NegZ, 3, AnimationId::AH_BACKWARD, 3, 4}, Case{core::Axis::NegX, 3, AnimationId::AH_RIGHT, 3, 4}})
+  {
+    SCOPED_TRACE(static_cast<int>(c.axis));
+    v.hitDirection = c.axis;
+    v.hitFrame = core::Frame{c.hitFrame};
+    v.updateSkeletonPose();
+    EXPECT_EQ(hips.poseMatrix, hipsOf(w, c.animation, c.current));
+    EXPECT_EQ(hips.nextPoseMatrix, hipsOf(w, c.animation, c.next));
+  }
+
+  // without a hit the keyframes of the current animation pose it
+  v.hitDirection.reset();
+  v.updateSkeletonPose();
+  EXPECT_EQ(hips.poseMatrix, glm::mat4{1.0f});
+
+  // free hands hide the flashes whatever the selected weapon and its time-outs
+  v.getMuzzleFlashLeft()->setVisible(true);
+  v.rightArm.flashTimeout = v.leftArm.flashTimeout = core::Frame{3};
+  v.updateSkeletonPose();
+  EXPECT_FALSE(v.getMuzzleFlashLeft()->isVisible());
+  EXPECT_FALSE(v.getMuzzleFlashRight()->isVisible());
+
+  // with the guns in the hands the flashes show 155 down the barrel, with the light option off no lights
+  standIn->config.renderSettings.muzzleFlashLight = false;
+  v.handStatus = HandStatus::Combat;
+  v.updateSkeletonPose();
+  EXPECT_TRUE(v.getMuzzleFlashLeft()->isVisible());
+  EXPECT_TRUE(v.getDynamicLights().empty());
+  EXPECT_EQ(v.getMuzzleFlashLeft()->getParent(), v.getNode()->getParent());
+  standIn->config.renderSettings.muzzleFlashLight = true;
+  v.updateSkeletonPose();
+  EXPECT_EQ(v.getDynamicLights().size(), 2u);
+  EXPECT_EQ(w.getPlayerDynamicLights().count, 2u);
+  EXPECT_FLOAT_EQ(v.getDynamicLights()[0].fadeDistance, 256.0f);
+  EXPECT_FLOAT_EQ(v.getDynamicLights()[0].color.r, 2.0f);
+}
+
+TEST_F(VeskWeaponsTest, ParticlesSeeThePlayersSkeleton)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  tick(w);
+  const auto& position = v.m_state.location.position;
+  EXPECT_EQ(w.getVeskMeshPartCount(), PlayerBones);
+  EXPECT_TRUE(w.isVeskNear(position, core::Length{100}));
+  EXPECT_FALSE(w.isVeskNear(position + core::GenericVec<core::Length>{core::Length{2000}, {}, {}}, core::Length{100}));
+
+  const auto spheres = w.getVeskBoneSphereMatrices();
+  ASSERT_EQ(spheres.size(), PlayerBones);
+  auto& skeleton = *v.getSkeleton();
+  for(std::size_t i = 0; i < PlayerBones; ++i)
+    EXPECT_EQ(spheres[i], skeleton.getModelMatrix() * skeleton.getMeshPart(i).poseMatrix);
+
+  // an explosion ahead makes the player stumble backwards, showing the hit reaction
+  w.startVeskStumbling(position + core::GenericVec<core::Length>{{}, {}, core::Length{1000}});
+  tick(w);
+  ASSERT_TRUE(v.hitDirection.has_value());
+  EXPECT_EQ(v.hitFrame, core::Frame{1});
+  EXPECT_EQ(v.explosionStumblingDuration, core::Frame{4});
+  EXPECT_EQ(skeleton.getMeshPart(0).poseMatrix,
+    hipsOf(w,
+      std::array{AnimationId::AH_FORWARD, AnimationId::AH_LEFT, AnimationId::AH_BACKWARD,
+        AnimationId::AH_RIGHT}[static_cast<std::size_t>(*v.hitDirection)],
+      1));
 }
 } // namespace worldtest
