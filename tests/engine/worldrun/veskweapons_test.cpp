@@ -147,14 +147,6 @@ protected:
   SteadyRandom random;
 };
 
-std::string readText(const std::filesystem::path& path)
-{
-  std::ifstream file{path, std::ios::binary};
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The keys of the saved player object's node (object id 0) in file order.
 std::vector<std::string> playerKeys(const std::string& yaml)
 {
