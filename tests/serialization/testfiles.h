@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace serializationtest
 {
@@ -15,9 +16,10 @@ class TempDir
 public:
   TempDir()
   {
+    // with the process id: several runs of the suite may share the temporary folder
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_path = std::filesystem::temp_directory_path() /
-             (std::string{"qe-serialization-"} + info->test_suite_name() + "-" + info->name());
+    m_path = std::filesystem::temp_directory_path() / (std::string{"qe-serialization-"} + info->test_suite_name() +
+                                                       "-" + info->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
   }

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace engine::ai;
@@ -143,7 +144,9 @@ template <typename F> std::string failureOf(F&& call)
 std::filesystem::path tempFile()
 {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto dir = std::filesystem::temp_directory_path() / "qe-ai" / info->test_suite_name() / info->name();
+  // the process id too: several runs of the suite may share the temporary folder
+  const auto dir = std::filesystem::temp_directory_path() / "qe-ai" / info->test_suite_name() /
+                   (std::string{info->name()} + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir / "doc.yaml";
 }

@@ -2,6 +2,7 @@
 #include "loader/file/level/level.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 
 #include <filesystem>
 #include <functional>
@@ -320,8 +321,7 @@ TEST(AnimationTables, KeyframeRecordFields)
 TEST(AnimationTables, SampleLevelPlayerAnimation)
 {
   using namespace testsupport::levelfile;
-  const auto dir = std::filesystem::path{::testing::TempDir()} / "qe-animation-sample";
-  std::filesystem::create_directories(dir);
+  const auto dir = testsupport::freshTempDir("qe-animation-sample");
   const auto path = saveLevel(dir, "SAMPLE.PHD", makeSampleLevel(Generation::Qx1), Generation::Qx1);
   const auto level = loader::file::level::Level::createLoader(path, loader::file::level::Game::Unknown);
   ASSERT_NE(level, nullptr);

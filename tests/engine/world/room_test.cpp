@@ -3,6 +3,7 @@
 #include "loader/file/level/level.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 #include "worldtesting.h"
 
 #include <gtest/gtest.h>
@@ -135,8 +136,7 @@ TEST(Room, BuiltFromRecords)
 TEST(Room, SampleLevelRecords)
 {
   using namespace testsupport::levelfile;
-  const auto dir = std::filesystem::path{::testing::TempDir()} / "qe-world-sample";
-  std::filesystem::create_directories(dir);
+  const auto dir = testsupport::freshTempDir("qe-world-sample");
   const auto path = saveLevel(dir, "SAMPLE.PHD", makeSampleLevel(Generation::Qx1), Generation::Qx1);
   const auto level = loader::file::level::Level::createLoader(path, loader::file::level::Game::Unknown);
   ASSERT_NE(level, nullptr);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace engine::world::testing
@@ -117,7 +118,9 @@ using ObjectMap = std::map<uint16_t, std::shared_ptr<StubObject>>;
 inline std::filesystem::path tempFile(const std::string& name)
 {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto dir = std::filesystem::temp_directory_path() / "qe-world" / info->test_suite_name() / info->name();
+  // the process id too: several runs of the suite may share the temporary folder
+  const auto dir = std::filesystem::temp_directory_path() / "qe-world" / info->test_suite_name() /
+                   (std::string{info->name()} + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir / name;
 }

@@ -1,6 +1,7 @@
 #include "core/exceptions.h"
 #include "loader/file/io/sdlreader.h"
 #include "support/levelfile/writer.h"
+#include "support/tempdir.h"
 
 #include <cmath>
 #include <fstream>
@@ -208,8 +209,7 @@ TEST(SDLReader, ByteCountBeyondTheStreamRangeIsANarrowingError)
 
 TEST(SDLReader, FileMode)
 {
-  const auto dir = std::filesystem::path{testing::TempDir()} / "sdlreader_filemode";
-  std::filesystem::create_directories(dir);
+  const auto dir = testsupport::freshTempDir("sdlreader_filemode");
   Writer w;
   w.u32(0x20).text("abc");
   w.save(dir / "level.phd");

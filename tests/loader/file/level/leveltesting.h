@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "loader/file/level/level.h"
 #include "support/levelfile/level.h"
+#include "support/tempdir.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,11 +16,7 @@ namespace loader::file::level::testing
 // A fresh, empty folder for the running test.
 inline std::filesystem::path fixtureDir()
 {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::path{::testing::TempDir()} / "levels" / info->test_suite_name() / info->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return testsupport::freshTempDir("levels");
 }
 
 inline std::filesystem::path saveBytes(const std::filesystem::path& path, std::vector<uint8_t> bytes)
