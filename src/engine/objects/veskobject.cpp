@@ -17,6 +17,7 @@
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "render/scene/node.h"
+#include "aiagent.h"
 #include "objectstate.h"
 #include "serialization/objectreference.h"
 #include "serialization/optional.h"
@@ -24,6 +25,7 @@
 #include "serialization/scalars.h"
 #include "serialization/vec.h"
 
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <stdexcept>
@@ -506,6 +508,16 @@ void VeskObject::applyCheat(VeskStateId jump)
     put(QX1ItemId::SmallMedipackSprite, 5);
     put(QX1ItemId::LargeMedipackSprite, 5);
     playSoundEffect(QX1SoundEffect::VeskSigh);
+    break;
+  case VeskStateId::JumpRight:
+    // every living enemy keeps half its health, at least 1
+    for(const auto& [id, object] : getWorld().getObjectManager().getObjects())
+    {
+      auto& health = object->m_state.health;
+      if(dynamic_cast<const AIAgent*>(object.get().get()) != nullptr && health > core::Health{0})
+        health = std::max(health / 2, core::Health{1});
+    }
+    playSoundEffect(QX1SoundEffect::VeskShootShotgun);
     break;
   default:
     break;

@@ -54,18 +54,13 @@ private:
   util::Rand15Source m_previous;
 };
 
-// A room of 8 x 8 sectors with the player at sector (2, 2) facing +z, the four weapon animation models, the muzzle
-// flash and, when wanted, a target object at sector (2, 5) (3072 ahead).
-LevelBuilder weaponLevel(bool withTarget = true)
+// The player model (with hit reactions that turn the hips by keyframe), the four weapon animation models, the
+// muzzle flash and the target model.
+void addModels(LevelBuilder& b)
 {
-  LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 8, 8);
-  (void)b.addBox(room, 1, 1, 6, 6);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
   std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::AH_RIGHT) + 1,
     static_cast<uint16_t>(VeskStateId::Stop));
   auto animations = permissiveAnimations(states, PlayerBones, 4);
-  // the hit reactions: every keyframe turns the hips by its own amount
   for(auto id = static_cast<std::size_t>(AnimationId::AH_FORWARD); id < animations.size(); ++id)
   {
     animations[id].keyframes.assign(35, restKeyframe(PlayerBones));
@@ -81,6 +76,17 @@ LevelBuilder weaponLevel(bool withTarget = true)
   }
   b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1);
   b.addSimpleModel(TargetType, 1);
+}
+
+// A room of 8 x 8 sectors with the player (id 0) at sector (2, 2) facing +z and, when wanted, a target object
+// (id 1) at sector (2, 5), 3072 ahead.
+LevelBuilder weaponLevel(bool withTarget = true)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 8, 8);
+  (void)b.addBox(room, 1, 1, 6, 6);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addModels(b);
   b.addItem(0, room, 2, 2);
   if(withTarget)
     b.addItem(TargetType, room, 2, 5, 0, 0x3E00);
@@ -617,5 +623,205 @@ TEST_F(VeskWeaponsTest, ParticlesSeeThePlayersSkeleton)
       std::array{AnimationId::AH_FORWARD, AnimationId::AH_LEFT, AnimationId::AH_BACKWARD,
         AnimationId::AH_RIGHT}[static_cast<std::size_t>(*v.hitDirection)],
       1));
+}
+} // namespace worldtest
+
+namespace worldtest
+{
+namespace
+{
+// The player (id 0) at sector (2, 1) of a long room facing +z, two target objects (ids 1 and 2) the test places.
+LevelBuilder longLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 6, 14);
+  (void)b.addBox(room, 1, 1, 4, 12);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addModels(b);
+  b.addItem(0, room, 2, 1);
+  b.addItem(TargetType, room, 2, 5, 0, 0x3E00);
+  b.addItem(TargetType, room, 2, 6, 0, 0x3E00);
+  return b;
+}
+} // namespace
+
+TEST_F(VeskWeaponsTest, TargetChoiceRangeTiesAndArmLimits)
+{
+  standIn->factory.realObjects = true;
+  auto& w = build(longLevel());
+  armWithPistols(*player, w);
+  auto& v = vesk(w);
+  const auto& pistols = engine::Weapon::get(WeaponType::Pistols);
+  auto& first = dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(1));
+  auto& second = dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2));
+  const auto at = [&v](engine::objects::ModelObject& o, int32_t dx, int32_t dz)
+  {
+    o.m_state.location.position = v.m_state.location.position;
+    o.m_state.location.position.x += core::Length{dx};
+    o.m_state.location.position.z += core::Length{dz};
+  };
+
+  // the range counts from the gun's height: 8166 ahead on the floor is in (8166^2 + 650^2 < 8192^2), 8167 out
+  at(first, 0, 8166);
+  at(second, 5000, 100);
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt.get(), &first);
+  at(first, 0, 8167);
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt, nullptr);
+
+  // at the same yaw the lower id wins, even when farther
+  at(first, 0, 6000);
+  at(second, 0, 2000);
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt.get(), &first);
+  EXPECT_TRUE(v.leftArm.aiming && v.rightArm.aiming);
+  // dead or inactive objects are no targets
+  first.m_state.health = core::Health{0};
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt.get(), &second);
+  second.isActive = false;
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt, nullptr);
+  EXPECT_EQ(v.weaponTargetVector, core::QXRotationXY{});
+
+  // 65 degrees to the right is beyond the lock, so never chosen; a locked target moving there keeps the right arm
+  second.isActive = true;
+  const auto side = [&](int32_t sign)
+  {
+    // tan 65 degrees is about 2.1445
+    at(second, sign * 1072, 500);
+  };
+  side(1);
+  v.findTarget(pistols);
+  EXPECT_EQ(v.aimAt, nullptr);
+  v.aimAt = std::dynamic_pointer_cast<engine::objects::ModelObject>(w.getObjectManager().getObject(2));
+  v.leftArm.aiming = v.rightArm.aiming = true;
+  v.updateAimingState(pistols);
+  EXPECT_FALSE(v.leftArm.aiming);
+  EXPECT_TRUE(v.rightArm.aiming);
+  // an arm that has lost its lock does not take it up again outside the lock limits
+  side(-1);
+  v.updateAimingState(pistols);
+  EXPECT_FALSE(v.leftArm.aiming);
+  EXPECT_FALSE(v.rightArm.aiming);
+  v.leftArm.aiming = true;
+  v.updateAimingState(pistols);
+  EXPECT_TRUE(v.leftArm.aiming);
+}
+
+TEST_F(VeskWeaponsTest, FireCadenceEmptyGunsAndTheLastShotgunShell)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  auto& inventory = player->getInventory();
+  std::ignore = inventory.put(core::TypeId{QX1ItemId::UzisSprite}, nullptr);
+  std::ignore = inventory.put(core::TypeId{QX1ItemId::ShotgunSprite}, nullptr);
+
+  // no target and Action held: both arms fire straight ahead; the right arm's shots come every 10 ticks for the
+  // pistols and every 4 for the uzis, the right arm first
+  struct Case
+  {
+    WeaponType type;
+    int interval;
+  };
+  for(const auto& c : {Case{WeaponType::Pistols, 10}, Case{WeaponType::Uzis, 4}})
+  {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    player->selectedWeaponType = player->requestedWeaponType = c.type;
+    v.handStatus = HandStatus::None;
+    v.initWeaponAnimData();
+    v.readyTwoWeapons();
+    auto& ammo = inventory.getAmmo(c.type);
+    ammo.shots = 1000;
+    const auto misses = ammo.misses;
+    std::vector<int> shots;
+    for(int i = 0; i < 25; ++i)
+    {
+      tick(w, {hid::Action::Action});
+      if(v.rightArm.frame == core::Frame{24})
+        shots.emplace_back(i);
+      EXPECT_EQ(v.leftArm.frame, v.rightArm.frame) << i;
+    }
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1] - shots[0], c.interval);
+    EXPECT_EQ(ammo.misses, misses + 2 * shots.size());
+  }
+
+  // one uzi bullet left: the right arm fires it, the left finds the gun empty and asks for the pistols
+  auto& uzis = inventory.getAmmo(WeaponType::Uzis);
+  uzis.shots = 1;
+  v.leftArm.frame = v.rightArm.frame = core::Frame{4};
+  v.leftArm.flashTimeout = v.rightArm.flashTimeout = core::Frame{0};
+  tick(w, {hid::Action::Action});
+  EXPECT_EQ(uzis.shots, 0u);
+  EXPECT_EQ(v.rightArm.flashTimeout, core::Frame{2});
+  EXPECT_EQ(v.leftArm.flashTimeout, core::Frame{0});
+  EXPECT_EQ(v.leftArm.frame, core::Frame{24});
+  EXPECT_EQ(player->requestedWeaponType, WeaponType::Pistols);
+
+  // the pistols never run dry
+  inventory.getAmmo(WeaponType::Pistols).shots = 0;
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Uzis).shots, 0u);
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Pistols).shots, 1000u);
+
+  // the last shotgun shell fires its six pellets; the next asks for the pistols without firing
+  auto& shells = inventory.getAmmo(WeaponType::Shotgun);
+  shells.shots = 1;
+  player->requestedWeaponType = WeaponType::Shotgun;
+  const auto before = shells.hits + shells.misses;
+  v.fireShotgun();
+  EXPECT_EQ(shells.shots, 0u);
+  EXPECT_EQ(shells.hits + shells.misses, before + 6);
+  EXPECT_EQ(player->requestedWeaponType, WeaponType::Shotgun);
+  v.fireShotgun();
+  EXPECT_EQ(shells.hits + shells.misses, before + 6);
+  EXPECT_EQ(player->requestedWeaponType, WeaponType::Pistols);
+}
+
+TEST_F(VeskWeaponsTest, ShotgunDrawsInThirtyFiveTicksAndHolstersOntoTheBack)
+{
+  auto& w = buildLevel(false);
+  auto& v = vesk(w);
+  std::ignore = player->getInventory().put(core::TypeId{QX1ItemId::ShotgunSprite}, nullptr);
+  player->selectedWeaponType = player->requestedWeaponType = WeaponType::Shotgun;
+  v.initWeaponAnimData();
+
+  tick(w, {hid::Action::Holster});
+  EXPECT_EQ(v.leftArm.frame, core::Frame{13});
+  int ticks = 1;
+  while(v.handStatus == HandStatus::DrawWeapon && ticks < 50)
+  {
+    tick(w);
+    ++ticks;
+    if(v.leftArm.frame == core::Frame{22})
+      EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+    if(v.leftArm.frame == core::Frame{23})
+    {
+      EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::VeskShotgunAnim, 10));
+      EXPECT_EQ(partMesh(w, 7), modelMesh(w, QX1ItemId::Vesk, 7));
+    }
+  }
+  EXPECT_EQ(ticks, 35);
+  EXPECT_EQ(v.handStatus, HandStatus::Combat);
+
+  // holstering: 0, 80 .. 113; the shotgun goes onto the back at frame 100
+  tick(w, {hid::Action::Holster});
+  EXPECT_EQ(v.handStatus, HandStatus::Holster);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{80});
+  for(int i = 0; i < 20; ++i)
+    tick(w);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{100});
+  EXPECT_EQ(partMesh(w, 7), modelMesh(w, QX1ItemId::Vesk, 7));
+  tick(w);
+  EXPECT_EQ(v.leftArm.frame, core::Frame{101});
+  EXPECT_EQ(partMesh(w, 7), modelMesh(w, QX1ItemId::VeskShotgunAnim, 7));
+  EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+  for(int i = 0; i < 12; ++i)
+    tick(w);
+  EXPECT_EQ(v.handStatus, HandStatus::Holster);
+  tick(w);
+  EXPECT_EQ(v.handStatus, HandStatus::None);
+  EXPECT_EQ(v.rightArm.frame, core::Frame{0});
 }
 } // namespace worldtest
