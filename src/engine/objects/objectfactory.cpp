@@ -21,13 +21,16 @@
 #include "dart.h"
 #include "dartgun.h"
 #include "door.h"
+#include "doppelganger.h"
 #include "earthquake.h"
 #include "fallingceiling.h"
 #include "flameemitter.h"
+#include "gunmen.h"
 #include "keyhole.h"
 #include "lion.h"
 #include "midasgoldtouch.h"
 #include "motorboat.h"
+#include "mummy.h"
 #include "pickupobject.h"
 #include "puzzlehole.h"
 #include "raptor.h"
@@ -44,6 +47,7 @@
 #include "teethspikes.h"
 #include "thorhammerblock.h"
 #include "thorhammerhandle.h"
+#include "tolvan.h"
 #include "trapdoor.h"
 #include "trex.h"
 #include "veskobject.h"
@@ -254,6 +258,12 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
     {QX1ItemId::TRex, QX1ItemId::TRex, &makeFactory<ModelFactory<TRex>>},
     {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},
+    {QX1ItemId::Doppelganger, QX1ItemId::Doppelganger, &makeFactory<ModelFactory<Doppelganger>>},
+    {QX1ItemId::Mummy, QX1ItemId::Mummy, &makeFactory<ModelFactory<Mummy>>},
+    {QX1ItemId::Dravik, QX1ItemId::Dravik, &makeFactory<ModelFactory<Dravik>>},
+    {QX1ItemId::Tolvan, QX1ItemId::Tolvan, &makeFactory<ModelFactory<Tolvan>>},
+    {QX1ItemId::Cowboy, QX1ItemId::Cowboy, &makeFactory<ModelFactory<Cowboy>>},
+    {QX1ItemId::Sarn, QX1ItemId::Sarn, &makeFactory<ModelFactory<Sarn>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
     {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},

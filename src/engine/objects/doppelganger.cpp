@@ -1,0 +1,140 @@
+#include "doppelganger.h"
+
+#include "engine/animationids.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/veskstateids.h"
+#include "engine/world.h"
+#include "engine/world/animation.h"
+#include "engine/world/room.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "levelobjecthelpers.h"
+#include "render/scene/node.h"
+#include "serialization/quantity.h"
+#include "veskobject.h"
+
+namespace engine::objects
+{
+using namespace core::literals;
+
+namespace
+{
+// how much deeper than the player's floor its own must be for it to fall
+constexpr core::Length PitDepth = 1024_len;
+constexpr core::Length FallStart = 50_len;
+
+core::AnimStateId stateId(VeskStateId state)
+{
+  return core::AnimStateId{static_cast<uint16_t>(state)};
+}
+} // namespace
+
+Doppelganger::Doppelganger(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : ModelObject{name, world, room, item, true, model, true}
+{
+  const auto* veskModel = getLevel(*world).findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::Vesk)});
+  gsl_Expects(veskModel != nullptr && veskModel->animations != nullptr);
+  const auto* animation = veskModel->animations;
+  auto frame = animation->firstFrame;
+  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
+}
+
+Doppelganger::Doppelganger(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
+    : ModelObject{world, location}
+{
+}
+
+Doppelganger::~Doppelganger() = default;
+
+void Doppelganger::update()
+{
+  auto& level = getLevel(getWorld());
+  const auto& vesk = getVeskObject(level);
+
+  if(m_state.health < FullHealth)
+  {
+    (void)level.hitVesk((FullHealth - m_state.health) * DamageFactor);
+    m_state.health = FullHealth;
+  }
+
+  if(m_killed)
+  {
+    fall();
+    return;
+  }
+
+  const auto& veskPosition = vesk.m_state.location.position;
+  m_state.location.room = vesk.m_state.location.room;
+  m_state.location.position = {m_centerX - veskPosition.x, veskPosition.y, m_centerZ - veskPosition.z};
+  m_state.rotation = {vesk.m_state.rotation.x, vesk.m_state.rotation.y + 180_deg, vesk.m_state.rotation.z};
+  (void)m_state.location.resolveSector();
+  render::scene::setParent(gsl_lite::make_not_null(getNode()), m_state.location.room->node);
+  m_state.floor = computeFloorAt(level, m_state.location);
+  const auto veskFloor = computeFloorAt(level, vesk.m_state.location);
+
+  const auto& skeleton = getSkeleton();
+  const auto& veskSkeleton = vesk.getSkeleton();
+  skeleton->setAnimationOptionalFrame(gsl_lite::make_not_null(veskSkeleton->getAnim()), veskSkeleton->getFrame());
+
+  if(m_state.floor >= veskFloor + PitDepth && !vesk.m_state.falling)
+  {
+    m_killed = true;
+    const auto& veskModel = veskSkeleton->getModel();
+    gsl_Expects(veskModel.animations != nullptr);
+    const auto& smashJump = veskModel.animations[static_cast<std::size_t>(AnimationId::SMASH_JUMP)];
+    auto frame = smashJump.firstFrame + 1_frame;
+    skeleton->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(&smashJump), frame);
+    m_state.speed = core::Speed{0};
+    m_state.fallspeed = core::Speed{0};
+    m_state.goalAnimState = stateId(VeskStateId::FreeFall);
+    m_state.currentAnimState = stateId(VeskStateId::FreeFall);
+    m_state.falling = true;
+    m_state.location.position.y += FallStart;
+    fall();
+    return;
+  }
+
+  gsl_Assert(skeleton->getBoneCount() == veskSkeleton->getBoneCount());
+  for(std::size_t i = 0; i < skeleton->getBoneCount(); ++i)
+  {
+    auto& part = skeleton->getMeshPart(i);
+    const auto& veskPart = veskSkeleton->getMeshPart(i);
+    part.poseMatrix = veskPart.poseMatrix;
+    part.nextPoseMatrix = veskPart.nextPoseMatrix;
+  }
+  snapTransform();
+}
+
+void Doppelganger::fall()
+{
+  auto& level = getLevel(getWorld());
+  stepAnimation();
+  (void)m_state.location.resolveSector();
+  m_state.floor = computeFloorAt(level, m_state.location);
+  runHeavyTrigger(level, m_state.location);
+  if(m_state.floor > m_state.location.position.y)
+    return;
+
+  m_state.location.position.y = m_state.floor;
+  (void)m_state.location.resolveSector();
+  runHeavyTrigger(level, m_state.location);
+  m_state.fallspeed = core::Speed{0};
+  m_state.falling = false;
+  m_state.goalAnimState = stateId(VeskStateId::Death);
+  m_state.requiredAnimState = stateId(VeskStateId::Death);
+}
+
+void Doppelganger::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ModelObject::serialize(ser);
+  ser("killed", m_killed, "centerX", m_centerX, "centerZ", m_centerZ);
+}
+
+void Doppelganger::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  ModelObject::deserialize(ser);
+  ser("killed", m_killed, "centerX", serialization::Default{m_centerX, DefaultCenterX}, "centerZ",
+    serialization::Default{m_centerZ, DefaultCenterZ});
+}
+} // namespace engine::objects
