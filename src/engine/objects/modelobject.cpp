@@ -25,21 +25,6 @@ namespace engine::objects
 {
 namespace
 {
-// The skeleton as a member of a saved object, written and read through the world's geometry.
-struct SkeletonMember
-{
-  std::shared_ptr<SkeletalModelNode>& skeleton;
-
-  void serialize(const serialization::Serializer<ObjectWorld>& ser) const
-  {
-    ser.context->saveSkeleton(skeleton, ser);
-  }
-  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) const
-  {
-    ser.context->loadSkeleton(skeleton, ser);
-  }
-};
-
 enum class AnimCommand : int16_t
 {
   Move = 1,
@@ -430,18 +415,33 @@ std::shared_ptr<Particle> ModelObject::spawnParticleAtBone(
   return particle;
 }
 
+void SavedSkeleton::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ser.context->saveSkeleton(skeleton, ser);
+}
+
+void SavedSkeleton::deserialize(const serialization::Deserializer<ObjectWorld>& ser) const
+{
+  ser.context->loadSkeleton(skeleton, ser);
+}
+
+void ModelObject::bindLighting(render::scene::Node& node) const
+{
+  m_lighting.bind(node, m_world->getDynamicLightsSource());
+}
+
 void ModelObject::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
   Object::serialize(ser);
   gsl_Expects(m_skeleton != nullptr);
   auto skeleton = m_skeleton;
-  ser("skeleton", SkeletonMember{skeleton});
+  ser("skeleton", SavedSkeleton{skeleton});
 }
 
 void ModelObject::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   Object::deserialize(ser);
-  ser("skeleton", SkeletonMember{m_skeleton});
+  ser("skeleton", SavedSkeleton{m_skeleton});
   // A skeleton saved without parts (a model that draws nothing) gets them back without restarting its animation.
   const auto* anim = m_skeleton->getBoneCount() == 0 ? m_skeleton->getAnim() : nullptr;
   const auto frame = m_skeleton->getFrame();

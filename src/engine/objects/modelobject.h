@@ -26,6 +26,15 @@ struct SkeletalModelType;
 
 namespace engine::objects
 {
+// A skeleton as a member of a saved object, written and read through the world's geometry.
+struct SavedSkeleton
+{
+  std::shared_ptr<SkeletalModelNode>& skeleton;
+
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const;
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) const;
+};
+
 // The skeleton is the object's scene node. update stays for the concrete classes, which as a rule call
 // stepAnimation once per tick.
 class ModelObject : public Object
@@ -85,6 +94,8 @@ public:
     const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory);
 
 protected:
+  // Lights a further node of the object (such as a part it carries) as the object is lit.
+  void bindLighting(render::scene::Node& node) const;
   // The box of the keyframe nearest to the current frame.
   [[nodiscard]] core::BoundingBox getNearestKeyframeBox() const;
   void setSkeleton(std::shared_ptr<SkeletalModelNode> skeleton);

@@ -35,6 +35,7 @@
 #include "puzzlehole.h"
 #include "raptor.h"
 #include "scionpiece.h"
+#include "skateboardkid.h"
 #include "slammingdoors.h"
 #include "slopedbridge.h"
 #include "spriteobject.h"
@@ -262,6 +263,7 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Mummy, QX1ItemId::Mummy, &makeFactory<ModelFactory<Mummy>>},
     {QX1ItemId::Dravik, QX1ItemId::Dravik, &makeFactory<ModelFactory<Dravik>>},
     {QX1ItemId::Tolvan, QX1ItemId::Tolvan, &makeFactory<ModelFactory<Tolvan>>},
+    {QX1ItemId::SkateboardKid, QX1ItemId::SkateboardKid, &makeFactory<ModelFactory<SkateboardKid>>},
     {QX1ItemId::Cowboy, QX1ItemId::Cowboy, &makeFactory<ModelFactory<Cowboy>>},
     {QX1ItemId::Sarn, QX1ItemId::Sarn, &makeFactory<ModelFactory<Sarn>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
