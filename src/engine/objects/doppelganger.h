@@ -10,7 +10,7 @@ namespace engine::objects
 // turned half a turn from the player, in the player's pose. Any damage done to it goes ten times over to the
 // player. Led over a pit a sector or more deeper than the player's floor, it falls, running the floor triggers it
 // passes as an object does, and dies on landing. Not an enemy: no AI and no collision with the player.
-class Doppelganger final : public ModelObject
+class Doppelganger : public ModelObject
 {
 public:
   // Starts in the first animation of the player's model.

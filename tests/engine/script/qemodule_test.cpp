@@ -33,8 +33,8 @@ protected:
   }
 };
 
-// A concrete doppelganger: the engine class leaves its drawing to the model objects, and a class the module does
-// not register still reaches scripts as a Doppelganger.
+// A doppelganger without a skeleton or scene node: a class the module does not register still reaches scripts as a
+// Doppelganger.
 class TestDoppelganger final : public engine::objects::Doppelganger
 {
 public:
