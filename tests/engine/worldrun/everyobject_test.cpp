@@ -13,12 +13,27 @@ namespace
 {
 using engine::objects::FactoryKind;
 
-// Enemies turn their head bone and bite with their jaw bone (bones up to 22), and die in animations up to number 22.
+// Enemies turn their head bone and bite or shoot from their bones (up to 22), and die in animations up to number 22.
 bool isEnemy(QX1ItemId type)
 {
-  static const std::set<QX1ItemId> enemies{
-    QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex};
+  static const std::set<QX1ItemId> enemies{QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale,
+    QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex, QX1ItemId::Dravik, QX1ItemId::Tolvan,
+    QX1ItemId::SkateboardKid, QX1ItemId::Cowboy, QX1ItemId::Sarn};
   return enemies.contains(type);
+}
+
+// The bones of the other models: the mummy hides parts 11 to 14, the doppelganger has the player's one bone.
+std::size_t boneCount(QX1ItemId type)
+{
+  switch(type)
+  {
+  case QX1ItemId::Mummy:
+    return 15;
+  case QX1ItemId::Doppelganger:
+    return 1;
+  default:
+    return 2;
+  }
 }
 
 std::vector<uint16_t> enemyStates()
@@ -55,9 +70,12 @@ LevelBuilder everyObjectLevel(std::map<QX1ItemId, std::size_t>& ids)
       if(isEnemy(type))
       {
         addStateModel(b, type, enemyStates(), 16, 23);
+        // the kid's board plays the animations of the kid's
+        if(type == QX1ItemId::SkateboardKid)
+          addStateModel(b, QX1ItemId::Skateboard, enemyStates(), 16, 2);
         break;
       }
-      addStateModel(b, type, {0, 1, 2, 3, 4}, 16, 2);
+      addStateModel(b, type, {0, 1, 2, 3, 4}, 16, boneCount(type));
       break;
     case FactoryKind::HiddenModel:
     case FactoryKind::WalkingMutant:

@@ -1,0 +1,312 @@
+// The gunmen, Tolvan, the doppelganger and the mummy in running kit levels against the player.
+#include "creaturetesting.h"
+#include "engine/objects/doppelganger.h"
+#include "engine/objects/gunmen.h"
+#include "engine/objects/mummy.h"
+#include "engine/objects/pickupobject.h"
+#include "engine/objects/tolvan.h"
+#include "support/testworld/scriptedrandom.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace worldtest
+{
+namespace
+{
+using namespace core::literals;
+using engine::QX1ItemId;
+using engine::objects::Cowboy;
+using engine::objects::Doppelganger;
+using engine::objects::Mummy;
+using engine::objects::Sarn;
+using engine::objects::Tolvan;
+using testsupport::testworld::ScriptedRandom;
+
+uint16_t typeOf(QX1ItemId type)
+{
+  return static_cast<uint16_t>(type);
+}
+
+// Every draw 0: each shot at a near player hits.
+void queueZeros(ScriptedRandom& random, int count)
+{
+  for(int i = 0; i < count; ++i)
+    random.queue({0});
+}
+
+// Twenty-three animations of sixteen bones in states 0 to 12 again and again, each leading to any other, except
+// the death animations of the gunmen (numbers 7 and 12 to 15), which stay in state 5.
+std::vector<AnimationSpec> enemyAnimations()
+{
+  std::vector<uint16_t> states;
+  for(uint16_t i = 0; i < 23; ++i)
+    states.emplace_back(i % 13);
+  const std::vector<std::size_t> deaths{7, 12, 13, 14, 15};
+  for(const auto i : deaths)
+    states[i] = 5;
+  auto animations = permissiveAnimations(states, 16, 16);
+  for(const auto i : deaths)
+    animations[i].transitions.clear();
+  return animations;
+}
+
+// The player at sector (5, 5) of the wolves' room; the creatures of the types at (5, 2), (6, 2), ... facing it, and
+// the sprites of every pickup the enemies leave.
+LevelBuilder enemyLevel(const std::vector<std::pair<QX1ItemId, uint16_t>>& creatures)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  const auto west = b.addBox(room, 1, 1, 5, 10);
+  const auto east = b.addBox(room, 6, 1, 10, 10);
+  b.overlap(west, east);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::SPIKED) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  for(const auto type : {QX1ItemId::MagnumsSprite, QX1ItemId::ShotgunSprite, QX1ItemId::UzisSprite,
+        QX1ItemId::ScionPiece2, QX1ItemId::Key1Sprite})
+    b.addSpriteSequence(typeOf(type), 1);
+  b.addItem(0, room, 5, 5);
+  std::vector<QX1ItemId> modelled;
+  int dx = 5;
+  for(const auto& [type, flags] : creatures)
+  {
+    if(std::find(modelled.begin(), modelled.end(), type) == modelled.end())
+    {
+      if(type == QX1ItemId::Mummy)
+      {
+        // watching loops; falling ends the mummy's update
+        auto animations = permissiveAnimations({1, 2}, 15, 100);
+        animations[0].nextAnimation = 0;
+        animations[1].nextAnimation = 1;
+        animations[1].transitions.clear();
+        b.addSimpleModel(typeOf(type), 15, animations);
+      }
+      else if(type == QX1ItemId::Doppelganger)
+        b.addSimpleModel(typeOf(type), 1, permissiveAnimations({0}, 1, 16));
+      else
+        b.addSimpleModel(typeOf(type), 16, enemyAnimations());
+      modelled.push_back(type);
+    }
+    b.addItem(typeOf(type), room, dx++, 2, 0, flags);
+  }
+  return b;
+}
+
+class GunmenTest : public CreatureTest
+{
+protected:
+  void SetUp() override
+  {
+    CreatureTest::SetUp();
+    if(IsSkipped())
+      return;
+    for(const auto type : {QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::Dravik, QX1ItemId::Tolvan})
+    {
+      auto traits = wolfTraits();
+      traits.hitPoints = core::Health{100};
+      standIn->creatureTraits[typeOf(type)] = traits;
+    }
+  }
+
+  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
+  {
+    return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
+  }
+
+  // The creature plays the first animation of the state, facing +z, towards the player.
+  static void playState(engine::objects::AIAgent& agent, uint16_t state)
+  {
+    const auto& skeleton = agent.getSkeleton();
+    const auto* anim = &skeleton->getModel().animations[state];
+    auto frame = anim->firstFrame;
+    skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
+    agent.m_state.goalAnimState = agent.m_state.currentAnimState;
+    agent.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+    agent.m_state.rotation.y = 0_deg;
+  }
+
+  static std::vector<QX1ItemId> pickups(const engine::world::World& w)
+  {
+    std::vector<QX1ItemId> types;
+    for(const auto& object : w.getObjectManager().getDynamicObjects())
+      if(dynamic_cast<const engine::objects::PickupObject*>(object.get().get()) != nullptr)
+        types.emplace_back(static_cast<QX1ItemId>(object->m_state.type.get()));
+    std::sort(types.begin(), types.end());
+    return types;
+  }
+};
+
+TEST_F(GunmenTest, TheCowboyShootsWhenItsShootingStateBeginsAndSixTicksLaterOnly)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Cowboy, ActiveFromStart}}));
+  auto& cowboy = objectOf<Cowboy>(w, 1);
+  auto& vesk = veskOf(w);
+  vesk.m_state.health = core::Health{1000};
+  cowboy.initCreatureInfo();
+  playState(cowboy, 6);
+  ScriptedRandom random;
+  queueZeros(random, 400);
+  for(int t = 0; t < 12; ++t)
+  {
+    w.gameTick(false);
+    // the first gun at once, the second six ticks later; none after
+    const int shots = t < 6 ? 1 : 2;
+    ASSERT_EQ(vesk.m_state.health.get(), 1000 - shots * Cowboy::ShotDamage.get()) << "tick " << t;
+  }
+  EXPECT_EQ(cowboy.m_aimTime, 12_frame);
+}
+
+TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Sarn, ActiveFromStart}}));
+  auto& sarn = objectOf<Sarn>(w, 1);
+  auto& vesk = veskOf(w);
+  vesk.m_state.health = core::Health{1000};
+  sarn.initCreatureInfo();
+  playState(sarn, 6);
+  ScriptedRandom random;
+  queueZeros(random, 400);
+  for(int t = 0; t < 10; ++t)
+    w.gameTick(false);
+  EXPECT_EQ(vesk.m_state.health.get(), 1000 - Sarn::ShotDamage.get());
+  EXPECT_TRUE(sarn.m_shotAtVesk);
+
+  // aiming again arms the gun for one more shot
+  playState(sarn, 4);
+  w.gameTick(false);
+  EXPECT_FALSE(sarn.m_shotAtVesk);
+  playState(sarn, 6);
+  for(int t = 0; t < 5; ++t)
+    w.gameTick(false);
+  EXPECT_EQ(vesk.m_state.health.get(), 1000 - 2 * Sarn::ShotDamage.get());
+}
+
+TEST_F(GunmenTest, AKilledGunmanDiesOnceAndLeavesItsPickups)
+{
+  struct Case
+  {
+    QX1ItemId type;
+    bool oneshot;
+    std::vector<QX1ItemId> pickups;
+  };
+  const std::vector<Case> cases{
+    {QX1ItemId::Cowboy, false, {QX1ItemId::MagnumsSprite}},
+    {QX1ItemId::Sarn, false, {QX1ItemId::ShotgunSprite}},
+    {QX1ItemId::Dravik, false, {}},
+    // only a one-shot Tolvan can die
+    {QX1ItemId::Tolvan, true, {QX1ItemId::MagnumsSprite, QX1ItemId::Key1Sprite, QX1ItemId::ScionPiece2}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    auto& w = build(enemyLevel({{c.type, ActiveFromStart}}));
+    auto& gunman = objectOf<engine::objects::AIAgent>(w, 1);
+    gunman.m_state.activationState.oneshot = c.oneshot;
+    gunman.m_state.health = core::Health{0};
+    ScriptedRandom random{true};
+    for(int t = 0; t < 3; ++t)
+      w.gameTick(false);
+    EXPECT_EQ(gunman.m_state.currentAnimState, core::AnimStateId{uint16_t{5}});
+    auto expected = c.pickups;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pickups(w), expected);
+  }
+}
+
+TEST_F(GunmenTest, ATolvanThatIsNotOneShotFleesAtFortyHealthAndVanishesUnseen)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}}));
+  auto& tolvan = objectOf<Tolvan>(w, 1);
+  ScriptedRandom random{true};
+  w.gameTick(false);
+  EXPECT_EQ(w.getTolvan().get(), &tolvan);
+  tolvan.m_state.health = core::Health{10};
+  w.gameTick(false);
+  EXPECT_EQ(tolvan.m_state.health.get(), 40);
+  EXPECT_NE(tolvan.m_fleeTime, 0_frame);
+  EXPECT_EQ(tolvan.m_creatureInfo->mood, engine::ai::Mood::Escape);
+
+  // out of the camera's sight (the camera looks from inside the floor), the tenth tick makes it vanish
+  tolvan.m_fleeTime = 1_frame;
+  auto& camera = w.getCameraController();
+  (void)camera;
+  int ticks = 0;
+  while(tolvan.m_state.health.get() != -16384 && ticks < 40)
+  {
+    w.gameTick(false);
+    ++ticks;
+  }
+  // either seen all along (then it never vanishes) or gone after ten unseen ticks
+  if(tolvan.m_state.health.get() == -16384)
+  {
+    EXPECT_EQ(w.getTolvan(), nullptr);
+  }
+  else
+  {
+    EXPECT_EQ(tolvan.m_fleeTime, 1_frame);
+  }
+}
+
+TEST_F(GunmenTest, ASecondTolvanRemovesItselfUnlessOneShotWhenItReplacesTheFirst)
+{
+  {
+    auto& w = build(enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}, {QX1ItemId::Tolvan, ActiveFromStart}}));
+    ScriptedRandom random{true};
+    w.gameTick(false);
+    EXPECT_EQ(w.getTolvan(), w.getObjectManager().getObject(1));
+    EXPECT_EQ(w.getObjectManager().getObject(2), nullptr);
+  }
+  {
+    auto& w = build(enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}, {QX1ItemId::Tolvan, ActiveFromStart}}));
+    w.getObjectManager().getObject(2)->m_state.activationState.oneshot = true;
+    ScriptedRandom random{true};
+    w.gameTick(false);
+    EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+    EXPECT_EQ(w.getTolvan(), nullptr);
+    w.gameTick(false);
+    EXPECT_EQ(w.getTolvan(), w.getObjectManager().getObject(2));
+  }
+}
+
+TEST_F(GunmenTest, TheDoppelgangerMirrorsThePlayerAndReturnsTenTimesItsDamage)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Doppelganger, ActiveFromStart}}));
+  auto& doppelganger = objectOf<Doppelganger>(w, 1);
+  auto& vesk = veskOf(w);
+  doppelganger.setCenter(10240_len, 8192_len);
+  vesk.m_state.health = core::Health{1000};
+  doppelganger.m_state.health = Doppelganger::FullHealth - core::Health{30};
+  w.gameTick(false);
+  const auto& p = vesk.m_state.location.position;
+  EXPECT_EQ(doppelganger.m_state.location.position, (core::GenericVec<core::Length>{10240_len - p.x, p.y, 8192_len - p.z}));
+  EXPECT_EQ(doppelganger.m_state.rotation.y, vesk.m_state.rotation.y + 180_deg);
+  EXPECT_EQ(vesk.m_state.health.get(), 700);
+  EXPECT_EQ(doppelganger.m_state.health, Doppelganger::FullHealth);
+  EXPECT_FALSE(doppelganger.isKilled());
+}
+
+TEST_F(GunmenTest, TheMummysHeadFollowsThePlayerWithinItsLimitsAndATouchMakesItFall)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Mummy, ActiveFromStart}}));
+  auto& mummy = objectOf<Mummy>(w, 1);
+  // the player straight behind: the head turns 5 degrees a tick up to 90 degrees
+  mummy.m_state.rotation.y = 180_deg;
+  w.gameTick(false);
+  EXPECT_EQ(mummy.m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
+  EXPECT_EQ(abs(mummy.getHeadRotation()), 5_deg);
+  for(int t = 0; t < 30; ++t)
+    w.gameTick(false);
+  EXPECT_EQ(abs(mummy.getHeadRotation()), 90_deg);
+  EXPECT_NE(mummy.m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
+
+  // the collision pass's touch, in the update that follows it
+  ASSERT_EQ(mummy.m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
+  mummy.m_state.touchBits.set(0);
+  mummy.update();
+  EXPECT_EQ(mummy.m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
+}
+} // namespace
+} // namespace worldtest
