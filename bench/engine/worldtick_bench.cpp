@@ -31,7 +31,8 @@ constexpr int RowLength = 20;
 
 // The enemies of the table: one item in every EnemyShare is one of them.
 constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
-  QX1ItemId::TRex, QX1ItemId::Raptor};
+  QX1ItemId::TRex, QX1ItemId::Raptor, QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid,
+  QX1ItemId::Cowboy, QX1ItemId::Sarn};
 constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 5;
 
@@ -43,6 +44,20 @@ std::vector<uint16_t> enemyStates()
   for(uint16_t i = 0; i < 23; ++i)
     states.emplace_back(i % 13);
   return states;
+}
+
+// The bones of the other models: the mummy hides parts 11 to 14, the doppelganger has the player's one bone.
+std::size_t boneCount(QX1ItemId type)
+{
+  switch(type)
+  {
+  case QX1ItemId::Mummy:
+    return 15;
+  case QX1ItemId::Doppelganger:
+    return 1;
+  default:
+    return 2;
+  }
 }
 
 // The player in a corner of a 22 x 22 room; on the sectors of twelve rows the enemies and, in turn, the other types of
@@ -78,6 +93,10 @@ LevelBuilder twoHundredObjects()
       {
         b.addSimpleModel(static_cast<uint16_t>(type), EnemyBones,
           testsupport::testworld::permissiveAnimations(enemyStates(), EnemyBones, 16));
+        // the kid's board plays the animations of the kid's
+        if(type == QX1ItemId::SkateboardKid)
+          b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::Skateboard), 2,
+            testsupport::testworld::permissiveAnimations(enemyStates(), 2, 16));
         enemies.emplace_back(type);
         break;
       }
@@ -85,11 +104,14 @@ LevelBuilder twoHundredObjects()
     case FactoryKind::HiddenModel:
     case FactoryKind::WalkingMutant:
     case FactoryKind::Unsupported:
+    {
+      const auto bones = boneCount(type);
       b.addSimpleModel(
-        static_cast<uint16_t>(type), 2, testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
+        static_cast<uint16_t>(type), bones, testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, bones, 16));
       models.emplace(type);
       types.emplace_back(type);
       break;
+    }
     }
   }
   if(models.contains(QX1ItemId::WalkingMutant1) && !models.contains(QX1ItemId::FlyingMutant))
