@@ -13,6 +13,7 @@
 #include "animating.h"
 #include "atlanteanlava.h"
 #include "barricade.h"
+#include "bat.h"
 #include "block.h"
 #include "boulder.h"
 #include "bridgeflat.h"
@@ -256,6 +257,7 @@ const std::vector<TableRange>& getTableRanges()
   static const std::vector<TableRange> ranges{
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
+    {QX1ItemId::Bat, QX1ItemId::Bat, &makeFactory<ModelFactory<Bat>>},
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
     {QX1ItemId::TRex, QX1ItemId::TRex, &makeFactory<ModelFactory<TRex>>},
     {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},

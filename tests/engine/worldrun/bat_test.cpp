@@ -1,0 +1,99 @@
+// The bat in a kit level: its nibbles, losing contact, and its fall when killed.
+#include "creaturetesting.h"
+#include "engine/ai/ai.h"
+#include "engine/objects/bat.h"
+
+#include <gtest/gtest.h>
+
+namespace worldtest
+{
+namespace
+{
+using namespace core::literals;
+using engine::ai::Mood;
+using engine::objects::Bat;
+
+constexpr uint16_t BatType = 9;
+
+core::AnimStateId id(uint16_t state)
+{
+  return core::AnimStateId{state};
+}
+
+LevelBuilder batLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  (void)b.addBox(room, 1, 1, 10, 10);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  b.addSimpleModel(BatType, 5, permissiveAnimations({1, 2, 3, 4, 5}, 5, 4));
+  b.addItem(0, room, 2, 2);
+  b.addItem(BatType, room, 6, 6, 0, ActiveFromStart);
+  return b;
+}
+
+class BatTest : public CreatureTest
+{
+protected:
+  void SetUp() override
+  {
+    CreatureTest::SetUp();
+    if(IsSkipped())
+      return;
+    standIn->creatureTraits[BatType] = wolfTraits();
+  }
+
+  static Bat& batOf(const engine::world::World& w)
+  {
+    return dynamic_cast<Bat&>(*w.getObjectManager().getObject(1));
+  }
+};
+} // namespace
+
+TEST_F(BatTest, ABatNibblesEveryTickOfContactAndTurnsBoredWhenItIsLost)
+{
+  auto& w = build(batLevel());
+  auto& bat = batOf(w);
+  auto& vesk = veskOf(w);
+  bat.initCreatureInfo();
+  bat.m_creatureInfo->mood = Mood::Attack;
+  vesk.m_state.health = core::Health{1000};
+
+  bat.m_state.currentAnimState = id(2);
+  bat.m_state.touchBits.set(0);
+  bat.chooseStates();
+  EXPECT_EQ(bat.m_state.goalAnimState, id(3));
+
+  bat.m_state.currentAnimState = id(3);
+  for(int tick = 0; tick < 3; ++tick)
+    bat.chooseStates();
+  EXPECT_EQ(vesk.m_state.health.get(), 994);
+  EXPECT_EQ(w.getObjectManager().getParticles().size(), 3u);
+
+  bat.m_state.touchBits.reset();
+  bat.chooseStates();
+  EXPECT_EQ(bat.m_state.goalAnimState, id(2));
+  EXPECT_EQ(bat.m_creatureInfo->mood, Mood::Bored);
+  EXPECT_EQ(vesk.m_state.health.get(), 994);
+}
+
+TEST_F(BatTest, AKilledBatFallsToTheFloorAndLiesThere)
+{
+  auto& w = build(batLevel());
+  auto& bat = batOf(w);
+  bat.m_state.location.position.y = -600_len;
+  bat.m_state.health = core::Health{0};
+  w.gameTick(false);
+  EXPECT_EQ(bat.m_state.goalAnimState, id(4));
+  EXPECT_TRUE(bat.m_state.falling || bat.m_state.location.position.y >= bat.m_state.floor);
+  for(int tick = 0; tick < 40; ++tick)
+    w.gameTick(false);
+  EXPECT_EQ(bat.m_state.currentAnimState, id(5));
+  EXPECT_EQ(bat.m_state.location.position.y, bat.m_state.floor);
+  EXPECT_EQ(bat.m_state.floor, 0_len);
+  EXPECT_FALSE(bat.m_state.falling);
+}
+} // namespace worldtest
