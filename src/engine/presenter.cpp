@@ -212,14 +212,14 @@ void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
   {
     csm->setActiveSplit(split);
     csm->renderSplit(
-      [&rooms](const gl::RenderState& state, const glm::mat4& viewProjection)
+      [this, &rooms](const gl::RenderState& state, const glm::mat4& viewProjection)
       {
         gl::RenderState::getWantedState() = state;
         for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
         {
           render::scene::RenderContext context{
             render::material::RenderMode::CSMDepthOnly, viewProjection, translucency};
-          render::scene::RenderVisitor visitor{context, false};
+          render::scene::RenderVisitor visitor{context, false, m_csmVisitorBuffers};
           for(const auto& room : rooms)
             if(room.node != nullptr && room.node->isVisible())
               visitor.visitChildren(*room.node);

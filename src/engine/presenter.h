@@ -7,6 +7,7 @@
 #include "render/renderpipeline.h"
 #include "render/rendersettings.h"
 #include "render/rendersystem.h"
+#include "render/scene/rendercontext.h"
 #include "zemgl/gl/pixel.h"
 #include "zemgl/gl/texture.h"
 #include "zemgl/gl/texturehandle.h"
@@ -204,6 +205,8 @@ private:
   bool m_renderSettingsChanged = false;
   // reused by every world frame
   std::vector<const world::Room*> m_visibleRooms;
+  // the shadow splits' draw queues, kept between frames
+  render::scene::RenderVisitor::Buffers m_csmVisitorBuffers;
   std::vector<render::RoomDust> m_roomDust;
 };
 } // namespace engine
