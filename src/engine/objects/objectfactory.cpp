@@ -17,6 +17,7 @@
 #include "block.h"
 #include "boulder.h"
 #include "bridgeflat.h"
+#include "centaurmutant.h"
 #include "collapsiblefloor.h"
 #include "cutsceneactor.h"
 #include "dart.h"
@@ -27,11 +28,13 @@
 #include "fallingceiling.h"
 #include "flameemitter.h"
 #include "gunmen.h"
+#include "hatchers.h"
 #include "keyhole.h"
 #include "lion.h"
 #include "midasgoldtouch.h"
 #include "motorboat.h"
 #include "mummy.h"
+#include "mutant.h"
 #include "pickupobject.h"
 #include "puzzlehole.h"
 #include "raptor.h"
@@ -50,6 +53,7 @@
 #include "thorhammerblock.h"
 #include "thorhammerhandle.h"
 #include "tolvan.h"
+#include "torsoboss.h"
 #include "trapdoor.h"
 #include "trex.h"
 #include "veskobject.h"
@@ -180,6 +184,35 @@ public:
   }
 };
 
+// The walking mutants are drawn with the flying mutant's model; they load as flying mutants do.
+class WalkingMutantFactory final : public ObjectFactory
+{
+public:
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
+    FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
+  {
+    const auto& room = getItemRoom(world, item);
+    const auto* model
+      = world.findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FlyingMutant)});
+    gsl_Assert(model != nullptr);
+    gsl_lite::not_null<std::shared_ptr<Object>> object{
+      std::make_shared<WalkingMutant>(formatObjectName(item.type, index), &world, &room, item, model)};
+    placeModelObject(world, room, item, object);
+    return object;
+  }
+
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createFromSave(
+    const Location& location, const serialization::Deserializer<ObjectWorld>& ser) const override
+  {
+    return ModelFactory<WalkingMutant>{}.createFromSave(location, ser);
+  }
+
+  [[nodiscard]] FactoryKind getKind() const noexcept override
+  {
+    return FactoryKind::WalkingMutant;
+  }
+};
+
 // Types the game has items of but no objects for.
 class UnsupportedObjectFactory final : public ObjectFactory
 {
@@ -268,6 +301,13 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::SkateboardKid, QX1ItemId::SkateboardKid, &makeFactory<ModelFactory<SkateboardKid>>},
     {QX1ItemId::Cowboy, QX1ItemId::Cowboy, &makeFactory<ModelFactory<Cowboy>>},
     {QX1ItemId::Sarn, QX1ItemId::Sarn, &makeFactory<ModelFactory<Sarn>>},
+    {QX1ItemId::FlyingMutant, QX1ItemId::FlyingMutant, &makeFactory<ModelFactory<FlyingMutant>>},
+    {QX1ItemId::WalkingMutant1, QX1ItemId::WalkingMutant2, &makeFactory<WalkingMutantFactory>},
+    {QX1ItemId::CentaurMutant, QX1ItemId::CentaurMutant, &makeFactory<ModelFactory<CentaurMutant>>},
+    {QX1ItemId::TorsoBoss, QX1ItemId::TorsoBoss, &makeFactory<ModelFactory<TorsoBoss>>},
+    {QX1ItemId::CentaurStatue, QX1ItemId::CentaurStatue, &makeFactory<ModelFactory<CentaurStatue>>},
+    {QX1ItemId::MutantEggSmall, QX1ItemId::MutantEggSmall, &makeFactory<ModelFactory<MutantEgg>>},
+    {QX1ItemId::MutantEggBig, QX1ItemId::MutantEggBig, &makeFactory<ModelFactory<MutantEgg>>},
     {QX1ItemId::DinoWarrior, QX1ItemId::Fish, &makeFactory<UnsupportedObjectFactory>},
     {QX1ItemId::VesksHomePolaroid, QX1ItemId::VesksHomePolaroid, &makeFactory<ModelFactory<StubObject>>},
     {QX1ItemId::SavegameCrystal, QX1ItemId::SavegameCrystal, &makeFactory<HiddenModelFactory>},

@@ -1,0 +1,150 @@
+#include "centaurmutant.h"
+
+#include "engine/ai/ai.h"
+#include "engine/items_qx1.h"
+#include "engine/particle.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/world/animation.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "shatter.h"
+#include "util/helpers.h"
+
+#include <bitset>
+
+namespace engine::objects
+{
+using namespace core::literals;
+
+namespace
+{
+constexpr int32_t CloseAttackRange = 1536 * 1536;
+constexpr core::Health CloseAttackDamage{200};
+constexpr int RunAttackChance = 96;
+
+constexpr std::size_t BloodBone = 5;
+const core::GenericVec<core::Length> BloodOffset{50_len, 30_len, 0_len};
+constexpr std::size_t GrenadeBone = 13;
+const core::GenericVec<core::Length> GrenadeOffset{11_len, 415_len, 41_len};
+
+constexpr core::Length ShrapnelDamage{100};
+
+core::AnimStateId stateId(CentaurState state)
+{
+  return core::AnimStateId{static_cast<uint16_t>(state)};
+}
+} // namespace
+
+CentaurMutant::CentaurMutant(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
+  const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
+  const gsl_lite::not_null<const world::SkeletalModelType*>& model)
+    : AIAgent{name, world, room, item, model}
+{
+}
+
+CentaurMutant::CentaurMutant(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
+    : AIAgent{world, location}
+{
+}
+
+CentaurMutant::~CentaurMutant() = default;
+
+void CentaurMutant::update()
+{
+  beginUpdate();
+  auto headTarget = 0_deg;
+  auto turn = 0_deg;
+
+  if(m_state.health <= core::Health{0})
+  {
+    if(m_state.currentAnimState != stateId(CentaurState::Dead))
+    {
+      m_state.currentAnimState = stateId(CentaurState::Dead);
+      const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
+        core::TypeId{static_cast<uint16_t>(QX1ItemId::CentaurMutant)});
+      gsl_Assert(model != nullptr && model->animations != nullptr);
+      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&model->animations[DeathAnimation]));
+    }
+  }
+  else
+  {
+    const ai::AiInfo info{*this};
+    if(info.ahead)
+      headTarget = info.angle;
+    ai::updateMood(*this, info, true);
+    auto maxTurn = 4_deg;
+    turn = rotateTowardsTarget(maxTurn);
+    chooseStates(info);
+  }
+
+  rotateCreatureHead(headTarget);
+  getSkeleton()->getMeshPart(AimingBone).patch
+    = core::QXRotation{m_creatureInfo->neckRotation, m_creatureInfo->headRotation, 0_deg}.toMatrix();
+  moveCreature(turn, 0_deg);
+
+  if(m_state.triggerState == TriggerState::Deactivated)
+  {
+    playSoundEffect(QX1SoundEffect::Mummy);
+    (void)shatterModel(*this, std::bitset<32>{}.set(), ShrapnelDamage);
+    kill();
+    m_state.triggerState = TriggerState::Deactivated;
+  }
+}
+
+void CentaurMutant::chooseStates(const ai::AiInfo& info)
+{
+  const auto noRequired = core::AnimStateId{uint16_t{0}};
+  const auto setGoal = [this](CentaurState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoalRequired = [this](CentaurState goal, CentaurState required)
+  {
+    m_state.goalAnimState = stateId(goal);
+    m_state.requiredAnimState = stateId(required);
+  };
+  const bool inCloseRange = info.bite && info.distance < CloseAttackRange;
+
+  switch(static_cast<CentaurState>(m_state.currentAnimState.get()))
+  {
+  case CentaurState::Stand:
+    m_creatureInfo->neckRotation = 0_deg;
+    if(m_state.requiredAnimState != noRequired)
+      m_state.goalAnimState = m_state.requiredAnimState;
+    else if(canShootAtVesk(info) && !inCloseRange)
+      setGoal(CentaurState::Aim);
+    else
+      setGoal(CentaurState::Run);
+    break;
+  case CentaurState::Fire:
+    if(m_state.requiredAnimState == noRequired)
+    {
+      m_state.requiredAnimState = stateId(CentaurState::Aim);
+      const auto grenade = spawnParticleAtBone(GrenadeOffset, GrenadeBone, &createMutantGrenade);
+      if(grenade != nullptr)
+        m_creatureInfo->neckRotation = grenade->rotation.x;
+    }
+    break;
+  case CentaurState::Run:
+    if(inCloseRange)
+      setGoalRequired(CentaurState::Stand, CentaurState::CloseAttack);
+    else if(canShootAtVesk(info))
+      setGoalRequired(CentaurState::Stand, CentaurState::Aim);
+    else if(util::rand15() < RunAttackChance)
+      setGoalRequired(CentaurState::Stand, CentaurState::CloseAttack);
+    break;
+  case CentaurState::Aim:
+    if(m_state.requiredAnimState != noRequired)
+      m_state.goalAnimState = m_state.requiredAnimState;
+    else
+      setGoal(canShootAtVesk(info) ? CentaurState::Fire : CentaurState::Stand);
+    break;
+  case CentaurState::CloseAttack:
+    if(m_state.requiredAnimState == noRequired && touched(TouchMask))
+    {
+      (void)spawnParticleAtBone(BloodOffset, BloodBone, &createBloodSplat);
+      hitVesk(CloseAttackDamage);
+      m_state.requiredAnimState = stateId(CentaurState::Stand);
+    }
+    break;
+  case CentaurState::Dead:
+    break;
+  }
+}
+} // namespace engine::objects
