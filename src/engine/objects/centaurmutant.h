@@ -38,7 +38,8 @@ public:
   static constexpr std::size_t DeathAnimation = 8;
   static constexpr std::size_t StatueAnimation = 7;
 
-private:
+  // The goal and required states for the current state, from the view; fires grenades and lands the close
+  // attack.
   void chooseStates(const ai::AiInfo& info);
 };
 } // namespace engine::objects

@@ -49,7 +49,6 @@ public:
   // The bone spheres whose touch lands an attack.
   static constexpr uint32_t TouchMask = 0x678;
 
-private:
   struct ShotWishes
   {
     bool bullet = false;
@@ -61,9 +60,14 @@ private:
     }
   };
 
+  // A bullet for the player a little to the right, a grenade a little to the left, from a mutant with a gun that
+  // can shoot and is not closing in (in the player's zone within 3840 units).
   [[nodiscard]] ShotWishes wishShots(const ai::AiInfo& info) const;
-  // The goal and required states for the current state; may clear the head target.
+  // The goal and required states for the current state, from the record's mood, the view and the wishes; may clear
+  // the head target, lands attacks and fires shots.
   void chooseStates(const ai::AiInfo& info, const ShotWishes& wishes, core::Angle& headTarget);
+
+private:
   // Blood, damage and the follow-up state, once per pass through the attack.
   void attack(core::Health damage, MutantState followUp);
   void shoot();

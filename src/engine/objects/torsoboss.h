@@ -45,9 +45,11 @@ public:
   static constexpr uint32_t BodyTouchMask = 0x3FFFFF0;
   static constexpr std::size_t DeathAnimation = 13;
 
-private:
-  // delta: the bearing of the AI record's target relative to the yaw.
+  // The goal state for the current state; delta: the bearing of the AI record's target relative to the yaw. Turns,
+  // lands attacks and kills the player.
   void chooseStates(const ai::AiInfo& info, core::Angle delta);
+
+private:
   // Turns while the frame lies in the window after the turn's start.
   void turnInWindow(core::Frame first, core::Frame last, core::Angle step);
   // The player dies at once in the boss's grip, placed exactly on it.
