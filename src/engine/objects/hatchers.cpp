@@ -78,10 +78,29 @@ const world::SkeletalModelType* findModel(const ObjectWorld& world, QX1ItemId ty
 }
 } // namespace
 
+Hatcher::~Hatcher() = default;
+
+void Hatcher::collide(CollisionInfo& collisionInfo)
+{
+  collideWithVesk(collisionInfo, true);
+}
+
+void Hatcher::serialize(const serialization::Serializer<ObjectWorld>& ser) const
+{
+  ModelObject::serialize(ser);
+  ser("childObject", serialization::ObjectReference{m_childObject});
+}
+
+void Hatcher::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
+{
+  ModelObject::deserialize(ser);
+  ser("childObject", serialization::ObjectReference{m_childObject});
+}
+
 MutantEgg::MutantEgg(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
-    : ModelObject{name, world, room, item, true, model, false}
+    : Hatcher{name, world, room, item, true, model, false}
 {
   m_state.activationState
     = floordata::ActivationState::fromSetupWord(static_cast<uint16_t>(item.flags & ~SelectorBits));
@@ -108,7 +127,7 @@ MutantEgg::MutantEgg(const std::string& name, const gsl_lite::not_null<ObjectWor
 }
 
 MutantEgg::MutantEgg(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
-    : ModelObject{world, location}
+    : Hatcher{world, location}
 {
 }
 
@@ -165,28 +184,16 @@ void MutantEgg::hatch()
   child.m_state.triggerState = TriggerState::Active;
 }
 
-void MutantEgg::collide(CollisionInfo& collisionInfo)
-{
-  collideWithVesk(collisionInfo, true);
-}
-
-void MutantEgg::serialize(const serialization::Serializer<ObjectWorld>& ser) const
-{
-  ModelObject::serialize(ser);
-  ser("childObject", serialization::ObjectReference{m_childObject});
-}
-
 void MutantEgg::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
-  ModelObject::deserialize(ser);
+  Hatcher::deserialize(ser);
   getSkeleton()->getRenderState().setScissorTest(false);
-  ser("childObject", serialization::ObjectReference{m_childObject});
 }
 
 CentaurStatue::CentaurStatue(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
-    : ModelObject{name, world, room, item, true, model, true}
+    : Hatcher{name, world, room, item, true, model, true}
 {
   const auto* centaurModel = findModel(*world, QX1ItemId::CentaurMutant);
   if(centaurModel == nullptr)
@@ -218,7 +225,7 @@ CentaurStatue::CentaurStatue(const std::string& name, const gsl_lite::not_null<O
 }
 
 CentaurStatue::CentaurStatue(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
-    : ModelObject{world, location}
+    : Hatcher{world, location}
 {
 }
 
@@ -243,22 +250,5 @@ void CentaurStatue::update()
   child.activate();
   child.m_state.triggerState = TriggerState::Active;
   child.playSoundEffect(QX1SoundEffect::ShrapnelExplosion);
-}
-
-void CentaurStatue::collide(CollisionInfo& collisionInfo)
-{
-  collideWithVesk(collisionInfo, true);
-}
-
-void CentaurStatue::serialize(const serialization::Serializer<ObjectWorld>& ser) const
-{
-  ModelObject::serialize(ser);
-  ser("childObject", serialization::ObjectReference{m_childObject});
-}
-
-void CentaurStatue::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
-{
-  ModelObject::deserialize(ser);
-  ser("childObject", serialization::ObjectReference{m_childObject});
 }
 } // namespace engine::objects

@@ -11,7 +11,29 @@
 
 namespace engine::objects
 {
-class MutantEgg final : public ModelObject
+// A model object holding the creature it lets out; the player is pushed off it.
+class Hatcher : public ModelObject
+{
+public:
+  using ModelObject::ModelObject;
+  ~Hatcher() override;
+
+  void collide(CollisionInfo& collisionInfo) override;
+  // The model object's keys, then "childObject".
+  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
+  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
+
+  // empty when there is nothing to hatch
+  [[nodiscard]] const std::shared_ptr<AIAgent>& getChild() const noexcept
+  {
+    return m_childObject;
+  }
+
+protected:
+  std::shared_ptr<AIAgent> m_childObject;
+};
+
+class MutantEgg final : public Hatcher
 {
 public:
   // The egg's activation word holds the child's selector in bits 9 to 13 in place of an activation set.
@@ -23,15 +45,8 @@ public:
 
   // Hatches once: a one-shot or big egg at once, a small one when the player is within 4096 units on every axis.
   void update() override;
-  void collide(CollisionInfo& collisionInfo) override;
-  // The model object's keys, then "childObject".
-  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
   void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
 
-  [[nodiscard]] const std::shared_ptr<AIAgent>& getChild() const noexcept
-  {
-    return m_childObject;
-  }
   [[nodiscard]] bool isHatched() const noexcept;
 
   // The child's type for bits 9 to 13 of the activation word.
@@ -43,11 +58,9 @@ public:
 
 private:
   void hatch();
-
-  std::shared_ptr<AIAgent> m_childObject;
 };
 
-class CentaurStatue final : public ModelObject
+class CentaurStatue final : public Hatcher
 {
 public:
   CentaurStatue(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -59,22 +72,10 @@ public:
   // Shatters and releases the centaur once the player's height differs by less than ReleaseHeight and the player
   // is horizontally nearer than ReleaseDistance. A statue without a centaur only shatters.
   void update() override;
-  void collide(CollisionInfo& collisionInfo) override;
-  // The model object's keys, then "childObject".
-  void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
-  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
-
-  [[nodiscard]] const std::shared_ptr<AIAgent>& getChild() const noexcept
-  {
-    return m_childObject;
-  }
 
   static constexpr core::Length ReleaseHeight{1024};
   static constexpr core::Length ReleaseDistance{3584};
   // the frame of the centaur's statue animation it stands in, counted from the animation's first frame
   static constexpr core::Frame StatueFrame{36};
-
-private:
-  std::shared_ptr<AIAgent> m_childObject;
 };
 } // namespace engine::objects
