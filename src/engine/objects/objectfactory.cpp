@@ -37,6 +37,7 @@
 #include "mutant.h"
 #include "pickupobject.h"
 #include "puzzlehole.h"
+#include "quessa.h"
 #include "raptor.h"
 #include "scionpiece.h"
 #include "skateboardkid.h"
@@ -304,6 +305,7 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::FlyingMutant, QX1ItemId::FlyingMutant, &makeFactory<ModelFactory<FlyingMutant>>},
     {QX1ItemId::WalkingMutant1, QX1ItemId::WalkingMutant2, &makeFactory<WalkingMutantFactory>},
     {QX1ItemId::CentaurMutant, QX1ItemId::CentaurMutant, &makeFactory<ModelFactory<CentaurMutant>>},
+    {QX1ItemId::Quessa, QX1ItemId::Quessa, &makeFactory<ModelFactory<Quessa>>},
     {QX1ItemId::TorsoBoss, QX1ItemId::TorsoBoss, &makeFactory<ModelFactory<TorsoBoss>>},
     {QX1ItemId::CentaurStatue, QX1ItemId::CentaurStatue, &makeFactory<ModelFactory<CentaurStatue>>},
     {QX1ItemId::MutantEggSmall, QX1ItemId::MutantEggSmall, &makeFactory<ModelFactory<MutantEgg>>},

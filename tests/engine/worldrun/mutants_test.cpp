@@ -5,6 +5,7 @@
 #include "engine/objects/centaurmutant.h"
 #include "engine/objects/hatchers.h"
 #include "engine/objects/mutant.h"
+#include "engine/objects/quessa.h"
 #include "engine/objects/torsoboss.h"
 #include "support/testworld/scriptedrandom.h"
 
@@ -25,6 +26,7 @@ using engine::objects::CentaurMutant;
 using engine::objects::CentaurStatue;
 using engine::objects::FlyingMutant;
 using engine::objects::MutantEgg;
+using engine::objects::Quessa;
 using engine::objects::TorsoBoss;
 using engine::objects::TriggerState;
 using testsupport::testworld::ScriptedRandom;
@@ -33,6 +35,7 @@ constexpr uint16_t FlyingMutantType = 20;
 constexpr uint16_t WalkingMutant1Type = 21;
 constexpr uint16_t WalkingMutant2Type = 22;
 constexpr uint16_t CentaurType = 23;
+constexpr uint16_t QuessaType = 33;
 constexpr uint16_t TorsoBossType = 34;
 constexpr uint16_t StatueType = 161;
 constexpr uint16_t SmallEggType = 163;
@@ -132,7 +135,8 @@ protected:
     CreatureTest::SetUp();
     if(IsSkipped())
       return;
-    for(const auto type : {FlyingMutantType, WalkingMutant1Type, WalkingMutant2Type, CentaurType, TorsoBossType})
+    for(const auto type :
+      {FlyingMutantType, WalkingMutant1Type, WalkingMutant2Type, CentaurType, QuessaType, TorsoBossType})
     {
       auto traits = wolfTraits();
       traits.hitPoints = core::Health{50};
@@ -500,6 +504,56 @@ TEST_F(HatchlingTest, TheTorsoBossHurtsOnContactKillsWithItsDeadlyAttackAndExplo
   EXPECT_FALSE(boss.isActive);
   EXPECT_EQ(boss.m_state.triggerState, TriggerState::Deactivated);
   EXPECT_GE(w.getObjectManager().getParticles().size(), particles + 26);
+}
+
+TEST_F(HatchlingTest, QuessaRestsBetweenHerLivesAndFiresHerTripleShotOncePerPass)
+{
+  std::srand(19);
+  auto b = creatureLevel(5, 9);
+  b.addModel(creatureModel(b, QuessaType, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  b.addItem(QuessaType, 0, 5, 3);
+  auto& w = build(b);
+  auto& quessa = objectOf<Quessa>(w, 1);
+  quessa.initCreatureInfo();
+  auto& particles = w.getObjectManager().getParticles();
+
+  // the triple shot: three grenades, the second and third straying by their own draws, once per pass
+  quessa.m_state.health = core::Health{1000};
+  quessa.m_state.currentAnimState = quessa.m_state.goalAnimState = id(6);
+  quessa.m_state.requiredAnimState = id(0);
+  const auto before = particles.size();
+  {
+    ScriptedRandom random{true};
+    random.queueSigned({16383, -16384});
+    quessa.update();
+  }
+  EXPECT_EQ(particles.size(), before + 3);
+  EXPECT_EQ(quessa.m_state.requiredAnimState, id(1));
+  quessa.m_state.currentAnimState = id(6);
+  quessa.update();
+  EXPECT_EQ(particles.size(), before + 3);
+
+  // shot down on the ground: she lies down and her health reads -16384 until the rest is over
+  quessa.m_state.health = core::Health{200};
+  quessa.m_state.currentAnimState = quessa.m_state.goalAnimState = id(1);
+  quessa.update();
+  EXPECT_EQ(quessa.m_state.goalAnimState, id(5));
+  EXPECT_EQ(quessa.getFlyTime(), 1_frame);
+  // she rises in the tick in which the counter reads 480
+  int restTicks = 0;
+  do
+  {
+    quessa.m_state.currentAnimState = id(5);
+    quessa.update();
+    ++restTicks;
+  } while(quessa.m_state.health == engine::objects::ObjectState::InstantDeath && restTicks < 1000);
+  EXPECT_EQ(restTicks, 480);
+  EXPECT_EQ(quessa.m_state.health, Quessa::SecondLife);
+
+  // a health from -16383 to 0 is the final death
+  quessa.m_state.health = core::Health{-16383};
+  quessa.update();
+  EXPECT_EQ(quessa.m_state.goalAnimState, id(9));
 }
 
 TEST_F(HatchlingTest, TheEggsSelectorChoosesItsCreature)
