@@ -32,7 +32,8 @@ constexpr int RowLength = 20;
 // The enemies of the table: one item in every EnemyShare is one of them.
 constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
   QX1ItemId::TRex, QX1ItemId::Raptor, QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid,
-  QX1ItemId::Cowboy, QX1ItemId::Sarn};
+  QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant, QX1ItemId::Quessa,
+  QX1ItemId::TorsoBoss};
 constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 5;
 
@@ -114,7 +115,8 @@ LevelBuilder twoHundredObjects()
     }
     }
   }
-  if(models.contains(QX1ItemId::WalkingMutant1) && !models.contains(QX1ItemId::FlyingMutant))
+  if(models.contains(QX1ItemId::WalkingMutant1) && !models.contains(QX1ItemId::FlyingMutant)
+     && std::ranges::find(enemies, QX1ItemId::FlyingMutant) == enemies.end())
     b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::FlyingMutant), 2,
       testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
 
