@@ -30,6 +30,12 @@ Bolt createBolt(const glm::vec3& start, const glm::vec3& end)
   constexpr std::size_t Last = bolt.size() - 1;
   bolt[0] = start;
   bolt[Last] = end;
+  // a bolt without length has no direction to be displaced off
+  if(start == end)
+  {
+    bolt.fill(start);
+    return bolt;
+  }
   float displacement = 0.3f * glm::distance(start, end);
   // Pass k fills the midpoints of the segments of 2^k points in order, in place.
   for(std::size_t half = Last / 2; half >= 1; half /= 2)

@@ -33,6 +33,7 @@
 #include "lion.h"
 #include "midasgoldtouch.h"
 #include "motorboat.h"
+#include "lightningemitter.h"
 #include "mummy.h"
 #include "mutant.h"
 #include "pickupobject.h"
@@ -322,6 +323,7 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::ScionPiece2, QX1ItemId::ScionPiece2, &makeFactory<SpriteFactory<PickupObject>>},
     {QX1ItemId::CameraTarget, QX1ItemId::CameraTarget, &makeFactory<HiddenModelFactory>},
     {QX1ItemId::Skateboard, QX1ItemId::Skateboard, &makeFactory<UnsupportedObjectFactory>},
+    {QX1ItemId::LightningEmitter, QX1ItemId::LightningEmitter, &makeFactory<ModelFactory<LightningEmitter>>},
     {QX1ItemId::LavaParticleEmitter, QX1ItemId::LavaParticleEmitter, &makeFactory<ModelFactory<LavaParticleEmitter>>},
     {QX1ItemId::FlameEmitter, QX1ItemId::FlameEmitter, &makeFactory<ModelFactory<FlameEmitter>>},
     {QX1ItemId::SwingingBlade, QX1ItemId::SwingingBlade, &makeFactory<ModelFactory<SwingingBlade>>},

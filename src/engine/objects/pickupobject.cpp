@@ -10,6 +10,7 @@
 #include "engine/world/skeletalmodeltype.h"
 #include "engine/world/worldgeometry.h"
 #include "hid/inputhandler.h"
+#include "levelobjecthelpers.h"
 #include "render/scene/node.h"
 #include "veskobject.h"
 
@@ -65,14 +66,6 @@ std::size_t chainFrameCount(const world::Animation& start)
   for(const auto* anim = &start; anim != nullptr && seen.emplace(anim).second; anim = anim->nextAnimation)
     frames += static_cast<std::size_t>((anim->lastFrame - anim->firstFrame).get()) + 1;
   return frames;
-}
-
-world::World& getLevel(ObjectWorld& world)
-{
-  auto* level = dynamic_cast<world::World*>(&world);
-  if(level == nullptr)
-    BOOST_THROW_EXCEPTION(std::logic_error{"a pickup needs a level world"});
-  return *level;
 }
 } // namespace
 

@@ -54,4 +54,13 @@ TEST(LightningBolt, DirectionsAlongTheSegmentAreDrawnAgain)
   EXPECT_EQ(bolt[128].z, 0.0f);
   EXPECT_EQ(random.remaining(), 0u);
 }
+TEST(LightningBolt, ABoltWithoutLengthIsItsPointWithoutDraws)
+{
+  testsupport::testworld::ScriptedRandom random{true};
+  const glm::vec3 point{0.0f, 1024.0f, 0.0f};
+  const Bolt bolt = createBolt(point, point);
+  for(const auto& p : bolt)
+    ASSERT_EQ(p, point);
+  EXPECT_EQ(random.drawCount(), 0u);
+}
 } // namespace

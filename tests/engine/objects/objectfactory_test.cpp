@@ -50,6 +50,7 @@ TEST(ObjectFactoryTest, TableEntriesHaveTheirKindsAndOwnInstances)
         Case{QX1ItemId::MidasGoldTouch, FactoryKind::Model},
         Case{QX1ItemId::PassportOpening, std::nullopt},
         Case{QX1ItemId::VesksHomePolaroid, FactoryKind::Model},
+        Case{QX1ItemId::LightningEmitter, FactoryKind::Model},
         Case{QX1ItemId::SavegameCrystal, FactoryKind::HiddenModel},
         Case{QX1ItemId::Sunglasses, FactoryKind::HiddenModel},
         Case{QX1ItemId::CameraTarget, FactoryKind::HiddenModel},
