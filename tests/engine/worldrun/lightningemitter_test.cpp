@@ -38,9 +38,7 @@ LevelBuilder lightningLevel(std::size_t bones)
   const auto room = b.addRoom(0, 0, 8, 8);
   (void)b.addBox(room, 1, 1, 6, 6);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::LightningEmitter), bones);
   b.addItem(0, room, 1, 1);
   b.addItem(static_cast<uint16_t>(QX1ItemId::LightningEmitter), room, 5, 5, 0, Triggered);

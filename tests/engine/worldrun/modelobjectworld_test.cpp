@@ -42,9 +42,7 @@ LevelBuilder blockLevel()
   const auto room = b.addRoom(0, 0, 8, 8);
   (void)b.addBox(room, 1, 1, 6, 6);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   testsupport::testworld::AnimationSpec rest;
   rest.keyframes = {restKeyframe(3)};
   rest.keyframes[0].box = {-256, 256, -512, 0, -128, 384};

@@ -2,11 +2,13 @@
 // world asks of it.
 #pragma once
 
+#include "engine/animationids.h"
 #include "engine/audioengine.h"
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
 #include "engine/player.h"
 #include "engine/objects/object.h"
+#include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "render/scene/node.h"
 #include "ui/qxfont.h"
@@ -42,6 +44,14 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
 {
   std::ofstream file{path, std::ios::binary | std::ios::trunc};
   file << text;
+}
+
+// The player's model: one cube standing still in every animation up to the solid stand, each four frames long.
+inline void addStandingPlayerModel(LevelBuilder& builder)
+{
+  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  builder.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
 }
 
 // A game object of any type: a node under its room's, counting its updates; its switch answer is set by the test.
