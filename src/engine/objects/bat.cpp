@@ -37,6 +37,9 @@ void Bat::update()
       m_state.location.position.y = m_state.floor;
       m_state.falling = false;
     }
+    // a flyer's movement keeps heading for its target's height; the body stays on the floor
+    if(m_creatureInfo != nullptr)
+      m_creatureInfo->target.y = m_state.floor;
   }
   else
   {

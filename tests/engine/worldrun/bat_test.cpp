@@ -80,20 +80,35 @@ TEST_F(BatTest, ABatNibblesEveryTickOfContactAndTurnsBoredWhenItIsLost)
   EXPECT_EQ(vesk.m_state.health.get(), 994);
 }
 
+// Walking and flying path limits alike: a flyer's movement must not lift the body back towards its last target.
 TEST_F(BatTest, AKilledBatFallsToTheFloorAndLiesThere)
 {
-  auto& w = build(batLevel());
-  auto& bat = batOf(w);
-  bat.m_state.location.position.y = -600_len;
-  bat.m_state.health = core::Health{0};
-  w.gameTick(false);
-  EXPECT_EQ(bat.m_state.goalAnimState, id(4));
-  EXPECT_TRUE(bat.m_state.falling || bat.m_state.location.position.y >= bat.m_state.floor);
-  for(int tick = 0; tick < 40; ++tick)
+  for(const int32_t flyLimit : {0, 20})
+  {
+    SCOPED_TRACE(flyLimit);
+    auto traits = wolfTraits();
+    traits.flyLimit = flyLimit;
+    standIn->creatureTraits[BatType] = traits;
+    auto& w = build(batLevel());
+    auto& bat = batOf(w);
+    bat.m_state.location.position.y = -600_len;
+    bat.m_state.health = core::Health{0};
     w.gameTick(false);
-  EXPECT_EQ(bat.m_state.currentAnimState, id(5));
-  EXPECT_EQ(bat.m_state.location.position.y, bat.m_state.floor);
-  EXPECT_EQ(bat.m_state.floor, 0_len);
-  EXPECT_FALSE(bat.m_state.falling);
+    EXPECT_EQ(bat.m_state.goalAnimState, id(4));
+    EXPECT_TRUE(bat.m_state.falling || bat.m_state.location.position.y >= bat.m_state.floor);
+    for(int tick = 0; tick < 40; ++tick)
+      w.gameTick(false);
+    EXPECT_EQ(bat.m_state.currentAnimState, id(5));
+    EXPECT_EQ(bat.m_state.floor, 0_len);
+    EXPECT_FALSE(bat.m_state.falling);
+    // the target a flyer had in the air, above the body
+    bat.initCreatureInfo();
+    bat.m_creatureInfo->target.y = -600_len;
+    for(int tick = 0; tick < 10; ++tick)
+    {
+      w.gameTick(false);
+      EXPECT_EQ(bat.m_state.location.position.y, bat.m_state.floor) << tick;
+    }
+  }
 }
 } // namespace worldtest

@@ -795,7 +795,9 @@ TEST_F(VeskWeaponsTest, ShotgunDrawsInThirtyFiveTicksAndHolstersOntoTheBack)
     tick(w);
     ++ticks;
     if(v.leftArm.frame == core::Frame{22})
+    {
       EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::Vesk, 10));
+    }
     if(v.leftArm.frame == core::Frame{23})
     {
       EXPECT_EQ(partMesh(w, 10), modelMesh(w, QX1ItemId::VeskShotgunAnim, 10));
