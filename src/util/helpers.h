@@ -104,6 +104,12 @@ inline Rand15Source setRand15Source(Rand15Source source) noexcept
   return std::rand() % 32768;
 }
 
+// Whether a draw of rand15() falls below n: a chance of n in 32768.
+[[nodiscard]] inline bool chance(int n) noexcept
+{
+  return rand15() < n;
+}
+
 // -16384..16383.
 [[nodiscard]] inline int16_t rand15s() noexcept
 {

@@ -1,4 +1,5 @@
 #include "bat.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 
@@ -11,10 +12,6 @@ namespace
 constexpr std::size_t MouthBone = 4;
 const core::GenericVec<core::Length> MouthOffset{0_len, 16_len, 45_len};
 
-core::AnimStateId stateId(BatState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 } // namespace
 
 void Bat::update()
@@ -27,13 +24,13 @@ void Bat::update()
     // the goals lead through the model's animations to the fall and the body on the floor
     if(m_state.location.position.y < m_state.floor)
     {
-      m_state.goalAnimState = stateId(BatState::Falling);
+      m_state.goalAnimState = toAnimState(BatState::Falling);
       m_state.speed = core::Speed{0};
       m_state.falling = true;
     }
     else
     {
-      m_state.goalAnimState = stateId(BatState::Dead);
+      m_state.goalAnimState = toAnimState(BatState::Dead);
       m_state.location.position.y = m_state.floor;
       m_state.falling = false;
     }
@@ -59,11 +56,11 @@ void Bat::chooseStates()
   switch(static_cast<BatState>(m_state.currentAnimState.get()))
   {
   case BatState::Start:
-    m_state.goalAnimState = stateId(BatState::Fly);
+    m_state.goalAnimState = toAnimState(BatState::Fly);
     break;
   case BatState::Fly:
     if(touching)
-      m_state.goalAnimState = stateId(BatState::Attack);
+      m_state.goalAnimState = toAnimState(BatState::Attack);
     break;
   case BatState::Attack:
     if(touching)
@@ -74,7 +71,7 @@ void Bat::chooseStates()
     }
     else
     {
-      m_state.goalAnimState = stateId(BatState::Fly);
+      m_state.goalAnimState = toAnimState(BatState::Fly);
       m_creatureInfo->mood = ai::Mood::Bored;
     }
     break;

@@ -1,4 +1,5 @@
 #include "centaurmutant.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/items_qx1.h"
@@ -28,10 +29,6 @@ const core::GenericVec<core::Length> GrenadeOffset{11_len, 415_len, 41_len};
 
 constexpr core::Length ShrapnelDamage{100};
 
-core::AnimStateId stateId(CentaurState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 } // namespace
 
 CentaurMutant::CentaurMutant(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -56,9 +53,9 @@ void CentaurMutant::update()
 
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != stateId(CentaurState::Dead))
+    if(m_state.currentAnimState != toAnimState(CentaurState::Dead))
     {
-      m_state.currentAnimState = stateId(CentaurState::Dead);
+      m_state.currentAnimState = toAnimState(CentaurState::Dead);
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::CentaurMutant)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
@@ -93,11 +90,11 @@ void CentaurMutant::update()
 void CentaurMutant::chooseStates(const ai::AiInfo& info)
 {
   const auto noRequired = core::AnimStateId{uint16_t{0}};
-  const auto setGoal = [this](CentaurState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](CentaurState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto setGoalRequired = [this](CentaurState goal, CentaurState required)
   {
-    m_state.goalAnimState = stateId(goal);
-    m_state.requiredAnimState = stateId(required);
+    m_state.goalAnimState = toAnimState(goal);
+    m_state.requiredAnimState = toAnimState(required);
   };
   const bool inCloseRange = info.bite && info.distance < CloseAttackRange;
 
@@ -115,7 +112,7 @@ void CentaurMutant::chooseStates(const ai::AiInfo& info)
   case CentaurState::Fire:
     if(m_state.requiredAnimState == noRequired)
     {
-      m_state.requiredAnimState = stateId(CentaurState::Aim);
+      m_state.requiredAnimState = toAnimState(CentaurState::Aim);
       const auto grenade = spawnParticleAtBone(GrenadeOffset, GrenadeBone, &createMutantGrenade);
       if(grenade != nullptr)
         m_creatureInfo->neckRotation = grenade->rotation.x;
@@ -140,7 +137,7 @@ void CentaurMutant::chooseStates(const ai::AiInfo& info)
     {
       (void)spawnParticleAtBone(BloodOffset, BloodBone, &createBloodSplat);
       hitVesk(CloseAttackDamage);
-      m_state.requiredAnimState = stateId(CentaurState::Stand);
+      m_state.requiredAnimState = toAnimState(CentaurState::Stand);
     }
     break;
   case CentaurState::Dead:

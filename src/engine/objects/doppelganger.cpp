@@ -1,4 +1,5 @@
 #include "doppelganger.h"
+#include "animstate.h"
 
 #include "engine/animationids.h"
 #include "engine/skeletalmodelnode.h"
@@ -22,10 +23,6 @@ namespace
 constexpr core::Length PitDepth = 1024_len;
 constexpr core::Length FallStart = 50_len;
 
-core::AnimStateId stateId(VeskStateId state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 } // namespace
 
 Doppelganger::Doppelganger(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -87,8 +84,8 @@ void Doppelganger::update()
     skeleton->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(&smashJump), frame);
     m_state.speed = core::Speed{0};
     m_state.fallspeed = core::Speed{0};
-    m_state.goalAnimState = stateId(VeskStateId::FreeFall);
-    m_state.currentAnimState = stateId(VeskStateId::FreeFall);
+    m_state.goalAnimState = toAnimState(VeskStateId::FreeFall);
+    m_state.currentAnimState = toAnimState(VeskStateId::FreeFall);
     m_state.falling = true;
     m_state.location.position.y += FallStart;
     fall();
@@ -121,8 +118,8 @@ void Doppelganger::fall()
   runHeavyTrigger(level, m_state.location);
   m_state.fallspeed = core::Speed{0};
   m_state.falling = false;
-  m_state.goalAnimState = stateId(VeskStateId::Death);
-  m_state.requiredAnimState = stateId(VeskStateId::Death);
+  m_state.goalAnimState = toAnimState(VeskStateId::Death);
+  m_state.requiredAnimState = toAnimState(VeskStateId::Death);
 }
 
 void Doppelganger::serialize(const serialization::Serializer<ObjectWorld>& ser) const

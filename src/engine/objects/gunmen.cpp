@@ -1,4 +1,5 @@
 #include "gunmen.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/particle.h"
@@ -29,30 +30,25 @@ constexpr int32_t DravikStopRange = 3072 * 3072;
 constexpr int BoredIdleChance = 0x60;
 constexpr core::Frame CowboySecondShot{6};
 
-core::AnimStateId stateId(GunmanState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
 void setGoal(AIAgent& agent, GunmanState goal)
 {
-  agent.m_state.goalAnimState = stateId(goal);
+  agent.m_state.goalAnimState = toAnimState(goal);
 }
 
 void setGoalRequired(AIAgent& agent, GunmanState goal, GunmanState required)
 {
-  agent.m_state.goalAnimState = stateId(goal);
-  agent.m_state.requiredAnimState = stateId(required);
+  agent.m_state.goalAnimState = toAnimState(goal);
+  agent.m_state.requiredAnimState = toAnimState(required);
 }
 
 void setRequired(AIAgent& agent, GunmanState required)
 {
-  agent.m_state.requiredAnimState = stateId(required);
+  agent.m_state.requiredAnimState = toAnimState(required);
 }
 
 bool hasRequired(const AIAgent& agent)
 {
-  return agent.m_state.requiredAnimState != stateId(GunmanState::None);
+  return agent.m_state.requiredAnimState != toAnimState(GunmanState::None);
 }
 
 void setTurnSpeed(AIAgent& agent, core::Angle perFrame)
@@ -128,7 +124,7 @@ void finishCowboyOrSarn(AIAgent& agent, core::Angle turn, core::Angle tilt, core
 
 void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializer_list<QX1ItemId> pickups)
 {
-  if(agent.m_state.currentAnimState == stateId(GunmanState::Death))
+  if(agent.m_state.currentAnimState == toAnimState(GunmanState::Death))
     return;
   const auto& skeleton = agent.getSkeleton();
   const auto& model = skeleton->getModel();
@@ -136,7 +132,7 @@ void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializ
   const auto* animation = &model.animations[deathAnimation];
   auto frame = animation->firstFrame;
   skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
-  agent.m_state.currentAnimState = stateId(GunmanState::Death);
+  agent.m_state.currentAnimState = toAnimState(GunmanState::Death);
   for(const auto type : pickups)
     (void)agent.getLevel().createPickup(type, agent.m_state.location.room, agent.m_state.location.position);
 }
@@ -234,7 +230,7 @@ void Cowboy::update()
     auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
     turn = rotateTowardsTarget(maxTurn);
     const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == stateId(GunmanState::Shoot))
+    if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
     {
       if(m_aimTime == 0_frame)
       {
@@ -260,7 +256,7 @@ void Cowboy::update()
     }
     else
     {
-      if(m_state.currentAnimState == stateId(GunmanState::Aim))
+      if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
         m_aimTime = 0_frame;
       chooseCowboyOrSarnStates(*this, info, canShoot, CowboyStopRange, turn, tilt);
     }
@@ -315,7 +311,7 @@ void Sarn::update()
     auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
     turn = rotateTowardsTarget(maxTurn);
     const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == stateId(GunmanState::Shoot))
+    if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
     {
       if(!m_shotAtVesk)
       {
@@ -329,7 +325,7 @@ void Sarn::update()
     }
     else
     {
-      if(m_state.currentAnimState == stateId(GunmanState::Aim))
+      if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
         m_shotAtVesk = false;
       chooseCowboyOrSarnStates(*this, info, canShoot, SarnStopRange, turn, tilt);
     }
@@ -384,7 +380,7 @@ void Dravik::update()
     auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
     turn = rotateTowardsTarget(maxTurn);
     const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == stateId(GunmanState::DravikShoot))
+    if(m_state.currentAnimState == toAnimState(GunmanState::DravikShoot))
     {
       if(!hasRequired(*this))
       {

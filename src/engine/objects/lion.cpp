@@ -1,4 +1,5 @@
 #include "lion.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/items_qx1.h"
@@ -19,15 +20,6 @@ const core::GenericVec<core::Length> JawOffset{-2_len, -10_len, 132_len};
 constexpr std::size_t PantherDeathAnimation = 4;
 constexpr std::size_t LionDeathAnimation = 7;
 
-core::AnimStateId stateId(LionState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
-bool chance(int n)
-{
-  return util::rand15() < n;
-}
 } // namespace
 
 void Lion::update()
@@ -39,11 +31,11 @@ void Lion::update()
 
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != stateId(LionState::Death))
+    if(m_state.currentAnimState != toAnimState(LionState::Death))
     {
       const auto first = m_state.type == core::TypeId{static_cast<uint16_t>(QX1ItemId::Panther)} ? PantherDeathAnimation
                                                                                                 : LionDeathAnimation;
-      startDeath(first + util::rand15(std::size_t{2}), stateId(LionState::Death));
+      startDeath(first + util::rand15(std::size_t{2}), toAnimState(LionState::Death));
     }
   }
   else
@@ -66,13 +58,13 @@ void Lion::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
   const auto noRequired = core::AnimStateId{uint16_t{0}};
-  const auto setGoal = [this](LionState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](LionState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto roarByChance = [this]
   {
-    if(!chance(0x80))
+    if(!util::chance(0x80))
       return;
-    m_state.goalAnimState = stateId(LionState::Stand);
-    m_state.requiredAnimState = stateId(LionState::Roar);
+    m_state.goalAnimState = toAnimState(LionState::Stand);
+    m_state.requiredAnimState = toAnimState(LionState::Roar);
   };
   const auto setTurnSpeed = [&creatureInfo](core::Angle perFrame)
   { creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
@@ -115,12 +107,12 @@ void Lion::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
     if(m_state.requiredAnimState == noRequired && touching)
     {
       hitVesk(LungeDamage);
-      m_state.requiredAnimState = stateId(LionState::Stand);
+      m_state.requiredAnimState = toAnimState(LionState::Stand);
     }
     break;
   case LionState::Bite:
     if(m_state.requiredAnimState == noRequired && touching)
-      bite(JawBone, JawOffset, BiteDamage, stateId(LionState::Stand));
+      bite(JawBone, JawOffset, BiteDamage, toAnimState(LionState::Stand));
     break;
   case LionState::Death:
   case LionState::Roar:

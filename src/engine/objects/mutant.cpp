@@ -1,4 +1,5 @@
 #include "mutant.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/items_qx1.h"
@@ -36,16 +37,6 @@ constexpr std::size_t GrenadeBone = 14;
 const core::GenericVec<core::Length> GrenadeOffset{51_len, 213_len, 0_len};
 
 constexpr core::Length ShrapnelDamage{100};
-
-core::AnimStateId stateId(MutantState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
-bool chance(int n)
-{
-  return util::rand15() < n;
-}
 
 void setTurnSpeed(ai::CreatureInfo& creatureInfo, core::Angle perFrame)
 {
@@ -114,7 +105,7 @@ void FlyingMutant::update()
     pathFinder.setLimits(getLevel(), 256_len, -256_len, 0_len);
     ai::AiInfo info{*this};
     const auto wishes = wishShots(info);
-    const bool inFlight = m_state.currentAnimState == stateId(MutantState::Fly);
+    const bool inFlight = m_state.currentAnimState == toAnimState(MutantState::Fly);
 
     if(isType(m_state, QX1ItemId::FlyingMutant))
     {
@@ -161,7 +152,7 @@ void FlyingMutant::chooseStates(const ai::AiInfo& info, const ShotWishes& wishes
   using ai::Mood;
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
-  const auto setGoal = [this](MutantState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](MutantState goal) { m_state.goalAnimState = toAnimState(goal); };
   const bool noRequired = m_state.requiredAnimState == core::AnimStateId{uint16_t{0}};
 
   switch(static_cast<MutantState>(m_state.currentAnimState.get()))
@@ -193,7 +184,7 @@ void FlyingMutant::chooseStates(const ai::AiInfo& info, const ShotWishes& wishes
     }
     else if(mood == Mood::Bored)
     {
-      if(chance(80))
+      if(util::chance(80))
         setGoal(MutantState::Idle);
     }
     else if(mood == Mood::Stalk)
@@ -203,7 +194,7 @@ void FlyingMutant::chooseStates(const ai::AiInfo& info, const ShotWishes& wishes
         if(info.distance > StalkRange)
           setGoal(MutantState::Stand);
       }
-      else if(chance(80))
+      else if(util::chance(80))
       {
         setGoal(MutantState::Idle);
       }
@@ -242,11 +233,11 @@ void FlyingMutant::chooseStates(const ai::AiInfo& info, const ShotWishes& wishes
     case Mood::Stalk:
       if(info.distance >= StalkRange)
         setGoal(MutantState::Stand);
-      else if(info.zone == info.enemyZone || chance(256))
+      else if(info.zone == info.enemyZone || util::chance(256))
         setGoal(MutantState::Walk);
       break;
     case Mood::Bored:
-      if(chance(256))
+      if(util::chance(256))
         setGoal(MutantState::Walk);
       break;
     case Mood::Attack:
@@ -281,7 +272,7 @@ void FlyingMutant::attack(core::Health damage, MutantState followUp)
 {
   (void)spawnParticleAtBone(BloodOffset, BloodBone, &createBloodSplat);
   hitVesk(damage);
-  m_state.requiredAnimState = stateId(followUp);
+  m_state.requiredAnimState = toAnimState(followUp);
 }
 
 void FlyingMutant::shoot()

@@ -1,4 +1,5 @@
 #include "pickupobject.h"
+#include "animstate.h"
 
 #include "core/logging.h"
 #include "engine/interactionlimits.h"
@@ -32,11 +33,6 @@ const core::GenericVec<core::Length> LandAlignOffset{core::Length{0}, core::Leng
 constexpr std::size_t ShotgunMeshPart = 7;
 // frames the player's animation may run past its chain before a pick-up is given up
 constexpr std::size_t PickUpFrameMargin = 16;
-
-core::AnimStateId stateId(VeskStateId id)
-{
-  return core::AnimStateId{static_cast<uint16_t>(id)};
-}
 
 const InteractionLimits& landLimits()
 {
@@ -108,7 +104,7 @@ void PickupObject::collideUnderwater(VeskObject& vesk)
   if(!underwaterLimits().canInteract(m_state, vesk.m_state))
     return;
 
-  if(vesk.m_state.currentAnimState == stateId(VeskStateId::PickUp))
+  if(vesk.m_state.currentAnimState == toAnimState(VeskStateId::PickUp))
   {
     if(vesk.getSkeletonFrame() == UnderwaterPickUpFrame)
       take();
@@ -116,13 +112,13 @@ void PickupObject::collideUnderwater(VeskObject& vesk)
   }
 
   if(!vesk.getInputHandler().hasAction(hid::Action::Action) ||
-     vesk.m_state.currentAnimState != stateId(VeskStateId::UnderwaterStop) ||
+     vesk.m_state.currentAnimState != toAnimState(VeskStateId::UnderwaterStop) ||
      !vesk.approachObjectPose(UnderwaterGrabOffset, *this))
     return;
 
-  vesk.m_state.goalAnimState = stateId(VeskStateId::PickUp);
-  (void)enterPickUpState(vesk, stateId(VeskStateId::UnderwaterStop));
-  vesk.m_state.goalAnimState = stateId(VeskStateId::UnderwaterStop);
+  vesk.m_state.goalAnimState = toAnimState(VeskStateId::PickUp);
+  (void)enterPickUpState(vesk, toAnimState(VeskStateId::UnderwaterStop));
+  vesk.m_state.goalAnimState = toAnimState(VeskStateId::UnderwaterStop);
 }
 
 void PickupObject::collideOnLand(VeskObject& vesk)
@@ -131,7 +127,7 @@ void PickupObject::collideOnLand(VeskObject& vesk)
   if(!landLimits().canInteract(m_state, vesk.m_state))
     return;
 
-  if(vesk.m_state.currentAnimState == stateId(VeskStateId::PickUp))
+  if(vesk.m_state.currentAnimState == toAnimState(VeskStateId::PickUp))
   {
     if(vesk.getSkeletonFrame() != LandPickUpFrame)
       return;
@@ -151,13 +147,13 @@ void PickupObject::collideOnLand(VeskObject& vesk)
   }
 
   if(!vesk.getInputHandler().hasAction(hid::Action::Action) || vesk.handStatus != HandStatus::None ||
-     vesk.m_state.falling || vesk.m_state.currentAnimState != stateId(VeskStateId::Stop))
+     vesk.m_state.falling || vesk.m_state.currentAnimState != toAnimState(VeskStateId::Stop))
     return;
 
   vesk.alignTransform(LandAlignOffset, m_state);
-  vesk.m_state.goalAnimState = stateId(VeskStateId::PickUp);
-  const bool entered = enterPickUpState(vesk, stateId(VeskStateId::Stop));
-  vesk.m_state.goalAnimState = stateId(VeskStateId::Stop);
+  vesk.m_state.goalAnimState = toAnimState(VeskStateId::PickUp);
+  const bool entered = enterPickUpState(vesk, toAnimState(VeskStateId::Stop));
+  vesk.m_state.goalAnimState = toAnimState(VeskStateId::Stop);
   // the pick-up animation frees the hands again
   if(entered)
     vesk.handStatus = HandStatus::Grabbing;
@@ -168,11 +164,11 @@ bool PickupObject::enterPickUpState(VeskObject& vesk, core::AnimStateId fallback
   const auto limit = chainFrameCount(*vesk.getSkeleton()->getAnim()) + PickUpFrameMargin;
   for(std::size_t frame = 0; frame < limit; ++frame)
   {
-    if(vesk.m_state.currentAnimState == stateId(VeskStateId::PickUp))
+    if(vesk.m_state.currentAnimState == toAnimState(VeskStateId::PickUp))
       return true;
     vesk.handleAnimCommands();
   }
-  if(vesk.m_state.currentAnimState == stateId(VeskStateId::PickUp))
+  if(vesk.m_state.currentAnimState == toAnimState(VeskStateId::PickUp))
     return true;
 
   BOOST_LOG_TRIVIAL(warning) << "The player's animation did not reach the pick-up state within " << limit

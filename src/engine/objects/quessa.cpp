@@ -1,4 +1,5 @@
 #include "quessa.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/audioengine.h"
@@ -23,11 +24,6 @@ constexpr core::Angle AimWindow = 30_deg;
 constexpr core::Frame FlightShotInterval{30};
 constexpr core::Frame GroundShotInterval{20};
 constexpr int LandingChance = 256;
-
-core::AnimStateId stateId(QuessaState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 
 bool isFinalDeath(core::Health health)
 {
@@ -70,7 +66,7 @@ void Quessa::update()
 
   if(isFinalDeath(m_state.health))
   {
-    m_state.goalAnimState = stateId(QuessaState::Death);
+    m_state.goalAnimState = toAnimState(QuessaState::Death);
   }
   else
   {
@@ -135,11 +131,11 @@ void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle&
   {
   case QuessaState::Stand:
     m_flyTime = 0_frame;
-    m_state.goalAnimState = stateId(m_attemptToFly ? QuessaState::Fly : QuessaState::Aim);
+    m_state.goalAnimState = toAnimState(m_attemptToFly ? QuessaState::Fly : QuessaState::Aim);
     break;
   case QuessaState::Fly:
     if(!m_attemptToFly && m_state.location.position.y == m_state.floor)
-      m_state.goalAnimState = stateId(QuessaState::Stand);
+      m_state.goalAnimState = toAnimState(QuessaState::Stand);
     if(m_flyTime >= FlightShotInterval)
       fireSingle(&createMutantGrenade, headDecay);
     break;
@@ -147,7 +143,7 @@ void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle&
     if(m_state.requiredAnimState != core::AnimStateId{uint16_t{0}})
       m_state.goalAnimState = m_state.requiredAnimState;
     else
-      m_state.goalAnimState = stateId(shot ? QuessaState::TripleShot : QuessaState::Stand);
+      m_state.goalAnimState = toAnimState(shot ? QuessaState::TripleShot : QuessaState::Stand);
     break;
   case QuessaState::TripleShot:
     if(m_state.requiredAnimState != core::AnimStateId{uint16_t{0}})
@@ -161,7 +157,7 @@ void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle&
       if(const auto grenade = fire(&createMutantGrenade, false); grenade != nullptr)
         grenade->rotation.y += stray;
     }
-    m_state.requiredAnimState = stateId(QuessaState::Stand);
+    m_state.requiredAnimState = toAnimState(QuessaState::Stand);
     break;
   case QuessaState::Run:
   case QuessaState::Down:
@@ -189,12 +185,12 @@ void Quessa::secondPhase(core::Angle& turn, core::Angle& headTarget, core::Angle
   case QuessaState::Stand:
   case QuessaState::Aim:
   case QuessaState::TripleShot:
-    m_state.goalAnimState = stateId(QuessaState::Down);
+    m_state.goalAnimState = toAnimState(QuessaState::Down);
     m_state.activationState.activationSet.reset();
     m_flyTime = 0_frame;
     break;
   case QuessaState::Fly:
-    m_state.goalAnimState = stateId(QuessaState::Falling);
+    m_state.goalAnimState = toAnimState(QuessaState::Falling);
     m_flyTime = 0_frame;
     break;
   case QuessaState::Falling:
@@ -206,7 +202,7 @@ void Quessa::secondPhase(core::Angle& turn, core::Angle& headTarget, core::Angle
     else
     {
       m_state.falling = false;
-      m_state.goalAnimState = stateId(QuessaState::Down);
+      m_state.goalAnimState = toAnimState(QuessaState::Down);
       m_state.location.position.y = m_state.floor;
       m_flyTime = 0_frame;
     }
@@ -214,7 +210,7 @@ void Quessa::secondPhase(core::Angle& turn, core::Angle& headTarget, core::Angle
   case QuessaState::Down:
     if(m_flyTime == RestTime)
     {
-      m_state.goalAnimState = stateId(QuessaState::StandAndShoot);
+      m_state.goalAnimState = toAnimState(QuessaState::StandAndShoot);
       m_attemptToFly = false;
       m_flyTime = 0_frame;
       m_state.health = SecondLife;
@@ -231,11 +227,11 @@ void Quessa::secondPhase(core::Angle& turn, core::Angle& headTarget, core::Angle
       fireSingle(&createMutantBullet, headDecay);
     tilt = turn;
     if(shot)
-      m_state.goalAnimState = stateId(QuessaState::StandAndShoot);
+      m_state.goalAnimState = toAnimState(QuessaState::StandAndShoot);
     break;
   case QuessaState::StandAndShoot:
     if(!shot)
-      m_state.goalAnimState = stateId(QuessaState::Run);
+      m_state.goalAnimState = toAnimState(QuessaState::Run);
     if(m_flyTime >= GroundShotInterval)
       fireSingle(&createMutantBullet, headDecay);
     break;

@@ -1,4 +1,5 @@
 #include "raptor.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "util/helpers.h"
@@ -19,15 +20,6 @@ const core::GenericVec<core::Length> JawOffset{0_len, 66_len, 318_len};
 // the first of the model's two death animations
 constexpr std::size_t FirstDeathAnimation = 9;
 
-core::AnimStateId stateId(RaptorState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
-bool chance(int n)
-{
-  return util::rand15() < n;
-}
 } // namespace
 
 void Raptor::update()
@@ -39,8 +31,8 @@ void Raptor::update()
 
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != stateId(RaptorState::Death))
-      startDeath(FirstDeathAnimation + util::rand15(std::size_t{2}), stateId(RaptorState::Death));
+    if(m_state.currentAnimState != toAnimState(RaptorState::Death))
+      startDeath(FirstDeathAnimation + util::rand15(std::size_t{2}), toAnimState(RaptorState::Death));
   }
   else
   {
@@ -62,16 +54,16 @@ void Raptor::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle&
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
   const auto noRequired = core::AnimStateId{uint16_t{0}};
-  const auto setGoal = [this](RaptorState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](RaptorState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto roar = [this]
   {
-    m_state.goalAnimState = stateId(RaptorState::Stand);
-    m_state.requiredAnimState = stateId(RaptorState::Roar);
+    m_state.goalAnimState = toAnimState(RaptorState::Stand);
+    m_state.requiredAnimState = toAnimState(RaptorState::Roar);
   };
   const auto setTurnSpeed = [&creatureInfo](core::Angle perFrame)
   { creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
   const bool touching = touched(TouchMask);
-  const auto attack = [this](RaptorState followUp) { bite(JawBone, JawOffset, AttackDamage, stateId(followUp)); };
+  const auto attack = [this](RaptorState followUp) { bite(JawBone, JawOffset, AttackDamage, toAnimState(followUp)); };
   const bool canAttack = m_state.requiredAnimState == noRequired && touching;
 
   switch(static_cast<RaptorState>(m_state.currentAnimState.get()))
@@ -92,7 +84,7 @@ void Raptor::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle&
     setTurnSpeed(1_deg);
     if(mood != Mood::Bored)
       setGoal(RaptorState::Stand);
-    else if(info.ahead && chance(0x100))
+    else if(info.ahead && util::chance(0x100))
       roar();
     break;
   case RaptorState::Run:
@@ -103,10 +95,10 @@ void Raptor::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle&
     else if(info.bite && info.distance < LeapRange)
     {
       // a stop ordered in an earlier tick stands
-      if(m_state.goalAnimState == stateId(RaptorState::Run))
-        setGoal(chance(0x2000) ? RaptorState::Stand : RaptorState::RunningAttack);
+      if(m_state.goalAnimState == toAnimState(RaptorState::Run))
+        setGoal(util::chance(0x2000) ? RaptorState::Stand : RaptorState::RunningAttack);
     }
-    else if(info.ahead && mood != Mood::Escape && chance(0x100))
+    else if(info.ahead && mood != Mood::Escape && util::chance(0x100))
       roar();
     else if(mood == Mood::Bored)
       setGoal(RaptorState::Stand);

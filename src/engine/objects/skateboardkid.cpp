@@ -1,4 +1,5 @@
 #include "skateboardkid.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/audioengine.h"
@@ -31,11 +32,6 @@ constexpr core::AnimStateId NoRequired{uint16_t{0}};
 constexpr int VariationChance = 0x200;
 constexpr int EndVariationChance = 0x400;
 
-core::AnimStateId stateId(SkateboardKidState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
 std::shared_ptr<SkeletalModelNode> createSkateboard(ObjectWorld& world)
 {
   const auto* model = getLevel(world).findAnimatedModelForType(
@@ -51,7 +47,7 @@ SkateboardKid::SkateboardKid(const std::string& name, const gsl_lite::not_null<O
     : AIAgent{name, world, room, item, model}
     , m_skateboard{createSkateboard(*world)}
 {
-  m_state.currentAnimState = stateId(SkateboardKidState::Skate);
+  m_state.currentAnimState = toAnimState(SkateboardKidState::Skate);
   m_skateboard->initMeshParts(m_state.currentAnimState);
   bindLighting(*m_skateboard);
 }
@@ -99,7 +95,7 @@ void SkateboardKid::update()
       audio.playStopCdTrack(getLevel().getEngine().getSoundtracks(), QX1TrackId::VeskTalk30, false);
 
     const auto mood = m_creatureInfo->mood;
-    const auto setGoal = [this](SkateboardKidState goal) { m_state.goalAnimState = stateId(goal); };
+    const auto setGoal = [this](SkateboardKidState goal) { m_state.goalAnimState = toAnimState(goal); };
     switch(static_cast<SkateboardKidState>(m_state.currentAnimState.get()))
     {
     case SkateboardKidState::Stand:
@@ -115,10 +111,10 @@ void SkateboardKid::update()
     case SkateboardKidState::ShootSkating:
       shoot(info,
         headTarget,
-        m_state.currentAnimState == stateId(SkateboardKidState::ShootStanding) ? StandingShotDamage
+        m_state.currentAnimState == toAnimState(SkateboardKidState::ShootStanding) ? StandingShotDamage
                                                                                 : SkatingShotDamage);
       if(mood == ai::Mood::Escape || info.distance < ShootCloseRange)
-        m_state.requiredAnimState = stateId(SkateboardKidState::Skate);
+        m_state.requiredAnimState = toAnimState(SkateboardKidState::Skate);
       break;
     case SkateboardKidState::Skate:
       m_triedShoot = false;

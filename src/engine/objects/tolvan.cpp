@@ -1,4 +1,5 @@
 #include "tolvan.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/cameracontroller.h"
@@ -20,10 +21,6 @@ constexpr int ShootingEscapeChance = 0x2000;
 // the camera looks for a fleeing Tolvan at this height above his feet
 constexpr core::Length SightHeight = 1024_len;
 
-core::AnimStateId stateId(GunmanState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 } // namespace
 
 Tolvan::Tolvan(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -105,18 +102,18 @@ void Tolvan::update()
     auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
     turn = rotateTowardsTarget(maxTurn);
     const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == stateId(GunmanState::DravikShoot))
+    if(m_state.currentAnimState == toAnimState(GunmanState::DravikShoot))
     {
-      if(m_state.requiredAnimState == stateId(GunmanState::None))
+      if(m_state.requiredAnimState == toAnimState(GunmanState::None))
       {
         if(shootAtVesk(*this, info.distance, {60_len, 200_len, 0_len}, 11, headTarget))
           hitVesk(ShotDamage);
         if(shootAtVesk(*this, info.distance, {-57_len, 200_len, 0_len}, 14, headTarget))
           hitVesk(ShotDamage);
-        m_state.requiredAnimState = stateId(GunmanState::Aim);
+        m_state.requiredAnimState = toAnimState(GunmanState::Aim);
       }
       if(m_creatureInfo->mood == ai::Mood::Escape && util::rand15() > ShootingEscapeChance)
-        m_state.requiredAnimState = stateId(GunmanState::Stand);
+        m_state.requiredAnimState = toAnimState(GunmanState::Stand);
     }
     else
     {

@@ -1,4 +1,5 @@
 #include "torsoboss.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/cameracontroller.h"
@@ -36,10 +37,6 @@ constexpr core::Length ShrapnelDamage{250};
 constexpr core::Length KillCameraDistance{2048};
 constexpr core::Length LandingShake{500};
 
-core::AnimStateId stateId(TorsoBossState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 } // namespace
 
 TorsoBoss::TorsoBoss(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -63,13 +60,13 @@ void TorsoBoss::update()
 
   if(m_state.health < core::Health{1})
   {
-    if(m_state.currentAnimState != stateId(TorsoBossState::Dead))
+    if(m_state.currentAnimState != toAnimState(TorsoBossState::Dead))
     {
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::TorsoBoss)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
       getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&model->animations[DeathAnimation]));
-      m_state.currentAnimState = stateId(TorsoBossState::Dead);
+      m_state.currentAnimState = toAnimState(TorsoBossState::Dead);
     }
   }
   else
@@ -88,7 +85,7 @@ void TorsoBoss::update()
 
   rotateCreatureHead(headTarget);
 
-  if(m_state.currentAnimState == stateId(TorsoBossState::Falling))
+  if(m_state.currentAnimState == toAnimState(TorsoBossState::Falling))
   {
     stepAnimation();
     if(m_state.location.position.y > m_state.floor)
@@ -105,7 +102,7 @@ void TorsoBoss::update()
 
 void TorsoBoss::chooseStates(const ai::AiInfo& info, core::Angle delta)
 {
-  const auto setGoal = [this](TorsoBossState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](TorsoBossState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto veskHealth = getVesk().m_state.health;
 
   switch(static_cast<TorsoBossState>(m_state.currentAnimState.get()))
@@ -193,7 +190,7 @@ void TorsoBoss::turnInWindow(core::Frame first, core::Frame last, core::Angle st
 
 void TorsoBoss::killVesk()
 {
-  m_state.goalAnimState = stateId(TorsoBossState::Killing);
+  m_state.goalAnimState = toAnimState(TorsoBossState::Killing);
   auto& level = getLevel();
   auto& vesk = getVesk();
   startAlternativeVeskAnimation(vesk, 0, VeskStateId::BoulderDeath);
@@ -212,7 +209,7 @@ void TorsoBoss::killVesk()
 
 void TorsoBoss::land()
 {
-  m_state.goalAnimState = stateId(TorsoBossState::Stand);
+  m_state.goalAnimState = toAnimState(TorsoBossState::Stand);
   m_state.location.position.y = m_state.floor;
   m_state.falling = false;
   getLevel().getCameraController().setShakeAmplitude(LandingShake);

@@ -1,4 +1,5 @@
 #include "trex.h"
+#include "animstate.h"
 
 #include "engine/ai/ai.h"
 #include "engine/cameracontroller.h"
@@ -27,15 +28,6 @@ constexpr std::size_t NeckBone = 11;
 // the seized player's animation in the alternative player model
 constexpr std::size_t SeizedAnimation = 1;
 
-core::AnimStateId stateId(TRexState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
-bool chance(int n)
-{
-  return util::rand15() < n;
-}
 } // namespace
 
 bool TRex::wantsAttack(const ai::AiInfo& info, ai::Mood mood)
@@ -55,8 +47,8 @@ void TRex::update()
   if(m_state.health <= core::Health{0})
   {
     // no animation starts here: the creature first returns to standing, then dies from there
-    m_state.goalAnimState = m_state.currentAnimState == stateId(TRexState::Stand) ? stateId(TRexState::Death)
-                                                                                  : stateId(TRexState::Stand);
+    m_state.goalAnimState = m_state.currentAnimState == toAnimState(TRexState::Stand) ? toAnimState(TRexState::Death)
+                                                                                  : toAnimState(TRexState::Stand);
   }
   else
   {
@@ -68,7 +60,7 @@ void TRex::update()
     turn = rotateTowardsTarget(maxTurn);
 
     if(m_state.touchBits.any())
-      (void)getLevel().hitVesk(m_state.currentAnimState == stateId(TRexState::Run) ? RunContactDamage : ContactDamage);
+      (void)getLevel().hitVesk(m_state.currentAnimState == toAnimState(TRexState::Run) ? RunContactDamage : ContactDamage);
     m_wantAttack = wantsAttack(info, m_creatureInfo->mood);
     chooseStates(info);
   }
@@ -87,11 +79,11 @@ void TRex::update()
 void TRex::chooseStates(const ai::AiInfo& info)
 {
   const auto mood = m_creatureInfo->mood;
-  const auto setGoal = [this](TRexState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](TRexState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto idle = [this]
   {
-    m_state.goalAnimState = stateId(TRexState::Stand);
-    m_state.requiredAnimState = stateId(TRexState::Idle);
+    m_state.goalAnimState = toAnimState(TRexState::Stand);
+    m_state.requiredAnimState = toAnimState(TRexState::Idle);
   };
   const auto setTurnSpeed = [this](core::Angle perFrame)
   { m_creatureInfo->maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
@@ -112,7 +104,7 @@ void TRex::chooseStates(const ai::AiInfo& info)
     setTurnSpeed(2_deg);
     if(mood != ai::Mood::Bored || !m_wantAttack)
       setGoal(TRexState::Stand);
-    else if(info.ahead && chance(0x200))
+    else if(info.ahead && util::chance(0x200))
       idle();
     break;
   case TRexState::Run:
@@ -121,7 +113,7 @@ void TRex::chooseStates(const ai::AiInfo& info)
       setGoal(TRexState::Stand);
     else if(m_wantAttack)
       setGoal(TRexState::Stand);
-    else if(mood != ai::Mood::Escape && info.ahead && chance(0x200))
+    else if(mood != ai::Mood::Escape && info.ahead && util::chance(0x200))
       idle();
     else if(mood == ai::Mood::Bored)
       setGoal(TRexState::Stand);
@@ -132,7 +124,7 @@ void TRex::chooseStates(const ai::AiInfo& info)
       setGoal(TRexState::Kill);
       seizeVesk();
     }
-    m_state.requiredAnimState = stateId(TRexState::Walk);
+    m_state.requiredAnimState = toAnimState(TRexState::Walk);
     break;
   case TRexState::Death:
   case TRexState::Idle:

@@ -2,6 +2,8 @@
 // the player into its use animation within the tick of the use.
 #pragma once
 
+#include "animstate.h"
+
 #include "core/id.h"
 #include "core/units.h"
 #include "core/vec.h"
@@ -17,12 +19,6 @@ namespace engine::objects
 {
 class ModelObject;
 class VeskObject;
-
-// The player's state as an animation state.
-[[nodiscard]] constexpr core::AnimStateId toAnimState(VeskStateId state) noexcept
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
 
 // Where the player stands to use a wall switch, a key hole or a puzzle hole: 312 to 512 in front of it at its
 // height, within 200 to either side, turned like it within 30 degrees (10 degrees of pitch and roll).

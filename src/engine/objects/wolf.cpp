@@ -1,4 +1,5 @@
 #include "wolf.h"
+#include "animstate.h"
 
 #include "core/logging.h"
 #include "engine/ai/ai.h"
@@ -27,15 +28,6 @@ const core::GenericVec<core::Length> JawOffset{0_len, -14_len, 174_len};
 // where a new wolf's animation starts, in the level's frame numbering
 constexpr core::Frame StartFrame{96};
 
-core::AnimStateId stateId(WolfState state)
-{
-  return core::AnimStateId{static_cast<uint16_t>(state)};
-}
-
-bool chance(int n)
-{
-  return util::rand15() < n;
-}
 } // namespace
 
 Wolf::Wolf(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -69,8 +61,8 @@ void Wolf::update()
   if(m_state.health <= core::Health{0})
   {
     // the animation is drawn only when the dying starts
-    if(m_state.currentAnimState != stateId(WolfState::Death))
-      startDeath(FirstDeathAnimation + util::rand15(std::size_t{3}), stateId(WolfState::Death));
+    if(m_state.currentAnimState != toAnimState(WolfState::Death))
+      startDeath(FirstDeathAnimation + util::rand15(std::size_t{3}), toAnimState(WolfState::Death));
   }
   else
   {
@@ -91,11 +83,11 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
   using ai::Mood;
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
-  const auto setGoal = [this](WolfState goal) { m_state.goalAnimState = stateId(goal); };
+  const auto setGoal = [this](WolfState goal) { m_state.goalAnimState = toAnimState(goal); };
   const auto setGoalRequired = [this](WolfState goal, WolfState required)
   {
-    m_state.goalAnimState = stateId(goal);
-    m_state.requiredAnimState = stateId(required);
+    m_state.goalAnimState = toAnimState(goal);
+    m_state.requiredAnimState = toAnimState(required);
   };
   const auto passOnRequired = [this]
   {
@@ -122,10 +114,10 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
     setTurnSpeed(2_deg);
     if(mood != Mood::Bored)
     {
-      m_state.goalAnimState = stateId(WolfState::Stalk);
+      m_state.goalAnimState = toAnimState(WolfState::Stalk);
       m_state.requiredAnimState = noRequired;
     }
-    else if(chance(32))
+    else if(util::chance(32))
     {
       setGoalRequired(WolfState::Stand, WolfState::Rest);
     }
@@ -137,7 +129,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
     {
       if(info.distance <= CloseLeapRange || facingWolf)
       {
-        m_state.goalAnimState = stateId(WolfState::RunningAttack);
+        m_state.goalAnimState = toAnimState(WolfState::RunningAttack);
         m_state.requiredAnimState = noRequired;
       }
       else
@@ -170,7 +162,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
       if(!info.ahead || static_cast<float>(info.distance) > LeapRange || (info.enemyFacing > -90_deg && info.enemyFacing < 90_deg))
         setGoal(WolfState::Run);
     }
-    else if(chance(384))
+    else if(util::chance(384))
       setGoalRequired(WolfState::Ready, WolfState::Pause);
     else if(mood == Mood::Bored)
       setGoal(WolfState::Ready);
@@ -178,7 +170,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
   case WolfState::RunningAttack:
     tilt = turn;
     if(m_state.requiredAnimState == noRequired && touched(TouchMask))
-      bite(JawBone, JawOffset, LeapDamage, stateId(WolfState::Run));
+      bite(JawBone, JawOffset, LeapDamage, toAnimState(WolfState::Run));
     setGoal(WolfState::Run);
     break;
   case WolfState::Rest:
@@ -187,7 +179,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
       setGoalRequired(WolfState::Stand, WolfState::Ready);
     else if(!info.isReachable())
     {
-      if(chance(32))
+      if(util::chance(32))
         setGoalRequired(WolfState::Stand, WolfState::Walk);
     }
     else
@@ -209,7 +201,7 @@ void Wolf::chooseStates(const ai::AiInfo& info, core::Angle turn, core::Angle& t
     break;
   case WolfState::Bite:
     if(m_state.requiredAnimState == noRequired && touched(TouchMask) && info.ahead)
-      bite(JawBone, JawOffset, BiteDamage, stateId(WolfState::Ready));
+      bite(JawBone, JawOffset, BiteDamage, toAnimState(WolfState::Ready));
     break;
   case WolfState::Pause:
   case WolfState::Death:

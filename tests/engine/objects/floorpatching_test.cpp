@@ -129,7 +129,7 @@ TEST_F(BridgeTest, TrapdoorsPatchTheSectorsOfTheirFootprintByFacing)
       trapdoor = make<TrapDoorUp>(v(2560, 1000, 2560), rotation);
     else
       trapdoor = make<TrapDoorDown>(v(2560, 1000, 2560), rotation);
-    trapdoor->m_state.currentAnimState = core::AnimStateId{uint16_t{lifting ? 1 : 0}};
+    trapdoor->m_state.currentAnimState = core::AnimStateId{static_cast<uint16_t>(lifting ? 1 : 0)};
     for(int32_t dx = -2; dx <= 2; ++dx)
     {
       for(int32_t dz = -2; dz <= 2; ++dz)
