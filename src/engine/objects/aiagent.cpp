@@ -1,7 +1,7 @@
 #include "aiagent.h"
 
 #include "core/angle.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
 #include "engine/particle.h"

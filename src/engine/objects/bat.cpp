@@ -1,7 +1,7 @@
 #include "bat.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 
 namespace engine::objects
 {

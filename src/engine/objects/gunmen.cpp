@@ -1,7 +1,7 @@
 #include "gunmen.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world/animation.h"

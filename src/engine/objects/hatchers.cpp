@@ -2,7 +2,7 @@
 
 #include "centaurmutant.h"
 #include "core/logging.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
 #include "engine/skeletalmodelnode.h"
@@ -246,6 +246,10 @@ void CentaurStatue::update()
   if(m_childObject == nullptr)
     return;
   auto& child = *m_childObject;
+  // the centaur was built hidden and outside the scene; from now on it is drawn with the statue's room
+  gsl_Expects(m_state.location.room->node != nullptr);
+  render::scene::addChild(gsl_lite::make_not_null(m_state.location.room->node), gsl_lite::make_not_null(child.getNode()));
+  child.snapTransform();
   child.m_state.touchBits.reset();
   child.activate();
   child.m_state.triggerState = TriggerState::Active;

@@ -1,7 +1,7 @@
 #include "mutant.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"

@@ -1,7 +1,7 @@
 #include "quessa.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/audioengine.h"
 #include "engine/particle.h"
 #include "engine/tracks_qx1.h"

@@ -1,7 +1,7 @@
 #include "raptor.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "util/helpers.h"
 
 namespace engine::objects

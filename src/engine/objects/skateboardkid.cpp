@@ -1,7 +1,7 @@
 #include "skateboardkid.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/audioengine.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world.h"

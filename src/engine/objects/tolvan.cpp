@@ -1,7 +1,7 @@
 #include "tolvan.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/cameracontroller.h"
 #include "engine/world.h"
 #include "gunmen.h"

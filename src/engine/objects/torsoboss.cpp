@@ -1,7 +1,7 @@
 #include "torsoboss.h"
 #include "animstate.h"
 
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/cameracontroller.h"
 #include "engine/items_qx1.h"
 #include "engine/player.h"

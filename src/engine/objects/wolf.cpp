@@ -2,7 +2,7 @@
 #include "animstate.h"
 
 #include "core/logging.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world/animation.h"

@@ -1,5 +1,5 @@
 // The mood rules of creatures, with scripted chances, and the saturated squared distance.
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The bat in a kit level: its nibbles, losing contact, and its fall when killed.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/objects/bat.h"
 
 #include <gtest/gtest.h>

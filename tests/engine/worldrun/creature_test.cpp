@@ -1,7 +1,7 @@
 // The enemy base in a running kit level: the AI view, turning, shots, contact, movement inside the boxes and the
 // saved AI record.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/collisioninfo.h"
 #include "engine/savegame.h"
 #include "engine/world/box.h"

@@ -1,6 +1,6 @@
 // The lions, the panther and the raptor in a kit level: their state rules, attacks and death animations.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/objects/lion.h"
 #include "engine/objects/raptor.h"
 #include "support/testworld/scriptedrandom.h"

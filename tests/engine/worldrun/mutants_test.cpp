@@ -1,7 +1,7 @@
 // The mutants, the centaur, the torso boss and the hatchers in running kit levels: their state rules, attacks,
 // shots, deaths, and the release of the hatched creatures.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/objects/centaurmutant.h"
 #include "engine/objects/hatchers.h"
 #include "engine/objects/mutant.h"
@@ -670,6 +670,11 @@ TEST_F(HatchlingTest, TheStatueReleasesItsCentaurOnlyWhenThePlayerComesClose)
     EXPECT_EQ(statue.isActive, !c.released);
     EXPECT_EQ(centaur.isActive, c.released);
     EXPECT_EQ(centaur.m_state.triggerState, c.released ? TriggerState::Active : TriggerState::Invisible);
+    if(c.released)
+    {
+      // drawn with the statue's room from now on
+      EXPECT_EQ(centaur.getNode()->getParent(), statue.m_state.location.room->node);
+    }
   }
 }
 

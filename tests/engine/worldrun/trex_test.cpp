@@ -1,6 +1,6 @@
 // The tyrannosaur in a running kit level: its state rules, its contact damage, its kill and its death.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "engine/cameracontroller.h"
 #include "engine/objects/trex.h"
 #include "support/testworld/scriptedrandom.h"

@@ -1,6 +1,6 @@
 // The wolf in a running kit level: its state rules, its bites, its death, and a whole fight with save and load.
 #include "creaturetesting.h"
-#include "engine/ai/ai.h"
+#include "engine/creatureai.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/units.h"
-#include "creatureinfo.h"
-#include "mood.h"
+#include "engine/ai/creatureinfo.h"
+#include "engine/ai/mood.h"
 
 #include <cstdint>
 #include <limits>

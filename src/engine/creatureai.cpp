@@ -1,4 +1,4 @@
-#include "ai.h"
+#include "creatureai.h"
 
 #include "core/angle.h"
 #include "engine/objectmanager.h"
