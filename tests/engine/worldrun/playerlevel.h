@@ -58,27 +58,27 @@ struct PlayerAnimation
   }
 
   std::vector<AnimationSpec> result(count);
-  for(auto& spec : result)
+  for(auto& built : result)
   {
-    spec.stateId = stateOf(engine::VeskStateId::Stop);
-    spec.keyframes = {testsupport::testworld::restKeyframe(1)};
+    built.stateId = stateOf(engine::VeskStateId::Stop);
+    built.keyframes = {testsupport::testworld::restKeyframe(1)};
   }
   for(const auto& a : listed)
   {
-    auto& spec = result[index(a.id)];
-    spec.stateId = stateOf(a.state);
-    spec.speed = a.speed * 65536;
+    auto& built = result[index(a.id)];
+    built.stateId = stateOf(a.state);
+    built.speed = a.speed * 65536;
     auto keyframe = testsupport::testworld::restKeyframe(1);
     keyframe.box[2] = a.boxTop;
-    spec.keyframes.assign(a.frames, keyframe);
+    built.keyframes.assign(a.frames, keyframe);
     if(a.next.has_value())
-      spec.nextAnimation = index(*a.next);
-    spec.commands = a.commands;
+      built.nextAnimation = index(*a.next);
+    built.commands = a.commands;
     if(!a.leavesForGoals)
       continue;
     for(const auto& [state, animation] : target)
-      if(state != spec.stateId)
-        spec.transitions.push_back({state, {{0, a.frames, animation, 0}}});
+      if(state != built.stateId)
+        built.transitions.push_back({state, {{0, a.frames, animation, 0}}});
   }
   return result;
 }
