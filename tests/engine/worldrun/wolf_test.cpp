@@ -1,8 +1,10 @@
 // The wolf in a running kit level: its state rules, its bites, its death, and a whole fight with save and load.
 #include "creaturetesting.h"
 #include "engine/creatureai.h"
+#include "engine/objects/weapon.h"
 #include "support/testworld/scriptedrandom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -379,5 +381,84 @@ TEST_F(CreatureTest, AKilledWolfPlaysADeathAnimationOnceAndIsFinalisedAtItsEnd)
   const auto body = wolf.m_state.location.position;
   w.gameTick(false);
   EXPECT_EQ(wolf.m_state.location.position, body);
+}
+
+namespace
+{
+// The fight level with a player model that holds the pistols: fifteen bones, the four weapon animation models and
+// the muzzle flash; the player at sector (2, 5) faces the wolf at (9, 5).
+LevelBuilder pistolFightLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  const auto west = b.addBox(room, 1, 1, 5, 10);
+  const auto east = b.addBox(room, 6, 1, 10, 10);
+  b.overlap(west, east);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  constexpr std::size_t PlayerBones = 15;
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
+  for(const uint32_t type : {1u, 2u, 3u, 4u})
+  {
+    AnimationSpec frames;
+    frames.keyframes.assign(130, restKeyframe(PlayerBones));
+    b.addSimpleModel(type, PlayerBones, {frames});
+  }
+  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
+  b.addModel(wolfModel(b));
+  b.addItem(0, room, 2, 5, 0x4000);
+  b.addItem(WolfType, room, 9, 5, 0, ActiveFromStart);
+  return b;
+}
+} // namespace
+
+// The player draws the pistols and holds Action: the wolf that comes for it is shot down, one pistol hit at a time.
+TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
+{
+  std::srand(11);
+  auto& w = build(pistolFightLevel());
+  auto& wolf = wolfOf(w);
+  auto& vesk = veskOf(w);
+  std::ignore = player->getInventory().put(core::TypeId{engine::QX1ItemId::PistolsSprite}, nullptr);
+  player->selectedWeaponType = player->requestedWeaponType = engine::WeaponType::Pistols;
+  vesk.initWeaponAnimData();
+  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
+  const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
+
+  bool sawPlayer = false;
+  bool inWestBox = false;
+  std::optional<int> deathTick;
+  for(int t = 0; t < 900 && wolf.isActive; ++t)
+  {
+    const auto healthBefore = wolf.m_state.health.get();
+    const auto hitsBefore = ammo.hits;
+    standIn->input.apply(testsupport::testworld::InputTick{
+      {t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
+    w.gameTick(false);
+    if(wolf.m_creatureInfo != nullptr && wolf.m_creatureInfo->mood != Mood::Bored)
+      sawPlayer = true;
+    // the chase crossed from the wolf's box into the player's
+    if(wolf.m_state.location.position.x < core::Length{6 * 1024})
+      inWestBox = true;
+    if(healthBefore > 0)
+    {
+      const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
+      EXPECT_EQ(healthBefore - std::max(wolf.m_state.health.get(), 0), damage * hits) << "tick " << t;
+    }
+    if(!deathTick.has_value() && wolf.m_state.currentAnimState == id(11))
+      deathTick = t;
+  }
+  EXPECT_TRUE(sawPlayer);
+  EXPECT_TRUE(inWestBox);
+  ASSERT_TRUE(deathTick.has_value());
+  EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::Combat);
+  EXPECT_GT(ammo.hits, 0u);
+  EXPECT_FALSE(wolf.isActive);
+  EXPECT_LE(wolf.m_state.health, core::Health{0});
+  const auto* anim = wolf.getSkeleton()->getAnim();
+  const auto* first = &wolf.getSkeleton()->getModel().animations[FirstDeathAnimation];
+  EXPECT_TRUE(anim >= first && anim < first + 3);
+  EXPECT_EQ(player->kills, 1u);
 }
 } // namespace worldtest
