@@ -86,16 +86,23 @@ inline engine::ai::CreatureTraits wolfTraits()
 // Item flags of an object active from the start.
 constexpr uint16_t ActiveFromStart = 0x3E00;
 
-// A room of 10 x 10 open sectors with two boxes, west (x sectors 1 to 5) and east (6 to 10), the player standing
-// and an active wolf, each on the given sector.
-inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz)
+// A room of 10 x 10 open sectors with two boxes, west (x sectors 1 to 5) and east (6 to 10), and a camera;
+// returns the room's index.
+inline std::size_t addTwoBoxRoom(LevelBuilder& b)
 {
-  LevelBuilder b;
   const auto room = b.addRoom(0, 0, 12, 12);
   const auto west = b.addBox(room, 1, 1, 5, 10);
   const auto east = b.addBox(room, 6, 1, 10, 10);
   b.overlap(west, east);
   b.addCamera({{2048, -512, 2048}, 0, 0});
+  return room;
+}
+
+// The two-box room with the player standing and an active wolf, each on the given sector.
+inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz)
+{
+  LevelBuilder b;
+  const auto room = addTwoBoxRoom(b);
   std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
@@ -126,15 +133,16 @@ protected:
   {
     return dynamic_cast<engine::objects::VeskObject&>(w.getObjectManager().getVesk());
   }
-  // The wolf plays the model's animation from its first frame, in that animation's state.
-  static void play(engine::objects::Wolf& wolf, uint16_t animation)
+  // The creature plays the model's animation from its first frame, in that animation's state, with no other
+  // state asked for.
+  static void play(engine::objects::AIAgent& creature, uint16_t animation)
   {
-    const auto& skeleton = wolf.getSkeleton();
+    const auto& skeleton = creature.getSkeleton();
     const auto* anim = &skeleton->getModel().animations[animation];
     auto frame = anim->firstFrame;
-    skeleton->setAnimation(wolf.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
-    wolf.m_state.goalAnimState = wolf.m_state.currentAnimState;
-    wolf.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+    skeleton->setAnimation(creature.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
+    creature.m_state.goalAnimState = creature.m_state.currentAnimState;
+    creature.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
   }
 };
 } // namespace worldtest

@@ -1,11 +1,9 @@
 // The gunmen, Tolvan, the doppelganger and the mummy in running kit levels against the player.
-#include "creaturetesting.h"
 #include "engine/objects/doppelganger.h"
 #include "engine/objects/gunmen.h"
 #include "engine/objects/mummy.h"
-#include "engine/objects/pickupobject.h"
 #include "engine/objects/tolvan.h"
-#include "support/testworld/scriptedrandom.h"
+#include "enemytesting.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -24,120 +22,7 @@ using engine::objects::Sarn;
 using engine::objects::Tolvan;
 using testsupport::testworld::ScriptedRandom;
 
-uint16_t typeOf(QX1ItemId type)
-{
-  return static_cast<uint16_t>(type);
-}
-
-// Every draw 0: each shot at a near player hits.
-void queueZeros(ScriptedRandom& random, int count)
-{
-  for(int i = 0; i < count; ++i)
-    random.queue({0});
-}
-
-// Twenty-three animations of sixteen bones in states 0 to 12 again and again, each leading to any other, except
-// the death animations of the gunmen (numbers 7 and 12 to 15), which stay in state 5.
-std::vector<AnimationSpec> enemyAnimations()
-{
-  std::vector<uint16_t> states;
-  for(uint16_t i = 0; i < 23; ++i)
-    states.emplace_back(i % 13);
-  const std::vector<std::size_t> deaths{7, 12, 13, 14, 15};
-  for(const auto i : deaths)
-    states[i] = 5;
-  auto animations = permissiveAnimations(states, 16, 16);
-  for(const auto i : deaths)
-    animations[i].transitions.clear();
-  return animations;
-}
-
-// The player at sector (5, 5) of the wolves' room; the creatures of the types at (5, 2), (6, 2), ... facing it, and
-// the sprites of every pickup the enemies leave.
-LevelBuilder enemyLevel(const std::vector<std::pair<QX1ItemId, uint16_t>>& creatures)
-{
-  LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 12, 12);
-  const auto west = b.addBox(room, 1, 1, 5, 10);
-  const auto east = b.addBox(room, 6, 1, 10, 10);
-  b.overlap(west, east);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::SPIKED) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
-  for(const auto type : {QX1ItemId::MagnumsSprite, QX1ItemId::ShotgunSprite, QX1ItemId::UzisSprite,
-        QX1ItemId::ScionPiece2, QX1ItemId::Key1Sprite})
-    b.addSpriteSequence(typeOf(type), 1);
-  b.addItem(0, room, 5, 5);
-  std::vector<QX1ItemId> modelled;
-  int dx = 5;
-  for(const auto& [type, flags] : creatures)
-  {
-    if(std::find(modelled.begin(), modelled.end(), type) == modelled.end())
-    {
-      if(type == QX1ItemId::Mummy)
-      {
-        // watching loops; falling ends the mummy's update
-        auto animations = permissiveAnimations({1, 2}, 15, 100);
-        animations[0].nextAnimation = 0;
-        animations[1].nextAnimation = 1;
-        animations[1].transitions.clear();
-        b.addSimpleModel(typeOf(type), 15, animations);
-      }
-      else if(type == QX1ItemId::Doppelganger)
-        b.addSimpleModel(typeOf(type), 1, permissiveAnimations({0}, 1, 16));
-      else
-        b.addSimpleModel(typeOf(type), 16, enemyAnimations());
-      modelled.push_back(type);
-    }
-    b.addItem(typeOf(type), room, dx++, 2, 0, flags);
-  }
-  return b;
-}
-
-class GunmenTest : public CreatureTest
-{
-protected:
-  void SetUp() override
-  {
-    CreatureTest::SetUp();
-    if(IsSkipped())
-      return;
-    for(const auto type : {QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::Dravik, QX1ItemId::Tolvan})
-    {
-      auto traits = wolfTraits();
-      traits.hitPoints = core::Health{100};
-      standIn->creatureTraits[typeOf(type)] = traits;
-    }
-  }
-
-  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
-  {
-    return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
-  }
-
-  // The creature plays the first animation of the state, facing +z, towards the player.
-  static void playState(engine::objects::AIAgent& agent, uint16_t state)
-  {
-    const auto& skeleton = agent.getSkeleton();
-    const auto* anim = &skeleton->getModel().animations[state];
-    auto frame = anim->firstFrame;
-    skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
-    agent.m_state.goalAnimState = agent.m_state.currentAnimState;
-    agent.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
-    agent.m_state.rotation.y = 0_deg;
-  }
-
-  static std::vector<QX1ItemId> pickups(const engine::world::World& w)
-  {
-    std::vector<QX1ItemId> types;
-    for(const auto& object : w.getObjectManager().getDynamicObjects())
-      if(dynamic_cast<const engine::objects::PickupObject*>(object.get().get()) != nullptr)
-        types.emplace_back(static_cast<QX1ItemId>(object->m_state.type.get()));
-    std::sort(types.begin(), types.end());
-    return types;
-  }
-};
+using GunmenTest = EnemyTest;
 
 TEST_F(GunmenTest, TheCowboyShootsWhenItsShootingStateBeginsAndSixTicksLaterOnly)
 {
@@ -148,7 +33,7 @@ TEST_F(GunmenTest, TheCowboyShootsWhenItsShootingStateBeginsAndSixTicksLaterOnly
   cowboy.initCreatureInfo();
   playState(cowboy, 6);
   ScriptedRandom random;
-  queueZeros(random, 400);
+  queueDraws(random, 400);
   for(int t = 0; t < 12; ++t)
   {
     w.gameTick(false);
@@ -168,7 +53,7 @@ TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
   sarn.initCreatureInfo();
   playState(sarn, 6);
   ScriptedRandom random;
-  queueZeros(random, 400);
+  queueDraws(random, 400);
   for(int t = 0; t < 10; ++t)
     w.gameTick(false);
   EXPECT_EQ(vesk.m_state.health.get(), 1000 - Sarn::ShotDamage.get());

@@ -22,14 +22,6 @@ namespace worldtest
 {
 using engine::QX1ItemId;
 
-// The player model: every animation up to the death animations exists and stands still.
-inline void addPlayerModel(LevelBuilder& b)
-{
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::SPIKED) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
-}
-
 // A room of 10 x 10 sectors at the origin, floor 0 and ceiling -4096, with a box, a camera and the player model;
 // the player stands at sector (playerX, playerZ).
 inline LevelBuilder trapLevel(int playerX = 2, int playerZ = 2)

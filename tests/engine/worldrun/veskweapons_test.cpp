@@ -33,7 +33,6 @@ using engine::objects::VeskObject;
 using testsupport::testworld::InputTick;
 
 constexpr uint16_t TargetType = 148; // a type without a class of its own: a plain model object
-constexpr std::size_t PlayerBones = 15;
 
 // Every random draw is the middle value: shots fly without spread and flashes without roll.
 class SteadyRandom
@@ -60,21 +59,15 @@ void addModels(LevelBuilder& b)
 {
   std::vector<uint16_t> states(static_cast<std::size_t>(AnimationId::AH_RIGHT) + 1,
     static_cast<uint16_t>(VeskStateId::Stop));
-  auto animations = permissiveAnimations(states, PlayerBones, 4);
+  auto animations = permissiveAnimations(states, ArmedPlayerBones, 4);
   for(auto id = static_cast<std::size_t>(AnimationId::AH_FORWARD); id < animations.size(); ++id)
   {
-    animations[id].keyframes.assign(35, restKeyframe(PlayerBones));
+    animations[id].keyframes.assign(35, restKeyframe(ArmedPlayerBones));
     for(std::size_t k = 0; k < 35; ++k)
       animations[id].keyframes[k].rotations[0] = packRotation(0, static_cast<uint16_t>(40 * (id - 125) + k + 1), 0);
   }
-  b.addSimpleModel(0, PlayerBones, std::move(animations));
-  for(const uint32_t type : {1u, 2u, 3u, 4u})
-  {
-    AnimationSpec frames;
-    frames.keyframes.assign(130, restKeyframe(PlayerBones));
-    b.addSimpleModel(type, PlayerBones, {frames});
-  }
-  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1);
+  b.addSimpleModel(0, ArmedPlayerBones, std::move(animations));
+  addWeaponModels(b);
   b.addSimpleModel(TargetType, 1);
 }
 
@@ -104,13 +97,6 @@ protected:
     return w;
   }
 
-  static void armWithPistols(engine::Player& record, engine::world::World& w)
-  {
-    std::ignore = record.getInventory().put(core::TypeId{QX1ItemId::PistolsSprite}, nullptr);
-    record.selectedWeaponType = record.requestedWeaponType = WeaponType::Pistols;
-    // as the level run does when the level starts
-    w.findVesk()->initWeaponAnimData();
-  }
 
   static VeskObject& vesk(engine::world::World& w)
   {
@@ -435,10 +421,10 @@ TEST_F(VeskWeaponsTest, GhostFrameCarriesTheSkeletonsBones)
   tick(w);
   engine::ghosting::GhostFrame frame;
   vesk(w).getGhostFrame(frame);
-  ASSERT_EQ(frame.bones.size(), PlayerBones);
+  ASSERT_EQ(frame.bones.size(), ArmedPlayerBones);
   const auto& meshes = w.getWorldGeometry().getMeshes();
   const auto& skeleton = *vesk(w).getSkeleton();
-  for(std::size_t i = 0; i < PlayerBones; ++i)
+  for(std::size_t i = 0; i < ArmedPlayerBones; ++i)
   {
     ASSERT_LT(frame.bones[i].meshIndex, meshes.size());
     EXPECT_EQ(meshes[frame.bones[i].meshIndex].meshData.get(), skeleton.getMeshPart(i).mesh);
@@ -602,14 +588,14 @@ TEST_F(VeskWeaponsTest, ParticlesSeeThePlayersSkeleton)
   auto& v = vesk(w);
   tick(w);
   const auto& position = v.m_state.location.position;
-  EXPECT_EQ(w.getVeskMeshPartCount(), PlayerBones);
+  EXPECT_EQ(w.getVeskMeshPartCount(), ArmedPlayerBones);
   EXPECT_TRUE(w.isVeskNear(position, core::Length{100}));
   EXPECT_FALSE(w.isVeskNear(position + core::GenericVec<core::Length>{core::Length{2000}, {}, {}}, core::Length{100}));
 
   const auto spheres = w.getVeskBoneSphereMatrices();
-  ASSERT_EQ(spheres.size(), PlayerBones);
+  ASSERT_EQ(spheres.size(), ArmedPlayerBones);
   auto& skeleton = *v.getSkeleton();
-  for(std::size_t i = 0; i < PlayerBones; ++i)
+  for(std::size_t i = 0; i < ArmedPlayerBones; ++i)
     EXPECT_EQ(spheres[i], skeleton.getModelMatrix() * skeleton.getMeshPart(i).poseMatrix);
 
   // an explosion ahead makes the player stumble backwards, showing the hit reaction

@@ -385,27 +385,12 @@ TEST_F(CreatureTest, AKilledWolfPlaysADeathAnimationOnceAndIsFinalisedAtItsEnd)
 
 namespace
 {
-// The fight level with a player model that holds the pistols: fifteen bones, the four weapon animation models and
-// the muzzle flash; the player at sector (2, 5) faces the wolf at (9, 5).
+// The fight level with a player model that holds the pistols; the player at sector (2, 5) faces the wolf at (9, 5).
 LevelBuilder pistolFightLevel()
 {
   LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 12, 12);
-  const auto west = b.addBox(room, 1, 1, 5, 10);
-  const auto east = b.addBox(room, 6, 1, 10, 10);
-  b.overlap(west, east);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
-  constexpr std::size_t PlayerBones = 15;
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
-  for(const uint32_t type : {1u, 2u, 3u, 4u})
-  {
-    AnimationSpec frames;
-    frames.keyframes.assign(130, restKeyframe(PlayerBones));
-    b.addSimpleModel(type, PlayerBones, {frames});
-  }
-  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
+  const auto room = addTwoBoxRoom(b);
+  addArmedPlayerModel(b);
   b.addModel(wolfModel(b));
   b.addItem(0, room, 2, 5, 0x4000);
   b.addItem(WolfType, room, 9, 5, 0, ActiveFromStart);
@@ -420,9 +405,7 @@ TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
   auto& w = build(pistolFightLevel());
   auto& wolf = wolfOf(w);
   auto& vesk = veskOf(w);
-  std::ignore = player->getInventory().put(core::TypeId{engine::QX1ItemId::PistolsSprite}, nullptr);
-  player->selectedWeaponType = player->requestedWeaponType = engine::WeaponType::Pistols;
-  vesk.initWeaponAnimData();
+  armWithPistols(*player, w);
   const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
   const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
 

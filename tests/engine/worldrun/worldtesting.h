@@ -6,8 +6,10 @@
 #include "engine/audioengine.h"
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
+#include "engine/items_qx1.h"
 #include "engine/player.h"
 #include "engine/objects/object.h"
+#include "engine/objects/veskobject.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "render/scene/node.h"
@@ -18,6 +20,7 @@
 #include "support/testworld/scriptedinput.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -52,6 +55,47 @@ inline void addStandingPlayerModel(LevelBuilder& builder)
   const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   builder.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+}
+
+// The player model: every animation up to the death animations exists and stands still.
+inline void addPlayerModel(LevelBuilder& b)
+{
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::SPIKED) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+}
+
+// Levels in which the player fires need a player model of fifteen bones (the weapons replace the hands' and the
+// holsters' parts), the four weapon animation models (types 1 to 4) and the muzzle flash.
+constexpr std::size_t ArmedPlayerBones = 15;
+
+inline void addWeaponModels(LevelBuilder& builder)
+{
+  for(const uint32_t type : {1u, 2u, 3u, 4u})
+  {
+    AnimationSpec frames;
+    frames.keyframes.assign(130, restKeyframe(ArmedPlayerBones));
+    builder.addSimpleModel(type, ArmedPlayerBones, {frames});
+  }
+  builder.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
+}
+
+// The armed player's model: fifteen still bones in every animation up to the hit reactions, each four frames long,
+// and the weapon models.
+inline void addArmedPlayerModel(LevelBuilder& builder)
+{
+  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  builder.addSimpleModel(0, ArmedPlayerBones, permissiveAnimations(states, ArmedPlayerBones, 4));
+  addWeaponModels(builder);
+}
+
+// The pistols in the player's inventory and in its hands' choice, set up as the level run does when a level starts.
+inline void armWithPistols(engine::Player& record, engine::world::World& world)
+{
+  std::ignore = record.getInventory().put(core::TypeId{engine::QX1ItemId::PistolsSprite}, nullptr);
+  record.selectedWeaponType = record.requestedWeaponType = engine::WeaponType::Pistols;
+  world.findVesk()->initWeaponAnimData();
 }
 
 // A game object of any type: a node under its room's, counting its updates; its switch answer is set by the test.
@@ -129,21 +173,32 @@ public:
   bool realObjects = false;
 };
 
-// The game flow's soundtracks: none defined; records every track asked for.
+// The game flow's soundtracks: those of files, each a non-looping track of slot 0 played from its file; records
+// every track asked for.
 class RecordingSoundtracks final : public engine::SoundtrackList
 {
 public:
   [[nodiscard]] std::optional<Track> findTrack(engine::QX1TrackId id) const override
   {
     asked.emplace_back(id);
-    return std::nullopt;
+    if(!files.contains(id))
+      return std::nullopt;
+    return Track{};
   }
   [[nodiscard]] std::filesystem::path getFirstValidAlternative(
-    engine::QX1TrackId /*id*/, const std::filesystem::path& /*root*/) const override
+    engine::QX1TrackId id, const std::filesystem::path& /*root*/) const override
   {
+    if(const auto it = files.find(id); it != files.end())
+      return it->second;
     throw std::runtime_error{"no valid alternative found"};
   }
 
+  [[nodiscard]] std::size_t timesAsked(engine::QX1TrackId id) const
+  {
+    return static_cast<std::size_t>(std::count(asked.begin(), asked.end(), id));
+  }
+
+  std::map<engine::QX1TrackId, std::filesystem::path> files;
   mutable std::vector<engine::QX1TrackId> asked;
 };
 
