@@ -347,8 +347,22 @@ void SkeletalModelNode::initMeshParts(core::AnimStateId& stateId)
   if(!m_meshParts.empty())
     return;
   gsl_Expects(m_model->animations != nullptr);
-  auto frame = m_model->animations->firstFrame;
-  setAnimation(stateId, m_model->animations, frame);
+  buildMeshParts(*m_model->animations, stateId);
+}
+
+void SkeletalModelNode::replaceModel(
+  gsl_lite::not_null<const world::SkeletalModelType*> model, std::size_t animation, core::AnimStateId& stateId)
+{
+  gsl_Expects(model->animations != nullptr);
+  m_model = model;
+  m_meshParts.clear();
+  buildMeshParts(model->animations[animation], stateId);
+}
+
+void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId)
+{
+  auto frame = animation.firstFrame;
+  setAnimation(stateId, gsl_lite::make_not_null(&animation), frame);
   m_meshParts.reserve(m_model->bones.size());
   for(const auto& bone : m_model->bones)
   {

@@ -106,6 +106,11 @@ public:
   // Gives a node without parts the model's first animation (its state id into stateId) and one part per bone,
   // then builds the mesh and the pose. A node that has parts stays as it is.
   void initMeshParts(core::AnimStateId& stateId);
+  // The node shows and plays another model from now on: one part per bone of it, and its animation (counted from
+  // the model's first) from that animation's first frame, the animation's state id into stateId. The node keeps its
+  // name, its place in the scene and its render state.
+  void replaceModel(
+    gsl_lite::not_null<const world::SkeletalModelType*> model, std::size_t animation, core::AnimStateId& stateId);
   // Removes every part and the renderable.
   void clearMeshParts();
   // Rebuilds the merged renderable when a part's mesh, visibility or reflective colour changed since the last
@@ -267,6 +272,8 @@ private:
   [[nodiscard]] std::optional<uint64_t> animationIndex() const;
   [[nodiscard]] const world::Animation* findAnimation(const AnimRef& anim) const;
 
+  // One part per bone of the model, playing the animation from its first frame; then the mesh and the pose.
+  void buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId);
   [[nodiscard]] KeyframePair getKeyframePair(const world::Animation& anim, core::Frame frame) const;
   void poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*target);
   [[nodiscard]] const MatricesBuffer& updateBuffer(std::unique_ptr<MatricesBuffer>& buffer, const char* label,

@@ -240,6 +240,16 @@ void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
   m_state.currentAnimState = deathState;
 }
 
+void AIAgent::changeType(core::TypeId type, std::size_t animation)
+{
+  const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(type);
+  gsl_Expects(model != nullptr);
+  m_state.type = type;
+  getSkeleton()->replaceModel(gsl_lite::make_not_null(model), animation, m_state.currentAnimState);
+  m_state.goalAnimState = m_state.currentAnimState;
+  loadObjectInfo(true);
+}
+
 void AIAgent::bite(
   std::size_t bone, const core::GenericVec<core::Length>& offset, core::Health damage, core::AnimStateId followUp)
 {

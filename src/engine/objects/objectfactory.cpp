@@ -19,6 +19,7 @@
 #include "bridgeflat.h"
 #include "centaurmutant.h"
 #include "collapsiblefloor.h"
+#include "crocodile.h"
 #include "cutsceneactor.h"
 #include "dart.h"
 #include "dartgun.h"
@@ -39,6 +40,7 @@
 #include "pickupobject.h"
 #include "puzzlehole.h"
 #include "quessa.h"
+#include "rat.h"
 #include "raptor.h"
 #include "scionpiece.h"
 #include "skateboardkid.h"
@@ -293,7 +295,9 @@ const std::vector<TableRange>& getTableRanges()
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
     {QX1ItemId::Bat, QX1ItemId::Bat, &makeFactory<ModelFactory<Bat>>},
+    {QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, &makeFactory<ModelFactory<Crocodile>>},
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
+    {QX1ItemId::RatOnLand, QX1ItemId::RatInWater, &makeFactory<ModelFactory<Rat>>},
     {QX1ItemId::TRex, QX1ItemId::TRex, &makeFactory<ModelFactory<TRex>>},
     {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},
     {QX1ItemId::Doppelganger, QX1ItemId::Doppelganger, &makeFactory<ModelFactory<Doppelganger>>},

@@ -1,0 +1,211 @@
+// Kit levels for the crocodile and the rat: a dry hall opening into a flooded pool, each form's model, and the player
+// with or without the pistols.
+#pragma once
+
+#include "creaturetesting.h"
+#include "engine/ai/creatureinfo.h"
+#include "engine/objects/aiagent.h"
+#include "engine/world/room.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace worldtest
+{
+constexpr uint16_t CrocodileOnLandType = 10;
+constexpr uint16_t CrocodileInWaterType = 11;
+constexpr uint16_t RatOnLandType = 16;
+constexpr uint16_t RatInWaterType = 17;
+
+// the hall's and the pool's floor and ceiling; the pool's ceiling is its water surface
+constexpr int32_t PoolSurface = -2048;
+constexpr std::size_t Hall = 0;
+constexpr std::size_t Pool = 1;
+
+// One animation of a form's model: its state, its speed in units per frame, its length; an animation that plays to
+// its end and goes on in another (next) has no transitions; ending with a deactivation ends a death.
+struct FormAnimation
+{
+  uint16_t state;
+  int32_t speed = 0;
+  uint16_t frames = 4;
+  std::optional<uint16_t> next = std::nullopt;
+  bool deactivates = false;
+};
+
+// A model of cubes (half size 64) in a chain reaching 48 forward per bone from its origin, so that the jaws at the
+// end of the chain get at a player ahead; from every frame of an animation without a follow-up the transitions lead
+// to every other state's first animation.
+inline ModelSpec formModel(LevelBuilder& b, uint16_t type, std::size_t bones, const std::vector<FormAnimation>& listed)
+{
+  std::vector<uint16_t> states;
+  for(const auto& a : listed)
+    states.emplace_back(a.state);
+  ModelSpec model{type, {}, permissiveAnimations(states, bones, 4)};
+  for(std::size_t i = 0; i < listed.size(); ++i)
+  {
+    auto& animation = model.animations[i];
+    animation.speed = listed[i].speed << 16;
+    animation.keyframes.assign(listed[i].frames, restKeyframe(bones));
+    for(auto& transition : animation.transitions)
+      transition.cases[0].lastFrame = static_cast<uint16_t>(listed[i].frames - 1);
+    if(listed[i].next.has_value())
+    {
+      animation.transitions.clear();
+      animation.nextAnimation = *listed[i].next;
+    }
+    if(listed[i].deactivates)
+    {
+      animation.transitions.clear();
+      animation.commands = {{4}};
+    }
+  }
+  const auto mesh = b.addMesh(cubeMesh(64));
+  for(std::size_t i = 0; i < bones; ++i)
+    model.bones.push_back({mesh, {0, 0, 48}, 0});
+  return model;
+}
+
+// The crocodile on land: stand, run, walk, spin, a bite that stands again, dying in animation 11.
+inline ModelSpec crocodileOnLandModel(LevelBuilder& b)
+{
+  return formModel(b, CrocodileOnLandType, 10,
+    {{1}, {2, 40}, {3, 16}, {4}, {5, 0, 8, 0}, {1}, {1}, {1}, {1}, {1}, {1}, {7, 0, 12, std::nullopt, true}});
+}
+
+// The crocodile in water: swim, an attack that swims on, dying in animation 4 (a body that stays).
+inline ModelSpec crocodileInWaterModel(LevelBuilder& b)
+{
+  return formModel(b, CrocodileInWaterType, 10, {{1, 30}, {2, 10, 8, 0}, {1}, {1}, {3, 0, 12, 4}});
+}
+
+// The rat on land: stand, running bite (runs on), run, standing bite (stands again), idle display, dying in 8.
+inline ModelSpec ratOnLandModel(LevelBuilder& b)
+{
+  return formModel(b, RatOnLandType, 9,
+    {{1}, {2, 30, 8, 2}, {3, 30}, {4, 0, 8, 0}, {6, 0, 8, 0}, {1}, {1}, {1}, {5, 0, 12, std::nullopt, true}});
+}
+
+// The rat in water: swim, a bite that swims on, dying in animation 2 (ending in a deactivation), and state 0.
+inline ModelSpec ratInWaterModel(LevelBuilder& b)
+{
+  return formModel(b, RatInWaterType, 9, {{1, 20}, {2, 10, 8, 0}, {3, 0, 12, std::nullopt, true}, {0}});
+}
+
+inline engine::ai::CreatureTraits amphibianTraits(int32_t radius, int32_t hitPoints)
+{
+  engine::ai::CreatureTraits traits;
+  traits.radius = core::Length{radius};
+  traits.hitPoints = core::Health{hitPoints};
+  traits.pivotLength = core::Length{200};
+  traits.targetUpdateChance = 0x4000;
+  return traits;
+}
+
+// An item of the level: its type, room and room-relative sector.
+struct Placement
+{
+  uint16_t type;
+  std::size_t room;
+  int dx;
+  int dz;
+  int16_t rotation = 0;
+  uint16_t flags = ActiveFromStart;
+};
+
+// The player's model: one bone standing still, or, with pistols, fifteen bones, the four weapon animation models and
+// the muzzle flash.
+inline void addPlayerModels(LevelBuilder& b, bool pistols)
+{
+  if(!pistols)
+  {
+    addStandingPlayerModel(b);
+    return;
+  }
+  constexpr std::size_t PlayerBones = 15;
+  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
+  for(const uint32_t type : {1u, 2u, 3u, 4u})
+  {
+    AnimationSpec frames;
+    frames.keyframes.assign(130, restKeyframe(PlayerBones));
+    b.addSimpleModel(type, PlayerBones, {frames});
+  }
+  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
+}
+
+// A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0 and
+// ceiling -2048; one box in each (sectors 1..6 x 1..4), overlapping at x 7168. The flying (swimming) zone of the
+// hall is another than the pool's unless shared is set. Item 0 is the player, then the creatures in order; every
+// form's model is there.
+inline LevelBuilder amphibianLevel(
+  const Placement& player, const std::vector<Placement>& creatures, bool pistols = false, bool shared = true)
+{
+  LevelBuilder b;
+  const auto hall = b.addRoom(0, 0, 8, 6, 0, PoolSurface);
+  const auto pool = b.addRoom(6144, 0, 8, 6, 0, PoolSurface);
+  b.room(pool).water = true;
+  b.connect(hall, pool);
+  const auto hallBox = b.addBox(hall, 1, 1, 6, 4);
+  const auto poolBox = b.addBox(pool, 1, 1, 6, 4);
+  b.overlap(hallBox, poolBox);
+  if(!shared)
+    b.box(hallBox).zones[2] = b.box(hallBox).alternateZones[2] = 2;
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addPlayerModels(b, pistols);
+  b.addModel(crocodileOnLandModel(b));
+  b.addModel(crocodileInWaterModel(b));
+  b.addModel(ratOnLandModel(b));
+  b.addModel(ratInWaterModel(b));
+  b.addItem(player.type, player.room, player.dx, player.dz, player.rotation, player.flags);
+  for(const auto& c : creatures)
+    b.addItem(c.type, c.room, c.dx, c.dz, c.rotation, c.flags);
+  return b;
+}
+
+// The world's objects of the amphibian levels, and the traits of both forms of both creatures (each form its own
+// radius, so that a change of form shows in it).
+class AmphibianTest : public CreatureTest
+{
+protected:
+  void SetUp() override
+  {
+    CreatureTest::SetUp();
+    if(IsSkipped())
+      return;
+    standIn->creatureTraits[CrocodileOnLandType] = amphibianTraits(256, 20);
+    // a crocodile that starts in water swims as the land form becomes the water form
+    auto swimmer = amphibianTraits(300, 20);
+    swimmer.stepLimit = 20480;
+    swimmer.dropLimit = -20480;
+    swimmer.flyLimit = 16;
+    standIn->creatureTraits[CrocodileInWaterType] = swimmer;
+    standIn->creatureTraits[RatOnLandType] = amphibianTraits(102, 6);
+    standIn->creatureTraits[RatInWaterType] = amphibianTraits(128, 6);
+  }
+
+  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
+  {
+    return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
+  }
+  // The creature plays its present model's animation from its first frame, in that animation's state.
+  static void play(engine::objects::AIAgent& creature, uint16_t animation)
+  {
+    const auto& skeleton = creature.getSkeleton();
+    const auto* anim = &skeleton->getModel().animations[animation];
+    auto frame = anim->firstFrame;
+    skeleton->setAnimation(creature.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
+    creature.m_state.goalAnimState = creature.m_state.currentAnimState;
+    creature.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+  }
+  static const engine::world::SkeletalModelType& modelOf(const engine::world::World& w, uint16_t type)
+  {
+    const auto* model = w.findAnimatedModelForType(core::TypeId{type});
+    if(model == nullptr)
+      throw std::runtime_error{"no model of type " + std::to_string(type)};
+    return *model;
+  }
+};
+} // namespace worldtest
