@@ -8,7 +8,12 @@
 #include "engine/world/room.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace worldtest
@@ -43,11 +48,14 @@ inline ModelSpec formModel(LevelBuilder& b, uint16_t type, std::size_t bones, co
   for(const auto& a : listed)
     states.emplace_back(a.state);
   ModelSpec model{type, {}, permissiveAnimations(states, bones, 4)};
+  // the box reaches over the whole chain, so that the player comes near the jaws
+  auto keyframe = restKeyframe(bones);
+  keyframe.box = {-128, 128, -128, 0, -128, static_cast<int16_t>(bones * 48 + 64)};
   for(std::size_t i = 0; i < listed.size(); ++i)
   {
     auto& animation = model.animations[i];
     animation.speed = listed[i].speed << 16;
-    animation.keyframes.assign(listed[i].frames, restKeyframe(bones));
+    animation.keyframes.assign(listed[i].frames, keyframe);
     for(auto& transition : animation.transitions)
       transition.cases[0].lastFrame = static_cast<uint16_t>(listed[i].frames - 1);
     if(listed[i].next.has_value())
@@ -114,18 +122,21 @@ struct Placement
   uint16_t flags = ActiveFromStart;
 };
 
-// The player's model: one bone standing still, or, with pistols, fifteen bones, the four weapon animation models and
-// the muzzle flash.
-inline void addPlayerModels(LevelBuilder& b, bool pistols)
+// The player's model: fifteen bones standing still, treading water in the underwater animations; the four weapon
+// animation models and the muzzle flash of the pistols.
+inline void addPlayerModels(LevelBuilder& b)
 {
-  if(!pistols)
-  {
-    addStandingPlayerModel(b);
-    return;
-  }
+  using engine::AnimationId;
+  using engine::VeskStateId;
   constexpr std::size_t PlayerBones = 15;
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  std::vector<uint16_t> states(
+    static_cast<std::size_t>(AnimationId::AH_RIGHT) + 1, static_cast<uint16_t>(VeskStateId::Stop));
+  for(const auto& [animation, state] : {std::pair{AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop},
+        std::pair{AnimationId::UNDERWATER_SWIM_SOLID, VeskStateId::UnderwaterInertia},
+        std::pair{AnimationId::UNDERWATER_SWIM_FORWARD, VeskStateId::UnderwaterForward},
+        std::pair{AnimationId::FREE_FALL_TO_UNDERWATER, VeskStateId::UnderwaterDiving},
+        std::pair{AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath}})
+    states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
   b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
   for(const uint32_t type : {1u, 2u, 3u, 4u})
   {
@@ -137,11 +148,9 @@ inline void addPlayerModels(LevelBuilder& b, bool pistols)
 }
 
 // A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0 and
-// ceiling -2048; one box in each (sectors 1..6 x 1..4), overlapping at x 7168. The flying (swimming) zone of the
-// hall is another than the pool's unless shared is set. Item 0 is the player, then the creatures in order; every
-// form's model is there.
-inline LevelBuilder amphibianLevel(
-  const Placement& player, const std::vector<Placement>& creatures, bool pistols = false, bool shared = true)
+// ceiling -2048; one box in each (sectors 1..6 x 1..4), overlapping at x 7168. Item 0 is the player, then the
+// creatures in order; every form's model is there.
+inline LevelBuilder amphibianLevel(const Placement& player, const std::vector<Placement>& creatures)
 {
   LevelBuilder b;
   const auto hall = b.addRoom(0, 0, 8, 6, 0, PoolSurface);
@@ -151,10 +160,8 @@ inline LevelBuilder amphibianLevel(
   const auto hallBox = b.addBox(hall, 1, 1, 6, 4);
   const auto poolBox = b.addBox(pool, 1, 1, 6, 4);
   b.overlap(hallBox, poolBox);
-  if(!shared)
-    b.box(hallBox).zones[2] = b.box(hallBox).alternateZones[2] = 2;
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  addPlayerModels(b, pistols);
+  addPlayerModels(b);
   b.addModel(crocodileOnLandModel(b));
   b.addModel(crocodileInWaterModel(b));
   b.addModel(ratOnLandModel(b));
@@ -163,6 +170,39 @@ inline LevelBuilder amphibianLevel(
   for(const auto& c : creatures)
     b.addItem(c.type, c.room, c.dx, c.dz, c.rotation, c.flags);
   return b;
+}
+
+// What a test compares of one tick of an amphibian's run.
+struct AmphibianTrace
+{
+  uint16_t type;
+  core::GenericVec<core::Length> position;
+  core::QXRotation rotation;
+  uint16_t state;
+  uint16_t goal;
+  uint16_t required;
+  int32_t health;
+  int mood;
+  bool active;
+  int32_t veskHealth;
+
+  bool operator==(const AmphibianTrace&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const AmphibianTrace& t)
+{
+  return os << "type " << t.type << " at " << t.position.x << "," << t.position.y << "," << t.position.z << " state "
+            << t.state << " goal " << t.goal << " required " << t.required << " health " << t.health << " mood "
+            << t.mood << " active " << t.active << " player health " << t.veskHealth;
+}
+
+inline AmphibianTrace traceOf(const engine::objects::AIAgent& creature, const engine::objects::VeskObject& vesk)
+{
+  const auto& s = creature.m_state;
+  return AmphibianTrace{s.type.get(), s.location.position, s.rotation, s.currentAnimState.get(), s.goalAnimState.get(),
+    s.requiredAnimState.get(), s.health.get(),
+    creature.m_creatureInfo == nullptr ? -1 : static_cast<int>(creature.m_creatureInfo->mood), creature.isActive,
+    vesk.m_state.health.get()};
 }
 
 // The world's objects of the amphibian levels, and the traits of both forms of both creatures (each form its own
@@ -199,6 +239,57 @@ protected:
     skeleton->setAnimation(creature.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
     creature.m_state.goalAnimState = creature.m_state.currentAnimState;
     creature.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
+  }
+  // The level run to each save tick and saved there, then run on to maxTicks; loaded from that save it is the same
+  // creature in the same form (model, limits) and runs on exactly as the saved one (the same draws from the save
+  // on). The ticks of the original run, each creature's form and state after it.
+  std::vector<AmphibianTrace> expectSameRunAfterLoad(
+    const LevelBuilder& level, uint16_t creature, const std::vector<int>& saveTicks, int maxTicks)
+  {
+    std::vector<AmphibianTrace> whole;
+    {
+      std::srand(11);
+      auto& w = build(level);
+      for(int t = 0; t < maxTicks; ++t)
+      {
+        w.gameTick(false);
+        whole.emplace_back(traceOf(objectOf<engine::objects::AIAgent>(w, creature), veskOf(w)));
+      }
+    }
+    for(const auto saveTick : saveTicks)
+    {
+      SCOPED_TRACE(saveTick);
+      std::srand(11);
+      auto& original = build(level);
+      for(int t = 0; t < saveTick; ++t)
+        original.gameTick(false);
+      original.save(std::optional<std::size_t>{1});
+      const auto& saved = objectOf<engine::objects::AIAgent>(original, creature);
+      std::srand(23);
+      std::vector<AmphibianTrace> expected;
+      for(int t = saveTick; t < maxTicks; ++t)
+      {
+        original.gameTick(false);
+        expected.emplace_back(traceOf(saved, veskOf(original)));
+      }
+
+      engine::world::World loaded{*standIn, load(level), "Test", std::nullopt, false, {},
+        std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), true, nullptr, "levels/test.phd"};
+      loaded.load(std::optional<std::size_t>{1});
+      const auto& restored = objectOf<engine::objects::AIAgent>(loaded, creature);
+      EXPECT_EQ(restored.m_state.type.get(), whole.at(static_cast<std::size_t>(saveTick) - 1).type);
+      EXPECT_EQ(restored.getSkeleton()->getModel().type, restored.m_state.type);
+      std::srand(23);
+      for(std::size_t i = 0; i < expected.size(); ++i)
+      {
+        loaded.gameTick(false);
+        const auto actual = traceOf(restored, veskOf(loaded));
+        EXPECT_EQ(actual, expected[i]) << "tick " << saveTick + static_cast<int>(i);
+        if(actual != expected[i])
+          break;
+      }
+    }
+    return whole;
   }
   static const engine::world::SkeletalModelType& modelOf(const engine::world::World& w, uint16_t type)
   {

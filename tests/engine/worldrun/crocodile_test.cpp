@@ -282,3 +282,112 @@ TEST_F(CrocodileTest, ADeadSwimmerFloatsUpAndABodyDriftingAshoreLiesOnTheFloor)
   EXPECT_EQ(crocodile.m_creatureInfo, nullptr);
 }
 } // namespace worldtest
+
+namespace worldtest
+{
+namespace
+{
+// The player on the pool's floor at sector (3, 2), under water; the crocodile (object 1) in the hall at (3, 2).
+LevelBuilder huntIntoThePool()
+{
+  return amphibianLevel({0, Pool, 3, 2}, {{CrocodileOnLandType, Hall, 3, 2, 0x4000}});
+}
+} // namespace
+
+TEST_F(CrocodileTest, ASavegameLoadsBackIntoTheFormItWasSavedIn)
+{
+  // a first run finds the tick the crocodile takes to the water
+  std::srand(11);
+  auto& w = build(huntIntoThePool());
+  auto& crocodile = crocodileOf(w, 1);
+  std::optional<int> intoWater;
+  for(int t = 1; t <= 300 && !intoWater.has_value(); ++t)
+  {
+    w.gameTick(false);
+    if(crocodile.m_state.type.get() == CrocodileInWaterType)
+      intoWater = t;
+  }
+  ASSERT_TRUE(intoWater.has_value());
+
+  // saved on land just before the change, and in water just after it and later
+  const auto ticks = expectSameRunAfterLoad(huntIntoThePool(), 1, {*intoWater - 1, *intoWater, *intoWater + 30},
+    *intoWater + 80);
+  EXPECT_EQ(ticks.at(static_cast<std::size_t>(*intoWater) - 2).type, CrocodileOnLandType);
+  EXPECT_EQ(ticks.back().type, CrocodileInWaterType);
+}
+
+// The player draws the pistols and holds Action in the hall: the crocodile that comes for it across the hall bites
+// and is shot dead.
+TEST_F(CrocodileTest, OnLandItChargesBitesAndIsShotDeadByThePistols)
+{
+  standIn->creatureTraits[CrocodileOnLandType].hitPoints = core::Health{24};
+  std::srand(11);
+  auto& w = build(amphibianLevel({0, Hall, 2, 2, 0x4000, 0}, {{CrocodileOnLandType, Hall, 6, 2, -0x4000}}));
+  auto& crocodile = crocodileOf(w, 1);
+  auto& vesk = veskOf(w);
+  std::ignore = player->getInventory().put(core::TypeId{engine::QX1ItemId::PistolsSprite}, nullptr);
+  player->selectedWeaponType = player->requestedWeaponType = engine::WeaponType::Pistols;
+  vesk.initWeaponAnimData();
+  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
+
+  int bites = 0;
+  std::optional<int> deathTick;
+  for(int t = 0; t < 900 && crocodile.isActive; ++t)
+  {
+    const auto veskHealth = vesk.m_state.health.get();
+    standIn->input.apply(
+      testsupport::testworld::InputTick{{t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
+    w.gameTick(false);
+    if(vesk.m_state.health.get() != veskHealth)
+    {
+      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 100) << "tick " << t;
+      EXPECT_EQ(crocodile.m_state.currentAnimState, id(5)) << "tick " << t;
+      ++bites;
+    }
+    if(!deathTick.has_value() && crocodile.m_state.currentAnimState == id(7))
+      deathTick = t;
+
+  }
+  EXPECT_GE(bites, 1);
+  ASSERT_TRUE(deathTick.has_value());
+  EXPECT_GT(ammo.hits, 0u);
+  EXPECT_FALSE(crocodile.isActive);
+  EXPECT_EQ(crocodile.m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_EQ(crocodile.getSkeleton()->getAnim(), &modelOf(w, CrocodileOnLandType).animations[11]);
+  EXPECT_EQ(player->kills, 1u);
+  EXPECT_GT(vesk.m_state.health, core::Health{0});
+}
+
+// A crocodile in the pool swims at the player under water, bites and, hurt by the player every fourth tick once it
+// has bitten, dies and floats up.
+TEST_F(CrocodileTest, InWaterItSwimsAtThePlayerBitesDiesAndFloatsUp)
+{
+  std::srand(11);
+  auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{CrocodileInWaterType, Pool, 6, 2, -0x4000}}));
+  auto& crocodile = crocodileOf(w, 1);
+  const auto& vesk = veskOf(w);
+  int bites = 0;
+  std::optional<int> deathTick;
+  for(int t = 0; t < 600 && !deathTick.has_value(); ++t)
+  {
+    if(bites > 0 && t % 4 == 0)
+      crocodile.m_state.applyDamage(core::Health{5}, false);
+    const auto veskHealth = vesk.m_state.health.get();
+    w.gameTick(false);
+    EXPECT_EQ(crocodile.m_state.type.get(), CrocodileInWaterType);
+    if(vesk.m_state.health.get() != veskHealth)
+    {
+      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 100) << "tick " << t;
+      ++bites;
+    }
+    if(crocodile.m_state.currentAnimState == id(3))
+      deathTick = t;
+  }
+  EXPECT_GE(bites, 1);
+  ASSERT_TRUE(deathTick.has_value());
+  const auto y = crocodile.m_state.location.position.y;
+  w.gameTick(false);
+  EXPECT_EQ(crocodile.m_state.location.position.y, std::max(y - 32_len, core::Length{PoolSurface + 32}));
+  EXPECT_EQ(crocodile.m_state.currentAnimState, id(3));
+}
+} // namespace worldtest
