@@ -122,13 +122,11 @@ struct Placement
   uint16_t flags = ActiveFromStart;
 };
 
-// The player's model: fifteen bones standing still, treading water in the underwater animations; the four weapon
-// animation models and the muzzle flash of the pistols.
-inline void addPlayerModels(LevelBuilder& b)
+// The armed player's model, treading water in the underwater animations, and the weapon models.
+inline void addSwimmingPlayerModels(LevelBuilder& b)
 {
   using engine::AnimationId;
   using engine::VeskStateId;
-  constexpr std::size_t PlayerBones = 15;
   std::vector<uint16_t> states(
     static_cast<std::size_t>(AnimationId::AH_RIGHT) + 1, static_cast<uint16_t>(VeskStateId::Stop));
   for(const auto& [animation, state] : {std::pair{AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop},
@@ -137,14 +135,8 @@ inline void addPlayerModels(LevelBuilder& b)
         std::pair{AnimationId::FREE_FALL_TO_UNDERWATER, VeskStateId::UnderwaterDiving},
         std::pair{AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath}})
     states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
-  b.addSimpleModel(0, PlayerBones, permissiveAnimations(states, PlayerBones, 4));
-  for(const uint32_t type : {1u, 2u, 3u, 4u})
-  {
-    AnimationSpec frames;
-    frames.keyframes.assign(130, restKeyframe(PlayerBones));
-    b.addSimpleModel(type, PlayerBones, {frames});
-  }
-  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
+  b.addSimpleModel(0, ArmedPlayerBones, permissiveAnimations(states, ArmedPlayerBones, 4));
+  addWeaponModels(b);
 }
 
 // A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0 and
@@ -161,7 +153,7 @@ inline LevelBuilder amphibianLevel(const Placement& player, const std::vector<Pl
   const auto poolBox = b.addBox(pool, 1, 1, 6, 4);
   b.overlap(hallBox, poolBox);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  addPlayerModels(b);
+  addSwimmingPlayerModels(b);
   b.addModel(crocodileOnLandModel(b));
   b.addModel(crocodileInWaterModel(b));
   b.addModel(ratOnLandModel(b));
@@ -229,16 +221,6 @@ protected:
   template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
   {
     return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
-  }
-  // The creature plays its present model's animation from its first frame, in that animation's state.
-  static void play(engine::objects::AIAgent& creature, uint16_t animation)
-  {
-    const auto& skeleton = creature.getSkeleton();
-    const auto* anim = &skeleton->getModel().animations[animation];
-    auto frame = anim->firstFrame;
-    skeleton->setAnimation(creature.m_state.currentAnimState, gsl_lite::make_not_null(anim), frame);
-    creature.m_state.goalAnimState = creature.m_state.currentAnimState;
-    creature.m_state.requiredAnimState = core::AnimStateId{uint16_t{0}};
   }
   // The level run to each save tick and saved there, then run on to maxTicks; loaded from that save it is the same
   // creature in the same form (model, limits) and runs on exactly as the saved one (the same draws from the save

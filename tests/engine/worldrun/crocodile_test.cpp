@@ -325,9 +325,7 @@ TEST_F(CrocodileTest, OnLandItChargesBitesAndIsShotDeadByThePistols)
   auto& w = build(amphibianLevel({0, Hall, 2, 2, 0x4000, 0}, {{CrocodileOnLandType, Hall, 6, 2, -0x4000}}));
   auto& crocodile = crocodileOf(w, 1);
   auto& vesk = veskOf(w);
-  std::ignore = player->getInventory().put(core::TypeId{engine::QX1ItemId::PistolsSprite}, nullptr);
-  player->selectedWeaponType = player->requestedWeaponType = engine::WeaponType::Pistols;
-  vesk.initWeaponAnimData();
+  armWithPistols(*player, w);
   const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
 
   int bites = 0;
