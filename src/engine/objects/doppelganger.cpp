@@ -77,9 +77,8 @@ void Doppelganger::update()
   if(m_state.floor >= veskFloor + PitDepth && !vesk.m_state.falling)
   {
     m_killed = true;
-    const auto& veskModel = veskSkeleton->getModel();
-    gsl_Expects(veskModel.animations != nullptr);
-    const auto& smashJump = veskModel.animations[static_cast<std::size_t>(AnimationId::SMASH_JUMP)];
+    // the player's animations come first in the level's list
+    const auto& smashJump = level.getWorldGeometry().getAnimation(static_cast<uint16_t>(AnimationId::SMASH_JUMP));
     auto frame = smashJump.firstFrame + 1_frame;
     skeleton->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(&smashJump), frame);
     m_state.speed = core::Speed{0};

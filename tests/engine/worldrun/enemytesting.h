@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,9 +34,12 @@ inline void queueDraws(ScriptedRandom& random, int count, int value = 0)
 // the bones of an enemy's model: the gunmen shoot from bones up to 14
 constexpr std::size_t EnemyBones = 16;
 
+// the animation of Dravik's and Tolvan's shooting state (7)
+constexpr uint16_t DravikShootAnimation = 20;
+
 // Twenty-three animations of sixteen bones in states 0 to 12 again and again, each leading to any other, except
 // the death animations of the gunmen and the kid (numbers 7 and 12 to 15), which stay in state 5. Walking (state 2)
-// moves 20 a frame, running (state 3) 50.
+// moves 20 a frame, running (state 3) 50; Dravik's shooting (number 20) plays into aiming (4).
 inline std::vector<AnimationSpec> enemyAnimations()
 {
   std::vector<uint16_t> states;
@@ -45,6 +53,7 @@ inline std::vector<AnimationSpec> enemyAnimations()
     animations[i].transitions.clear();
   animations[2].speed = 20 << 16;
   animations[3].speed = 50 << 16;
+  animations[DravikShootAnimation].nextAnimation = 4;
   return animations;
 }
 
@@ -146,6 +155,47 @@ protected:
   {
     play(agent, animation);
     agent.m_state.rotation.y = core::Angle{0};
+  }
+
+  // What a run does before each tick (scripted input, shots), and what a test compares after it, written out.
+  using Step = std::function<void(engine::world::World&, int tick)>;
+  using Trace = std::function<std::string(const engine::world::World&)>;
+
+  // Ticks from..to-1 of the world, each after its step; the trace after each.
+  static std::vector<std::string> traceRun(
+    engine::world::World& w, int from, int to, const Step& step, const Trace& trace)
+  {
+    std::vector<std::string> traces;
+    for(int t = from; t < to; ++t)
+    {
+      step(w, t);
+      w.gameTick(false);
+      traces.emplace_back(trace(w));
+    }
+    return traces;
+  }
+
+  // The level's world, prepared and run to saveTick, is saved; run on from there, and a world loaded from the save
+  // run on with the same draws and steps, they trace alike up to endTick.
+  void expectLoadedRunContinuesAlike(const LevelBuilder& level, const std::function<void(engine::world::World&)>& prepare,
+    int saveTick, int endTick, const Step& step, const Trace& trace)
+  {
+    SCOPED_TRACE("saved after tick " + std::to_string(saveTick));
+    std::srand(11);
+    auto& original = build(level);
+    prepare(original);
+    (void)traceRun(original, 0, saveTick, step, trace);
+    original.save(std::optional<std::size_t>{1});
+    std::srand(23);
+    const auto expected = traceRun(original, saveTick, endTick, step, trace);
+
+    auto& loaded = build(load(level), true);
+    loaded.load(std::optional<std::size_t>{1});
+    std::srand(23);
+    const auto actual = traceRun(loaded, saveTick, endTick, step, trace);
+    ASSERT_EQ(actual.size(), expected.size());
+    for(std::size_t i = 0; i < actual.size(); ++i)
+      ASSERT_EQ(actual[i], expected[i]) << "tick " << saveTick + static_cast<int>(i);
   }
 
   // The types of the pickups lying in the world, in order.

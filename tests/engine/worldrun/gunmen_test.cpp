@@ -17,6 +17,7 @@ using namespace core::literals;
 using engine::QX1ItemId;
 using engine::objects::Cowboy;
 using engine::objects::Doppelganger;
+using engine::objects::Dravik;
 using engine::objects::Mummy;
 using engine::objects::Sarn;
 using engine::objects::Tolvan;
@@ -67,6 +68,57 @@ TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
   for(int t = 0; t < 5; ++t)
     w.gameTick(false);
   EXPECT_EQ(vesk.m_state.health.get(), 1000 - 2 * Sarn::ShotDamage.get());
+}
+
+TEST_F(GunmenTest, DravikShootsOncePerPassHeldInItsShootingStateByTheRequiredAim)
+{
+  auto& w = build(enemyLevel({{QX1ItemId::Dravik, ActiveFromStart}}));
+  auto& dravik = objectOf<Dravik>(w, 1);
+  auto& vesk = veskOf(w);
+  vesk.m_state.health = core::Health{1000};
+  dravik.initCreatureInfo();
+  playState(dravik, DravikShootAnimation);
+  ScriptedRandom random;
+  queueDraws(random, 2000);
+  const core::AnimStateId shooting{uint16_t{7}};
+  const core::AnimStateId aiming{uint16_t{4}};
+  int passes = 0;
+  bool wasShooting = false;
+  for(int t = 0; t < 60; ++t)
+  {
+    const bool shootingBefore = dravik.m_state.currentAnimState == shooting;
+    if(shootingBefore && !wasShooting)
+      ++passes;
+    wasShooting = shootingBefore;
+    w.gameTick(false);
+    ASSERT_EQ(vesk.m_state.health.get(), 1000 - passes * Dravik::ShotDamage.get()) << "tick " << t;
+    // shot or not, the rest of the pass waits for the aim
+    if(shootingBefore && dravik.m_state.currentAnimState == shooting)
+      ASSERT_EQ(dravik.m_state.requiredAnimState, aiming) << "tick " << t;
+  }
+  EXPECT_GE(passes, 3);
+}
+
+TEST_F(GunmenTest, AnAimingDravikGoesOnToTheRequiredStateWhereTheCowboyStands)
+{
+  struct Case
+  {
+    QX1ItemId type;
+    uint16_t next;
+  };
+  for(const auto& c : {Case{QX1ItemId::Dravik, 2}, Case{QX1ItemId::Cowboy, 1}, Case{QX1ItemId::Sarn, 1}})
+  {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    auto& w = build(enemyLevel({{c.type, ActiveFromStart}}));
+    auto& gunman = objectOf<engine::objects::AIAgent>(w, 1);
+    gunman.initCreatureInfo();
+    playState(gunman, 4);
+    gunman.m_state.requiredAnimState = core::AnimStateId{uint16_t{2}};
+    ScriptedRandom random;
+    queueDraws(random, 100);
+    gunman.update();
+    EXPECT_EQ(gunman.m_state.currentAnimState, core::AnimStateId{c.next});
+  }
 }
 
 TEST_F(GunmenTest, AKilledGunmanDiesOnceAndLeavesItsPickups)

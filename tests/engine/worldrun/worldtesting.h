@@ -4,6 +4,7 @@
 
 #include "engine/animationids.h"
 #include "engine/audioengine.h"
+#include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
 #include "engine/items_qx1.h"
@@ -251,8 +252,10 @@ public:
   {
     return factory;
   }
-  void customizeObject(core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) override
+  void customizeObject(core::TypeId type, const std::shared_ptr<engine::objects::Object>& object) override
   {
+    if(script != nullptr)
+      script->customizeObject(type, object);
   }
   [[nodiscard]] engine::world::WorldGeometrySetup getWorldGeometrySetup() override
   {
@@ -354,6 +357,8 @@ public:
   std::vector<std::size_t> renderedRooms;
   std::vector<std::string> loadingScreens;
   std::unique_ptr<ui::QXFont> qxFont;
+  // the game flow that customises the objects built; none leaves them as built
+  const engine::GameflowScript* script = nullptr;
   gsl_lite::not_null<std::shared_ptr<render::scene::Node>> root{
     gsl_lite::make_shared<render::scene::Node>("root")};
 
