@@ -95,10 +95,10 @@ inline ModelSpec ratOnLandModel(LevelBuilder& b)
     {{1}, {2, 30, 8, 2}, {3, 30}, {4, 0, 8, 0}, {6, 0, 8, 0}, {1}, {1}, {1}, {5, 0, 12, std::nullopt, true}});
 }
 
-// The rat in water: swim, a bite that swims on, dying in animation 2 (ending in a deactivation), and state 0.
+// The rat in water: swim, a bite that swims on, dying in animation 2 (ending in a deactivation).
 inline ModelSpec ratInWaterModel(LevelBuilder& b)
 {
-  return formModel(b, RatInWaterType, 9, {{1, 20}, {2, 10, 8, 0}, {3, 0, 12, std::nullopt, true}, {0}});
+  return formModel(b, RatInWaterType, 9, {{1, 20}, {2, 10, 8, 0}, {3, 0, 12, std::nullopt, true}});
 }
 
 inline engine::ai::CreatureTraits amphibianTraits(int32_t radius, int32_t hitPoints)
@@ -122,7 +122,7 @@ struct Placement
   uint16_t flags = ActiveFromStart;
 };
 
-// The armed player's model, treading water in the underwater animations, and the weapon models.
+// The armed player's model, treading water in the underwater and on-water animations, and the weapon models.
 inline void addSwimmingPlayerModels(LevelBuilder& b)
 {
   using engine::AnimationId;
@@ -133,21 +133,27 @@ inline void addSwimmingPlayerModels(LevelBuilder& b)
         std::pair{AnimationId::UNDERWATER_SWIM_SOLID, VeskStateId::UnderwaterInertia},
         std::pair{AnimationId::UNDERWATER_SWIM_FORWARD, VeskStateId::UnderwaterForward},
         std::pair{AnimationId::FREE_FALL_TO_UNDERWATER, VeskStateId::UnderwaterDiving},
-        std::pair{AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath}})
+        std::pair{AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath},
+        std::pair{AnimationId::UNDERWATER_TO_ONWATER, VeskStateId::OnWaterStop},
+        std::pair{AnimationId::ONWATER_IDLE, VeskStateId::OnWaterStop}})
     states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
   b.addSimpleModel(0, ArmedPlayerBones, permissiveAnimations(states, ArmedPlayerBones, 4));
   addWeaponModels(b);
 }
 
-// A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0 and
-// ceiling -2048; one box in each (sectors 1..6 x 1..4), overlapping at x 7168. Item 0 is the player, then the
+// A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0, the
+// hall's ceiling at -2048 and the pool's (its surface) at the given height, with air above it (room 2) if asked;
+// one box in each of the first two (sectors 1..6 x 1..4), overlapping at x 7168. Item 0 is the player, then the
 // creatures in order; every form's model is there.
-inline LevelBuilder amphibianLevel(const Placement& player, const std::vector<Placement>& creatures)
+inline LevelBuilder amphibianLevel(
+  const Placement& player, const std::vector<Placement>& creatures, int32_t surface = PoolSurface, bool air = false)
 {
   LevelBuilder b;
   const auto hall = b.addRoom(0, 0, 8, 6, 0, PoolSurface);
-  const auto pool = b.addRoom(6144, 0, 8, 6, 0, PoolSurface);
+  const auto pool = b.addRoom(6144, 0, 8, 6, 0, surface);
   b.room(pool).water = true;
+  if(air)
+    b.stack(pool, b.addRoom(6144, 0, 8, 6, surface, surface - 2048));
   b.connect(hall, pool);
   const auto hallBox = b.addBox(hall, 1, 1, 6, 4);
   const auto poolBox = b.addBox(pool, 1, 1, 6, 4);
