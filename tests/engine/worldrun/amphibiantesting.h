@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -278,6 +279,54 @@ protected:
       }
     }
     return whole;
+  }
+  // What a fight came to: the bites the player took and the tick the creature entered its death state.
+  struct Fight
+  {
+    int bites = 0;
+    std::optional<int> deathTick;
+  };
+
+  // The player draws the pistols and holds Action until the creature enters its death state (at most 900 ticks);
+  // every drop of the player's health is one bite of biteDamage.
+  Fight fightWithPistols(
+    engine::world::World& w, engine::objects::AIAgent& creature, int32_t biteDamage, uint16_t deathState)
+  {
+    armWithPistols(*player, w);
+    return fight(w, creature, biteDamage, deathState, 900, 0,
+      [](int tick) {
+        return testsupport::testworld::InputTick{{tick == 0 ? hid::Action::Holster : hid::Action::Action}, {}};
+      });
+  }
+
+  // Ticks with the input of each tick until the creature enters its death state (at most maxTicks); once the creature
+  // has bitten it takes damage every fourth tick, as from the player's weapons (none: the player's own shots only).
+  // Every drop of the player's health is one bite of biteDamage.
+  Fight fight(engine::world::World& w, engine::objects::AIAgent& creature, int32_t biteDamage,
+    uint16_t deathState, int maxTicks, int32_t damage,
+    const std::function<testsupport::testworld::InputTick(int)>& input)
+  {
+    const auto& vesk = veskOf(w);
+    Fight result;
+    for(int t = 0; t < maxTicks; ++t)
+    {
+      if(damage > 0 && result.bites > 0 && t % 4 == 0)
+        creature.m_state.applyDamage(core::Health{damage}, false);
+      const auto veskHealth = vesk.m_state.health.get();
+      standIn->input.apply(input(t));
+      w.gameTick(false);
+      if(vesk.m_state.health.get() != veskHealth)
+      {
+        EXPECT_EQ(veskHealth - vesk.m_state.health.get(), biteDamage) << "tick " << t;
+        ++result.bites;
+      }
+      if(creature.m_state.currentAnimState == core::AnimStateId{deathState})
+      {
+        result.deathTick = t;
+        break;
+      }
+    }
+    return result;
   }
   static const engine::world::SkeletalModelType& modelOf(const engine::world::World& w, uint16_t type)
   {

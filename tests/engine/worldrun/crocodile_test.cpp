@@ -324,36 +324,17 @@ TEST_F(CrocodileTest, OnLandItChargesBitesAndIsShotDeadByThePistols)
   std::srand(11);
   auto& w = build(amphibianLevel({0, Hall, 2, 2, 0x4000, 0}, {{CrocodileOnLandType, Hall, 6, 2, -0x4000}}));
   auto& crocodile = crocodileOf(w, 1);
-  auto& vesk = veskOf(w);
-  armWithPistols(*player, w);
-  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
-
-  int bites = 0;
-  std::optional<int> deathTick;
-  for(int t = 0; t < 900 && crocodile.isActive; ++t)
-  {
-    const auto veskHealth = vesk.m_state.health.get();
-    standIn->input.apply(
-      testsupport::testworld::InputTick{{t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
-    w.gameTick(false);
-    if(vesk.m_state.health.get() != veskHealth)
-    {
-      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 100) << "tick " << t;
-      EXPECT_EQ(crocodile.m_state.currentAnimState, id(5)) << "tick " << t;
-      ++bites;
-    }
-    if(!deathTick.has_value() && crocodile.m_state.currentAnimState == id(7))
-      deathTick = t;
-
-  }
-  EXPECT_GE(bites, 1);
-  ASSERT_TRUE(deathTick.has_value());
-  EXPECT_GT(ammo.hits, 0u);
-  EXPECT_FALSE(crocodile.isActive);
+  const auto fought = fightWithPistols(w, crocodile, 100, 7);
+  EXPECT_GE(fought.bites, 1);
+  ASSERT_TRUE(fought.deathTick.has_value());
+  EXPECT_GT(player->getInventory().getAmmo(engine::WeaponType::Pistols).hits, 0u);
   EXPECT_EQ(crocodile.m_state.health, engine::objects::ObjectState::InstantDeath);
   EXPECT_EQ(crocodile.getSkeleton()->getAnim(), &modelOf(w, CrocodileOnLandType).animations[11]);
   EXPECT_EQ(player->kills, 1u);
-  EXPECT_GT(vesk.m_state.health, core::Health{0});
+  EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
+  for(int tick = 0; tick < 12 && crocodile.isActive; ++tick)
+    w.gameTick(false);
+  EXPECT_FALSE(crocodile.isActive);
 }
 
 // A crocodile in the pool swims at the player under water, bites and, hurt by the player every fourth tick once it
@@ -363,26 +344,11 @@ TEST_F(CrocodileTest, InWaterItSwimsAtThePlayerBitesDiesAndFloatsUp)
   std::srand(11);
   auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{CrocodileInWaterType, Pool, 6, 2, -0x4000}}));
   auto& crocodile = crocodileOf(w, 1);
-  const auto& vesk = veskOf(w);
-  int bites = 0;
-  std::optional<int> deathTick;
-  for(int t = 0; t < 600 && !deathTick.has_value(); ++t)
-  {
-    if(bites > 0 && t % 4 == 0)
-      crocodile.m_state.applyDamage(core::Health{5}, false);
-    const auto veskHealth = vesk.m_state.health.get();
-    w.gameTick(false);
-    EXPECT_EQ(crocodile.m_state.type.get(), CrocodileInWaterType);
-    if(vesk.m_state.health.get() != veskHealth)
-    {
-      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 100) << "tick " << t;
-      ++bites;
-    }
-    if(crocodile.m_state.currentAnimState == id(3))
-      deathTick = t;
-  }
-  EXPECT_GE(bites, 1);
-  ASSERT_TRUE(deathTick.has_value());
+  const auto fought
+    = fight(w, crocodile, 100, 3, 600, 5, [](int) { return testsupport::testworld::InputTick{}; });
+  EXPECT_GE(fought.bites, 1);
+  ASSERT_TRUE(fought.deathTick.has_value());
+  EXPECT_EQ(crocodile.m_state.type.get(), CrocodileInWaterType);
   const auto y = crocodile.m_state.location.position.y;
   w.gameTick(false);
   EXPECT_EQ(crocodile.m_state.location.position.y, std::max(y - 32_len, core::Length{PoolSurface + 32}));

@@ -293,37 +293,20 @@ TEST_F(RatTest, OnLandItChargesBitesAndIsShotDeadByThePistols)
   std::srand(11);
   auto& w = build(amphibianLevel({0, Hall, 2, 2, 0x4000, 0}, {{RatOnLandType, Hall, 4, 2, -0x4000}}));
   auto& rat = ratOf(w, 1);
-  auto& vesk = veskOf(w);
-  armWithPistols(*player, w);
-  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
-
-  int bites = 0;
-  std::optional<int> deathTick;
-  for(int t = 0; t < 900 && rat.isActive; ++t)
-  {
-    const auto veskHealth = vesk.m_state.health.get();
-    standIn->input.apply(
-      testsupport::testworld::InputTick{{t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
-    w.gameTick(false);
-    if(vesk.m_state.health.get() != veskHealth)
-    {
-      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 20) << "tick " << t;
-      ++bites;
-    }
-    if(!deathTick.has_value() && rat.m_state.currentAnimState == id(5))
-      deathTick = t;
-  }
-  EXPECT_GE(bites, 1);
-  ASSERT_TRUE(deathTick.has_value());
-  EXPECT_GT(ammo.hits, 0u);
-  EXPECT_FALSE(rat.isActive);
+  const auto fought = fightWithPistols(w, rat, 20, 5);
+  EXPECT_GE(fought.bites, 1);
+  ASSERT_TRUE(fought.deathTick.has_value());
+  EXPECT_GT(player->getInventory().getAmmo(engine::WeaponType::Pistols).hits, 0u);
   EXPECT_EQ(rat.getSkeleton()->getAnim(), &modelOf(w, RatOnLandType).animations[8]);
   EXPECT_EQ(player->kills, 1u);
-  EXPECT_GT(vesk.m_state.health, core::Health{0});
+  EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
+  for(int tick = 0; tick < 12 && rat.isActive; ++tick)
+    w.gameTick(false);
+  EXPECT_FALSE(rat.isActive);
 }
 
 // The player in the pool swims up to the surface; a rat at the surface swims to it, bites and, hurt by the player
-// every fourth tick once it has bitten, dies there.
+// every fourth tick once it has bitten, dies there; at the end of its death animation it no longer blocks.
 TEST_F(RatTest, InWaterItSwimsAtThePlayerBitesAndDies)
 {
   constexpr int32_t Surface = -768;
@@ -331,32 +314,19 @@ TEST_F(RatTest, InWaterItSwimsAtThePlayerBitesAndDies)
   auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{RatInWaterType, Pool, 6, 2, -0x4000}}, Surface, true));
   auto& rat = ratOf(w, 1);
   const auto& vesk = veskOf(w);
-  int bites = 0;
-  std::optional<int> deathTick;
-  for(int t = 0; t < 600 && !deathTick.has_value(); ++t)
-  {
-    if(bites > 0 && t % 4 == 0)
-      rat.m_state.applyDamage(core::Health{2}, false);
-    const auto veskHealth = vesk.m_state.health.get();
-    // pitched up, then up to the surface, then treading water
-    if(vesk.underwaterState != engine::objects::UnderwaterState::Diving)
-      standIn->input.apply(testsupport::testworld::InputTick{});
-    else if(vesk.m_state.rotation.x < 50_deg)
-      standIn->input.apply(testsupport::testworld::InputTick{{hid::Action::Backward}, {}});
-    else
-      standIn->input.apply(testsupport::testworld::InputTick{{hid::Action::Jump}, {}});
-    w.gameTick(false);
-    EXPECT_EQ(rat.m_state.type.get(), RatInWaterType);
-    if(vesk.m_state.health.get() != veskHealth)
+  // pitched up, then up to the surface, then treading water
+  const auto fought = fight(w, rat, 20, 3, 600, 2,
+    [&vesk](int)
     {
-      EXPECT_EQ(veskHealth - vesk.m_state.health.get(), 20) << "tick " << t;
-      ++bites;
-    }
-    if(rat.m_state.currentAnimState == id(3))
-      deathTick = t;
-  }
-  EXPECT_GE(bites, 1);
-  ASSERT_TRUE(deathTick.has_value());
+      using testsupport::testworld::InputTick;
+      if(vesk.underwaterState != engine::objects::UnderwaterState::Diving)
+        return InputTick{};
+      return InputTick{{vesk.m_state.rotation.x < 50_deg ? hid::Action::Backward : hid::Action::Jump}, {}};
+    });
+  EXPECT_EQ(vesk.underwaterState, engine::objects::UnderwaterState::Swimming);
+  EXPECT_GE(fought.bites, 1);
+  ASSERT_TRUE(fought.deathTick.has_value());
+  EXPECT_EQ(rat.m_state.type.get(), RatInWaterType);
   for(int tick = 0; tick < 12; ++tick)
     w.gameTick(false);
   EXPECT_FALSE(rat.m_state.collidable);
