@@ -229,23 +229,31 @@ protected:
   {
     return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
   }
-  // The level run to each save tick and saved there, then run on to maxTicks; loaded from that save it is the same
-  // creature in the same form (model, limits) and runs on exactly as the saved one (the same draws from the save
-  // on). The ticks of the original run, each creature's form and state after it.
-  std::vector<AmphibianTrace> expectSameRunAfterLoad(
-    const LevelBuilder& level, uint16_t creature, const std::vector<int>& saveTicks, int maxTicks)
+  // The creature of the level goes from land into the water within 300 ticks (from the land type to the water type),
+  // with the draws of srand(11). Saved on land just before its change of form, just after it and 30 ticks later, the
+  // level loads back with the creature in the form it was saved in (its type and model) and runs on exactly as the
+  // saved one (the same draws from the save on) for 80 ticks from the change.
+  void expectSavesAcrossTheChangeIntoWater(
+    const LevelBuilder& level, uint16_t creature, uint16_t landType, uint16_t waterType)
   {
-    std::vector<AmphibianTrace> whole;
+    std::srand(11);
+    std::optional<int> intoWater;
     {
-      std::srand(11);
       auto& w = build(level);
-      for(int t = 0; t < maxTicks; ++t)
+      const auto& c = objectOf<engine::objects::AIAgent>(w, creature);
+      EXPECT_EQ(c.m_state.type.get(), landType);
+      for(int t = 1; t <= 300 && !intoWater.has_value(); ++t)
       {
         w.gameTick(false);
-        whole.emplace_back(traceOf(objectOf<engine::objects::AIAgent>(w, creature), veskOf(w)));
+        if(c.m_state.type.get() == waterType)
+          intoWater = t;
       }
     }
-    for(const auto saveTick : saveTicks)
+    ASSERT_TRUE(intoWater.has_value());
+    const auto maxTicks = *intoWater + 80;
+
+    for(const auto& [saveTick, savedType] :
+      {std::pair{*intoWater - 1, landType}, std::pair{*intoWater, waterType}, std::pair{*intoWater + 30, waterType}})
     {
       SCOPED_TRACE(saveTick);
       std::srand(11);
@@ -254,6 +262,7 @@ protected:
         original.gameTick(false);
       original.save(std::optional<std::size_t>{1});
       const auto& saved = objectOf<engine::objects::AIAgent>(original, creature);
+      EXPECT_EQ(saved.m_state.type.get(), savedType);
       std::srand(23);
       std::vector<AmphibianTrace> expected;
       for(int t = saveTick; t < maxTicks; ++t)
@@ -261,13 +270,14 @@ protected:
         original.gameTick(false);
         expected.emplace_back(traceOf(saved, veskOf(original)));
       }
+      EXPECT_EQ(expected.back().type, waterType);
 
       engine::world::World loaded{*standIn, load(level), "Test", std::nullopt, false, {},
         std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), true, nullptr, "levels/test.phd"};
       loaded.load(std::optional<std::size_t>{1});
       const auto& restored = objectOf<engine::objects::AIAgent>(loaded, creature);
-      EXPECT_EQ(restored.m_state.type.get(), whole.at(static_cast<std::size_t>(saveTick) - 1).type);
-      EXPECT_EQ(restored.getSkeleton()->getModel().type, restored.m_state.type);
+      EXPECT_EQ(restored.m_state.type.get(), savedType);
+      EXPECT_EQ(restored.getSkeleton()->getModel().type.get(), savedType);
       std::srand(23);
       for(std::size_t i = 0; i < expected.size(); ++i)
       {
@@ -278,8 +288,8 @@ protected:
           break;
       }
     }
-    return whole;
   }
+
   // What a fight came to: the bites the player took and the tick the creature entered its death state.
   struct Fight
   {

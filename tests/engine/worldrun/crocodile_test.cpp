@@ -7,9 +7,9 @@
 #include "support/testworld/scriptedrandom.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
-#include <ostream>
-#include <vector>
+#include <cstdlib>
 
 namespace worldtest
 {
@@ -281,39 +281,13 @@ TEST_F(CrocodileTest, ADeadSwimmerFloatsUpAndABodyDriftingAshoreLiesOnTheFloor)
   }
   EXPECT_EQ(crocodile.m_creatureInfo, nullptr);
 }
-} // namespace worldtest
 
-namespace worldtest
-{
-namespace
-{
-// The player on the pool's floor at sector (3, 2), under water; the crocodile (object 1) in the hall at (3, 2).
-LevelBuilder huntIntoThePool()
-{
-  return amphibianLevel({0, Pool, 3, 2}, {{CrocodileOnLandType, Hall, 3, 2, 0x4000}});
-}
-} // namespace
-
+// The player on the pool's floor at sector (3, 2), under water: the crocodile in the hall at (3, 2) walks into the
+// pool after it.
 TEST_F(CrocodileTest, ASavegameLoadsBackIntoTheFormItWasSavedIn)
 {
-  // a first run finds the tick the crocodile takes to the water
-  std::srand(11);
-  auto& w = build(huntIntoThePool());
-  auto& crocodile = crocodileOf(w, 1);
-  std::optional<int> intoWater;
-  for(int t = 1; t <= 300 && !intoWater.has_value(); ++t)
-  {
-    w.gameTick(false);
-    if(crocodile.m_state.type.get() == CrocodileInWaterType)
-      intoWater = t;
-  }
-  ASSERT_TRUE(intoWater.has_value());
-
-  // saved on land just before the change, and in water just after it and later
-  const auto ticks = expectSameRunAfterLoad(huntIntoThePool(), 1, {*intoWater - 1, *intoWater, *intoWater + 30},
-    *intoWater + 80);
-  EXPECT_EQ(ticks.at(static_cast<std::size_t>(*intoWater) - 2).type, CrocodileOnLandType);
-  EXPECT_EQ(ticks.back().type, CrocodileInWaterType);
+  expectSavesAcrossTheChangeIntoWater(amphibianLevel({0, Pool, 3, 2}, {{CrocodileOnLandType, Hall, 3, 2, 0x4000}}), 1,
+    CrocodileOnLandType, CrocodileInWaterType);
 }
 
 // The player draws the pistols and holds Action in the hall: the crocodile that comes for it across the hall bites

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 
 namespace worldtest
@@ -257,33 +258,12 @@ TEST_F(RatTest, ADeadSwimmerStopsBlockingAtItsAnimationsEndAndABodyAshoreDiesOnT
   EXPECT_EQ(rat.m_state.location.position.y, 0_len);
 }
 
-namespace
-{
-// The player on the pool's floor at sector (3, 2), under water; the rat (object 1) in the hall at (3, 2).
-LevelBuilder ratHuntIntoThePool()
-{
-  return amphibianLevel({0, Pool, 3, 2}, {{RatOnLandType, Hall, 3, 2, 0x4000}});
-}
-} // namespace
-
+// The player on the pool's floor at sector (3, 2), under water: the rat in the hall at (3, 2) runs into the pool
+// after it.
 TEST_F(RatTest, ASavegameLoadsBackIntoTheFormItWasSavedIn)
 {
-  std::srand(11);
-  auto& w = build(ratHuntIntoThePool());
-  auto& rat = ratOf(w, 1);
-  std::optional<int> intoWater;
-  for(int t = 1; t <= 300 && !intoWater.has_value(); ++t)
-  {
-    w.gameTick(false);
-    if(rat.m_state.type.get() == RatInWaterType)
-      intoWater = t;
-  }
-  ASSERT_TRUE(intoWater.has_value());
-
-  const auto ticks
-    = expectSameRunAfterLoad(ratHuntIntoThePool(), 1, {*intoWater - 1, *intoWater, *intoWater + 30}, *intoWater + 80);
-  EXPECT_EQ(ticks.at(static_cast<std::size_t>(*intoWater) - 2).type, RatOnLandType);
-  EXPECT_EQ(ticks.back().type, RatInWaterType);
+  expectSavesAcrossTheChangeIntoWater(
+    amphibianLevel({0, Pool, 3, 2}, {{RatOnLandType, Hall, 3, 2, 0x4000}}), 1, RatOnLandType, RatInWaterType);
 }
 
 // The player draws the pistols and holds Action in the hall: the rat that comes for it bites and is shot dead.
