@@ -4,7 +4,6 @@
 
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
-#include "engine/skeletalmodelnode.h"
 #include "engine/world.h"
 #include "util/helpers.h"
 

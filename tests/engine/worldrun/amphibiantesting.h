@@ -83,10 +83,11 @@ inline ModelSpec crocodileOnLandModel(LevelBuilder& b)
     {{1}, {2, 40}, {3, 16}, {4}, {5, 0, 8, 0}, {1}, {1}, {1}, {1}, {1}, {1}, {7, 0, 12, std::nullopt, true}});
 }
 
-// The crocodile in water: swim, an attack that swims on, dying in animation 4 (a body that stays).
+// The crocodile in water, with two bones more than on land: swim, an attack that swims on, dying in animation 4 (a
+// body that stays).
 inline ModelSpec crocodileInWaterModel(LevelBuilder& b)
 {
-  return formModel(b, CrocodileInWaterType, 10, {{1, 30}, {2, 10, 8, 0}, {1}, {1}, {3, 0, 12, 4}});
+  return formModel(b, CrocodileInWaterType, 12, {{1, 30}, {2, 10, 8, 0}, {1}, {1}, {3, 0, 12, 4}});
 }
 
 // The rat on land: stand, running bite (runs on), run, standing bite (stands again), idle display, dying in 8.

@@ -198,7 +198,7 @@ TEST_F(CrocodileTest, TheFormChangesInPlaceAtTheWatersEdgeWithTheOtherModelAndLi
   EXPECT_EQ(walker.m_state.type.get(), CrocodileInWaterType);
   EXPECT_EQ(walker.m_creatureInfo.get(), walkerRecord);
   EXPECT_EQ(&walker.getSkeleton()->getModel(), &modelOf(w, CrocodileInWaterType));
-  EXPECT_EQ(walker.getSkeleton()->getBoneCount(), 10u);
+  EXPECT_EQ(walker.getSkeleton()->getBoneCount(), 12u);
   EXPECT_EQ(walker.m_collisionRadius, 300_len);
   EXPECT_EQ(walker.m_state.health.get(), 17);
   const auto& swimming = walker.m_creatureInfo->pathFinder;
@@ -209,6 +209,7 @@ TEST_F(CrocodileTest, TheFormChangesInPlaceAtTheWatersEdgeWithTheOtherModelAndLi
   EXPECT_EQ(swimmer.m_state.type.get(), CrocodileOnLandType);
   EXPECT_EQ(swimmer.m_creatureInfo.get(), swimmerRecord);
   EXPECT_EQ(&swimmer.getSkeleton()->getModel(), &modelOf(w, CrocodileOnLandType));
+  EXPECT_EQ(swimmer.getSkeleton()->getBoneCount(), 10u);
   EXPECT_EQ(swimmer.m_collisionRadius, 256_len);
   EXPECT_EQ(swimmer.m_state.location.position.y, 0_len);
   EXPECT_EQ(swimmer.m_state.rotation.x, 0_deg);
