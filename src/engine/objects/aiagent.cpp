@@ -1,7 +1,9 @@
 #include "aiagent.h"
 
 #include "core/angle.h"
+#include "core/logging.h"
 #include "engine/creatureai.h"
+#include "engine/items_qx1.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
 #include "engine/particle.h"
@@ -18,6 +20,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace engine::objects
 {
@@ -243,7 +246,15 @@ void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
 void AIAgent::changeType(core::TypeId type, std::size_t animation)
 {
   const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(type);
-  gsl_Expects(model != nullptr);
+  if(model == nullptr)
+  {
+    // the level lacks the other form's model
+    const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(type.get()));
+    const auto message = getSkeleton()->getName() + " cannot change into " + (name != nullptr ? name : "type")
+                         + " " + std::to_string(type.get()) + ": the level has no model of that type";
+    BOOST_LOG_TRIVIAL(error) << message;
+    BOOST_THROW_EXCEPTION(std::runtime_error{message});
+  }
   m_state.type = type;
   getSkeleton()->replaceModel(gsl_lite::make_not_null(model), animation, m_state.currentAnimState);
   m_state.goalAnimState = m_state.currentAnimState;

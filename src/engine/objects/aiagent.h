@@ -123,7 +123,7 @@ public:
   // Becomes a creature of another item type in place (a land or water form): the skeleton takes that type's model
   // and plays its animation (counted from the model's first) from the first frame, in that animation's state as
   // current and goal state, and the collision radius is the new type's. The object, its health and its AI record
-  // stay. The level must have the model of the type.
+  // stay. std::runtime_error, naming the creature and the type, when the level has no model of the type.
   void changeType(core::TypeId type, std::size_t animation);
   // The end of every living or dying update: roll, head turn (patched into the head bone), then moveCreature.
   void finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone);

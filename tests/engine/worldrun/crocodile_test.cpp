@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <cstdlib>
 
 namespace worldtest
@@ -281,6 +282,22 @@ TEST_F(CrocodileTest, ADeadSwimmerFloatsUpAndABodyDriftingAshoreLiesOnTheFloor)
     EXPECT_EQ(crocodile.m_state.currentAnimState, id(7));
   }
   EXPECT_EQ(crocodile.m_creatureInfo, nullptr);
+}
+
+TEST_F(CrocodileTest, ALevelWithoutTheOtherFormsModelFailsTheChangeWithAnError)
+{
+  auto& w = build(amphibianLevel({0, Hall, 2, 2}, {{CrocodileOnLandType, Pool, 3, 2}},
+    {.missingModel = CrocodileInWaterType}));
+  try
+  {
+    w.gameTick(false);
+    FAIL() << "the change of form went through";
+  }
+  catch(const std::runtime_error& error)
+  {
+    EXPECT_STREQ(error.what(), "#1 CrocodileOnLand cannot change into CrocodileInWater 11: the level has no model of "
+                               "that type");
+  }
 }
 
 // The player on the pool's floor at sector (3, 2), under water: the crocodile in the hall at (3, 2) walks into the

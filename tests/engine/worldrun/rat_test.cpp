@@ -291,7 +291,7 @@ TEST_F(RatTest, InWaterItSwimsAtThePlayerBitesAndDies)
 {
   constexpr int32_t Surface = -768;
   std::srand(11);
-  auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{RatInWaterType, Pool, 6, 2, -0x4000}}, Surface, true));
+  auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{RatInWaterType, Pool, 6, 2, -0x4000}}, {Surface, true}));
   auto& rat = ratOf(w, 1);
   const auto& vesk = veskOf(w);
   // pitched up, then up to the surface, then treading water
