@@ -1,11 +1,13 @@
 // The doppelganger in running kit levels: its fall into a pit deeper than the player's floor, the triggers it runs
 // falling and landing, its saved members, and a game flow's script placing its mirror.
 #include "engine/objects/doppelganger.h"
+#include "engine/objects/weapon.h"
 #include "engine/script/scriptengine.h"
 #include "engine/skeletalmodelnode.h"
 #include "enemytesting.h"
 #include "support/tempdir.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -20,14 +22,15 @@ using engine::QX1ItemId;
 using engine::QX1TrackId;
 using engine::VeskStateId;
 using engine::objects::Doppelganger;
+using testsupport::testworld::InputTick;
 
 // the mirror centre that puts the doppelganger on sector (10 - x, 10 - z) of the pit level for a player on (x, z)
 constexpr core::Length Centre{11 * 1024};
 
-// A room of 10 x 10 sectors with the player on sector (3, 5) and the doppelganger; sector (8, 5) is a pit 1024 deep
-// whose heavy trigger plays the main theme, (8, 6) one 768 deep. With the centre the player on (2, 5) or (2, 4)
-// puts the doppelganger over them.
-LevelBuilder pitLevel()
+// A room of 10 x 10 sectors with the player on sector (3, 5) facing +x, and the doppelganger; sector (8, 5) is a pit
+// 1024 deep whose heavy trigger plays the main theme, (8, 6) one 768 deep. With the centre the player on (2, 5) or
+// (2, 4) puts the doppelganger over them. An armed player's doppelganger has its fifteen bones.
+LevelBuilder pitLevel(bool armed = false)
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 12, 12);
@@ -38,9 +41,12 @@ LevelBuilder pitLevel()
   spec.sector(8, 5).floorData.trigger(TriggerType::Heavy, triggerSetup(),
     {command(Opcode::PlayTrack, static_cast<uint16_t>(QX1TrackId::MainTheme))});
   spec.setHeights(8, 6, 768, -2048);
-  addPlayerModel(b);
-  addEnemyModels(b, QX1ItemId::Doppelganger, 1);
-  b.addItem(0, room, 3, 5);
+  if(armed)
+    addArmedPlayerModel(b);
+  else
+    addPlayerModel(b);
+  addEnemyModels(b, QX1ItemId::Doppelganger, armed ? ArmedPlayerBones : 1);
+  b.addItem(0, room, 3, 5, 0x4000);
   b.addItem(typeOf(QX1ItemId::Doppelganger), room, 6, 6, 0, ActiveFromStart);
   return b;
 }
@@ -175,6 +181,49 @@ TEST_F(DoppelgangerTest, ASavegameWithoutTheCentreLoadsTheDefaultOneWithoutKille
     auto& w = build(load(level), true);
     EXPECT_ANY_THROW(w.load(std::optional<std::size_t>{1}));
   }
+}
+
+// The player draws the pistols and fires at its mirror image: every hit comes back tenfold, and the doppelganger
+// stays at full health until the player leads it over the pit.
+TEST_F(DoppelgangerTest, ShootingTheMirrorImageHurtsThePlayerTenfoldUntilItFallsIntoThePit)
+{
+  std::srand(11);
+  auto& w = build(pitLevel(true));
+  auto& doppelganger = objectOf<Doppelganger>(w, 1);
+  doppelganger.setCenter(Centre, Centre);
+  auto& vesk = veskOf(w);
+  armWithPistols(*player, w);
+  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
+  const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
+
+  uint64_t returned = 0;
+  for(int t = 0; t < 90; ++t)
+  {
+    const auto hitsBefore = ammo.hits;
+    const auto healthBefore = vesk.m_state.health.get();
+    standIn->input.apply(InputTick{{t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
+    w.gameTick(false);
+    // the hits of the previous tick come back in this one, before the player's own update
+    EXPECT_EQ(healthBefore - vesk.m_state.health.get(), static_cast<int32_t>(returned) * damage * 10) << "tick " << t;
+    returned = ammo.hits - hitsBefore;
+    EXPECT_GE(doppelganger.m_state.health, Doppelganger::FullHealth - core::Health{2 * damage});
+    EXPECT_FALSE(doppelganger.isKilled());
+  }
+  EXPECT_GT(ammo.hits, 0u);
+  EXPECT_GT(vesk.m_state.health.get(), 0);
+  EXPECT_EQ(player->kills, 0u);
+
+  // the player steps back, the image over the pit, and it falls to its death there
+  standIn->input.apply(InputTick{});
+  placePlayer(w, 2, 5);
+  for(int t = 0; t < 30 && (!doppelganger.isKilled() || doppelganger.m_state.falling); ++t)
+  {
+    standIn->input.apply(InputTick{});
+    w.gameTick(false);
+  }
+  EXPECT_TRUE(doppelganger.isKilled());
+  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 1024, 5));
+  EXPECT_EQ(doppelganger.m_state.goalAnimState, core::AnimStateId{static_cast<uint16_t>(VeskStateId::Death)});
 }
 
 // A game flow whose object information for the doppelganger places its mirror through the script binding.

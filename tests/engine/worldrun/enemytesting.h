@@ -5,12 +5,14 @@
 #include "engine/items_qx1.h"
 #include "engine/objects/aiagent.h"
 #include "engine/objects/pickupobject.h"
+#include "engine/particle.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -39,7 +41,8 @@ constexpr uint16_t DravikShootAnimation = 20;
 
 // Twenty-three animations of sixteen bones in states 0 to 12 again and again, each leading to any other, except
 // the death animations of the gunmen and the kid (numbers 7 and 12 to 15), which stay in state 5. Walking (state 2)
-// moves 20 a frame, running (state 3) 50; Dravik's shooting (number 20) plays into aiming (4).
+// moves 20 a frame, running (state 3) 50; the gunmen's shooting (number 6, and Dravik's number 20) plays into
+// aiming (4).
 inline std::vector<AnimationSpec> enemyAnimations()
 {
   std::vector<uint16_t> states;
@@ -53,6 +56,7 @@ inline std::vector<AnimationSpec> enemyAnimations()
     animations[i].transitions.clear();
   animations[2].speed = 20 << 16;
   animations[3].speed = 50 << 16;
+  animations[6].nextAnimation = 4;
   animations[DravikShootAnimation].nextAnimation = 4;
   return animations;
 }
@@ -86,7 +90,14 @@ inline void addEnemyModels(LevelBuilder& b, engine::QX1ItemId type, std::size_t 
   }
   else
   {
-    b.addSimpleModel(typeOf(type), EnemyBones, enemyAnimations());
+    auto animations = enemyAnimations();
+    if(type == QX1ItemId::SkateboardKid)
+    {
+      // the kid's shots standing and skating play into standing and skating
+      animations[1].nextAnimation = 0;
+      animations[4].nextAnimation = 2;
+    }
+    b.addSimpleModel(typeOf(type), EnemyBones, animations);
     if(type == QX1ItemId::SkateboardKid)
       b.addSimpleModel(typeOf(QX1ItemId::Skateboard), 1, skateboardAnimations());
   }
@@ -124,7 +135,8 @@ inline LevelBuilder enemyLevel(const std::vector<std::pair<engine::QX1ItemId, ui
   return b;
 }
 
-// The gunmen of the enemy levels have 100 hit points, the kid 200 (above its talking health).
+// The gunmen of the enemy levels have 100 hit points, the kid 200 (above its talking health); being human, all of
+// them are slimmer than a wolf.
 class EnemyTest : public CreatureTest
 {
 protected:
@@ -139,6 +151,7 @@ protected:
     {
       auto traits = wolfTraits();
       traits.hitPoints = core::Health{100};
+      traits.radius = core::Length{102};
       standIn->creatureTraits[typeOf(type)] = traits;
     }
     standIn->creatureTraits[typeOf(QX1ItemId::SkateboardKid)].hitPoints = core::Health{200};
@@ -175,8 +188,8 @@ protected:
     return traces;
   }
 
-  // The level's world, prepared and run to saveTick, is saved; run on from there, and a world loaded from the save
-  // run on with the same draws and steps, they trace alike up to endTick.
+  // The level's world, prepared and run to saveTick, is saved; run on from there without its particles, and a world
+  // loaded from the save run on with the same draws and steps, they trace alike up to endTick.
   void expectLoadedRunContinuesAlike(const LevelBuilder& level, const std::function<void(engine::world::World&)>& prepare,
     int saveTick, int endTick, const Step& step, const Trace& trace)
   {
@@ -186,6 +199,11 @@ protected:
     prepare(original);
     (void)traceRun(original, 0, saveTick, step, trace);
     original.save(std::optional<std::size_t>{1});
+    // particles are not saved, and some draw random numbers: the saved world goes on without them, as the loaded one
+    auto& particles = original.getObjectManager().getParticles();
+    const std::vector<std::shared_ptr<engine::Particle>> live(particles.begin(), particles.end());
+    for(const auto& particle : live)
+      particles.erase(particle);
     std::srand(23);
     const auto expected = traceRun(original, saveTick, endTick, step, trace);
 

@@ -94,7 +94,9 @@ TEST_F(GunmenTest, DravikShootsOncePerPassHeldInItsShootingStateByTheRequiredAim
     ASSERT_EQ(vesk.m_state.health.get(), 1000 - passes * Dravik::ShotDamage.get()) << "tick " << t;
     // shot or not, the rest of the pass waits for the aim
     if(shootingBefore && dravik.m_state.currentAnimState == shooting)
+    {
       ASSERT_EQ(dravik.m_state.requiredAnimState, aiming) << "tick " << t;
+    }
   }
   EXPECT_GE(passes, 3);
 }
