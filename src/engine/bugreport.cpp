@@ -81,9 +81,23 @@ bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataP
 {
   try
   {
+    auto picture = presenter.captureScreen();
+    return saveScreenshot(picture, userDataPath);
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not write the screenshot: " << ex.what();
+    return false;
+  }
+}
+
+bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath)
+{
+  try
+  {
     const auto folder = userDataPath / "screenshots";
     std::filesystem::create_directories(folder);
-    presenter.captureScreen().savePng(firstFreePath(folder / nowText(), ".png").string());
+    picture.savePng(firstFreePath(folder / nowText(), ".png").string());
     return true;
   }
   catch(const std::exception& ex)

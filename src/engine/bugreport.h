@@ -7,6 +7,11 @@
 #include <functional>
 #include <string>
 
+namespace gl
+{
+class CImgWrapper;
+}
+
 namespace engine
 {
 class Presenter;
@@ -27,4 +32,6 @@ bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
 // The window's picture as "screenshots"/<date-time>.png in the user-data folder. True when written; a failure is
 // logged at severity error and the game goes on.
 bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataPath);
+// The picture as "screenshots"/<date-time>.png in the user-data folder, as takeScreenshot writes it.
+bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
 } // namespace engine

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace engine
@@ -338,6 +339,11 @@ void Presenter::withBackbuffer(const std::function<void()>& doRender)
 void Presenter::swapBuffers()
 {
   m_renderSystem->getRenderPipeline().renderBackbufferEffects();
+  if(m_onFrameCaptured != nullptr)
+  {
+    auto picture = captureScreen();
+    std::exchange(m_onFrameCaptured, nullptr)(picture);
+  }
   m_window->swapBuffers();
 }
 
@@ -477,6 +483,11 @@ gl::CImgWrapper Presenter::captureScreen() const
   // GL delivers the bottom row first; pictures are stored top row first
   image.makeOpaqueAndFlipY();
   return image;
+}
+
+void Presenter::captureFinishedFrame(std::function<void(gl::CImgWrapper&)> onCaptured)
+{
+  m_onFrameCaptured = std::move(onCaptured);
 }
 
 void Presenter::flushInput()

@@ -236,6 +236,47 @@ TEST_F(EngineGlTest, CapturedScreenIsTopRowFirstAndOpaque)
     ASSERT_EQ(pixel.channels[3], 255);
 }
 
+// A screenshot key is handled before the tick's frame is drawn, when the window holds no defined picture: the
+// capture waits for the frame and takes it just before the swap, once.
+TEST_F(EngineGlTest, AFinishedFrameIsCapturedBeforeItsSwap)
+{
+  auto engine = folders.start();
+  auto& presenter = *engine->getPresenter();
+  ASSERT_TRUE(presenter.preFrame());
+  const auto display = presenter.getDisplayViewport();
+
+  int captures = 0;
+  std::array<uint8_t, 4> centre{};
+  presenter.captureFinishedFrame(
+    [&](gl::CImgWrapper& picture)
+    {
+      ++captures;
+      ASSERT_EQ(picture.width(), display.x);
+      ASSERT_EQ(picture.height(), display.y);
+      const auto pixels = picture.pixels();
+      const auto& pixel = pixels[static_cast<std::size_t>(display.y / 2 * display.x + display.x / 2)];
+      std::copy(std::begin(pixel.channels), std::end(pixel.channels), centre.begin());
+    });
+  EXPECT_EQ(captures, 0);
+
+  presenter.withBackbuffer(
+    []()
+    {
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(0, 1, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    });
+  presenter.swapBuffers();
+  EXPECT_EQ(captures, 1);
+  EXPECT_EQ(centre[0], 0);
+  EXPECT_EQ(centre[1], 255);
+  EXPECT_EQ(centre[2], 0);
+
+  presenter.swapBuffers();
+  EXPECT_EQ(captures, 1);
+}
+
 TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
 {
   auto engine = folders.start();

@@ -132,8 +132,10 @@ void LevelLoop::handleDebugInput()
          m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); }))
       m_bugReportNoticeTicks = BugReportNoticeTicks;
   }
+  // The picture of this tick's frame, once it is drawn: the window shows nothing defined before.
   if(input.hasDebouncedAction(hid::Action::Screenshot))
-    std::ignore = takeScreenshot(presenter, m_userDataPath);
+    presenter.captureFinishedFrame([userDataPath = m_userDataPath](gl::CImgWrapper& picture)
+      { std::ignore = saveScreenshot(picture, userDataPath); });
 }
 
 void LevelLoop::advanceCounters()

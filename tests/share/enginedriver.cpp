@@ -1,0 +1,297 @@
+// Drives the real program's engine window from inside its process: preloaded (LD_PRELOAD) into the executable, it
+// stands between the engine and GLFW.
+//
+// - It shows the engine one gamepad that is never pressed. The engine reads a connected gamepad's state exactly once
+//   each time it reads its input (once per logic tick), so the driver counts these reads as its clock: what it does
+//   depends on how many ticks the engine has run, never on how fast the machine is.
+// - It plays the input script named in QE_TEST_INPUT_SCRIPT through the key callback the engine installs, as the
+//   keyboard would, with the keys held at each read applied just before the engine looks at them.
+// - It paces the engine's frames to at least one tick period each (at most one frame is drawn per tick), which keeps
+//   a software renderer from drawing frames nobody looks at.
+// - When the script has run out it closes the window.
+// - It creates the window at the size QE_TEST_WINDOW_SIZE ("<width>x<height>") when that is set.
+//
+// The script holds one step a line; "#" starts a comment:
+//   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
+//   mark <text>           writes "mark <text> at read <n>" to the report
+//   close                 closes the window (the player clicks its close button)
+// Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
+// and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+namespace
+{
+constexpr int DriverJoystick = GLFW_JOYSTICK_1;
+constexpr auto FramePeriod = std::chrono::milliseconds{34};
+
+struct Step
+{
+  enum class Kind
+  {
+    Hold,
+    Mark,
+    Close,
+  };
+  Kind kind = Kind::Hold;
+  long reads = 0;
+  std::set<int> keys;
+  std::string text;
+};
+
+struct KeyName
+{
+  const char* name;
+  int key;
+};
+
+constexpr KeyName KeyNames[] = {
+  {"W", GLFW_KEY_W},
+  {"A", GLFW_KEY_A},
+  {"S", GLFW_KEY_S},
+  {"D", GLFW_KEY_D},
+  {"Q", GLFW_KEY_Q},
+  {"E", GLFW_KEY_E},
+  {"R", GLFW_KEY_R},
+  {"X", GLFW_KEY_X},
+  {"Space", GLFW_KEY_SPACE},
+  {"LeftShift", GLFW_KEY_LEFT_SHIFT},
+  {"LeftControl", GLFW_KEY_LEFT_CONTROL},
+  {"Escape", GLFW_KEY_ESCAPE},
+  {"Enter", GLFW_KEY_ENTER},
+  {"F5", GLFW_KEY_F5},
+  {"F6", GLFW_KEY_F6},
+  {"F12", GLFW_KEY_F12},
+  {"0", GLFW_KEY_0},
+  {"1", GLFW_KEY_1},
+  {"2", GLFW_KEY_2},
+  {"3", GLFW_KEY_3},
+  {"4", GLFW_KEY_4},
+  {"5", GLFW_KEY_5},
+  {"6", GLFW_KEY_6},
+};
+
+void report(const std::string& line)
+{
+  const char* file = std::getenv("QE_TEST_REPORT");
+  if(file == nullptr)
+    return;
+  std::ofstream out{file, std::ios::app};
+  out << "engine: " << line << '\n';
+}
+
+int keyOf(const std::string& name)
+{
+  for(const auto& entry : KeyNames)
+    if(name == entry.name)
+      return entry.key;
+  report("unknown key " + name);
+  std::abort();
+}
+
+std::vector<Step> readScript()
+{
+  std::vector<Step> steps;
+  const char* file = std::getenv("QE_TEST_INPUT_SCRIPT");
+  if(file == nullptr)
+    return steps;
+  std::ifstream in{file};
+  if(!in.is_open())
+  {
+    report(std::string{"cannot read the input script "} + file);
+    std::abort();
+  }
+  for(std::string line; std::getline(in, line);)
+  {
+    if(const auto comment = line.find('#'); comment != std::string::npos)
+      line.erase(comment);
+    std::istringstream words{line};
+    std::string first;
+    if(!(words >> first))
+      continue;
+    Step step;
+    if(first == "mark")
+    {
+      step.kind = Step::Kind::Mark;
+      std::getline(words >> std::ws, step.text);
+    }
+    else if(first == "close")
+    {
+      step.kind = Step::Kind::Close;
+    }
+    else
+    {
+      step.reads = std::stol(first);
+      for(std::string key; words >> key;)
+        step.keys.insert(keyOf(key));
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+template <typename T> T real(const char* name)
+{
+  void* symbol = dlsym(RTLD_NEXT, name);
+  if(symbol == nullptr)
+    std::abort();
+  return reinterpret_cast<T>(symbol);
+}
+
+struct Driver
+{
+  std::vector<Step> steps = readScript();
+  std::size_t step = 0;
+  long readsLeftInStep = -1;
+  long reads = 0;
+  std::set<int> held;
+  GLFWwindow* window = nullptr;
+  GLFWkeyfun keyCallback = nullptr;
+  std::chrono::steady_clock::time_point lastSwap{};
+  bool finished = false;
+
+  void setHeld(const std::set<int>& keys)
+  {
+    if(keyCallback == nullptr || window == nullptr)
+      return;
+    for(const int key : held)
+      if(keys.count(key) == 0)
+        keyCallback(window, key, 0, GLFW_RELEASE, 0);
+    for(const int key : keys)
+      if(held.count(key) == 0)
+        keyCallback(window, key, 0, GLFW_PRESS, 0);
+    held = keys;
+  }
+
+  void close()
+  {
+    setHeld({});
+    if(window != nullptr)
+      glfwSetWindowShouldClose(window, GLFW_TRUE);
+  }
+
+  // One input read of the engine: the keys of the current step go down.
+  void onRead()
+  {
+    ++reads;
+    while(!finished)
+    {
+      if(step >= steps.size())
+      {
+        report("script ended at read " + std::to_string(reads));
+        finished = true;
+        close();
+        return;
+      }
+      auto& current = steps[step];
+      switch(current.kind)
+      {
+      case Step::Kind::Mark:
+        report("mark " + current.text + " at read " + std::to_string(reads));
+        ++step;
+        continue;
+      case Step::Kind::Close:
+        report("close at read " + std::to_string(reads));
+        finished = true;
+        close();
+        return;
+      case Step::Kind::Hold:
+        if(readsLeftInStep < 0)
+          readsLeftInStep = current.reads;
+        if(readsLeftInStep == 0)
+        {
+          readsLeftInStep = -1;
+          ++step;
+          continue;
+        }
+        --readsLeftInStep;
+        setHeld(current.keys);
+        return;
+      }
+    }
+  }
+};
+
+Driver& driver()
+{
+  static Driver instance;
+  return instance;
+}
+} // namespace
+
+extern "C"
+{
+  GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share)
+  {
+    static const auto next = real<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>("glfwCreateWindow");
+    // The X server has no window manager to maximise the window: it keeps the size it is created with.
+    if(const char* size = std::getenv("QE_TEST_WINDOW_SIZE"); size != nullptr)
+      std::sscanf(size, "%dx%d", &width, &height);
+    auto* window = next(width, height, title, monitor, share);
+    driver().window = window;
+    report(window != nullptr ? "window opened" : "window failed");
+    return window;
+  }
+
+  GLFWkeyfun glfwSetKeyCallback(GLFWwindow* window, GLFWkeyfun callback)
+  {
+    static const auto next = real<GLFWkeyfun (*)(GLFWwindow*, GLFWkeyfun)>("glfwSetKeyCallback");
+    driver().keyCallback = callback;
+    return next(window, callback);
+  }
+
+  void glfwSwapBuffers(GLFWwindow* window)
+  {
+    static const auto next = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
+    next(window);
+    auto& d = driver();
+    std::this_thread::sleep_until(d.lastSwap + FramePeriod);
+    d.lastSwap = std::chrono::steady_clock::now();
+  }
+
+  int glfwJoystickPresent(int jid)
+  {
+    static const auto next = real<int (*)(int)>("glfwJoystickPresent");
+    return jid == DriverJoystick ? GLFW_TRUE : next(jid);
+  }
+
+  int glfwJoystickIsGamepad(int jid)
+  {
+    static const auto next = real<int (*)(int)>("glfwJoystickIsGamepad");
+    return jid == DriverJoystick ? GLFW_TRUE : next(jid);
+  }
+
+  const char* glfwGetGamepadName(int jid)
+  {
+    static const auto next = real<const char* (*)(int)>("glfwGetGamepadName");
+    return jid == DriverJoystick ? "Test driver" : next(jid);
+  }
+
+  const char* glfwGetJoystickName(int jid)
+  {
+    static const auto next = real<const char* (*)(int)>("glfwGetJoystickName");
+    return jid == DriverJoystick ? "Test driver" : next(jid);
+  }
+
+  int glfwGetGamepadState(int jid, GLFWgamepadstate* state)
+  {
+    static const auto next = real<int (*)(int, GLFWgamepadstate*)>("glfwGetGamepadState");
+    if(jid != DriverJoystick)
+      return next(jid, state);
+    std::memset(state, 0, sizeof(*state));
+    driver().onRead();
+    return GLFW_TRUE;
+  }
+}

@@ -1,0 +1,254 @@
+// The whole program as a player uses it: the real executable on a fresh home folder and the build's engine data
+// folder imports a kit level's game data through the launcher's folder import, launches the game flow that plays
+// it, and plays it on a private X server with the null audio backend under scripted input. Two preloaded drivers
+// play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see both files).
+//
+// The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
+// the build tree, and named in the test's output.
+#include "playthroughlevel.h"
+#include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using testsupport::readTextFile;
+using testsupport::TemporaryFolder;
+using testsupport::writeTextFile;
+
+// The engine's window, small so that software rendering keeps up, on a screen that holds it.
+constexpr const char* WindowSize = "320x200";
+constexpr const char* ScreenSize = "320x200x24";
+
+// An X server of its own for the engine window, on the first free display; ended with the object.
+class PrivateXServer
+{
+public:
+  PrivateXServer()
+  {
+    int fds[2];
+    if(::pipe(fds) != 0)
+      return;
+    m_pid = ::fork();
+    if(m_pid == 0)
+    {
+      ::close(fds[0]);
+      const auto fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", ScreenSize, "-nolisten", "tcp", "-noreset",
+        static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while(::read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(fds[0]);
+    if(!number.empty())
+      m_display = ":" + number;
+  }
+  ~PrivateXServer()
+  {
+    if(m_pid <= 0)
+      return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    while(::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+  }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  [[nodiscard]] const std::string& display() const
+  {
+    return m_display;
+  }
+
+private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+std::string today()
+{
+  const auto now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof(text), "%Y-%m-%d", &local);
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+  std::vector<std::string> result;
+  std::istringstream in{text};
+  for(std::string line; std::getline(in, line);)
+    result.push_back(line);
+  return result;
+}
+
+// The log's lines of severity error or fatal.
+std::vector<std::string> errorLines(const std::string& log)
+{
+  std::vector<std::string> found;
+  for(const auto& line : lines(log))
+    if(line.find(" error ") != std::string::npos || line.find(" fatal ") != std::string::npos)
+      found.push_back(line);
+  return found;
+}
+
+// A player's machine: a home folder with the launcher's settings of an earlier day, an earlier download of the
+// soundtrack and the engine settings of a small window; the game data to import lies elsewhere.
+class PlayerMachine
+{
+public:
+  PlayerMachine()
+  {
+    fs::create_directories(cwd);
+    // As run.sh starts it: from the folder that holds the build's "share".
+    fs::create_directory_symlink(fs::path{QE_ENGINE_DATA_BUILD_DIR}.parent_path(), cwd / "share");
+
+    // The update check has been made today.
+    writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
+      "[General]\nlauncher-updatecheck=" + today() + "\n");
+    // The soundtrack archive downloaded earlier: the launcher unpacks it after the import instead of downloading.
+    writeTextFile(root.path() / "soundtrack" / "README.TXT", "The soundtrack of the test game.\n");
+    fs::create_directories(userData / "data");
+    const auto zipped = testsupport::runChild({"/usr/bin/zip", {"-q", "-r", (userData / "data" / "tracks.zip").string(), "."},
+      root.path() / "soundtrack", {}, root.path() / "zip.txt", std::chrono::seconds{60}});
+    EXPECT_TRUE(zipped.exited && zipped.exitCode == 0) << zipped.output;
+    // Quick to draw in software; no ghost recording, whose keep question would follow every level.
+    writeTextFile(userData / "config.yaml", R"(config:
+  renderSettings:
+    dof: false
+    lensDistortion: false
+    filmGrain: false
+    hbao: false
+    velvia: false
+    fxaaActive: false
+    bloom: false
+    dustActive: false
+    highQualityShadows: false
+  displaySettings:
+    ghost: false
+)");
+
+    // The game's folder as it lies on the player's disk: the level beside the game's executable.
+    fs::create_directories(game / "DATA");
+    playthrough::writeLevel(game / "DATA");
+    writeTextFile(game / "zorv.exe", "");
+  }
+
+  // Starts the program and waits for its end; the report file collects both drivers' lines.
+  testsupport::ChildResult run(const std::string& display, const std::string& inputScript, bool import)
+  {
+    const auto script = root.path() / ("input-" + std::to_string(++m_runs) + ".txt");
+    writeTextFile(script, inputScript);
+    std::map<std::string, std::optional<std::string>> environment{{"HOME", home.string()},
+      {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt},
+      {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"},
+      {"LANGUAGE", std::nullopt}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt},
+      {"ALSOFT_DRIVERS", "null"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
+      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
+      {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
+      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_REPORT", reportFile.string()}};
+    return testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
+      root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{240}});
+  }
+
+  [[nodiscard]] std::vector<std::string> report() const
+  {
+    return lines(fs::exists(reportFile) ? readTextFile(reportFile) : std::string{});
+  }
+
+  // Every log file of the user-data folder, oldest first.
+  [[nodiscard]] std::string log() const
+  {
+    std::string text;
+    for(int n = 9; n >= 0; --n)
+      if(const auto file = userData / ("queltengine." + std::to_string(n) + ".log"); fs::exists(file))
+        text += readTextFile(file);
+    return text;
+  }
+
+  // Copies the engine's screenshots into the build tree's output folder; their new paths.
+  [[nodiscard]] std::vector<fs::path> keepScreenshots() const
+  {
+    const fs::path output{QE_SCREENSHOT_OUTPUT_DIR};
+    fs::remove_all(output);
+    fs::create_directories(output);
+    std::vector<fs::path> kept;
+    if(!fs::is_directory(userData / "screenshots"))
+      return kept;
+    for(const auto& entry : fs::directory_iterator{userData / "screenshots"})
+      kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    for(auto& path : kept)
+    {
+      const auto target = output / path.filename();
+      fs::copy_file(path, target, fs::copy_options::overwrite_existing);
+      path = target;
+    }
+    return kept;
+  }
+
+  TemporaryFolder root;
+  fs::path home = root.path() / "home";
+  fs::path cwd = root.path() / "cwd";
+  fs::path game = root.path() / "game";
+  fs::path reportFile = root.path() / "report.txt";
+  fs::path userData = home / ".local" / "share" / "queltengine";
+
+private:
+  int m_runs = 0;
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Playthrough, ThePlayerImportsTheGameDataLaunchesAndPlaysTheLevel)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+  PlayerMachine machine;
+
+  const auto result = machine.run(xserver.display(), playthrough::firstRunScript(), true);
+  const auto report = machine.report();
+  std::string reportText;
+  for(const auto& line : report)
+    reportText += line + "\n";
+  const auto screenshots = machine.keepScreenshots();
+  for(const auto& screenshot : screenshots)
+    std::cout << "screenshot: " << screenshot.string() << "\n";
+
+  ASSERT_FALSE(result.timedOut) << result.output << reportText;
+  EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output << reportText;
+  EXPECT_TRUE(contains(report, "file dialog: Select Zorvanek 1 Data")) << reportText;
+  EXPECT_TRUE(contains(report, "dialog: Game Data has been imported.")) << reportText;
+  EXPECT_TRUE(contains(report, "launch: qx1")) << reportText;
+  EXPECT_TRUE(contains(report, "engine: window opened")) << reportText;
+  EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
+
+  const auto log = machine.log();
+  EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
+  EXPECT_NE(log.find("Playing the level DATA/E2E.PHD"), std::string::npos) << log;
+  EXPECT_FALSE(screenshots.empty());
+}
+} // namespace

@@ -1,0 +1,17 @@
+// The game of the playthrough test: its one level, written as a first-generation level file by the test-world kit,
+// and the input scripts that play it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace playthrough
+{
+inline constexpr const char* LevelFileName = "E2E.PHD";
+
+// Writes the level into folder as LevelFileName.
+void writeLevel(const std::filesystem::path& folder);
+
+// The first run's input: from the title menu into the level and through it.
+[[nodiscard]] std::string firstRunScript();
+} // namespace playthrough
