@@ -238,6 +238,107 @@ TEST_F(EnemyFight, AFightSavedAtAnyStageGoesOnAlikeAfterLoading)
   }
 }
 
+// A Tolvan that is not one-shot, hit down to 10, flees; its flight time counts the ticks, back to 1 whenever the
+// camera sees it. On the far side of the wall it is out of the camera's sight and vanishes in its eleventh tick of
+// flight, leaving nothing; before the wall it is seen and stays.
+TEST_F(EnemyFight, AFleeingTolvanVanishesAfterTenTicksOutOfTheCamerasSight)
+{
+  struct Case
+  {
+    int x;
+    std::optional<int> vanishes;
+  };
+  for(const auto& c : {Case{9, 11}, Case{4, std::nullopt}})
+  {
+    SCOPED_TRACE(c.x);
+    std::srand(11);
+    auto& w = build(fightLevel(QX1ItemId::Tolvan, c.x));
+    auto& tolvan = objectOf<engine::objects::Tolvan>(w, 1);
+    std::optional<int> vanished;
+    for(int t = 1; t <= 30 && !vanished.has_value(); ++t)
+    {
+      if(t == 1)
+        tolvan.m_state.health = core::Health{10};
+      const auto fleeTime = tolvan.m_fleeTime;
+      standIn->input.apply(InputTick{});
+      w.gameTick(false);
+      if(tolvan.m_state.health == engine::objects::ObjectState::InstantDeath)
+      {
+        vanished = t;
+        // ten ticks unseen before this one
+        EXPECT_EQ(fleeTime, 10_frame);
+        break;
+      }
+      EXPECT_EQ(tolvan.m_state.health, engine::objects::Tolvan::FleeHealth);
+      EXPECT_TRUE(tolvan.m_fleeTime == 1_frame || tolvan.m_fleeTime == fleeTime + 1_frame) << "tick " << t;
+      if(!c.vanishes.has_value())
+      {
+        EXPECT_EQ(tolvan.m_fleeTime, 1_frame) << "tick " << t;
+      }
+    }
+    EXPECT_EQ(vanished, c.vanishes);
+    if(vanished.has_value())
+    {
+      EXPECT_EQ(w.getTolvan(), nullptr);
+      EXPECT_EQ(tolvan.m_creatureInfo, nullptr);
+      EXPECT_TRUE(pickups(w).empty());
+      w.gameTick(false);
+      EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+    }
+  }
+}
+
+// Saved in its flight, a Tolvan loaded vanishes in the same tick as the saved one.
+TEST_F(EnemyFight, AFleeingTolvanSavedAndLoadedVanishesAlike)
+{
+  const Step step = [this](engine::world::World& w, int t)
+  {
+    standIn->input.apply(InputTick{});
+    if(t == 0)
+      objectOf<engine::objects::Tolvan>(w, 1).m_state.health = core::Health{10};
+  };
+  const Trace trace = [](const engine::world::World& w)
+  {
+    const auto object = w.getObjectManager().getObject(1);
+    if(object == nullptr)
+      return std::string{"gone"};
+    const auto& tolvan = dynamic_cast<const engine::objects::Tolvan&>(*object);
+    const auto& p = tolvan.m_state.location.position;
+    std::ostringstream os;
+    os << "at " << p.x.get() << "," << p.z.get() << " state " << tolvan.m_state.currentAnimState.get() << " health "
+       << tolvan.m_state.health.get() << " flight " << tolvan.m_fleeTime.get() << " holds the world's Tolvan "
+       << (w.getTolvan() == object);
+    return os.str();
+  };
+  for(const int saveTick : {3, 8})
+    expectLoadedRunContinuesAlike(fightLevel(QX1ItemId::Tolvan), [](engine::world::World&) {}, saveTick, 16, step,
+      trace);
+}
+
+// A Tolvan in a water room vanishes in its first tick, though it is not fleeing.
+TEST_F(EnemyFight, ATolvanInWaterVanishes)
+{
+  LevelBuilder b;
+  const auto land = addTwoBoxRoom(b);
+  const auto pool = b.addRoom(10 * 1024, 0, 6, 12);
+  b.room(pool).water = true;
+  b.connect(land, pool);
+  (void)b.addBox(pool, 1, 1, 4, 10);
+  addPlayerModel(b);
+  addEnemyModels(b, QX1ItemId::Tolvan, 1);
+  addEnemyPickupSprites(b);
+  b.addItem(0, land, 2, 5);
+  b.addItem(typeOf(QX1ItemId::Tolvan), pool, 3, 5, 0, ActiveFromStart);
+  auto& w = build(b);
+  auto& tolvan = objectOf<engine::objects::Tolvan>(w, 1);
+  ScriptedRandom random{true};
+  w.gameTick(false);
+  EXPECT_EQ(tolvan.m_fleeTime, 0_frame);
+  EXPECT_EQ(tolvan.m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_EQ(w.getTolvan(), nullptr);
+  EXPECT_TRUE(pickups(w).empty());
+}
+
 TEST_F(EnemyFight, TheMummyWatchesThePlayerAndIsShotDown)
 {
   std::srand(11);
