@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "engine/gameplayrules.h"
 #include "engine/objects/object.h"
+#include "engine/objects/pickupobject.h"
 #include "engine/objects/veskobject.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
@@ -20,6 +21,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace engine::world
@@ -43,6 +45,39 @@ template <typename TManager> struct ObjectManagerNode
   }
 };
 template <typename TManager> ObjectManagerNode(TManager&) -> ObjectManagerNode<TManager>;
+
+// A pickup that an enemy dropped and the player has not taken yet. Such pickups have no object id, so the object
+// manager leaves them out of its savegame form; the world keeps them, or a game saved after a fight would lose what
+// the enemy left behind, keys among them.
+struct DroppedPickup
+{
+  uint16_t type = 0;
+  Location location;
+
+  void serialize(const serialization::Serializer<World>& ser) const
+  {
+    ser("type", type, "location", location);
+  }
+  [[nodiscard]] static DroppedPickup create(const serialization::Deserializer<World>& ser)
+  {
+    uint16_t type = 0;
+    ser("type", type);
+    return DroppedPickup{type, Location::create(ser["location"])};
+  }
+};
+
+[[nodiscard]] std::vector<DroppedPickup> findDroppedPickups(const ObjectManager& manager)
+{
+  std::vector<DroppedPickup> pickups;
+  for(const auto& object : manager.getDynamicObjects())
+  {
+    const auto& state = object->m_state;
+    if(dynamic_cast<const objects::PickupObject*>(object.get().get()) != nullptr
+       && state.triggerState != objects::TriggerState::Invisible)
+      pickups.emplace_back(DroppedPickup{state.type.get(), state.location});
+  }
+  return pickups;
+}
 
 // Whether the one pass of exchanges in reorderRooms() turns the order current into wanted: every entry names a
 // room, and each exchange finds the wanted record where the pass expects it.
@@ -202,7 +237,8 @@ void World::serialize(const serialization::Serializer<World>& ser) const
       "boxes",                   serialization::SerializingFrozenVector{m_boxes},
       "audioEngine",             *m_audioEngine,
       "ghostFrame",              m_ghostFrame,
-      "tolvan",                  serialization::ObjectReference{m_tolvan});
+      "tolvan",                  serialization::ObjectReference{m_tolvan},
+      "droppedPickups",          findDroppedPickups(m_objectManager));
   // clang-format on
 }
 
@@ -241,6 +277,17 @@ void World::deserialize(const serialization::Deserializer<World>& ser)
       "ghostFrame",              m_ghostFrame,
       "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
+  // savegames of earlier versions have none
+  std::vector<DroppedPickup> droppedPickups;
+  ser("droppedPickups", serialization::Optional{droppedPickups});
+  for(const auto& pickup : droppedPickups)
+  {
+    if(const auto* sequence = findSpriteSequenceForType(core::TypeId{pickup.type});
+       sequence == nullptr || sequence->sprites.empty())
+      BOOST_THROW_EXCEPTION(serialization::Exception{
+        "droppedPickups: the level has no sprite for item type " + std::to_string(pickup.type)});
+    (void)createPickup(static_cast<QX1ItemId>(pickup.type), pickup.location.room, pickup.location.position);
+  }
 
   updateStaticSoundEffects();
 }

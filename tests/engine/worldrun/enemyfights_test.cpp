@@ -229,7 +229,8 @@ TEST_F(EnemyFight, AFightSavedAtAnyStageGoesOnAlikeAfterLoading)
          << s.currentAnimState.get() << " goal " << s.goalAnimState.get() << " required " << s.requiredAnimState.get()
          << " frame " << creature.getSkeleton()->getFrame().get() << " health " << s.health.get() << " mood "
          << (creature.m_creatureInfo == nullptr ? -1 : static_cast<int>(creature.m_creatureInfo->mood))
-         << " members " << c.members(creature) << " player health " << w.findVesk()->m_state.health.get();
+         << " members " << c.members(creature) << " player health " << w.findVesk()->m_state.health.get()
+         << " pickups " << pickups(w).size();
       return os.str();
     };
     for(const int saveTick : c.saveTicks)
@@ -337,6 +338,53 @@ TEST_F(EnemyFight, ATolvanInWaterVanishes)
   EXPECT_EQ(tolvan.m_state.health, engine::objects::ObjectState::InstantDeath);
   EXPECT_EQ(w.getTolvan(), nullptr);
   EXPECT_TRUE(pickups(w).empty());
+}
+
+// What a dead gunman left lies in the loaded game where it lay; what the player took does not come back; a saved
+// pickup the level has no sprite for fails the load.
+TEST_F(EnemyFight, DroppedPickupsOutlastASavegameUntilTaken)
+{
+  const auto level = enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}});
+  auto& original = build(level);
+  auto& tolvan = objectOf<AIAgent>(original, 1);
+  tolvan.m_state.activationState.oneshot = true;
+  tolvan.m_state.health = core::Health{0};
+  ScriptedRandom random{true};
+  original.gameTick(false);
+  ASSERT_EQ(pickups(original).size(), 3u);
+  // the player has taken the magnums, which a taken pickup shows by turning invisible
+  for(const auto& object : original.getObjectManager().getDynamicObjects())
+    if(object->m_state.type == core::TypeId{typeOf(QX1ItemId::MagnumsSprite)})
+      object->m_state.triggerState = engine::objects::TriggerState::Invisible;
+  const auto place = tolvan.m_state.location;
+  original.save(std::optional<std::size_t>{1});
+
+  auto& loaded = build(load(level), true);
+  loaded.load(std::optional<std::size_t>{1});
+  EXPECT_EQ(pickups(loaded), (std::vector<QX1ItemId>{QX1ItemId::Key1Sprite, QX1ItemId::ScionPiece2}));
+  for(const auto& object : loaded.getObjectManager().getDynamicObjects())
+  {
+    EXPECT_EQ(object->m_state.location.room, &loaded.getRooms()[0]);
+    EXPECT_EQ(object->m_state.location.position, place.position);
+  }
+
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_1.yaml";
+  const auto text = readText(path);
+  const auto key = "type: " + std::to_string(typeOf(QX1ItemId::Key1Sprite));
+  ASSERT_NE(text.find(key), std::string::npos);
+  writeText(path, text.substr(0, text.find(key)) + "type: 999" + text.substr(text.find(key) + key.size()));
+  auto& broken = build(load(level), true);
+  try
+  {
+    broken.load(std::optional<std::size_t>{1});
+    FAIL() << "no exception";
+  }
+  catch(const std::exception& e)
+  {
+    EXPECT_NE(std::string{e.what()}.find("droppedPickups: the level has no sprite for item type 999"),
+      std::string::npos)
+      << e.what();
+  }
 }
 
 TEST_F(EnemyFight, TheMummyWatchesThePlayerAndIsShotDown)
