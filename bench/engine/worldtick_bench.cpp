@@ -30,7 +30,7 @@ constexpr int ItemCount = 240;
 constexpr int RowLength = 20;
 
 // The enemies of the table: one item in every EnemyShare is one of them.
-constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
+constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
   QX1ItemId::TRex, QX1ItemId::Raptor, QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid,
   QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant, QX1ItemId::Quessa,
   QX1ItemId::TorsoBoss, QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, QX1ItemId::RatOnLand,

@@ -235,12 +235,17 @@ void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
 {
   if(m_state.currentAnimState == deathState)
     return;
+  playAnimation(animation, deathState);
+}
+
+void AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
+{
   const auto& model = getSkeleton()->getModel();
   gsl_Expects(model.animations != nullptr);
-  const auto* death = &model.animations[animation];
-  auto frame = death->firstFrame;
-  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(death), frame);
-  m_state.currentAnimState = deathState;
+  const auto* played = &model.animations[animation];
+  auto frame = played->firstFrame;
+  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(played), frame);
+  m_state.currentAnimState = state;
 }
 
 void AIAgent::changeType(core::TypeId type, std::size_t animation)

@@ -116,6 +116,8 @@ public:
   // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
   // it already; callers that draw the animation check first, so that a dying creature draws nothing).
   void startDeath(std::size_t animation, core::AnimStateId deathState);
+  // Plays the model's animation from its first frame, the current state becoming the given one.
+  void playAnimation(std::size_t animation, core::AnimStateId state);
   // Blood at the offset in the bone's frame, the damage to the player, and the required state that keeps the
   // attack from landing again until the skeleton reaches it.
   void bite(std::size_t bone, const core::GenericVec<core::Length>& offset, core::Health damage,

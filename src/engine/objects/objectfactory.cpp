@@ -13,6 +13,7 @@
 #include "animating.h"
 #include "atlanteanlava.h"
 #include "barricade.h"
+#include "bear.h"
 #include "bat.h"
 #include "block.h"
 #include "boulder.h"
@@ -28,6 +29,7 @@
 #include "earthquake.h"
 #include "fallingceiling.h"
 #include "flameemitter.h"
+#include "gorilla.h"
 #include "gunmen.h"
 #include "hatchers.h"
 #include "keyhole.h"
@@ -294,9 +296,11 @@ const std::vector<TableRange>& getTableRanges()
   static const std::vector<TableRange> ranges{
     {QX1ItemId::Vesk, QX1ItemId::Vesk, &makeFactory<ModelFactory<VeskObject>>},
     {QX1ItemId::Wolf, QX1ItemId::Wolf, &makeFactory<ModelFactory<Wolf>>},
+    {QX1ItemId::Bear, QX1ItemId::Bear, &makeFactory<ModelFactory<Bear>>},
     {QX1ItemId::Bat, QX1ItemId::Bat, &makeFactory<ModelFactory<Bat>>},
     {QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, &makeFactory<ModelFactory<Crocodile>>},
     {QX1ItemId::LionMale, QX1ItemId::Panther, &makeFactory<ModelFactory<Lion>>},
+    {QX1ItemId::Gorilla, QX1ItemId::Gorilla, &makeFactory<ModelFactory<Gorilla>>},
     {QX1ItemId::RatOnLand, QX1ItemId::RatInWater, &makeFactory<ModelFactory<Rat>>},
     {QX1ItemId::TRex, QX1ItemId::TRex, &makeFactory<ModelFactory<TRex>>},
     {QX1ItemId::Raptor, QX1ItemId::Raptor, &makeFactory<ModelFactory<Raptor>>},

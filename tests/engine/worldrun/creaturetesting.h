@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/animationids.h"
+#include "engine/creatureai.h"
+#include "engine/items_qx1.h"
 #include "engine/objects/veskobject.h"
 #include "engine/objects/wolf.h"
 #include "engine/skeletalmodelnode.h"
@@ -12,6 +14,7 @@
 #include "worldtesting.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace worldtest
@@ -62,15 +65,21 @@ inline std::vector<AnimationSpec> wolfAnimations()
   return animations;
 }
 
-// A wolf of cubes (half size 64) in a chain reaching 48 forward per bone from its origin, so that its jaws get at a
-// player ahead.
-inline ModelSpec wolfModel(LevelBuilder& b)
+// A creature of cubes (half size 64) in a chain reaching the given length forward per bone from its origin, so that
+// its front bones get at a player ahead.
+inline ModelSpec reachingModel(
+  LevelBuilder& b, uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations, int16_t reach = 48)
 {
   const auto mesh = b.addMesh(cubeMesh(64));
-  ModelSpec model{WolfType, {}, wolfAnimations()};
-  for(std::size_t i = 0; i < WolfBones; ++i)
-    model.bones.push_back({mesh, {0, 0, 48}, 0});
+  ModelSpec model{type, {}, std::move(animations)};
+  for(std::size_t i = 0; i < boneCount; ++i)
+    model.bones.push_back({mesh, {0, 0, reach}, 0});
   return model;
+}
+
+inline ModelSpec wolfModel(LevelBuilder& b)
+{
+  return reachingModel(b, WolfType, WolfBones, wolfAnimations());
 }
 
 inline engine::ai::CreatureTraits wolfTraits()
@@ -81,6 +90,18 @@ inline engine::ai::CreatureTraits wolfTraits()
   traits.pivotLength = core::Length{375};
   traits.targetUpdateChance = 0x2000;
   return traits;
+}
+
+// The view of a player in the creature's zone, reachable; level: at about the creature's height.
+inline engine::ai::AiInfo playerView(int32_t distance, bool ahead, bool level = false)
+{
+  engine::ai::AiInfo info;
+  info.zone = 1;
+  info.enemyZone = 1;
+  info.distance = distance;
+  info.ahead = ahead;
+  info.bite = ahead && level;
+  return info;
 }
 
 // Item flags of an object active from the start.
@@ -112,6 +133,19 @@ inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz
   return b;
 }
 
+// The two-box room with the armed player at sector (2, 5) facing the creature (the model added) at (creatureDx, 5).
+inline LevelBuilder creatureFightLevel(
+  const std::function<void(LevelBuilder&)>& addCreatureModel, uint16_t creatureType, int creatureDx = 9)
+{
+  LevelBuilder b;
+  const auto room = addTwoBoxRoom(b);
+  addArmedPlayerModel(b);
+  addCreatureModel(b);
+  b.addItem(0, room, 2, 5, 0x4000);
+  b.addItem(creatureType, room, creatureDx, 5, 0, ActiveFromStart);
+  return b;
+}
+
 // The world's objects of the kit levels here: the player is item 0, the wolf item 1.
 class CreatureTest : public WorldTest
 {
@@ -133,6 +167,13 @@ protected:
   {
     return dynamic_cast<engine::objects::VeskObject&>(w.getObjectManager().getVesk());
   }
+  // One tick of a fight: the player draws the weapons in tick 0 and holds Action from then on.
+  void fightTick(engine::world::World& w, int tick) const
+  {
+    standIn->input.apply(InputTick{{tick == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
+    w.gameTick(false);
+  }
+
   // The creature plays the model's animation from its first frame, in that animation's state, with no other
   // state asked for.
   static void play(engine::objects::AIAgent& creature, uint16_t animation)

@@ -383,26 +383,11 @@ TEST_F(CreatureTest, AKilledWolfPlaysADeathAnimationOnceAndIsFinalisedAtItsEnd)
   EXPECT_EQ(wolf.m_state.location.position, body);
 }
 
-namespace
-{
-// The fight level with a player model that holds the pistols; the player at sector (2, 5) faces the wolf at (9, 5).
-LevelBuilder pistolFightLevel()
-{
-  LevelBuilder b;
-  const auto room = addTwoBoxRoom(b);
-  addArmedPlayerModel(b);
-  b.addModel(wolfModel(b));
-  b.addItem(0, room, 2, 5, 0x4000);
-  b.addItem(WolfType, room, 9, 5, 0, ActiveFromStart);
-  return b;
-}
-} // namespace
-
 // The player draws the pistols and holds Action: the wolf that comes for it is shot down, one pistol hit at a time.
 TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
 {
   std::srand(11);
-  auto& w = build(pistolFightLevel());
+  auto& w = build(creatureFightLevel([](LevelBuilder& b) { b.addModel(wolfModel(b)); }, WolfType));
   auto& wolf = wolfOf(w);
   auto& vesk = veskOf(w);
   armWithPistols(*player, w);

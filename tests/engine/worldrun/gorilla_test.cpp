@@ -1,0 +1,413 @@
+// The gorilla in a running kit level: its state rules with the idle choice, its sidesteps, its climb, its death, its
+// saved members and a whole fight against the player's pistols.
+#include "creaturetesting.h"
+#include "engine/objects/gorilla.h"
+#include "engine/objects/weapon.h"
+#include "support/testworld/scriptedrandom.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace worldtest
+{
+namespace
+{
+using namespace core::literals;
+using engine::ai::AiInfo;
+using engine::ai::Mood;
+using engine::objects::Gorilla;
+using testsupport::testworld::ScriptedRandom;
+
+constexpr uint16_t GorillaType = 15;
+// bones 8 to 15 carry the gorilla's touch bits, bone 14 its head and 15 its hand
+constexpr std::size_t GorillaBones = 16;
+constexpr std::size_t DeathAnimation = 7;
+constexpr std::size_t ClimbAnimation = 19;
+
+core::AnimStateId id(uint16_t state)
+{
+  return core::AnimStateId{state};
+}
+
+// Twenty animations: stand, run, attack, the displays and sidesteps, two deaths (7 and 8, ending in a
+// deactivation), unused states and the climb (19). The attack (a lunge that draws back), the displays, the
+// sidesteps and the climb play to their end and stand.
+std::vector<AnimationSpec> gorillaAnimations()
+{
+  std::vector<uint16_t> states{1, 3, 4, 6, 7, 8, 9, 5, 5, 10};
+  for(uint16_t unused = 12; states.size() < ClimbAnimation; ++unused)
+    states.emplace_back(unused);
+  states.emplace_back(11);
+  auto animations = permissiveAnimations(states, GorillaBones, 4);
+  animations[1].speed = 50 << 16;
+  animations[2].speed = 30 << 16;
+  animations[2].acceleration = -(6 << 16);
+  animations[2].keyframes.assign(20, restKeyframe(GorillaBones));
+  for(const std::size_t ending : {2, 3, 4, 5, 6, 9, 19})
+  {
+    animations[ending].transitions.clear();
+    animations[ending].nextAnimation = 0;
+  }
+  for(const std::size_t death : {7, 8})
+  {
+    animations[death].transitions.clear();
+    animations[death].commands = {{4}};
+  }
+  return animations;
+}
+
+// Bones 0 to 7 stack up into a body, 8 to 15 reach forward from its top, so that the touch is the arms'.
+void addGorillaModel(LevelBuilder& b)
+{
+  auto model = reachingModel(b, GorillaType, GorillaBones, gorillaAnimations(), 40);
+  for(std::size_t bone = 1; bone < 8; ++bone)
+    model.bones[bone].offset = {0, -64, 0};
+  b.addModel(std::move(model));
+}
+
+engine::ai::CreatureTraits gorillaTraits()
+{
+  auto traits = wolfTraits();
+  traits.hitPoints = core::Health{20};
+  // the player it touches is ahead of its pivot
+  traits.pivotLength = core::Length{0};
+  return traits;
+}
+
+// The player at sector (2, 2), two gorillas at (5, 5) and (8, 8).
+LevelBuilder gorillaLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  (void)b.addBox(room, 1, 1, 10, 10);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addStandingPlayerModel(b);
+  addGorillaModel(b);
+  b.addItem(0, room, 2, 2);
+  b.addItem(GorillaType, room, 5, 5, 0, ActiveFromStart);
+  b.addItem(GorillaType, room, 8, 8, 0, ActiveFromStart);
+  return b;
+}
+
+AiInfo bearing(AiInfo info, core::Angle angle)
+{
+  info.angle = angle;
+  return info;
+}
+
+class GorillaTest : public CreatureTest
+{
+protected:
+  void SetUp() override
+  {
+    CreatureTest::SetUp();
+    if(IsSkipped())
+      return;
+    standIn->creatureTraits[GorillaType] = gorillaTraits();
+  }
+
+  static Gorilla& gorillaOf(const engine::world::World& w, uint16_t object = 1)
+  {
+    return dynamic_cast<Gorilla&>(*w.getObjectManager().getObject(object));
+  }
+};
+} // namespace
+
+TEST_F(GorillaTest, StateRulesChooseGoalAndRequiredStates)
+{
+  constexpr int32_t Far = 2048 * 2048;
+  struct Case
+  {
+    const char* name;
+    bool provoked;
+    uint16_t state;
+    Mood mood;
+    AiInfo info;
+    bool touching;
+    uint16_t requiredBefore;
+    // a random integer below 1024 for the idle choice, or a raw draw
+    std::optional<int> idleChoice;
+    std::optional<int> draw;
+    uint16_t goal;
+    uint16_t required;
+    core::Angle turnRate;
+  };
+  const auto unreachable = []
+  {
+    auto info = playerView(Far, true);
+    info.enemyUnreachable = true;
+    return info;
+  }();
+  const auto otherZone = []
+  {
+    auto info = playerView(Far, true);
+    info.enemyZone = 2;
+    return info;
+  }();
+  const Case cases[] = {
+    {"stand passes a pending state on", false, 1, Mood::Bored, playerView(Far, true), false, 6, {}, {}, 6, 6, 1_deg},
+    {"stand attacks close and level", true, 1, Mood::Attack, playerView(429 * 429, true, true), false, 0, {}, {}, 4, 0,
+      1_deg},
+    {"stand runs at a player above", true, 1, Mood::Attack, playerView(429 * 429, true), false, 0, {}, {}, 3, 0,
+      1_deg},
+    {"a provoked stand runs", true, 1, Mood::Bored, playerView(Far, true), false, 0, {}, {}, 3, 0, 1_deg},
+    {"stand runs to an unreachable player", false, 1, Mood::Bored, unreachable, false, 0, {}, {}, 3, 0, 1_deg},
+    {"stand runs to a player in another zone", false, 1, Mood::Bored, otherZone, false, 0, {}, {}, 3, 0, 1_deg},
+    {"stand runs to a player behind", false, 1, Mood::Bored, playerView(Far, false), false, 0, {}, {}, 3, 0, 1_deg},
+    {"idle choice 0", false, 1, Mood::Bored, playerView(Far, true), false, 0, 0, {}, 10, 0, 1_deg},
+    {"idle choice 159", false, 1, Mood::Bored, playerView(Far, true), false, 0, 159, {}, 10, 0, 1_deg},
+    {"idle choice 160", false, 1, Mood::Bored, playerView(Far, true), false, 0, 160, {}, 6, 0, 1_deg},
+    {"idle choice 319", false, 1, Mood::Bored, playerView(Far, true), false, 0, 319, {}, 6, 0, 1_deg},
+    {"idle choice 320", false, 1, Mood::Bored, playerView(Far, true), false, 0, 320, {}, 7, 0, 1_deg},
+    {"idle choice 479", false, 1, Mood::Bored, playerView(Far, true), false, 0, 479, {}, 7, 0, 1_deg},
+    {"idle choice 480", false, 1, Mood::Bored, playerView(Far, true), false, 0, 480, {}, 8, 0, 0_deg},
+    {"idle choice 751", false, 1, Mood::Bored, playerView(Far, true), false, 0, 751, {}, 8, 0, 0_deg},
+    {"idle choice 752", false, 1, Mood::Bored, playerView(Far, true), false, 0, 752, {}, 9, 0, 0_deg},
+    {"idle choice 1023", false, 1, Mood::Bored, playerView(Far, true), false, 0, 1023, {}, 9, 0, 0_deg},
+    {"an unprovoked run stops facing the player", false, 3, Mood::Bored, bearing(playerView(Far, true), 44_deg),
+      false, 0, {}, {}, 1, 0, 5_deg},
+    {"on the other side too", false, 3, Mood::Bored, bearing(playerView(Far, true), -44_deg), false, 0, {}, {}, 1, 0,
+      5_deg},
+    {"45 degrees off it runs on", false, 3, Mood::Bored, bearing(playerView(Far, true), 45_deg), false, 0, {}, 480, 3,
+      0, 5_deg},
+    {"-45 degrees off it runs on", false, 3, Mood::Bored, bearing(playerView(Far, true), -45_deg), false, 0, {}, 480,
+      3, 0, 5_deg},
+    {"a provoked run attacks the touching player", true, 3, Mood::Attack, playerView(0, true), true, 0, {}, {}, 1, 4,
+      5_deg},
+    {"a touch from behind is no attack", true, 3, Mood::Attack, playerView(0, false), true, 0, {}, 480, 3, 0, 5_deg},
+    {"a provoked run stops for display 10", true, 3, Mood::Attack, playerView(0, true), false, 0, {}, 159, 1, 10,
+      5_deg},
+    {"a provoked run stops for display 6", true, 3, Mood::Attack, playerView(0, true), false, 0, {}, 160, 1, 6, 5_deg},
+    {"a provoked run stops for display 7", true, 3, Mood::Attack, playerView(0, true), false, 0, {}, 479, 1, 7, 5_deg},
+    {"a provoked run runs on", true, 3, Mood::Attack, playerView(0, true), false, 0, {}, 480, 3, 0, 5_deg},
+    {"an escaping run runs on", true, 3, Mood::Escape, playerView(0, true), false, 0, {}, {}, 3, 0, 5_deg},
+    {"a display does nothing", true, 6, Mood::Attack, playerView(0, true), true, 0, {}, {}, 6, 0, 1_deg},
+  };
+  auto& w = build(gorillaLevel());
+  auto& calm = gorillaOf(w, 1);
+  auto& provoked = gorillaOf(w, 2);
+  calm.initCreatureInfo();
+  provoked.initCreatureInfo();
+  provoked.m_state.isHit = true;
+  provoked.chooseStates(playerView(Far, false));
+  provoked.m_state.isHit = false;
+  ASSERT_TRUE(provoked.wantsAttack());
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto& gorilla = c.provoked ? provoked : calm;
+    ScriptedRandom random;
+    if(c.idleChoice.has_value())
+      random.queueBounded(1024, *c.idleChoice);
+    if(c.draw.has_value())
+      random.queue({*c.draw});
+    gorilla.m_state.currentAnimState = gorilla.m_state.goalAnimState = id(c.state);
+    gorilla.m_state.requiredAnimState = id(c.requiredBefore);
+    gorilla.m_state.touchBits.reset();
+    if(c.touching)
+      gorilla.m_state.touchBits.set(8);
+    gorilla.m_creatureInfo->mood = c.mood;
+    gorilla.m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
+    gorilla.chooseStates(c.info);
+    EXPECT_EQ(gorilla.m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(gorilla.m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(gorilla.m_creatureInfo->maxTurnSpeed.get(), c.turnRate.get());
+    EXPECT_EQ(random.remaining(), 0u);
+  }
+  // nothing in these cases provoked the calm one
+  EXPECT_FALSE(calm.wantsAttack());
+  // coming within two sectors does, for good
+  calm.m_state.currentAnimState = id(6);
+  calm.chooseStates(playerView(Far - 1, false));
+  calm.chooseStates(playerView(Far, false));
+  EXPECT_TRUE(calm.wantsAttack());
+}
+
+TEST_F(GorillaTest, TheAttackHurtsOncePerPass)
+{
+  auto& w = build(gorillaLevel());
+  auto& gorilla = gorillaOf(w);
+  auto& vesk = veskOf(w);
+  gorilla.initCreatureInfo();
+  vesk.m_state.health = core::Health{1000};
+  gorilla.m_state.requiredAnimState = id(0);
+  for(int pass = 0; pass < 2; ++pass)
+  {
+    gorilla.m_state.currentAnimState = id(4);
+    gorilla.m_state.touchBits.set(15);
+    gorilla.chooseStates(playerView(0, false));
+  }
+  EXPECT_EQ(vesk.m_state.health.get(), 800);
+  EXPECT_EQ(gorilla.m_state.requiredAnimState, id(1));
+  EXPECT_FALSE(w.getObjectManager().getParticles().empty());
+}
+
+TEST_F(GorillaTest, ASidestepTurnNeverReachesTheMovementAndALoadedOneIsTurnedBack)
+{
+  auto& w = build(gorillaLevel());
+  auto& gorilla = gorillaOf(w);
+  gorilla.initCreatureInfo();
+  gorilla.m_state.rotation.y = 10_deg;
+  for(const auto& [state, turned] : {std::pair{8, 10_deg - 90_deg}, std::pair{9, 10_deg + 90_deg}})
+  {
+    SCOPED_TRACE(state);
+    gorilla.m_state.currentAnimState = id(static_cast<uint16_t>(state));
+    gorilla.chooseStates(playerView(0, false));
+    gorilla.chooseStates(playerView(0, false));
+    EXPECT_EQ(gorilla.m_state.rotation.y, turned);
+    EXPECT_EQ(gorilla.m_state.goalAnimState, id(1));
+    // the stand takes it back
+    gorilla.m_state.currentAnimState = id(1);
+    gorilla.chooseStates(playerView(0, false));
+    EXPECT_EQ(gorilla.m_state.rotation.y, 10_deg);
+  }
+
+  // a whole tick of a standing sidestep leaves the heading as it was
+  for(uint16_t other = 2; other <= 2; ++other)
+    gorillaOf(w, other).deactivate();
+  gorilla.m_state.currentAnimState = gorilla.m_state.goalAnimState = id(8);
+  {
+    ScriptedRandom random{true};
+    w.gameTick(false);
+  }
+  EXPECT_EQ(gorilla.m_state.rotation.y, 10_deg);
+
+  // saved between the sidestep and the movement, the turn is taken back in the loaded gorilla's first tick
+  gorilla.m_state.currentAnimState = id(8);
+  gorilla.chooseStates(playerView(0, false));
+  ASSERT_EQ(gorilla.m_state.rotation.y, 10_deg - 90_deg);
+  w.save(std::optional<std::size_t>{4});
+  auto& loaded = build(load(gorillaLevel()), true);
+  loaded.load(std::optional<std::size_t>{4});
+  auto& loadedGorilla = gorillaOf(loaded);
+  EXPECT_EQ(loadedGorilla.m_state.rotation.y, 10_deg - 90_deg);
+  EXPECT_TRUE(loadedGorilla.wantsAttack());
+  loadedGorilla.m_state.currentAnimState = loadedGorilla.m_state.goalAnimState = id(6);
+  {
+    ScriptedRandom random{true};
+    loaded.gameTick(false);
+  }
+  EXPECT_EQ(loadedGorilla.m_state.rotation.y, 10_deg);
+}
+
+TEST_F(GorillaTest, AMoveThatLiftsItBy384ClimbsFromBeforeTheBoundaryAndOneOf383DoesNot)
+{
+  constexpr int32_t S = 1024;
+  struct Case
+  {
+    const char* name;
+    core::GenericVec<core::Length> from;
+    core::GenericVec<core::Length> to;
+    bool climbs;
+    core::GenericVec<core::Length> at;
+    core::Angle heading;
+  };
+  const auto v = [](int32_t x, int32_t y, int32_t z) { return core::GenericVec{core::Length{x}, core::Length{y}, core::Length{z}}; };
+  const Case cases[] = {
+    {"lifted 383 across +x", v(3 * S + 1000, 0, 5 * S + 512), v(4 * S + 20, -383, 5 * S + 512), false,
+      v(4 * S + 20, -383, 5 * S + 512), 30_deg},
+    {"lifted 384 across +x", v(3 * S + 1000, 0, 5 * S + 512), v(4 * S + 20, -384, 5 * S + 512), true,
+      v(4 * S - 75, 0, 5 * S + 512), 90_deg},
+    {"across -x", v(3 * S + 20, 0, 5 * S + 512), v(2 * S + 1000, -512, 5 * S + 512), true,
+      v(3 * S + 75, 0, 5 * S + 512), -90_deg},
+    {"across +z", v(5 * S + 512, 0, 3 * S + 1000), v(5 * S + 512, -400, 4 * S + 20), true,
+      v(5 * S + 512, 0, 4 * S - 75), 0_deg},
+    {"across -z", v(5 * S + 512, 0, 3 * S + 20), v(5 * S + 512, -400, 2 * S + 1000), true,
+      v(5 * S + 512, 0, 3 * S + 75), 180_deg},
+    {"across both", v(3 * S + 1000, 0, 3 * S + 1000), v(4 * S + 20, -400, 4 * S + 20), true,
+      v(4 * S + 20, 0, 4 * S + 20), 30_deg},
+    {"lifted within its sector", v(3 * S + 100, 0, 3 * S + 100), v(3 * S + 200, -400, 3 * S + 100), false,
+      v(3 * S + 200, -400, 3 * S + 100), 30_deg},
+  };
+  auto& w = build(gorillaLevel());
+  auto& gorilla = gorillaOf(w);
+  const auto& model = gorilla.getSkeleton()->getModel();
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    gorilla.m_state.currentAnimState = id(3);
+    gorilla.m_state.rotation.y = 30_deg;
+    gorilla.m_state.location.position = c.to;
+    EXPECT_EQ(gorilla.climbIfLifted(c.from), c.climbs);
+    EXPECT_EQ(gorilla.m_state.location.position, c.at);
+    EXPECT_EQ(gorilla.m_state.rotation.y, c.heading);
+    EXPECT_EQ(gorilla.m_state.currentAnimState, id(c.climbs ? 11 : 3));
+    if(c.climbs)
+    {
+      EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
+    }
+  }
+}
+
+TEST_F(GorillaTest, AKilledGorillaDiesInOneOfItsTwoDeathAnimationsOnce)
+{
+  auto& w = build(gorillaLevel());
+  gorillaOf(w, 2).deactivate();
+  auto& gorilla = gorillaOf(w);
+  gorilla.initCreatureInfo();
+  gorilla.m_creatureInfo->headRotation = 20_deg;
+  gorilla.m_state.health = core::Health{0};
+  {
+    ScriptedRandom random{true};
+    random.queueBounded(std::size_t{2}, std::size_t{1});
+    w.gameTick(false);
+  }
+  const auto& model = gorilla.getSkeleton()->getModel();
+  EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
+  EXPECT_EQ(gorilla.m_state.currentAnimState, id(5));
+  ASSERT_NE(gorilla.m_creatureInfo, nullptr);
+  EXPECT_EQ(gorilla.m_creatureInfo->headRotation, 15_deg);
+  {
+    // no second draw, no second start
+    ScriptedRandom random;
+    w.gameTick(false);
+  }
+  EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
+  for(int tick = 0; tick < 10 && gorilla.isActive; ++tick)
+    w.gameTick(false);
+  EXPECT_FALSE(gorilla.isActive);
+}
+
+// The player draws the pistols and holds Action: the gorilla, provoked, comes for the player, attacks and is shot
+// down, one pistol hit at a time.
+TEST_F(GorillaTest, ThePlayersPistolsShootAnAttackingGorillaDead)
+{
+  std::srand(11);
+  auto& w = build(creatureFightLevel(&addGorillaModel, GorillaType, 4));
+  auto& gorilla = gorillaOf(w);
+  const auto& vesk = veskOf(w);
+  armWithPistols(*player, w);
+  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
+  const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
+
+  std::set<int32_t> losses;
+  bool died = false;
+  for(int t = 0; t < 900 && gorilla.isActive; ++t)
+  {
+    const auto healthBefore = gorilla.m_state.health.get();
+    const auto hitsBefore = ammo.hits;
+    const auto veskHealthBefore = vesk.m_state.health.get();
+    fightTick(w, t);
+    if(vesk.m_state.health.get() != veskHealthBefore)
+      losses.insert(veskHealthBefore - vesk.m_state.health.get());
+    if(healthBefore > 0)
+    {
+      const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
+      EXPECT_EQ(healthBefore - gorilla.m_state.health.get(), damage * hits) << "tick " << t;
+    }
+    if(gorilla.m_state.currentAnimState == id(5))
+      died = true;
+  }
+  EXPECT_EQ(losses, std::set<int32_t>{200});
+  EXPECT_TRUE(died);
+  EXPECT_TRUE(gorilla.wantsAttack());
+  EXPECT_FALSE(gorilla.isActive);
+  EXPECT_LE(gorilla.m_state.health, core::Health{0});
+  EXPECT_GT(vesk.m_state.health, core::Health{0});
+  EXPECT_EQ(player->kills, 1u);
+}
+} // namespace worldtest
