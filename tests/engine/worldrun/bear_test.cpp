@@ -2,7 +2,6 @@
 // the player while dying, its saved member and a whole fight against the player's pistols.
 #include "creaturetesting.h"
 #include "engine/objects/bear.h"
-#include "engine/objects/weapon.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <algorithm>
@@ -66,15 +65,7 @@ engine::ai::CreatureTraits bearTraits()
 // The player at sector (2, 2), the bear at (5, 5).
 LevelBuilder bearLevel()
 {
-  LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 12, 12);
-  (void)b.addBox(room, 1, 1, 10, 10);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
-  addStandingPlayerModel(b);
-  addBearModel(b);
-  b.addItem(0, room, 2, 2);
-  b.addItem(BearType, room, 5, 5, 0, ActiveFromStart);
-  return b;
+  return creatureLevel(&addBearModel, BearType, {{5, 5}});
 }
 
 class BearTest : public CreatureTest
@@ -355,38 +346,17 @@ TEST_F(BearTest, ThePlayersPistolsShootAChargingBearDead)
 {
   std::srand(11);
   auto& w = build(creatureFightLevel(&addBearModel, BearType));
-  auto& bear = bearOf(w);
-  const auto& vesk = veskOf(w);
-  armWithPistols(*player, w);
-  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
-  const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
-
-  // the player's losses: 3 for each tick of contact with a running bear, 200 for the charge, 400 for the strike
-  std::set<int32_t> losses;
-  std::optional<int> deathTick;
-  for(int t = 0; t < 900 && bear.isActive; ++t)
-  {
-    const auto healthBefore = bear.m_state.health.get();
-    const auto hitsBefore = ammo.hits;
-    const auto veskHealthBefore = vesk.m_state.health.get();
-    fightTick(w, t);
-    if(vesk.m_state.health.get() != veskHealthBefore)
-      losses.insert(veskHealthBefore - vesk.m_state.health.get());
-    if(healthBefore > 0)
-    {
-      const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
-      EXPECT_EQ(healthBefore - bear.m_state.health.get(), damage * hits) << "tick " << t;
-    }
-    if(!deathTick.has_value() && bear.m_state.currentAnimState == id(9))
-      deathTick = t;
-  }
+  const auto& bear = bearOf(w);
+  const auto outcome = pistolFight(w, bear, id(9));
+  // 3 for each tick of contact with a running bear, 200 for the charge, 400 for the strike
+  const auto& losses = outcome.veskLosses;
   EXPECT_TRUE(losses.contains(3));
   EXPECT_TRUE(losses.contains(200));
   EXPECT_TRUE(std::ranges::all_of(losses, [](int32_t loss) { return loss == 3 || loss == 200 || loss == 400; }));
-  ASSERT_TRUE(deathTick.has_value());
+  EXPECT_TRUE(outcome.reachedState);
   EXPECT_FALSE(bear.isActive);
   EXPECT_LE(bear.m_state.health, core::Health{0});
-  EXPECT_GT(vesk.m_state.health, core::Health{0});
+  EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
   EXPECT_EQ(player->kills, 1u);
 }
 } // namespace worldtest

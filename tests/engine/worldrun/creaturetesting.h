@@ -5,6 +5,7 @@
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/objects/veskobject.h"
+#include "engine/objects/weapon.h"
 #include "engine/objects/wolf.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/veskstateids.h"
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace worldtest
@@ -133,6 +136,21 @@ inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz
   return b;
 }
 
+// The two-box room with the standing player at sector (2, 2) and an active creature of the type (the model added) on
+// each of the sectors given.
+inline LevelBuilder creatureLevel(const std::function<void(LevelBuilder&)>& addCreatureModel, uint16_t creatureType,
+  const std::vector<std::pair<int, int>>& sectors)
+{
+  LevelBuilder b;
+  const auto room = addTwoBoxRoom(b);
+  addStandingPlayerModel(b);
+  addCreatureModel(b);
+  b.addItem(0, room, 2, 2);
+  for(const auto& [dx, dz] : sectors)
+    b.addItem(creatureType, room, dx, dz, 0, ActiveFromStart);
+  return b;
+}
+
 // The two-box room with the armed player at sector (2, 5) facing the creature (the model added) at (creatureDx, 5).
 inline LevelBuilder creatureFightLevel(
   const std::function<void(LevelBuilder&)>& addCreatureModel, uint16_t creatureType, int creatureDx = 9)
@@ -167,11 +185,40 @@ protected:
   {
     return dynamic_cast<engine::objects::VeskObject&>(w.getObjectManager().getVesk());
   }
-  // One tick of a fight: the player draws the weapons in tick 0 and holds Action from then on.
-  void fightTick(engine::world::World& w, int tick) const
+  // What a fight showed: every loss of the player's health, and whether the creature came to the state watched.
+  struct FightOutcome
   {
-    standIn->input.apply(InputTick{{tick == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
-    w.gameTick(false);
+    std::set<int32_t> veskLosses;
+    bool reachedState = false;
+  };
+
+  // A fight of the armed player against the creature, up to 900 ticks or the creature's end: the player draws the
+  // pistols in tick 0 and holds Action from then on. Every drop of the creature's health is its pistol hits.
+  [[nodiscard]] FightOutcome pistolFight(
+    engine::world::World& w, const engine::objects::AIAgent& creature, core::AnimStateId watched) const
+  {
+    armWithPistols(*player, w);
+    const auto& vesk = veskOf(w);
+    const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
+    const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
+    FightOutcome outcome;
+    for(int tick = 0; tick < 900 && creature.isActive; ++tick)
+    {
+      const auto healthBefore = creature.m_state.health.get();
+      const auto hitsBefore = ammo.hits;
+      const auto veskHealthBefore = vesk.m_state.health.get();
+      standIn->input.apply(InputTick{{tick == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
+      w.gameTick(false);
+      if(vesk.m_state.health.get() != veskHealthBefore)
+        outcome.veskLosses.insert(veskHealthBefore - vesk.m_state.health.get());
+      if(healthBefore > 0)
+      {
+        const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
+        EXPECT_EQ(healthBefore - creature.m_state.health.get(), damage * hits) << "tick " << tick;
+      }
+      outcome.reachedState = outcome.reachedState || creature.m_state.currentAnimState == watched;
+    }
+    return outcome;
   }
 
   // The creature plays the model's animation from its first frame, in that animation's state, with no other

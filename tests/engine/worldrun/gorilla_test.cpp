@@ -2,10 +2,8 @@
 // saved members and a whole fight against the player's pistols.
 #include "creaturetesting.h"
 #include "engine/objects/gorilla.h"
-#include "engine/objects/weapon.h"
 #include "support/testworld/scriptedrandom.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -81,16 +79,7 @@ engine::ai::CreatureTraits gorillaTraits()
 // The player at sector (2, 2), two gorillas at (5, 5) and (8, 8).
 LevelBuilder gorillaLevel()
 {
-  LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 12, 12);
-  (void)b.addBox(room, 1, 1, 10, 10);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
-  addStandingPlayerModel(b);
-  addGorillaModel(b);
-  b.addItem(0, room, 2, 2);
-  b.addItem(GorillaType, room, 5, 5, 0, ActiveFromStart);
-  b.addItem(GorillaType, room, 8, 8, 0, ActiveFromStart);
-  return b;
+  return creatureLevel(&addGorillaModel, GorillaType, {{5, 5}, {8, 8}});
 }
 
 AiInfo bearing(AiInfo info, core::Angle angle)
@@ -378,36 +367,14 @@ TEST_F(GorillaTest, ThePlayersPistolsShootAnAttackingGorillaDead)
 {
   std::srand(11);
   auto& w = build(creatureFightLevel(&addGorillaModel, GorillaType, 4));
-  auto& gorilla = gorillaOf(w);
-  const auto& vesk = veskOf(w);
-  armWithPistols(*player, w);
-  const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
-  const auto damage = engine::Weapon::get(engine::WeaponType::Pistols).damage.get();
-
-  std::set<int32_t> losses;
-  bool died = false;
-  for(int t = 0; t < 900 && gorilla.isActive; ++t)
-  {
-    const auto healthBefore = gorilla.m_state.health.get();
-    const auto hitsBefore = ammo.hits;
-    const auto veskHealthBefore = vesk.m_state.health.get();
-    fightTick(w, t);
-    if(vesk.m_state.health.get() != veskHealthBefore)
-      losses.insert(veskHealthBefore - vesk.m_state.health.get());
-    if(healthBefore > 0)
-    {
-      const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
-      EXPECT_EQ(healthBefore - gorilla.m_state.health.get(), damage * hits) << "tick " << t;
-    }
-    if(gorilla.m_state.currentAnimState == id(5))
-      died = true;
-  }
-  EXPECT_EQ(losses, std::set<int32_t>{200});
-  EXPECT_TRUE(died);
+  const auto& gorilla = gorillaOf(w);
+  const auto outcome = pistolFight(w, gorilla, id(5));
+  EXPECT_EQ(outcome.veskLosses, std::set<int32_t>{200});
+  EXPECT_TRUE(outcome.reachedState);
   EXPECT_TRUE(gorilla.wantsAttack());
   EXPECT_FALSE(gorilla.isActive);
   EXPECT_LE(gorilla.m_state.health, core::Health{0});
-  EXPECT_GT(vesk.m_state.health, core::Health{0});
+  EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
   EXPECT_EQ(player->kills, 1u);
 }
 } // namespace worldtest
