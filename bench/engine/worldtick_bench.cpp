@@ -30,11 +30,11 @@ constexpr int ItemCount = 240;
 constexpr int RowLength = 20;
 
 // The enemies of the table: one item in every EnemyShare is one of them.
-constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther,
-  QX1ItemId::TRex, QX1ItemId::Raptor, QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid,
-  QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant, QX1ItemId::Quessa,
-  QX1ItemId::TorsoBoss, QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, QX1ItemId::RatOnLand,
-  QX1ItemId::RatInWater};
+constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::LionMale,
+  QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::TRex, QX1ItemId::Raptor, QX1ItemId::Dravik, QX1ItemId::Tolvan,
+  QX1ItemId::SkateboardKid, QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant,
+  QX1ItemId::Quessa, QX1ItemId::TorsoBoss, QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater,
+  QX1ItemId::RatOnLand, QX1ItemId::RatInWater};
 constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 5;
 

@@ -1,6 +1,6 @@
 #include "bear.h"
-#include "animstate.h"
 
+#include "animstate.h"
 #include "engine/creatureai.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
@@ -55,10 +55,18 @@ void Bear::chooseStates(const ai::AiInfo& info)
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
   const auto noRequired = core::AnimStateId{uint16_t{0}};
-  const auto setGoal = [this](BearState goal) { m_state.goalAnimState = toAnimState(goal); };
-  const auto setRequired = [this](BearState required) { m_state.requiredAnimState = toAnimState(required); };
+  const auto setGoal = [this](BearState goal)
+  {
+    m_state.goalAnimState = toAnimState(goal);
+  };
+  const auto setRequired = [this](BearState required)
+  {
+    m_state.requiredAnimState = toAnimState(required);
+  };
   const auto setTurnSpeed = [&creatureInfo](core::Angle perFrame)
-  { creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
+  {
+    creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()};
+  };
   const bool touching = touched(TouchMask);
   const bool veskDead = getVesk().m_state.health <= core::Health{0};
   if(m_state.isHit)
@@ -164,7 +172,10 @@ void Bear::chooseStates(const ai::AiInfo& info)
 
 void Bear::chooseDyingStates()
 {
-  const auto setGoal = [this](BearState goal) { m_state.goalAnimState = toAnimState(goal); };
+  const auto setGoal = [this](BearState goal)
+  {
+    m_state.goalAnimState = toAnimState(goal);
+  };
   switch(static_cast<BearState>(m_state.currentAnimState.get()))
   {
   case BearState::Walk:

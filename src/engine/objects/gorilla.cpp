@@ -1,6 +1,6 @@
 #include "gorilla.h"
-#include "animstate.h"
 
+#include "animstate.h"
 #include "engine/creatureai.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
@@ -60,14 +60,19 @@ void Gorilla::chooseStates(const ai::AiInfo& info)
   auto& creatureInfo = *m_creatureInfo;
   const auto mood = creatureInfo.mood;
   const auto noRequired = core::AnimStateId{uint16_t{0}};
-  const auto setGoal = [this](GorillaState goal) { m_state.goalAnimState = toAnimState(goal); };
+  const auto setGoal = [this](GorillaState goal)
+  {
+    m_state.goalAnimState = toAnimState(goal);
+  };
   const auto stopFor = [this](GorillaState required)
   {
     m_state.goalAnimState = toAnimState(GorillaState::Stand);
     m_state.requiredAnimState = toAnimState(required);
   };
   const auto setTurnSpeed = [&creatureInfo](core::Angle perFrame)
-  { creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()}; };
+  {
+    creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()};
+  };
   if(m_state.isHit || info.distance < ProvokeRange)
     m_wantAttack = true;
 

@@ -16,11 +16,11 @@ using engine::objects::FactoryKind;
 // Enemies turn their head bone and bite or shoot from their bones (up to 22), and die in animations up to number 22.
 bool isEnemy(QX1ItemId type)
 {
-  static const std::set<QX1ItemId> enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::Bat, QX1ItemId::LionMale, QX1ItemId::LionFemale,
-    QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex, QX1ItemId::Dravik, QX1ItemId::Tolvan,
-    QX1ItemId::SkateboardKid, QX1ItemId::Cowboy, QX1ItemId::Sarn, QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant,
-    QX1ItemId::Quessa, QX1ItemId::TorsoBoss, QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater,
-    QX1ItemId::RatOnLand, QX1ItemId::RatInWater};
+  static const std::set<QX1ItemId> enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::Bat,
+    QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex,
+    QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid, QX1ItemId::Cowboy, QX1ItemId::Sarn,
+    QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant, QX1ItemId::Quessa, QX1ItemId::TorsoBoss,
+    QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, QX1ItemId::RatOnLand, QX1ItemId::RatInWater};
   return enemies.contains(type);
 }
 

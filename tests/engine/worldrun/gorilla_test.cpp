@@ -141,8 +141,7 @@ TEST_F(GorillaTest, StateRulesChooseGoalAndRequiredStates)
     {"stand passes a pending state on", false, 1, Mood::Bored, playerView(Far, true), false, 6, {}, {}, 6, 6, 1_deg},
     {"stand attacks close and level", true, 1, Mood::Attack, playerView(429 * 429, true, true), false, 0, {}, {}, 4, 0,
       1_deg},
-    {"stand runs at a player above", true, 1, Mood::Attack, playerView(429 * 429, true), false, 0, {}, {}, 3, 0,
-      1_deg},
+    {"stand runs at a player above", true, 1, Mood::Attack, playerView(429 * 429, true), false, 0, {}, {}, 3, 0, 1_deg},
     {"a provoked stand runs", true, 1, Mood::Bored, playerView(Far, true), false, 0, {}, {}, 3, 0, 1_deg},
     {"stand runs to an unreachable player", false, 1, Mood::Bored, unreachable, false, 0, {}, {}, 3, 0, 1_deg},
     {"stand runs to a player in another zone", false, 1, Mood::Bored, otherZone, false, 0, {}, {}, 3, 0, 1_deg},
@@ -157,14 +156,14 @@ TEST_F(GorillaTest, StateRulesChooseGoalAndRequiredStates)
     {"idle choice 751", false, 1, Mood::Bored, playerView(Far, true), false, 0, 751, {}, 8, 0, 0_deg},
     {"idle choice 752", false, 1, Mood::Bored, playerView(Far, true), false, 0, 752, {}, 9, 0, 0_deg},
     {"idle choice 1023", false, 1, Mood::Bored, playerView(Far, true), false, 0, 1023, {}, 9, 0, 0_deg},
-    {"an unprovoked run stops facing the player", false, 3, Mood::Bored, bearing(playerView(Far, true), 44_deg),
-      false, 0, {}, {}, 1, 0, 5_deg},
+    {"an unprovoked run stops facing the player", false, 3, Mood::Bored, bearing(playerView(Far, true), 44_deg), false,
+      0, {}, {}, 1, 0, 5_deg},
     {"on the other side too", false, 3, Mood::Bored, bearing(playerView(Far, true), -44_deg), false, 0, {}, {}, 1, 0,
       5_deg},
     {"45 degrees off it runs on", false, 3, Mood::Bored, bearing(playerView(Far, true), 45_deg), false, 0, {}, 480, 3,
       0, 5_deg},
-    {"-45 degrees off it runs on", false, 3, Mood::Bored, bearing(playerView(Far, true), -45_deg), false, 0, {}, 480,
-      3, 0, 5_deg},
+    {"-45 degrees off it runs on", false, 3, Mood::Bored, bearing(playerView(Far, true), -45_deg), false, 0, {}, 480, 3,
+      0, 5_deg},
     {"a provoked run attacks the touching player", true, 3, Mood::Attack, playerView(0, true), true, 0, {}, {}, 1, 4,
       5_deg},
     {"a touch from behind is no attack", true, 3, Mood::Attack, playerView(0, false), true, 0, {}, 480, 3, 0, 5_deg},
@@ -295,7 +294,10 @@ TEST_F(GorillaTest, AMoveThatLiftsItBy384ClimbsFromBeforeTheBoundaryAndOneOf383D
     core::GenericVec<core::Length> at;
     core::Angle heading;
   };
-  const auto v = [](int32_t x, int32_t y, int32_t z) { return core::GenericVec{core::Length{x}, core::Length{y}, core::Length{z}}; };
+  const auto v = [](int32_t x, int32_t y, int32_t z)
+  {
+    return core::GenericVec{core::Length{x}, core::Length{y}, core::Length{z}};
+  };
   const Case cases[] = {
     {"lifted 383 across +x", v(3 * S + 1000, 0, 5 * S + 512), v(4 * S + 20, -383, 5 * S + 512), false,
       v(4 * S + 20, -383, 5 * S + 512), 30_deg},
