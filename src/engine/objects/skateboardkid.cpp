@@ -1,6 +1,7 @@
 #include "skateboardkid.h"
 #include "animstate.h"
 
+#include "core/logging.h"
 #include "engine/creatureai.h"
 #include "engine/audioengine.h"
 #include "engine/skeletalmodelnode.h"
@@ -148,16 +149,23 @@ void SkateboardKid::update()
 void SkateboardKid::animateSkateboard()
 {
   const auto& skeleton = getSkeleton();
-  const auto* kidAnimations = skeleton->getModel().animations;
-  const auto* boardAnimations = m_skateboard->getModel().animations;
-  gsl_Expects(kidAnimations != nullptr && boardAnimations != nullptr);
-  const auto index = skeleton->getAnim() - kidAnimations;
-  // through the level's list, which rejects an index past the board's last animation
-  const auto& geometry = getLevel().getWorldGeometry();
-  const auto boardFirst = boardAnimations - &geometry.getAnimation(0);
-  const auto& animation = geometry.getAnimation(gsl_lite::narrow<uint16_t>(boardFirst + index));
-  const auto frame = std::min(animation.firstFrame + skeleton->getFrameInAnimation(), animation.lastFrame);
-  m_skateboard->setAnimationOptionalFrame(gsl_lite::make_not_null(&animation), frame);
+  const auto& boardModel = m_skateboard->getModel();
+  gsl_Expects(skeleton->getModel().animations != nullptr);
+  const auto index = static_cast<std::size_t>(skeleton->getAnim() - skeleton->getModel().animations);
+  // an index past the board's own animations would reach into the next model's
+  if(index < getLevel().getWorldGeometry().getAnimationCount(boardModel))
+  {
+    const auto& animation = boardModel.animations[index];
+    const auto frame = std::min(animation.firstFrame + skeleton->getFrameInAnimation(), animation.lastFrame);
+    m_skateboard->setAnimationOptionalFrame(gsl_lite::make_not_null(&animation), frame);
+  }
+  else
+  {
+    if(!m_warnedMissingBoardAnimation)
+      BOOST_LOG_TRIVIAL(warning) << getNode()->getName() << ": the skateboard's model has no animation " << index
+                                 << "; the board keeps its animation";
+    m_warnedMissingBoardAnimation = true;
+  }
   m_skateboard->computePose(true);
   render::scene::setParent(gsl_lite::make_not_null(std::shared_ptr<render::scene::Node>{m_skateboard}), getNode());
 }

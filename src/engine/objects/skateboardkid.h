@@ -30,7 +30,8 @@ public:
   ~SkateboardKid() override;
 
   // Fires its two guns once per stop; below 120 health keeps the dialogue track playing. The board plays the
-  // animation of the same index in its own model, at the kid's frame (held at the animation's last frame).
+  // animation of the same index in its own model, at the kid's frame (held at the animation's last frame); a board
+  // model without that animation keeps the board's animation, with a warning.
   void update() override;
   // The model object's and AI keys, then "triedShoot" and "skateboard" (both required when loading).
   void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
@@ -54,5 +55,7 @@ private:
   void animateSkateboard();
 
   std::shared_ptr<SkeletalModelNode> m_skateboard;
+  // the board's model lacked one of the kid's animations, which was logged
+  bool m_warnedMissingBoardAnimation = false;
 };
 } // namespace engine::objects

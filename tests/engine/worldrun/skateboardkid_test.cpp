@@ -4,6 +4,7 @@
 #include "enemytesting.h"
 #include "ffmpeg/wavfile.h"
 #include "render/scene/node.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,22 @@ core::AnimStateId stateId(SkateboardKidState state)
 }
 
 // The player at sector (5, 9) of a 12 x 12 room and an active kid on sector (5, 9 - sectors), facing the player or
-// away from it.
-LevelBuilder kidLevel(int sectors, bool facingAway = false)
+// away from it. A short board has only two animations, followed by another model's.
+LevelBuilder kidLevel(int sectors, bool facingAway = false, bool shortBoard = false)
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 12, 12);
   (void)b.addBox(room, 1, 1, 10, 10);
   b.addCamera({{2048, -512, 2048}, 0, 0});
   addStandingPlayerModel(b);
-  addEnemyModels(b, QX1ItemId::SkateboardKid, 1);
+  if(shortBoard)
+  {
+    b.addSimpleModel(typeOf(QX1ItemId::SkateboardKid), EnemyBones, enemyAnimations());
+    b.addSimpleModel(typeOf(QX1ItemId::Skateboard), 1, permissiveAnimations({2, 2}, 1, 4));
+    b.addSimpleModel(typeOf(QX1ItemId::Cowboy), EnemyBones, enemyAnimations());
+  }
+  else
+    addEnemyModels(b, QX1ItemId::SkateboardKid, 1);
   addEnemyPickupSprites(b);
   b.addItem(0, room, 5, 9);
   b.addItem(typeOf(QX1ItemId::SkateboardKid), room, 5, 9 - sectors, facingAway ? int16_t{-0x8000} : int16_t{0},
@@ -43,9 +51,9 @@ LevelBuilder kidLevel(int sectors, bool facingAway = false)
 class SkateboardKidTest : public EnemyTest
 {
 protected:
-  SkateboardKid& kidLevelWorld(int sectors, bool facingAway = false)
+  SkateboardKid& kidLevelWorld(int sectors, bool facingAway = false, bool shortBoard = false)
   {
-    auto& w = build(kidLevel(sectors, facingAway));
+    auto& w = build(kidLevel(sectors, facingAway, shortBoard));
     auto& kid = objectOf<SkateboardKid>(w, 1);
     kid.initCreatureInfo();
     return kid;
@@ -195,6 +203,30 @@ TEST_F(SkateboardKidTest, TheBoardPlaysTheKidsAnimationInItsOwnModelHeldAtItsLas
       EXPECT_EQ(board.getParent(), kid.getNode());
     }
   }
+}
+
+TEST_F(SkateboardKidTest, ABoardModelWithoutTheKidsAnimationKeepsItsOwnWithAWarningOnce)
+{
+  auto& kid = kidLevelWorld(3, false, true);
+  auto& w = *world;
+  ScriptedRandom random{true};
+  const auto& board = *kid.getSkateboard();
+  const testsupport::LogCapture log;
+  kid.m_state.health = core::Health{0};
+  for(int t = 0; t < 5; ++t)
+  {
+    w.gameTick(false);
+    ASSERT_EQ(animationIndex(*kid.getSkeleton()), 13);
+    // not the thirteenth animation after the board's first, which belongs to the next model
+    EXPECT_EQ(board.getAnim()->firstFrame, board.getModel().animations[animationIndex(board)].firstFrame);
+    EXPECT_LT(animationIndex(board), 2);
+    EXPECT_EQ(board.getParent(), kid.getNode());
+  }
+  std::size_t warnings = 0;
+  for(const auto& message : log.messages(boost::log::trivial::warning))
+    if(message.find("the skateboard's model has no animation 13") != std::string::npos)
+      ++warnings;
+  EXPECT_EQ(warnings, 1u);
 }
 
 TEST_F(SkateboardKidTest, AKilledKidDiesOnceLeavingTheUzis)
