@@ -30,7 +30,8 @@ Doppelganger::Doppelganger(const std::string& name, const gsl_lite::not_null<Obj
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, true, model, true}
 {
-  const auto* veskModel = getLevel(*world).findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::Vesk)});
+  const auto* veskModel =
+    getLevel(*world).findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::Vesk)});
   gsl_Expects(veskModel != nullptr && veskModel->animations != nullptr);
   const auto* animation = veskModel->animations;
   auto frame = animation->firstFrame;

@@ -55,7 +55,8 @@ inline std::vector<AnimationSpec> wolfAnimations()
   animations[StalkAnimation].speed = 20 << 16;
   animations[LeapAnimation].speed = 60 << 16;
   animations[LeapAnimation].keyframes.assign(20, restKeyframe(WolfBones));
-  for(const auto& [animation, next] : {std::pair{LeapAnimation, RunAnimation}, std::pair{BiteAnimation, ReadyAnimation}})
+  for(const auto& [animation, next] :
+    {std::pair{LeapAnimation, RunAnimation}, std::pair{BiteAnimation, ReadyAnimation}})
   {
     animations[animation].transitions.clear();
     animations[animation].nextAnimation = next;

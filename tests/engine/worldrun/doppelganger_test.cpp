@@ -237,7 +237,8 @@ class Mirror(e.ObjectInfo):
 
 # the game flow keeps the engine side of an object info; the script keeps the object whose customize it calls
 mirror = Mirror()
-gameflow = e.Gameflow(object_infos={e.QX1ItemId.Vesk: e.ObjectInfo(), e.QX1ItemId.Doppelganger: mirror}, tracks={}, level_sequence=[],
+gameflow = e.Gameflow(object_infos={e.QX1ItemId.Vesk: e.ObjectInfo(), e.QX1ItemId.Doppelganger: mirror},
+                      tracks={}, level_sequence=[],
                       title_menu=None, title_menu_backdrop="", vesk_home=[], early_boot=[], cheats={}, asset_root="")
 )";
 

@@ -87,8 +87,9 @@ std::vector<FightCase> fightCases()
       {
         const auto& kid = dynamic_cast<const SkateboardKid&>(a);
         const auto& board = *kid.getSkateboard();
-        return std::to_string(kid.m_triedShoot) + " board " + std::to_string(board.getAnim() - board.getModel().animations)
-               + "/" + std::to_string(board.getFrame().get());
+        return std::to_string(kid.m_triedShoot) + " board "
+               + std::to_string(board.getAnim() - board.getModel().animations) + "/"
+               + std::to_string(board.getFrame().get());
       },
       // it skates about before it stops to shoot
       240, {1, 150, 220, 225, 233, 250, 285}},

@@ -190,8 +190,9 @@ protected:
 
   // The level's world, prepared and run to saveTick, is saved; run on from there without its particles, and a world
   // loaded from the save run on with the same draws and steps, they trace alike up to endTick.
-  void expectLoadedRunContinuesAlike(const LevelBuilder& level, const std::function<void(engine::world::World&)>& prepare,
-    int saveTick, int endTick, const Step& step, const Trace& trace)
+  void expectLoadedRunContinuesAlike(const LevelBuilder& level,
+    const std::function<void(engine::world::World&)>& prepare, int saveTick, int endTick, const Step& step,
+    const Trace& trace)
   {
     SCOPED_TRACE("saved after tick " + std::to_string(saveTick));
     std::srand(11);

@@ -220,7 +220,8 @@ TEST_F(GunmenTest, TheDoppelgangerMirrorsThePlayerAndReturnsTenTimesItsDamage)
   doppelganger.m_state.health = Doppelganger::FullHealth - core::Health{30};
   w.gameTick(false);
   const auto& p = vesk.m_state.location.position;
-  EXPECT_EQ(doppelganger.m_state.location.position, (core::GenericVec<core::Length>{10240_len - p.x, p.y, 8192_len - p.z}));
+  EXPECT_EQ(
+    doppelganger.m_state.location.position, (core::GenericVec<core::Length>{10240_len - p.x, p.y, 8192_len - p.z}));
   EXPECT_EQ(doppelganger.m_state.rotation.y, vesk.m_state.rotation.y + 180_deg);
   EXPECT_EQ(vesk.m_state.health.get(), 700);
   EXPECT_EQ(doppelganger.m_state.health, Doppelganger::FullHealth);
@@ -247,5 +248,24 @@ TEST_F(GunmenTest, TheMummysHeadFollowsThePlayerWithinItsLimitsAndATouchMakesItF
   mummy.update();
   EXPECT_EQ(mummy.m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
 }
+TEST_F(GunmenTest, TheMummysHeadTurnIsNotSavedAndStartsStraightAfterLoading)
+{
+  const auto level = enemyLevel({{QX1ItemId::Mummy, ActiveFromStart}});
+  auto& original = build(level);
+  objectOf<Mummy>(original, 1).m_state.rotation.y = 180_deg;
+  for(int t = 0; t < 4; ++t)
+    original.gameTick(false);
+  ASSERT_EQ(abs(objectOf<Mummy>(original, 1).getHeadRotation()), 20_deg);
+  original.save(std::optional<std::size_t>{1});
+
+  auto& loaded = build(load(level), true);
+  loaded.load(std::optional<std::size_t>{1});
+  auto& mummy = objectOf<Mummy>(loaded, 1);
+  EXPECT_EQ(mummy.getHeadRotation(), 0_deg);
+  EXPECT_EQ(mummy.m_state.rotation.y, 180_deg);
+  loaded.gameTick(false);
+  EXPECT_EQ(abs(mummy.getHeadRotation()), 5_deg);
+}
+
 } // namespace
 } // namespace worldtest

@@ -185,7 +185,8 @@ TEST_F(SkateboardKidTest, TheBoardPlaysTheKidsAnimationInItsOwnModelHeldAtItsLas
     ScriptedRandom random{true};
     const auto& board = *kid.getSkateboard();
     const auto* boardModel = &board.getModel();
-    ASSERT_EQ(boardModel, w.getWorldGeometry().findAnimatedModelForType(core::TypeId{typeOf(QX1ItemId::Skateboard)}).get());
+    ASSERT_EQ(boardModel,
+      w.getWorldGeometry().findAnimatedModelForType(core::TypeId{typeOf(QX1ItemId::Skateboard)}).get());
     playState(kid, static_cast<uint16_t>(SkateboardKidState::ShootStanding));
     if(dead)
       kid.m_state.health = core::Health{0};
