@@ -17,6 +17,7 @@
 #include "ui/ui.h"
 #include "util/helpers.h"
 
+#include <algorithm>
 #include <boost/log/trivial.hpp>
 #include <boost/throw_exception.hpp>
 #include <cmath>
@@ -178,9 +179,10 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     throw;
   }
 
-  // The alternative player model swaps meshes of the player object's skeleton, which only model objects have.
-  if(useAlternativeVesk)
-    BOOST_LOG_TRIVIAL(warning) << "The alternative player model needs a skeletal player object; the level keeps its own";
+  // Without a player object there is nothing to change: a savegame, read next, brings the player with the meshes it
+  // had, and a level without the player has none.
+  if(useAlternativeVesk && findVesk() != nullptr)
+    this->useAlternativeVesk(false);
 
   engine.getSoundEngine()->setListener(m_cameraController.get());
 
@@ -538,6 +540,32 @@ objects::VeskObject* World::findVesk() const noexcept
   if(!m_objectManager.hasVesk())
     return nullptr;
   return dynamic_cast<objects::VeskObject*>(&m_objectManager.getVesk());
+}
+
+void World::useAlternativeVesk(bool withHead)
+{
+  auto* vesk = findVesk();
+  gsl_Expects(vesk != nullptr);
+  const auto* alternative = findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
+  if(alternative == nullptr)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Level " << m_levelFilename
+                               << " has no alternative player model; the player keeps its meshes";
+    return;
+  }
+
+  const auto& skeleton = vesk->getSkeleton();
+  // a model of fewer bones leaves the parts beyond them as they are
+  const auto parts = std::min(skeleton->getBoneCount(), alternative->bones.size());
+  for(std::size_t i = 0; i < parts; ++i)
+    skeleton->getMeshPart(i).mesh = alternative->bones[i].mesh;
+  if(constexpr std::size_t HeadPart = 14; !withHead && HeadPart < skeleton->getBoneCount())
+  {
+    const auto* normal = findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::Vesk)});
+    if(normal != nullptr && HeadPart < normal->bones.size())
+      skeleton->getMeshPart(HeadPart).mesh = normal->bones[HeadPart].mesh;
+  }
+  skeleton->rebuildMesh();
 }
 
 std::shared_ptr<objects::Object> World::getPlayerObject() const

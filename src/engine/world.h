@@ -394,6 +394,10 @@ public:
 
   // The player object, or null when the level has none.
   [[nodiscard]] objects::VeskObject* findVesk() const noexcept;
+  // Every mesh part of the player object's skeleton takes the mesh of the same index of the alternative player
+  // model; without withHead the head (part 14) keeps the normal player model's. A level without the alternative
+  // model keeps the player's meshes (with a warning). The player object must exist.
+  void useAlternativeVesk(bool withHead);
 
   // The level's one Tolvan enemy, sharing ownership with the object manager; empty when there is none. Saved as
   // "tolvan".

@@ -5,10 +5,8 @@
 #include "engine/cameracontroller.h"
 #include "engine/items_qx1.h"
 #include "engine/player.h"
-#include "engine/skeletalmodelnode.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
-#include "engine/world/skeletalmodeltype.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
 #include "veskinteraction.h"
@@ -141,7 +139,11 @@ void TRex::seizeVesk()
   vesk.setCurrentRoom(m_state.location.room);
   vesk.m_state.location.position = m_state.location.position;
   vesk.m_state.rotation = core::QXRotation{0_deg, m_state.rotation.y, 0_deg};
-  startAlternativeVeskAnimation(vesk, SeizedAnimation, VeskStateId::BoulderDeath);
+  // a level without the alternative player model leaves the player in its own animation
+  if(level.findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)}) != nullptr)
+    startAlternativeVeskAnimation(vesk, SeizedAnimation, VeskStateId::BoulderDeath);
+  else
+    vesk.m_state.currentAnimState = vesk.m_state.goalAnimState = toAnimState(VeskStateId::BoulderDeath);
   auto& members = vesk.getMembers();
   members.handStatus = HandStatus::Grabbing;
   level.getPlayer().selectedWeaponType = WeaponType::None;
@@ -150,15 +152,7 @@ void TRex::seizeVesk()
   camera.setModifier(CameraModifier::FollowCenter);
   camera.setRotationAroundVesk(-25_deg, 170_deg);
 
-  // every mesh of the player, the head included, from the alternative model
-  const auto* alternative = level.getSkeletalModelWorld().findAnimatedModelForType(
-    core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
-  gsl_Expects(alternative != nullptr);
-  const auto& skeleton = vesk.getSkeleton();
-  const auto parts = std::min(skeleton->getBoneCount(), alternative->bones.size());
-  for(std::size_t i = 0; i < parts; ++i)
-    skeleton->getMeshPart(i).mesh = alternative->bones[i].mesh;
-  skeleton->rebuildMesh();
+  level.useAlternativeVesk(true);
 
   members.air = core::Frame{-1};
   vesk.m_state.health = ObjectState::InstantDeath;

@@ -3,6 +3,7 @@
 #include "engine/creatureai.h"
 #include "engine/cameracontroller.h"
 #include "engine/objects/trex.h"
+#include "support/logcapture.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,9 @@ engine::ai::CreatureTraits trexTraits()
   return traits;
 }
 
-// The wolf level's room with the player, its alternative model (two animations) and an active tyrannosaur.
-LevelBuilder trexLevel(int trexDx, int trexDz, int playerDx, int playerDz)
+// The wolf level's room with the player, its alternative model (two animations) unless left out, and an active
+// tyrannosaur.
+LevelBuilder trexLevel(int trexDx, int trexDz, int playerDx, int playerDz, bool withAlternativeVesk = true)
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 12, 12, 0, -4096);
@@ -64,7 +66,8 @@ LevelBuilder trexLevel(int trexDx, int trexDz, int playerDx, int playerDz)
   std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
-  b.addSimpleModel(AlternativeVeskType, 1, permissiveAnimations({46, 46}, 1, 4));
+  if(withAlternativeVesk)
+    b.addSimpleModel(AlternativeVeskType, 1, permissiveAnimations({46, 46}, 1, 4));
   b.addModel(trexModel(b));
   b.addItem(0, room, playerDx, playerDz);
   b.addItem(TRexType, room, trexDx, trexDz, 0, ActiveFromStart);
@@ -225,6 +228,31 @@ TEST_F(TRexTest, TheBiteSeizesThePlayerInTheJaws)
   EXPECT_EQ(vesk.getSkeleton()->getAnim(), &alternative->animations[1]);
   EXPECT_EQ(vesk.getSkeleton()->getMeshPart(0).mesh, alternative->bones[0].mesh);
   EXPECT_EQ(w.getCameraController().getModifier(), engine::CameraModifier::FollowCenter);
+}
+
+TEST_F(TRexTest, ALevelWithoutTheAlternativePlayerModelKillsThePlayerInItsOwnMeshes)
+{
+  auto& w = build(trexLevel(5, 5, 5, 7, false));
+  auto& trex = trexOf(w);
+  auto& vesk = veskOf(w);
+  trex.initCreatureInfo();
+  trex.m_state.currentAnimState = core::AnimStateId{7};
+  trex.m_state.touchBits.set(13);
+  const auto* ownMesh = vesk.getSkeleton()->getMeshPart(0).mesh.get();
+  const auto* ownAnimation = vesk.getSkeleton()->getAnim();
+  testsupport::LogCapture log;
+  trex.chooseStates(view(500 * 500));
+
+  EXPECT_EQ(trex.m_state.goalAnimState.get(), 8);
+  EXPECT_EQ(vesk.m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_EQ(vesk.m_state.location.position, trex.m_state.location.position);
+  EXPECT_EQ(vesk.m_state.currentAnimState.get(), 46);
+  EXPECT_EQ(vesk.getSkeleton()->getAnim(), ownAnimation);
+  EXPECT_EQ(vesk.getSkeleton()->getMeshPart(0).mesh.get(), ownMesh);
+  EXPECT_TRUE(log.contains("has no alternative player model; the player keeps its meshes"));
+  // the level plays on
+  for(int tick = 0; tick < 10; ++tick)
+    w.gameTick(false);
 }
 
 TEST_F(TRexTest, ATRexHuntsThePlayerSeizesItAndDiesByStandingFirst)

@@ -1,7 +1,10 @@
 // Building a world from kit levels, its pre-flight checks and refusals, ticking, global effects, room swapping,
 // item titles, the particles' tick and the trigger runner's commands.
 #include "audio/voice.h"
+#include "engine/objects/veskobject.h"
+#include "engine/skeletalmodelnode.h"
 #include "engine/spriteparticles.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "loader/file/level/level.h"
 #include "support/logcapture.h"
 #include "ui/ui.h"
@@ -644,5 +647,88 @@ TEST(ObjectActivation, SetsClearsTogglesAndLocks)
   EXPECT_FALSE(engine::world::applyActivation(object, timer, trigger(31, 90), TriggerType::Switch, "#1 Door"));
   EXPECT_EQ(object.activationSet.to_ulong(), 31u);
   EXPECT_EQ(timer.get(), 30);
+}
+
+namespace
+{
+constexpr uint16_t AlternativeVeskType = 5;
+constexpr std::size_t HeadPart = 14;
+
+// A room with the armed player (fifteen bones) and, unless left out, the alternative player model: fifteen bones of
+// a mesh of its own.
+LevelBuilder alternativeVeskLevel(bool withAlternative)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 5, 5);
+  (void)b.addBox(room, 1, 1, 3, 3);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addArmedPlayerModel(b);
+  if(withAlternative)
+    b.addSimpleModel(AlternativeVeskType, ArmedPlayerBones);
+  b.addItem(0, room, 2, 2);
+  return b;
+}
+
+// The model of the type whose mesh each of the player's mesh parts shows: 0 the player's own, 5 the alternative.
+std::vector<uint16_t> meshOwners(const World& world)
+{
+  const auto* normal = world.findAnimatedModelForType(core::TypeId{uint16_t{0}});
+  const auto* alternative = world.findAnimatedModelForType(core::TypeId{AlternativeVeskType});
+  std::vector<uint16_t> owners;
+  const auto& skeleton = world.findVesk()->getSkeleton();
+  for(std::size_t i = 0; i < skeleton->getBoneCount(); ++i)
+  {
+    const auto& mesh = skeleton->getMeshPart(i).mesh;
+    owners.emplace_back(alternative != nullptr && mesh == alternative->bones[i].mesh ? AlternativeVeskType
+                        : mesh == normal->bones[i].mesh                              ? 0
+                                                                                     : 0xFFFF);
+  }
+  return owners;
+}
+
+std::vector<uint16_t> ownersWithHeadOf(uint16_t body, uint16_t head)
+{
+  std::vector<uint16_t> owners(ArmedPlayerBones, body);
+  owners[HeadPart] = head;
+  return owners;
+}
+} // namespace
+
+TEST_F(WorldTest, TheAlternativePlayerModelLendsThePlayerItsMeshesWithOrWithoutTheHead)
+{
+  standIn->factory.realObjects = true;
+  const auto newWorld = [this](const LevelBuilder& level, bool fromSave)
+  {
+    return std::make_unique<World>(*standIn, load(level), "Test", std::nullopt, true, World::ItemTitles{}, player,
+      std::make_shared<engine::Player>(), fromSave, nullptr, "levels/test.phd");
+  };
+  player = std::make_shared<engine::Player>();
+  const auto level = alternativeVeskLevel(true);
+
+  // a level that asks for the alternative model shows it with the player's own head
+  auto built = newWorld(level, false);
+  EXPECT_EQ(meshOwners(*built), ownersWithHeadOf(AlternativeVeskType, 0));
+  // the whole body, head included, as the tyrannosaur's kill shows it
+  built->useAlternativeVesk(true);
+  EXPECT_EQ(meshOwners(*built), ownersWithHeadOf(AlternativeVeskType, AlternativeVeskType));
+
+  // built for a savegame, the world has no player yet; the savegame brings the meshes back
+  built->save(std::optional<std::size_t>{5});
+  built.reset();
+  auto loaded = newWorld(level, true);
+  EXPECT_EQ(loaded->findVesk(), nullptr);
+  loaded->load(std::optional<std::size_t>{5});
+  EXPECT_EQ(meshOwners(*loaded), ownersWithHeadOf(AlternativeVeskType, AlternativeVeskType));
+  loaded.reset();
+
+  // a level without the alternative model keeps the player's meshes and says so
+  testsupport::LogCapture log;
+  auto without = newWorld(alternativeVeskLevel(false), false);
+  EXPECT_EQ(meshOwners(*without), ownersWithHeadOf(0, 0));
+  EXPECT_TRUE(log.contains("has no alternative player model; the player keeps its meshes"));
+  log.clear();
+  without->useAlternativeVesk(true);
+  EXPECT_EQ(meshOwners(*without), ownersWithHeadOf(0, 0));
+  EXPECT_TRUE(log.contains("has no alternative player model"));
 }
 } // namespace worldtest
