@@ -68,7 +68,11 @@ void Bear::chooseStates(const ai::AiInfo& info)
     creatureInfo.maxTurnSpeed = core::RotationSpeed{perFrame.get()};
   };
   const bool touching = touched(TouchMask);
-  const bool veskDead = getVesk().m_state.health <= core::Health{0};
+  // asked when needed: a running bear's contact may have just killed the player
+  const auto veskDead = [this]
+  {
+    return getVesk().m_state.health <= core::Health{0};
+  };
   if(m_state.isHit)
     m_hurt = true;
 
@@ -76,7 +80,7 @@ void Bear::chooseStates(const ai::AiInfo& info)
   {
   case BearState::Walk:
     setTurnSpeed(2_deg);
-    if(veskDead && touching && info.ahead)
+    if(veskDead() && touching && info.ahead)
       setGoal(BearState::Stand);
     else if(mood != Mood::Bored)
     {
@@ -91,7 +95,7 @@ void Bear::chooseStates(const ai::AiInfo& info)
     }
     break;
   case BearState::Stand:
-    if(veskDead)
+    if(veskDead())
       setGoal(info.bite && info.distance < OverDeadPlayerRange ? BearState::OverDeadPlayer : BearState::Walk);
     else if(m_state.requiredAnimState != noRequired)
       m_state.goalAnimState = m_state.requiredAnimState;
@@ -126,7 +130,7 @@ void Bear::chooseStates(const ai::AiInfo& info)
     setTurnSpeed(5_deg);
     if(touching)
       hitVesk(ContactDamage);
-    if(mood == Mood::Bored || veskDead)
+    if(mood == Mood::Bored || veskDead())
       setGoal(BearState::Stand);
     else if(info.ahead && m_state.requiredAnimState == noRequired)
     {

@@ -217,6 +217,15 @@ TEST_F(BearTest, AShotBearStaysHurtAndARunningBearHurtsThePlayerEveryTickOfConta
     EXPECT_EQ(before - vesk.m_state.health.get(), damage);
   }
   EXPECT_TRUE(w.getObjectManager().getParticles().empty());
+
+  // a contact that kills the player stops the run at once
+  vesk.m_state.health = core::Health{3};
+  bear.m_state.requiredAnimState = id(0);
+  bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(3);
+  bear.m_state.touchBits.set(14);
+  bear.chooseStates(playerView(500 * 500, true));
+  EXPECT_EQ(vesk.m_state.health.get(), 0);
+  EXPECT_EQ(bear.m_state.goalAnimState, id(1));
 }
 
 TEST_F(BearTest, TheChargeAndTheStrikeHurtOncePerPass)
