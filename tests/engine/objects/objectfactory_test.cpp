@@ -6,6 +6,7 @@
 #include "support/testworld/objectworld.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
 
 using namespace engine;
@@ -69,6 +70,25 @@ TEST(ObjectFactoryTest, TableEntriesHaveTheirKindsAndOwnInstances)
   }
   EXPECT_NE(getFactory(QX1ItemId::DinoWarrior), getFactory(QX1ItemId::Fish)) << "a factory per entry";
   EXPECT_EQ(&getFactoryTable(), &getFactoryTable());
+}
+
+// The whole table: every type the game's levels place, by the kind of factory that builds it.
+TEST(ObjectFactoryTest, TheTableHoldsEveryEntryByKind)
+{
+  std::map<FactoryKind, std::size_t> byKind;
+  for(const auto& [type, factory] : getFactoryTable())
+  {
+    ASSERT_NE(factory, nullptr) << static_cast<int>(type);
+    const auto kind = getFactoryKind(type);
+    ASSERT_TRUE(kind.has_value()) << static_cast<int>(type);
+    ++byKind[*kind];
+  }
+  EXPECT_EQ(getFactoryTable().size(), 126u);
+  EXPECT_EQ(byKind[FactoryKind::Model], 94u);
+  EXPECT_EQ(byKind[FactoryKind::Sprite], 24u);
+  EXPECT_EQ(byKind[FactoryKind::Unsupported], 3u);
+  EXPECT_EQ(byKind[FactoryKind::WalkingMutant], 2u);
+  EXPECT_EQ(byKind[FactoryKind::HiddenModel], 3u);
 }
 
 TEST(ObjectFactoryTest, APlaceholderIsChosenByWhatTheLevelHasOfTheType)
