@@ -14,6 +14,8 @@
 // The script holds one step a line; "#" starts a comment:
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
 //   mark <text>           writes "mark <text> at read <n>" to the report
+//   wait <text>           holds no key until the engine's log (the file QE_TEST_LOG) has a line with the text; the
+//                         read at which it is there goes on with the next step
 //   close                 closes the window (the player clicks its close button)
 // Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
 // and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +46,7 @@ struct Step
   {
     Hold,
     Mark,
+    Wait,
     Close,
   };
   Kind kind = Kind::Hold;
@@ -127,6 +131,11 @@ std::vector<Step> readScript()
       step.kind = Step::Kind::Mark;
       std::getline(words >> std::ws, step.text);
     }
+    else if(first == "wait")
+    {
+      step.kind = Step::Kind::Wait;
+      std::getline(words >> std::ws, step.text);
+    }
     else if(first == "close")
     {
       step.kind = Step::Kind::Close;
@@ -161,6 +170,20 @@ struct Driver
   GLFWkeyfun keyCallback = nullptr;
   std::chrono::steady_clock::time_point lastSwap{};
   bool finished = false;
+  std::chrono::steady_clock::time_point windowOpened{};
+  // the log's text read so far
+  std::string log;
+
+  bool logHas(const std::string& text)
+  {
+    if(const char* file = std::getenv("QE_TEST_LOG"); file != nullptr)
+    {
+      std::ifstream in{file, std::ios::binary};
+      in.seekg(static_cast<std::streamoff>(log.size()));
+      log.append(std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{});
+    }
+    return log.find(text) != std::string::npos;
+  }
 
   void setHeld(const std::set<int>& keys)
   {
@@ -199,9 +222,21 @@ struct Driver
       switch(current.kind)
       {
       case Step::Kind::Mark:
-        report("mark " + current.text + " at read " + std::to_string(reads));
+        report("mark " + current.text + " at read " + std::to_string(reads) + " (" +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::steady_clock::now() - windowOpened)
+                                .count()) +
+               " s)");
         ++step;
         continue;
+      case Step::Kind::Wait:
+        if(logHas(current.text))
+        {
+          ++step;
+          continue;
+        }
+        setHeld({});
+        return;
       case Step::Kind::Close:
         report("close at read " + std::to_string(reads));
         finished = true;
@@ -241,6 +276,7 @@ extern "C"
       std::sscanf(size, "%dx%d", &width, &height);
     auto* window = next(width, height, title, monitor, share);
     driver().window = window;
+    driver().windowOpened = std::chrono::steady_clock::now();
     report(window != nullptr ? "window opened" : "window failed");
     return window;
   }

@@ -3,6 +3,7 @@
 // shows, writes the game-flow list and closes the window (unless QE_TEST_KEEP_OPEN is set, for a look at it).
 // The first time the launcher shows in the process, it can first play the player's part:
 //   QE_TEST_IMPORT=<file>  presses "Import Data" for the selected game flow and picks the file in the file dialog;
+//   QE_TEST_GAMEFLOW=<id>  then selects that game flow;
 //   QE_TEST_LAUNCH=1       then presses "Launch".
 // Everything it sees goes, one line each, to the file named in QE_TEST_REPORT:
 //   dialog: <text of a message box>
@@ -114,6 +115,13 @@ bool driveLauncherWindow()
     }
     if(shows == 1 && qEnvironmentVariableIsSet("QE_TEST_LAUNCH"))
     {
+      if(const auto wanted = qEnvironmentVariable("QE_TEST_GAMEFLOW"); !wanted.isEmpty())
+      {
+        auto* view = widget->findChild<QListView*>(QStringLiteral("gameflows"));
+        for(int row = 0; row < model->rowCount(); ++row)
+          if(model->index(row, 0).data(Qt::UserRole + 1).toString() == wanted)
+            view->setCurrentIndex(model->index(row, 0));
+      }
       report(QStringLiteral("launch: ") + list->currentIndex().data(Qt::UserRole + 1).toString());
       if(auto* button = widget->findChild<QPushButton*>(QStringLiteral("btnLaunch")); button != nullptr)
         button->click();

@@ -119,9 +119,17 @@ class PlayerMachine
 public:
   PlayerMachine()
   {
-    fs::create_directories(cwd);
-    // As run.sh starts it: from the folder that holds the build's "share".
-    fs::create_directory_symlink(fs::path{QE_ENGINE_DATA_BUILD_DIR}.parent_path(), cwd / "share");
+    // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
+    // game flow beside the shipped ones.
+    const fs::path built{QE_ENGINE_DATA_BUILD_DIR};
+    const auto engineData = cwd / "share" / "queltengine";
+    fs::create_directories(engineData / "gameflows");
+    for(const auto& entry : fs::directory_iterator{built})
+      if(entry.path().filename() != "gameflows")
+        fs::create_directory_symlink(entry.path(), engineData / entry.path().filename());
+    for(const auto& entry : fs::directory_iterator{built / "gameflows"})
+      fs::create_symlink(entry.path(), engineData / "gameflows" / entry.path().filename());
+    fs::copy(QE_PLAYTHROUGH_GAMEFLOW_DIR, engineData / "gameflows" / "e2e");
 
     // The update check has been made today.
     writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
@@ -144,6 +152,12 @@ public:
     bloom: false
     dustActive: false
     highQualityShadows: false
+    moreLights: false
+    muzzleFlashLight: false
+    lightingModeActive: false
+    anisotropyActive: false
+    renderResolutionDivisor: 2
+    renderResolutionDivisorActive: true
   displaySettings:
     ghost: false
 )");
@@ -164,9 +178,9 @@ public:
       {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"},
       {"LANGUAGE", std::nullopt}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt},
       {"ALSOFT_DRIVERS", "null"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
-      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
+      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
       {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
-      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_REPORT", reportFile.string()}};
+      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", (userData / "queltengine.0.log").string()}, {"QE_TEST_REPORT", reportFile.string()}};
     return testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
       root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{240}});
   }
@@ -234,6 +248,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataLaunchesAndPlaysTheLevel)
   std::string reportText;
   for(const auto& line : report)
     reportText += line + "\n";
+  std::cout << reportText;
   const auto screenshots = machine.keepScreenshots();
   for(const auto& screenshot : screenshots)
     std::cout << "screenshot: " << screenshot.string() << "\n";
@@ -242,10 +257,12 @@ TEST(Playthrough, ThePlayerImportsTheGameDataLaunchesAndPlaysTheLevel)
   EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output << reportText;
   EXPECT_TRUE(contains(report, "file dialog: Select Zorvanek 1 Data")) << reportText;
   EXPECT_TRUE(contains(report, "dialog: Game Data has been imported.")) << reportText;
-  EXPECT_TRUE(contains(report, "launch: qx1")) << reportText;
+  EXPECT_TRUE(contains(report, "launch: e2e")) << reportText;
   EXPECT_TRUE(contains(report, "engine: window opened")) << reportText;
   EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
 
+  if(fs::exists(machine.userData / "saves"))
+    fs::copy(machine.userData / "saves", "/tmp/e2e/saves", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
   EXPECT_NE(log.find("Playing the level DATA/E2E.PHD"), std::string::npos) << log;

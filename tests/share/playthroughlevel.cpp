@@ -1,7 +1,7 @@
 #include "playthroughlevel.h"
 
 #include "engine/items_qx1.h"
-#include "engine/worldrun/playerlevel.h"
+#include "engine/worldrun/creaturetesting.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
 
@@ -10,62 +10,102 @@ namespace playthrough
 namespace
 {
 using engine::AnimationId;
+using engine::QX1ItemId;
 using engine::VeskStateId;
+using testsupport::testworld::AnimationSpec;
 using testsupport::testworld::LevelBuilder;
-using worldtest::PlayerAnimation;
+using testsupport::testworld::restKeyframe;
+namespace floordata = testsupport::testworld;
 
 constexpr std::size_t PlayerBones = 15;
-constexpr int32_t WalkSpeed = 32;
 constexpr int32_t RunSpeed = 64;
+// the animation command that frees the player's hands
+constexpr int16_t EmptyHandsCommand = 3;
+// picking up on land takes the item at absolute frame 3443
+constexpr uint16_t PickUpFirstFrame = 3440;
 
-std::vector<PlayerAnimation> playerAnimationList()
+// The player: one four-frame animation per named animation up to picking up, each showing its state, any state
+// reachable from any animation; running moves 64 a frame; picking up plays ten frames from 3440 and stands again.
+std::vector<AnimationSpec> playerAnimations()
 {
-  return {
-    {AnimationId::RUN, VeskStateId::RunForward, RunSpeed},
-    {AnimationId::WALK_FORWARD, VeskStateId::WalkForward, WalkSpeed},
-    {AnimationId::STAY_SOLID, VeskStateId::Stop},
-    {AnimationId::TURN_RIGHT_SLOW, VeskStateId::TurnRightSlow},
-    {AnimationId::TURN_LEFT_SLOW, VeskStateId::TurnLeftSlow},
-    {AnimationId::ROTATE_RIGHT, VeskStateId::TurnFast},
+  std::vector<uint16_t> states(
+    static_cast<std::size_t>(AnimationId::PICKUP) + 1, static_cast<uint16_t>(VeskStateId::Stop));
+  const auto show = [&states](AnimationId animation, VeskStateId state)
+  {
+    states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
   };
+  show(AnimationId::RUN, VeskStateId::RunForward);
+  show(AnimationId::PICKUP, VeskStateId::PickUp);
+  auto animations = testsupport::testworld::permissiveAnimations(states, PlayerBones, 4);
+  animations[static_cast<std::size_t>(AnimationId::RUN)].speed = RunSpeed << 16;
+  auto& pickUp = animations[static_cast<std::size_t>(AnimationId::PICKUP)];
+  pickUp.keyframes.assign(10, restKeyframe(PlayerBones));
+  pickUp.firstFrame = PickUpFirstFrame;
+  pickUp.transitions.clear();
+  pickUp.nextAnimation = static_cast<uint16_t>(AnimationId::STAY_SOLID);
+  // the hands are free again at its end
+  pickUp.commands = {{EmptyHandsCommand}};
+  return animations;
 }
 
 // The ring menu's objects: the passport opens over its frames, the others stand still.
 void addMenuModels(LevelBuilder& b)
 {
-  using engine::QX1ItemId;
   struct MenuModel
   {
     QX1ItemId type;
     std::size_t frames;
   };
   for(const auto& [type, frames] : {MenuModel{QX1ItemId::PassportClosed, 31}, MenuModel{QX1ItemId::PassportOpening, 31},
-        MenuModel{QX1ItemId::DirectionKeys, 1},
-        MenuModel{QX1ItemId::CassettePlayer, 1}, MenuModel{QX1ItemId::Sunglasses, 1}, MenuModel{QX1ItemId::Compass, 26}})
+        MenuModel{QX1ItemId::DirectionKeys, 1}, MenuModel{QX1ItemId::CassettePlayer, 1},
+        MenuModel{QX1ItemId::Sunglasses, 1}, MenuModel{QX1ItemId::Compass, 26}, MenuModel{QX1ItemId::Pistols, 13},
+        MenuModel{QX1ItemId::SmallMedipack, 26}})
   {
-    testsupport::testworld::AnimationSpec animation;
-    animation.keyframes.assign(frames, testsupport::testworld::restKeyframe(1));
+    AnimationSpec animation;
+    animation.keyframes.assign(frames, restKeyframe(1));
     b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation});
   }
 }
 
+// One hall of 10 x 10 open sectors, its west and east halves two boxes. The player stands at sector (2, 5) facing
+// east with a small medi pack 200 ahead; a wolf waits at (9, 5); sector (5, 5) holds a secret and (8, 5) ends the
+// level.
 LevelBuilder level()
 {
   LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 8, 8, 0, -2048);
-  (void)b.addBox(room, 1, 1, 6, 6);
+  const auto hall = b.addRoom(0, 0, 12, 12, 0, -2048);
+  const auto west = b.addBox(hall, 1, 1, 5, 10);
+  const auto east = b.addBox(hall, 6, 1, 10, 10);
+  b.overlap(west, east);
+  b.room(hall).sector(5, 5).floorData.trigger(
+    floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::Secret, 0)});
+  b.room(hall).sector(8, 5).floorData.trigger(
+    floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::EndLevel, 0)});
   b.addCamera({{2048, -512, 2048}, 0, 0});
+
   // The player's fifteen bones hold the weapons; its hand animations and the muzzle flash are models of their own.
-  b.addSimpleModel(0, PlayerBones, worldtest::playerAnimations(playerAnimationList()));
+  b.addSimpleModel(0, PlayerBones, playerAnimations());
   for(const uint32_t type : {1u, 2u, 3u, 4u})
   {
-    testsupport::testworld::AnimationSpec frames;
-    frames.keyframes.assign(130, testsupport::testworld::restKeyframe(PlayerBones));
+    AnimationSpec frames;
+    frames.keyframes.assign(130, restKeyframe(PlayerBones));
     b.addSimpleModel(type, PlayerBones, {frames});
   }
-  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::MuzzleFlash), 1);
-  b.addItem(0, room, 2, 2);
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1);
+  b.addModel(worldtest::wolfModel(b));
   addMenuModels(b);
+  b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::SmallMedipackSprite), 1);
+
+  b.addItem(0, hall, 2, 5, 0x4000);
+  testsupport::levelfile::ItemData medipack;
+  medipack.type = static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite);
+  medipack.room = static_cast<uint16_t>(hall);
+  medipack.position = {2 * 1024 + 512 + 200, 0, 5 * 1024 + 512};
+  medipack.rotation = 0x4000;
+  medipack.shade1 = -1;
+  medipack.shade2 = -1;
+  b.addItem(medipack);
+  b.addItem(worldtest::WolfType, hall, 9, 5, 0, worldtest::ActiveFromStart);
   return b;
 }
 } // namespace
@@ -78,26 +118,32 @@ void writeLevel(const std::filesystem::path& folder)
 
 std::string firstRunScript()
 {
-  return R"(# the title menu
+  return R"(# the title menu: the passport, a new game
 mark title
-90
-1 F12
-30
+61
 1 LeftControl
-60
-1 F12
-30
+46
 1 LeftControl
-60
-1 F12
-30
+46
 1 LeftControl
-90
-1 F12
-mark play
-60 W
+wait Playing the level DATA/E2E.PHD
+mark level
+# the medi pack ahead
+10 LeftControl
+30
+# the pistols drawn at the wolf, fired until it lies dead
+1 R
+150 LeftControl
 1 F12
 30
+mark fought
+# east onto the secret
+48 W
+20
+1 F12
+1 F5
+30
+mark end
 close
 )";
 }

@@ -1,0 +1,39 @@
+# The playthrough test's game: its one level from the game data imported for the first game, with the object
+# infos of its creatures and the pistols given before the level.
+import os
+
+import qe.engine as e
+
+LANGUAGES = ("en_GB", "de_DE", "fr_FR")
+LEVEL = "DATA/E2E.PHD"
+TITLES = {language: "Playthrough" for language in LANGUAGES}
+ENGINE_DATA_FOLDER = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def creature(radius, hit_points, pivot_length, target_update_chance):
+    info = e.ObjectInfo()
+    info.ai_agent = True
+    info.radius = radius
+    info.hit_points = hit_points
+    info.pivot_length = pivot_length
+    info.target_update_chance = target_update_chance
+    return info
+
+
+object_infos = {item: e.ObjectInfo() for item in e.QX1ItemId.__members__.values()}
+object_infos[e.QX1ItemId.Wolf] = creature(radius=341, hit_points=6, pivot_length=375, target_update_chance=0x2000)
+
+gameflow = e.Gameflow(
+    object_infos=object_infos,
+    tracks={},
+    level_sequence=[
+        e.ModifyInventory(add_inventory={e.QX1ItemId.PistolsSprite: 1}),
+        e.Level(name=LEVEL, titles=TITLES),
+    ],
+    title_menu=e.TitleMenu(name=LEVEL, titles=TITLES),
+    title_menu_backdrop=os.path.join(ENGINE_DATA_FOLDER, "splash.png"),
+    vesk_home=[],
+    early_boot=[],
+    cheats={},
+    asset_root="qx1",
+)
