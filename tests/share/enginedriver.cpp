@@ -14,8 +14,8 @@
 // The script holds one step a line; "#" starts a comment:
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
 //   mark <text>           writes "mark <text> at read <n>" to the report
-//   wait <text>           holds no key until the engine's log (the file QE_TEST_LOG) has a line with the text; the
-//                         read at which it is there goes on with the next step
+//   wait <text>           holds no key until the engine's log (the file QE_TEST_LOG) has a line with the text after
+//                         what the previous wait found; the read at which it is there goes on with the next step
 //   close                 closes the window (the player clicks its close button)
 // Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
 // and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
@@ -171,8 +171,9 @@ struct Driver
   std::chrono::steady_clock::time_point lastSwap{};
   bool finished = false;
   std::chrono::steady_clock::time_point windowOpened{};
-  // the log's text read so far
+  // the log's text read so far, and where the next wait starts looking
   std::string log;
+  std::size_t logSearchedFrom = 0;
 
   bool logHas(const std::string& text)
   {
@@ -182,7 +183,11 @@ struct Driver
       in.seekg(static_cast<std::streamoff>(log.size()));
       log.append(std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{});
     }
-    return log.find(text) != std::string::npos;
+    const auto at = log.find(text, logSearchedFrom);
+    if(at == std::string::npos)
+      return false;
+    logSearchedFrom = at + text.size();
+    return true;
   }
 
   void setHeld(const std::set<int>& keys)

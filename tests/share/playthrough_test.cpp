@@ -1,7 +1,10 @@
 // The whole program as a player uses it: the real executable on a fresh home folder and the build's engine data
-// folder imports a kit level's game data through the launcher's folder import, launches the game flow that plays
-// it, and plays it on a private X server with the null audio backend under scripted input. Two preloaded drivers
-// play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see both files).
+// folder imports a kit level's game data through the launcher's folder import, launches the test's game flow
+// (tests/share/playthrough, put beside the shipped ones) that plays it, and plays it on a private X server with the
+// null audio backend under scripted input: a new game, a pickup, a fight to a kill and a secret, a save through the
+// ring menu, the window closed; then a second start loads the save from the title menu and finishes the level. Two
+// preloaded drivers play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see
+// both files). Everything the engine does is counted in its input reads (its ticks), so each run plays alike.
 //
 // The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
 // the build tree, and named in the test's output.
@@ -119,6 +122,7 @@ class PlayerMachine
 public:
   PlayerMachine()
   {
+    fs::remove_all(QE_SCREENSHOT_OUTPUT_DIR);
     // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
     // game flow beside the shipped ones.
     const fs::path built{QE_ENGINE_DATA_BUILD_DIR};
@@ -168,9 +172,19 @@ public:
     writeTextFile(game / "zorv.exe", "");
   }
 
-  // Starts the program and waits for its end; the report file collects both drivers' lines.
-  testsupport::ChildResult run(const std::string& display, const std::string& inputScript, bool import)
+  struct Run
   {
+    testsupport::ChildResult result;
+    // both drivers' lines
+    std::vector<std::string> report;
+    std::string reportText;
+  };
+
+  // Starts the program and waits for its end. Each start logs into the next log file.
+  Run run(const std::string& display, const std::string& inputScript, bool import)
+  {
+    const auto reportFile = root.path() / ("report-" + std::to_string(m_runs + 1) + ".txt");
+    const auto logFile = userData / ("queltengine." + std::to_string(m_runs) + ".log");
     const auto script = root.path() / ("input-" + std::to_string(++m_runs) + ".txt");
     writeTextFile(script, inputScript);
     std::map<std::string, std::optional<std::string>> environment{{"HOME", home.string()},
@@ -180,31 +194,32 @@ public:
       {"ALSOFT_DRIVERS", "null"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
       {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
       {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
-      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", (userData / "queltengine.0.log").string()}, {"QE_TEST_REPORT", reportFile.string()}};
-    return testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
+      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", logFile.string()}, {"QE_TEST_REPORT", reportFile.string()}};
+    Run run;
+    run.result = testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
       root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{240}});
-  }
-
-  [[nodiscard]] std::vector<std::string> report() const
-  {
-    return lines(fs::exists(reportFile) ? readTextFile(reportFile) : std::string{});
+    run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
+    run.report = lines(run.reportText);
+    std::cout << run.reportText;
+    for(const auto& screenshot : keepScreenshots())
+      std::cout << "screenshot: " << screenshot.string() << "\n";
+    return run;
   }
 
   // Every log file of the user-data folder, oldest first.
   [[nodiscard]] std::string log() const
   {
     std::string text;
-    for(int n = 9; n >= 0; --n)
+    for(int n = 0; n <= 9; ++n)
       if(const auto file = userData / ("queltengine." + std::to_string(n) + ".log"); fs::exists(file))
         text += readTextFile(file);
     return text;
   }
 
-  // Copies the engine's screenshots into the build tree's output folder; their new paths.
+  // Moves the engine's screenshots into the build tree's output folder; their new paths.
   [[nodiscard]] std::vector<fs::path> keepScreenshots() const
   {
     const fs::path output{QE_SCREENSHOT_OUTPUT_DIR};
-    fs::remove_all(output);
     fs::create_directories(output);
     std::vector<fs::path> kept;
     if(!fs::is_directory(userData / "screenshots"))
@@ -216,6 +231,7 @@ public:
     {
       const auto target = output / path.filename();
       fs::copy_file(path, target, fs::copy_options::overwrite_existing);
+      fs::remove(path);
       path = target;
     }
     return kept;
@@ -225,47 +241,74 @@ public:
   fs::path home = root.path() / "home";
   fs::path cwd = root.path() / "cwd";
   fs::path game = root.path() / "game";
-  fs::path reportFile = root.path() / "report.txt";
   fs::path userData = home / ".local" / "share" / "queltengine";
 
 private:
   int m_runs = 0;
 };
 
-bool contains(const std::vector<std::string>& lines, const std::string& line)
+bool hasLineStartingWith(const std::vector<std::string>& lines, const std::string& start)
 {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
+  return std::any_of(
+    lines.begin(), lines.end(), [&start](const std::string& line) { return line.rfind(start, 0) == 0; });
 }
 
-TEST(Playthrough, ThePlayerImportsTheGameDataLaunchesAndPlaysTheLevel)
+// The number after "<name>: " in the first player record of a savegame; nullopt without one.
+std::optional<long> playerStatistic(const std::string& savegame, const std::string& name)
+{
+  const auto key = "    " + name + ": ";
+  const auto at = savegame.find(key);
+  if(at == std::string::npos)
+    return std::nullopt;
+  return std::stol(savegame.substr(at + key.size()));
+}
+
+TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheLevel)
 {
   const PrivateXServer xserver;
   ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
   PlayerMachine machine;
 
-  const auto result = machine.run(xserver.display(), playthrough::firstRunScript(), true);
-  const auto report = machine.report();
-  std::string reportText;
-  for(const auto& line : report)
-    reportText += line + "\n";
-  std::cout << reportText;
-  const auto screenshots = machine.keepScreenshots();
-  for(const auto& screenshot : screenshots)
-    std::cout << "screenshot: " << screenshot.string() << "\n";
+  // The first start: the import, a new game, a fight, a pickup and a secret, a save through the menu; the window
+  // closed ends the game, and the launcher shows again.
+  {
+    const auto first = machine.run(xserver.display(), playthrough::firstRunScript(), true);
+    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText;
+    EXPECT_TRUE(first.result.exited && first.result.exitCode == 0) << first.result.output << first.reportText;
+    for(const auto* line : {"file dialog: Select Zorvanek 1 Data", "dialog: Game Data has been imported.",
+          "dialog: The Soundtrack has been downloaded successfully.", "imported", "launch: e2e",
+          "engine: window opened", "engine: mark saved at read", "engine: close at read"})
+      EXPECT_TRUE(hasLineStartingWith(first.report, line)) << line << "\n" << first.reportText;
+    EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
+  }
 
-  ASSERT_FALSE(result.timedOut) << result.output << reportText;
-  EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output << reportText;
-  EXPECT_TRUE(contains(report, "file dialog: Select Zorvanek 1 Data")) << reportText;
-  EXPECT_TRUE(contains(report, "dialog: Game Data has been imported.")) << reportText;
-  EXPECT_TRUE(contains(report, "launch: e2e")) << reportText;
-  EXPECT_TRUE(contains(report, "engine: window opened")) << reportText;
-  EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
+  // The statistics the script made: the wolf shot, the medi pack taken, the secret found.
+  const auto savegame = machine.userData / "saves" / "e2e" / "save_0.yaml";
+  ASSERT_TRUE(fs::is_regular_file(savegame)) << [&machine]
+  {
+    std::string files;
+    if(fs::is_directory(machine.userData / "saves"))
+      for(const auto& entry : fs::recursive_directory_iterator{machine.userData / "saves"})
+        files += entry.path().string() + "\n";
+    return files + machine.log();
+  }();
+  const auto saved = readTextFile(savegame);
+  EXPECT_EQ(playerStatistic(saved, "kills"), 1);
+  EXPECT_EQ(playerStatistic(saved, "pickups"), 1);
+  EXPECT_EQ(playerStatistic(saved, "secrets"), 1);
 
-  if(fs::exists(machine.userData / "saves"))
-    fs::copy(machine.userData / "saves", "/tmp/e2e/saves", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  // The second start: the saved game loaded from the title menu, the level finished, back at the title menu.
+  {
+    const auto second = machine.run(xserver.display(), playthrough::secondRunScript(), false);
+    ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
+    EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
+    for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark title again at read"})
+      EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
+  }
+
+  EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
+
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
-  EXPECT_NE(log.find("Playing the level DATA/E2E.PHD"), std::string::npos) << log;
-  EXPECT_FALSE(screenshots.empty());
 }
 } // namespace

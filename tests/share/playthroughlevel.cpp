@@ -118,7 +118,7 @@ void writeLevel(const std::filesystem::path& folder)
 
 std::string firstRunScript()
 {
-  return R"(# the title menu: the passport, a new game
+  return R"(# the title menu: the passport, its new-game page, the new game
 mark title
 61
 1 LeftControl
@@ -133,7 +133,7 @@ mark level
 30
 # the pistols drawn at the wolf, fired until it lies dead
 1 R
-150 LeftControl
+200 LeftControl
 1 F12
 30
 mark fought
@@ -141,9 +141,52 @@ mark fought
 48 W
 20
 1 F12
-1 F5
+mark secret
+# saved through the menu: the options ring below the inventory, the passport's save page, the first slot
+mark escape
+1 Escape
+40
+mark down
+1 S
+80
+mark passport
+1 LeftControl
+46
+mark page
+1 LeftControl
+40
+mark slot
+1 LeftControl
+60
+1 F12
+mark saved
+close
+)";
+}
+
+std::string secondRunScript()
+{
+  return R"(# the title menu: the passport, its load page, the saved game
+mark title
+61
+1 LeftControl
+46
+1 LeftControl
 30
-mark end
+1 LeftControl
+wait Playing the level DATA/E2E.PHD from a savegame
+mark loaded
+30
+1 F12
+# east onto the end of the level
+48 W
+mark finished
+# the statistics, then back to the title menu
+60
+1 LeftControl
+wait Showing the title menu
+mark title again
+30
 close
 )";
 }

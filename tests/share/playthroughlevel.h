@@ -12,6 +12,9 @@ inline constexpr const char* LevelFileName = "E2E.PHD";
 // Writes the level into folder as LevelFileName.
 void writeLevel(const std::filesystem::path& folder);
 
-// The first run's input: from the title menu into the level and through it.
+// The first run's input: from the title menu into the level, a fight, a pickup and a secret, then a save through the
+// menu; the window is closed.
 [[nodiscard]] std::string firstRunScript();
+// The second run's input: the saved game loaded from the title menu and the level finished.
+[[nodiscard]] std::string secondRunScript();
 } // namespace playthrough
