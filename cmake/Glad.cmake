@@ -4,7 +4,8 @@
 # qe_generate_glad(<target> [API <api>] [EXTENSIONS <ext>...])
 # Creates the static library <target> holding the generated loader. Code
 # includes <glad/gl.h> and calls gladLoadGL(<get-proc-address>) once a context
-# is current. Defaults: API gl:core=4.5, extensions GL_ARB_bindless_texture and
+# is current; <glad/gl_functions.inc> lists every function pointer of the
+# loader as QE_GL_FUNCTION(glad_glName) lines. Defaults: API gl:core=4.5, extensions GL_ARB_bindless_texture and
 # GL_ARB_gpu_shader5 (what the renderer requires).
 
 function(qe_find_glad_generator)
@@ -40,12 +41,16 @@ function(qe_generate_glad target)
     qe_find_glad_generator()
 
     set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}")
-    set(outputs "${out}/src/gl.c" "${out}/include/glad/gl.h" "${out}/include/KHR/khrplatform.h")
+    set(outputs "${out}/src/gl.c" "${out}/include/glad/gl.h" "${out}/include/KHR/khrplatform.h"
+        "${out}/include/glad/gl_functions.inc")
     add_custom_command(
         OUTPUT ${outputs}
         COMMAND "${CMAKE_COMMAND}" -E rm -rf "${out}"
         COMMAND "${QE_GLAD_PYTHON}" -m glad --quiet --api "${ARG_API}" --extensions "${extensions}"
                 --out-path "${out}" --reproducible c
+        COMMAND "${CMAKE_COMMAND}" -DHEADER=${out}/include/glad/gl.h -DOUTPUT=${out}/include/glad/gl_functions.inc
+                -P "${PROJECT_SOURCE_DIR}/cmake/GladFunctionList.cmake"
+        DEPENDS "${PROJECT_SOURCE_DIR}/cmake/GladFunctionList.cmake"
         COMMENT "Generating the GL loader ${target} (${ARG_API}; ${extensions})"
         VERBATIM)
 

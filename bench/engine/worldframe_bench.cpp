@@ -1,6 +1,10 @@
-// One frame of a level of 100 rooms (a 10 x 10 grid of open rooms joined by portals) as the level loop draws it:
-// the CPU time of the main thread is the frame's submission; the wall time also holds the software rasteriser's
-// work, which runs on its own threads and is reported apart. Needs an X display (Xvfb).
+// One frame of a level of 100 rooms (a 10 x 10 grid of open rooms joined by portals) as the level loop draws it.
+// BM_HundredRoomFrame: the CPU time is the main thread's, our submission and the GL driver's recording of it
+// together; the wall time also holds the software rasteriser's work on its own threads.
+// BM_HundredRoomFrameSubmission: the time is our own code's alone, the frame's wall time less the time spent
+// inside GL calls (which the counters report apart, with the calls and draws per frame). Time the thread waits for a
+// processor would count as ours, so where it may the benchmark runs its thread ahead of normally scheduled ones
+// (counter "unpreemptable"). Needs an X display (Xvfb).
 #include "benchworld.h"
 #include "engine/animationids.h"
 #include "engine/presenter.h"
@@ -9,9 +13,14 @@
 #include "engine/worldrun/playerlevel.h"
 #include "support/allocationcount.h"
 #include "support/testworld/levelbuilder.h"
+#include "zemgl/gl/calltiming.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <pthread.h>
+#include <sched.h>
 #include <cstddef>
 #include <vector>
 
@@ -48,16 +57,21 @@ LevelBuilder hundredRooms()
   return b;
 }
 
-void BM_HundredRoomFrame(benchmark::State& state)
+// The camera settles behind the player first.
+void settle(bench::WorldFixture& fixture)
 {
-  bench::WorldFixture fixture{hundredRooms()};
-  // the camera settles behind the player first
   for(int i = 0; i < 30; ++i)
   {
     fixture.world->update(false);
     engine::updateCamera(*fixture.world);
     fixture.loop->drawFrame(false, 1.0f, std::nullopt);
   }
+}
+
+void BM_HundredRoomFrame(benchmark::State& state)
+{
+  bench::WorldFixture fixture{hundredRooms()};
+  settle(fixture);
   const auto allocationsBefore = testsupport::allocationCount();
   for(auto _ : state)
     fixture.loop->drawFrame(false, 1.0f, std::nullopt);
@@ -68,7 +82,69 @@ void BM_HundredRoomFrame(benchmark::State& state)
     fixture.world->getRooms().end(), [](const auto& room) { return room.node->isVisible(); }));
 }
 
+// Runs the calling thread, while it lives, ahead of every normally scheduled thread (where the process may), so
+// that other processes do not preempt it. The driver's threads keep their scheduling; the thread itself mostly
+// waits for them, so it takes little processor time from anyone.
+class AheadOfOtherThreads final
+{
+public:
+  AheadOfOtherThreads()
+  {
+    pthread_getschedparam(pthread_self(), &m_policy, &m_parameters);
+    sched_param fifo{};
+    fifo.sched_priority = 1;
+    m_raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
+  }
+  ~AheadOfOtherThreads()
+  {
+    if(m_raised)
+      pthread_setschedparam(pthread_self(), m_policy, &m_parameters);
+  }
+  AheadOfOtherThreads(const AheadOfOtherThreads&) = delete;
+  AheadOfOtherThreads& operator=(const AheadOfOtherThreads&) = delete;
+
+  [[nodiscard]] bool raised() const noexcept
+  {
+    return m_raised;
+  }
+
+private:
+  int m_policy = SCHED_OTHER;
+  sched_param m_parameters{};
+  bool m_raised = false;
+};
+
+void BM_HundredRoomFrameSubmission(benchmark::State& state)
+{
+  bench::WorldFixture fixture{hundredRooms()};
+  settle(fixture);
+  const AheadOfOtherThreads ahead;
+  gl::CallTiming timing;
+  std::chrono::nanoseconds inside{0};
+  uint64_t calls = 0;
+  uint64_t draws = 0;
+  for(auto _ : state)
+  {
+    timing.reset();
+    const auto start = std::chrono::steady_clock::now();
+    fixture.loop->drawFrame(false, 1.0f, std::nullopt);
+    const auto wall = std::chrono::steady_clock::now() - start;
+    const auto totals = timing.getTotals();
+    state.SetIterationTime(std::chrono::duration<double>(wall - totals.inside).count());
+    inside += totals.inside;
+    calls += totals.calls;
+    draws += totals.draws;
+  }
+  const auto perFrame = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  state.counters["glMsPerFrame"] = perFrame(std::chrono::duration<double, std::milli>(inside).count());
+  state.counters["glCallsPerFrame"] = perFrame(static_cast<double>(calls));
+  state.counters["drawsPerFrame"] = perFrame(static_cast<double>(draws));
+  state.counters["unpreemptable"] = ahead.raised() ? 1 : 0;
+}
+
 BENCHMARK(BM_HundredRoomFrame)->Unit(benchmark::kMillisecond);
+// A fixed count: the manual time is a small part of the wall time, which the rasteriser dominates.
+BENCHMARK(BM_HundredRoomFrameSubmission)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include "calltiming.h"
 #include "cimgwrapper.h"
 #include "core/logging.h"
 #include "glstartup.h"
@@ -149,7 +150,7 @@ void Window::updateViewport()
 
 void Window::swapBuffers() const
 {
-  glfwSwapBuffers(m_window);
+  detail::timeForeignCall([this]() { glfwSwapBuffers(m_window); });
 }
 
 void Window::pollEvents()
