@@ -45,8 +45,8 @@ SkeletalModelNode::SkeletalModelNode(const std::string& name, gsl_lite::not_null
 
 SkeletalModelNode::~SkeletalModelNode()
 {
-  m_nextMeshMatricesBuffer.reset();
-  m_meshMatricesBuffer.reset();
+  m_nextMeshMatrices.buffer.reset();
+  m_meshMatrices.buffer.reset();
   m_meshParts.clear();
 }
 
@@ -303,11 +303,12 @@ bool SkeletalModelNode::canBeCulled(const glm::mat4& viewProjection) const
   return minX > 1 || minY > 1 || maxX < -1 || maxY < -1;
 }
 
-const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(std::unique_ptr<MatricesBuffer>& buffer,
+const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(UploadedMatrices& uploaded,
   const char* label, const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
   bool MeshPart::*smoothedValid) const
 {
-  // Runs for every drawn model in every frame: the scratch list keeps its capacity between calls.
+  // Runs for every drawn model in every pass of every frame: the scratch list keeps its capacity between calls,
+  // and the buffer is written only when its matrices changed (a model is drawn in several passes per frame).
   auto& matrices = m_matrixScratch;
   matrices.clear();
   const bool smoothing = smooth();
@@ -315,28 +316,31 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(std::un
     matrices.emplace_back(smoothing && part.*smoothedValid ? part.*smoothed : part.*pose);
 
   const std::span<const glm::mat4> data{matrices};
-  if(buffer != nullptr && buffer->size() == matrices.size())
+  if(uploaded.buffer != nullptr && uploaded.buffer->size() == matrices.size())
   {
-    buffer->setSubData(data, 0);
+    if(matrices == uploaded.contents)
+      return *uploaded.buffer;
+    uploaded.buffer->setSubData(data, 0);
   }
   else
   {
-    buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
+    uploaded.buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
   }
-  return *buffer;
+  uploaded.contents.assign(matrices.begin(), matrices.end());
+  return *uploaded.buffer;
 }
 
 const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getMeshMatricesBuffer(
   const std::function<bool()>& smooth) const
 {
-  return updateBuffer(m_meshMatricesBuffer, "mesh-matrices-ssb", smooth, &MeshPart::poseMatrix,
+  return updateBuffer(m_meshMatrices, "mesh-matrices-ssb", smooth, &MeshPart::poseMatrix,
     &MeshPart::smoothedPoseMatrix, &MeshPart::smoothedPoseValid);
 }
 
 const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getNextMeshMatricesBuffer(
   const std::function<bool()>& smooth) const
 {
-  return updateBuffer(m_nextMeshMatricesBuffer, "next-mesh-matrices-ssb", smooth, &MeshPart::nextPoseMatrix,
+  return updateBuffer(m_nextMeshMatrices, "next-mesh-matrices-ssb", smooth, &MeshPart::nextPoseMatrix,
     &MeshPart::smoothedNextPoseMatrix, &MeshPart::smoothedNextPoseValid);
 }
 

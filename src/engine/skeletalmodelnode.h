@@ -276,7 +276,13 @@ private:
   void buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId);
   [[nodiscard]] KeyframePair getKeyframePair(const world::Animation& anim, core::Frame frame) const;
   void poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*target);
-  [[nodiscard]] const MatricesBuffer& updateBuffer(std::unique_ptr<MatricesBuffer>& buffer, const char* label,
+  // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed.
+  struct UploadedMatrices
+  {
+    std::unique_ptr<MatricesBuffer> buffer;
+    std::vector<glm::mat4> contents;
+  };
+  [[nodiscard]] const MatricesBuffer& updateBuffer(UploadedMatrices& uploaded, const char* label,
     const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
     bool MeshPart::*smoothedValid) const;
 
@@ -284,8 +290,8 @@ private:
   gsl_lite::not_null<const world::SkeletalModelType*> m_model;
   std::vector<MeshPart> m_meshParts;
   // filled when the materials ask for them while drawing
-  mutable std::unique_ptr<MatricesBuffer> m_meshMatricesBuffer;
-  mutable std::unique_ptr<MatricesBuffer> m_nextMeshMatricesBuffer;
+  mutable UploadedMatrices m_meshMatrices;
+  mutable UploadedMatrices m_nextMeshMatrices;
   mutable std::vector<glm::mat4> m_matrixScratch;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;

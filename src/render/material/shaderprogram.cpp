@@ -1,7 +1,6 @@
 #include "shaderprogram.h"
 
 #include "core/logging.h"
-#include "zemgl/gl/frame.h"
 #include "zemgl/gl/renderstate.h"
 
 #include <boost/throw_exception.hpp>
@@ -22,6 +21,12 @@ std::string locationText(const std::optional<int32_t>& location)
   return location.has_value() ? std::to_string(*location) : std::string{"-1"};
 }
 
+uint64_t nextSerial()
+{
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
 std::string bindingText(const std::optional<uint32_t>& binding)
 {
   // Bindings are stored as the driver's int reinterpreted; show -1 for "none".
@@ -30,14 +35,14 @@ std::string bindingText(const std::optional<uint32_t>& binding)
 } // namespace
 
 ShaderProgram::ShaderProgram(std::string_view id, const gl::VertexShader& vertex, const gl::FragmentShader& fragment)
-    : m_handle{id, vertex, fragment}, m_id{id}
+    : m_handle{id, vertex, fragment}, m_id{id}, m_serial{nextSerial()}
 {
   initialize();
 }
 
 ShaderProgram::ShaderProgram(std::string_view id, const gl::VertexShader& vertex, const gl::FragmentShader& fragment,
   const gl::GeometryShader& geometry)
-    : m_handle{id, vertex, fragment, geometry}, m_id{id}
+    : m_handle{id, vertex, fragment, geometry}, m_id{id}, m_serial{nextSerial()}
 {
   initialize();
 }
@@ -96,8 +101,6 @@ gl::ShaderStorageBlock* ShaderProgram::findShaderStorageBlock(const std::string&
 
 void ShaderProgram::bind() const
 {
-  gl::memoryBarrier(gl::api::MemoryBarrierMask::UniformBarrierBit | gl::api::MemoryBarrierMask::BufferUpdateBarrierBit |
-                    gl::api::MemoryBarrierMask::ShaderStorageBarrierBit);
   gl::RenderState::getWantedState().setProgram(m_handle.getHandle());
 }
 } // namespace render::material

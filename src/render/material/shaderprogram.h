@@ -5,6 +5,7 @@
 #include "zemgl/gl/shader.h"
 
 #include <boost/container/flat_map.hpp>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,8 @@ public:
   ~ShaderProgram() = default;
 
   // Exact-name lookups; null when the program has no such active resource. Uniforms inside uniform
-  // blocks are listed too, with location -1.
+  // blocks are listed too, with location -1. A resource found stays at its address as long as the program
+  // lives.
   [[nodiscard]] gl::Uniform* findUniform(const std::string& name);
   [[nodiscard]] gl::UniformBlock* findUniformBlock(const std::string& name);
   [[nodiscard]] gl::ShaderStorageBlock* findShaderStorageBlock(const std::string& name);
@@ -44,8 +46,16 @@ public:
     return m_id;
   }
 
-  // Makes this the program of the next draw: a memory barrier for uniform, buffer-update and storage
-  // writes, then the program of the wanted render state (sent to GL by the draw, only on a change).
+  // Unique among all programs of the process, also after this one is destroyed: what a cache of this
+  // program's resources is keyed by.
+  [[nodiscard]] uint64_t getSerial() const noexcept
+  {
+    return m_serial;
+  }
+
+  // Makes this the program of the next draw: the program of the wanted render state (sent to GL by the
+  // draw, only on a change). No GL call and no memory barrier: no shader of the engine writes to memory,
+  // and GL itself orders buffer updates from the API before the draws that follow them.
   void bind() const;
 
 private:
@@ -53,6 +63,7 @@ private:
 
   gl::Program m_handle;
   std::string m_id;
+  uint64_t m_serial;
   boost::container::flat_map<std::string, gl::ProgramInput> m_inputs;
   boost::container::flat_map<std::string, gl::Uniform> m_uniforms;
   boost::container::flat_map<std::string, gl::ShaderStorageBlock> m_shaderStorageBlocks;

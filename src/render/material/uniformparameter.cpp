@@ -24,11 +24,21 @@ const Function* chooseFunction(
   return findOverride(static_cast<const MaterialParameterOverrider&>(*node));
 }
 
-template <typename Resource>
-Resource* found(Resource* resource, const char* kind, const std::string& name, const ShaderProgram& program)
+// The resource found before in the same program, else the result of find (a missing one is warned about and
+// searched again next time).
+template <typename Resource, typename Find>
+Resource* resolve(ResolvedResource<Resource>& resolved, const char* kind, const std::string& name,
+  const ShaderProgram& program, const Find& find)
 {
+  if(resolved.programSerial == program.getSerial())
+    return resolved.resource;
+  auto* resource = find();
   if(resource == nullptr)
+  {
     BOOST_LOG_TRIVIAL(warning) << kind << " '" << name << "' not found in program '" << program.getId() << "'";
+    return nullptr;
+  }
+  resolved = {program.getSerial(), resource};
   return resource;
 }
 
@@ -60,7 +70,7 @@ bool UniformParameter::bind(const DrawnNode* node, const MaterialParameterOverri
 
 gl::Uniform* UniformParameter::findUniform(ShaderProgram& program) const
 {
-  return found(program.findUniform(getName()), "Uniform", getName(), program);
+  return resolve(m_resolved, "Uniform", getName(), program, [&]() { return program.findUniform(getName()); });
 }
 
 void UniformBlockParameter::bindTransformBuffer()
@@ -96,7 +106,8 @@ bool UniformBlockParameter::bind(const DrawnNode* node, const MaterialParameterO
 
 gl::UniformBlock* UniformBlockParameter::findUniformBlock(ShaderProgram& program) const
 {
-  return found(program.findUniformBlock(getName()), "Uniform block", getName(), program);
+  return resolve(
+    m_resolved, "Uniform block", getName(), program, [&]() { return program.findUniformBlock(getName()); });
 }
 
 void BufferParameter::bindBoneTransformBuffer(const std::function<bool()>& smooth)
@@ -124,6 +135,7 @@ bool BufferParameter::bind(const DrawnNode* node, const MaterialParameterOverrid
 
 gl::ShaderStorageBlock* BufferParameter::findShaderStorageBlock(ShaderProgram& program) const
 {
-  return found(program.findShaderStorageBlock(getName()), "Shader storage block", getName(), program);
+  return resolve(m_resolved, "Shader storage block", getName(), program,
+    [&]() { return program.findShaderStorageBlock(getName()); });
 }
 } // namespace render::material

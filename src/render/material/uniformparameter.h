@@ -8,6 +8,7 @@
 #include "zemgl/gl/texture.h"
 #include "zemgl/gl/texturehandle.h"
 
+#include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
@@ -21,6 +22,15 @@ class CameraProvider;
 class DrawnNode;
 class MaterialParameterOverrider;
 class ShaderProgram;
+
+// The program resource a parameter binds, found by name on the first bind with a program and kept for the
+// binds that follow with the same program.
+template <typename Resource> struct ResolvedResource
+{
+  // ShaderProgram::getSerial of the program searched; 0 for none.
+  uint64_t programSerial = 0;
+  Resource* resource = nullptr;
+};
 
 // The base of the three parameter kinds: the resource name and the draw-time bind.
 class MaterialParameter
@@ -91,6 +101,7 @@ public:
 
 private:
   Setter m_setter;
+  mutable ResolvedResource<gl::Uniform> m_resolved;
 };
 
 class UniformBlockParameter final : public MaterialParameter
@@ -119,6 +130,7 @@ public:
 
 private:
   Binder m_binder;
+  mutable ResolvedResource<gl::UniformBlock> m_resolved;
 };
 
 class BufferParameter final : public MaterialParameter
@@ -148,5 +160,6 @@ public:
 
 private:
   Binder m_binder;
+  mutable ResolvedResource<gl::ShaderStorageBlock> m_resolved;
 };
 } // namespace render::material

@@ -24,7 +24,8 @@ namespace gl
 {
 // Index type (uint16_t or uint32_t), then the vertex types in binding order: vertex buffer i sits at
 // binding i with offset 0 and the stride of its type. All configuration happens in the constructor, with
-// direct state access; the object is bound only around its own draws.
+// direct state access; a draw binds the object and leaves it bound (the engine changes vertex-array state with
+// direct state access only, so the binding matters to draws alone, and a run of draws of one array binds it once).
 template <typename IndexT, typename VertexT0, typename... VertexTs>
 class VertexArray final : public BindableResource<api::ObjectIdentifier::VertexArray>
 {
@@ -73,13 +74,12 @@ public:
     }
   }
 
-  // Applies the wanted render state, then draws all indices once. Ends with vertex array 0 bound.
+  // Applies the wanted render state, then draws all indices once. Ends with this array bound.
   void drawIndexed(api::PrimitiveType primitiveType) const
   {
     RenderState::applyWantedState();
     bind();
     m_indexBuffer->draw(primitiveType);
-    unbind();
   }
 
   // As drawIndexed, instanceCount times in one instanced call. Every per-instance buffer must hold the
@@ -90,7 +90,6 @@ public:
     RenderState::applyWantedState();
     bind();
     m_indexBuffer->drawInstanced(primitiveType, instanceCount);
-    unbind();
   }
 
   // True when the element buffer holds no indices.

@@ -118,9 +118,8 @@ TEST_F(ShaderProgramTest, BindSetsWantedProgramAndDrawSwitchesOnce)
   gltest::GlCallLog calls;
   first->bind();
   second->bind();
-  EXPECT_TRUE(calls.calls("glUseProgram").empty());
-  EXPECT_EQ(calls.calls("glMemoryBarrier"),
-    (std::vector<std::string>{gltest::call("glMemoryBarrier", 0x2204u), gltest::call("glMemoryBarrier", 0x2204u)}));
+  // binding only chooses the program; the draw sends it
+  EXPECT_TRUE(calls.calls().empty());
   EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), second->getHandle().getHandle());
   gl::RenderState::applyWantedState();
   EXPECT_EQ(calls.calls("glUseProgram"),

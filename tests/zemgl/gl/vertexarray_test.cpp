@@ -109,9 +109,8 @@ TEST_F(VertexArrayTest, DrawsAnIndexedQuadIntoAFramebuffer)
   GlCallLog log;
   drawInto(target, *program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
   EXPECT_EQ(log.calls("glDrawElements").size(), 1u);
-  EXPECT_EQ(log.calls("glBindVertexArray"),
-    (std::vector<std::string>{call("glBindVertexArray", array.getHandle()), call("glBindVertexArray", 0u)}));
-  EXPECT_EQ(vertexArrayBinding(), 0);
+  EXPECT_EQ(log.calls("glBindVertexArray"), std::vector<std::string>{call("glBindVertexArray", array.getHandle())});
+  EXPECT_EQ(vertexArrayBinding(), static_cast<GLint>(array.getHandle()));
 
   const auto pixels = gltest::readPixels(*target.texture);
   for(const auto& [x, y, expected] : {std::tuple{0, 0, Rgba{255, 0, 0, 255}}, std::tuple{7, 15, Rgba{255, 0, 0, 255}},
@@ -254,7 +253,7 @@ void main() { gl_Position = vec4(a_position, a_boneIndex) + a_nothing; v_color =
   EXPECT_TRUE(log.calls("glVertexArrayAttribIFormat").empty());
 }
 
-TEST_F(VertexArrayTest, EmptyArrayStillAppliesStateAndUnbinds)
+TEST_F(VertexArrayTest, EmptyArrayStillAppliesStateAndBinds)
 {
   const auto program = gltest::makeProgram(ColorVertexBody, ColorFragmentBody);
   const std::vector<ColorVertex> vertices(1);
@@ -267,8 +266,8 @@ TEST_F(VertexArrayTest, EmptyArrayStillAppliesStateAndUnbinds)
   gl::RenderState::getWantedState().setDepthTest(false);
   GlCallLog log;
   array.drawIndexed(PrimitiveType::Triangles);
-  EXPECT_EQ(log.calls(), (std::vector<std::string>{call("glDisable", GL_DEPTH_TEST),
-                           call("glBindVertexArray", array.getHandle()), call("glBindVertexArray", 0u)}));
+  EXPECT_EQ(log.calls(),
+    (std::vector<std::string>{call("glDisable", GL_DEPTH_TEST), call("glBindVertexArray", array.getHandle())}));
 }
 
 TEST_F(VertexArrayTest, SamplesATextureThroughItsBindlessHandle)
