@@ -12,6 +12,16 @@ using CollisionType = CollisionInfo::CollisionType;
 
 } // namespace
 
+void probeSwimmer(
+  CollisionInfo& collisionInfo, const core::GenericVec<core::Length>& position, const CollisionWorld& world)
+{
+  constexpr core::Length Below{200};
+  constexpr core::Length Height{400};
+  collisionInfo.initialPosition.y += Below;
+  collisionInfo.probeHeights({position.x, position.y + Below, position.z}, world, Height);
+  collisionInfo.initialPosition.y -= Below;
+}
+
 void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
 {
   auto& s = state();
@@ -20,8 +30,7 @@ void StateHandler_Underwater::handleCollision(CollisionInfo& collisionInfo)
   collisionInfo.facingAngle =
     std::abs(static_cast<int64_t>(rotation.x.get())) > (90_deg).get() ? rotation.y - 180_deg : rotation.y;
   const auto& position = s.location.position;
-  collisionInfo.probeHeights(
-    {position.x, position.y + core::Length{200}, position.z}, m_vesk.getCollisionWorld(), core::Length{400});
+  probeSwimmer(collisionInfo, position, m_vesk.getCollisionWorld());
   setMovementAngle(collisionInfo.facingAngle);
   applyShift(collisionInfo);
 

@@ -5,6 +5,14 @@
 
 namespace engine::vesk
 {
+// Probes around a swimmer, whose body reaches 200 above and below its position: the probe stands 200 below the
+// position with a height of 400. The initial position is taken along to the probe's point, so that a collision that
+// puts the swimmer back (a clamp, a ceiling ahead, no floor) restores the swimmer's own position and not one 200
+// above it; otherwise a swimmer clamped in water shallower than its body would rise 200 every tick, through the
+// ceiling and out of the level.
+void probeSwimmer(CollisionInfo& collisionInfo, const core::GenericVec<core::Length>& position,
+  const CollisionWorld& world);
+
 // The collision of every state under water: pitching away from walls and ceilings, turning away from sides, rising
 // off floors.
 class StateHandler_Underwater : public AbstractStateHandler

@@ -1,6 +1,7 @@
 #include "veskupdate.h"
 
 #include "abstractstatehandler.h"
+#include "statehandler_underwater.h"
 #include "core/logging.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
@@ -525,8 +526,7 @@ void applyUnderwaterCurrent(VeskControl& vesk, CollisionInfo& collisionInfo)
 
   collisionInfo.facingAngle =
     core::angleFromAtan(position.x - collisionInfo.initialPosition.x, position.z - collisionInfo.initialPosition.z);
-  collisionInfo.probeHeights(
-    {position.x, position.y + core::Length{200}, position.z}, vesk.getCollisionWorld(), core::Length{400});
+  probeSwimmer(collisionInfo, position, vesk.getCollisionWorld());
 
   constexpr core::Angle Deg35{0x18E30000};
   constexpr core::Angle Deg5{0x038E0000};

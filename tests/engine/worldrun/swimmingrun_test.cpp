@@ -11,6 +11,7 @@
 #include "engine/world/skeletalmodeltype.h"
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
+#include "amphibiantesting.h"
 #include "worldtesting.h"
 
 #include <functional>
@@ -335,5 +336,53 @@ TEST_F(SwimmingRunTest, MidasDeathTurnsTheBodyGoldFrameByFrame)
   tick();
   EXPECT_EQ(goldBones(), (std::vector<std::size_t>{0, 3, 4, 6, 14}));
   EXPECT_EQ(vesk.m_state.health, engine::objects::ObjectState::InstantDeath);
+}
+
+// Under water 56 below the pool's ceiling, the swimmer treads water, or pitches up and swims up, for 300 ticks: in a
+// pool shallower than its body (clamped every tick) or a deep one, with nothing above, it stays in the pool below the
+// ceiling; with air above, it surfaces there.
+TEST_F(SwimmingRunTest, SwimmingUpStaysBelowThePoolsCeiling)
+{
+  struct Case
+  {
+    int32_t surface;
+    bool air;
+    bool swimUp;
+  };
+  for(const auto& [surface, air, swimUp] : {Case{-256, false, false}, Case{-256, false, true},
+        Case{-2048, false, false}, Case{-2048, false, true}, Case{-256, true, true}, Case{-2048, true, true}})
+  {
+    SCOPED_TRACE(testing::Message() << "surface " << surface << " air " << air << " swimming up " << swimUp);
+    auto& vesk = start(amphibianLevel({0, Pool, 3, 2}, {}, {surface, air}));
+    auto& s = vesk.m_state;
+    tick();
+    ASSERT_EQ(vesk.underwaterState, UnderwaterState::Diving);
+    s.location.position.y = core::Length{surface + 56};
+    s.rotation.x = 0_deg;
+    s.fallspeed = core::Speed{0};
+    auto highest = s.location.position.y;
+    for(int t = 0; t < 300; ++t)
+    {
+      const InputTick input = !swimUp                 ? InputTick{}
+                              : s.rotation.x < 50_deg ? InputTick{{hid::Action::Backward, hid::Action::Jump}}
+                                                      : InputTick{{hid::Action::Jump}};
+      tick(input);
+      if(vesk.underwaterState == UnderwaterState::Diving)
+        highest = std::min(highest, s.location.position.y);
+    }
+    EXPECT_EQ(s.location.room, &room(*world, Pool));
+    if(air)
+    {
+      EXPECT_EQ(vesk.underwaterState, UnderwaterState::Swimming);
+      EXPECT_EQ(s.location.position.y, core::Length{surface + 1});
+      // the last tick under water may reach a little above the surface, never a body's length
+      EXPECT_GT(highest, core::Length{surface - 200});
+    }
+    else
+    {
+      EXPECT_EQ(vesk.underwaterState, UnderwaterState::Diving);
+      EXPECT_GE(highest, core::Length{surface});
+    }
+  }
 }
 } // namespace worldtest
