@@ -255,15 +255,32 @@ TEST_F(SwimmingStatesTest, UnderwaterFloorsLiftTheSwimmer)
   EXPECT_EQ(s.location.position.y, 1848_len);
   EXPECT_EQ(s.rotation.x, Deg2);
 
-  // inside a wall the probe finds no floor: the swimmer is put back (to the start seen from the probe point 200
-  // below it), not lifted by the missing floor's height
+  // inside a wall the probe finds no floor: the swimmer is put back to where it started, neither lifted by the
+  // missing floor's height nor by the 200 between the swimmer and its probe point
   auto& walled = swimmer(VeskStateId::UnderwaterStop, 2560, 1000, 2560,
     [](loader::file::Room& record) { world::testing::sectorRecord(record, 2, 2).floorHeight = NoHeight; });
   info = underwaterInfo(walled);
   AbstractStateHandler::create(VeskStateId::UnderwaterStop, walled)->handleCollision(info);
   EXPECT_EQ(info.collisionType, CollisionType::Front);
-  EXPECT_EQ(walled.getState().location.position, at(2560, 800, 2560));
+  EXPECT_EQ(walled.getState().location.position, at(2560, 1000, 2560));
   EXPECT_EQ(walled.getState().rotation.x, 0_deg);
+
+  // water 300 deep (ceiling 700, floor 1000), less than the swimmer's body: clamped, stopped and put back to where it
+  // started, not 200 higher
+  auto& clamped = swimmer(VeskStateId::UnderwaterForward, 2560, 860, 2560,
+    [](loader::file::Room& record)
+    {
+      auto& sector = world::testing::sectorRecord(record, 2, 2);
+      sector.floorHeight = 1000_len;
+      sector.ceilingHeight = 700_len;
+    });
+  info = underwaterInfo(clamped);
+  clamped.getState().location.position.y = 850_len;
+  clamped.getState().fallspeed = core::Speed{100};
+  AbstractStateHandler::create(VeskStateId::UnderwaterForward, clamped)->handleCollision(info);
+  EXPECT_EQ(info.collisionType, CollisionType::Clamp);
+  EXPECT_EQ(clamped.getState().location.position, at(2560, 860, 2560));
+  EXPECT_EQ(clamped.getState().fallspeed, core::Speed{0});
 }
 
 TEST_F(SwimmingStatesTest, OnWaterFreeLookClamps)
