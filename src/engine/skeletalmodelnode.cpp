@@ -169,10 +169,12 @@ void SkeletalModelNode::poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*
 
   const std::array<world::Keyframe, 2> keyframes{pair.firstKeyframe, pair.secondKeyframe};
   const auto numValues = pair.firstKeyframe.numValues();
-  std::array<std::vector<glm::mat4>, 2> stacks;
+  // Runs for every animated model in every tick: the stacks keep their capacity between calls.
+  auto& stacks = m_poseStacks;
 
   for(std::size_t k = 0; k < 2; ++k)
   {
+    stacks[k].clear();
     const auto& keyframe = keyframes[k];
     const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
       -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};

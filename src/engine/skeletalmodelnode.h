@@ -19,6 +19,7 @@
 #include "serialization/vector.h"
 
 #include <boost/throw_exception.hpp>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -293,6 +294,8 @@ private:
   mutable UploadedMatrices m_meshMatrices;
   mutable UploadedMatrices m_nextMeshMatrices;
   mutable std::vector<glm::mat4> m_matrixScratch;
+  // the matrix stacks of the two keyframes a pose is mixed from
+  std::array<std::vector<glm::mat4>, 2> m_poseStacks;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;
   core::Frame m_frame{0};

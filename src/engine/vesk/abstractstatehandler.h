@@ -29,6 +29,10 @@ public:
   // The handler of the state; std::runtime_error "Unhandled state" (logged with the state's name) for a state
   // without one.
   [[nodiscard]] static std::unique_ptr<AbstractStateHandler> create(VeskStateId id, VeskControl& vesk);
+  // The input or the collision step of the state's handler, made for the call without a heap allocation;
+  // fails as create does for a state without one.
+  static void runInput(VeskStateId id, VeskControl& vesk, CollisionInfo& collisionInfo);
+  static void runCollision(VeskStateId id, VeskControl& vesk, CollisionInfo& collisionInfo);
 
   AbstractStateHandler(VeskControl& vesk, VeskStateId id) noexcept : m_vesk{vesk}, m_id{id}
   {

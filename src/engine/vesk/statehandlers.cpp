@@ -51,99 +51,154 @@ namespace engine::vesk
 {
 namespace
 {
-using Factory = std::unique_ptr<AbstractStateHandler> (*)(VeskControl&);
+// Which of a handler's two calls to run.
+enum class Step
+{
+  Input,
+  Collision,
+};
 
-template <typename T, VeskStateId Id> std::unique_ptr<AbstractStateHandler> make(VeskControl& vesk)
+// What the table holds per state: the factory of a handler on the heap, and the run of one step with a handler
+// made on the stack for it (what the per-tick update uses, so that a tick allocates no handler).
+struct Entry
+{
+  std::unique_ptr<AbstractStateHandler> (*make)(VeskControl&) = nullptr;
+  void (*run)(VeskControl&, CollisionInfo&, Step) = nullptr;
+};
+
+template <typename T, VeskStateId Id> T construct(VeskControl& vesk)
 {
   if constexpr(std::is_constructible_v<T, VeskControl&, VeskStateId>)
-    return std::make_unique<T>(vesk, Id);
+    return T{vesk, Id};
   else
-    return std::make_unique<T>(vesk);
+    return T{vesk};
+}
+
+template <typename T, VeskStateId Id> constexpr Entry entry()
+{
+  return Entry{[](VeskControl& vesk) -> std::unique_ptr<AbstractStateHandler>
+    {
+      if constexpr(std::is_constructible_v<T, VeskControl&, VeskStateId>)
+        return std::make_unique<T>(vesk, Id);
+      else
+        return std::make_unique<T>(vesk);
+    },
+    [](VeskControl& vesk, CollisionInfo& collisionInfo, Step step)
+    {
+      auto handler = construct<T, Id>(vesk);
+      switch(step)
+      {
+      case Step::Input:
+        handler.handleInput(collisionInfo);
+        break;
+      case Step::Collision:
+        handler.handleCollision(collisionInfo);
+        break;
+      }
+    }};
 }
 
 // The states the state machine serves, 0 to 55, each with its handler.
 constexpr std::size_t HandledStates = 56;
 constexpr auto factories = []()
 {
-  std::array<Factory, HandledStates> table{};
-  const auto set = [&table](VeskStateId id, Factory factory)
+  std::array<Entry, HandledStates> table{};
+  const auto set = [&table](VeskStateId id, Entry entry)
   {
-    table[static_cast<std::size_t>(id)] = factory;
+    table[static_cast<std::size_t>(id)] = entry;
   };
-  set(VeskStateId::WalkForward, &make<StateHandler_0, VeskStateId::WalkForward>);
-  set(VeskStateId::RunForward, &make<StateHandler_1, VeskStateId::RunForward>);
-  set(VeskStateId::Stop, &make<StateHandler_2, VeskStateId::Stop>);
-  set(VeskStateId::Pose, &make<StateHandler_4, VeskStateId::Pose>);
-  set(VeskStateId::RunBack, &make<StateHandler_5, VeskStateId::RunBack>);
-  set(VeskStateId::TurnRightSlow, &make<StateHandler_6, VeskStateId::TurnRightSlow>);
-  set(VeskStateId::TurnLeftSlow, &make<StateHandler_7, VeskStateId::TurnLeftSlow>);
-  set(VeskStateId::WalkBackward, &make<StateHandler_16, VeskStateId::WalkBackward>);
-  set(VeskStateId::TurnFast, &make<StateHandler_20, VeskStateId::TurnFast>);
-  set(VeskStateId::StepRight, &make<StateHandler_21, VeskStateId::StepRight>);
-  set(VeskStateId::StepLeft, &make<StateHandler_22, VeskStateId::StepLeft>);
-  set(VeskStateId::RollBackward, &make<StateHandler_23, VeskStateId::RollBackward>);
-  set(VeskStateId::RollForward, &make<StateHandler_45, VeskStateId::RollForward>);
+  set(VeskStateId::WalkForward, entry<StateHandler_0, VeskStateId::WalkForward>());
+  set(VeskStateId::RunForward, entry<StateHandler_1, VeskStateId::RunForward>());
+  set(VeskStateId::Stop, entry<StateHandler_2, VeskStateId::Stop>());
+  set(VeskStateId::Pose, entry<StateHandler_4, VeskStateId::Pose>());
+  set(VeskStateId::RunBack, entry<StateHandler_5, VeskStateId::RunBack>());
+  set(VeskStateId::TurnRightSlow, entry<StateHandler_6, VeskStateId::TurnRightSlow>());
+  set(VeskStateId::TurnLeftSlow, entry<StateHandler_7, VeskStateId::TurnLeftSlow>());
+  set(VeskStateId::WalkBackward, entry<StateHandler_16, VeskStateId::WalkBackward>());
+  set(VeskStateId::TurnFast, entry<StateHandler_20, VeskStateId::TurnFast>());
+  set(VeskStateId::StepRight, entry<StateHandler_21, VeskStateId::StepRight>());
+  set(VeskStateId::StepLeft, entry<StateHandler_22, VeskStateId::StepLeft>());
+  set(VeskStateId::RollBackward, entry<StateHandler_23, VeskStateId::RollBackward>());
+  set(VeskStateId::RollForward, entry<StateHandler_45, VeskStateId::RollForward>());
   // jumping, falling and sliding
-  set(VeskStateId::JumpForward, &make<StateHandler_3, VeskStateId::JumpForward>);
-  set(VeskStateId::FreeFall, &make<StateHandler_9, VeskStateId::FreeFall>);
-  set(VeskStateId::JumpPrepare, &make<StateHandler_15, VeskStateId::JumpPrepare>);
-  set(VeskStateId::SlideForward, &make<StateHandler_24, VeskStateId::SlideForward>);
-  set(VeskStateId::JumpBack, &make<StateHandler_25, VeskStateId::JumpBack>);
-  set(VeskStateId::JumpLeft, &make<StateHandler_26, VeskStateId::JumpLeft>);
-  set(VeskStateId::JumpRight, &make<StateHandler_27, VeskStateId::JumpRight>);
-  set(VeskStateId::JumpUp, &make<StateHandler_28, VeskStateId::JumpUp>);
-  set(VeskStateId::FallBackward, &make<StateHandler_29, VeskStateId::FallBackward>);
-  set(VeskStateId::SlideBackward, &make<StateHandler_32, VeskStateId::SlideBackward>);
-  set(VeskStateId::SwandiveBegin, &make<StateHandler_52, VeskStateId::SwandiveBegin>);
-  set(VeskStateId::SwandiveEnd, &make<StateHandler_53, VeskStateId::SwandiveEnd>);
+  set(VeskStateId::JumpForward, entry<StateHandler_3, VeskStateId::JumpForward>());
+  set(VeskStateId::FreeFall, entry<StateHandler_9, VeskStateId::FreeFall>());
+  set(VeskStateId::JumpPrepare, entry<StateHandler_15, VeskStateId::JumpPrepare>());
+  set(VeskStateId::SlideForward, entry<StateHandler_24, VeskStateId::SlideForward>());
+  set(VeskStateId::JumpBack, entry<StateHandler_25, VeskStateId::JumpBack>());
+  set(VeskStateId::JumpLeft, entry<StateHandler_26, VeskStateId::JumpLeft>());
+  set(VeskStateId::JumpRight, entry<StateHandler_27, VeskStateId::JumpRight>());
+  set(VeskStateId::JumpUp, entry<StateHandler_28, VeskStateId::JumpUp>());
+  set(VeskStateId::FallBackward, entry<StateHandler_29, VeskStateId::FallBackward>());
+  set(VeskStateId::SlideBackward, entry<StateHandler_32, VeskStateId::SlideBackward>());
+  set(VeskStateId::SwandiveBegin, entry<StateHandler_52, VeskStateId::SwandiveBegin>());
+  set(VeskStateId::SwandiveEnd, entry<StateHandler_53, VeskStateId::SwandiveEnd>());
   // hanging and climbing
-  set(VeskStateId::Hang, &make<StateHandler_10, VeskStateId::Hang>);
-  set(VeskStateId::Reach, &make<StateHandler_11, VeskStateId::Reach>);
-  set(VeskStateId::Unknown12, &make<StateHandler_12, VeskStateId::Unknown12>);
-  set(VeskStateId::GrabToFall, &make<StateHandler_14, VeskStateId::GrabToFall>);
-  set(VeskStateId::Climbing, &make<StateHandler_19, VeskStateId::Climbing>);
-  set(VeskStateId::ShimmyLeft, &make<StateHandler_30, VeskStateId::ShimmyLeft>);
-  set(VeskStateId::ShimmyRight, &make<StateHandler_31, VeskStateId::ShimmyRight>);
-  set(VeskStateId::Handstand, &make<StateHandler_54, VeskStateId::Handstand>);
+  set(VeskStateId::Hang, entry<StateHandler_10, VeskStateId::Hang>());
+  set(VeskStateId::Reach, entry<StateHandler_11, VeskStateId::Reach>());
+  set(VeskStateId::Unknown12, entry<StateHandler_12, VeskStateId::Unknown12>());
+  set(VeskStateId::GrabToFall, entry<StateHandler_14, VeskStateId::GrabToFall>());
+  set(VeskStateId::Climbing, entry<StateHandler_19, VeskStateId::Climbing>());
+  set(VeskStateId::ShimmyLeft, entry<StateHandler_30, VeskStateId::ShimmyLeft>());
+  set(VeskStateId::ShimmyRight, entry<StateHandler_31, VeskStateId::ShimmyRight>());
+  set(VeskStateId::Handstand, entry<StateHandler_54, VeskStateId::Handstand>());
   // swimming
-  set(VeskStateId::UnderwaterStop, &make<StateHandler_13, VeskStateId::UnderwaterStop>);
-  set(VeskStateId::UnderwaterForward, &make<StateHandler_17, VeskStateId::UnderwaterForward>);
-  set(VeskStateId::UnderwaterInertia, &make<StateHandler_18, VeskStateId::UnderwaterInertia>);
-  set(VeskStateId::OnWaterStop, &make<StateHandler_33, VeskStateId::OnWaterStop>);
-  set(VeskStateId::OnWaterForward, &make<StateHandler_34, VeskStateId::OnWaterForward>);
-  set(VeskStateId::UnderwaterDiving, &make<StateHandler_35, VeskStateId::UnderwaterDiving>);
-  set(VeskStateId::WaterDeath, &make<StateHandler_44, VeskStateId::WaterDeath>);
-  set(VeskStateId::OnWaterBackward, &make<StateHandler_47, VeskStateId::OnWaterBackward>);
-  set(VeskStateId::OnWaterLeft, &make<StateHandler_48, VeskStateId::OnWaterLeft>);
-  set(VeskStateId::OnWaterRight, &make<StateHandler_49, VeskStateId::OnWaterRight>);
-  set(VeskStateId::OnWaterExit, &make<StateHandler_55, VeskStateId::OnWaterExit>);
+  set(VeskStateId::UnderwaterStop, entry<StateHandler_13, VeskStateId::UnderwaterStop>());
+  set(VeskStateId::UnderwaterForward, entry<StateHandler_17, VeskStateId::UnderwaterForward>());
+  set(VeskStateId::UnderwaterInertia, entry<StateHandler_18, VeskStateId::UnderwaterInertia>());
+  set(VeskStateId::OnWaterStop, entry<StateHandler_33, VeskStateId::OnWaterStop>());
+  set(VeskStateId::OnWaterForward, entry<StateHandler_34, VeskStateId::OnWaterForward>());
+  set(VeskStateId::UnderwaterDiving, entry<StateHandler_35, VeskStateId::UnderwaterDiving>());
+  set(VeskStateId::WaterDeath, entry<StateHandler_44, VeskStateId::WaterDeath>());
+  set(VeskStateId::OnWaterBackward, entry<StateHandler_47, VeskStateId::OnWaterBackward>());
+  set(VeskStateId::OnWaterLeft, entry<StateHandler_48, VeskStateId::OnWaterLeft>());
+  set(VeskStateId::OnWaterRight, entry<StateHandler_49, VeskStateId::OnWaterRight>());
+  set(VeskStateId::OnWaterExit, entry<StateHandler_55, VeskStateId::OnWaterExit>());
   // interaction and death
-  set(VeskStateId::Death, &make<StateHandler_8, VeskStateId::Death>);
-  set(VeskStateId::PushablePush, &make<StateHandler_36, VeskStateId::PushablePush>);
-  set(VeskStateId::PushablePull, &make<StateHandler_37, VeskStateId::PushablePull>);
-  set(VeskStateId::PushableGrab, &make<StateHandler_38, VeskStateId::PushableGrab>);
-  set(VeskStateId::PickUp, &make<StateHandler_39, VeskStateId::PickUp>);
-  set(VeskStateId::SwitchDown, &make<StateHandler_40, VeskStateId::SwitchDown>);
-  set(VeskStateId::SwitchUp, &make<StateHandler_41, VeskStateId::SwitchUp>);
-  set(VeskStateId::InsertKey, &make<StateHandler_42, VeskStateId::InsertKey>);
-  set(VeskStateId::InsertPuzzle, &make<StateHandler_43, VeskStateId::InsertPuzzle>);
-  set(VeskStateId::BoulderDeath, &make<StateHandler_46, VeskStateId::BoulderDeath>);
-  set(VeskStateId::UseMidas, &make<StateHandler_50, VeskStateId::UseMidas>);
-  set(VeskStateId::MidasDeath, &make<StateHandler_51, VeskStateId::MidasDeath>);
+  set(VeskStateId::Death, entry<StateHandler_8, VeskStateId::Death>());
+  set(VeskStateId::PushablePush, entry<StateHandler_36, VeskStateId::PushablePush>());
+  set(VeskStateId::PushablePull, entry<StateHandler_37, VeskStateId::PushablePull>());
+  set(VeskStateId::PushableGrab, entry<StateHandler_38, VeskStateId::PushableGrab>());
+  set(VeskStateId::PickUp, entry<StateHandler_39, VeskStateId::PickUp>());
+  set(VeskStateId::SwitchDown, entry<StateHandler_40, VeskStateId::SwitchDown>());
+  set(VeskStateId::SwitchUp, entry<StateHandler_41, VeskStateId::SwitchUp>());
+  set(VeskStateId::InsertKey, entry<StateHandler_42, VeskStateId::InsertKey>());
+  set(VeskStateId::InsertPuzzle, entry<StateHandler_43, VeskStateId::InsertPuzzle>());
+  set(VeskStateId::BoulderDeath, entry<StateHandler_46, VeskStateId::BoulderDeath>());
+  set(VeskStateId::UseMidas, entry<StateHandler_50, VeskStateId::UseMidas>());
+  set(VeskStateId::MidasDeath, entry<StateHandler_51, VeskStateId::MidasDeath>());
   return table;
 }();
 } // namespace
 
-std::unique_ptr<AbstractStateHandler> AbstractStateHandler::create(VeskStateId id, VeskControl& vesk)
+namespace
+{
+const Entry& entryOf(VeskStateId id)
 {
   const auto index = static_cast<std::size_t>(id);
-  if(index < factories.size() && factories[index] != nullptr)
-    return factories[index](vesk);
+  if(index < factories.size() && factories[index].make != nullptr)
+    return factories[index];
 
   const char* name = EnumUtil<VeskStateId>::toString(id);
   BOOST_LOG_TRIVIAL(error) << "No state handler for state "
                            << (name != nullptr ? std::string{name} : std::to_string(index));
   BOOST_THROW_EXCEPTION(std::runtime_error("Unhandled state"));
+}
+} // namespace
+
+std::unique_ptr<AbstractStateHandler> AbstractStateHandler::create(VeskStateId id, VeskControl& vesk)
+{
+  return entryOf(id).make(vesk);
+}
+
+void AbstractStateHandler::runInput(VeskStateId id, VeskControl& vesk, CollisionInfo& collisionInfo)
+{
+  entryOf(id).run(vesk, collisionInfo, Step::Input);
+}
+
+void AbstractStateHandler::runCollision(VeskStateId id, VeskControl& vesk, CollisionInfo& collisionInfo)
+{
+  entryOf(id).run(vesk, collisionInfo, Step::Collision);
 }
 
 void StateHandler_2::handleInput(CollisionInfo& collisionInfo)

@@ -309,7 +309,7 @@ template <typename FMove> void finishTick(VeskControl& vesk, CollisionInfo& info
   vesk.handleAnimCommands();
   move();
   vesk.handleObjectCollisions(info);
-  AbstractStateHandler::create(currentState(vesk), vesk)->handleCollision(info);
+  AbstractStateHandler::runCollision(currentState(vesk), vesk, info);
   vesk.updateFloorHeight(floorOffset);
   vesk.updateWeapons();
   vesk.handleCommandSequence(info.mid.floor.trigger, false);
@@ -344,7 +344,7 @@ void updateOnLand(VeskControl& vesk)
   auto info = makeCollisionInfo(vesk, core::Length{100}, core::Length{0}, core::Length{0}, core::Length{0});
   info.addPolicy(CollisionInfo::PolicyFlags::EnableObjectPush);
   info.addPolicy(CollisionInfo::PolicyFlags::EnableHitReaction);
-  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+  AbstractStateHandler::runInput(currentState(vesk), vesk, info);
 
   auto& state = vesk.getState();
   auto& members = vesk.getMembers();
@@ -369,7 +369,7 @@ void updateOnLand(VeskControl& vesk)
 void updateUnderwater(VeskControl& vesk)
 {
   auto info = makeCollisionInfo(vesk, core::Length{300}, core::Length{-400}, AnyDrop, core::Length{400});
-  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+  AbstractStateHandler::runInput(currentState(vesk), vesk, info);
 
   auto& state = vesk.getState();
   auto& members = vesk.getMembers();
@@ -399,7 +399,7 @@ void updateOnWater(VeskControl& vesk)
 {
   auto info = makeCollisionInfo(vesk, core::Length{100}, core::Length{-100}, AnyDrop, core::Length{100});
   vesk.setCameraRotationAroundVeskX(core::Angle{static_cast<int32_t>(0xF05C0000u)});
-  AbstractStateHandler::create(currentState(vesk), vesk)->handleInput(info);
+  AbstractStateHandler::runInput(currentState(vesk), vesk, info);
 
   auto& state = vesk.getState();
   auto& members = vesk.getMembers();
