@@ -15,11 +15,6 @@ using engine::objects::Bat;
 
 constexpr uint16_t BatType = 9;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 LevelBuilder batLevel()
 {
   LevelBuilder b;

@@ -25,11 +25,6 @@ constexpr uint16_t BearType = 8;
 // bones 2 to 17 carry the bear's touch bits, bone 14 its head
 constexpr std::size_t BearBones = 18;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 // States 0 to 9, animation i showing state i; the walks and the run move, the roar, the charge (a lunge) and the
 // strike play to their end and stand, and the death animation ends in a deactivation.
 std::vector<AnimationSpec> bearAnimations()

@@ -96,6 +96,12 @@ inline engine::ai::CreatureTraits wolfTraits()
   return traits;
 }
 
+// An animation state id from its number.
+inline core::AnimStateId id(uint16_t state)
+{
+  return core::AnimStateId{state};
+}
+
 // The view of a player in the creature's zone, reachable; level: at about the creature's height.
 inline engine::ai::AiInfo playerView(int32_t distance, bool ahead, bool level = false)
 {

@@ -22,11 +22,6 @@ using engine::ai::Mood;
 using engine::objects::Crocodile;
 using testsupport::testworld::ScriptedRandom;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 AiInfo view(int32_t distance, core::Angle angle, bool level = false)
 {
   AiInfo info;

@@ -26,11 +26,6 @@ constexpr std::size_t GorillaBones = 16;
 constexpr std::size_t DeathAnimation = 7;
 constexpr std::size_t ClimbAnimation = 19;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 // Twenty animations: stand, run, attack, the displays and sidesteps, two deaths (7 and 8, ending in a
 // deactivation), unused states and the climb (19). The attack (a lunge that draws back), the displays, the
 // sidesteps and the climb play to their end and stand.

@@ -26,22 +26,6 @@ constexpr uint16_t RaptorType = 19;
 constexpr std::size_t LionBones = 22;
 constexpr std::size_t RaptorBones = 24;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
-AiInfo view(int32_t distance, bool ahead, bool level = false)
-{
-  AiInfo info;
-  info.zone = 1;
-  info.enemyZone = 1;
-  info.distance = distance;
-  info.ahead = ahead;
-  info.bite = ahead && level;
-  return info;
-}
-
 // A male lion, a lioness (both dying in animations 7 and 8), a panther (dying in 4 and 5) and a raptor (dying in 9
 // and 10), the player apart.
 LevelBuilder lionLevel()
@@ -101,19 +85,19 @@ TEST_F(LionTest, StateRulesChooseGoalAndRequiredStates)
     uint16_t required;
   };
   const Case cases[] = {
-    {"a bored lion walks even when touched", 1, Mood::Bored, view(0, true), true, std::nullopt, 2, 0},
-    {"stand bites when touching", 1, Mood::Attack, view(500 * 500, true), true, std::nullopt, 7, 0},
-    {"stand lunges within a sector", 1, Mood::Attack, view(1023 * 1023, true), false, std::nullopt, 4, 0},
-    {"stand runs from further", 1, Mood::Attack, view(1024 * 1024, true), false, std::nullopt, 3, 0},
-    {"stand runs after a player behind", 1, Mood::Attack, view(0, false), true, std::nullopt, 3, 0},
-    {"walk stops when roused", 2, Mood::Attack, view(0, false), false, std::nullopt, 1, 0},
-    {"walk roars by chance", 2, Mood::Bored, view(0, false), false, 0x7F, 1, 6},
-    {"walk walks on", 2, Mood::Bored, view(0, false), false, 0x80, 2, 0},
-    {"run stops when bored", 3, Mood::Bored, view(0, false), false, std::nullopt, 1, 0},
-    {"run stops at the player", 3, Mood::Attack, view(1000 * 1000, true), false, std::nullopt, 1, 0},
-    {"run stops when touching", 3, Mood::Attack, view(3000 * 3000, true), true, std::nullopt, 1, 0},
-    {"an escaping lion runs on", 3, Mood::Escape, view(0, false), false, std::nullopt, 3, 0},
-    {"run roars by chance", 3, Mood::Attack, view(3000 * 3000, false), false, 0x7F, 1, 6},
+    {"a bored lion walks even when touched", 1, Mood::Bored, playerView(0, true), true, std::nullopt, 2, 0},
+    {"stand bites when touching", 1, Mood::Attack, playerView(500 * 500, true), true, std::nullopt, 7, 0},
+    {"stand lunges within a sector", 1, Mood::Attack, playerView(1023 * 1023, true), false, std::nullopt, 4, 0},
+    {"stand runs from further", 1, Mood::Attack, playerView(1024 * 1024, true), false, std::nullopt, 3, 0},
+    {"stand runs after a player behind", 1, Mood::Attack, playerView(0, false), true, std::nullopt, 3, 0},
+    {"walk stops when roused", 2, Mood::Attack, playerView(0, false), false, std::nullopt, 1, 0},
+    {"walk roars by chance", 2, Mood::Bored, playerView(0, false), false, 0x7F, 1, 6},
+    {"walk walks on", 2, Mood::Bored, playerView(0, false), false, 0x80, 2, 0},
+    {"run stops when bored", 3, Mood::Bored, playerView(0, false), false, std::nullopt, 1, 0},
+    {"run stops at the player", 3, Mood::Attack, playerView(1000 * 1000, true), false, std::nullopt, 1, 0},
+    {"run stops when touching", 3, Mood::Attack, playerView(3000 * 3000, true), true, std::nullopt, 1, 0},
+    {"an escaping lion runs on", 3, Mood::Escape, playerView(0, false), false, std::nullopt, 3, 0},
+    {"run roars by chance", 3, Mood::Attack, playerView(3000 * 3000, false), false, 0x7F, 1, 6},
   };
   auto& w = build(lionLevel());
   auto& lion = lionOf(w, 1);
@@ -142,7 +126,7 @@ TEST_F(LionTest, StateRulesChooseGoalAndRequiredStates)
   lion.m_state.currentAnimState = id(1);
   lion.m_state.requiredAnimState = id(6);
   auto tilt = 0_deg;
-  lion.chooseStates(view(0, true), 0_deg, tilt);
+  lion.chooseStates(playerView(0, true), 0_deg, tilt);
   EXPECT_EQ(lion.m_state.goalAnimState, id(6));
   EXPECT_EQ(lion.m_state.requiredAnimState, id(6));
 }
@@ -160,7 +144,7 @@ TEST_F(LionTest, TheLungeAndTheBiteHurtOncePerPass)
     lion.m_state.currentAnimState = id(state);
     lion.m_state.touchBits.set(21);
     auto tilt = 0_deg;
-    lion.chooseStates(view(0, true), 0_deg, tilt);
+    lion.chooseStates(playerView(0, true), 0_deg, tilt);
   };
   lion.m_state.requiredAnimState = id(0);
   attack(4);
@@ -218,21 +202,21 @@ TEST_F(LionTest, RaptorStateRulesChooseGoalAndRequiredStates)
     uint16_t required;
   };
   const Case cases[] = {
-    {"stand attacks when touching", 1, 1, Mood::Bored, view(0, false), true, std::nullopt, 8, 0},
-    {"stand attacks up close", 1, 1, Mood::Attack, view(679 * 679, true, true), false, std::nullopt, 8, 0},
-    {"stand leaps from further", 1, 1, Mood::Attack, view(680 * 680, true, true), false, std::nullopt, 4, 0},
-    {"stand runs at a player above", 1, 1, Mood::Attack, view(680 * 680, true), false, std::nullopt, 3, 0},
-    {"stand walks when bored", 1, 1, Mood::Bored, view(1536 * 1536, true, true), false, std::nullopt, 2, 0},
-    {"walk stops when roused", 2, 2, Mood::Stalk, view(0, true), false, std::nullopt, 1, 0},
-    {"walk roars at a player ahead", 2, 2, Mood::Bored, view(0, true), false, 0xFF, 1, 6},
-    {"walk draws nothing for a player behind", 2, 2, Mood::Bored, view(0, false), false, std::nullopt, 2, 0},
-    {"run stops when touching", 3, 3, Mood::Attack, view(0, false), true, std::nullopt, 1, 0},
-    {"run stops by chance when close", 3, 3, Mood::Attack, view(1000 * 1000, true, true), false, 0x1FFF, 1, 0},
-    {"run attacks three times in four", 3, 3, Mood::Attack, view(1000 * 1000, true, true), false, 0x2000, 7, 0},
-    {"a stop ordered before stands", 3, 1, Mood::Attack, view(1000 * 1000, true, true), false, std::nullopt, 1, 0},
-    {"run roars by chance", 3, 3, Mood::Attack, view(2000 * 2000, true), false, 0xFF, 1, 6},
-    {"an escaping raptor runs on", 3, 3, Mood::Escape, view(2000 * 2000, true), false, std::nullopt, 3, 0},
-    {"run stops when bored", 3, 3, Mood::Bored, view(2000 * 2000, false), false, std::nullopt, 1, 0},
+    {"stand attacks when touching", 1, 1, Mood::Bored, playerView(0, false), true, std::nullopt, 8, 0},
+    {"stand attacks up close", 1, 1, Mood::Attack, playerView(679 * 679, true, true), false, std::nullopt, 8, 0},
+    {"stand leaps from further", 1, 1, Mood::Attack, playerView(680 * 680, true, true), false, std::nullopt, 4, 0},
+    {"stand runs at a player above", 1, 1, Mood::Attack, playerView(680 * 680, true), false, std::nullopt, 3, 0},
+    {"stand walks when bored", 1, 1, Mood::Bored, playerView(1536 * 1536, true, true), false, std::nullopt, 2, 0},
+    {"walk stops when roused", 2, 2, Mood::Stalk, playerView(0, true), false, std::nullopt, 1, 0},
+    {"walk roars at a player ahead", 2, 2, Mood::Bored, playerView(0, true), false, 0xFF, 1, 6},
+    {"walk draws nothing for a player behind", 2, 2, Mood::Bored, playerView(0, false), false, std::nullopt, 2, 0},
+    {"run stops when touching", 3, 3, Mood::Attack, playerView(0, false), true, std::nullopt, 1, 0},
+    {"run stops by chance when close", 3, 3, Mood::Attack, playerView(1000 * 1000, true, true), false, 0x1FFF, 1, 0},
+    {"run attacks three times in four", 3, 3, Mood::Attack, playerView(1000 * 1000, true, true), false, 0x2000, 7, 0},
+    {"a stop ordered before stands", 3, 1, Mood::Attack, playerView(1000 * 1000, true, true), false, std::nullopt, 1, 0},
+    {"run roars by chance", 3, 3, Mood::Attack, playerView(2000 * 2000, true), false, 0xFF, 1, 6},
+    {"an escaping raptor runs on", 3, 3, Mood::Escape, playerView(2000 * 2000, true), false, std::nullopt, 3, 0},
+    {"run stops when bored", 3, 3, Mood::Bored, playerView(2000 * 2000, false), false, std::nullopt, 1, 0},
   };
   auto& w = build(lionLevel());
   auto& raptor = dynamic_cast<Raptor&>(*w.getObjectManager().getObject(4));
@@ -285,7 +269,7 @@ TEST_F(LionTest, RaptorAttacksHurtOncePerPassAndTheCloseOneNeedsNoFacing)
     {
       raptor.m_state.touchBits.set(22);
       auto tilt = 0_deg;
-      raptor.chooseStates(view(0, c.ahead), 0_deg, tilt);
+      raptor.chooseStates(playerView(0, c.ahead), 0_deg, tilt);
     }
     EXPECT_EQ(vesk.m_state.health.get(), c.health);
     EXPECT_EQ(raptor.m_state.requiredAnimState, id(c.required));

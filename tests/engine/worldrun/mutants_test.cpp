@@ -41,11 +41,6 @@ constexpr uint16_t StatueType = 161;
 constexpr uint16_t SmallEggType = 163;
 constexpr uint16_t BigEggType = 181;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 // A creature of cubes in a chain reaching 48 forward per bone; animation i shows states[i] (four frames, any state
 // reachable), except the death animation, which ends in a deactivation.
 ModelSpec creatureModel(LevelBuilder& b, uint16_t type, std::size_t bones, const std::vector<uint16_t>& states,

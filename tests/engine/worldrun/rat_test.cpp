@@ -21,22 +21,6 @@ using engine::objects::Rat;
 using engine::objects::TriggerState;
 using testsupport::testworld::ScriptedRandom;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
-AiInfo view(int32_t distance, bool ahead, bool level = false)
-{
-  AiInfo info;
-  info.zone = 1;
-  info.enemyZone = 1;
-  info.distance = distance;
-  info.ahead = ahead;
-  info.bite = ahead && level;
-  return info;
-}
-
 // The player in the hall at sector (2, 2); a rat on land in the hall (object 1) and one in the pool (object 2).
 LevelBuilder ratLevel()
 {
@@ -77,19 +61,19 @@ TEST_F(RatTest, LandStateRulesChooseGoalAndRequiredStates)
     uint16_t required;
   };
   const Case cases[] = {
-    {"stand bites a level player within reach", 1, Mood::Attack, view(340 * 340, true, true), false, std::nullopt, 4,
+    {"stand bites a level player within reach", 1, Mood::Attack, playerView(340 * 340, true, true), false, std::nullopt, 4,
       0},
-    {"stand runs from 341", 1, Mood::Attack, view(341 * 341, true, true), false, std::nullopt, 3, 0},
-    {"stand runs at a player above", 1, Mood::Bored, view(0, true), true, std::nullopt, 3, 0},
-    {"run stops at a touched player ahead", 3, Mood::Attack, view(0, true), true, std::nullopt, 1, 0},
-    {"run bites a level player in passing", 3, Mood::Attack, view(1535 * 1535, true, true), false, std::nullopt, 2,
+    {"stand runs from 341", 1, Mood::Attack, playerView(341 * 341, true, true), false, std::nullopt, 3, 0},
+    {"stand runs at a player above", 1, Mood::Bored, playerView(0, true), true, std::nullopt, 3, 0},
+    {"run stops at a touched player ahead", 3, Mood::Attack, playerView(0, true), true, std::nullopt, 1, 0},
+    {"run bites a level player in passing", 3, Mood::Attack, playerView(1535 * 1535, true, true), false, std::nullopt, 2,
       0},
-    {"run shows off by chance", 3, Mood::Attack, view(1536 * 1536, true, true), false, 0xFF, 1, 6},
-    {"run runs on", 3, Mood::Attack, view(1536 * 1536, true, true), false, 0x100, 3, 0},
-    {"run draws nothing for a player behind", 3, Mood::Attack, view(0, false), true, std::nullopt, 3, 0},
-    {"a roused idle rat stands", 6, Mood::Stalk, view(0, false), false, std::nullopt, 1, 0},
-    {"a bored idle rat stands by chance", 6, Mood::Bored, view(0, false), false, 0xFF, 1, 0},
-    {"a bored idle rat shows on", 6, Mood::Bored, view(0, false), false, 0x100, 6, 0},
+    {"run shows off by chance", 3, Mood::Attack, playerView(1536 * 1536, true, true), false, 0xFF, 1, 6},
+    {"run runs on", 3, Mood::Attack, playerView(1536 * 1536, true, true), false, 0x100, 3, 0},
+    {"run draws nothing for a player behind", 3, Mood::Attack, playerView(0, false), true, std::nullopt, 3, 0},
+    {"a roused idle rat stands", 6, Mood::Stalk, playerView(0, false), false, std::nullopt, 1, 0},
+    {"a bored idle rat stands by chance", 6, Mood::Bored, playerView(0, false), false, 0xFF, 1, 0},
+    {"a bored idle rat shows on", 6, Mood::Bored, playerView(0, false), false, 0x100, 6, 0},
   };
   auto& w = build(ratLevel());
   auto& rat = ratOf(w, 1);
@@ -115,7 +99,7 @@ TEST_F(RatTest, LandStateRulesChooseGoalAndRequiredStates)
   // a pending state is passed on and kept
   rat.m_state.currentAnimState = id(1);
   rat.m_state.requiredAnimState = id(6);
-  rat.chooseLandStates(view(0, true, true));
+  rat.chooseLandStates(playerView(0, true, true));
   EXPECT_EQ(rat.m_state.goalAnimState, id(6));
   EXPECT_EQ(rat.m_state.requiredAnimState, id(6));
 }
@@ -151,9 +135,9 @@ TEST_F(RatTest, BitesLandOncePerPassOnATouchedPlayerAheadInBothForms)
       if(c.touching)
         rat.m_state.touchBits.set(24);
       if(c.rat == 1)
-        rat.chooseLandStates(view(0, c.ahead));
+        rat.chooseLandStates(playerView(0, c.ahead));
       else
-        rat.chooseWaterStates(view(0, c.ahead));
+        rat.chooseWaterStates(playerView(0, c.ahead));
     }
     EXPECT_EQ(vesk.m_state.health.get(), c.health);
     EXPECT_EQ(rat.m_state.requiredAnimState, id(c.required));
@@ -166,7 +150,7 @@ TEST_F(RatTest, BitesLandOncePerPassOnATouchedPlayerAheadInBothForms)
   {
     swimmer.m_state.currentAnimState = swimmer.m_state.goalAnimState = id(1);
     swimmer.m_state.touchBits.set(0);
-    swimmer.chooseWaterStates(view(0, ahead));
+    swimmer.chooseWaterStates(playerView(0, ahead));
     EXPECT_EQ(swimmer.m_state.goalAnimState, id(ahead ? 2 : 1));
   }
 }

@@ -22,11 +22,6 @@ using engine::objects::Wolf;
 using engine::objects::WolfState;
 using testsupport::testworld::ScriptedRandom;
 
-core::AnimStateId id(uint16_t state)
-{
-  return core::AnimStateId{state};
-}
-
 // The view of a player standing straight ahead, reachable, looking at the wolf.
 AiInfo view(int32_t distance, bool ahead = true, core::Angle enemyFacing = 0_deg, bool bite = false)
 {
