@@ -15,7 +15,8 @@
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
 //   mark <text>           writes "mark <text> at read <n>" to the report
 //   wait <text>           holds no key until the engine's log (the file QE_TEST_LOG) has a line with the text after
-//                         what the previous wait found; the read at which it is there goes on with the next step
+//                         what the previous wait found; the read at which it is there goes on with the next step;
+//                         after MaxWaitReads reads without it the driver reports the wait and closes the window
 //   close                 closes the window (the player clicks its close button)
 // Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
 // and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
@@ -39,6 +40,7 @@ namespace
 {
 constexpr int DriverJoystick = GLFW_JOYSTICK_1;
 constexpr auto FramePeriod = std::chrono::milliseconds{34};
+constexpr long MaxWaitReads = 600;
 
 struct Step
 {
@@ -237,8 +239,18 @@ struct Driver
       case Step::Kind::Wait:
         if(logHas(current.text))
         {
+          readsLeftInStep = -1;
           ++step;
           continue;
+        }
+        if(readsLeftInStep < 0)
+          readsLeftInStep = MaxWaitReads;
+        if(--readsLeftInStep == 0)
+        {
+          report("wait for \"" + current.text + "\" gave up at read " + std::to_string(reads));
+          finished = true;
+          close();
+          return;
         }
         setHeld({});
         return;

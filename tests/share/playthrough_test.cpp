@@ -2,7 +2,8 @@
 // folder imports a kit level's game data through the launcher's folder import, launches the test's game flow
 // (tests/share/playthrough, put beside the shipped ones) that plays it, and plays it on a private X server with the
 // null audio backend under scripted input: a new game, a pickup, a fight to a kill and a secret, a save through the
-// ring menu, the window closed; then a second start loads the save from the title menu and finishes the level. Two
+// ring menu, the window closed; then a second start loads the save from the title menu, pulls a wall switch whose
+// door shuts the way to the level's end, and finishes the level. Two
 // preloaded drivers play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see
 // both files). Everything the engine does is counted in its input reads (its ticks), so each run plays alike.
 //
@@ -302,7 +303,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     const auto second = machine.run(xserver.display(), playthrough::secondRunScript(), false);
     ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
     EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
-    for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark title again at read"})
+    for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
   }
 

@@ -19,13 +19,17 @@ namespace floordata = testsupport::testworld;
 
 constexpr std::size_t PlayerBones = 15;
 constexpr int32_t RunSpeed = 64;
-// the animation command that frees the player's hands
+// the animation commands that free the player's hands and that deactivate an object
 constexpr int16_t EmptyHandsCommand = 3;
+constexpr int16_t DeactivateCommand = 4;
+// 400 behind where the player stops after the secret, facing east
+constexpr int32_t SwitchX = 5796 - 400;
 // picking up on land takes the item at absolute frame 3443
 constexpr uint16_t PickUpFirstFrame = 3440;
 
 // The player: one four-frame animation per named animation up to picking up, each showing its state, any state
-// reachable from any animation; running moves 64 a frame; picking up plays ten frames from 3440 and stands again.
+// reachable from any animation; running moves 64 a frame; picking up plays ten frames from 3440 and stands again;
+// pulling a switch down or up plays eight frames and stands again.
 std::vector<AnimationSpec> playerAnimations()
 {
   std::vector<uint16_t> states(
@@ -36,7 +40,19 @@ std::vector<AnimationSpec> playerAnimations()
   };
   show(AnimationId::RUN, VeskStateId::RunForward);
   show(AnimationId::PICKUP, VeskStateId::PickUp);
+  const auto firstUse = states.size();
+  for(const auto state : {VeskStateId::SwitchDown, VeskStateId::SwitchUp})
+    states.emplace_back(static_cast<uint16_t>(state));
   auto animations = testsupport::testworld::permissiveAnimations(states, PlayerBones, 4);
+  // pulling a switch: eight frames, then standing with free hands
+  for(auto i = firstUse; i < animations.size(); ++i)
+  {
+    auto& use = animations[i];
+    use.keyframes.assign(8, restKeyframe(PlayerBones));
+    use.transitions.clear();
+    use.nextAnimation = static_cast<uint16_t>(AnimationId::STAY_SOLID);
+    use.commands = {{EmptyHandsCommand}};
+  }
   animations[static_cast<std::size_t>(AnimationId::RUN)].speed = RunSpeed << 16;
   auto& pickUp = animations[static_cast<std::size_t>(AnimationId::PICKUP)];
   pickUp.keyframes.assign(10, restKeyframe(PlayerBones));
@@ -67,9 +83,33 @@ void addMenuModels(LevelBuilder& b)
   }
 }
 
-// One hall of 10 x 10 open sectors, its west and east halves two boxes. The player stands at sector (2, 5) facing
-// east with a small medi pack 200 ahead; a wolf waits at (9, 5); sector (5, 5) holds a secret and (8, 5) ends the
-// level.
+// Two states, 0 and 1, each reached from the other at once: a wall switch (ending each move deactivated) or a door.
+void addTwoStateModel(LevelBuilder& b, QX1ItemId type, bool endsDeactivated)
+{
+  auto animations = testsupport::testworld::permissiveAnimations({0, 1}, 1, 4);
+  if(endsDeactivated)
+    for(auto& animation : animations)
+      animation.commands = {{DeactivateCommand}};
+  b.addSimpleModel(static_cast<uint32_t>(type), 1, std::move(animations));
+}
+
+testsupport::levelfile::ItemData itemAt(QX1ItemId type, std::size_t room, int32_t x, int32_t z, int16_t rotation)
+{
+  testsupport::levelfile::ItemData item;
+  item.type = static_cast<uint16_t>(type);
+  item.room = static_cast<uint16_t>(room);
+  item.position = {x, 0, z};
+  item.rotation = rotation;
+  item.shade1 = -1;
+  item.shade2 = -1;
+  return item;
+}
+
+// One hall of 10 x 10 open sectors, its west and east halves two boxes, everything along row 5 (z 5120..6143) but
+// the wolf. The player stands at sector (2, 5) facing east with a small medi pack 200 ahead; a wolf waits at
+// (8, 3); sector (4, 5) holds a secret. Where the player stops after the secret, in sector (5, 5), a wall switch
+// stands 400 behind it; its trigger opens the door at sector (6, 6), whose wings shut (6, 5) on the way to (8, 5),
+// which ends the level.
 LevelBuilder level()
 {
   LevelBuilder b;
@@ -77,7 +117,7 @@ LevelBuilder level()
   const auto west = b.addBox(hall, 1, 1, 5, 10);
   const auto east = b.addBox(hall, 6, 1, 10, 10);
   b.overlap(west, east);
-  b.room(hall).sector(5, 5).floorData.trigger(
+  b.room(hall).sector(4, 5).floorData.trigger(
     floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::Secret, 0)});
   b.room(hall).sector(8, 5).floorData.trigger(
     floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::EndLevel, 0)});
@@ -105,7 +145,19 @@ LevelBuilder level()
   medipack.shade1 = -1;
   medipack.shade2 = -1;
   b.addItem(medipack);
-  b.addItem(worldtest::WolfType, hall, 9, 5, 0, worldtest::ActiveFromStart);
+  b.addItem(worldtest::WolfType, hall, 8, 3, 0, worldtest::ActiveFromStart);
+
+  addTwoStateModel(b, QX1ItemId::WallSwitch, true);
+  addTwoStateModel(b, QX1ItemId::Door1, false);
+  const auto wallSwitch = b.addItem(itemAt(QX1ItemId::WallSwitch, hall, SwitchX, 5 * 1024 + 512, 0x4000));
+  // facing +z, its wings one sector behind it
+  const auto door = b.addItem(itemAt(QX1ItemId::Door1, hall, 6 * 1024 + 512, 6 * 1024 + 512, 0));
+  const auto activate = [](std::size_t object)
+  {
+    return floordata::command(floordata::Opcode::Activate, static_cast<uint16_t>(object));
+  };
+  b.room(hall).sector(5, 5).floorData.trigger(
+    floordata::TriggerType::Switch, floordata::triggerSetup(), {activate(wallSwitch), activate(door)});
   return b;
 }
 } // namespace
@@ -135,6 +187,8 @@ mark level
 1 R
 200 LeftControl
 1 F12
+# the pistols put away
+1 R
 30
 mark fought
 # east onto the secret
@@ -178,7 +232,11 @@ wait Playing the level DATA/E2E.PHD from a savegame
 mark loaded
 30
 1 F12
-# east onto the end of the level
+# the wall switch behind, which opens the door ahead (pulled once: held on, it would be pulled back)
+2 LeftControl
+40
+mark switched
+# east through the door onto the end of the level
 48 W
 mark finished
 # the statistics, then back to the title menu
