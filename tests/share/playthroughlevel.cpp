@@ -170,7 +170,8 @@ void writeLevel(const std::filesystem::path& folder)
 
 std::string firstRunScript()
 {
-  return R"(# the title menu: the passport, its new-game page, the new game
+  return R"(# after the splash screen, the title menu: the passport, its new-game page, the new game
+wait Showing the title menu
 mark title
 61
 1 LeftControl
@@ -220,7 +221,8 @@ close
 
 std::string secondRunScript()
 {
-  return R"(# the title menu: the passport, its load page, the saved game
+  return R"(# after the splash screen, the title menu: the passport, its load page, the saved game
+wait Showing the title menu
 mark title
 61
 1 LeftControl

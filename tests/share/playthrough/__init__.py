@@ -1,5 +1,6 @@
 # The playthrough test's game: its one level from the game data imported for the first game, with the object
-# infos of its creatures and the pistols given before the level.
+# infos of its creatures and the pistols given before the level; the engine's splash picture shows for a second
+# first.
 import os
 
 import qe.engine as e
@@ -33,7 +34,10 @@ gameflow = e.Gameflow(
     title_menu=e.TitleMenu(name=LEVEL, titles=TITLES),
     title_menu_backdrop=os.path.join(ENGINE_DATA_FOLDER, "splash.png"),
     vesk_home=[],
-    early_boot=[],
+    early_boot=[
+        e.SplashScreen(path=os.path.join(ENGINE_DATA_FOLDER, "splash.png"), duration_seconds=1,
+                       fade_in_duration_seconds=0, fade_out_duration_seconds=0),
+    ],
     cheats={},
     asset_root="qx1",
 )
