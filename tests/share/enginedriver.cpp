@@ -229,11 +229,11 @@ struct Driver
       switch(current.kind)
       {
       case Step::Kind::Mark:
-        report("mark " + current.text + " at read " + std::to_string(reads) + " (" +
-               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                 std::chrono::steady_clock::now() - windowOpened)
-                                .count()) +
-               " s)");
+        report(
+          "mark " + current.text + " at read " + std::to_string(reads) + " (" +
+          std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - windowOpened).count()) +
+          " s)");
         ++step;
         continue;
       case Step::Kind::Wait:
@@ -287,7 +287,8 @@ extern "C"
 {
   GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share)
   {
-    static const auto next = real<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>("glfwCreateWindow");
+    static const auto next =
+      real<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>("glfwCreateWindow");
     // The X server has no window manager to maximise the window: it keeps the size it is created with.
     if(const char* size = std::getenv("QE_TEST_WINDOW_SIZE"); size != nullptr)
       std::sscanf(size, "%dx%d", &width, &height);

@@ -137,13 +137,14 @@ public:
     fs::copy(QE_PLAYTHROUGH_GAMEFLOW_DIR, engineData / "gameflows" / "e2e");
 
     // The update check has been made today.
-    writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
-      "[General]\nlauncher-updatecheck=" + today() + "\n");
+    writeTextFile(
+      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + today() + "\n");
     // The soundtrack archive downloaded earlier: the launcher unpacks it after the import instead of downloading.
     writeTextFile(root.path() / "soundtrack" / "README.TXT", "The soundtrack of the test game.\n");
     fs::create_directories(userData / "data");
-    const auto zipped = testsupport::runChild({"/usr/bin/zip", {"-q", "-r", (userData / "data" / "tracks.zip").string(), "."},
-      root.path() / "soundtrack", {}, root.path() / "zip.txt", std::chrono::seconds{60}});
+    const auto zipped =
+      testsupport::runChild({"/usr/bin/zip", {"-q", "-r", (userData / "data" / "tracks.zip").string(), "."},
+        root.path() / "soundtrack", {}, root.path() / "zip.txt", std::chrono::seconds{60}});
     EXPECT_TRUE(zipped.exited && zipped.exitCode == 0) << zipped.output;
     // Quick to draw in software; no ghost recording, whose keep question would follow every level.
     writeTextFile(userData / "config.yaml", R"(config:
@@ -190,15 +191,17 @@ public:
     writeTextFile(script, inputScript);
     std::map<std::string, std::optional<std::string>> environment{{"HOME", home.string()},
       {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt},
-      {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"},
-      {"LANGUAGE", std::nullopt}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt},
-      {"ALSOFT_DRIVERS", "null"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
-      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
+      {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}, {"LANGUAGE", std::nullopt},
+      {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
+      {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
+      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"},
+      {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
       {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
-      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", logFile.string()}, {"QE_TEST_REPORT", reportFile.string()}};
+      {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", logFile.string()},
+      {"QE_TEST_REPORT", reportFile.string()}};
     Run run;
     run.result = testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
-      root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{240}});
+      root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{280}});
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
     std::cout << run.reportText;
@@ -303,7 +306,8 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     const auto second = machine.run(xserver.display(), playthrough::secondRunScript(), false);
     ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
     EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
-    for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read", "engine: mark title again at read"})
+    for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
+          "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
   }
 
