@@ -1,5 +1,5 @@
-// Per-node and per-mesh parameter values: setters keyed by resource name that win over nothing but a
-// material parameter's own setter.
+// Per-node and per-mesh parameter values: setters keyed by resource name (interned, see ParameterKey) that win
+// over nothing but a material parameter's own setter.
 #pragma once
 
 #include "uniformparameter.h"
@@ -23,40 +23,55 @@ public:
   // Stores the function under name, replacing an earlier one of the same kind and name.
   void bind(const std::string& name, UniformParameter::Setter setter)
   {
-    m_uniformSetters.insert_or_assign(name, std::move(setter));
+    m_uniformSetters.insert_or_assign(internParameterName(name), std::move(setter));
   }
   void bind(const std::string& name, UniformBlockParameter::Binder binder)
   {
-    m_uniformBlockBinders.insert_or_assign(name, std::move(binder));
+    m_uniformBlockBinders.insert_or_assign(internParameterName(name), std::move(binder));
   }
   void bind(const std::string& name, BufferParameter::Binder binder)
   {
-    m_bufferBinders.insert_or_assign(name, std::move(binder));
+    m_bufferBinders.insert_or_assign(internParameterName(name), std::move(binder));
   }
 
   // The stored function of that name, or null.
   [[nodiscard]] const UniformParameter::Setter* findUniformSetter(const std::string& name) const
   {
-    return find(m_uniformSetters, name);
+    return find(m_uniformSetters, findParameterName(name));
   }
   [[nodiscard]] const UniformBlockParameter::Binder* findUniformBlockBinder(const std::string& name) const
   {
-    return find(m_uniformBlockBinders, name);
+    return find(m_uniformBlockBinders, findParameterName(name));
   }
   [[nodiscard]] const BufferParameter::Binder* findBufferBinder(const std::string& name) const
   {
-    return find(m_bufferBinders, name);
+    return find(m_bufferBinders, findParameterName(name));
+  }
+  // The same by the name's key, as a draw looks them up.
+  [[nodiscard]] const UniformParameter::Setter* findUniformSetter(ParameterKey key) const
+  {
+    return find(m_uniformSetters, key);
+  }
+  [[nodiscard]] const UniformBlockParameter::Binder* findUniformBlockBinder(ParameterKey key) const
+  {
+    return find(m_uniformBlockBinders, key);
+  }
+  [[nodiscard]] const BufferParameter::Binder* findBufferBinder(ParameterKey key) const
+  {
+    return find(m_bufferBinders, key);
   }
 
 private:
-  template <typename Map> static const typename Map::mapped_type* find(const Map& map, const std::string& name)
+  template <typename Map> static const typename Map::mapped_type* find(const Map& map, ParameterKey key)
   {
-    const auto it = map.find(name);
+    if(key == nullptr || map.empty())
+      return nullptr;
+    const auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
   }
 
-  boost::container::flat_map<std::string, UniformParameter::Setter> m_uniformSetters;
-  boost::container::flat_map<std::string, UniformBlockParameter::Binder> m_uniformBlockBinders;
-  boost::container::flat_map<std::string, BufferParameter::Binder> m_bufferBinders;
+  boost::container::flat_map<ParameterKey, UniformParameter::Setter> m_uniformSetters;
+  boost::container::flat_map<ParameterKey, UniformBlockParameter::Binder> m_uniformBlockBinders;
+  boost::container::flat_map<ParameterKey, BufferParameter::Binder> m_bufferBinders;
 };
 } // namespace render::material

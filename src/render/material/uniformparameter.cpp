@@ -6,10 +6,26 @@
 #include "drawnnode.h"
 #include "shaderprogram.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace render::material
 {
 namespace
 {
+struct ParameterNames
+{
+  std::mutex mutex;
+  // nodes keep their addresses, which are the keys
+  std::unordered_set<std::string> names;
+};
+
+ParameterNames& parameterNames()
+{
+  static ParameterNames names;
+  return names;
+}
+
 // The own function, else the mesh's override, else the node's; null when there is none.
 template <typename Function, typename FindOverride>
 const Function* chooseFunction(
@@ -55,10 +71,28 @@ BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nex
 }
 } // namespace
 
+ParameterKey internParameterName(const std::string& name)
+{
+  auto& registry = parameterNames();
+  const std::lock_guard lock{registry.mutex};
+  // a lookup first: emplacing a name that is there already would allocate a node only to drop it
+  if(const auto it = registry.names.find(name); it != registry.names.end())
+    return &*it;
+  return &*registry.names.emplace(name).first;
+}
+
+ParameterKey findParameterName(const std::string& name)
+{
+  auto& registry = parameterNames();
+  const std::lock_guard lock{registry.mutex};
+  const auto it = registry.names.find(name);
+  return it == registry.names.end() ? nullptr : &*it;
+}
+
 bool UniformParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* setter = chooseFunction(m_setter, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformSetter(getName()); });
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformSetter(getKey()); });
   if(setter == nullptr)
     return true;
   auto* uniform = findUniform(program);
@@ -94,7 +128,7 @@ void UniformBlockParameter::bindCameraBuffer(const gsl_lite::not_null<std::share
 bool UniformBlockParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* binder = chooseFunction(m_binder, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformBlockBinder(getName()); });
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformBlockBinder(getKey()); });
   if(binder == nullptr)
     return true;
   auto* block = findUniformBlock(program);
@@ -123,7 +157,7 @@ void BufferParameter::bindNextBoneTransformBuffer(const std::function<bool()>& s
 bool BufferParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
   const auto* binder = chooseFunction(m_binder, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findBufferBinder(getName()); });
+    [this](const MaterialParameterOverrider& overrider) { return overrider.findBufferBinder(getKey()); });
   if(binder == nullptr)
     return true;
   auto* block = findShaderStorageBlock(program);

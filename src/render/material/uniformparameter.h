@@ -23,6 +23,14 @@ class DrawnNode;
 class MaterialParameterOverrider;
 class ShaderProgram;
 
+// A resource name interned for the life of the process: equal names give the same key, so that a draw matches a
+// parameter with its overrides by comparing keys, not strings.
+using ParameterKey = const std::string*;
+// The key of name, interned now if it is new; thread-safe.
+[[nodiscard]] ParameterKey internParameterName(const std::string& name);
+// The key of name, or null when it was never interned (so nothing can be stored under it); thread-safe.
+[[nodiscard]] ParameterKey findParameterName(const std::string& name);
+
 // The program resource a parameter binds, found by name on the first bind with a program and kept for the
 // binds that follow with the same program.
 template <typename Resource> struct ResolvedResource
@@ -36,7 +44,7 @@ template <typename Resource> struct ResolvedResource
 class MaterialParameter
 {
 public:
-  explicit MaterialParameter(std::string name) : m_name{std::move(name)}
+  explicit MaterialParameter(std::string name) : m_name{std::move(name)}, m_key{internParameterName(m_name)}
   {
   }
   virtual ~MaterialParameter() = default;
@@ -49,6 +57,10 @@ public:
   {
     return m_name;
   }
+  [[nodiscard]] ParameterKey getKey() const noexcept
+  {
+    return m_key;
+  }
 
   // Chooses the own setter, else the mesh's override, else (node not null) the node's override, and calls
   // it with the program's resource of this name. True when nothing was to be done or the setter ran;
@@ -57,6 +69,7 @@ public:
 
 private:
   std::string m_name;
+  ParameterKey m_key;
 };
 
 class UniformParameter final : public MaterialParameter

@@ -133,6 +133,32 @@ TEST_F(MaterialTest, OwnSetterWinsOverMeshOverrideWhichWinsOverNodeOverride)
   EXPECT_EQ(called, std::vector<std::string>{"second"});
 }
 
+TEST_F(MaterialTest, AParameterBindsTheResourceOfTheProgramItIsBoundWith)
+{
+  auto first = makeProgram(Vertex, Fragment);
+  const auto second = makeProgram(Vertex, Fragment);
+  render::material::UniformParameter parameter{"u_value"};
+  std::vector<const gl::Uniform*> bound;
+  parameter.bind(
+    [&bound](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+      gl::Uniform& uniform) { bound.emplace_back(&uniform); });
+  const render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+
+  EXPECT_TRUE(parameter.bind(nullptr, mesh, *first));
+  EXPECT_TRUE(parameter.bind(nullptr, mesh, *second));
+  EXPECT_TRUE(parameter.bind(nullptr, mesh, *first));
+  EXPECT_EQ(bound, (std::vector<const gl::Uniform*>{
+                     first->findUniform("u_value"), second->findUniform("u_value"), first->findUniform("u_value")}));
+
+  // a program made after the first one is gone, perhaps at its address, is searched anew
+  first = makeProgram(Vertex, Fragment);
+  EXPECT_TRUE(parameter.bind(nullptr, mesh, *first));
+  EXPECT_EQ(bound.back(), first->findUniform("u_value"));
+
+  // a name nothing was ever bound under has no override
+  EXPECT_EQ(mesh.findUniformSetter("u_never_bound_anywhere"), nullptr);
+}
+
 TEST_F(MaterialTest, MissingResourcesWarnOnEveryBindAndLeaveOthersBound)
 {
   auto program = makeProgram(Vertex, Fragment);
