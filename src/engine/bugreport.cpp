@@ -66,7 +66,19 @@ bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
       if(isLogFile(entry))
         std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
     }
-    presenter.captureScreen().savePng((folder / "screenshot.png").string());
+    // the picture of the frame being drawn, once it is complete
+    presenter.captureFinishedFrame(
+      [path = folder / "screenshot.png"](gl::CImgWrapper& picture)
+      {
+        try
+        {
+          picture.savePng(path.string());
+        }
+        catch(const std::exception& ex)
+        {
+          BOOST_LOG_TRIVIAL(error) << "Could not write the bug report's screenshot: " << ex.what();
+        }
+      });
     saveWorld(folder / "save.yaml");
     return true;
   }

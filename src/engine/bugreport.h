@@ -23,9 +23,10 @@ class Presenter;
 // so that two writes within one second keep both.
 [[nodiscard]] std::filesystem::path firstFreePath(const std::filesystem::path& base, const std::string& extension);
 
-// A folder "bugreports"/<date-time> in the user-data folder with copies of the log files ("queltengine.*.log"),
-// "screenshot.png" and whatever saveWorld writes to the path "save.yaml" in it. True when all was written; any
-// failure is logged at severity error and the game goes on.
+// A folder "bugreports"/<date-time> in the user-data folder with copies of the log files ("queltengine.*.log") and
+// whatever saveWorld writes to the path "save.yaml" in it, and "screenshot.png", the picture of the frame being drawn,
+// written at the presenter's next swap. True when the folder, the logs and the savegame were written; any failure is
+// logged at severity error and the game goes on.
 bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
   const std::function<void(const std::filesystem::path& savegame)>& saveWorld);
 

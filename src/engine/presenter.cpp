@@ -339,10 +339,11 @@ void Presenter::withBackbuffer(const std::function<void()>& doRender)
 void Presenter::swapBuffers()
 {
   m_renderSystem->getRenderPipeline().renderBackbufferEffects();
-  if(m_onFrameCaptured != nullptr)
+  if(!m_frameCaptures.empty())
   {
     auto picture = captureScreen();
-    std::exchange(m_onFrameCaptured, nullptr)(picture);
+    for(const auto& onCaptured : std::exchange(m_frameCaptures, {}))
+      onCaptured(picture);
   }
   m_window->swapBuffers();
 }
@@ -487,7 +488,7 @@ gl::CImgWrapper Presenter::captureScreen() const
 
 void Presenter::captureFinishedFrame(std::function<void(gl::CImgWrapper&)> onCaptured)
 {
-  m_onFrameCaptured = std::move(onCaptured);
+  m_frameCaptures.emplace_back(std::move(onCaptured));
 }
 
 void Presenter::flushInput()

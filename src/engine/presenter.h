@@ -148,8 +148,8 @@ public:
   // The window's pixels, top row first, alpha 255.
   [[nodiscard]] gl::CImgWrapper captureScreen() const;
   // Hands the picture of the frame being drawn to onCaptured once it is complete, in the next swapBuffers before the
-  // swap: between two frames the window's back buffer holds nothing defined. A second request before that swap
-  // replaces the first.
+  // swap: between two frames the window's back buffer holds nothing defined. Every request made before that swap
+  // gets the same picture, in the order of the requests.
   void captureFinishedFrame(std::function<void(gl::CImgWrapper&)> onCaptured);
 
   // access
@@ -197,7 +197,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<audio::SoundEngine>> m_soundEngine;
   std::shared_ptr<SplashTexture> m_splashImage;
   std::shared_ptr<SplashTexture> m_splashImageOverride;
-  std::function<void(gl::CImgWrapper&)> m_onFrameCaptured;
+  std::vector<std::function<void(gl::CImgWrapper&)>> m_frameCaptures;
   std::shared_ptr<render::scene::Mesh> m_splashImageMesh;
   std::shared_ptr<render::scene::Mesh> m_splashImageMeshOverride;
   gsl_lite::not_null<std::unique_ptr<gl::Font>> m_splashFont;

@@ -257,6 +257,8 @@ TEST_F(EngineGlTest, AFinishedFrameIsCapturedBeforeItsSwap)
       const auto& pixel = pixels[static_cast<std::size_t>(display.y / 2 * display.x + display.x / 2)];
       std::copy(std::begin(pixel.channels), std::end(pixel.channels), centre.begin());
     });
+  int laterCaptures = 0;
+  presenter.captureFinishedFrame([&](gl::CImgWrapper& /*picture*/) { ++laterCaptures; });
   EXPECT_EQ(captures, 0);
 
   presenter.withBackbuffer(
@@ -269,6 +271,7 @@ TEST_F(EngineGlTest, AFinishedFrameIsCapturedBeforeItsSwap)
     });
   presenter.swapBuffers();
   EXPECT_EQ(captures, 1);
+  EXPECT_EQ(laterCaptures, 1) << "a screenshot and a bug report in one tick both get the frame";
   EXPECT_EQ(centre[0], 0);
   EXPECT_EQ(centre[1], 255);
   EXPECT_EQ(centre[2], 0);
@@ -353,6 +356,9 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
   ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
   ASSERT_EQ(saved.size(), 2u);
+  // the pictures wait for the frame being drawn
+  EXPECT_FALSE(std::filesystem::exists(saved[0].parent_path() / "screenshot.png"));
+  presenter.swapBuffers();
   EXPECT_NE(saved[0].parent_path(), saved[1].parent_path());
   for(const auto& save : saved)
   {
