@@ -145,7 +145,7 @@ inline void addSwimmingPlayerModels(LevelBuilder& b)
 
 // The pool of an amphibian level: its surface (its ceiling), air above it or not, and a form's model the level
 // lacks.
-struct PoolSpec
+struct PoolShape
 {
   int32_t surface = PoolSurface;
   bool air = false;
@@ -155,16 +155,16 @@ struct PoolSpec
 // A dry hall (room 0, x 0..8191) opening east into a flooded pool (room 1, x 6144..14335), both with floor 0, the
 // hall's ceiling at -2048 and the pool's (its surface) as given, with air above it (room 2) if asked; one box in each
 // of the first two (sectors 1..6 x 1..4), overlapping at x 7168. Item 0 is the player, then the creatures in order;
-// every form's model is there unless the pool's spec leaves one out.
+// every form's model is there unless the pool's shape leaves one out.
 inline LevelBuilder amphibianLevel(
-  const Placement& player, const std::vector<Placement>& creatures, const PoolSpec& spec = {})
+  const Placement& player, const std::vector<Placement>& creatures, const PoolShape& shape = {})
 {
   LevelBuilder b;
   const auto hall = b.addRoom(0, 0, 8, 6, 0, PoolSurface);
-  const auto pool = b.addRoom(6144, 0, 8, 6, 0, spec.surface);
+  const auto pool = b.addRoom(6144, 0, 8, 6, 0, shape.surface);
   b.room(pool).water = true;
-  if(spec.air)
-    b.stack(pool, b.addRoom(6144, 0, 8, 6, spec.surface, spec.surface - 2048));
+  if(shape.air)
+    b.stack(pool, b.addRoom(6144, 0, 8, 6, shape.surface, shape.surface - 2048));
   b.connect(hall, pool);
   const auto hallBox = b.addBox(hall, 1, 1, 6, 4);
   const auto poolBox = b.addBox(pool, 1, 1, 6, 4);
@@ -172,7 +172,7 @@ inline LevelBuilder amphibianLevel(
   b.addCamera({{2048, -512, 2048}, 0, 0});
   addSwimmingPlayerModels(b);
   for(auto model : {crocodileOnLandModel(b), crocodileInWaterModel(b), ratOnLandModel(b), ratInWaterModel(b)})
-    if(model.type != spec.missingModel)
+    if(model.type != shape.missingModel)
       b.addModel(std::move(model));
   b.addItem(player.type, player.room, player.dx, player.dz, player.rotation, player.flags);
   for(const auto& c : creatures)
