@@ -1,6 +1,6 @@
 // The player in the air and on an edge in a running kit level under scripted input: a jump over a pit, the reach
 // that grabs the far edge, a shimmy to the side wall and the pull-up, at the positions the jump's numbers and the
-// kit's animations give.
+// kit's animations give; a run into a pit that the pit's far wall stops.
 #include "engine/objects/veskobject.h"
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
@@ -118,6 +118,45 @@ LevelBuilder dropLevel(int32_t height)
   item.shade2 = -1;
   b.addItem(item);
   return b;
+}
+
+constexpr int32_t RunSpeed = 64;
+constexpr int32_t PitDepth = 1024;
+constexpr int16_t East = 0x4000;
+
+std::vector<PlayerAnimation> pitAnimations()
+{
+  auto animations = fallAnimations();
+  animations.push_back({AnimationId::RUN, VeskStateId::RunForward, RunSpeed});
+  // bouncing off a wall in the air, from its second frame
+  animations.push_back({AnimationId::SMASH_JUMP, VeskStateId::FreeFall, 0, 2, AnimationId::FREE_FALL_LONG});
+  return animations;
+}
+
+// A hall along +x, one sector wide (z 1024..2047), floors at 0 but for a pit 1024 deep and `width` sectors wide
+// from x 3072, in a box of its own; the sector beyond the pit (from `farEdge(width)`) awards secret 1. The player
+// starts in column 1 at x 1536, facing east.
+LevelBuilder pitLevel(int width)
+{
+  LevelBuilder b;
+  const int columns = 2 + width + 2;
+  const auto room = b.addRoom(0, 0, static_cast<uint16_t>(columns + 2), 3, PitDepth, -2048);
+  for(int dx = 1; dx <= columns; ++dx)
+    b.room(room).setHeights(dx, 1, dx > 2 && dx <= 2 + width ? PitDepth : 0, -2048);
+  b.room(room).sector(3 + width, 1).floorData.trigger(TriggerType::Trigger, triggerSetup(),
+    {command(Opcode::Secret, 1)});
+  (void)b.addBox(room, 1, 1, 2, 1);
+  (void)b.addBox(room, 3, 1, 2 + width, 1);
+  (void)b.addBox(room, 3 + width, 1, columns, 1);
+  b.addCamera({{1536, -1024, 1536}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(pitAnimations()));
+  b.addItem(0, room, 1, 1, East);
+  return b;
+}
+
+constexpr int32_t farEdge(int width)
+{
+  return (3 + width) * 1024;
 }
 
 class LedgeRunTest : public WorldTest
@@ -293,6 +332,37 @@ TEST_F(LedgeRunTest, FreeFallLandsHurtOrDead)
     EXPECT_FALSE(vesk.m_state.falling);
     run(1);
     EXPECT_EQ(vesk.m_state.currentAnimState.get(), static_cast<uint16_t>(c.landed));
+  }
+}
+
+TEST_F(LedgeRunTest, RunningIntoAPitEndsInIt)
+{
+  // Running east without jumping the player runs off the edge at x 3072 and falls. A pit one sector wide meets the
+  // front probe 630 down, where the far floor is a wall to the airborne probe: the player bounces off it, held one
+  // unit short of the probe's reach. From a pit two sectors wide the player lands first and runs into the wall.
+  // Never does it get onto the floor beyond, and that floor's trigger stays quiet.
+  for(const int width : {1, 2})
+  {
+    SCOPED_TRACE(width);
+    auto& vesk = start(pitLevel(width));
+    run(1);
+    expectAt(vesk, 1536, 0, 1536, VeskStateId::Stop);
+    bool fell = false;
+    bool bounced = false;
+    for(int tick = 0; tick < 120; ++tick)
+    {
+      run(1, {Action::Forward});
+      const auto& position = vesk.m_state.location.position;
+      fell = fell || vesk.m_state.falling;
+      bounced = bounced || vesk.m_state.currentAnimState.get() == static_cast<uint16_t>(VeskStateId::FreeFall);
+      ASSERT_LT(position.x.get(), farEdge(width)) << "tick " << tick << " at y " << position.y.get();
+    }
+    run(20);
+    EXPECT_TRUE(fell);
+    EXPECT_EQ(bounced, width == 1);
+    expectAt(vesk, farEdge(width) - 101, PitDepth, 1536, VeskStateId::Stop);
+    EXPECT_FALSE(vesk.m_state.falling);
+    EXPECT_TRUE(world->getSecretsFound().none());
   }
 }
 } // namespace worldtest
