@@ -114,7 +114,8 @@ Presenter::Presenter(const std::filesystem::path& engineDataPath, const glm::ive
       m_inputHandler{std::make_unique<hid::InputHandler>(m_window, engineDataPath / "gamecontrollerdb.txt")},
       m_renderSystem{std::make_unique<render::RenderSystem>(engineDataPath,
         divideViewport(withViewport(m_window)->getViewport(), 1), divideViewport(m_window->getViewport(), 1),
-        m_window->getViewport(), renderSettings, std::move(interTickFactorGetter))}
+        m_window->getViewport(), renderSettings, std::move(interTickFactorGetter))},
+      m_uiDrawCache{std::make_shared<ui::UiDrawCache>()}
 {
   gl::RenderState::resetWantedState();
   scaleSplashImage();
@@ -124,6 +125,7 @@ Presenter::Presenter(const std::filesystem::path& engineDataPath, const glm::ive
 Presenter::~Presenter()
 {
   // GL objects go while the window, and with it the context, still exists
+  m_uiDrawCache.reset();
   m_screenOverlay.reset();
   m_qxFont.reset();
   m_splashImageMeshOverride.reset();

@@ -43,6 +43,7 @@ namespace ui
 {
 class QXFont;
 class Ui;
+class UiDrawCache;
 } // namespace ui
 
 namespace render::scene
@@ -113,6 +114,11 @@ public:
   [[nodiscard]] glm::ivec2 getDisplayViewport() const;
   [[nodiscard]] glm::ivec2 getRenderViewport() const;
   [[nodiscard]] glm::ivec2 getUiViewport() const;
+  // The vertex arrays every frame's UI batch reuses.
+  [[nodiscard]] const std::shared_ptr<ui::UiDrawCache>& getUiDrawCache() const noexcept
+  {
+    return m_uiDrawCache;
+  }
 
   // frame operations, in the order a loop pass calls them
 
@@ -213,5 +219,6 @@ private:
   // the shadow splits' draw queues, kept between frames
   render::scene::RenderVisitor::Buffers m_csmVisitorBuffers;
   std::vector<render::RoomDust> m_roomDust;
+  std::shared_ptr<ui::UiDrawCache> m_uiDrawCache;
 };
 } // namespace engine

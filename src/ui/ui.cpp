@@ -90,8 +90,33 @@ glm::vec4 premultiplied(const Color& c) noexcept
     static_cast<float>(c.channels[2]) / 255.0f * a, a};
 }
 
-Ui::Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palette& palette, const glm::ivec2& size)
-    : m_material{std::move(material)}, m_palette{palette}, m_size{size}
+struct UiDrawCache::Entry
+{
+  Entry(const gl::Program& program, std::size_t quadCount, std::span<const uint16_t> indices,
+    std::span<const UiVertex> vertices)
+      : program{&program}, programHandle{program.getHandle()}, quadCount{quadCount},
+        vertexArray{
+          gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>("ui:idx", gl::api::BufferUsage::StaticDraw, indices),
+          gsl_lite::make_shared<gl::VertexBuffer<UiVertex>>(
+            gl::VertexAttributeMapping{vertexAttributes()}, "ui:vbo", gl::api::BufferUsage::DynamicDraw, vertices),
+          {&program}, "ui:vao"}
+  {
+  }
+
+  // the address and the GL name, so that a program made where a deleted one was is not taken for it
+  const gl::Program* program;
+  uint32_t programHandle;
+  std::size_t quadCount;
+  gl::VertexArray<uint16_t, UiVertex> vertexArray;
+};
+
+UiDrawCache::UiDrawCache() = default;
+UiDrawCache::~UiDrawCache() = default;
+
+Ui::Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palette& palette, const glm::ivec2& size,
+  std::shared_ptr<UiDrawCache> drawCache)
+    : m_material{std::move(material)}, m_palette{palette}, m_size{size},
+      m_drawCache{drawCache != nullptr ? std::move(drawCache) : std::make_shared<UiDrawCache>()}
 {
 }
 
@@ -165,6 +190,47 @@ void Ui::draw(const engine::world::Sprite& sprite, const glm::ivec2& position, f
     sprite.uv1, static_cast<float>(sprite.textureId), {clear, clear, clear, clear}, glm::vec4{alpha});
 }
 
+void Ui::drawChunk(std::span<const UiVertex> chunk)
+{
+  const auto& program = m_material->getProgram();
+  const auto quadCount = chunk.size() / 4;
+  auto& entries = m_drawCache->m_entries;
+  auto it = std::find_if(entries.begin(), entries.end(),
+    [&program, quadCount](const auto& entry)
+    {
+      return entry->program == &program && entry->programHandle == program.getHandle()
+             && entry->quadCount == quadCount;
+    });
+  if(it == entries.end())
+  {
+    // Every chunk's vertices start at 0, so the indices depend on the quad count alone.
+    std::vector<uint16_t> indices;
+    indices.reserve(quadCount * 6);
+    for(std::size_t k = 0; k < chunk.size(); k += 4)
+    {
+      const auto base = static_cast<uint16_t>(k);
+      for(const uint16_t offset : {0, 1, 2, 0, 2, 3})
+        indices.emplace_back(static_cast<uint16_t>(base + offset));
+    }
+    auto entry = std::make_unique<UiDrawCache::Entry>(program, quadCount, indices, chunk);
+    if(entries.size() < UiDrawCache::MaxEntries)
+    {
+      it = entries.insert(entries.end(), std::move(entry));
+    }
+    else
+    {
+      it = entries.begin() + static_cast<std::ptrdiff_t>(m_drawCache->m_nextReplaced);
+      *it = std::move(entry);
+      m_drawCache->m_nextReplaced = (m_drawCache->m_nextReplaced + 1) % UiDrawCache::MaxEntries;
+    }
+  }
+  else
+  {
+    std::get<0>((*it)->vertexArray.getVertexBuffers())->setSubData(chunk, 0);
+  }
+  (*it)->vertexArray.drawIndexed(gl::api::PrimitiveType::Triangles);
+}
+
 void Ui::render()
 {
   gsl_Expects(m_vertices.size() % 4 == 0);
@@ -178,29 +244,9 @@ void Ui::render()
   wanted.setProgram(m_material->getProgram().getHandle());
   m_material->bindParameters(m_size);
 
-  // Every chunk's vertices start at 0, so one index list serves every full chunk.
   const std::span<const UiVertex> vertices{m_vertices};
-  std::vector<uint16_t> indices;
   for(std::size_t first = 0; first < vertices.size(); first += MaxQuadsPerDraw * 4)
-  {
-    const auto chunk = vertices.subspan(first, std::min(vertices.size() - first, MaxQuadsPerDraw * 4));
-    indices.clear();
-    for(std::size_t k = 0; k < chunk.size(); k += 4)
-    {
-      const auto base = static_cast<uint16_t>(k);
-      for(const uint16_t offset : {0, 1, 2, 0, 2, 3})
-        indices.emplace_back(static_cast<uint16_t>(base + offset));
-    }
-
-    auto attributes = vertexAttributes();
-    const gl::VertexArray<uint16_t, UiVertex> array{
-      gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>(
-        "ui:idx", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{indices}),
-      gsl_lite::make_shared<gl::VertexBuffer<UiVertex>>(
-        std::move(attributes), "ui:vbo", gl::api::BufferUsage::StaticDraw, chunk),
-      {&m_material->getProgram()}, "ui:vao"};
-    array.drawIndexed(gl::api::PrimitiveType::Triangles);
-  }
+    drawChunk(vertices.subspan(first, std::min(vertices.size() - first, MaxQuadsPerDraw * 4)));
 
   m_vertices.clear();
 }

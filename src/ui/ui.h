@@ -12,6 +12,7 @@
 #include <glm/vec4.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine::world
@@ -41,6 +42,28 @@ public:
   virtual void bindParameters(const glm::ivec2& viewport) const = 0;
 };
 
+// The vertex arrays batches draw with, kept between frames: a batch reuses an array made for the same
+// program and quad count and only uploads its vertices, instead of creating GL objects for every draw.
+// Holds a few arrays, the least recently made replaced first. Needs a current GL context; main thread only.
+class UiDrawCache final
+{
+public:
+  UiDrawCache();
+  ~UiDrawCache();
+  UiDrawCache(const UiDrawCache&) = delete;
+  UiDrawCache& operator=(const UiDrawCache&) = delete;
+  UiDrawCache(UiDrawCache&&) = delete;
+  UiDrawCache& operator=(UiDrawCache&&) = delete;
+
+private:
+  friend class Ui;
+  struct Entry;
+  static constexpr std::size_t MaxEntries = 4;
+
+  std::vector<std::unique_ptr<Entry>> m_entries;
+  std::size_t m_nextReplaced = 0;
+};
+
 // Collects the quads of one frame's interface in UI pixels (x right, y down, (0, 0) top-left); later
 // quads are drawn over earlier ones. Colours are given straight and stored premultiplied.
 class Ui final
@@ -63,7 +86,9 @@ public:
   // 16-bit indices: one draw call holds at most this many quads; larger batches are drawn in several.
   static constexpr std::size_t MaxQuadsPerDraw = 65536 / 4;
 
-  Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palette& palette, const glm::ivec2& size);
+  // Without a cache the batch keeps its own, which lives only as long as the batch.
+  Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palette& palette, const glm::ivec2& size,
+    std::shared_ptr<UiDrawCache> drawCache = nullptr);
 
   [[nodiscard]] const glm::ivec2& getSize() const noexcept
   {
@@ -101,11 +126,14 @@ public:
 private:
   void addQuad(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& t0, const glm::vec2& t1, float layer,
     const std::array<glm::vec4, 4>& cornerColors, const glm::vec4& tint);
+  // Draws one chunk of at most MaxQuadsPerDraw quads with the cache's array for its size.
+  void drawChunk(std::span<const UiVertex> chunk);
 
   std::shared_ptr<BatchMaterial> m_material;
   Palette m_palette;
   glm::ivec2 m_size;
   std::vector<UiVertex> m_vertices;
+  std::shared_ptr<UiDrawCache> m_drawCache;
 };
 
 // c premultiplied: (r*a, g*a, b*a, a) with channels scaled to 0 ... 1.

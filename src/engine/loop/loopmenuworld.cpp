@@ -67,7 +67,8 @@ ui::Palette toUiPalette(const loader::file::Palette& palette)
 ui::Ui makeFrameUi(Engine& engine, const world::World& world)
 {
   return ui::Ui{gsl_lite::make_shared<UiBatchMaterial>(engine.getMaterialManager().getUi()),
-    toUiPalette(world.getWorldGeometry().getPalette()), engine.getPresenter()->getUiViewport()};
+    toUiPalette(world.getWorldGeometry().getPalette()), engine.getPresenter()->getUiViewport(),
+    engine.getPresenter()->getUiDrawCache()};
 }
 
 LoopMenuWorld::LoopMenuWorld(Engine& engine, world::World& world, bool hasHomeSequence)
