@@ -36,11 +36,11 @@ LevelBuilder pitLevel(bool armed = false)
   const auto room = b.addRoom(0, 0, 12, 12);
   (void)b.addBox(room, 1, 1, 10, 10);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  auto& spec = b.room(room);
-  spec.setHeights(8, 5, 1024, -2048);
-  spec.sector(8, 5).floorData.trigger(TriggerType::Heavy, triggerSetup(),
+  auto& hall = b.room(room);
+  hall.setHeights(8, 5, 1024, -2048);
+  hall.sector(8, 5).floorData.trigger(TriggerType::Heavy, triggerSetup(),
     {command(Opcode::PlayTrack, static_cast<uint16_t>(QX1TrackId::MainTheme))});
-  spec.setHeights(8, 6, 768, -2048);
+  hall.setHeights(8, 6, 768, -2048);
   if(armed)
     addArmedPlayerModel(b);
   else
