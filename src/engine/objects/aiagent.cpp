@@ -282,6 +282,31 @@ void AIAgent::finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headT
   moveCreature(turn, tilt);
 }
 
+AIAgent::Perception AIAgent::perceive(bool violent)
+{
+  Perception perception{ai::AiInfo{*this}};
+  if(perception.info.ahead)
+    perception.headTarget = perception.info.angle;
+  ai::updateMood(*this, perception.info, violent);
+  return perception;
+}
+
+AIAgent::Perception AIAgent::perceiveAndTurn(bool violent)
+{
+  auto perception = perceive(violent);
+  gsl_Expects(m_creatureInfo != nullptr);
+  auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
+  perception.turn = rotateTowardsTarget(maxTurn);
+  return perception;
+}
+
+AIAgent::Perception AIAgent::perceiveAndTurn(bool violent, core::Angle maxTurn)
+{
+  auto perception = perceive(violent);
+  perception.turn = rotateTowardsTarget(maxTurn);
+  return perception;
+}
+
 void AIAgent::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
   ModelObject::serialize(ser);

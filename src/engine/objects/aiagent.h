@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "core/vec.h"
 #include "engine/ai/creatureinfo.h"
+#include "engine/creatureai.h"
 #include "modelobject.h"
 
 #include <cstddef>
@@ -23,18 +24,13 @@ struct Room;
 struct Sector;
 } // namespace engine::world
 
-namespace engine::ai
-{
-struct AiInfo;
-}
-
 namespace engine::objects
 {
 class VeskObject;
 
-// Each enemy class implements update in a fixed order: beginUpdate; the death branch, or the AI view, updateMood,
-// rotateTowardsTarget and the enemy's own state rules; the tilt and head turns; and last moveCreature, which steps
-// the animation. An enemy lives in a level world (the world::World), which knows the game flow's creature
+// Each enemy class implements update in a fixed order: beginUpdate; the death branch, or the AI view, updateMood
+// and rotateTowardsTarget (together perceiveAndTurn) and the enemy's own state rules; the tilt and head turns; and
+// last moveCreature, which steps the animation. An enemy lives in a level world (the world::World), which knows the game flow's creature
 // traits and the player object. Main thread only.
 class AIAgent : public ModelObject
 {
@@ -112,6 +108,23 @@ public:
   void hitVesk(core::Health damage);
 
   // the shared forms of the creatures' updates
+
+  // What the opening of a living creature's update leaves for its own state rules.
+  struct Perception
+  {
+    // the view of the player this tick
+    ai::AiInfo info;
+    // the player's bearing while the player is ahead, else straight ahead
+    core::Angle headTarget{0};
+    // the turn made towards the target; 0 from perceive
+    core::Angle turn{0};
+  };
+  // The view of the player, the head target, and updateMood with the violence flag.
+  [[nodiscard]] Perception perceive(bool violent);
+  // perceive, then rotateTowardsTarget by at most the record's turn speed (the record must exist).
+  [[nodiscard]] Perception perceiveAndTurn(bool violent);
+  // perceive, then rotateTowardsTarget by at most maxTurn.
+  [[nodiscard]] Perception perceiveAndTurn(bool violent, core::Angle maxTurn);
 
   // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
   // it already; callers that draw the animation check first, so that a dying creature draws nothing).

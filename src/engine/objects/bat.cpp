@@ -40,10 +40,7 @@ void Bat::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    ai::updateMood(*this, info, false);
-    auto maxTurn = 20_deg;
-    turn = rotateTowardsTarget(maxTurn);
+    turn = perceiveAndTurn(false, 20_deg).turn;
     chooseStates();
   }
 

@@ -37,13 +37,11 @@ void Bear::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
+    const auto perception = perceiveAndTurn(true);
     // the head follows the player even behind the bear
-    headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    chooseStates(info);
+    headTarget = perception.info.angle;
+    turn = perception.turn;
+    chooseStates(perception.info);
   }
 
   finishUpdate(turn, 0_deg, headTarget, HeadBone);

@@ -64,13 +64,10 @@ void CentaurMutant::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = 4_deg;
-    turn = rotateTowardsTarget(maxTurn);
-    chooseStates(info);
+    const auto perception = perceiveAndTurn(true, 4_deg);
+    headTarget = perception.headTarget;
+    turn = perception.turn;
+    chooseStates(perception.info);
   }
 
   rotateCreatureHead(headTarget);

@@ -76,10 +76,8 @@ void Crocodile::updateOnLand()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
+    const auto perception = perceive(true);
+    headTarget = perception.headTarget;
     if(m_state.currentAnimState == toAnimState(CrocodileLandState::Spin))
     {
       m_state.rotation.y += 6_deg;
@@ -89,7 +87,7 @@ void Crocodile::updateOnLand()
       auto maxTurn = 3_deg;
       turn = rotateTowardsTarget(maxTurn);
     }
-    chooseLandStates(info);
+    chooseLandStates(perception.info);
   }
 
   rotateCreatureHead(headTarget);
@@ -194,14 +192,10 @@ void Crocodile::updateInWater()
     return;
   }
 
-  const ai::AiInfo info{*this};
-  const auto headTarget = info.ahead ? info.angle : 0_deg;
-  ai::updateMood(*this, info, true);
   // the swimming body turns here only; the movement step gets no turn
-  auto maxTurn = 3_deg;
-  (void)rotateTowardsTarget(maxTurn);
-  chooseWaterStates(info);
-  rotateCreatureHead(headTarget);
+  const auto perception = perceiveAndTurn(true, 3_deg);
+  chooseWaterStates(perception.info);
+  rotateCreatureHead(perception.headTarget);
 
   if(const auto surface = findWaterSurfaceHeight(); surface.has_value())
   {

@@ -42,11 +42,7 @@ void Gorilla::update()
     return;
   }
 
-  const ai::AiInfo info{*this};
-  const auto headTarget = info.ahead ? info.angle : 0_deg;
-  ai::updateMood(*this, info, false);
-  auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-  const auto turn = rotateTowardsTarget(maxTurn);
+  const auto [info, headTarget, turn] = perceiveAndTurn(false);
   chooseStates(info);
 
   rotateCreatureHead(headTarget);

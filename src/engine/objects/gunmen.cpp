@@ -213,53 +213,45 @@ Cowboy::~Cowboy() = default;
 void Cowboy::update()
 {
   beginUpdate();
-  auto headTarget = 0_deg;
-  auto tilt = 0_deg;
-  auto turn = 0_deg;
-
   if(m_state.health <= core::Health{0})
   {
     startGunmanDeath(*this, CowboyDeathAnimation, {QX1ItemId::MagnumsSprite});
+    finishCowboyOrSarn(*this, 0_deg, 0_deg, 0_deg, CowboyHeadBone);
+    return;
+  }
+
+  const auto [info, headTarget, turn] = perceiveAndTurn(false);
+  auto tilt = 0_deg;
+  const bool canShoot = canShootAtVesk(info);
+  if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
+  {
+    if(m_aimTime == 0_frame)
+    {
+      if(shootAtVesk(*this, info.distance, {1_len, 200_len, 41_len}, 5, headTarget))
+        hitVesk(ShotDamage);
+    }
+    else if(m_aimTime == CowboySecondShot)
+    {
+      const core::GenericVec<core::Length> offset{-2_len, 200_len, 40_len};
+      if(canShoot)
+      {
+        if(shootAtVesk(*this, info.distance, offset, 8, headTarget))
+          hitVesk(ShotDamage);
+      }
+      else if(const auto flash = spawnParticleAtBone(offset, 8, &createMuzzleFlash); flash != nullptr)
+      {
+        flash->rotation.y += headTarget;
+      }
+    }
+    m_aimTime += 1_frame;
+    if(m_creatureInfo->mood == ai::Mood::Escape)
+      setRequired(*this, GunmanState::Run);
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, false);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
-    {
-      if(m_aimTime == 0_frame)
-      {
-        if(shootAtVesk(*this, info.distance, {1_len, 200_len, 41_len}, 5, headTarget))
-          hitVesk(ShotDamage);
-      }
-      else if(m_aimTime == CowboySecondShot)
-      {
-        const core::GenericVec<core::Length> offset{-2_len, 200_len, 40_len};
-        if(canShoot)
-        {
-          if(shootAtVesk(*this, info.distance, offset, 8, headTarget))
-            hitVesk(ShotDamage);
-        }
-        else if(const auto flash = spawnParticleAtBone(offset, 8, &createMuzzleFlash); flash != nullptr)
-        {
-          flash->rotation.y += headTarget;
-        }
-      }
-      m_aimTime += 1_frame;
-      if(m_creatureInfo->mood == ai::Mood::Escape)
-        setRequired(*this, GunmanState::Run);
-    }
-    else
-    {
-      if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
-        m_aimTime = 0_frame;
-      chooseCowboyOrSarnStates(*this, info, canShoot, CowboyStopRange, turn, tilt);
-    }
+    if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
+      m_aimTime = 0_frame;
+    chooseCowboyOrSarnStates(*this, info, canShoot, CowboyStopRange, turn, tilt);
   }
 
   finishCowboyOrSarn(*this, turn, tilt, headTarget, CowboyHeadBone);
@@ -294,41 +286,33 @@ Sarn::~Sarn() = default;
 void Sarn::update()
 {
   beginUpdate();
-  auto headTarget = 0_deg;
-  auto tilt = 0_deg;
-  auto turn = 0_deg;
-
   if(m_state.health <= core::Health{0})
   {
     startGunmanDeath(*this, SarnDeathAnimation, {QX1ItemId::ShotgunSprite});
+    finishCowboyOrSarn(*this, 0_deg, 0_deg, 0_deg, SarnHeadBone);
+    return;
+  }
+
+  const auto [info, headTarget, turn] = perceiveAndTurn(true);
+  auto tilt = 0_deg;
+  const bool canShoot = canShootAtVesk(info);
+  if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
+  {
+    if(!m_shotAtVesk)
+    {
+      // half the distance makes a hit likelier
+      if(shootAtVesk(*this, info.distance / 2, {-20_len, 440_len, 20_len}, 9, headTarget))
+        hitVesk(ShotDamage);
+      m_shotAtVesk = true;
+    }
+    if(m_creatureInfo->mood == ai::Mood::Escape)
+      setRequired(*this, GunmanState::Run);
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    const bool canShoot = canShootAtVesk(info);
-    if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
-    {
-      if(!m_shotAtVesk)
-      {
-        // half the distance makes a hit likelier
-        if(shootAtVesk(*this, info.distance / 2, {-20_len, 440_len, 20_len}, 9, headTarget))
-          hitVesk(ShotDamage);
-        m_shotAtVesk = true;
-      }
-      if(m_creatureInfo->mood == ai::Mood::Escape)
-        setRequired(*this, GunmanState::Run);
-    }
-    else
-    {
-      if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
-        m_shotAtVesk = false;
-      chooseCowboyOrSarnStates(*this, info, canShoot, SarnStopRange, turn, tilt);
-    }
+    if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
+      m_shotAtVesk = false;
+    chooseCowboyOrSarnStates(*this, info, canShoot, SarnStopRange, turn, tilt);
   }
 
   finishCowboyOrSarn(*this, turn, tilt, headTarget, SarnHeadBone);
@@ -373,12 +357,10 @@ void Dravik::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, false);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
+    const auto perception = perceiveAndTurn(false);
+    const auto& info = perception.info;
+    headTarget = perception.headTarget;
+    turn = perception.turn;
     const bool canShoot = canShootAtVesk(info);
     if(m_state.currentAnimState == toAnimState(GunmanState::DravikShoot))
     {

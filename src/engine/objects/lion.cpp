@@ -25,10 +25,6 @@ constexpr std::size_t LionDeathAnimation = 7;
 void Lion::update()
 {
   beginUpdate();
-  auto headTarget = 0_deg;
-  auto tilt = 0_deg;
-  auto turn = 0_deg;
-
   if(m_state.health <= core::Health{0})
   {
     if(m_state.currentAnimState != toAnimState(LionState::Death))
@@ -37,18 +33,13 @@ void Lion::update()
                                                                                                 : LionDeathAnimation;
       startDeath(first + util::rand15(std::size_t{2}), toAnimState(LionState::Death));
     }
-  }
-  else
-  {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    chooseStates(info, turn, tilt);
+    finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
+    return;
   }
 
+  const auto [info, headTarget, turn] = perceiveAndTurn(true);
+  auto tilt = 0_deg;
+  chooseStates(info, turn, tilt);
   finishUpdate(turn, tilt, headTarget, HeadBone);
 }
 

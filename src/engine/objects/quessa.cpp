@@ -170,12 +170,10 @@ void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle&
 
 void Quessa::secondPhase(core::Angle& turn, core::Angle& headTarget, core::Angle& tilt, core::Angle& headDecay)
 {
-  const ai::AiInfo info{*this};
-  if(info.ahead)
-    headTarget = info.angle;
-  ai::updateMood(*this, info, true);
-  auto maxTurn = 6_deg;
-  turn = rotateTowardsTarget(maxTurn);
+  const auto perception = perceiveAndTurn(true, 6_deg);
+  const auto& info = perception.info;
+  headTarget = perception.headTarget;
+  turn = perception.turn;
   const bool shot = canShoot(info);
   m_state.rotation.y += m_pitchDelta;
   m_pitchDelta = 0_deg;

@@ -25,26 +25,17 @@ constexpr std::size_t FirstDeathAnimation = 9;
 void Raptor::update()
 {
   beginUpdate();
-  auto headTarget = 0_deg;
-  auto tilt = 0_deg;
-  auto turn = 0_deg;
-
   if(m_state.health <= core::Health{0})
   {
     if(m_state.currentAnimState != toAnimState(RaptorState::Death))
       startDeath(FirstDeathAnimation + util::rand15(std::size_t{2}), toAnimState(RaptorState::Death));
-  }
-  else
-  {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    chooseStates(info, turn, tilt);
+    finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
+    return;
   }
 
+  const auto [info, headTarget, turn] = perceiveAndTurn(true);
+  auto tilt = 0_deg;
+  chooseStates(info, turn, tilt);
   finishUpdate(turn, tilt, headTarget, HeadBone);
 }
 

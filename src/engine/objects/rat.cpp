@@ -64,13 +64,10 @@ void Rat::updateOnLand()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, false);
-    auto maxTurn = 6_deg;
-    turn = rotateTowardsTarget(maxTurn);
-    chooseLandStates(info);
+    const auto perception = perceiveAndTurn(false, 6_deg);
+    headTarget = perception.headTarget;
+    turn = perception.turn;
+    chooseLandStates(perception.info);
   }
 
   rotateCreatureHead(headTarget);
@@ -143,11 +140,7 @@ void Rat::updateInWater()
     return;
   }
 
-  const ai::AiInfo info{*this};
-  const auto headTarget = info.ahead ? info.angle : 0_deg;
-  ai::updateMood(*this, info, true);
-  auto maxTurn = 3_deg;
-  const auto turn = rotateTowardsTarget(maxTurn);
+  const auto [info, headTarget, turn] = perceiveAndTurn(true, 3_deg);
   chooseWaterStates(info);
   rotateCreatureHead(headTarget);
 

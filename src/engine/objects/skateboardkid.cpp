@@ -84,12 +84,10 @@ void SkateboardKid::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, false);
-    auto maxTurn = TurnSpeed;
-    turn = rotateTowardsTarget(maxTurn);
+    const auto perception = perceiveAndTurn(false, TurnSpeed);
+    const auto& info = perception.info;
+    headTarget = perception.headTarget;
+    turn = perception.turn;
 
     auto& audio = getLevel().getAudioEngine();
     if(m_state.health < TalkHealth && audio.getCurrentTrack() != QX1TrackId::VeskTalk30)

@@ -71,16 +71,14 @@ void TorsoBoss::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
+    const auto perception = perceive(true);
+    headTarget = perception.headTarget;
     const auto& target = m_creatureInfo->target;
     const auto& position = m_state.location.position;
     const auto delta = core::angleFromAtan(target.x - position.x, target.z - position.z) - m_state.rotation.y;
     if(m_state.touchBits.any())
       hitVesk(ContactDamage);
-    chooseStates(info, delta);
+    chooseStates(perception.info, delta);
   }
 
   rotateCreatureHead(headTarget);

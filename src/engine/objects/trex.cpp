@@ -50,17 +50,14 @@ void TRex::update()
   }
   else
   {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, true);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
+    const auto perception = perceiveAndTurn(true);
+    headTarget = perception.headTarget;
+    turn = perception.turn;
 
     if(m_state.touchBits.any())
       (void)getLevel().hitVesk(m_state.currentAnimState == toAnimState(TRexState::Run) ? RunContactDamage : ContactDamage);
-    m_wantAttack = wantsAttack(info, m_creatureInfo->mood);
-    chooseStates(info);
+    m_wantAttack = wantsAttack(perception.info, m_creatureInfo->mood);
+    chooseStates(perception.info);
   }
 
   if(m_creatureInfo != nullptr)

@@ -54,27 +54,18 @@ Wolf::Wolf(const gsl_lite::not_null<ObjectWorld*>& world, const Location& locati
 void Wolf::update()
 {
   beginUpdate();
-  auto headTarget = 0_deg;
-  auto tilt = 0_deg;
-  auto turn = 0_deg;
-
   if(m_state.health <= core::Health{0})
   {
     // the animation is drawn only when the dying starts
     if(m_state.currentAnimState != toAnimState(WolfState::Death))
       startDeath(FirstDeathAnimation + util::rand15(std::size_t{3}), toAnimState(WolfState::Death));
-  }
-  else
-  {
-    const ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
-    ai::updateMood(*this, info, false);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
-    chooseStates(info, turn, tilt, headTarget);
+    finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
+    return;
   }
 
+  auto [info, headTarget, turn] = perceiveAndTurn(false);
+  auto tilt = 0_deg;
+  chooseStates(info, turn, tilt, headTarget);
   finishUpdate(turn, tilt, headTarget, HeadBone);
 }
 
