@@ -238,6 +238,13 @@ void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
   playAnimation(animation, deathState);
 }
 
+void AIAgent::startOneOfDeaths(std::size_t firstAnimation, std::size_t count, core::AnimStateId deathState)
+{
+  if(m_state.currentAnimState == deathState)
+    return;
+  playAnimation(firstAnimation + util::rand15(count), deathState);
+}
+
 void AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
 {
   const auto& model = getSkeleton()->getModel();

@@ -129,6 +129,8 @@ public:
   // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
   // it already; callers that draw the animation check first, so that a dying creature draws nothing).
   void startDeath(std::size_t animation, core::AnimStateId deathState);
+  // startDeath with one of count animations from the first, drawn by util::rand15 only when the dying starts.
+  void startOneOfDeaths(std::size_t firstAnimation, std::size_t count, core::AnimStateId deathState);
   // Plays the model's animation from its first frame, the current state becoming the given one.
   void playAnimation(std::size_t animation, core::AnimStateId state);
   // Blood at the offset in the bone's frame, the damage to the player, and the required state that keeps the

@@ -36,8 +36,7 @@ void Gorilla::update()
   beginUpdate();
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != toAnimState(GorillaState::Death))
-      startDeath(FirstDeathAnimation + util::rand15(std::size_t{2}), toAnimState(GorillaState::Death));
+    startOneOfDeaths(FirstDeathAnimation, 2, toAnimState(GorillaState::Death));
     finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
     return;
   }

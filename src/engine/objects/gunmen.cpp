@@ -120,6 +120,53 @@ void finishCowboyOrSarn(AIAgent& agent, core::Angle turn, core::Angle tilt, core
   agent.moveCreature(turn, 0_deg);
   agent.patchHeadBone(headBone);
 }
+
+// What sets the cowboy and Sarn apart besides their shots.
+struct CowboyOrSarnKind
+{
+  std::size_t deathAnimation;
+  QX1ItemId pickup;
+  // the mood update's violence flag
+  bool violent;
+  int32_t stopRange;
+  std::size_t headBone;
+};
+
+constexpr CowboyOrSarnKind CowboyKind{
+  CowboyDeathAnimation, QX1ItemId::MagnumsSprite, false, CowboyStopRange, CowboyHeadBone};
+constexpr CowboyOrSarnKind SarnKind{SarnDeathAnimation, QX1ItemId::ShotgunSprite, true, SarnStopRange, SarnHeadBone};
+
+// The cowboy's and Sarn's update: each tick in the shooting state, shoot(info, canShoot, headTarget) fires the
+// gunman's shots; each tick in the aiming state, aim() readies the next shots.
+template<typename Shoot, typename Aim>
+void updateCowboyOrSarn(AIAgent& agent, const CowboyOrSarnKind& kind, const Shoot& shoot, const Aim& aim)
+{
+  agent.beginUpdate();
+  if(agent.m_state.health <= core::Health{0})
+  {
+    startGunmanDeath(agent, kind.deathAnimation, {kind.pickup});
+    finishCowboyOrSarn(agent, 0_deg, 0_deg, 0_deg, kind.headBone);
+    return;
+  }
+
+  const auto [info, headTarget, turn] = agent.perceiveAndTurn(kind.violent);
+  auto tilt = 0_deg;
+  const bool canShoot = agent.canShootAtVesk(info);
+  if(agent.m_state.currentAnimState == toAnimState(GunmanState::Shoot))
+  {
+    shoot(info, canShoot, headTarget);
+    if(agent.m_creatureInfo->mood == ai::Mood::Escape)
+      setRequired(agent, GunmanState::Run);
+  }
+  else
+  {
+    if(agent.m_state.currentAnimState == toAnimState(GunmanState::Aim))
+      aim();
+    chooseCowboyOrSarnStates(agent, info, canShoot, kind.stopRange, turn, tilt);
+  }
+
+  finishCowboyOrSarn(agent, turn, tilt, headTarget, kind.headBone);
+}
 } // namespace
 
 void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializer_list<QX1ItemId> pickups)
@@ -212,49 +259,32 @@ Cowboy::~Cowboy() = default;
 
 void Cowboy::update()
 {
-  beginUpdate();
-  if(m_state.health <= core::Health{0})
-  {
-    startGunmanDeath(*this, CowboyDeathAnimation, {QX1ItemId::MagnumsSprite});
-    finishCowboyOrSarn(*this, 0_deg, 0_deg, 0_deg, CowboyHeadBone);
-    return;
-  }
-
-  const auto [info, headTarget, turn] = perceiveAndTurn(false);
-  auto tilt = 0_deg;
-  const bool canShoot = canShootAtVesk(info);
-  if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
-  {
-    if(m_aimTime == 0_frame)
+  updateCowboyOrSarn(
+    *this,
+    CowboyKind,
+    [this](const ai::AiInfo& info, bool canShoot, core::Angle headTarget)
     {
-      if(shootAtVesk(*this, info.distance, {1_len, 200_len, 41_len}, 5, headTarget))
-        hitVesk(ShotDamage);
-    }
-    else if(m_aimTime == CowboySecondShot)
-    {
-      const core::GenericVec<core::Length> offset{-2_len, 200_len, 40_len};
-      if(canShoot)
+      if(m_aimTime == 0_frame)
       {
-        if(shootAtVesk(*this, info.distance, offset, 8, headTarget))
+        if(shootAtVesk(*this, info.distance, {1_len, 200_len, 41_len}, 5, headTarget))
           hitVesk(ShotDamage);
       }
-      else if(const auto flash = spawnParticleAtBone(offset, 8, &createMuzzleFlash); flash != nullptr)
+      else if(m_aimTime == CowboySecondShot)
       {
-        flash->rotation.y += headTarget;
+        const core::GenericVec<core::Length> offset{-2_len, 200_len, 40_len};
+        if(canShoot)
+        {
+          if(shootAtVesk(*this, info.distance, offset, 8, headTarget))
+            hitVesk(ShotDamage);
+        }
+        else if(const auto flash = spawnParticleAtBone(offset, 8, &createMuzzleFlash); flash != nullptr)
+        {
+          flash->rotation.y += headTarget;
+        }
       }
-    }
-    m_aimTime += 1_frame;
-    if(m_creatureInfo->mood == ai::Mood::Escape)
-      setRequired(*this, GunmanState::Run);
-  }
-  else
-  {
-    if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
-      m_aimTime = 0_frame;
-    chooseCowboyOrSarnStates(*this, info, canShoot, CowboyStopRange, turn, tilt);
-  }
-
-  finishCowboyOrSarn(*this, turn, tilt, headTarget, CowboyHeadBone);
+      m_aimTime += 1_frame;
+    },
+    [this] { m_aimTime = 0_frame; });
 }
 
 void Cowboy::serialize(const serialization::Serializer<ObjectWorld>& ser) const
@@ -285,37 +315,19 @@ Sarn::~Sarn() = default;
 
 void Sarn::update()
 {
-  beginUpdate();
-  if(m_state.health <= core::Health{0})
-  {
-    startGunmanDeath(*this, SarnDeathAnimation, {QX1ItemId::ShotgunSprite});
-    finishCowboyOrSarn(*this, 0_deg, 0_deg, 0_deg, SarnHeadBone);
-    return;
-  }
-
-  const auto [info, headTarget, turn] = perceiveAndTurn(true);
-  auto tilt = 0_deg;
-  const bool canShoot = canShootAtVesk(info);
-  if(m_state.currentAnimState == toAnimState(GunmanState::Shoot))
-  {
-    if(!m_shotAtVesk)
+  updateCowboyOrSarn(
+    *this,
+    SarnKind,
+    [this](const ai::AiInfo& info, bool /*canShoot*/, core::Angle headTarget)
     {
+      if(m_shotAtVesk)
+        return;
       // half the distance makes a hit likelier
       if(shootAtVesk(*this, info.distance / 2, {-20_len, 440_len, 20_len}, 9, headTarget))
         hitVesk(ShotDamage);
       m_shotAtVesk = true;
-    }
-    if(m_creatureInfo->mood == ai::Mood::Escape)
-      setRequired(*this, GunmanState::Run);
-  }
-  else
-  {
-    if(m_state.currentAnimState == toAnimState(GunmanState::Aim))
-      m_shotAtVesk = false;
-    chooseCowboyOrSarnStates(*this, info, canShoot, SarnStopRange, turn, tilt);
-  }
-
-  finishCowboyOrSarn(*this, turn, tilt, headTarget, SarnHeadBone);
+    },
+    [this] { m_shotAtVesk = false; });
 }
 
 void Sarn::serialize(const serialization::Serializer<ObjectWorld>& ser) const

@@ -27,12 +27,9 @@ void Lion::update()
   beginUpdate();
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != toAnimState(LionState::Death))
-    {
-      const auto first = m_state.type == core::TypeId{static_cast<uint16_t>(QX1ItemId::Panther)} ? PantherDeathAnimation
-                                                                                                : LionDeathAnimation;
-      startDeath(first + util::rand15(std::size_t{2}), toAnimState(LionState::Death));
-    }
+    const auto first = m_state.type == core::TypeId{static_cast<uint16_t>(QX1ItemId::Panther)} ? PantherDeathAnimation
+                                                                                              : LionDeathAnimation;
+    startOneOfDeaths(first, 2, toAnimState(LionState::Death));
     finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
     return;
   }

@@ -27,8 +27,7 @@ void Raptor::update()
   beginUpdate();
   if(m_state.health <= core::Health{0})
   {
-    if(m_state.currentAnimState != toAnimState(RaptorState::Death))
-      startDeath(FirstDeathAnimation + util::rand15(std::size_t{2}), toAnimState(RaptorState::Death));
+    startOneOfDeaths(FirstDeathAnimation, 2, toAnimState(RaptorState::Death));
     finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
     return;
   }

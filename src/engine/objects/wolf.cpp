@@ -56,9 +56,7 @@ void Wolf::update()
   beginUpdate();
   if(m_state.health <= core::Health{0})
   {
-    // the animation is drawn only when the dying starts
-    if(m_state.currentAnimState != toAnimState(WolfState::Death))
-      startDeath(FirstDeathAnimation + util::rand15(std::size_t{3}), toAnimState(WolfState::Death));
+    startOneOfDeaths(FirstDeathAnimation, 3, toAnimState(WolfState::Death));
     finishUpdate(0_deg, 0_deg, 0_deg, HeadBone);
     return;
   }
