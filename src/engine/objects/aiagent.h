@@ -30,8 +30,8 @@ class VeskObject;
 
 // Each enemy class implements update in a fixed order: beginUpdate; the death branch, or the AI view, updateMood
 // and rotateTowardsTarget (together perceiveAndTurn) and the enemy's own state rules; the tilt and head turns; and
-// last moveCreature, which steps the animation. An enemy lives in a level world (the world::World), which knows the game flow's creature
-// traits and the player object. Main thread only.
+// last moveCreature, which steps the animation. An enemy lives in a level world (the world::World), which knows the
+// game flow's creature traits and the player object. Main thread only.
 class AIAgent : public ModelObject
 {
 public:
@@ -127,9 +127,10 @@ public:
   [[nodiscard]] Perception perceiveAndTurn(bool violent, core::Angle maxTurn);
 
   // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
-  // it already; callers that draw the animation check first, so that a dying creature draws nothing).
+  // it already).
   void startDeath(std::size_t animation, core::AnimStateId deathState);
-  // startDeath with one of count animations from the first, drawn by util::rand15 only when the dying starts.
+  // startDeath with one of count animations from the first, drawn by util::rand15 only when the dying starts, so
+  // that a dying creature draws nothing.
   void startOneOfDeaths(std::size_t firstAnimation, std::size_t count, core::AnimStateId deathState);
   // Plays the model's animation from its first frame, the current state becoming the given one.
   void playAnimation(std::size_t animation, core::AnimStateId state);
