@@ -4,6 +4,7 @@
 #include "engine/animationids.h"
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
+#include "engine/objects/aiagent.h"
 #include "engine/objects/veskobject.h"
 #include "engine/objects/weapon.h"
 #include "engine/objects/wolf.h"
@@ -12,11 +13,16 @@
 #include "engine/world/skeletalmodeltype.h"
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
+#include "support/testworld/scriptedrandom.h"
 #include "worldtesting.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -112,6 +118,45 @@ inline engine::ai::AiInfo playerView(int32_t distance, bool ahead, bool level = 
   info.ahead = ahead;
   info.bite = ahead && level;
   return info;
+}
+
+// One case of a creature's state rules: the creature in the state, nothing required, in the mood, touching the
+// player or not; the draw the rules take, if any; the goal and required states they choose.
+struct StateRuleCase
+{
+  const char* name;
+  uint16_t state;
+  engine::ai::Mood mood;
+  engine::ai::AiInfo info;
+  bool touching;
+  std::optional<int> draw;
+  uint16_t goal;
+  uint16_t required;
+};
+
+// Runs each case through choose(case) on the creature set up for it (touchBit standing for touching) and checks
+// the goal and required states chosen and that the rules took the scripted draw and no other.
+template<typename Choose>
+void checkStateRules(
+  engine::objects::AIAgent& creature, std::span<const StateRuleCase> cases, std::size_t touchBit, const Choose& choose)
+{
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::testworld::ScriptedRandom random;
+    if(c.draw.has_value())
+      random.queue({*c.draw});
+    creature.m_state.currentAnimState = creature.m_state.goalAnimState = id(c.state);
+    creature.m_state.requiredAnimState = id(0);
+    creature.m_state.touchBits.reset();
+    if(c.touching)
+      creature.m_state.touchBits.set(touchBit);
+    creature.m_creatureInfo->mood = c.mood;
+    choose(c);
+    EXPECT_EQ(creature.m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(creature.m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(random.remaining(), 0u);
+  }
 }
 
 // Item flags of an object active from the start.

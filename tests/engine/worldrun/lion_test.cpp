@@ -73,18 +73,7 @@ protected:
 
 TEST_F(LionTest, StateRulesChooseGoalAndRequiredStates)
 {
-  struct Case
-  {
-    const char* name;
-    uint16_t state;
-    Mood mood;
-    AiInfo info;
-    bool touching;
-    std::optional<int> draw;
-    uint16_t goal;
-    uint16_t required;
-  };
-  const Case cases[] = {
+  const StateRuleCase cases[] = {
     {"a bored lion walks even when touched", 1, Mood::Bored, playerView(0, true), true, std::nullopt, 2, 0},
     {"stand bites when touching", 1, Mood::Attack, playerView(500 * 500, true), true, std::nullopt, 7, 0},
     {"stand lunges within a sector", 1, Mood::Attack, playerView(1023 * 1023, true), false, std::nullopt, 4, 0},
@@ -102,25 +91,13 @@ TEST_F(LionTest, StateRulesChooseGoalAndRequiredStates)
   auto& w = build(lionLevel());
   auto& lion = lionOf(w, 1);
   lion.initCreatureInfo();
-  for(const auto& c : cases)
+  const auto choose = [&lion](const StateRuleCase& c)
   {
-    SCOPED_TRACE(c.name);
-    ScriptedRandom random;
-    if(c.draw.has_value())
-      random.queue({*c.draw});
-    lion.m_state.currentAnimState = lion.m_state.goalAnimState = id(c.state);
-    lion.m_state.requiredAnimState = id(0);
-    lion.m_state.touchBits.reset();
-    if(c.touching)
-      lion.m_state.touchBits.set(1);
-    lion.m_creatureInfo->mood = c.mood;
     auto tilt = 0_deg;
     lion.chooseStates(c.info, 3_deg, tilt);
-    EXPECT_EQ(lion.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(lion.m_state.requiredAnimState, id(c.required));
     EXPECT_EQ(tilt, c.state == 3 ? 3_deg : 0_deg);
-    EXPECT_EQ(random.remaining(), 0u);
-  }
+  };
+  checkStateRules(lion, cases, 1, choose);
 
   // a pending state is passed on and kept
   lion.m_state.currentAnimState = id(1);

@@ -49,18 +49,7 @@ protected:
 
 TEST_F(RatTest, LandStateRulesChooseGoalAndRequiredStates)
 {
-  struct Case
-  {
-    const char* name;
-    uint16_t state;
-    Mood mood;
-    AiInfo info;
-    bool touching;
-    std::optional<int> draw;
-    uint16_t goal;
-    uint16_t required;
-  };
-  const Case cases[] = {
+  const StateRuleCase cases[] = {
     {"stand bites a level player within reach", 1, Mood::Attack, playerView(340 * 340, true, true), false, std::nullopt, 4,
       0},
     {"stand runs from 341", 1, Mood::Attack, playerView(341 * 341, true, true), false, std::nullopt, 3, 0},
@@ -78,23 +67,7 @@ TEST_F(RatTest, LandStateRulesChooseGoalAndRequiredStates)
   auto& w = build(ratLevel());
   auto& rat = ratOf(w, 1);
   rat.initCreatureInfo();
-  for(const auto& c : cases)
-  {
-    SCOPED_TRACE(c.name);
-    ScriptedRandom random;
-    if(c.draw.has_value())
-      random.queue({*c.draw});
-    rat.m_state.currentAnimState = rat.m_state.goalAnimState = id(c.state);
-    rat.m_state.requiredAnimState = id(0);
-    rat.m_state.touchBits.reset();
-    if(c.touching)
-      rat.m_state.touchBits.set(8);
-    rat.m_creatureInfo->mood = c.mood;
-    rat.chooseLandStates(c.info);
-    EXPECT_EQ(rat.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(rat.m_state.requiredAnimState, id(c.required));
-    EXPECT_EQ(random.remaining(), 0u);
-  }
+  checkStateRules(rat, cases, 8, [&rat](const StateRuleCase& c) { rat.chooseLandStates(c.info); });
 
   // a pending state is passed on and kept
   rat.m_state.currentAnimState = id(1);
