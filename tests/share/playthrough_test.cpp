@@ -1,15 +1,18 @@
 // The whole program as a player uses it: the real executable on a fresh home folder and the build's engine data
 // folder imports a kit level's game data through the launcher's folder import, launches the test's game flow
 // (tests/share/playthrough, put beside the shipped ones) that plays it, and plays it on a private X server with the
-// null audio backend under scripted input: a new game, a pickup, a fight to a kill and a secret, a save through the
-// ring menu, the window closed; then a second start loads the save from the title menu, pulls a wall switch whose
-// door shuts the way to the level's end, and finishes the level. Two
+// null audio backend under scripted input: a new game with a cutscene played to its end, a pickup, a fight to a kill
+// and a secret, a save through the ring menu, the window closed; then a second start loads the save from the title
+// menu, pulls a wall switch whose door shuts the way to the level's end, and finishes the level. A sealed room of the
+// level holds one dormant object of every type the engine makes, which the save and the load carry along. Two
 // preloaded drivers play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see
 // both files). Everything the engine does is counted in its input reads (its ticks), so each run plays alike.
 //
 // The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
 // the build tree, and named in the test's output.
+#include "playthroughcutscene.h"
 #include "playthroughlevel.h"
+#include "playthroughzoo.h"
 #include "shared/scopedenvironment.h"
 #include "support/childprocess.h"
 
@@ -171,6 +174,7 @@ public:
     // The game's folder as it lies on the player's disk: the level beside the game's executable.
     fs::create_directories(game / "DATA");
     playthrough::writeLevel(game / "DATA");
+    playthrough::writeCutscene(game / "DATA");
     writeTextFile(game / "zorv.exe", "");
   }
 
@@ -251,6 +255,16 @@ private:
   int m_runs = 0;
 };
 
+// The read of the driver's report line "engine: mark <name> at read <n>"; nullopt without one.
+std::optional<long> markRead(const std::vector<std::string>& report, const std::string& name)
+{
+  const auto start = "engine: mark " + name + " at read ";
+  for(const auto& line : report)
+    if(line.rfind(start, 0) == 0)
+      return std::stol(line.substr(start.size()));
+  return std::nullopt;
+}
+
 bool hasLineStartingWith(const std::vector<std::string>& lines, const std::string& start)
 {
   return std::any_of(
@@ -284,6 +298,11 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
           "engine: window opened", "engine: mark saved at read", "engine: close at read"})
       EXPECT_TRUE(hasLineStartingWith(first.report, line)) << line << "\n" << first.reportText;
     EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
+    // The cutscene ran through all its frames (one read each) before the level started: neither skipped nor cut.
+    const auto cutscene = markRead(first.report, "cutscene");
+    const auto level = markRead(first.report, "level");
+    ASSERT_TRUE(cutscene.has_value() && level.has_value()) << first.reportText;
+    EXPECT_GE(*level - *cutscene, playthrough::CutsceneFrames - 1) << first.reportText;
   }
 
   // The statistics the script made: the wolf shot, the medi pack taken, the secret found.
@@ -300,6 +319,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   EXPECT_EQ(playerStatistic(saved, "kills"), 1);
   EXPECT_EQ(playerStatistic(saved, "pickups"), 1);
   EXPECT_EQ(playerStatistic(saved, "secrets"), 1);
+  // The sealed room's objects, one of every type the engine makes, are all saved.
+  for(const auto type : playthrough::zooItemTypes())
+    EXPECT_NE(saved.find("\"@type\": !<id> " + std::to_string(type) + "\n"), std::string::npos) << type;
 
   // The second start: the saved game loaded from the title menu, the level finished, back at the title menu.
   {

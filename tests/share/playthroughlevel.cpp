@@ -1,5 +1,7 @@
 #include "playthroughlevel.h"
 
+#include "playthroughzoo.h"
+
 #include "engine/items_qx1.h"
 #include "engine/worldrun/creaturetesting.h"
 #include "support/levelfile/level.h"
@@ -158,6 +160,8 @@ LevelBuilder level()
   };
   b.room(hall).sector(5, 5).floorData.trigger(
     floordata::TriggerType::Switch, floordata::triggerSetup(), {activate(wallSwitch), activate(door)});
+  // last, so that it adds only the models the level lacks
+  addZoo(b);
   return b;
 }
 } // namespace
@@ -179,6 +183,11 @@ mark title
 1 LeftControl
 46
 1 LeftControl
+# the cutscene, played to its end
+wait Playing the cutscene DATA/CUT1.PHD
+mark cutscene
+90
+1 F12
 wait Playing the level DATA/E2E.PHD
 mark level
 # the medi pack ahead

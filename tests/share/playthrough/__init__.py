@@ -1,6 +1,6 @@
-# The playthrough test's game: its one level from the game data imported for the first game, with the object
-# infos of its creatures and the pistols given before the level; the engine's splash picture shows for a second
-# first.
+# The playthrough test's game: a cutscene and its one level from the game data imported for the first game, with
+# the object infos of its creatures and the pistols given before them; the engine's splash picture shows for a
+# second first.
 import os
 
 import qe.engine as e
@@ -29,6 +29,7 @@ gameflow = e.Gameflow(
     tracks={},
     level_sequence=[
         e.ModifyInventory(add_inventory={e.QX1ItemId.PistolsSprite: 1}),
+        e.Cutscene(name="DATA/CUT1.PHD", track=e.QX1TrackId.Cutscene1, camera_rot=0),
         e.Level(name=LEVEL, titles=TITLES),
     ],
     title_menu=e.TitleMenu(name=LEVEL, titles=TITLES),

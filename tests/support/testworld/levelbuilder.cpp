@@ -679,6 +679,11 @@ std::size_t LevelBuilder::addModel(ModelSpec model)
   return m_models.size() - 1;
 }
 
+bool LevelBuilder::hasModel(uint32_t type) const
+{
+  return std::any_of(m_models.begin(), m_models.end(), [type](const ModelSpec& model) { return model.type == type; });
+}
+
 std::size_t LevelBuilder::addSimpleModel(uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations)
 {
   ModelSpec model;
@@ -730,6 +735,13 @@ void LevelBuilder::addSpriteSequence(uint32_t type, uint16_t count)
   if(count == 0)
     throw std::invalid_argument{"a sprite sequence has at least one sprite"};
   m_spriteSequences.push_back({type, count});
+}
+
+bool LevelBuilder::hasSpriteSequence(uint32_t type) const
+{
+  return (type == FontGraphicsType && m_fontGlyphs > 0) ||
+         std::any_of(m_spriteSequences.begin(), m_spriteSequences.end(),
+           [type](const SpriteSequence& sequence) { return sequence.type == type; });
 }
 
 void LevelBuilder::setFontGlyphs(uint16_t count)

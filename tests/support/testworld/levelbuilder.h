@@ -294,6 +294,8 @@ public:
   // A model of boneCount cubes in a chain, each 128 above its parent, with
   // the animations given (default: one resting animation of state 0).
   std::size_t addSimpleModel(uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations = {});
+  // Whether a model of the type was added.
+  [[nodiscard]] bool hasModel(uint32_t type) const;
   // A static mesh definition of the mesh, its collision and visibility box
   // the given one; flags bit 0: no collision. Returns its id.
   uint32_t addStaticMesh(uint32_t id, std::size_t mesh, std::array<int16_t, 6> box = {-64, 64, -128, 0, -64, 64},
@@ -307,6 +309,8 @@ public:
 
   // A sequence of count sprites (count sprite textures).
   void addSpriteSequence(uint32_t type, uint16_t count = 1);
+  // Whether a sequence of the type was added (the font's counts as added).
+  [[nodiscard]] bool hasSpriteSequence(uint32_t type) const;
   // The font's sequence with another glyph count; 0 removes it.
   void setFontGlyphs(uint16_t count);
 
