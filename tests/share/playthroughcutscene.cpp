@@ -17,14 +17,15 @@ using testsupport::testworld::LevelBuilder;
 using testsupport::testworld::restKeyframe;
 
 constexpr auto FileGeneration = testsupport::levelfile::Generation::Qx1;
-constexpr std::size_t ActorBones = 3;
+// the first actor's parts 1 and 4 take the pistol model's meshes
+constexpr std::size_t ActorBones = 5;
 constexpr int32_t OrbitRadius = 2048;
 constexpr int16_t EyeHeight = -1024;
 constexpr int16_t LookAtHeight = -256;
 // 60 degrees
 constexpr int16_t FieldOfView = 0x2AAA;
 
-// A figure of three cubes nodding its head over sixteen frames, again and again.
+// A figure of five cubes nodding its head over sixteen frames, again and again.
 AnimationSpec noddingAnimation()
 {
   AnimationSpec nod;
@@ -37,14 +38,15 @@ AnimationSpec noddingAnimation()
 }
 
 // One room of 7 x 7 sectors; the first actor stands at sector (3, 3), where the camera starts and so its orbit's
-// centre, the fourth stands aside at (4, 2). The camera circles half round the first actor at eye height, looking at
-// its middle.
+// centre, the fourth stands aside at (4, 2); the first holds the player's pistols. The camera circles half round
+// the first actor at eye height, looking at its middle.
 testsupport::levelfile::LevelData cutscene()
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 7, 7, 0, -3072);
   for(const auto type : {QX1ItemId::CutsceneActor1, QX1ItemId::CutsceneActor4})
     b.addSimpleModel(static_cast<uint32_t>(type), ActorBones, {noddingAnimation()});
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::VeskPistolsAnim), ActorBones);
   b.addItem(static_cast<uint16_t>(QX1ItemId::CutsceneActor1), room, 3, 3);
   b.addItem(static_cast<uint16_t>(QX1ItemId::CutsceneActor4), room, 4, 2, 0x4000);
 

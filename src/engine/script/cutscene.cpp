@@ -4,14 +4,36 @@
 #include "core/logging.h"
 #include "engine/cameracontroller.h"
 #include "engine/engine.h"
+#include "engine/items_qx1.h"
 #include "engine/loop/frameloops.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/modelobject.h"
+#include "engine/skeletalmodelnode.h"
 #include "engine/world.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "filelookup.h"
 #include "level.h"
 #include "loader/file/level/level.h"
 
 namespace engine::script
 {
+void giveCutsceneActorsPistols(world::World& world)
+{
+  const auto* pistols = world.findAnimatedModelForType(core::TypeId{QX1ItemId::VeskPistolsAnim});
+  gsl_Expects(pistols != nullptr);
+  for(const auto& [id, object] : world.getObjectManager().getObjects())
+  {
+    if(object->m_state.type.get() != static_cast<uint16_t>(QX1ItemId::CutsceneActor1))
+      continue;
+    auto* actor = dynamic_cast<objects::ModelObject*>(object.get().get());
+    gsl_Expects(actor != nullptr);
+    auto& skeleton = *actor->getSkeleton();
+    for(const std::size_t part : {1u, 4u})
+      skeleton.getMeshPart(part).mesh = pistols->bones.at(part).mesh;
+    skeleton.rebuildMesh();
+  }
+}
+
 Cutscene::Cutscene(std::string name, QX1TrackId track, bool flipRooms, bool weaponSwap, const core::Angle& cameraRot,
   const std::optional<core::Length>& cameraPosX, const std::optional<core::Length>& cameraPosZ,
   loader::file::level::Game game)
@@ -43,8 +65,7 @@ LevelLoopResultWithIndex Cutscene::run(gsl_lite::not_null<Engine*> engine, const
   if(m_flipRooms)
     world.swapAllRooms();
   if(m_weaponSwap)
-    BOOST_LOG_TRIVIAL(warning) << "The cutscene " << m_name
-                               << " swaps the actor's weapons, which this build cannot do yet; it plays without";
+    giveCutsceneActorsPistols(world);
 
   return runCutscene(*engine, world);
 }

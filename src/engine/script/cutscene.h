@@ -9,8 +9,19 @@
 #include <optional>
 #include <string>
 
+namespace engine::world
+{
+class World;
+}
+
 namespace engine::script
 {
+// Every first cutscene actor of the world, in object-id order, holds the player's pistols: its mesh parts 1 and 4
+// become meshes 1 and 4 of the pistol-animation model, which the world must have (contract violation otherwise).
+// An actor that is no model object is a contract violation; one with fewer than five parts throws
+// std::out_of_range.
+void giveCutsceneActorsPistols(world::World& world);
+
 class Cutscene final : public LevelSequenceItem
 {
 public:

@@ -8,6 +8,9 @@
 #include "engine/objects/earthquake.h"
 #include "engine/objects/fallingceiling.h"
 #include "engine/objects/motorboat.h"
+#include "engine/script/cutscene.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "traptesting.h"
 
 namespace worldtest
@@ -135,6 +138,52 @@ TEST_F(TrapTest, CutsceneActorsOneToThreeStandAtTheCinematicOriginAndActorFourKe
   EXPECT_EQ(first.m_state.rotation.y, 30_deg);
   EXPECT_EQ(fourth.m_state.location.position, fourthAt);
   EXPECT_EQ(fourth.m_state.rotation.y, 0_deg);
+}
+
+// A cutscene that swaps weapons: the first actors, all of them, hold the pistol model's meshes 1 and 4 in those parts
+// and keep their others; the other actors keep theirs.
+TEST_F(TrapTest, ACutsceneWeaponSwapGivesEveryFirstActorThePistolMeshes)
+{
+  auto b = trapLevel();
+  addWeaponModels(b);
+  for(const auto type : {QX1ItemId::CutsceneActor1, QX1ItemId::CutsceneActor2})
+    addStateModel(b, type, {0}, 16, 5);
+  const std::vector<std::pair<std::size_t, QX1ItemId>> actors{
+    {b.addItem(itemType(QX1ItemId::CutsceneActor1), 0, 7, 7), QX1ItemId::CutsceneActor1},
+    {b.addItem(itemType(QX1ItemId::CutsceneActor2), 0, 6, 6), QX1ItemId::CutsceneActor2},
+    {b.addItem(itemType(QX1ItemId::CutsceneActor1), 0, 5, 7), QX1ItemId::CutsceneActor1}};
+  auto& w = start(b);
+
+  engine::script::giveCutsceneActorsPistols(w);
+  const auto& pistols = w.findAnimatedModelForType(core::TypeId{QX1ItemId::VeskPistolsAnim})->bones;
+  for(const auto& [id, type] : actors)
+  {
+    const auto& own = w.findAnimatedModelForType(core::TypeId{type})->bones;
+    const auto& skeleton = *object<engine::objects::ModelObject>(id).getSkeleton();
+    for(std::size_t part = 0; part < 5; ++part)
+    {
+      const bool held = type == QX1ItemId::CutsceneActor1 && (part == 1 || part == 4);
+      EXPECT_EQ(skeleton.getMeshPart(part).mesh, held ? pistols[part].mesh : own[part].mesh) << id << " " << part;
+    }
+  }
+}
+
+// Without the pistol model the swap is a contract violation; a first actor of fewer than five parts has no part 4.
+TEST_F(TrapTest, ACutsceneWeaponSwapNeedsThePistolModelAndFiveActorParts)
+{
+  for(const auto& [withPistols, actorBones] : {std::pair{false, std::size_t{5}}, std::pair{true, std::size_t{2}}})
+  {
+    auto b = trapLevel();
+    if(withPistols)
+      addWeaponModels(b);
+    addStateModel(b, QX1ItemId::CutsceneActor1, {0}, 16, actorBones);
+    b.addItem(itemType(QX1ItemId::CutsceneActor1), 0, 7, 7);
+    auto& w = start(b);
+    if(withPistols)
+      EXPECT_THROW(engine::script::giveCutsceneActorsPistols(w), std::out_of_range);
+    else
+      EXPECT_THROW(engine::script::giveCutsceneActorsPistols(w), gsl_lite::fail_fast);
+  }
 }
 
 TEST_F(TrapTest, EarthquakeShakesTheCameraByItsDraws)

@@ -29,7 +29,7 @@ gameflow = e.Gameflow(
     tracks={},
     level_sequence=[
         e.ModifyInventory(add_inventory={e.QX1ItemId.PistolsSprite: 1}),
-        e.Cutscene(name="DATA/CUT1.PHD", track=e.QX1TrackId.Cutscene1, camera_rot=0),
+        e.Cutscene(name="DATA/CUT1.PHD", track=e.QX1TrackId.Cutscene1, weapon_swap=True, camera_rot=0),
         e.Level(name=LEVEL, titles=TITLES),
     ],
     title_menu=e.TitleMenu(name=LEVEL, titles=TITLES),
