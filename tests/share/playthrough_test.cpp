@@ -3,8 +3,10 @@
 // (tests/share/playthrough, put beside the shipped ones) that plays it, and plays it on a private X server with the
 // null audio backend under scripted input: a new game with a cutscene played to its end, a pickup, a fight to a kill
 // and a secret, a save through the ring menu, the window closed; then a second start loads the save from the title
-// menu, pulls a wall switch whose door shuts the way to the level's end, and finishes the level. A sealed room of the
-// level holds one dormant object of every type the engine makes, which the save and the load carry along. Two
+// menu, pulls a wall switch whose door shuts the way to the level's end, and finishes the level over a movement course
+// that only a slide down a slope, a jump to a ledge and a swim through a pool get over (its kit test:
+// engine/worldrun/playthroughcourse_test.cpp). A sealed room of the level holds one dormant object of every type the
+// engine makes, which the save and the load carry along. Two
 // preloaded drivers play the player's part: launcherdriver in the launcher, enginedriver in the engine window (see
 // both files). Everything the engine does is counted in its input reads (its ticks), so each run plays alike.
 //

@@ -1,9 +1,10 @@
 #include "playthroughlevel.h"
 
-#include "playthroughzoo.h"
-
 #include "engine/items_qx1.h"
 #include "engine/worldrun/creaturetesting.h"
+#include "engine/worldrun/playthroughcourse.h"
+#include "playthroughcourse.h"
+#include "playthroughzoo.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
 
@@ -19,52 +20,11 @@ using testsupport::testworld::LevelBuilder;
 using testsupport::testworld::restKeyframe;
 namespace floordata = testsupport::testworld;
 
-constexpr std::size_t PlayerBones = 15;
-constexpr int32_t RunSpeed = 64;
-// the animation commands that free the player's hands and that deactivate an object
-constexpr int16_t EmptyHandsCommand = 3;
+using worldtest::course::PlayerBones;
+// the animation command that deactivates an object
 constexpr int16_t DeactivateCommand = 4;
 // 400 behind where the player stops after the secret, facing east
 constexpr int32_t SwitchX = 5796 - 400;
-// picking up on land takes the item at absolute frame 3443
-constexpr uint16_t PickUpFirstFrame = 3440;
-
-// The player: one four-frame animation per named animation up to picking up, each showing its state, any state
-// reachable from any animation; running moves 64 a frame; picking up plays ten frames from 3440 and stands again;
-// pulling a switch down or up plays eight frames and stands again.
-std::vector<AnimationSpec> playerAnimations()
-{
-  std::vector<uint16_t> states(
-    static_cast<std::size_t>(AnimationId::PICKUP) + 1, static_cast<uint16_t>(VeskStateId::Stop));
-  const auto show = [&states](AnimationId animation, VeskStateId state)
-  {
-    states.at(static_cast<std::size_t>(animation)) = static_cast<uint16_t>(state);
-  };
-  show(AnimationId::RUN, VeskStateId::RunForward);
-  show(AnimationId::PICKUP, VeskStateId::PickUp);
-  const auto firstUse = states.size();
-  for(const auto state : {VeskStateId::SwitchDown, VeskStateId::SwitchUp})
-    states.emplace_back(static_cast<uint16_t>(state));
-  auto animations = testsupport::testworld::permissiveAnimations(states, PlayerBones, 4);
-  // pulling a switch: eight frames, then standing with free hands
-  for(auto i = firstUse; i < animations.size(); ++i)
-  {
-    auto& use = animations[i];
-    use.keyframes.assign(8, restKeyframe(PlayerBones));
-    use.transitions.clear();
-    use.nextAnimation = static_cast<uint16_t>(AnimationId::STAY_SOLID);
-    use.commands = {{EmptyHandsCommand}};
-  }
-  animations[static_cast<std::size_t>(AnimationId::RUN)].speed = RunSpeed << 16;
-  auto& pickUp = animations[static_cast<std::size_t>(AnimationId::PICKUP)];
-  pickUp.keyframes.assign(10, restKeyframe(PlayerBones));
-  pickUp.firstFrame = PickUpFirstFrame;
-  pickUp.transitions.clear();
-  pickUp.nextAnimation = static_cast<uint16_t>(AnimationId::STAY_SOLID);
-  // the hands are free again at its end
-  pickUp.commands = {{EmptyHandsCommand}};
-  return animations;
-}
 
 // The ring menu's objects: the passport opens over its frames, the others stand still.
 void addMenuModels(LevelBuilder& b)
@@ -110,8 +70,8 @@ testsupport::levelfile::ItemData itemAt(QX1ItemId type, std::size_t room, int32_
 // One hall of 10 x 10 open sectors, its west and east halves two boxes, everything along row 5 (z 5120..6143) but
 // the wolf. The player stands at sector (2, 5) facing east with a small medi pack 200 ahead; a wolf waits at
 // (8, 3); sector (4, 5) holds a secret. Where the player stops after the secret, in sector (5, 5), a wall switch
-// stands 400 behind it; its trigger opens the door at sector (6, 6), whose wings shut (6, 5) on the way to (8, 5),
-// which ends the level.
+// stands 400 behind it; its trigger opens the door at sector (6, 6), whose wings shut (6, 5) on the way east to the
+// movement course beyond the hall, whose end ends the level.
 LevelBuilder level()
 {
   LevelBuilder b;
@@ -121,12 +81,10 @@ LevelBuilder level()
   b.overlap(west, east);
   b.room(hall).sector(4, 5).floorData.trigger(
     floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::Secret, 0)});
-  b.room(hall).sector(8, 5).floorData.trigger(
-    floordata::TriggerType::Trigger, floordata::triggerSetup(), {floordata::command(floordata::Opcode::EndLevel, 0)});
   b.addCamera({{2048, -512, 2048}, 0, 0});
 
   // The player's fifteen bones hold the weapons; its hand animations and the muzzle flash are models of their own.
-  b.addSimpleModel(0, PlayerBones, playerAnimations());
+  b.addSimpleModel(0, PlayerBones, worldtest::course::playerAnimations());
   for(const uint32_t type : {1u, 2u, 3u, 4u})
   {
     AnimationSpec frames;
@@ -160,6 +118,7 @@ LevelBuilder level()
   };
   b.room(hall).sector(5, 5).floorData.trigger(
     floordata::TriggerType::Switch, floordata::triggerSetup(), {activate(wallSwitch), activate(door)});
+  worldtest::course::addCourse(b, hall, 5);
   // last, so that it adds only the models the level lacks
   addZoo(b);
   return b;
@@ -247,9 +206,10 @@ mark loaded
 2 LeftControl
 40
 mark switched
-# east through the door onto the end of the level
+# east through the door, over the movement course to the end of the level
 48 W
-mark finished
+)" + courseScript() +
+         R"(mark finished
 # the statistics, then back to the title menu
 60
 1 LeftControl

@@ -15,6 +15,7 @@ void writeLevel(const std::filesystem::path& folder);
 // The first run's input: from the title menu into the level, a fight, a pickup and a secret, then a save through the
 // menu; the window is closed.
 [[nodiscard]] std::string firstRunScript();
-// The second run's input: the saved game loaded from the title menu and the level finished.
+// The second run's input: the saved game loaded from the title menu, a switch pulled and the level finished over
+// its movement course (a slope, a jump to a ledge, a pool).
 [[nodiscard]] std::string secondRunScript();
 } // namespace playthrough

@@ -1,5 +1,5 @@
-// The player's model for kit levels that run the player: a one-bone model with the player's animations, each
-// showing its state, with the speeds and commands the runs need.
+// The player's model for kit levels that run the player: a model (one bone, or as many as the level needs) with the
+// player's animations, each showing its state, with the speeds and commands the runs need.
 #pragma once
 
 #include "engine/animationids.h"
@@ -30,6 +30,8 @@ struct PlayerAnimation
   std::vector<std::vector<int16_t>> commands = {};
   // the top of the bounding box above the feet (negative)
   int16_t boxTop = -128;
+  // the absolute frame it starts at, where a handler looks for one (default: after the model's previous animation)
+  std::optional<uint16_t> firstFrame = std::nullopt;
 };
 
 // The player's animations: the listed ones, the others still, showing Stop and never left. The first listed
@@ -37,7 +39,7 @@ struct PlayerAnimation
 // a handler becomes the current state in the same tick's animation step, and that animation's speed moves the
 // player in that tick. Animations of one frame lie at the absolute frame of their id below the first longer one.
 [[nodiscard]] inline std::vector<testsupport::testworld::AnimationSpec> playerAnimations(
-  const std::vector<PlayerAnimation>& listed)
+  const std::vector<PlayerAnimation>& listed, std::size_t boneCount = 1)
 {
   using testsupport::testworld::AnimationSpec;
   const auto index = [](engine::AnimationId id)
@@ -61,16 +63,17 @@ struct PlayerAnimation
   for(auto& built : result)
   {
     built.stateId = stateOf(engine::VeskStateId::Stop);
-    built.keyframes = {testsupport::testworld::restKeyframe(1)};
+    built.keyframes = {testsupport::testworld::restKeyframe(boneCount)};
   }
   for(const auto& a : listed)
   {
     auto& built = result[index(a.id)];
     built.stateId = stateOf(a.state);
     built.speed = a.speed * 65536;
-    auto keyframe = testsupport::testworld::restKeyframe(1);
+    auto keyframe = testsupport::testworld::restKeyframe(boneCount);
     keyframe.box[2] = a.boxTop;
     built.keyframes.assign(a.frames, keyframe);
+    built.firstFrame = a.firstFrame;
     if(a.next.has_value())
       built.nextAnimation = index(*a.next);
     built.commands = a.commands;
