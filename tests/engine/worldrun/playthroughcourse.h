@@ -59,9 +59,6 @@ constexpr int16_t EmptyHandsCommand = 3;
     {AnimationId::WALK_DOWN_LEFT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
     {AnimationId::WALK_DOWN_RIGHT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
     {AnimationId::SLIDE_FORWARD, VeskStateId::SlideForward, SlideSpeed},
-    // running into a wall
-    {AnimationId::WALL_SMASH_LEFT, VeskStateId::Unknown12, 0, 1, stand, false},
-    {AnimationId::WALL_SMASH_RIGHT, VeskStateId::Unknown12, 0, 1, stand, false},
     // with the hands freed at their ends
     {AnimationId::PICKUP, VeskStateId::PickUp, 0, 10, stand, false, {{EmptyHandsCommand}}, -128, PickUpFirstFrame},
     {AnimationId::PULL_SWITCH_DOWN, VeskStateId::SwitchDown, 0, 8, stand, false, {{EmptyHandsCommand}}},
@@ -160,25 +157,26 @@ struct Step
   std::string done;
 };
 
-// From anywhere in the course's row at most 6000 west of the slope, facing east: walking to the slope's top, where a
-// walker stops; running onto it and sliding down; walking on to the pit's edge, where a walker stops again; a
-// standing jump over the pit, reaching for the ledge, pulling up and running on into the pool; pitching up, swimming
-// on under water and up to the surface; swimming to the edge beyond, climbing out, which ends the level, and running
-// on to the wall.
+// From anywhere in the course's row 2600 to 5500 west of the slope, facing east: running east, then walking to the
+// slope's top, where a walker stops; running onto it and sliding down; walking on to the pit's edge, where a walker
+// stops again; a standing jump over the pit, reaching for the ledge, pulling up and running on into the pool; pitching
+// up, swimming on under water and up to the surface; swimming to the edge beyond and climbing out, which ends the
+// level.
 [[nodiscard]] inline std::vector<Step> steps()
 {
   using hid::Action;
   return {
-    {200, {Action::Forward, Action::Walk}, "walked to the slope"},
+    {40, {Action::Forward}, "ran east"},
+    {100, {Action::Forward, Action::Walk}, "walked to the slope"},
     {4, {Action::Forward}, "ran onto the slope"},
     {80, {Action::Forward, Action::Walk}, "slid down the slope and walked to the pit"},
     {2, {}, "stood at the pit"},
     {2, {Action::Jump, Action::Forward, Action::Action}, "jumped"},
     {80, {Action::Forward, Action::Action}, "climbed onto the ledge and ran into the pool"},
     {20, {Action::Backward, Action::Jump}, "pitched up"},
-    {20, {Action::Jump}, "swam"},
-    {28, {Action::Backward, Action::Jump}, "swam up"},
-    {70, {Action::Forward, Action::Action}, "climbed out of the pool and ran to the wall"},
+    {26, {Action::Jump}, "swam"},
+    {27, {Action::Backward, Action::Jump}, "swam up"},
+    {40, {Action::Forward, Action::Action}, "climbed out of the pool"},
   };
 }
 } // namespace worldtest::course

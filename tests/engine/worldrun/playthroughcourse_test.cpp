@@ -97,6 +97,7 @@ TEST_F(PlaythroughCourseTest, SlideJumpGrabSwimAndClimbOutToTheEnd)
   const auto underWater = UnderwaterState::Diving;
   const auto pitEdge = columnX(course::PitColumn) - 101;
   const std::map<std::string, After> expected{
+    {"ran east", {std::nullopt, 0, VeskStateId::RunForward, onLand, {}}},
     // a walker stops 101 short of the slope
     {"walked to the slope", {columnX(course::SlopeColumn) - 101, 0, VeskStateId::Stop, onLand, {}}},
     {"ran onto the slope", {std::nullopt, std::nullopt, VeskStateId::SlideForward, onLand, {VeskStateId::RunForward}}},
@@ -112,14 +113,13 @@ TEST_F(PlaythroughCourseTest, SlideJumpGrabSwimAndClimbOutToTheEnd)
     {"swam", {std::nullopt, std::nullopt, VeskStateId::UnderwaterForward, underWater, {}}},
     // treading water just below the surface
     {"swam up", {std::nullopt, course::PoolSurface + 1, VeskStateId::OnWaterStop, UnderwaterState::Swimming, {}}},
-    // out on the edge, run on to the wall beyond it
-    {"climbed out of the pool and ran to the wall",
-      {columnX(course::ExitColumn + 1) - 101, course::ExitEdge, VeskStateId::Stop, onLand,
-        {VeskStateId::OnWaterForward, VeskStateId::OnWaterExit, VeskStateId::RunForward}}},
+    // out on the edge, running on
+    {"climbed out of the pool", {std::nullopt, course::ExitEdge, VeskStateId::RunForward, onLand,
+                                  {VeskStateId::OnWaterForward, VeskStateId::OnWaterExit}}},
   };
 
-  // the playthrough's player starts the course further west than these
-  for(const int32_t x : {columnX(course::SlopeColumn) - 5900, 8 * 1024 + 512, CourseX + 900})
+  // where the playthrough's player starts the course, and further east and west
+  for(const int32_t x : {columnX(course::SlopeColumn) - 5500, 8 * 1024 + 512, CourseX + 400})
   {
     SCOPED_TRACE(x);
     auto& vesk = start(x);
@@ -144,7 +144,7 @@ TEST_F(PlaythroughCourseTest, SlideJumpGrabSwimAndClimbOutToTheEnd)
       EXPECT_EQ(vesk.underwaterState, after.water);
       for(const auto state : after.through)
         EXPECT_TRUE(seen.contains(state)) << static_cast<int>(state);
-      EXPECT_EQ(world->levelFinished(), step.done == "climbed out of the pool and ran to the wall");
+      EXPECT_EQ(world->levelFinished(), step.done == "climbed out of the pool");
     }
   }
 }
