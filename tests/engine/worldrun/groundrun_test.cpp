@@ -24,24 +24,10 @@ constexpr int16_t ClimbForward = 200;
 
 std::vector<PlayerAnimation> groundAnimations()
 {
-  return {
-    {AnimationId::RUN, VeskStateId::RunForward, RunSpeed},
-    {AnimationId::WALK_FORWARD, VeskStateId::WalkForward, WalkSpeed},
-    {AnimationId::STAY_SOLID, VeskStateId::Stop},
-    {AnimationId::TURN_RIGHT_SLOW, VeskStateId::TurnRightSlow},
-    {AnimationId::TURN_LEFT_SLOW, VeskStateId::TurnLeftSlow},
-    {AnimationId::ROTATE_RIGHT, VeskStateId::TurnFast},
-    // onto the step and forward with the hands freed at the end
-    {AnimationId::CLIMB_2CLICK, VeskStateId::Climbing, 0, 4, AnimationId::STAY_SOLID, false,
-      {{1, 0, -512, ClimbForward}, {3}}},
-    {AnimationId::RUN_UP_STEP_RIGHT, VeskStateId::RunForward, RunSpeed, 1, AnimationId::RUN},
-    {AnimationId::RUN_UP_STEP_LEFT, VeskStateId::RunForward, RunSpeed, 1, AnimationId::RUN},
-    {AnimationId::WALK_UP_STEP_RIGHT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_UP_STEP_LEFT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_DOWN_LEFT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_DOWN_RIGHT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::SLIDE_FORWARD, VeskStateId::SlideForward, SlideSpeed},
-  };
+  return joined({groundMoves(WalkSpeed, RunSpeed, SlideSpeed),
+    {// onto the step and forward with the hands freed at the end
+      {AnimationId::CLIMB_2CLICK, VeskStateId::Climbing, 0, 4, AnimationId::STAY_SOLID, false,
+        {{1, 0, -512, ClimbForward}, {3}}}}});
 }
 
 // A corridor along +z, one sector wide (x 1024..2047), floors by sector row:

@@ -27,22 +27,10 @@ constexpr int16_t PullUpForward = 300;
 
 std::vector<PlayerAnimation> ledgeAnimations()
 {
-  return {
-    {AnimationId::STAY_SOLID, VeskStateId::Stop},
-    {AnimationId::STAY_JUMP_SIDES, VeskStateId::JumpPrepare},
-    {AnimationId::JUMP_FORWARD_BEGIN, VeskStateId::JumpForward, 0, 1, AnimationId::CONTINUE_FLY_FORWARD, false,
-      {{2, JumpUp, JumpForward}}},
-    {AnimationId::CONTINUE_FLY_FORWARD, VeskStateId::JumpForward},
-    {AnimationId::FREE_FALL_LONG, VeskStateId::FreeFall},
-    {AnimationId::FLY_FORWARD_TRY_HANG, VeskStateId::Reach, 0, 1, std::nullopt, true, {}, ArmsUp},
-    {AnimationId::HANG_IDLE, VeskStateId::Hang, 0, 1, std::nullopt, true, {}, ArmsUp},
-    {AnimationId::OSCILLATE_HANG_ON, VeskStateId::Hang, 0, 1, AnimationId::HANG_IDLE, true, {}, ArmsUp},
-    {AnimationId::CLIMB_LEFT, VeskStateId::ShimmyLeft, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp},
-    {AnimationId::CLIMB_RIGHT, VeskStateId::ShimmyRight, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp},
-    // up onto the edge and forward with the hands freed at the end
-    {AnimationId::CLIMB_ON, VeskStateId::Climbing, 0, 4, AnimationId::STAY_SOLID, false,
-      {{1, 0, ArmsUp, PullUpForward}, {3}}, ArmsUp},
-  };
+  return joined(
+    {{{AnimationId::STAY_SOLID, VeskStateId::Stop}}, jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
+      {{AnimationId::CLIMB_LEFT, VeskStateId::ShimmyLeft, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp},
+        {AnimationId::CLIMB_RIGHT, VeskStateId::ShimmyRight, ShimmySpeed, 1, std::nullopt, true, {}, ArmsUp}}});
 }
 
 // A corridor along +z, one sector wide (x 1024..2047), ceilings at -3072; floors by sector row: 1, 2: 0 (the player

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -84,5 +85,58 @@ struct PlayerAnimation
         built.transitions.push_back({state, {{0, a.frames, animation, 0}}});
   }
   return result;
+}
+// Standing, walking, running, turning, stepping up and down a click and sliding forward down a slope, at the given
+// speeds (world units per frame).
+[[nodiscard]] inline std::vector<PlayerAnimation> groundMoves(int32_t walkSpeed, int32_t runSpeed, int32_t slideSpeed)
+{
+  using engine::AnimationId;
+  using engine::VeskStateId;
+  return {
+    {AnimationId::RUN, VeskStateId::RunForward, runSpeed},
+    {AnimationId::WALK_FORWARD, VeskStateId::WalkForward, walkSpeed},
+    {AnimationId::STAY_SOLID, VeskStateId::Stop},
+    {AnimationId::TURN_RIGHT_SLOW, VeskStateId::TurnRightSlow},
+    {AnimationId::TURN_LEFT_SLOW, VeskStateId::TurnLeftSlow},
+    {AnimationId::ROTATE_RIGHT, VeskStateId::TurnFast},
+    {AnimationId::RUN_UP_STEP_RIGHT, VeskStateId::RunForward, runSpeed, 1, AnimationId::RUN},
+    {AnimationId::RUN_UP_STEP_LEFT, VeskStateId::RunForward, runSpeed, 1, AnimationId::RUN},
+    {AnimationId::WALK_UP_STEP_RIGHT, VeskStateId::WalkForward, walkSpeed, 1, AnimationId::WALK_FORWARD},
+    {AnimationId::WALK_UP_STEP_LEFT, VeskStateId::WalkForward, walkSpeed, 1, AnimationId::WALK_FORWARD},
+    {AnimationId::WALK_DOWN_LEFT, VeskStateId::WalkForward, walkSpeed, 1, AnimationId::WALK_FORWARD},
+    {AnimationId::WALK_DOWN_RIGHT, VeskStateId::WalkForward, walkSpeed, 1, AnimationId::WALK_FORWARD},
+    {AnimationId::SLIDE_FORWARD, VeskStateId::SlideForward, slideSpeed},
+  };
+}
+
+// Crouching for a jump and a forward jump (its command throws the player up and forward), a fall, reaching for an
+// edge, hanging and pulling up onto it (up by the arms' reach, forward, hands freed): the box of the reaching,
+// hanging and climbing player reaches armsUp above the feet.
+[[nodiscard]] inline std::vector<PlayerAnimation> jumpAndHangMoves(
+  int16_t jumpUp, int16_t jumpForward, int16_t armsUp, int16_t pullUpForward)
+{
+  using engine::AnimationId;
+  using engine::VeskStateId;
+  return {
+    {AnimationId::STAY_JUMP_SIDES, VeskStateId::JumpPrepare},
+    {AnimationId::JUMP_FORWARD_BEGIN, VeskStateId::JumpForward, 0, 1, AnimationId::CONTINUE_FLY_FORWARD, false,
+      {{2, jumpUp, jumpForward}}},
+    {AnimationId::CONTINUE_FLY_FORWARD, VeskStateId::JumpForward},
+    {AnimationId::FREE_FALL_LONG, VeskStateId::FreeFall},
+    {AnimationId::FLY_FORWARD_TRY_HANG, VeskStateId::Reach, 0, 1, std::nullopt, true, {}, armsUp},
+    {AnimationId::HANG_IDLE, VeskStateId::Hang, 0, 1, std::nullopt, true, {}, armsUp},
+    {AnimationId::OSCILLATE_HANG_ON, VeskStateId::Hang, 0, 1, AnimationId::HANG_IDLE, true, {}, armsUp},
+    {AnimationId::CLIMB_ON, VeskStateId::Climbing, 0, 4, AnimationId::STAY_SOLID, false,
+      {{1, 0, armsUp, pullUpForward}, {3}}, armsUp},
+  };
+}
+
+// The moves one after the other.
+[[nodiscard]] inline std::vector<PlayerAnimation> joined(std::initializer_list<std::vector<PlayerAnimation>> parts)
+{
+  std::vector<PlayerAnimation> all;
+  for(const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 } // namespace worldtest

@@ -44,54 +44,30 @@ constexpr int16_t EmptyHandsCommand = 3;
 [[nodiscard]] inline std::vector<testsupport::testworld::AnimationSpec> playerAnimations()
 {
   const auto stand = AnimationId::STAY_SOLID;
-  const std::vector<PlayerAnimation> listed{
-    // Stop's first animation: the one every transition to standing leads to
-    {stand, VeskStateId::Stop},
-    {AnimationId::RUN, VeskStateId::RunForward, RunSpeed},
-    {AnimationId::WALK_FORWARD, VeskStateId::WalkForward, WalkSpeed},
-    {AnimationId::TURN_RIGHT_SLOW, VeskStateId::TurnRightSlow},
-    {AnimationId::TURN_LEFT_SLOW, VeskStateId::TurnLeftSlow},
-    {AnimationId::ROTATE_RIGHT, VeskStateId::TurnFast},
-    {AnimationId::RUN_UP_STEP_RIGHT, VeskStateId::RunForward, RunSpeed, 1, AnimationId::RUN},
-    {AnimationId::RUN_UP_STEP_LEFT, VeskStateId::RunForward, RunSpeed, 1, AnimationId::RUN},
-    {AnimationId::WALK_UP_STEP_RIGHT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_UP_STEP_LEFT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_DOWN_LEFT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::WALK_DOWN_RIGHT, VeskStateId::WalkForward, WalkSpeed, 1, AnimationId::WALK_FORWARD},
-    {AnimationId::SLIDE_FORWARD, VeskStateId::SlideForward, SlideSpeed},
-    // with the hands freed at their ends
-    {AnimationId::PICKUP, VeskStateId::PickUp, 0, 10, stand, false, {{EmptyHandsCommand}}, -128, PickUpFirstFrame},
-    {AnimationId::PULL_SWITCH_DOWN, VeskStateId::SwitchDown, 0, 8, stand, false, {{EmptyHandsCommand}}},
-    {AnimationId::PULL_SWITCH_UP, VeskStateId::SwitchUp, 0, 8, stand, false, {{EmptyHandsCommand}}},
-    // in the air
-    {AnimationId::STAY_JUMP_SIDES, VeskStateId::JumpPrepare},
-    {AnimationId::JUMP_FORWARD_BEGIN, VeskStateId::JumpForward, 0, 1, AnimationId::CONTINUE_FLY_FORWARD, false,
-      {{2, JumpUp, JumpForward}}},
-    {AnimationId::CONTINUE_FLY_FORWARD, VeskStateId::JumpForward},
-    {AnimationId::FREE_FALL_FORWARD, VeskStateId::JumpForward},
-    {AnimationId::FREE_FALL_LONG, VeskStateId::FreeFall},
-    // bouncing off a wall in the air, from its second frame
-    {AnimationId::SMASH_JUMP, VeskStateId::FreeFall, 0, 2, AnimationId::FREE_FALL_LONG},
-    {AnimationId::LANDING_HARD, VeskStateId::Stop, 0, 1, stand},
-    {AnimationId::RUN_TO_DIE, VeskStateId::Death},
-    // on edges
-    {AnimationId::FLY_FORWARD_TRY_HANG, VeskStateId::Reach, 0, 1, std::nullopt, true, {}, ArmsUp},
-    {AnimationId::HANG_IDLE, VeskStateId::Hang, 0, 1, std::nullopt, true, {}, ArmsUp},
-    {AnimationId::OSCILLATE_HANG_ON, VeskStateId::Hang, 0, 1, AnimationId::HANG_IDLE, true, {}, ArmsUp},
-    // up onto the edge and forward with the hands freed at the end
-    {AnimationId::CLIMB_ON, VeskStateId::Climbing, 0, 4, stand, false, {{1, 0, ArmsUp, PullUpForward}, {3}}, ArmsUp},
-    // in water
-    {AnimationId::UNDERWATER_SWIM_FORWARD, VeskStateId::UnderwaterForward},
-    {AnimationId::UNDERWATER_SWIM_SOLID, VeskStateId::UnderwaterInertia},
-    {AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop},
-    {AnimationId::FREE_FALL_TO_UNDERWATER, VeskStateId::UnderwaterDiving},
-    {AnimationId::FREE_FALL_TO_UNDERWATER_ALTERNATE, VeskStateId::UnderwaterDiving},
-    {AnimationId::UNDERWATER_TO_ONWATER, VeskStateId::OnWaterStop},
-    {AnimationId::ONWATER_SWIM_FORWARD, VeskStateId::OnWaterForward},
-    {AnimationId::CLIMB_OUT_OF_WATER, VeskStateId::OnWaterExit},
-    {AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath},
-    {AnimationId::STAY_TO_DEATH, VeskStateId::Death},
-  };
+  const auto listed =
+    joined({groundMoves(WalkSpeed, RunSpeed, SlideSpeed), jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
+      {
+        // with the hands freed at their ends
+        {AnimationId::PICKUP, VeskStateId::PickUp, 0, 10, stand, false, {{EmptyHandsCommand}}, -128, PickUpFirstFrame},
+        {AnimationId::PULL_SWITCH_DOWN, VeskStateId::SwitchDown, 0, 8, stand, false, {{EmptyHandsCommand}}},
+        {AnimationId::PULL_SWITCH_UP, VeskStateId::SwitchUp, 0, 8, stand, false, {{EmptyHandsCommand}}},
+        // falling off an edge, bouncing off a wall in the air (from its second frame), landing hard or dead
+        {AnimationId::FREE_FALL_FORWARD, VeskStateId::JumpForward},
+        {AnimationId::SMASH_JUMP, VeskStateId::FreeFall, 0, 2, AnimationId::FREE_FALL_LONG},
+        {AnimationId::LANDING_HARD, VeskStateId::Stop, 0, 1, stand},
+        {AnimationId::RUN_TO_DIE, VeskStateId::Death},
+        // in water
+        {AnimationId::UNDERWATER_SWIM_FORWARD, VeskStateId::UnderwaterForward},
+        {AnimationId::UNDERWATER_SWIM_SOLID, VeskStateId::UnderwaterInertia},
+        {AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop},
+        {AnimationId::FREE_FALL_TO_UNDERWATER, VeskStateId::UnderwaterDiving},
+        {AnimationId::FREE_FALL_TO_UNDERWATER_ALTERNATE, VeskStateId::UnderwaterDiving},
+        {AnimationId::UNDERWATER_TO_ONWATER, VeskStateId::OnWaterStop},
+        {AnimationId::ONWATER_SWIM_FORWARD, VeskStateId::OnWaterForward},
+        {AnimationId::CLIMB_OUT_OF_WATER, VeskStateId::OnWaterExit},
+        {AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath},
+        {AnimationId::STAY_TO_DEATH, VeskStateId::Death},
+      }});
   return worldtest::playerAnimations(listed, PlayerBones);
 }
 
