@@ -331,7 +331,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
     EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
-          "engine: mark title again at read"})
+          "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
   }
 
@@ -339,5 +339,8 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
 
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
+  // The level's only end lies beyond the movement course, and with it the statistics the game shows there: the kill,
+  // the pickup and the secret of the first run, carried over by the save.
+  EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
 }
 } // namespace

@@ -209,7 +209,8 @@ mark switched
 # east through the door, over the movement course to the end of the level
 48 W
 )" + courseScript() +
-         R"(mark finished
+         R"(wait Finished the level E2E.PHD
+mark finished
 # the statistics, then back to the title menu
 60
 1 LeftControl

@@ -165,6 +165,9 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
 
     if(world.levelFinished())
     {
+      BOOST_LOG_TRIVIAL(info) << "Finished the level " << world.getLevelFilename().filename().string() << ": kills "
+                              << player.kills << ", pickups " << player.pickups << ", secrets " << player.secrets
+                              << " of " << world.getTotalSecrets();
       if(!showLevelStats(engine, world))
         return Exit;
       return {LevelLoopResult::NextLevel, std::nullopt};
