@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace playthrough
 {
@@ -25,6 +26,13 @@ constexpr KeyOf CourseKeys[] = {
   {hid::Action::Action, "LeftControl"},
 };
 
+// the steps at whose start the script takes a screenshot: in the air over the pit, under water, at the surface
+constexpr std::string_view PhotographedSteps[] = {
+  "climbed onto the ledge and ran into the pool",
+  "swam",
+  "climbed out of the pool",
+};
+
 const char* keyOf(hid::Action action)
 {
   const auto it = std::find_if(
@@ -43,6 +51,8 @@ std::string courseScript()
     script += std::to_string(step.ticks);
     for(const auto action : step.held)
       script += std::string{" "} + keyOf(action);
+    if(std::find(std::begin(PhotographedSteps), std::end(PhotographedSteps), step.done) != std::end(PhotographedSteps))
+      script += " F12";
     script += "\nmark " + step.done + "\n";
   }
   return script;

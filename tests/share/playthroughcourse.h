@@ -6,6 +6,6 @@
 
 namespace playthrough
 {
-// The course's steps, each marked with what the player has done by its end.
+// The course's steps, each marked with what the player has done by its end; a few take a screenshot as they start.
 [[nodiscard]] std::string courseScript();
 } // namespace playthrough
