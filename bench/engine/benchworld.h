@@ -24,7 +24,8 @@ namespace bench
 {
 namespace fs = std::filesystem;
 
-// The game flow of the bench: no missing files, no soundtracks, every object with the same hit points.
+// The game flow of the bench: no missing files, no soundtracks, every object with the same hit points, and every
+// creature alive with the same traits (the defaults have no hit points: creatures would be dead from the start).
 class BenchScript final : public engine::GameflowScript
 {
 public:
@@ -56,7 +57,12 @@ public:
   }
   [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId /*type*/) const override
   {
-    return {};
+    engine::ai::CreatureTraits traits;
+    traits.radius = core::Length{341};
+    traits.hitPoints = core::Health{1000};
+    traits.pivotLength = core::Length{375};
+    traits.targetUpdateChance = 0x2000;
+    return traits;
   }
   void customizeObject(core::TypeId /*type*/, const std::shared_ptr<engine::objects::Object>& /*object*/) const override
   {
