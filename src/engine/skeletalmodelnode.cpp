@@ -160,59 +160,75 @@ SkeletalModelNode::KeyframePair SkeletalModelNode::getNextKeyframePair() const
   return getKeyframePair(*m_anim, std::min(m_frame + core::Frame{1}, m_anim->lastFrame));
 }
 
-void SkeletalModelNode::poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*target)
+void SkeletalModelNode::poseKeyframe(const world::Keyframe& keyframe, std::size_t count, std::vector<glm::mat4>& pose)
 {
   const auto& bones = m_model->bones;
-  const auto count = std::min(bones.size(), m_meshParts.size());
-  if(count == 0)
-    return;
+  const auto numValues = keyframe.numValues();
+  auto& stack = m_poseStack;
+  stack.clear();
+  pose.clear();
 
-  const std::array<world::Keyframe, 2> keyframes{pair.firstKeyframe, pair.secondKeyframe};
-  const auto numValues = pair.firstKeyframe.numValues();
-  // Runs for every animated model in every tick: the stacks keep their capacity between calls.
-  auto& stacks = m_poseStacks;
-
-  for(std::size_t k = 0; k < 2; ++k)
-  {
-    stacks[k].clear();
-    const auto& keyframe = keyframes[k];
-    const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
-      -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};
-    glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
-    if(numValues > 0)
-      root *= keyframe.rotationMatrix(0);
-    stacks[k].reserve(count);
-    stacks[k].emplace_back(root * m_meshParts[0].patch);
-  }
-  m_meshParts[0].*target = util::mix(stacks[0].back(), stacks[1].back(), pair.bias);
+  const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
+    -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};
+  glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
+  if(numValues > 0)
+    root *= keyframe.rotationMatrix(0);
+  stack.emplace_back(root * m_meshParts[0].patch);
+  pose.emplace_back(stack.back());
 
   for(std::size_t i = 1; i < count; ++i)
   {
     const auto& bone = bones[i];
-    for(std::size_t k = 0; k < 2; ++k)
-    {
-      auto& stack = stacks[k];
-      // a pop that would leave nothing to continue from keeps the root's matrix
-      if(bone.popMatrix && stack.size() > 1)
-        stack.pop_back();
-      if(bone.pushMatrix)
-        stack.emplace_back(stack.back());
-      auto matrix = stack.back() * glm::translate(glm::mat4{1.0f}, bone.position);
-      if(i < numValues)
-        matrix *= keyframes[k].rotationMatrix(i);
-      stack.back() = matrix * m_meshParts[i].patch;
-    }
-    m_meshParts[i].*target = util::mix(stacks[0].back(), stacks[1].back(), pair.bias);
+    // a pop that would leave nothing to continue from keeps the root's matrix
+    if(bone.popMatrix && stack.size() > 1)
+      stack.pop_back();
+    if(bone.pushMatrix)
+      stack.emplace_back(stack.back());
+    auto matrix = stack.back() * glm::translate(glm::mat4{1.0f}, bone.position);
+    if(i < numValues)
+      matrix *= keyframe.rotationMatrix(i);
+    stack.back() = matrix * m_meshParts[i].patch;
+    pose.emplace_back(stack.back());
   }
 }
 
 void SkeletalModelNode::computePose(bool withNextFrame)
 {
-  if(m_meshParts.empty())
+  const auto count = std::min(m_model->bones.size(), m_meshParts.size());
+  if(count == 0)
     return;
+
+  // This tick's and the next frame's pose mix from up to four keyframes, mostly fewer (two frames of one
+  // segment share theirs): each keyframe's pose is computed once.
+  std::size_t posed = 0;
+  const auto poseOf = [this, count, &posed](const world::Keyframe& keyframe) -> const std::vector<glm::mat4>&
+  {
+    for(std::size_t i = 0; i < posed; ++i)
+      if(m_keyframePoses[i].keyframe == keyframe)
+        return m_keyframePoses[i].pose;
+    auto& entry = m_keyframePoses.at(posed++);
+    entry.keyframe = keyframe;
+    poseKeyframe(keyframe, count, entry.pose);
+    return entry.pose;
+  };
+  const auto mixInto = [this, count, &poseOf](const KeyframePair& pair, glm::mat4 MeshPart::*target)
+  {
+    const auto& first = poseOf(pair.firstKeyframe);
+    // on a keyframe the mix is the keyframe's pose (the same bits)
+    if(pair.secondKeyframe == pair.firstKeyframe && pair.bias == 0.0f)
+    {
+      for(std::size_t i = 0; i < count; ++i)
+        m_meshParts[i].*target = first[i];
+      return;
+    }
+    const auto& second = poseOf(pair.secondKeyframe);
+    for(std::size_t i = 0; i < count; ++i)
+      m_meshParts[i].*target = util::mix(first[i], second[i], pair.bias);
+  };
+
   const auto current = getKeyframePair();
-  poseWalk(current, &MeshPart::poseMatrix);
-  poseWalk(withNextFrame ? getNextKeyframePair() : current, &MeshPart::nextPoseMatrix);
+  mixInto(current, &MeshPart::poseMatrix);
+  mixInto(withNextFrame ? getNextKeyframePair() : current, &MeshPart::nextPoseMatrix);
 }
 
 core::BoundingBox SkeletalModelNode::getBoundingBox() const

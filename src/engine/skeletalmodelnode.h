@@ -276,7 +276,8 @@ private:
   // One part per bone of the model, playing the animation from its first frame; then the mesh and the pose.
   void buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId);
   [[nodiscard]] KeyframePair getKeyframePair(const world::Animation& anim, core::Frame frame) const;
-  void poseWalk(const KeyframePair& pair, glm::mat4 MeshPart::*target);
+  // The model-space matrix of each of the first count bones in the keyframe's pose, the parts' patches applied.
+  void poseKeyframe(const world::Keyframe& keyframe, std::size_t count, std::vector<glm::mat4>& pose);
   // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed.
   struct UploadedMatrices
   {
@@ -294,8 +295,14 @@ private:
   mutable UploadedMatrices m_meshMatrices;
   mutable UploadedMatrices m_nextMeshMatrices;
   mutable std::vector<glm::mat4> m_matrixScratch;
-  // the matrix stacks of the two keyframes a pose is mixed from
-  std::array<std::vector<glm::mat4>, 2> m_poseStacks;
+  // the keyframe poses computePose mixes from, and the matrix stack of the bone walk; their storage is reused
+  struct KeyframePose
+  {
+    world::Keyframe keyframe;
+    std::vector<glm::mat4> pose;
+  };
+  std::array<KeyframePose, 4> m_keyframePoses;
+  std::vector<glm::mat4> m_poseStack;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;
   core::Frame m_frame{0};
