@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <span>
 #include <stdexcept>
@@ -160,21 +161,26 @@ SkeletalModelNode::KeyframePair SkeletalModelNode::getNextKeyframePair() const
   return getKeyframePair(*m_anim, std::min(m_frame + core::Frame{1}, m_anim->lastFrame));
 }
 
-void SkeletalModelNode::poseKeyframe(const world::Keyframe& keyframe, std::size_t count, std::vector<glm::mat4>& pose)
+void SkeletalModelNode::poseKeyframe(
+  const world::Keyframe& keyframe, std::size_t count, std::size_t firstBone, std::vector<glm::mat4>& pose)
 {
   const auto& bones = m_model->bones;
   const auto numValues = keyframe.numValues();
+  pose.resize(count);
+  // The matrix stack holds copies of poses of bones already walked: it is kept as their indices. Bones before
+  // firstBone keep their pose, their walk only rebuilds the stack.
   auto& stack = m_poseStack;
   stack.clear();
-  pose.clear();
-
-  const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
-    -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};
-  glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
-  if(numValues > 0)
-    root *= keyframe.rotationMatrix(0);
-  stack.emplace_back(root * m_meshParts[0].patch);
-  pose.emplace_back(stack.back());
+  stack.emplace_back(0);
+  if(firstBone == 0)
+  {
+    const glm::vec3 position{static_cast<float>(keyframe.positionValue(0)),
+      -static_cast<float>(keyframe.positionValue(1)), -static_cast<float>(keyframe.positionValue(2))};
+    glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
+    if(numValues > 0)
+      root *= keyframe.rotationMatrix(0);
+    pose[0] = root * m_meshParts[0].patch;
+  }
 
   for(std::size_t i = 1; i < count; ++i)
   {
@@ -184,12 +190,37 @@ void SkeletalModelNode::poseKeyframe(const world::Keyframe& keyframe, std::size_
       stack.pop_back();
     if(bone.pushMatrix)
       stack.emplace_back(stack.back());
-    auto matrix = stack.back() * glm::translate(glm::mat4{1.0f}, bone.position);
-    if(i < numValues)
-      matrix *= keyframe.rotationMatrix(i);
-    stack.back() = matrix * m_meshParts[i].patch;
-    pose.emplace_back(stack.back());
+    if(i >= firstBone)
+    {
+      auto matrix = pose[stack.back()] * glm::translate(glm::mat4{1.0f}, bone.position);
+      if(i < numValues)
+        matrix *= keyframe.rotationMatrix(i);
+      pose[i] = matrix * m_meshParts[i].patch;
+    }
+    stack.back() = i;
   }
+}
+
+std::size_t SkeletalModelNode::keepValidKeyframePoses(std::size_t count)
+{
+  // the first bone whose patch differs from the one the kept poses were computed with
+  std::size_t firstChanged = 0;
+  if(m_posedModel == m_model.get() && m_posedPatches.size() == count)
+  {
+    while(firstChanged < count
+          && std::memcmp(&m_posedPatches[firstChanged], &m_meshParts[firstChanged].patch, sizeof(glm::mat4)) == 0)
+      ++firstChanged;
+  }
+  m_posedModel = m_model.get();
+  m_posedPatches.resize(count);
+  for(std::size_t i = firstChanged; i < count; ++i)
+    m_posedPatches[i] = m_meshParts[i].patch;
+  for(auto& entry : m_keyframePoses)
+  {
+    entry.validBones = std::min(entry.validBones, firstChanged);
+    entry.usedNow = false;
+  }
+  return firstChanged;
 }
 
 void SkeletalModelNode::computePose(bool withNextFrame)
@@ -199,17 +230,31 @@ void SkeletalModelNode::computePose(bool withNextFrame)
     return;
 
   // This tick's and the next frame's pose mix from up to four keyframes, mostly fewer (two frames of one
-  // segment share theirs): each keyframe's pose is computed once.
-  std::size_t posed = 0;
-  const auto poseOf = [this, count, &posed](const world::Keyframe& keyframe) -> const std::vector<glm::mat4>&
+  // segment share theirs, and this tick's keyframes are mostly the previous tick's next ones): a keyframe's pose
+  // is computed once and kept, as long as the model and the patches of its bones stay the same.
+  (void)keepValidKeyframePoses(count);
+  const auto poseOf = [this, count](const world::Keyframe& keyframe) -> const std::vector<glm::mat4>&
   {
-    for(std::size_t i = 0; i < posed; ++i)
-      if(m_keyframePoses[i].keyframe == keyframe)
-        return m_keyframePoses[i].pose;
-    auto& entry = m_keyframePoses.at(posed++);
-    entry.keyframe = keyframe;
-    poseKeyframe(keyframe, count, entry.pose);
-    return entry.pose;
+    KeyframePose* entry = nullptr;
+    for(auto& candidate : m_keyframePoses)
+      if(candidate.validBones > 0 && candidate.keyframe == keyframe)
+        entry = &candidate;
+    if(entry == nullptr)
+    {
+      // four slots hold the at most four keyframes of one call
+      const auto free = std::ranges::find_if(m_keyframePoses, [](const KeyframePose& candidate) { return !candidate.usedNow; });
+      gsl_Assert(free != m_keyframePoses.end());
+      entry = &*free;
+      entry->keyframe = keyframe;
+      entry->validBones = 0;
+    }
+    entry->usedNow = true;
+    if(entry->validBones < count)
+    {
+      poseKeyframe(keyframe, count, entry->validBones, entry->pose);
+      entry->validBones = count;
+    }
+    return entry->pose;
   };
   const auto mixInto = [this, count, &poseOf](const KeyframePair& pair, glm::mat4 MeshPart::*target)
   {

@@ -276,8 +276,13 @@ private:
   // One part per bone of the model, playing the animation from its first frame; then the mesh and the pose.
   void buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId);
   [[nodiscard]] KeyframePair getKeyframePair(const world::Animation& anim, core::Frame frame) const;
-  // The model-space matrix of each of the first count bones in the keyframe's pose, the parts' patches applied.
-  void poseKeyframe(const world::Keyframe& keyframe, std::size_t count, std::vector<glm::mat4>& pose);
+  // The model-space matrix of each of the first count bones in the keyframe's pose, the parts' patches applied;
+  // the matrices of the bones before firstBone are taken as they are.
+  void poseKeyframe(
+    const world::Keyframe& keyframe, std::size_t count, std::size_t firstBone, std::vector<glm::mat4>& pose);
+  // Drops what of the kept keyframe poses a change of model or of patches made invalid; returns the first bone
+  // whose patch changed (count when none did).
+  std::size_t keepValidKeyframePoses(std::size_t count);
   // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed.
   struct UploadedMatrices
   {
@@ -295,14 +300,21 @@ private:
   mutable UploadedMatrices m_meshMatrices;
   mutable UploadedMatrices m_nextMeshMatrices;
   mutable std::vector<glm::mat4> m_matrixScratch;
-  // the keyframe poses computePose mixes from, and the matrix stack of the bone walk; their storage is reused
+  // The keyframe poses computePose mixes from, kept between calls, with the model and the patches they were
+  // computed with; the stack of the bone walk.
   struct KeyframePose
   {
     world::Keyframe keyframe;
     std::vector<glm::mat4> pose;
+    // the bones whose matrices in pose are valid
+    std::size_t validBones = 0;
+    // taken by the current computePose
+    bool usedNow = false;
   };
   std::array<KeyframePose, 4> m_keyframePoses;
-  std::vector<glm::mat4> m_poseStack;
+  const world::SkeletalModelType* m_posedModel = nullptr;
+  std::vector<glm::mat4> m_posedPatches;
+  std::vector<std::size_t> m_poseStack;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;
   core::Frame m_frame{0};

@@ -250,6 +250,30 @@ TEST_F(SkeletalNodeTest, PoseBlendsKeyframesThroughTheBoneTree)
   }
 }
 
+TEST_F(SkeletalNodeTest, PosesOfTheSameFrameFollowEveryChangeOfPatch)
+{
+  // the keyframes of frame 14 are posed again with a patch on bone 1 only, then on bone 2 only, then none: a bone
+  // carries its own patch and its parent's, never another's
+  const glm::mat4 identity{1.0f};
+  const auto patch = glm::rotate(glm::mat4{1.0f}, 0.5f, glm::vec3{0, 0, 1});
+  node->setAnimationOptionalFrame(&anim(0), core::Frame{14});
+  for(const auto& patches : {std::array{identity, patch, identity}, std::array{identity, identity, patch},
+        std::array{identity, identity, identity}})
+  {
+    for(std::size_t i = 0; i < 3; ++i)
+      node->getMeshPart(i).patch = patches[i];
+    node->computePose(true);
+    const auto k1 = keyframePose(1, patches);
+    const auto k2 = keyframePose(2, patches);
+    for(std::size_t i = 0; i < 3; ++i)
+    {
+      SCOPED_TRACE(i);
+      expectNear(node->getMeshPart(i).poseMatrix, k1[i]);
+      expectNear(node->getMeshPart(i).nextPoseMatrix, k1[i] * 0.75f + k2[i] * 0.25f);
+    }
+  }
+}
+
 TEST_F(SkeletalNodeTest, BoundingBoxAndBoneSpheres)
 {
   node->setAnimationOptionalFrame(&anim(0), core::Frame{16});
