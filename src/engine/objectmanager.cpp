@@ -50,6 +50,7 @@ void ObjectManager::createObjects(objects::ObjectWorld& world, const std::vector
     if(it->second->isActive)
       it->second->activate();
   }
+  updateIdOrder();
 }
 
 void ObjectManager::registerObject(const ObjectPtr& object)
@@ -58,6 +59,15 @@ void ObjectManager::registerObject(const ObjectPtr& object)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Artificial object counter exceeded"});
   const auto id = m_objectCounter++;
   m_objects.try_emplace(id, object);
+  updateIdOrder();
+}
+
+void ObjectManager::updateIdOrder()
+{
+  m_objectsInIdOrder.clear();
+  m_objectsInIdOrder.reserve(m_objects.size());
+  for(const auto& [id, object] : m_objects)
+    m_objectsInIdOrder.emplace_back(object.get().get());
 }
 
 std::shared_ptr<objects::Object> ObjectManager::find(const objects::Object* object, bool searchDynamicObjects) const
@@ -124,7 +134,7 @@ void ObjectManager::update(
   };
   for(const auto& object : m_dynamicObjects)
     showAndLight(*object);
-  for(const auto& [id, object] : m_objects)
+  for(auto* object : m_objectsInIdOrder)
     showAndLight(*object);
 
   // objects activated during the tick wait for the next one; killed ones still get this tick's update
@@ -176,6 +186,7 @@ void ObjectManager::purgeScheduledDeletions()
       m_objects.erase(*id);
   }
   m_scheduledDeletions.clear();
+  updateIdOrder();
 }
 
 void ObjectManager::applyInterpolatedTransforms(float alpha) const
@@ -228,6 +239,7 @@ void ObjectManager::deserialize(const serialization::Deserializer<objects::Objec
       auto object = element.context->createObject(element["value"]);
       m_objects.try_emplace(id, std::move(object));
     });
+  updateIdOrder();
 
   ser("vesk", serialization::ObjectReference{m_vesk});
 

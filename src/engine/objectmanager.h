@@ -77,6 +77,12 @@ public:
   {
     return m_objects;
   }
+  // The objects of getObjects() in the same (id) order as plain pointers, valid until the next registration or
+  // removal: for the tick's loops over every object, which need no shared pointers and no tree walk.
+  [[nodiscard]] std::span<objects::Object* const> getObjectsInIdOrder() const noexcept
+  {
+    return m_objectsInIdOrder;
+  }
   [[nodiscard]] const std::set<ObjectPtr>& getDynamicObjects() const noexcept
   {
     return m_dynamicObjects;
@@ -134,6 +140,8 @@ public:
 
 private:
   void purgeScheduledDeletions();
+  // After every change of m_objects.
+  void updateIdOrder();
   // The id under which m_objects holds the object.
   [[nodiscard]] std::optional<uint16_t> findId(const objects::Object* object) const;
 
@@ -141,6 +149,7 @@ private:
   std::set<objects::Object*> m_scheduledDeletions;
   uint16_t m_objectCounter = 0;
   std::map<uint16_t, ObjectPtr> m_objects;
+  std::vector<objects::Object*> m_objectsInIdOrder;
   std::list<ObjectPtr> m_activeObjects;
   std::set<ObjectPtr> m_dynamicObjects;
   // the player object, also held in m_objects

@@ -208,12 +208,12 @@ bool AIAgent::isBlockedByMovingObject() const
   const auto& objectManager = getWorld().getObjectManager();
   const auto* vesk = objectManager.hasVesk() ? &objectManager.getVesk() : nullptr;
   const auto& self = m_state.location.position;
-  for(const auto& [id, object] : objectManager.getObjects())
+  for(const auto* object : objectManager.getObjectsInIdOrder())
   {
-    if(object.get().get() == this)
+    if(object == this)
       return false;
     const auto& other = object->m_state;
-    if(!object->isActive || object.get().get() == vesk || other.triggerState != TriggerState::Active
+    if(!object->isActive || object == vesk || other.triggerState != TriggerState::Active
        || other.speed == core::Speed{0})
       continue;
     const auto d = other.location.position - self;
