@@ -248,16 +248,20 @@ void MaterialManager::installCsm(const Material& material)
       [this](const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
       {
         gsl_Expects(m_csm != nullptr);
-        if(m_csmHandlesBuffer == nullptr)
-        {
-          m_csmHandlesBuffer =
-            std::make_shared<CsmHandlesBuffer>("csm-handles", gl::api::BufferUsage::StreamDraw, std::size_t{1});
-        }
         CsmHandleContainer handles;
         const auto textures = m_csm->getTextures();
         for(std::size_t i = 0; i < textures.size(); ++i)
           handles.entries.at(i).handle = textures[i]->getHandle();
-        m_csmHandlesBuffer->setSubData(handles);
+        if(m_csmHandlesBuffer == nullptr || handles != m_csmHandles)
+        {
+          if(m_csmHandlesBuffer == nullptr)
+          {
+            m_csmHandlesBuffer =
+              std::make_shared<CsmHandlesBuffer>("csm-handles", gl::api::BufferUsage::StreamDraw, std::size_t{1});
+          }
+          m_csmHandlesBuffer->setSubData(handles);
+          m_csmHandles = handles;
+        }
         block.bind(*m_csmHandlesBuffer);
       });
 }

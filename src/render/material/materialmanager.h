@@ -72,8 +72,12 @@ public:
     {
       uint64_t handle = 0;
       uint64_t padding = 0;
+
+      [[nodiscard]] bool operator==(const Entry&) const noexcept = default;
     };
     std::array<Entry, 4> entries{};
+
+    [[nodiscard]] bool operator==(const CsmHandleContainer&) const noexcept = default;
   };
   static_assert(sizeof(CsmHandleContainer) == 64);
 
@@ -222,6 +226,8 @@ private:
   gsl_lite::not_null<std::shared_ptr<CameraProvider>> m_camera;
   std::shared_ptr<GeometryTexturesHandle> m_geometryTexturesHandle;
   std::shared_ptr<CsmHandlesBuffer> m_csmHandlesBuffer;
+  // What m_csmHandlesBuffer holds: the handles change only with the shadow maps, not per draw.
+  CsmHandleContainer m_csmHandles;
   InterTickFactorGetter m_interTickFactorGetter;
   TimeGetter m_timeGetter;
 };

@@ -20,20 +20,16 @@ void Mesh::render(const Node* node, RenderContext& context)
 
 void Mesh::renderImpl(const Node* node, RenderContext& context, const std::optional<int32_t>& instanceCount)
 {
-  const auto material = m_materialGroup.get(context.getRenderMode());
+  const auto& material = m_materialGroup.get(context.getRenderMode());
   if(material == nullptr)
     return;
 
-  context.pushState(material->getRenderState());
-  context.pushState(getRenderState());
-  context.bindState();
+  context.bindState(material->getRenderState(), getRenderState());
   material->bind(node, *this);
   if(instanceCount.has_value())
     drawElementsInstanced(context.getTranslucencySelector(), *instanceCount);
   else
     drawElements(context.getTranslucencySelector());
-  context.popState();
-  context.popState();
 }
 
 void renderInstances(Mesh& mesh, InstanceMatricesBuffer& buffer, std::span<const glm::mat4> matrices,

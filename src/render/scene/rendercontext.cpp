@@ -16,11 +16,15 @@ RenderContext::RenderContext(
 {
 }
 
-void RenderContext::pushState(const gl::RenderState& s)
+gl::RenderState& RenderContext::pushState(const gl::RenderState& s)
 {
-  auto merged = getCurrentState();
+  gsl_Expects(!m_renderStates.empty());
+  // Room first, so that the top copied from stays where it is.
+  if(m_renderStates.size() == m_renderStates.capacity())
+    m_renderStates.reserve(2 * m_renderStates.capacity());
+  auto& merged = m_renderStates.emplace_back(m_renderStates.back());
   merged.merge(s);
-  m_renderStates.emplace_back(std::move(merged));
+  return merged;
 }
 
 void RenderContext::popState()
@@ -38,6 +42,14 @@ const gl::RenderState& RenderContext::getCurrentState() const
 void RenderContext::bindState() const
 {
   gl::RenderState::getWantedState() = getCurrentState();
+}
+
+void RenderContext::bindState(const gl::RenderState& first, const gl::RenderState& second) const
+{
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted = getCurrentState();
+  wanted.merge(first);
+  wanted.merge(second);
 }
 
 RenderVisitor::RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers)
@@ -63,32 +75,33 @@ void RenderVisitor::visit(Node& node)
   if(!node.isVisible())
     return;
   const auto& renderable = node.getRenderable();
-  if((renderable == nullptr || renderable->empty(m_context.getTranslucencySelector())) && node.getChildren().empty())
+  if(node.getChildren().empty() && (renderable == nullptr || renderable->empty(m_context.getTranslucencySelector())))
     return;
   if(const auto& viewProjection = m_context.getViewProjection();
      viewProjection.has_value() && node.canBeCulled(*viewProjection))
     return;
 
-  m_context.pushState(node.getRenderState());
-  visitChildren(node);
+  queueWithChildren(node, m_context.pushState(node.getRenderState()));
   m_context.popState();
 }
 
 void RenderVisitor::visitChildren(Node& node)
 {
-  auto state = m_context.getCurrentState();
+  queueWithChildren(node, m_context.pushState(gl::RenderState{}));
+  m_context.popState();
+}
+
+void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state)
+{
   const auto& ownScissorTest = node.getRenderState().getScissorTest();
   state.setScissorTest(m_withScissors && ownScissorTest.value_or(true));
   const auto r = node.getCombinedScissors();
   state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
-  m_context.pushState(state);
 
   if(node.getRenderable() != nullptr)
     addToQueue(node);
   for(const auto& child : node.getChildren())
     visit(*child);
-
-  m_context.popState();
 }
 
 void RenderVisitor::addToQueue(Node& node)

@@ -27,12 +27,16 @@ public:
   RenderContext(
     RenderMode renderMode, const std::optional<glm::mat4>& viewProjection, Translucency translucencySelector);
 
-  // Pushes the top with every state that s engages replacing the top's.
-  void pushState(const gl::RenderState& s);
+  // Pushes the top with every state that s engages replacing the top's, and returns the new top for further
+  // changes (valid until the next push or pop).
+  gl::RenderState& pushState(const gl::RenderState& s);
   void popState();
   [[nodiscard]] const gl::RenderState& getCurrentState() const;
   // The top becomes the global wanted state; the next draw applies it.
   void bindState() const;
+  // The top merged with first, then with second, becomes the global wanted state: what pushing both and
+  // binding would make it, without changing the stack.
+  void bindState(const gl::RenderState& first, const gl::RenderState& second) const;
 
   [[nodiscard]] RenderMode getRenderMode() const noexcept
   {
@@ -104,6 +108,9 @@ public:
 
 private:
   void clear() noexcept;
+  // Sets node's scissors in state (the top of the context, just pushed for node), queues node and visits
+  // its children.
+  void queueWithChildren(Node& node, gl::RenderState& state);
 
   RenderContext& m_context;
   bool m_withScissors;

@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include <algorithm>
+#include <array>
 #include <glad/gl.h>
 #include <gsl/gsl-lite.hpp>
 
@@ -11,6 +12,56 @@ namespace
 template <typename E> constexpr GLenum e(E value) noexcept
 {
   return static_cast<GLenum>(value);
+}
+
+// What one indexed binding point holds as far as this process sent it; a whole-buffer bind has no range.
+struct IndexedBinding
+{
+  bool known = false;
+  uint32_t buffer = 0;
+  std::ptrdiff_t offset = 0;
+  std::ptrdiff_t bytes = -1;
+
+  [[nodiscard]] bool operator==(const IndexedBinding&) const noexcept = default;
+};
+
+// Binding points beyond these are rare and simply never skipped.
+constexpr uint32_t CachedBindingPoints = 64;
+
+struct IndexedBindings
+{
+  std::array<IndexedBinding, CachedBindingPoints> uniform{};
+  std::array<IndexedBinding, CachedBindingPoints> storage{};
+};
+
+IndexedBindings& indexedBindings()
+{
+  static IndexedBindings bindings;
+  return bindings;
+}
+
+// The cache entry of the point, or null when the point is not cached.
+IndexedBinding* cachedBinding(BufferTarget target, uint32_t index)
+{
+  if(index >= CachedBindingPoints)
+    return nullptr;
+  if(target == BufferTarget::UniformBuffer)
+    return &indexedBindings().uniform[index];
+  if(target == BufferTarget::ShaderStorageBuffer)
+    return &indexedBindings().storage[index];
+  return nullptr;
+}
+
+// True when the point already holds wanted; otherwise records it, to be sent by the caller.
+bool alreadyBound(BufferTarget target, uint32_t index, const IndexedBinding& wanted)
+{
+  auto* cached = cachedBinding(target, index);
+  if(cached == nullptr)
+    return false;
+  if(*cached == wanted)
+    return true;
+  *cached = wanted;
+  return false;
 }
 
 // The typed constants must be GL's own.
@@ -175,6 +226,19 @@ void createBuffers(int32_t count, uint32_t* names)
 
 void deleteBuffers(int32_t count, const uint32_t* names)
 {
+  // GL unbinds a deleted buffer from every point, and its name may come back for a new buffer.
+  auto& bindings = indexedBindings();
+  for(const auto* name = names; name != names + count; ++name)
+  {
+    for(auto* points : {&bindings.uniform, &bindings.storage})
+    {
+      for(auto& point : *points)
+      {
+        if(point.known && point.buffer == *name)
+          point = IndexedBinding{};
+      }
+    }
+  }
   glDeleteBuffers(count, names);
 }
 
@@ -286,12 +350,21 @@ void unmapNamedBuffer(uint32_t buffer)
 
 void bindBufferBase(BufferTarget target, uint32_t index, uint32_t buffer)
 {
+  if(alreadyBound(target, index, IndexedBinding{true, buffer, 0, -1}))
+    return;
   glBindBufferBase(e(target), index, buffer);
 }
 
 void bindBufferRange(BufferTarget target, uint32_t index, uint32_t buffer, std::ptrdiff_t offset, std::ptrdiff_t bytes)
 {
+  if(alreadyBound(target, index, IndexedBinding{true, buffer, offset, bytes}))
+    return;
   glBindBufferRange(e(target), index, buffer, offset, bytes);
+}
+
+void forgetIndexedBufferBindings() noexcept
+{
+  indexedBindings() = IndexedBindings{};
 }
 
 void drawElements(PrimitiveType mode, core::SizeType count, DrawElementsType type)

@@ -55,8 +55,12 @@ void namedBufferSubData(uint32_t buffer, std::ptrdiff_t offset, std::ptrdiff_t b
 [[nodiscard]] void* mapNamedBufferRange(uint32_t buffer, std::ptrdiff_t bytes, MapBufferAccessMask access);
 void flushMappedNamedBufferRange(uint32_t buffer, std::ptrdiff_t bytes);
 void unmapNamedBuffer(uint32_t buffer);
+// Indexed binds of uniform and shader-storage buffers remember what each binding point holds and skip the call
+// when it already holds the same buffer (and range); deleting a buffer forgets the points that held it.
 void bindBufferBase(BufferTarget target, uint32_t index, uint32_t buffer);
 void bindBufferRange(BufferTarget target, uint32_t index, uint32_t buffer, std::ptrdiff_t offset, std::ptrdiff_t bytes);
+// Forgets what every binding point holds, so that the next bind of each is sent: for a new context.
+void forgetIndexedBufferBindings() noexcept;
 
 // drawing
 void drawElements(PrimitiveType mode, core::SizeType count, DrawElementsType type);

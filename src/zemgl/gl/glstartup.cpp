@@ -1,5 +1,6 @@
 #include "glstartup.h"
 
+#include "api.h"
 #include "core/logging.h"
 
 #include <array>
@@ -96,6 +97,7 @@ void initializeGl(ProcAddressFunction procAddressFunction)
     BOOST_LOG_TRIVIAL(error) << "gladLoadGL failed";
     BOOST_THROW_EXCEPTION(std::runtime_error("Failed to initialize glad"));
   }
+  api::forgetIndexedBufferBindings();
 
   BOOST_LOG_TRIVIAL(info) << "OpenGL version: " << glString(GL_VERSION);
   BOOST_LOG_TRIVIAL(info) << "GLSL version: " << glString(GL_SHADING_LANGUAGE_VERSION);

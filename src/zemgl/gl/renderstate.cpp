@@ -1,5 +1,7 @@
 #include "renderstate.h"
 
+#include "api.h"
+
 #include <cmath>
 #include <glad/gl.h>
 #include <gsl/gsl-lite.hpp>
@@ -217,6 +219,8 @@ const RenderState& RenderState::getCurrentState(bool reset)
   auto& state = currentState();
   if(!state.initialized || reset)
   {
+    // A reset context holds no buffer bindings this process knows of either.
+    api::forgetIndexedBufferBindings();
     state.cache = RenderState{};
     state.initialized = true;
     getWantedState().apply();

@@ -118,8 +118,8 @@ private:
   Value m_value;
 };
 
-// A uniform block or shader-storage block of a program. Binding is not cached: every bind calls GL, and
-// binding points are global, so a buffer bound at index k serves every program whose block uses k.
+// A uniform block or shader-storage block of a program. Binding points are global, so a buffer bound at index k
+// serves every program whose block uses k; a bind of what the point already holds sends nothing (api::bindBufferBase).
 template <api::ProgramInterface Type, api::BufferTarget Target> class ProgramBlock final : public ProgramInterface<Type>
 {
 public:

@@ -234,14 +234,17 @@ TEST_F(MaterialTest, BindersBindNodeCameraAndBoneBuffers)
   EXPECT_TRUE(boned.smoothAsked);
   EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), program.getHandle().getHandle());
 
-  // The next-tick binder takes the other buffer; a plain node binds no bones at all.
+  // The next-tick binder takes the other buffer; the points that hold their buffers already are not sent again.
   bones->bindNextBoneTransformBuffer([] { return false; });
   calls.clear();
   material.bind(&boned, mesh);
-  EXPECT_EQ(calls.calls("glBindBufferBase").back(), call("glBindBufferBase", 37074u, 7u, boned.next.getHandle()));
+  EXPECT_EQ(calls.calls("glBindBufferBase"),
+    std::vector<std::string>{call("glBindBufferBase", 37074u, 7u, boned.next.getHandle())});
+  // A plain node binds its transform and no bones at all.
   calls.clear();
   material.bind(&plain, mesh);
-  EXPECT_EQ(calls.calls("glBindBufferBase").size(), 2u);
+  EXPECT_EQ(calls.calls("glBindBufferBase"),
+    std::vector<std::string>{call("glBindBufferBase", 35345u, 4u, plain.getTransformBuffer().getHandle())});
 
   // The transform binder needs a node.
   testsupport::LogCapture log;

@@ -1,9 +1,14 @@
-// Typed buffers: store sizes, partial writes, mappings with explicit flushing, and element-buffer draws.
+// Typed buffers: store sizes, partial writes, mappings with explicit flushing, element-buffer draws, and the
+// indexed binds that skip what a binding point already holds.
 #include "glcalls.h"
 #include "glfixture.h"
+#include "zemgl/gl/api.h"
 #include "zemgl/gl/buffer.h"
 
 #include <array>
+#include <functional>
+#include <glm/vec4.hpp>
+#include <memory>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
@@ -149,5 +154,68 @@ TEST_F(BufferTest, ElementBuffersDrawTheirIndexType)
       call("glDrawElements", GL_POINTS, 3, GL_UNSIGNED_INT, null)}));
   EXPECT_EQ(log.calls("glDrawElementsInstanced"),
     std::vector<std::string>{call("glDrawElementsInstanced", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, null, 5)});
+}
+
+TEST_F(BufferTest, IndexedBindsSendOnlyWhatThePointDoesNotHoldYet)
+{
+  using UniformBuffer = gl::Buffer<glm::vec4, BufferTarget::UniformBuffer>;
+  const UniformBuffer a{"a", BufferUsage::StaticDraw, std::size_t{4}};
+  const UniformBuffer b{"b", BufferUsage::StaticDraw, std::size_t{4}};
+  const auto boundAt = [](GLenum binding, GLuint index)
+  {
+    GLint name = -1;
+    glGetIntegeri_v(binding, index, &name);
+    return static_cast<GLuint>(name);
+  };
+  const auto whole = [](BufferTarget target, uint32_t index, const UniformBuffer& buffer)
+  {
+    return [=, &buffer]() { gl::api::bindBufferBase(target, index, buffer.getHandle()); };
+  };
+  const auto range = [](uint32_t index, const UniformBuffer& buffer, std::ptrdiff_t bytes)
+  {
+    return [=, &buffer]() { gl::api::bindBufferRange(BufferTarget::UniformBuffer, index, buffer.getHandle(), 0, bytes); };
+  };
+  const auto sent = [](const std::function<void()>& bind)
+  {
+    GlCallLog log;
+    bind();
+    return log.calls("glBindBufferBase").size() + log.calls("glBindBufferRange").size();
+  };
+
+  struct Step
+  {
+    const char* name;
+    std::function<void()> bind;
+    std::size_t calls;
+  };
+  const Step steps[] = {
+    {"a at 3", whole(BufferTarget::UniformBuffer, 3, a), 1},
+    {"a at 3 again", whole(BufferTarget::UniformBuffer, 3, a), 0},
+    {"b at 3", whole(BufferTarget::UniformBuffer, 3, b), 1},
+    {"a at 3 once more", whole(BufferTarget::UniformBuffer, 3, a), 1},
+    {"a's first element at 3", range(3, a, 16), 1},
+    {"the same range again", range(3, a, 16), 0},
+    {"a's first two elements", range(3, a, 32), 1},
+    {"the whole of a", whole(BufferTarget::UniformBuffer, 3, a), 1},
+    {"a at storage point 3", whole(BufferTarget::ShaderStorageBuffer, 3, a), 1},
+    {"a at uniform point 4", whole(BufferTarget::UniformBuffer, 4, a), 1},
+    {"a at uniform point 3, unchanged by the others", whole(BufferTarget::UniformBuffer, 3, a), 0},
+  };
+  for(const auto& step : steps)
+    EXPECT_EQ(sent(step.bind), step.calls) << step.name;
+  EXPECT_EQ(boundAt(GL_UNIFORM_BUFFER_BINDING, 3), a.getHandle());
+  EXPECT_EQ(boundAt(GL_SHADER_STORAGE_BUFFER_BINDING, 3), a.getHandle());
+
+  // A deleted buffer leaves its points; a new buffer there (which may get the same name) is sent.
+  auto doomed = std::make_unique<UniformBuffer>("doomed", BufferUsage::StaticDraw, std::size_t{4});
+  whole(BufferTarget::UniformBuffer, 5, *doomed)();
+  doomed.reset();
+  const UniformBuffer reborn{"reborn", BufferUsage::StaticDraw, std::size_t{4}};
+  EXPECT_EQ(sent(whole(BufferTarget::UniformBuffer, 5, reborn)), 1u);
+  EXPECT_EQ(boundAt(GL_UNIFORM_BUFFER_BINDING, 5), reborn.getHandle());
+
+  // A reset of the render state (as for a new context) forgets every point.
+  gl::RenderState::resetWantedState();
+  EXPECT_EQ(sent(whole(BufferTarget::UniformBuffer, 3, a)), 1u);
 }
 } // namespace

@@ -119,6 +119,7 @@ template <typename... Args> std::string call(std::string_view name, const Args&.
   X(glCreateBuffers)                                                                                                   \
   X(glNamedBufferSubData)                                                                                              \
   X(glBindBufferBase)                                                                                                  \
+  X(glBindBufferRange)                                                                                                 \
   X(glClear)                                                                                                           \
   X(glClearColor)                                                                                                      \
   X(glClearDepth)
