@@ -2,6 +2,7 @@
 // node state without knowing the scene's node classes.
 #pragma once
 
+#include "bonematricesprovider.h"
 #include "materialparameteroverrider.h"
 
 #include <glm/mat4x4.hpp>
@@ -17,5 +18,21 @@ public:
   [[nodiscard]] virtual const glm::mat4& getModelMatrix() = 0;
   // Binds the node's "Transform" buffer to block.
   virtual void bindTransformBuffer(const gl::UniformBlock& block) = 0;
+
+  // This node as a provider of bone matrices, or null when its class is none; looked up once, as a node's class
+  // does not change. Never called from a constructor, where the class is not complete yet.
+  [[nodiscard]] const BoneMatricesProvider* getBoneMatrices() const
+  {
+    if(!m_boneMatricesKnown)
+    {
+      m_boneMatrices = dynamic_cast<const BoneMatricesProvider*>(this);
+      m_boneMatricesKnown = true;
+    }
+    return m_boneMatrices;
+  }
+
+private:
+  mutable const BoneMatricesProvider* m_boneMatrices = nullptr;
+  mutable bool m_boneMatricesKnown = false;
 };
 } // namespace render::material

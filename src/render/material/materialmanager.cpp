@@ -201,9 +201,8 @@ void MaterialManager::installGeometryTextures(Material& material, const char* un
     .bind(
       [this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
-        const auto handle = m_geometryTexturesHandle;
-        gsl_Expects(handle != nullptr);
-        uniform.set(gsl_lite::not_null<std::shared_ptr<GeometryTexturesHandle>>{handle});
+        gsl_Expects(m_geometryTexturesHandle != nullptr);
+        uniform.set(*m_geometryTexturesHandle);
       });
 }
 

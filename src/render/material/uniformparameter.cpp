@@ -63,7 +63,7 @@ BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nex
   return
     [smooth, nextTick](const DrawnNode* node, const MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
   {
-    const auto* provider = dynamic_cast<const BoneMatricesProvider*>(node);
+    const auto* provider = node != nullptr ? node->getBoneMatrices() : nullptr;
     if(provider == nullptr)
       return;
     block.bind(nextTick ? provider->getNextMeshMatricesBuffer(smooth) : provider->getMeshMatricesBuffer(smooth));

@@ -21,6 +21,9 @@ HBAOPass::HBAOPass(material::MaterialManager& materialManager, const glm::ivec2&
 
 void HBAOPass::updateCamera(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera)
 {
+  if(m_camera == camera.get())
+    return;
+  m_camera = camera.get();
   const auto block = m_material->getUniformBlock("Camera");
   gsl_Assert(block != nullptr);
   block->bindCameraBuffer(camera);

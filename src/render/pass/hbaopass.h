@@ -27,6 +27,7 @@ public:
   HBAOPass(material::MaterialManager& materialManager, const glm::ivec2& viewport,
     const gsl_lite::not_null<std::shared_ptr<GeometryPass>>& geometryPass);
 
+  // Binds the camera's matrices to the occlusion material; nothing when it has that camera already.
   void updateCamera(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera);
   // Draws the occlusion into "hbao-ao", then blurs it in both directions.
   void render();
@@ -43,5 +44,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<gl::Framebuffer>> m_fb;
   gsl_lite::not_null<std::shared_ptr<scene::Mesh>> m_mesh;
   scene::SeparableBlur<gl::ScalarByte> m_blur;
+  // The camera updateCamera bound last.
+  std::shared_ptr<scene::Camera> m_camera;
 };
 } // namespace render::pass

@@ -14,6 +14,8 @@ UIPass::UIPass(material::MaterialManager& materialManager, const glm::ivec2& uiV
              .build("ui-fb")}
 {
   m_mesh->bind("u_input", handleSetter(m_colorBufferHandle));
+  m_mesh->bind("u_alphaMultiplier", [this](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                                      gl::Uniform& uniform) { uniform.set(m_alpha); });
   m_mesh->getRenderState().merge(m_fb->getRenderState());
   m_mesh->getRenderState().setViewport(displayViewport);
 }
@@ -28,8 +30,7 @@ void UIPass::bind(const std::function<void()>& doRender)
 
 void UIPass::render(float alpha)
 {
-  m_mesh->bind("u_alphaMultiplier", [alpha](const material::DrawnNode*, const material::MaterialParameterOverrider&,
-                                      gl::Uniform& uniform) { uniform.set(alpha); });
+  m_alpha = alpha;
   scene::RenderContext context{scene::RenderMode::FullNonOpaque, std::nullopt, scene::Translucency::NonOpaque};
   m_mesh->render(nullptr, context);
 }

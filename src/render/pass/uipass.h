@@ -22,6 +22,12 @@ public:
   using ColorHandle = TextureHandle<gl::SRGBA8>;
 
   UIPass(material::MaterialManager& materialManager, const glm::ivec2& uiViewport, const glm::ivec2& displayViewport);
+  // The quad's alpha setter refers to the pass, which therefore stays in place.
+  UIPass(const UIPass&) = delete;
+  UIPass& operator=(const UIPass&) = delete;
+  UIPass(UIPass&&) = delete;
+  UIPass& operator=(UIPass&&) = delete;
+  ~UIPass() = default;
 
   // Clears "ui-color", binds "ui-fb", runs the callback, binds the default framebuffer.
   void bind(const std::function<void()>& doRender);
@@ -37,5 +43,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<scene::Mesh>> m_mesh;
   gsl_lite::not_null<std::shared_ptr<ColorHandle>> m_colorBufferHandle;
   gsl_lite::not_null<std::shared_ptr<gl::Framebuffer>> m_fb;
+  // The alpha of the draw in progress.
+  float m_alpha = 1.0f;
 };
 } // namespace render::pass

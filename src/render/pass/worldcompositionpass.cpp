@@ -100,6 +100,9 @@ WorldCompositionPass::WorldCompositionPass(material::MaterialManager& materialMa
 
 void WorldCompositionPass::updateCamera(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera)
 {
+  if(m_camera == camera.get())
+    return;
+  m_camera = camera.get();
   for(const auto& material : {m_noWaterMaterial, m_inWaterMaterial})
   {
     const auto block = material->getUniformBlock("Camera");

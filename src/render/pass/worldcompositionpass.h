@@ -77,6 +77,7 @@ public:
     const glm::ivec2& viewport, const gsl_lite::not_null<std::shared_ptr<GeometryPass>>& geometryPass,
     const gsl_lite::not_null<std::shared_ptr<PortalPass>>& portalPass);
 
+  // Binds the camera's matrices to the composition materials; nothing when they have that camera already.
   void updateCamera(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera);
   // Composes for a camera in water or not; then the bloom when it is on.
   void render(bool inWater);
@@ -122,5 +123,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<scene::Mesh>> m_inWaterMesh;
   gsl_lite::not_null<std::shared_ptr<scene::Mesh>> m_bloomMesh;
   std::unique_ptr<BloomPass> m_bloom;
+  // The camera updateCamera bound last.
+  std::shared_ptr<scene::Camera> m_camera;
 };
 } // namespace render::pass

@@ -36,6 +36,11 @@ public:
 
   void render(const Node* node, RenderContext& context, int32_t instanceCount) override;
   void render(const Node* node, RenderContext& context) override;
+  // True when the mode's material slot is filled; a mode outside 0..3 throws as MaterialGroup::get does.
+  [[nodiscard]] bool drawsIn(RenderMode mode) const override
+  {
+    return m_materialGroup.get(mode) != nullptr;
+  }
 
   [[nodiscard]] material::MaterialGroup& getMaterialGroup() noexcept
   {

@@ -27,6 +27,12 @@ public:
   virtual void render(const Node* node, RenderContext& context) = 0;
   // True when there is nothing to draw for that translucency.
   [[nodiscard]] virtual bool empty(Translucency translucency) const = 0;
+  // False when nothing at all is drawn in that render mode, whatever the translucency, so that a traversal
+  // leaves the node out; true unless an implementation knows better.
+  [[nodiscard]] virtual bool drawsIn(RenderMode /*mode*/) const
+  {
+    return true;
+  }
 
   [[nodiscard]] gl::RenderState& getRenderState() noexcept
   {

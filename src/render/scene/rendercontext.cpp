@@ -106,7 +106,8 @@ void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state)
 
 void RenderVisitor::addToQueue(Node& node)
 {
-  if(node.getRenderable() == nullptr)
+  const auto& renderable = node.getRenderable();
+  if(renderable == nullptr || !renderable->drawsIn(m_context.getRenderMode()))
     return;
   m_buffers.queue.emplace_back(QueueEntry{m_context.getCurrentState(), &node});
 }

@@ -62,8 +62,8 @@ private:
 };
 
 // Walks a node tree in a context: skips hidden and culled subtrees, pushes each node's state and (with
-// scissors) its combined portal rectangle, queues every node with a renderable with the state in force,
-// then draws the queue. Queued nodes must stay alive until renderQueue has run.
+// scissors) its combined portal rectangle, queues every node whose renderable draws in the context's render
+// mode with the state in force, then draws the queue. Queued nodes must stay alive until renderQueue has run.
 class RenderVisitor final
 {
 public:

@@ -59,6 +59,10 @@ public:
   {
     setTextureHandle(handle->getHandle());
   }
+  template <typename TextureT> void set(const TextureHandle<TextureT>& handle)
+  {
+    setTextureHandle(handle.getHandle());
+  }
 
   // Compares value with the cache and stores it; true when it changed. Floating-point components compare
   // with ==, so NaN never matches and -0.0 matches 0.0.

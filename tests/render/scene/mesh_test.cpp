@@ -6,8 +6,11 @@
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
 
+#include <array>
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -150,5 +153,66 @@ TEST_F(MeshTest, EmptyIndexBufferMakesTheMeshEmpty)
   EXPECT_TRUE(mesh.empty(Translucency::Opaque));
   EXPECT_TRUE(mesh.empty(Translucency::NonOpaque));
   EXPECT_TRUE(mesh.empty(static_cast<Translucency>(2)));
+}
+
+// Values and buffers already sent are not sent again (the uniform cache, the binding points): materials that share
+// a program and meshes that bind their own buffers, drawn alternately, must each still draw with their own.
+TEST_F(MeshTest, MaterialsSharingAProgramKeepTheirOwnValuesWhenDrawnAlternately)
+{
+  constexpr const char* TintedFragment = R"(
+uniform vec3 u_color;
+layout(std140, binding = 2) uniform Tint { vec4 u_tint; };
+IN_OUT vec2 v_texCoord;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_color + u_tint.rgb, 1.0); }
+)";
+  const gl::VertexShader vs{{}, scenetest::ColorVertex, {}, "shared-vs"};
+  const gl::FragmentShader fs{{}, TintedFragment, {}, "shared-fs"};
+  const auto program = gsl_lite::make_shared<render::material::ShaderProgram>("shared", vs, fs);
+  const auto red = gsl_lite::make_shared<render::material::Material>(program);
+  red->getUniform("u_color")->set(glm::vec3{1, 0, 0});
+  const auto green = gsl_lite::make_shared<render::material::Material>(program);
+  green->getUniform("u_color")->set(glm::vec3{0, 1, 0});
+  using TintBuffer = gl::Buffer<glm::vec4, gl::api::BufferTarget::UniformBuffer>;
+  const TintBuffer blue{"blue", gl::api::BufferUsage::StaticDraw, glm::vec4{0, 0, 1, 0}};
+  const TintBuffer none{"none", gl::api::BufferUsage::StaticDraw, glm::vec4{0, 0, 0, 0}};
+
+  // Four columns, left to right: red + blue, green + blue, red, green.
+  struct Column
+  {
+    const std::shared_ptr<render::material::Material>& material;
+    const TintBuffer& tint;
+    gltest::Rgba expected;
+  };
+  const std::array<Column, 4> columns{{{red, blue, {255, 0, 255, 255}}, {green, blue, {0, 255, 255, 255}},
+    {red, none, {255, 0, 0, 255}}, {green, none, {0, 255, 0, 255}}}};
+  std::vector<gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>>> quads;
+  for(std::size_t i = 0; i < columns.size(); ++i)
+  {
+    auto quad = render::scene::createScreenQuad({-1.0f + 0.5f * static_cast<float>(i), -1.0f}, {0.5f, 2.0f},
+      columns[i].material, Translucency::Opaque, "column");
+    quad->bind("Tint",
+      [&tint = columns[i].tint](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+        const gl::UniformBlock& block) { block.bind(tint); });
+    quads.emplace_back(std::move(quad));
+  }
+
+  // Twice: what the first frame sent must not stand in for the second's.
+  for(int frame = 0; frame < 2; ++frame)
+  {
+    const auto target = gltest::makeColorTarget({16, 16});
+    gltest::clear(*target.framebuffer, {0, 0, 0, 1});
+    scenetest::drawInto(target,
+      [&]
+      {
+        render::scene::RenderContext context{RenderMode::Full, std::nullopt, Translucency::Opaque};
+        for(const auto& quad : quads)
+          quad->render(nullptr, context);
+      });
+    const auto pixels = gltest::readPixels(*target.texture);
+    for(std::size_t i = 0; i < columns.size(); ++i)
+      EXPECT_EQ(gltest::pixelAt(pixels, 16, 2 + 4 * static_cast<int>(i), 8), columns[i].expected)
+        << "frame " << frame << ", column " << i;
+  }
 }
 } // namespace

@@ -146,6 +146,33 @@ TEST_F(RenderContextTest, TraversalSkipsHiddenEmptyAndCulledSubtreesAndKeepsPreO
   EXPECT_EQ(names(drawn), (std::vector<std::string>{"a", "a1", "a2", "under-empty"}));
 }
 
+TEST_F(RenderContextTest, NodesWhoseMeshHasNoMaterialForTheModeAreLeftOutButNotTheirChildren)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto fullOnly = child(root, "full-only");
+  fullOnly->setRenderable(
+    render::scene::createScreenQuad({-1, -1}, {2, 2}, scenetest::makeMaterial(), Translucency::Opaque, "quad").get());
+  child(fullOnly, "below", &drawn);
+
+  struct Case
+  {
+    RenderMode mode;
+    std::vector<std::string> queued;
+  };
+  for(const auto& c : {Case{RenderMode::Full, {"full-only", "below"}}, Case{RenderMode::DepthOnly, {"below"}},
+        Case{RenderMode::CSMDepthOnly, {"below"}}})
+  {
+    RenderContext context{c.mode, std::nullopt, Translucency::Opaque};
+    RenderVisitor visitor{context, false};
+    visitor.visitChildren(*root);
+    std::vector<std::string> queued;
+    for(const auto& entry : visitor.getQueue())
+      queued.emplace_back(entry.node->getName());
+    EXPECT_EQ(queued, c.queued) << static_cast<int>(c.mode);
+  }
+}
+
 TEST_F(RenderContextTest, SortPointOrdersByRenderOrderThenFarthestFirst)
 {
   std::vector<Drawn> drawn;
