@@ -36,6 +36,13 @@ const world::TransitionCase* findTransition(
   }
   return nullptr;
 }
+
+// bit for bit, so that a patch that only looks like the identity is applied
+bool isIdentity(const glm::mat4& m) noexcept
+{
+  static const glm::mat4 identity{1.0f};
+  return std::memcmp(&m, &identity, sizeof(glm::mat4)) == 0;
+}
 } // namespace
 
 SkeletalModelNode::SkeletalModelNode(const std::string& name, gsl_lite::not_null<const SkeletalModelWorld*> world,
@@ -135,9 +142,15 @@ SkeletalModelNode::KeyframePair SkeletalModelNode::getKeyframePair(
   const auto r = d % segment;
 
   KeyframePair pair;
-  // every record on the way is checked against the pose data before its successor is located
+  // every record on the way is checked against the pose data before its successor is located; the walk goes on
+  // from the keyframe the previous call of the same animation found, when that lies on the way
   gsl_Assert(tables.isValid(anim.frames));
-  pair.firstKeyframe = anim.frames.advance(static_cast<std::size_t>(k));
+  auto& cursor = m_keyframeCursor;
+  if(cursor.animation != &anim || cursor.index > k)
+    cursor = {&anim, 0, anim.frames};
+  cursor.keyframe = cursor.keyframe.advance(static_cast<std::size_t>(k - cursor.index));
+  cursor.index = k;
+  pair.firstKeyframe = cursor.keyframe;
   if(r == 0)
   {
     pair.secondKeyframe = pair.firstKeyframe;
@@ -179,7 +192,7 @@ void SkeletalModelNode::poseKeyframe(
     glm::mat4 root = glm::translate(glm::mat4{1.0f}, position);
     if(numValues > 0)
       root *= keyframe.rotationMatrix(0);
-    pose[0] = root * m_meshParts[0].patch;
+    pose[0] = isIdentity(m_meshParts[0].patch) ? root : root * m_meshParts[0].patch;
   }
 
   for(std::size_t i = 1; i < count; ++i)
@@ -192,10 +205,12 @@ void SkeletalModelNode::poseKeyframe(
       stack.emplace_back(stack.back());
     if(i >= firstBone)
     {
-      auto matrix = pose[stack.back()] * glm::translate(glm::mat4{1.0f}, bone.position);
+      // translating in place and leaving out an identity patch give the values of the full matrix products
+      auto matrix = glm::translate(pose[stack.back()], bone.position);
       if(i < numValues)
         matrix *= keyframe.rotationMatrix(i);
-      pose[i] = matrix * m_meshParts[i].patch;
+      const auto& patch = m_meshParts[i].patch;
+      pose[i] = isIdentity(patch) ? matrix : matrix * patch;
     }
     stack.back() = i;
   }

@@ -312,6 +312,14 @@ private:
     bool usedNow = false;
   };
   std::array<KeyframePose, 4> m_keyframePoses;
+  // the keyframe the last getKeyframePair found, the index-th of its animation
+  struct KeyframeCursor
+  {
+    const world::Animation* animation = nullptr;
+    int32_t index = 0;
+    world::Keyframe keyframe;
+  };
+  mutable KeyframeCursor m_keyframeCursor;
   const world::SkeletalModelType* m_posedModel = nullptr;
   std::vector<glm::mat4> m_posedPatches;
   std::vector<std::size_t> m_poseStack;
