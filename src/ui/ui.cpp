@@ -118,6 +118,17 @@ Ui::Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palett
     : m_material{std::move(material)}, m_palette{palette}, m_size{size},
       m_drawCache{drawCache != nullptr ? std::move(drawCache) : std::make_shared<UiDrawCache>()}
 {
+  m_vertices = std::move(m_drawCache->m_spareVertices);
+  m_vertices.clear();
+}
+
+Ui::~Ui()
+{
+  // a moved-from batch has no cache; of two batches of one frame the larger storage is kept
+  if(m_drawCache == nullptr || m_vertices.capacity() <= m_drawCache->m_spareVertices.capacity())
+    return;
+  m_vertices.clear();
+  m_drawCache->m_spareVertices = std::move(m_vertices);
 }
 
 void Ui::addQuad(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& t0, const glm::vec2& t1, float layer,

@@ -42,27 +42,7 @@ public:
   virtual void bindParameters(const glm::ivec2& viewport) const = 0;
 };
 
-// The vertex arrays batches draw with, kept between frames: a batch reuses an array made for the same
-// program and quad count and only uploads its vertices, instead of creating GL objects for every draw.
-// Holds a few arrays, the least recently made replaced first. Needs a current GL context; main thread only.
-class UiDrawCache final
-{
-public:
-  UiDrawCache();
-  ~UiDrawCache();
-  UiDrawCache(const UiDrawCache&) = delete;
-  UiDrawCache& operator=(const UiDrawCache&) = delete;
-  UiDrawCache(UiDrawCache&&) = delete;
-  UiDrawCache& operator=(UiDrawCache&&) = delete;
-
-private:
-  friend class Ui;
-  struct Entry;
-  static constexpr std::size_t MaxEntries = 4;
-
-  std::vector<std::unique_ptr<Entry>> m_entries;
-  std::size_t m_nextReplaced = 0;
-};
+class UiDrawCache;
 
 // Collects the quads of one frame's interface in UI pixels (x right, y down, (0, 0) top-left); later
 // quads are drawn over earlier ones. Colours are given straight and stored premultiplied.
@@ -89,6 +69,12 @@ public:
   // Without a cache the batch keeps its own, which lives only as long as the batch.
   Ui(gsl_lite::not_null<std::shared_ptr<BatchMaterial>> material, const Palette& palette, const glm::ivec2& size,
     std::shared_ptr<UiDrawCache> drawCache = nullptr);
+  // Leaves the vertex storage to the cache.
+  ~Ui();
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+  Ui(Ui&&) noexcept = default;
+  Ui& operator=(Ui&&) noexcept = default;
 
   [[nodiscard]] const glm::ivec2& getSize() const noexcept
   {
@@ -134,6 +120,30 @@ private:
   glm::ivec2 m_size;
   std::vector<UiVertex> m_vertices;
   std::shared_ptr<UiDrawCache> m_drawCache;
+};
+
+// The vertex arrays batches draw with, kept between frames: a batch reuses an array made for the same
+// program and quad count and only uploads its vertices, instead of creating GL objects for every draw. The
+// vertex storage of the last batch is kept too, for the next batch to collect its quads in.
+// Holds a few arrays, the least recently made replaced first. Needs a current GL context; main thread only.
+class UiDrawCache final
+{
+public:
+  UiDrawCache();
+  ~UiDrawCache();
+  UiDrawCache(const UiDrawCache&) = delete;
+  UiDrawCache& operator=(const UiDrawCache&) = delete;
+  UiDrawCache(UiDrawCache&&) = delete;
+  UiDrawCache& operator=(UiDrawCache&&) = delete;
+
+private:
+  friend class Ui;
+  struct Entry;
+  static constexpr std::size_t MaxEntries = 4;
+
+  std::vector<std::unique_ptr<Entry>> m_entries;
+  std::size_t m_nextReplaced = 0;
+  std::vector<Ui::UiVertex> m_spareVertices;
 };
 
 // c premultiplied: (r*a, g*a, b*a, a) with channels scaled to 0 ... 1.

@@ -86,14 +86,15 @@ public:
 
   MeshImpl(std::shared_ptr<VertexArray> opaque, std::shared_ptr<VertexArray> nonOpaque,
     gl::api::PrimitiveType primitive = gl::api::PrimitiveType::Triangles)
-      : Mesh{primitive}, m_vertexArrays{std::move(opaque), std::move(nonOpaque)}
+      : Mesh{primitive}, m_vertexArrays{std::move(opaque), std::move(nonOpaque)},
+        m_empty{isEmpty(m_vertexArrays[0]), isEmpty(m_vertexArrays[1])}
   {
   }
 
   [[nodiscard]] bool empty(Translucency translucency) const override
   {
-    const auto* vertexArray = find(translucency);
-    return vertexArray == nullptr || vertexArray->empty();
+    const auto index = static_cast<std::size_t>(translucency);
+    return index >= m_empty.size() || m_empty[index];
   }
 
   void drawElements(Translucency translucency) override
@@ -120,7 +121,15 @@ private:
     return index < m_vertexArrays.size() ? m_vertexArrays[index].get() : nullptr;
   }
 
+  [[nodiscard]] static bool isEmpty(const std::shared_ptr<VertexArray>& vertexArray)
+  {
+    return vertexArray == nullptr || vertexArray->empty();
+  }
+
   std::array<std::shared_ptr<VertexArray>, 2> m_vertexArrays;
+  // Per array, whether it is missing or holds no indices: neither the arrays nor their element buffers' sizes
+  // change after construction, and traversals ask for every node many times a frame.
+  std::array<bool, 2> m_empty;
 };
 
 // The vertex of screen quads.

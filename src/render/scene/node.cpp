@@ -17,6 +17,20 @@ auto findChild(std::vector<gsl_lite::not_null<std::shared_ptr<Node>>>& children,
     children.begin(), children.end(), [node](const auto& child) { return child.get().get() == node; });
 }
 
+// The bounding box of the rectangles (yMin, yMax, xMin, xMax).
+glm::vec4 boundsOf(const std::vector<glm::vec4>& rectangles)
+{
+  glm::vec4 result{1.0f, -1.0f, 1.0f, -1.0f};
+  for(const auto& r : rectangles)
+  {
+    result[0] = std::min(result[0], r[0]);
+    result[1] = std::max(result[1], r[1]);
+    result[2] = std::min(result[2], r[2]);
+    result[3] = std::max(result[3], r[3]);
+  }
+  return result;
+}
+
 // Float comparison of all 16 elements; NaN never equals.
 bool sameMatrix(const glm::mat4& a, const glm::mat4& b)
 {
@@ -119,26 +133,21 @@ void Node::bindTransformBuffer(const gl::UniformBlock& block)
 
 glm::vec4 Node::getCombinedScissors() const
 {
-  const auto parent = m_parent.lock();
-  if(m_scissors.empty())
-    return parent != nullptr ? parent->getCombinedScissors() : FullScreenScissor;
+  if(const auto parent = m_parent.lock())
+    return getCombinedScissorsWithin(parent->getCombinedScissors());
+  return m_scissors.empty() ? FullScreenScissor : boundsOf(m_scissors);
+}
 
-  glm::vec4 result{1.0f, -1.0f, 1.0f, -1.0f};
-  for(const auto& r : m_scissors)
-  {
-    result[0] = std::min(result[0], r[0]);
-    result[1] = std::max(result[1], r[1]);
-    result[2] = std::min(result[2], r[2]);
-    result[3] = std::max(result[3], r[3]);
-  }
-  if(parent != nullptr)
-  {
-    const auto p = parent->getCombinedScissors();
-    result[0] = std::max(result[0], p[0]);
-    result[1] = std::min(result[1], p[1]);
-    result[2] = std::max(result[2], p[2]);
-    result[3] = std::min(result[3], p[3]);
-  }
+glm::vec4 Node::getCombinedScissorsWithin(const glm::vec4& parentCombined) const
+{
+  if(m_scissors.empty())
+    return parentCombined;
+  auto result = boundsOf(m_scissors);
+  const auto& p = parentCombined;
+  result[0] = std::max(result[0], p[0]);
+  result[1] = std::min(result[1], p[1]);
+  result[2] = std::max(result[2], p[2]);
+  result[3] = std::min(result[3], p[3]);
   return result;
 }
 

@@ -130,6 +130,9 @@ public:
   // The bounding box of this node's rectangles clipped to the parent's combined rectangle; without own
   // rectangles the parent's (or the full screen for a root). A root with rectangles is not clipped.
   [[nodiscard]] glm::vec4 getCombinedScissors() const;
+  // The same for a node with a parent whose combined rectangle is parentCombined, as a traversal that knows it
+  // computes it without walking up the tree.
+  [[nodiscard]] glm::vec4 getCombinedScissorsWithin(const glm::vec4& parentCombined) const;
 
 private:
   friend void setParent(gsl_lite::not_null<std::shared_ptr<Node>> node, const std::shared_ptr<Node>& newParent);

@@ -72,6 +72,11 @@ void RenderVisitor::clear() noexcept
 
 void RenderVisitor::visit(Node& node)
 {
+  visit(node, node.getCombinedScissors());
+}
+
+void RenderVisitor::visit(Node& node, const glm::vec4& combinedScissors)
+{
   if(!node.isVisible())
     return;
   const auto& renderable = node.getRenderable();
@@ -81,27 +86,31 @@ void RenderVisitor::visit(Node& node)
      viewProjection.has_value() && node.canBeCulled(*viewProjection))
     return;
 
-  queueWithChildren(node, m_context.pushState(node.getRenderState()));
+  queueWithChildren(node, m_context.pushState(node.getRenderState()), combinedScissors);
   m_context.popState();
 }
 
 void RenderVisitor::visitChildren(Node& node)
 {
-  queueWithChildren(node, m_context.pushState(gl::RenderState{}));
+  // Nothing to queue: spares the state and the scissors (traversals call this for every room).
+  const auto& renderable = node.getRenderable();
+  if(node.getChildren().empty() && (renderable == nullptr || !renderable->drawsIn(m_context.getRenderMode())))
+    return;
+  queueWithChildren(node, m_context.pushState(gl::RenderState{}), node.getCombinedScissors());
   m_context.popState();
 }
 
-void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state)
+void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state, const glm::vec4& combinedScissors)
 {
   const auto& ownScissorTest = node.getRenderState().getScissorTest();
   state.setScissorTest(m_withScissors && ownScissorTest.value_or(true));
-  const auto r = node.getCombinedScissors();
+  const auto& r = combinedScissors;
   state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
 
   if(node.getRenderable() != nullptr)
     addToQueue(node);
   for(const auto& child : node.getChildren())
-    visit(*child);
+    visit(*child, child->getCombinedScissorsWithin(combinedScissors));
 }
 
 void RenderVisitor::addToQueue(Node& node)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -108,9 +109,11 @@ public:
 
 private:
   void clear() noexcept;
+  // visit for a node whose combined scissor rectangle is known.
+  void visit(Node& node, const glm::vec4& combinedScissors);
   // Sets node's scissors in state (the top of the context, just pushed for node), queues node and visits
   // its children.
-  void queueWithChildren(Node& node, gl::RenderState& state);
+  void queueWithChildren(Node& node, gl::RenderState& state, const glm::vec4& combinedScissors);
 
   RenderContext& m_context;
   bool m_withScissors;

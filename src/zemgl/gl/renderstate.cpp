@@ -58,6 +58,9 @@ template <typename E> constexpr GLenum e(E value) noexcept
 
 void RenderState::merge(const RenderState& other)
 {
+  if(!other.m_maySet.value)
+    return;
+  m_maySet.value = true;
   const auto take = [](auto& mine, const auto& theirs)
   {
     if(theirs.has_value())
@@ -89,6 +92,9 @@ void RenderState::apply() const
 {
   static_cast<void>(getCurrentState());
   auto& cache = currentState().cache;
+  // The cache takes its settings from this state only.
+  if(m_maySet.value)
+    cache.m_maySet.value = true;
 
   const bool viewportSent =
     sendIfChanged(m_viewport, cache.m_viewport, [](const glm::ivec2& size) { glViewport(0, 0, size.x, size.y); });

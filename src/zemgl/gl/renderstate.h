@@ -48,6 +48,7 @@ public:
   void setViewport(const glm::ivec2& viewport)
   {
     m_viewport = viewport;
+    m_maySet.value = true;
   }
   // program: the GL name of the program to use.
   void setProgram(uint32_t program)
@@ -57,68 +58,84 @@ public:
   void setCullFace(bool enabled)
   {
     m_cullFaceEnabled = enabled;
+    m_maySet.value = true;
   }
   void setDepthTest(bool enabled)
   {
     m_depthTestEnabled = enabled;
+    m_maySet.value = true;
   }
   void setDepthWrite(bool enabled)
   {
     m_depthWriteEnabled = enabled;
+    m_maySet.value = true;
   }
   void setDepthClamp(bool enabled)
   {
     m_depthClampEnabled = enabled;
+    m_maySet.value = true;
   }
   void setDepthFunction(api::DepthFunction function)
   {
     m_depthFunction = function;
+    m_maySet.value = true;
   }
   // drawBuffer: 0 to 7; a larger index throws std::out_of_range.
   void setBlend(std::size_t drawBuffer, bool enabled)
   {
     m_blendEnabled.at(drawBuffer) = enabled;
+    m_maySet.value = true;
   }
   void setBlendFactors(std::size_t drawBuffer, api::BlendingFactor srcRgb, api::BlendingFactor srcAlpha,
     api::BlendingFactor dstRgb, api::BlendingFactor dstAlpha)
   {
     m_blendFactors.at(drawBuffer) = BlendFactors{srcRgb, srcAlpha, dstRgb, dstAlpha};
+    m_maySet.value = true;
   }
   void setCullFaceSide(api::CullFaceMode side)
   {
     m_cullFaceSide = side;
+    m_maySet.value = true;
   }
   void setFrontFace(api::FrontFaceDirection direction)
   {
     m_frontFace = direction;
+    m_maySet.value = true;
   }
   void setLineWidth(float width)
   {
     m_lineWidth = width;
+    m_maySet.value = true;
   }
   void setLineSmooth(bool enabled)
   {
     m_lineSmooth = enabled;
+    m_maySet.value = true;
   }
   void setScissorTest(bool enabled)
   {
     m_scissorTest = enabled;
+    m_maySet.value = true;
   }
   void setScissorRegion(const glm::vec2& xy, const glm::vec2& size)
   {
     m_scissorRegion = ScissorRegion{xy, size};
+    m_maySet.value = true;
   }
   void setPolygonOffsetFill(bool enabled)
   {
     m_polygonOffsetFillEnabled = enabled;
+    m_maySet.value = true;
   }
   void setProgramPointSize(bool enabled)
   {
     m_programPointSizeEnabled = enabled;
+    m_maySet.value = true;
   }
   void setPolygonOffset(float factor, float units)
   {
     m_polygonOffset = PolygonOffset{factor, units};
+    m_maySet.value = true;
   }
 
   // accessors
@@ -198,6 +215,19 @@ public:
   [[nodiscard]] bool operator==(const RenderState&) const = default;
 
 private:
+  // Whether any setting but the program may be engaged: false only when none is, so that merging a state
+  // without settings (most nodes' and meshes') costs one test. Never part of a comparison.
+  struct MaySet
+  {
+    bool value = false;
+
+    [[nodiscard]] bool operator==(const MaySet&) const noexcept
+    {
+      return true;
+    }
+  };
+
+  MaySet m_maySet;
   std::optional<glm::ivec2> m_viewport;
   std::optional<uint32_t> m_program;
   std::optional<bool> m_cullFaceEnabled;

@@ -36,6 +36,18 @@ TEST(RenderStateMerge, TakesHeldSettingsButNeverTheProgram)
   RenderState unchanged = base;
   unchanged.merge(RenderState{});
   EXPECT_EQ(unchanged, base) << "merging an empty state changes nothing";
+  RenderState programOnly;
+  programOnly.setProgram(3);
+  unchanged.merge(programOnly);
+  EXPECT_EQ(unchanged, base) << "nor does merging one that holds only a program";
+
+  // Settings a state got by merging, and copies of it, pass on to the next merge.
+  RenderState relay;
+  relay.merge(other);
+  const RenderState copy = relay;
+  RenderState passedOn = base;
+  passedOn.merge(copy);
+  EXPECT_EQ(passedOn, merged);
 
   EXPECT_THROW(base.setBlend(8, true), std::out_of_range);
 }
@@ -54,6 +66,12 @@ TEST_F(RenderStateTest, ResetSendsEveryDefaultOnceAndRepeatedAppliesSendNothing)
   RenderState::applyWantedState();
   RenderState::getDefaults().apply();
   EXPECT_TRUE(log.calls().empty()) << testing::PrintToString(log.calls());
+
+  // What was sent can be merged on like any state.
+  RenderState sent;
+  sent.merge(RenderState::getCurrentState());
+  EXPECT_EQ(sent.getDepthTest(), true);
+  EXPECT_EQ(sent.getBlend(7), false);
 }
 
 TEST_F(RenderStateTest, SendsOnlyTheSettingsThatChanged)
