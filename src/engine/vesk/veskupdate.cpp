@@ -494,8 +494,10 @@ void handleObjectCollisions(VeskControl& vesk, const ObjectManager& objectManage
     if(qs::abs(d.x) < Reach && qs::abs(d.y) < Reach && qs::abs(d.z) < Reach)
       object.collide(collisionInfo);
   };
-  for(const auto& [id, object] : objectManager.getObjects())
-    collide(*object);
+  // by index: an object registered by a collision joins the end of the array (as it would the end of the id
+  // tree) and is met as well
+  for(std::size_t i = 0; i < objectManager.getObjectsInIdOrder().size(); ++i)
+    collide(*objectManager.getObjectsInIdOrder()[i]);
   for(const auto& object : objectManager.getDynamicObjects())
     collide(*object);
 
