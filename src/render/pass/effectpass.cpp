@@ -21,14 +21,14 @@ EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::str
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
       uniform.set(static_cast<float>(elapsed.count()));
     });
+  m_mesh->bind("u_inWater", [this](const material::DrawnNode*, const material::MaterialParameterOverrider&,
+                               gl::Uniform& uniform) { uniform.set(m_inWater ? 1.0f : 0.0f); });
   m_mesh->getRenderState().merge(m_fb->getRenderState());
 }
 
 void EffectPass::render(bool inWater)
 {
-  m_mesh->bind(
-    "u_inWater", [value = inWater ? 1.0f : 0.0f](const material::DrawnNode*,
-                   const material::MaterialParameterOverrider&, gl::Uniform& uniform) { uniform.set(value); });
+  m_inWater = inWater;
   drawPassQuad(*m_fb, *m_mesh);
 }
 } // namespace render::pass

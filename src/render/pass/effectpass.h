@@ -30,6 +30,12 @@ public:
   EffectPass(std::chrono::steady_clock::time_point startTime, std::string name,
     const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
     const gsl_lite::not_null<std::shared_ptr<Handle>>& input);
+  // The quad's "u_inWater" setter refers to the pass, which therefore stays in place.
+  EffectPass(const EffectPass&) = delete;
+  EffectPass& operator=(const EffectPass&) = delete;
+  EffectPass(EffectPass&&) = delete;
+  EffectPass& operator=(EffectPass&&) = delete;
+  ~EffectPass() = default;
 
   void render(bool inWater);
 
@@ -55,5 +61,7 @@ private:
   gsl_lite::not_null<std::shared_ptr<scene::Mesh>> m_mesh;
   gsl_lite::not_null<std::shared_ptr<Handle>> m_colorBufferHandle;
   gsl_lite::not_null<std::shared_ptr<gl::Framebuffer>> m_fb;
+  // From the latest render call.
+  bool m_inWater = false;
 };
 } // namespace render::pass

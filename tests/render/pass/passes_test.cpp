@@ -4,6 +4,7 @@
 #include "render/material/materialmanager.h"
 #include "render/material/shadercache.h"
 #include "render/pass/edgedetectionpass.h"
+#include "render/pass/effectpass.h"
 #include "render/pass/framebuffer.h"
 #include "render/pass/geometrypass.h"
 #include "render/pass/hbaopass.h"
@@ -11,6 +12,7 @@
 #include "render/pass/uipass.h"
 #include "render/pass/worldcompositionpass.h"
 #include "render/scene/camera.h"
+#include "render/scene/scenesupport.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/rendersupport.h"
 
@@ -286,5 +288,34 @@ TEST_F(PassTest, UiAndPassFramebufferLayTheirTargetOverPremultiplied)
   const auto menuPixel = drawOver([&]() { menu.render(); });
   EXPECT_NEAR(menuPixel[0], 128, 3);
   EXPECT_NEAR(menuPixel[2], 128, 3);
+}
+
+TEST_F(PassTest, EffectQuadSeesTheWaterFlagOfItsLatestRender)
+{
+  constexpr const char* FullScreenVertex = R"(
+void main()
+{
+  gl_Position = vec4(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0, 0.0, 1.0);
+}
+)";
+  constexpr const char* WaterFragment = R"(
+uniform float u_inWater;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_inWater, 0.0, 0.0, 1.0); }
+)";
+  const auto material = scenetest::makeMaterial(FullScreenVertex, WaterFragment, "water-flag");
+  render::material::configureForScreenSpaceEffect(*material, false);
+  const auto input = gsl_lite::make_shared<render::pass::EffectPass::Handle>(
+    gsl_lite::make_shared<gl::Texture2D<render::pass::EffectPass::Pixel>>(glm::ivec2{8, 8}, "water-input"),
+    std::make_unique<gl::Sampler>("water-input:sampler"));
+  render::pass::EffectPass pass{std::chrono::steady_clock::now(), "water", material, input};
+  for(const bool inWater : {true, false, true})
+  {
+    pass.render(inWater);
+    std::vector<gltest::Rgba> pixels(8 * 8);
+    glGetTextureImage(pass.getOutput()->getTexture()->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+      static_cast<GLsizei>(pixels.size() * sizeof(gltest::Rgba)), pixels.data());
+    EXPECT_EQ(gltest::pixelAt(pixels, 8, 4, 4)[0], inWater ? 255 : 0) << "in water " << inWater;
+  }
 }
 } // namespace
