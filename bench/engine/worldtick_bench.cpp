@@ -7,6 +7,7 @@
 #include "engine/objects/objectfactory.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
+#include "engine/worldrun/factorymodels.h"
 #include "engine/worldrun/playerlevel.h"
 #include "support/allocationcount.h"
 #include "support/testworld/levelbuilder.h"
@@ -37,30 +38,6 @@ constexpr std::array Enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorill
   QX1ItemId::RatOnLand, QX1ItemId::RatInWater};
 constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 5;
-
-// An enemy's model turns its head bone and bites with its jaw bone (bones up to 22), and dies in animations up to
-// number 22: 23 bones and 23 animations.
-std::vector<uint16_t> enemyStates()
-{
-  std::vector<uint16_t> states;
-  for(uint16_t i = 0; i < 23; ++i)
-    states.emplace_back(i % 13);
-  return states;
-}
-
-// The bones of the other models: the mummy hides parts 11 to 14, the doppelganger has the player's one bone.
-std::size_t boneCount(QX1ItemId type)
-{
-  switch(type)
-  {
-  case QX1ItemId::Mummy:
-    return 15;
-  case QX1ItemId::Doppelganger:
-    return 1;
-  default:
-    return 2;
-  }
-}
 
 // The player in a corner of a 22 x 22 room; on the sectors of twelve rows the enemies and, in turn, the other types of
 // the table, each with a two-bone model of five states, an enemy's model or a sprite sequence as its kind needs.
@@ -94,11 +71,11 @@ LevelBuilder twoHundredObjects()
       if(std::ranges::find(Enemies, type) != Enemies.end())
       {
         b.addSimpleModel(static_cast<uint16_t>(type), EnemyBones,
-          testsupport::testworld::permissiveAnimations(enemyStates(), EnemyBones, 16));
+          testsupport::testworld::permissiveAnimations(worldtest::factoryEnemyStates(), EnemyBones, 16));
         // the kid's board plays the animations of the kid's
         if(type == QX1ItemId::SkateboardKid)
           b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::Skateboard), 2,
-            testsupport::testworld::permissiveAnimations(enemyStates(), 2, 16));
+            testsupport::testworld::permissiveAnimations(worldtest::factoryEnemyStates(), 2, 16));
         enemies.emplace_back(type);
         break;
       }
@@ -107,7 +84,7 @@ LevelBuilder twoHundredObjects()
     case FactoryKind::WalkingMutant:
     case FactoryKind::Unsupported:
     {
-      const auto bones = boneCount(type);
+      const auto bones = worldtest::factoryObjectBoneCount(type);
       b.addSimpleModel(
         static_cast<uint16_t>(type), bones, testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, bones, 16));
       models.emplace(type);

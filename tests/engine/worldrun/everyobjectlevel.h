@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/objects/objectfactory.h"
+#include "factorymodels.h"
 #include "traptesting.h"
 
 #include <cstddef>
@@ -12,39 +13,6 @@
 
 namespace worldtest
 {
-// Enemies turn their head bone and bite or shoot from their bones (up to 22), and die in animations up to number 22.
-inline bool isFactoryEnemy(QX1ItemId type)
-{
-  static const std::set<QX1ItemId> enemies{QX1ItemId::Wolf, QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::Bat,
-    QX1ItemId::LionMale, QX1ItemId::LionFemale, QX1ItemId::Panther, QX1ItemId::Raptor, QX1ItemId::TRex,
-    QX1ItemId::Dravik, QX1ItemId::Tolvan, QX1ItemId::SkateboardKid, QX1ItemId::Cowboy, QX1ItemId::Sarn,
-    QX1ItemId::FlyingMutant, QX1ItemId::CentaurMutant, QX1ItemId::Quessa, QX1ItemId::TorsoBoss,
-    QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater, QX1ItemId::RatOnLand, QX1ItemId::RatInWater};
-  return enemies.contains(type);
-}
-
-// The bones of the other models: the mummy hides parts 11 to 14, the doppelganger has the player's one bone.
-inline std::size_t factoryObjectBoneCount(QX1ItemId type)
-{
-  switch(type)
-  {
-  case QX1ItemId::Mummy:
-    return 15;
-  case QX1ItemId::Doppelganger:
-    return 1;
-  default:
-    return 2;
-  }
-}
-
-inline std::vector<uint16_t> factoryEnemyStates()
-{
-  std::vector<uint16_t> states;
-  for(uint16_t i = 0; i < 23; ++i)
-    states.emplace_back(i % 13);
-  return states;
-}
-
 // Where addEveryFactoryObject puts its items: the n-th on sector (firstX + n % columns, firstZ + n / columns) of
 // the room.
 struct FactoryObjectGrid
