@@ -1,9 +1,14 @@
 #include "calltiming.h"
 
+#include <cmath>
+#include <cstdint>
 #include <glad/gl.h>
 #include <gsl/gsl-lite.hpp>
 #include <string_view>
 #include <thread>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 namespace gl
 {
@@ -13,6 +18,45 @@ namespace
 std::thread::id timingThread;
 bool timing = false;
 CallTotals totals;
+
+// The clock of the wrappers. Reading the clock is the one cost the wrappers add to the calling code, and a call
+// costs about one clock read that counts as the caller's time: the time stamp counter is read in a few cycles,
+// where the steady clock takes several times as long. Where there is no such counter, the steady clock's
+// nanoseconds are the ticks.
+#if defined(__x86_64__)
+[[nodiscard]] inline uint64_t readTicks() noexcept
+{
+  return __rdtsc();
+}
+
+// Nanoseconds per tick, measured against the steady clock over a short busy wait.
+[[nodiscard]] double measureTickLength()
+{
+  constexpr auto Span = std::chrono::milliseconds{20};
+  const auto clockStart = std::chrono::steady_clock::now();
+  const auto tickStart = readTicks();
+  auto clockEnd = clockStart;
+  while(clockEnd - clockStart < Span)
+    clockEnd = std::chrono::steady_clock::now();
+  const auto ticks = readTicks() - tickStart;
+  return std::chrono::duration<double, std::nano>(clockEnd - clockStart).count() / static_cast<double>(ticks);
+}
+#else
+[[nodiscard]] inline uint64_t readTicks() noexcept
+{
+  return gsl_lite::narrow_cast<uint64_t>(
+    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+[[nodiscard]] double measureTickLength()
+{
+  return 1.0;
+}
+#endif
+
+// The wrappers' time inside calls, in ticks; added to the totals' own time (the buffer swaps) when read.
+uint64_t insideTicks = 0;
+double tickLength = 1.0;
 
 [[nodiscard]] bool onTimingThread() noexcept
 {
@@ -32,18 +76,17 @@ template <auto* Slot, typename Result, typename... Args> struct TimedCall<Slot, 
   {
     if(!onTimingThread())
       return driver(args...);
-    const auto start = std::chrono::steady_clock::now();
     struct Account
     {
-      std::chrono::steady_clock::time_point start;
+      uint64_t start = readTicks();
       ~Account()
       {
-        totals.inside += std::chrono::steady_clock::now() - start;
+        insideTicks += readTicks() - start;
         ++totals.calls;
         if(isDraw)
           ++totals.draws;
       }
-    } account{start};
+    } account;
     return driver(args...);
   }
 
@@ -69,7 +112,8 @@ CallTiming::CallTiming()
 {
   gsl_Expects(!timing);
   timingThread = std::this_thread::get_id();
-  totals = {};
+  tickLength = measureTickLength();
+  reset();
 #define QE_GL_FUNCTION(slot) TimedCall<&slot>::install(#slot);
 #include <glad/gl_functions.inc>
 #undef QE_GL_FUNCTION
@@ -87,12 +131,15 @@ CallTiming::~CallTiming()
 
 CallTotals CallTiming::getTotals() const noexcept
 {
-  return totals;
+  auto result = totals;
+  result.inside += std::chrono::nanoseconds{std::llround(static_cast<double>(insideTicks) * tickLength)};
+  return result;
 }
 
 void CallTiming::reset() noexcept
 {
   totals = {};
+  insideTicks = 0;
 }
 
 namespace detail

@@ -20,7 +20,8 @@ struct CallTotals
 
 // While an object of this class lives, every GL function the loader provides runs through a wrapper that
 // counts the call and measures its wall time; buffer swaps are measured too. Calls from other threads pass
-// through uncounted. Costs two clock reads per call, so it is for benchmarks, never for the running game.
+// through uncounted. Costs two reads of a cheap clock per call (the processor's time stamp counter, measured
+// against the steady clock for 20 ms when the timing starts), so it is for benchmarks, never for the running game.
 // At most one object exists at a time, on the thread that owns the GL context; it must be made after the
 // loader is initialised and ends before the context does.
 class CallTiming final

@@ -25,6 +25,7 @@ TEST_F(CallTimingTest, CountsTheTimingThreadsCallsDrawsAndSwapsAndRestoresTheLoa
   {
     gl::CallTiming timing;
     EXPECT_NE(glad_glDrawArrays, drawArrays);
+    const auto start = std::chrono::steady_clock::now();
 
     glUseProgram(program->getHandle());
     glBindVertexArray(vertexArray);
@@ -34,9 +35,12 @@ TEST_F(CallTimingTest, CountsTheTimingThreadsCallsDrawsAndSwapsAndRestoresTheLoa
     std::thread{[]() { static_cast<void>(glGetError()); }}.join();
     window()->swapBuffers();
     const auto totals = timing.getTotals();
+    const auto wall = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(totals.calls, 5u);
     EXPECT_EQ(totals.draws, 1u);
+    // the time inside the calls is part of the time around them, in the same unit
     EXPECT_GT(totals.inside, std::chrono::nanoseconds{0});
+    EXPECT_LT(totals.inside, wall);
 
     timing.reset();
     EXPECT_EQ(timing.getTotals().calls, 0u);
