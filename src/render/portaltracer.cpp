@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -45,11 +46,99 @@ void extendToBorder(float a, float b, float& min, float& max)
 }
 } // namespace
 
+// A portal's projection before it is clipped to the rectangle of the path that reaches it.
+struct PortalTracer::Projection
+{
+  enum class Kind : uint8_t
+  {
+    // faces away, or lies wholly behind the eye or beyond the far plane
+    Hidden,
+    // a corner too close to the eye plane to project: the portal covers whatever bounds it is seen in
+    CoversBounds,
+    // rect, to be clipped
+    Rect
+  };
+
+  Kind kind = Kind::Hidden;
+  ScreenRect rect{};
+};
+
+// The projections of the portals of every room the trace entered, each room's in portal order, made when the
+// walk first enters the room. Open addressing over room addresses; cleared per trace, keeping its capacity.
+class PortalTracer::ProjectionTable final
+{
+public:
+  void clear()
+  {
+    if(m_slots.empty())
+      m_slots.resize(InitialSlots);
+    else
+      std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_rooms = 0;
+    m_projections.clear();
+  }
+
+  // The index in the table of the first of room's portals, projecting them if the room is new to the trace.
+  [[nodiscard]] std::size_t firstOf(const engine::world::Room& room, const View& view)
+  {
+    auto& slot = find(room);
+    if(slot.room != nullptr)
+      return slot.first;
+
+    const auto first = m_projections.size();
+    slot = {&room, first};
+    for(const auto& portal : room.portals)
+      m_projections.emplace_back(projectUnclipped(portal, view));
+    if(++m_rooms * 2 > m_slots.size())
+      grow();
+    return first;
+  }
+
+  // Valid until the next firstOf.
+  [[nodiscard]] const Projection& at(std::size_t index) const
+  {
+    return m_projections[index];
+  }
+
+private:
+  struct Slot
+  {
+    const engine::world::Room* room = nullptr;
+    std::size_t first = 0;
+  };
+  static constexpr std::size_t InitialSlots = 256;
+
+  // The room's slot, or the empty slot where it belongs.
+  [[nodiscard]] Slot& find(const engine::world::Room& room)
+  {
+    const auto mask = m_slots.size() - 1;
+    auto i = (reinterpret_cast<std::uintptr_t>(&room) * UINT64_C(0x9E3779B97F4A7C15) >> 32) & mask;
+    while(m_slots[i].room != nullptr && m_slots[i].room != &room)
+      i = (i + 1) & mask;
+    return m_slots[i];
+  }
+
+  void grow()
+  {
+    auto old = std::move(m_slots);
+    m_slots.assign(old.size() * 2, Slot{});
+    for(const auto& slot : old)
+      if(slot.room != nullptr)
+        find(*slot.room) = slot;
+  }
+
+  // a power of two, at most half used
+  std::vector<Slot> m_slots;
+  std::size_t m_rooms = 0;
+  std::vector<Projection> m_projections;
+};
+
 struct PortalTracer::Walk
 {
   View view;
   // The rooms of the current path, to stop at cycles.
   std::vector<const engine::world::Room*>& seenRooms;
+  ProjectionTable& projections;
   PortalSet result;
   bool cameraInWater = false;
 };
@@ -67,11 +156,13 @@ PortalTracer::View PortalTracer::View::of(scene::Camera& camera)
 
 PortalTracer::PortalSet PortalTracer::trace(const engine::world::Room& startRoom, scene::Camera& camera)
 {
-  // Traced every frame: the path list keeps its capacity from frame to frame.
+  // Traced every frame: the path and the table keep their capacity from frame to frame.
   thread_local std::vector<const engine::world::Room*> path;
+  thread_local ProjectionTable projections;
   path.clear();
   path.reserve(ReservedPathLength);
-  Walk walk{View::of(camera), path, {}, startRoom.isWaterRoom};
+  projections.clear();
+  Walk walk{View::of(camera), path, projections, {}, startRoom.isWaterRoom};
   traceRoom(startRoom, FullScreen, walk, startRoom.isWaterRoom, 1);
   const auto& seenRooms = walk.seenRooms;
   gsl_Assert(seenRooms.empty());
@@ -88,12 +179,14 @@ bool PortalTracer::traceRoom(
   room.node->setVisible(true);
   room.node->setRenderOrder(-depth);
 
-  for(const auto& portal : room.portals)
+  const auto first = walk.projections.firstOf(room, walk.view);
+  for(std::size_t i = 0; i < room.portals.size(); ++i)
   {
-    const auto rect = projectPortal(bounds, portal, walk.view);
+    const auto rect = clip(walk.projections.at(first + i), bounds);
     if(!rect.has_value())
       continue;
 
+    const auto& portal = room.portals[i];
     const auto& target = *portal.adjoiningRoom;
     const bool waterTransition = pathInWater == walk.cameraInWater && target.isWaterRoom != walk.cameraInWater;
     target.node->addScissor(glm::vec4{rect->yMin, rect->yMax, rect->xMin, rect->xMax});
@@ -108,8 +201,13 @@ bool PortalTracer::traceRoom(
 std::optional<PortalTracer::ScreenRect> PortalTracer::projectPortal(
   const ScreenRect& bounds, const engine::world::Portal& portal, const View& view)
 {
+  return clip(projectUnclipped(portal, view), bounds);
+}
+
+PortalTracer::Projection PortalTracer::projectUnclipped(const engine::world::Portal& portal, const View& view)
+{
   if(glm::dot(portal.vertices[0] - view.eye, portal.normal) >= 0)
-    return std::nullopt;
+    return {};
 
   ScreenRect rect{1.0f, -1.0f, 1.0f, -1.0f};
   std::array<glm::vec3, 4> eyeSpace{};
@@ -128,7 +226,7 @@ std::optional<PortalTracer::ScreenRect> PortalTracer::projectPortal(
 
     const auto c = view.projection * glm::vec4{e, 1.0f};
     if(c.w <= std::numeric_limits<float>::epsilon())
-      return bounds;
+      return {Projection::Kind::CoversBounds};
 
     float x = c.x / c.w;
     float y = c.y / c.w;
@@ -144,7 +242,7 @@ std::optional<PortalTracer::ScreenRect> PortalTracer::projectPortal(
   }
 
   if(behind == 4 || beyondFar == 4)
-    return std::nullopt;
+    return {};
 
   if(behind > 0)
   {
@@ -159,7 +257,22 @@ std::optional<PortalTracer::ScreenRect> PortalTracer::projectPortal(
       extendToBorder(a.y, b.y, rect.yMin, rect.yMax);
     }
   }
+  return {Projection::Kind::Rect, rect};
+}
 
+std::optional<PortalTracer::ScreenRect> PortalTracer::clip(const Projection& projection, const ScreenRect& bounds)
+{
+  switch(projection.kind)
+  {
+  case Projection::Kind::Hidden:
+    return std::nullopt;
+  case Projection::Kind::CoversBounds:
+    return bounds;
+  case Projection::Kind::Rect:
+    break;
+  }
+
+  ScreenRect rect = projection.rect;
   rect.xMin = std::max(rect.xMin, bounds.xMin);
   rect.xMax = std::min(rect.xMax, bounds.xMax);
   rect.yMin = std::max(rect.yMin, bounds.yMin);

@@ -29,7 +29,9 @@ namespace render
 // seen, so a branch ends when nothing of the screen is left.
 //
 // The caller first makes every room's node invisible and clears its scissors; rooms the walk does not
-// reach keep that state. Every room must have a scene node; no state is kept between calls. Main thread.
+// reach keep that state. Every room must have a scene node. A room reached along several paths is visited on
+// each of them, but each portal is projected once per trace and only clipped per path; nothing of one trace
+// is used by the next (the working tables keep only their capacity). Main thread.
 class PortalTracer final
 {
 public:
@@ -75,7 +77,13 @@ public:
   [[nodiscard]] static glm::vec3 projectVertex(const glm::mat4& view, const glm::vec3& point);
 
 private:
+  struct Projection;
+  class ProjectionTable;
   struct Walk;
+
+  // The part of projectPortal that does not depend on the bounds.
+  [[nodiscard]] static Projection projectUnclipped(const engine::world::Portal& portal, const View& view);
+  [[nodiscard]] static std::optional<ScreenRect> clip(const Projection& projection, const ScreenRect& bounds);
 
   // False, doing nothing, when the room already is on the current path.
   static bool traceRoom(

@@ -8,8 +8,10 @@
 #include "render/scene/node.h"
 #include "zemgl/gl/glfixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
@@ -297,5 +299,179 @@ TEST_F(PortalTracerWalk, EyePositionComesFromTheViewMatrix)
   m_camera->setViewMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, -256}));
   static_cast<void>(trace(0));
   EXPECT_TRUE(node(1).isVisible());
+}
+
+// A 4 x 4 grid of 1024-wide rooms: room (column c, row r) spans x c*1024 .. (c+1)*1024 and z -(r+1)*1024 ..
+// -r*1024, y 0 .. 1024. Neighbours see each other through openings of alternating widths in their shared wall.
+// Rooms where (3c + r) % 4 == 1 are water rooms.
+class PortalTracerGrid : public PortalTracerWalk
+{
+protected:
+  static constexpr int Grid = 4;
+  static constexpr float Size = 1024;
+
+  static std::size_t roomAt(int column, int row)
+  {
+    return static_cast<std::size_t>(row * Grid + column);
+  }
+
+  void makeGrid()
+  {
+    std::vector<bool> water;
+    for(int row = 0; row < Grid; ++row)
+      for(int column = 0; column < Grid; ++column)
+        water.emplace_back((3 * column + row) % 4 == 1);
+    makeRooms(water);
+    for(int row = 0; row < Grid; ++row)
+    {
+      for(int column = 0; column < Grid; ++column)
+      {
+        const float half = (column + row) % 2 == 0 ? 384 : 256;
+        if(column + 1 < Grid)
+        {
+          // the wall at x = (column + 1) * 1024
+          const float x = (column + 1) * Size;
+          const float z = -(row + 0.5f) * Size;
+          const std::array<glm::vec3, 4> corners{glm::vec3{x, 128, z - half}, glm::vec3{x, 896, z - half},
+            glm::vec3{x, 896, z + half}, glm::vec3{x, 128, z + half}};
+          addPortal(m_rooms, roomAt(column, row), roomAt(column + 1, row), corners, {-1, 0, 0});
+          addPortal(m_rooms, roomAt(column + 1, row), roomAt(column, row), corners, {1, 0, 0});
+        }
+        if(row + 1 < Grid)
+        {
+          // the wall at z = -(row + 1) * 1024
+          const float x = (column + 0.5f) * Size;
+          const float z = -(row + 1) * Size;
+          const std::array<glm::vec3, 4> corners{glm::vec3{x - half, 128, z}, glm::vec3{x - half, 896, z},
+            glm::vec3{x + half, 896, z}, glm::vec3{x + half, 128, z}};
+          addPortal(m_rooms, roomAt(column, row), roomAt(column, row + 1), corners, {0, 0, 1});
+          addPortal(m_rooms, roomAt(column, row + 1), roomAt(column, row), corners, {0, 0, -1});
+        }
+      }
+    }
+  }
+
+  // What the walk yields, found by projecting every portal anew on every path.
+  struct Outcome
+  {
+    std::vector<bool> visible;
+    std::vector<int32_t> orders;
+    std::vector<std::vector<glm::vec4>> scissors;
+    PortalTracer::PortalSet waterPortals;
+  };
+
+  bool walkReference(const Room& room, const Rect& bounds, const PortalTracer::View& view, bool cameraInWater,
+    bool pathInWater, int32_t depth, std::vector<const Room*>& path, Outcome& outcome) const
+  {
+    if(std::find(path.begin(), path.end(), &room) != path.end())
+      return false;
+    path.emplace_back(&room);
+    const auto index = static_cast<std::size_t>(&room - m_rooms.data());
+    outcome.visible[index] = true;
+    outcome.orders[index] = -depth;
+    for(const auto& portal : room.portals)
+    {
+      const auto rect = PortalTracer::projectPortal(bounds, portal, view);
+      if(!rect.has_value())
+        continue;
+      const auto& target = *portal.adjoiningRoom;
+      outcome.scissors[static_cast<std::size_t>(&target - m_rooms.data())].emplace_back(
+        rect->yMin, rect->yMax, rect->xMin, rect->xMax);
+      const bool transition = pathInWater == cameraInWater && target.isWaterRoom != cameraInWater;
+      if(walkReference(target, *rect, view, cameraInWater, pathInWater || target.isWaterRoom, depth + 1, path, outcome)
+         && transition)
+        outcome.waterPortals.emplace(&portal);
+    }
+    path.pop_back();
+    return true;
+  }
+
+  [[nodiscard]] Outcome reference(std::size_t start) const
+  {
+    Outcome outcome{std::vector<bool>(m_rooms.size(), false), std::vector<int32_t>(m_rooms.size(), 0),
+      std::vector<std::vector<glm::vec4>>(m_rooms.size()), {}};
+    std::vector<const Room*> path;
+    const auto& room = m_rooms.at(start);
+    static_cast<void>(walkReference(room, PortalTracer::FullScreen, PortalTracer::View::of(*m_camera),
+      room.isWaterRoom, room.isWaterRoom, 1, path, outcome));
+    return outcome;
+  }
+
+  // As the camera controller does before each trace.
+  [[nodiscard]] Outcome traced(std::size_t start)
+  {
+    for(const auto& room : m_rooms)
+    {
+      room.node->setVisible(false);
+      room.node->clearScissors();
+    }
+    Outcome outcome{{}, {}, {}, trace(start)};
+    for(const auto& room : m_rooms)
+    {
+      outcome.visible.emplace_back(room.node->isVisible());
+      outcome.orders.emplace_back(room.node->getRenderOrder());
+      outcome.scissors.emplace_back(room.node->getScissors());
+    }
+    return outcome;
+  }
+
+  static void expectSame(const Outcome& actual, const Outcome& expected, const std::string& name)
+  {
+    for(std::size_t i = 0; i < expected.visible.size(); ++i)
+    {
+      EXPECT_EQ(actual.visible[i], expected.visible[i]) << name << ", room " << i;
+      if(expected.visible[i])
+      {
+        EXPECT_EQ(actual.orders[i], expected.orders[i]) << name << ", room " << i;
+      }
+      EXPECT_EQ(actual.scissors[i], expected.scissors[i]) << name << ", room " << i;
+    }
+    EXPECT_EQ(actual.waterPortals, expected.waterPortals) << name;
+  }
+};
+
+TEST_F(PortalTracerGrid, EveryPathGivesWhatProjectingAnewGives)
+{
+  makeGrid();
+  struct Case
+  {
+    std::string name;
+    glm::vec3 eye;
+    glm::vec3 lookAt;
+    std::size_t startRoom;
+    // a floor on the rectangles appended, so that the case walks many rooms, some along several paths
+    std::size_t minScissors;
+  };
+  const std::vector<Case> cases{
+    {"from a corner across the grid", {100, 512, -100}, {4000, 300, -4000}, roomAt(0, 0), 20},
+    {"from the middle along -z", {1700, 600, -1500}, {1700, 600, -4000}, roomAt(1, 1), 4},
+    {"eye in an opening's plane", {1024, 512, -512}, {3000, 512, -600}, roomAt(1, 0), 3},
+    {"eye just before an opening", {1000, 512, -400}, {3000, 512, -900}, roomAt(0, 0), 8},
+    {"looking back at the rooms passed", {2500, 512, -3500}, {2500, 512, 1000}, roomAt(2, 3), 8},
+    {"from a water room", {500, 400, -1200}, {3500, 400, -3900}, roomAt(0, 1), 8},
+  };
+  ASSERT_TRUE(m_rooms[roomAt(0, 1)].isWaterRoom);
+  for(const auto& c : cases)
+  {
+    m_camera->setViewMatrix(glm::lookAt(c.eye, c.lookAt, glm::vec3{0, 1, 0}));
+    const auto expected = reference(c.startRoom);
+    std::size_t scissors = 0;
+    for(const auto& list : expected.scissors)
+      scissors += list.size();
+    EXPECT_GE(scissors, c.minScissors) << c.name;
+    expectSame(traced(c.startRoom), expected, c.name);
+  }
+}
+
+TEST_F(PortalTracerGrid, AMovedCameraIsTracedAfresh)
+{
+  // the same rooms traced twice: the second trace must not reuse the first one's projections
+  makeGrid();
+  m_camera->setViewMatrix(glm::lookAt(glm::vec3{100, 512, -100}, glm::vec3{4000, 300, -4000}, glm::vec3{0, 1, 0}));
+  const auto first = traced(roomAt(0, 0));
+  m_camera->setViewMatrix(glm::lookAt(glm::vec3{300, 512, -900}, glm::vec3{300, 512, -4000}, glm::vec3{0, 1, 0}));
+  const auto expected = reference(roomAt(0, 0));
+  ASSERT_NE(first.scissors, expected.scissors);
+  expectSame(traced(roomAt(0, 0)), expected, "after the move");
 }
 } // namespace
