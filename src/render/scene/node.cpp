@@ -17,20 +17,6 @@ auto findChild(std::vector<gsl_lite::not_null<std::shared_ptr<Node>>>& children,
     children.begin(), children.end(), [node](const auto& child) { return child.get().get() == node; });
 }
 
-// The bounding box of the rectangles (yMin, yMax, xMin, xMax).
-glm::vec4 boundsOf(const std::vector<glm::vec4>& rectangles)
-{
-  glm::vec4 result{1.0f, -1.0f, 1.0f, -1.0f};
-  for(const auto& r : rectangles)
-  {
-    result[0] = std::min(result[0], r[0]);
-    result[1] = std::max(result[1], r[1]);
-    result[2] = std::min(result[2], r[2]);
-    result[3] = std::max(result[3], r[3]);
-  }
-  return result;
-}
-
 // Float comparison of all 16 elements; NaN never equals.
 bool sameMatrix(const glm::mat4& a, const glm::mat4& b)
 {
@@ -131,18 +117,29 @@ void Node::bindTransformBuffer(const gl::UniformBlock& block)
   block.bind(getTransformBuffer());
 }
 
+void Node::addScissor(const glm::vec4& rectangle)
+{
+  m_scissors.emplace_back(rectangle);
+  // (yMin, yMax, xMin, xMax)
+  auto& b = m_scissorBounds;
+  b[0] = std::min(b[0], rectangle[0]);
+  b[1] = std::max(b[1], rectangle[1]);
+  b[2] = std::min(b[2], rectangle[2]);
+  b[3] = std::max(b[3], rectangle[3]);
+}
+
 glm::vec4 Node::getCombinedScissors() const
 {
   if(const auto parent = m_parent.lock())
     return getCombinedScissorsWithin(parent->getCombinedScissors());
-  return m_scissors.empty() ? FullScreenScissor : boundsOf(m_scissors);
+  return m_scissors.empty() ? FullScreenScissor : m_scissorBounds;
 }
 
 glm::vec4 Node::getCombinedScissorsWithin(const glm::vec4& parentCombined) const
 {
   if(m_scissors.empty())
     return parentCombined;
-  auto result = boundsOf(m_scissors);
+  auto result = m_scissorBounds;
   const auto& p = parentCombined;
   result[0] = std::max(result[0], p[0]);
   result[1] = std::min(result[1], p[1]);

@@ -115,13 +115,11 @@ public:
   void bindTransformBuffer(const gl::UniformBlock& block) final;
 
   // portal scissors
-  void addScissor(const glm::vec4& rectangle)
-  {
-    m_scissors.emplace_back(rectangle);
-  }
+  void addScissor(const glm::vec4& rectangle);
   void clearScissors() noexcept
   {
     m_scissors.clear();
+    m_scissorBounds = NoScissorBounds;
   }
   [[nodiscard]] const std::vector<glm::vec4>& getScissors() const noexcept
   {
@@ -149,6 +147,9 @@ private:
   Transform m_transform;
   TransformBuffer m_transformBuffer;
   std::vector<glm::vec4> m_scissors;
+  // the bounding box of m_scissors, kept as they are added: the combined rectangles are asked for per pass
+  static constexpr glm::vec4 NoScissorBounds{1.0f, -1.0f, 1.0f, -1.0f};
+  glm::vec4 m_scissorBounds = NoScissorBounds;
   int32_t m_renderOrder = 0;
 };
 

@@ -190,4 +190,17 @@ TEST_F(NodeTest, CombinedScissorsBoundAndClip)
   room->clearScissors();
   EXPECT_EQ(room->getCombinedScissors(), glm::vec4(-1, 1, -1, 1));
 }
+
+TEST_F(NodeTest, ScissorsClearedForANewFrameLeaveNothingOfTheOldOnes)
+{
+  const auto room = makeNode("room");
+  room->addScissor({-0.9f, 0.9f, -0.8f, 0.8f});
+  room->addScissor({-0.1f, 0.95f, 0.5f, 0.85f});
+  room->clearScissors();
+  room->addScissor({0.1f, 0.2f, 0.3f, 0.4f});
+  EXPECT_EQ(room->getCombinedScissors(), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_EQ(room->getCombinedScissorsWithin(glm::vec4(-1, 1, -1, 1)), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+  room->addScissor({-0.2f, 0.0f, 0.35f, 0.6f});
+  EXPECT_EQ(room->getCombinedScissors(), glm::vec4(-0.2f, 0.2f, 0.3f, 0.6f));
+}
 } // namespace
