@@ -8,7 +8,10 @@
 #include "engine/world/room.h"
 #include "hid/actions.h"
 #include "hid/inputhandler.h"
+#include "render/material/material.h"
 #include "render/material/materialmanager.h"
+#include "render/material/materialparameteroverrider.h"
+#include "render/material/shaderprogram.h"
 #include "render/renderpipeline.h"
 #include "render/scene/camera.h"
 #include "render/scene/csm.h"
@@ -82,6 +85,36 @@ std::shared_ptr<Presenter::VideoTexture> makeVideoTexture(const glm::ivec2& size
   return std::make_shared<Presenter::VideoTexture>(
     gsl_lite::make_shared<gl::Texture2D<gl::SRGB8>>(size, "video"), std::move(sampler));
 }
+
+// The engine's UI material as the batch of a frame's overlay sees it.
+class UiBatchMaterial final : public ui::BatchMaterial
+{
+public:
+  explicit UiBatchMaterial(gsl_lite::not_null<std::shared_ptr<render::material::Material>> material)
+      : m_material{std::move(material)}
+  {
+  }
+
+  [[nodiscard]] const gl::Program& getProgram() const override
+  {
+    return m_material->getShaderProgram()->getHandle();
+  }
+
+  [[nodiscard]] gl::RenderState getRenderState() const override
+  {
+    return m_material->getRenderState();
+  }
+
+  void bindParameters(const glm::ivec2& /*viewport*/) const override
+  {
+    // the camera block carries the UI viewport, set by the presenter before the batch is drawn
+    m_material->bind(nullptr, m_noOverrides);
+  }
+
+private:
+  gsl_lite::not_null<std::shared_ptr<render::material::Material>> m_material;
+  render::material::MaterialParameterOverrider m_noOverrides;
+};
 } // namespace
 
 glm::ivec2 divideViewport(const glm::ivec2& display, uint8_t divisor) noexcept
@@ -125,6 +158,7 @@ Presenter::Presenter(const std::filesystem::path& engineDataPath, const glm::ive
 Presenter::~Presenter()
 {
   // GL objects go while the window, and with it the context, still exists
+  m_uiBatchMaterial.reset();
   m_uiDrawCache.reset();
   m_screenOverlay.reset();
   m_qxFont.reset();
@@ -151,6 +185,13 @@ void Presenter::clear()
 {
   m_renderSystem->getSceneGraph()->resetRootNode();
   m_renderSystem->getCamera()->setFieldOfView(render::scene::Camera::DefaultFov);
+}
+
+gsl_lite::not_null<std::shared_ptr<ui::BatchMaterial>> Presenter::getUiBatchMaterial()
+{
+  if(m_uiBatchMaterial == nullptr)
+    m_uiBatchMaterial = std::make_shared<UiBatchMaterial>(m_renderSystem->getMaterialManager().getUi());
+  return gsl_lite::not_null<std::shared_ptr<ui::BatchMaterial>>{m_uiBatchMaterial};
 }
 
 glm::ivec2 Presenter::getDisplayViewport() const
@@ -243,9 +284,18 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
   pipeline.updateCamera(camera);
   renderCsmBuffers(rooms);
 
+  // Captured whole: a callback of two pointers is stored without allocating.
+  const struct
+  {
+    const std::vector<world::Room>& rooms;
+    std::span<InstancedParticleCollection> roomParticles;
+    const ParticleWorld& particleWorld;
+    const gsl_lite::not_null<std::shared_ptr<render::scene::Camera>>& camera;
+  } frame{rooms, roomParticles, particleWorld, camera};
   pipeline.bindGeometryFrameBuffer(
-    [this, &rooms, &roomParticles, &particleWorld, &camera]()
+    [this, &frame]()
     {
+      const auto& [rooms, roomParticles, particleWorld, camera] = frame;
       m_visibleRooms.clear();
       for(const auto& room : rooms)
         if(room.node != nullptr && room.node->isVisible())

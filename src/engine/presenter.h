@@ -41,6 +41,7 @@ class InputHandler;
 
 namespace ui
 {
+class BatchMaterial;
 class QXFont;
 class Ui;
 class UiDrawCache;
@@ -119,6 +120,9 @@ public:
   {
     return m_uiDrawCache;
   }
+  // The material every frame's UI batch draws with: the engine's UI material, made on first use and then the
+  // same object for every frame.
+  [[nodiscard]] gsl_lite::not_null<std::shared_ptr<ui::BatchMaterial>> getUiBatchMaterial();
 
   // frame operations, in the order a loop pass calls them
 
@@ -220,5 +224,6 @@ private:
   render::scene::RenderVisitor::Buffers m_csmVisitorBuffers;
   std::vector<render::RoomDust> m_roomDust;
   std::shared_ptr<ui::UiDrawCache> m_uiDrawCache;
+  std::shared_ptr<ui::BatchMaterial> m_uiBatchMaterial;
 };
 } // namespace engine

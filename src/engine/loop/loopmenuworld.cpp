@@ -12,46 +12,13 @@
 #include "engine/world.h"
 #include "engine/world/worldgeometry.h"
 #include "menu/skeletalitemmodel.h"
-#include "render/material/material.h"
 #include "render/material/materialmanager.h"
-#include "render/material/materialparameteroverrider.h"
-#include "render/material/shaderprogram.h"
 #include "ui/ui.h"
 
 namespace engine
 {
 namespace
 {
-// The engine's UI material as the batch of a frame's overlay sees it.
-class UiBatchMaterial final : public ui::BatchMaterial
-{
-public:
-  explicit UiBatchMaterial(gsl_lite::not_null<std::shared_ptr<render::material::Material>> material)
-      : m_material{std::move(material)}
-  {
-  }
-
-  [[nodiscard]] const gl::Program& getProgram() const override
-  {
-    return m_material->getShaderProgram()->getHandle();
-  }
-
-  [[nodiscard]] gl::RenderState getRenderState() const override
-  {
-    return m_material->getRenderState();
-  }
-
-  void bindParameters(const glm::ivec2& /*viewport*/) const override
-  {
-    // the camera block carries the UI viewport, set by the presenter before the batch is drawn
-    m_material->bind(nullptr, m_noOverrides);
-  }
-
-private:
-  gsl_lite::not_null<std::shared_ptr<render::material::Material>> m_material;
-  render::material::MaterialParameterOverrider m_noOverrides;
-};
-
 ui::Palette toUiPalette(const loader::file::Palette& palette)
 {
   ui::Palette result{};
@@ -66,7 +33,7 @@ ui::Palette toUiPalette(const loader::file::Palette& palette)
 
 ui::Ui makeFrameUi(Engine& engine, const world::World& world)
 {
-  return ui::Ui{gsl_lite::make_shared<UiBatchMaterial>(engine.getMaterialManager().getUi()),
+  return ui::Ui{engine.getPresenter()->getUiBatchMaterial(),
     toUiPalette(world.getWorldGeometry().getPalette()), engine.getPresenter()->getUiViewport(),
     engine.getPresenter()->getUiDrawCache()};
 }

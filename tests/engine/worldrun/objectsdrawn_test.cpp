@@ -1,8 +1,10 @@
 // The objects of a kit level on the real engine: a model object and a sprite object tick, are drawn into the
-// presenter's offscreen geometry buffer, and come back from a savegame.
+// presenter's offscreen geometry buffer, and come back from a savegame; a level frame drawn again and again
+// allocates nothing.
 #include "engine/animationids.h"
 #include "engine/engine.h"
 #include "engine/gameflowstandins.h"
+#include "engine/loop/levelloop.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/modelobject.h"
 #include "engine/objects/spriteobject.h"
@@ -18,6 +20,7 @@
 #include "render/rendersystem.h"
 #include "render/scene/camera.h"
 #include "render/scene/node.h"
+#include "support/allocationcount.h"
 #include "support/tempdir.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelbuilder.h"
@@ -137,5 +140,34 @@ TEST(ObjectsDrawnTest, AModelAndASpriteObjectTickDrawAndComeBackFromASavegame)
   EXPECT_NE(loadedFrame, drawGeometry(presenter, *world)) << "the loaded objects show in the frame";
   world->gameTick(false);
   EXPECT_EQ(loadedModel.m_state.location.position.z, position.z + core::Length{4});
+}
+
+TEST(ObjectsDrawnTest, ALevelFrameAllocatesNothingOnceWarm)
+{
+  if(!testsupport::testworld::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+
+  const auto root = testsupport::freshTempDir("frame-allocations");
+  auto engine = enginetest::startEngine(root,
+    [](const std::filesystem::path&)
+    {
+      return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{100});
+    });
+  auto world = makeWorld(*engine, root, false);
+  engine::LevelLoop loop{*engine, *world, false};
+  // the camera settles behind the player, and every buffer a frame reuses grows
+  for(int i = 0; i < 5; ++i)
+  {
+    world->update(false);
+    engine::updateCamera(*world);
+    loop.drawFrame(false, 1.0f, std::nullopt);
+  }
+
+  const auto allocations = testsupport::allocationCount();
+  for(int i = 0; i < 2; ++i)
+    loop.drawFrame(false, 1.0f, std::nullopt);
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+  // what was drawn: the player's room, with the objects in it
+  EXPECT_TRUE(world->getRooms().front().node->isVisible());
 }
 } // namespace
