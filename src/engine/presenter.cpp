@@ -334,12 +334,15 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
         context.pushState(depthWrite);
         for(const auto* room : m_visibleRooms)
         {
+          auto& particles = roomParticles[static_cast<std::size_t>(room - rooms.data())];
+          if(particles.empty())
+            continue;
           gl::RenderState state;
           state.setScissorTest(true);
           const auto r = room->node->getCombinedScissors();
           state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
           context.pushState(state);
-          roomParticles[static_cast<std::size_t>(room - rooms.data())].render(context, particleWorld);
+          particles.render(context, particleWorld);
           context.popState();
         }
         context.popState();

@@ -217,7 +217,7 @@ void RenderPipeline::renderPortalClippedRooms(std::span<const RoomDust> rooms)
   {
     if(!room.room->isVisible() || room.dust == nullptr)
       continue;
-    auto state = context.getCurrentState();
+    gl::RenderState state;
     state.setScissorTest(true);
     // (yMin, yMax, xMin, xMax): the lower-left corner and the extent.
     const auto r = room.room->getCombinedScissors();
