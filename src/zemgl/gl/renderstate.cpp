@@ -2,9 +2,14 @@
 
 #include "api.h"
 
+#include <bit>
+#include <boost/throw_exception.hpp>
 #include <cmath>
 #include <glad/gl.h>
 #include <gsl/gsl-lite.hpp>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace gl
 {
@@ -22,18 +27,6 @@ CurrentState& currentState()
   return state;
 }
 
-// Sends a setting when this state holds it and the cache lacks it or holds another value; the cache then
-// takes it. Returns whether it was sent.
-template <typename T, typename Send>
-bool sendIfChanged(const std::optional<T>& wanted, std::optional<T>& cached, const Send& send)
-{
-  if(!wanted.has_value() || cached == wanted)
-    return false;
-  send(*wanted);
-  cached = wanted;
-  return true;
-}
-
 void setCapability(GLenum capability, bool enabled)
 {
   if(enabled)
@@ -41,141 +34,193 @@ void setCapability(GLenum capability, bool enabled)
   else
     glDisable(capability);
 }
-
-auto capability(GLenum cap)
-{
-  return [cap](bool enabled)
-  {
-    setCapability(cap, enabled);
-  };
-}
-
-template <typename E> constexpr GLenum e(E value) noexcept
-{
-  return static_cast<GLenum>(value);
-}
 } // namespace
+
+void RenderState::setBlendFactors(std::size_t drawBuffer, api::BlendingFactor srcRgb, api::BlendingFactor srcAlpha,
+  api::BlendingFactor dstRgb, api::BlendingFactor dstAlpha)
+{
+  const auto index = checkedDrawBuffer(drawBuffer);
+  std::array<uint16_t, 4> packed{};
+  const std::array factors{srcRgb, srcAlpha, dstRgb, dstAlpha};
+  for(std::size_t i = 0; i < factors.size(); ++i)
+  {
+    const auto value = static_cast<uint32_t>(factors[i]);
+    gsl_Expects(value <= std::numeric_limits<uint16_t>::max());
+    packed[i] = static_cast<uint16_t>(value);
+  }
+  setSlot(BlendFactorsSlot0 + index, pack(packed));
+}
+
+std::optional<RenderState::BlendFactors> RenderState::getBlendFactors(std::size_t drawBuffer) const
+{
+  const auto packed = slot<std::array<uint16_t, 4>>(BlendFactorsSlot0 + checkedDrawBuffer(drawBuffer));
+  if(!packed.has_value())
+    return std::nullopt;
+  const auto factor = [&packed](std::size_t i) { return static_cast<api::BlendingFactor>((*packed)[i]); };
+  return BlendFactors{factor(0), factor(1), factor(2), factor(3)};
+}
+
+void RenderState::throwBadDrawBuffer(std::size_t drawBuffer)
+{
+  BOOST_THROW_EXCEPTION(std::out_of_range{"draw buffer " + std::to_string(drawBuffer) + " out of range (0 to "
+                                          + std::to_string(DrawBuffers - 1) + ")"});
+}
+
+uint32_t RenderState::slotsDifferingFrom(const RenderState& other) const noexcept
+{
+  uint32_t differing = m_slotsHeld & ~other.m_slotsHeld;
+  for(uint32_t both = m_slotsHeld & other.m_slotsHeld; both != 0; both &= both - 1)
+  {
+    const auto index = static_cast<uint32_t>(std::countr_zero(both));
+    const auto mine = m_slots[index];
+    const auto theirs = other.m_slots[index];
+    if(mine == theirs && (FloatSlots & bit(index)) == 0)
+      continue;
+    if((FloatSlots & bit(index)) != 0 && unpack<glm::vec2>(mine) == unpack<glm::vec2>(theirs))
+      continue;
+    differing |= bit(index);
+  }
+  return differing;
+}
+
+bool RenderState::operator==(const RenderState& other) const noexcept
+{
+  return m_flagsHeld == other.m_flagsHeld && m_flags == other.m_flags && m_slotsHeld == other.m_slotsHeld
+         && slotsDifferingFrom(other) == 0;
+}
 
 void RenderState::merge(const RenderState& other)
 {
-  if(!other.m_maySet.value)
-    return;
-  m_maySet.value = true;
-  const auto take = [](auto& mine, const auto& theirs)
+  const auto slots = other.m_slotsHeld & ~bit(ProgramSlot);
+  m_flags = (m_flags & ~other.m_flagsHeld) | other.m_flags;
+  m_flagsHeld |= other.m_flagsHeld;
+  m_slotsHeld |= slots;
+  for(auto remaining = slots; remaining != 0; remaining &= remaining - 1)
   {
-    if(theirs.has_value())
-      mine = theirs;
-  };
-  take(m_viewport, other.m_viewport);
-  take(m_cullFaceEnabled, other.m_cullFaceEnabled);
-  take(m_depthTestEnabled, other.m_depthTestEnabled);
-  take(m_depthWriteEnabled, other.m_depthWriteEnabled);
-  take(m_depthClampEnabled, other.m_depthClampEnabled);
-  take(m_depthFunction, other.m_depthFunction);
-  for(std::size_t i = 0; i < DrawBuffers; ++i)
-  {
-    take(m_blendEnabled[i], other.m_blendEnabled[i]);
-    take(m_blendFactors[i], other.m_blendFactors[i]);
+    const auto index = std::countr_zero(remaining);
+    m_slots[index] = other.m_slots[index];
   }
-  take(m_cullFaceSide, other.m_cullFaceSide);
-  take(m_frontFace, other.m_frontFace);
-  take(m_lineWidth, other.m_lineWidth);
-  take(m_lineSmooth, other.m_lineSmooth);
-  take(m_scissorTest, other.m_scissorTest);
-  take(m_scissorRegion, other.m_scissorRegion);
-  take(m_polygonOffsetFillEnabled, other.m_polygonOffsetFillEnabled);
-  take(m_programPointSizeEnabled, other.m_programPointSizeEnabled);
-  take(m_polygonOffset, other.m_polygonOffset);
 }
 
 void RenderState::apply() const
 {
   static_cast<void>(getCurrentState());
   auto& cache = currentState().cache;
-  // The cache takes its settings from this state only.
-  if(m_maySet.value)
-    cache.m_maySet.value = true;
 
-  const bool viewportSent =
-    sendIfChanged(m_viewport, cache.m_viewport, [](const glm::ivec2& size) { glViewport(0, 0, size.x, size.y); });
-  sendIfChanged(m_program, cache.m_program, [](uint32_t program) { glUseProgram(program); });
-
-  for(std::size_t i = 0; i < DrawBuffers; ++i)
+  const uint32_t flags = m_flagsHeld & (~cache.m_flagsHeld | (m_flags ^ cache.m_flags));
+  const uint32_t slots = slotsDifferingFrom(cache);
+  if(flags == 0 && slots == 0)
+    return;
+  const auto flagChanged = [flags](uint32_t index) { return (flags & bit(index)) != 0; };
+  const auto slotChanged = [slots](uint32_t index) { return (slots & bit(index)) != 0; };
+  const auto on = [this](uint32_t index) { return (m_flags & bit(index)) != 0; };
+  const auto sendCapability = [&](uint32_t index, GLenum capability)
   {
-    sendIfChanged(m_blendEnabled[i], cache.m_blendEnabled[i],
-      [i](bool enabled)
-      {
-        if(enabled)
-          glEnablei(GL_BLEND, static_cast<GLuint>(i));
-        else
-          glDisablei(GL_BLEND, static_cast<GLuint>(i));
-      });
-  }
-  for(std::size_t i = 0; i < DrawBuffers; ++i)
+    if(flagChanged(index))
+      setCapability(capability, on(index));
+  };
+  const auto value = [this](uint32_t index) { return static_cast<GLenum>(m_slots[index]); };
+
+  if(slotChanged(ViewportSlot))
   {
-    sendIfChanged(m_blendFactors[i], cache.m_blendFactors[i],
-      [i](const BlendFactors& factors)
-      {
-        const auto& [srcRgb, srcAlpha, dstRgb, dstAlpha] = factors;
-        glBlendFuncSeparatei(static_cast<GLuint>(i), e(srcRgb), e(dstRgb), e(srcAlpha), e(dstAlpha));
-      });
+    const auto size = unpack<glm::ivec2>(m_slots[ViewportSlot]);
+    glViewport(0, 0, size.x, size.y);
+  }
+  if(slotChanged(ProgramSlot))
+    glUseProgram(static_cast<GLuint>(m_slots[ProgramSlot]));
+
+  for(uint32_t i = 0; i < DrawBuffers; ++i)
+  {
+    if(!flagChanged(BlendFlag0 + i))
+      continue;
+    if(on(BlendFlag0 + i))
+      glEnablei(GL_BLEND, i);
+    else
+      glDisablei(GL_BLEND, i);
+  }
+  for(uint32_t i = 0; i < DrawBuffers; ++i)
+  {
+    if(!slotChanged(BlendFactorsSlot0 + i))
+      continue;
+    const auto [srcRgb, srcAlpha, dstRgb, dstAlpha] = unpack<std::array<uint16_t, 4>>(m_slots[BlendFactorsSlot0 + i]);
+    glBlendFuncSeparatei(i, srcRgb, dstRgb, srcAlpha, dstAlpha);
   }
 
-  sendIfChanged(m_cullFaceEnabled, cache.m_cullFaceEnabled, capability(GL_CULL_FACE));
-  sendIfChanged(m_cullFaceSide, cache.m_cullFaceSide, [](api::CullFaceMode side) { glCullFace(e(side)); });
-  sendIfChanged(m_frontFace, cache.m_frontFace, [](api::FrontFaceDirection direction) { glFrontFace(e(direction)); });
-  sendIfChanged(m_lineWidth, cache.m_lineWidth, [](float width) { glLineWidth(width); });
-  sendIfChanged(m_lineSmooth, cache.m_lineSmooth, capability(GL_LINE_SMOOTH));
-  sendIfChanged(m_depthTestEnabled, cache.m_depthTestEnabled, capability(GL_DEPTH_TEST));
-  sendIfChanged(
-    m_depthWriteEnabled, cache.m_depthWriteEnabled, [](bool enabled) { glDepthMask(enabled ? GL_TRUE : GL_FALSE); });
-  sendIfChanged(m_depthClampEnabled, cache.m_depthClampEnabled, capability(GL_DEPTH_CLAMP));
-  sendIfChanged(m_depthFunction, cache.m_depthFunction, [](api::DepthFunction function) { glDepthFunc(e(function)); });
-  sendIfChanged(m_scissorTest, cache.m_scissorTest, capability(GL_SCISSOR_TEST));
+  sendCapability(CullFaceFlag, GL_CULL_FACE);
+  if(slotChanged(CullFaceSideSlot))
+    glCullFace(value(CullFaceSideSlot));
+  if(slotChanged(FrontFaceSlot))
+    glFrontFace(value(FrontFaceSlot));
+  if(slotChanged(LineWidthSlot))
+    glLineWidth(unpack<float>(m_slots[LineWidthSlot]));
+  sendCapability(LineSmoothFlag, GL_LINE_SMOOTH);
+  sendCapability(DepthTestFlag, GL_DEPTH_TEST);
+  if(flagChanged(DepthWriteFlag))
+    glDepthMask(on(DepthWriteFlag) ? GL_TRUE : GL_FALSE);
+  sendCapability(DepthClampFlag, GL_DEPTH_CLAMP);
+  if(slotChanged(DepthFunctionSlot))
+    glDepthFunc(value(DepthFunctionSlot));
+  sendCapability(ScissorTestFlag, GL_SCISSOR_TEST);
+
+  // The cache takes every setting sent so far; the scissor region and the polygon offset follow their own rules.
+  constexpr uint32_t OwnRuleFlags = bit(PolygonOffsetFillFlag);
+  constexpr uint32_t OwnRuleSlots = bit(ScissorXySlot) | bit(ScissorSizeSlot) | bit(PolygonOffsetSlot);
+  const auto takeFlags = [&cache, this](uint32_t taken)
+  {
+    cache.m_flags = (cache.m_flags & ~taken) | (m_flags & taken);
+    cache.m_flagsHeld |= taken;
+  };
+  const auto takeSlots = [&cache, this](uint32_t taken)
+  {
+    for(auto remaining = taken; remaining != 0; remaining &= remaining - 1)
+    {
+      const auto index = std::countr_zero(remaining);
+      cache.m_slots[index] = m_slots[index];
+    }
+    cache.m_slotsHeld |= taken;
+  };
+  takeFlags(flags & ~OwnRuleFlags);
+  takeSlots(slots & ~OwnRuleSlots);
 
   // The region is relative to the viewport: it is recorded only once a viewport is known, and a new
   // viewport re-sends it scaled to the new size.
-  bool regionChanged = false;
-  if(m_scissorRegion.has_value() && cache.m_scissorRegion != m_scissorRegion && cache.m_viewport.has_value())
+  constexpr uint32_t RegionSlots = bit(ScissorXySlot) | bit(ScissorSizeSlot);
+  const bool regionChanged = (slots & RegionSlots) != 0 && cache.holds(ViewportSlot);
+  if(regionChanged)
+    takeSlots(RegionSlots);
+  if((regionChanged || slotChanged(ViewportSlot)) && cache.holds(ScissorXySlot))
   {
-    cache.m_scissorRegion = m_scissorRegion;
-    regionChanged = true;
-  }
-  if((regionChanged || viewportSent) && cache.m_scissorRegion.has_value())
-  {
-    gsl_Assert(cache.m_viewport.has_value());
-    const auto viewport = glm::vec2{*cache.m_viewport};
-    const auto& [xy, size] = *cache.m_scissorRegion;
+    gsl_Assert(cache.holds(ViewportSlot));
+    const auto viewport = glm::vec2{unpack<glm::ivec2>(cache.m_slots[ViewportSlot])};
+    const auto xy = unpack<glm::vec2>(cache.m_slots[ScissorXySlot]);
+    const auto size = unpack<glm::vec2>(cache.m_slots[ScissorSizeSlot]);
     glScissor(static_cast<GLint>(std::floor((xy.x + 1) * viewport.x * 0.5f)),
       static_cast<GLint>(std::floor((xy.y + 1) * viewport.y * 0.5f)),
       static_cast<GLsizei>(std::ceil(viewport.x * size.x * 0.5f)),
       static_cast<GLsizei>(std::ceil(viewport.y * size.y * 0.5f)));
   }
 
-  sendIfChanged(m_programPointSizeEnabled, cache.m_programPointSizeEnabled, capability(GL_PROGRAM_POINT_SIZE));
+  sendCapability(ProgramPointSizeFlag, GL_PROGRAM_POINT_SIZE);
 
   // Fill flag and offset go together. An absent flag leaves GL alone unless an offset asks to be sent.
-  const bool fillChanged =
-    m_polygonOffsetFillEnabled.has_value() && m_polygonOffsetFillEnabled != cache.m_polygonOffsetFillEnabled;
-  const bool offsetChanged = m_polygonOffset.has_value() && m_polygonOffset != cache.m_polygonOffset;
-  if(fillChanged || offsetChanged)
+  if(flagChanged(PolygonOffsetFillFlag) || slotChanged(PolygonOffsetSlot))
   {
-    gsl_Assert(m_polygonOffsetFillEnabled.has_value());
-    if(*m_polygonOffsetFillEnabled)
+    gsl_Assert(getPolygonOffsetFill().has_value());
+    if(on(PolygonOffsetFillFlag))
     {
-      gsl_Assert(m_polygonOffset.has_value());
+      gsl_Assert(holds(PolygonOffsetSlot));
       glEnable(GL_POLYGON_OFFSET_FILL);
-      const auto& [factor, units] = *m_polygonOffset;
-      glPolygonOffset(factor, units);
-      cache.m_polygonOffset = m_polygonOffset;
+      const auto offset = unpack<glm::vec2>(m_slots[PolygonOffsetSlot]);
+      glPolygonOffset(offset.x, offset.y);
+      takeSlots(bit(PolygonOffsetSlot));
     }
     else
     {
       glDisable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(0, 0);
-      cache.m_polygonOffset = PolygonOffset{0.0f, 0.0f};
+      cache.setPolygonOffset(0.0f, 0.0f);
     }
-    cache.m_polygonOffsetFillEnabled = m_polygonOffsetFillEnabled;
+    takeFlags(bit(PolygonOffsetFillFlag));
   }
 }
 

@@ -7,15 +7,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <glm/vec2.hpp>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace gl
 {
 // A set of optional settings; an absent setting leaves the GL state untouched. Render code edits the
 // process-wide wanted state (directly or by merging framebuffer and render-context states into it), and
 // every draw applies the wanted state first. Main thread only.
+// Stored compactly, so that copies are plain copies, merges are mask arithmetic plus a store per held value, and
+// applying finds what differs from GL's state by comparing words.
 class RenderState final
 {
 public:
@@ -47,204 +51,253 @@ public:
   // setters, each storing a value
   void setViewport(const glm::ivec2& viewport)
   {
-    m_viewport = viewport;
-    m_maySet.value = true;
+    setSlot(ViewportSlot, pack(viewport));
   }
   // program: the GL name of the program to use.
   void setProgram(uint32_t program)
   {
-    m_program = program;
+    setSlot(ProgramSlot, program);
   }
   void setCullFace(bool enabled)
   {
-    m_cullFaceEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(CullFaceFlag, enabled);
   }
   void setDepthTest(bool enabled)
   {
-    m_depthTestEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(DepthTestFlag, enabled);
   }
   void setDepthWrite(bool enabled)
   {
-    m_depthWriteEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(DepthWriteFlag, enabled);
   }
   void setDepthClamp(bool enabled)
   {
-    m_depthClampEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(DepthClampFlag, enabled);
   }
   void setDepthFunction(api::DepthFunction function)
   {
-    m_depthFunction = function;
-    m_maySet.value = true;
+    setSlot(DepthFunctionSlot, static_cast<uint32_t>(function));
   }
   // drawBuffer: 0 to 7; a larger index throws std::out_of_range.
   void setBlend(std::size_t drawBuffer, bool enabled)
   {
-    m_blendEnabled.at(drawBuffer) = enabled;
-    m_maySet.value = true;
+    setFlag(BlendFlag0 + checkedDrawBuffer(drawBuffer), enabled);
   }
+  // Every GL blending factor fits 16 bits; a value that does not is a contract failure.
   void setBlendFactors(std::size_t drawBuffer, api::BlendingFactor srcRgb, api::BlendingFactor srcAlpha,
-    api::BlendingFactor dstRgb, api::BlendingFactor dstAlpha)
-  {
-    m_blendFactors.at(drawBuffer) = BlendFactors{srcRgb, srcAlpha, dstRgb, dstAlpha};
-    m_maySet.value = true;
-  }
+    api::BlendingFactor dstRgb, api::BlendingFactor dstAlpha);
   void setCullFaceSide(api::CullFaceMode side)
   {
-    m_cullFaceSide = side;
-    m_maySet.value = true;
+    setSlot(CullFaceSideSlot, static_cast<uint32_t>(side));
   }
   void setFrontFace(api::FrontFaceDirection direction)
   {
-    m_frontFace = direction;
-    m_maySet.value = true;
+    setSlot(FrontFaceSlot, static_cast<uint32_t>(direction));
   }
   void setLineWidth(float width)
   {
-    m_lineWidth = width;
-    m_maySet.value = true;
+    setSlot(LineWidthSlot, pack(width));
   }
   void setLineSmooth(bool enabled)
   {
-    m_lineSmooth = enabled;
-    m_maySet.value = true;
+    setFlag(LineSmoothFlag, enabled);
   }
   void setScissorTest(bool enabled)
   {
-    m_scissorTest = enabled;
-    m_maySet.value = true;
+    setFlag(ScissorTestFlag, enabled);
   }
   void setScissorRegion(const glm::vec2& xy, const glm::vec2& size)
   {
-    m_scissorRegion = ScissorRegion{xy, size};
-    m_maySet.value = true;
+    setSlot(ScissorXySlot, pack(xy));
+    setSlot(ScissorSizeSlot, pack(size));
   }
   void setPolygonOffsetFill(bool enabled)
   {
-    m_polygonOffsetFillEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(PolygonOffsetFillFlag, enabled);
   }
   void setProgramPointSize(bool enabled)
   {
-    m_programPointSizeEnabled = enabled;
-    m_maySet.value = true;
+    setFlag(ProgramPointSizeFlag, enabled);
   }
   void setPolygonOffset(float factor, float units)
   {
-    m_polygonOffset = PolygonOffset{factor, units};
-    m_maySet.value = true;
+    setSlot(PolygonOffsetSlot, pack(glm::vec2{factor, units}));
   }
 
   // accessors
-  [[nodiscard]] const auto& getViewport() const noexcept
+  [[nodiscard]] std::optional<glm::ivec2> getViewport() const noexcept
   {
-    return m_viewport;
+    return slot<glm::ivec2>(ViewportSlot);
   }
-  [[nodiscard]] const auto& getProgram() const noexcept
+  [[nodiscard]] std::optional<uint32_t> getProgram() const noexcept
   {
-    return m_program;
+    return slot<uint32_t>(ProgramSlot);
   }
-  [[nodiscard]] const auto& getCullFace() const noexcept
+  [[nodiscard]] std::optional<bool> getCullFace() const noexcept
   {
-    return m_cullFaceEnabled;
+    return flag(CullFaceFlag);
   }
-  [[nodiscard]] const auto& getDepthTest() const noexcept
+  [[nodiscard]] std::optional<bool> getDepthTest() const noexcept
   {
-    return m_depthTestEnabled;
+    return flag(DepthTestFlag);
   }
-  [[nodiscard]] const auto& getDepthWrite() const noexcept
+  [[nodiscard]] std::optional<bool> getDepthWrite() const noexcept
   {
-    return m_depthWriteEnabled;
+    return flag(DepthWriteFlag);
   }
-  [[nodiscard]] const auto& getDepthClamp() const noexcept
+  [[nodiscard]] std::optional<bool> getDepthClamp() const noexcept
   {
-    return m_depthClampEnabled;
+    return flag(DepthClampFlag);
   }
-  [[nodiscard]] const auto& getDepthFunction() const noexcept
+  [[nodiscard]] std::optional<api::DepthFunction> getDepthFunction() const noexcept
   {
-    return m_depthFunction;
+    return slot<api::DepthFunction>(DepthFunctionSlot);
   }
-  [[nodiscard]] const std::optional<bool>& getBlend(std::size_t drawBuffer) const
+  [[nodiscard]] std::optional<bool> getBlend(std::size_t drawBuffer) const
   {
-    return m_blendEnabled.at(drawBuffer);
+    return flag(BlendFlag0 + checkedDrawBuffer(drawBuffer));
   }
-  [[nodiscard]] const std::optional<BlendFactors>& getBlendFactors(std::size_t drawBuffer) const
+  [[nodiscard]] std::optional<BlendFactors> getBlendFactors(std::size_t drawBuffer) const;
+  [[nodiscard]] std::optional<api::CullFaceMode> getCullFaceSide() const noexcept
   {
-    return m_blendFactors.at(drawBuffer);
+    return slot<api::CullFaceMode>(CullFaceSideSlot);
   }
-  [[nodiscard]] const auto& getCullFaceSide() const noexcept
+  [[nodiscard]] std::optional<api::FrontFaceDirection> getFrontFace() const noexcept
   {
-    return m_cullFaceSide;
+    return slot<api::FrontFaceDirection>(FrontFaceSlot);
   }
-  [[nodiscard]] const auto& getFrontFace() const noexcept
+  [[nodiscard]] std::optional<float> getLineWidth() const noexcept
   {
-    return m_frontFace;
+    return slot<float>(LineWidthSlot);
   }
-  [[nodiscard]] const auto& getLineWidth() const noexcept
+  [[nodiscard]] std::optional<bool> getLineSmooth() const noexcept
   {
-    return m_lineWidth;
+    return flag(LineSmoothFlag);
   }
-  [[nodiscard]] const auto& getLineSmooth() const noexcept
+  [[nodiscard]] std::optional<bool> getScissorTest() const noexcept
   {
-    return m_lineSmooth;
+    return flag(ScissorTestFlag);
   }
-  [[nodiscard]] const auto& getScissorTest() const noexcept
+  [[nodiscard]] std::optional<ScissorRegion> getScissorRegion() const noexcept
   {
-    return m_scissorTest;
+    if(!holds(ScissorXySlot))
+      return std::nullopt;
+    return ScissorRegion{unpack<glm::vec2>(m_slots[ScissorXySlot]), unpack<glm::vec2>(m_slots[ScissorSizeSlot])};
   }
-  [[nodiscard]] const auto& getScissorRegion() const noexcept
+  [[nodiscard]] std::optional<bool> getPolygonOffsetFill() const noexcept
   {
-    return m_scissorRegion;
+    return flag(PolygonOffsetFillFlag);
   }
-  [[nodiscard]] const auto& getPolygonOffsetFill() const noexcept
+  [[nodiscard]] std::optional<bool> getProgramPointSize() const noexcept
   {
-    return m_polygonOffsetFillEnabled;
+    return flag(ProgramPointSizeFlag);
   }
-  [[nodiscard]] const auto& getProgramPointSize() const noexcept
+  [[nodiscard]] std::optional<PolygonOffset> getPolygonOffset() const noexcept
   {
-    return m_programPointSizeEnabled;
-  }
-  [[nodiscard]] const auto& getPolygonOffset() const noexcept
-  {
-    return m_polygonOffset;
+    if(!holds(PolygonOffsetSlot))
+      return std::nullopt;
+    const auto offset = unpack<glm::vec2>(m_slots[PolygonOffsetSlot]);
+    return PolygonOffset{offset.x, offset.y};
   }
 
-  [[nodiscard]] bool operator==(const RenderState&) const = default;
+  // Equal when both hold the same settings with equal values (floats compare as floats).
+  [[nodiscard]] bool operator==(const RenderState& other) const noexcept;
 
 private:
-  // Whether any setting but the program may be engaged: false only when none is, so that merging a state
-  // without settings (most nodes' and meshes') costs one test. Never part of a comparison.
-  struct MaySet
+  // The on/off settings: bit i of m_flagsHeld says whether setting i is held, bit i of m_flags is its value.
+  enum Flag : uint32_t
   {
-    bool value = false;
-
-    [[nodiscard]] bool operator==(const MaySet&) const noexcept
-    {
-      return true;
-    }
+    CullFaceFlag,
+    DepthTestFlag,
+    DepthWriteFlag,
+    DepthClampFlag,
+    LineSmoothFlag,
+    ScissorTestFlag,
+    PolygonOffsetFillFlag,
+    ProgramPointSizeFlag,
+    BlendFlag0, // one per draw buffer
   };
+  // The other settings, one 64-bit word each (the scissor region two); bit i of m_slotsHeld says whether
+  // slot i is held.
+  enum Slot : uint32_t
+  {
+    ViewportSlot,
+    ProgramSlot,
+    DepthFunctionSlot,
+    CullFaceSideSlot,
+    FrontFaceSlot,
+    LineWidthSlot,
+    PolygonOffsetSlot,
+    ScissorXySlot,
+    ScissorSizeSlot,
+    BlendFactorsSlot0, // one per draw buffer
+    SlotCount = BlendFactorsSlot0 + DrawBuffers,
+  };
+  static_assert(BlendFlag0 + DrawBuffers <= 32 && SlotCount <= 32);
+  static constexpr uint32_t bit(uint32_t index) noexcept
+  {
+    return uint32_t{1} << index;
+  }
+  // Slots holding floats, which compare as floats rather than as bits (0 equals -0, NaN equals nothing).
+  static constexpr uint32_t FloatSlots =
+    (1u << LineWidthSlot) | (1u << PolygonOffsetSlot) | (1u << ScissorXySlot) | (1u << ScissorSizeSlot);
 
-  MaySet m_maySet;
-  std::optional<glm::ivec2> m_viewport;
-  std::optional<uint32_t> m_program;
-  std::optional<bool> m_cullFaceEnabled;
-  std::optional<bool> m_depthTestEnabled;
-  std::optional<bool> m_depthWriteEnabled;
-  std::optional<bool> m_depthClampEnabled;
-  std::optional<api::DepthFunction> m_depthFunction;
-  std::array<std::optional<bool>, DrawBuffers> m_blendEnabled{};
-  std::array<std::optional<BlendFactors>, DrawBuffers> m_blendFactors{};
-  std::optional<api::CullFaceMode> m_cullFaceSide;
-  std::optional<api::FrontFaceDirection> m_frontFace;
-  std::optional<float> m_lineWidth;
-  std::optional<bool> m_lineSmooth;
-  std::optional<bool> m_scissorTest;
-  std::optional<ScissorRegion> m_scissorRegion;
-  std::optional<bool> m_polygonOffsetFillEnabled;
-  std::optional<bool> m_programPointSizeEnabled;
-  std::optional<PolygonOffset> m_polygonOffset;
+  template <typename T> [[nodiscard]] static uint64_t pack(const T& value) noexcept
+  {
+    static_assert(sizeof(T) <= sizeof(uint64_t) && std::is_trivially_copyable_v<T>);
+    uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof(T));
+    return word;
+  }
+  template <typename T> [[nodiscard]] static T unpack(uint64_t word) noexcept
+  {
+    static_assert(sizeof(T) <= sizeof(uint64_t) && std::is_trivially_copyable_v<T>);
+    T value;
+    std::memcpy(&value, &word, sizeof(T));
+    return value;
+  }
+  [[nodiscard]] static uint32_t checkedDrawBuffer(std::size_t drawBuffer)
+  {
+    if(drawBuffer >= DrawBuffers)
+      throwBadDrawBuffer(drawBuffer);
+    return static_cast<uint32_t>(drawBuffer);
+  }
+  [[noreturn]] static void throwBadDrawBuffer(std::size_t drawBuffer);
+
+  void setFlag(uint32_t index, bool enabled) noexcept
+  {
+    m_flagsHeld |= bit(index);
+    m_flags = (m_flags & ~bit(index)) | (enabled ? bit(index) : 0u);
+  }
+  void setSlot(uint32_t index, uint64_t word) noexcept
+  {
+    m_slotsHeld |= bit(index);
+    m_slots[index] = word;
+  }
+  [[nodiscard]] std::optional<bool> flag(uint32_t index) const noexcept
+  {
+    if((m_flagsHeld & bit(index)) == 0)
+      return std::nullopt;
+    return (m_flags & bit(index)) != 0;
+  }
+  [[nodiscard]] bool holds(uint32_t index) const noexcept
+  {
+    return (m_slotsHeld & bit(index)) != 0;
+  }
+  template <typename T> [[nodiscard]] std::optional<T> slot(uint32_t index) const noexcept
+  {
+    if(!holds(index))
+      return std::nullopt;
+    return unpack<T>(m_slots[index]);
+  }
+  // The held slots of this state whose value other lacks or holds differently.
+  [[nodiscard]] uint32_t slotsDifferingFrom(const RenderState& other) const noexcept;
+
+  // Bits outside m_flagsHeld are 0 in m_flags; slots outside m_slotsHeld are 0.
+  uint32_t m_flagsHeld = 0;
+  uint32_t m_flags = 0;
+  uint32_t m_slotsHeld = 0;
+  std::array<uint64_t, SlotCount> m_slots{};
 };
+static_assert(std::is_trivially_copyable_v<RenderState>);
 } // namespace gl
