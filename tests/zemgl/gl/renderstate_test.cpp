@@ -3,8 +3,12 @@
 #include "glfixture.h"
 #include "zemgl/gl/renderstate.h"
 
+#include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -12,6 +16,167 @@ using gl::RenderState;
 using gltest::call;
 using gltest::GlCallLog;
 using RenderStateTest = gltest::GlTest;
+using gl::api::BlendingFactor;
+
+// One setting: set(state, false) stores the value GL has after the defaults and a viewport of 8 x 4, set(state,
+// true) another; changed lists the calls that switching to the other value sends.
+struct Setting
+{
+  std::string name;
+  std::function<void(RenderState&, bool)> set;
+  std::vector<std::string> changed;
+};
+
+std::vector<Setting> settings()
+{
+  const auto flag = [](void (RenderState::*setter)(bool), bool defaultValue)
+  {
+    return [setter, defaultValue](RenderState& s, bool other) { (s.*setter)(other != defaultValue); };
+  };
+  return {
+    // A new viewport re-sends the (default, empty) scissor region scaled to it.
+    {"viewport", [](RenderState& s, bool other) { s.setViewport(other ? glm::ivec2{32, 16} : glm::ivec2{8, 4}); },
+      {call("glViewport", 0, 0, 32, 16), call("glScissor", 16, 8, 0, 0)}},
+    {"cull face", flag(&RenderState::setCullFace, true), {call("glDisable", GL_CULL_FACE)}},
+    {"depth test", flag(&RenderState::setDepthTest, true), {call("glDisable", GL_DEPTH_TEST)}},
+    {"depth write", flag(&RenderState::setDepthWrite, true), {call("glDepthMask", GL_FALSE)}},
+    {"depth clamp", flag(&RenderState::setDepthClamp, false), {call("glEnable", GL_DEPTH_CLAMP)}},
+    {"depth function",
+      [](RenderState& s, bool other)
+      { s.setDepthFunction(other ? gl::api::DepthFunction::Gequal : gl::api::DepthFunction::Less); },
+      {call("glDepthFunc", GL_GEQUAL)}},
+    {"blend 5", [](RenderState& s, bool other) { s.setBlend(5, other); }, {call("glEnablei", GL_BLEND, 5u)}},
+    {"blend factors 6",
+      [](RenderState& s, bool other)
+      {
+        if(other)
+          s.setBlendFactors(6, BlendingFactor::One, BlendingFactor::Zero, BlendingFactor::DstColor,
+            BlendingFactor::OneMinusConstantAlpha);
+        else
+          s.setBlendFactors(6, BlendingFactor::SrcAlpha, BlendingFactor::SrcAlpha, BlendingFactor::OneMinusSrcAlpha,
+            BlendingFactor::OneMinusSrcAlpha);
+      },
+      {call("glBlendFuncSeparatei", 6u, GL_ONE, GL_DST_COLOR, GL_ZERO, GL_ONE_MINUS_CONSTANT_ALPHA)}},
+    {"cull face side",
+      [](RenderState& s, bool other)
+      { s.setCullFaceSide(other ? gl::api::CullFaceMode::Front : gl::api::CullFaceMode::Back); },
+      {call("glCullFace", GL_FRONT)}},
+    {"front face",
+      [](RenderState& s, bool other)
+      { s.setFrontFace(other ? gl::api::FrontFaceDirection::Cw : gl::api::FrontFaceDirection::Ccw); },
+      {call("glFrontFace", GL_CW)}},
+    {"line width", [](RenderState& s, bool other) { s.setLineWidth(other ? 2.0f : 1.0f); },
+      {call("glLineWidth", 2.0f)}},
+    {"line smooth", flag(&RenderState::setLineSmooth, true), {call("glDisable", GL_LINE_SMOOTH)}},
+    {"scissor test", flag(&RenderState::setScissorTest, false), {call("glEnable", GL_SCISSOR_TEST)}},
+    {"scissor region",
+      [](RenderState& s, bool other)
+      {
+        if(other)
+          s.setScissorRegion({-1.0f, -1.0f}, {1.0f, 2.0f});
+        else
+          s.setScissorRegion({0.0f, 0.0f}, {0.0f, 0.0f});
+      },
+      {call("glScissor", 0, 0, 4, 4)}},
+    {"polygon offset fill", flag(&RenderState::setPolygonOffsetFill, false),
+      {call("glEnable", GL_POLYGON_OFFSET_FILL), call("glPolygonOffset", 0.0f, 0.0f)}},
+    {"program point size", flag(&RenderState::setProgramPointSize, false), {call("glEnable", GL_PROGRAM_POINT_SIZE)}},
+    // -0 equals the default 0 as a float: nothing to send.
+    {"polygon offset (with its fill flag)",
+      [](RenderState& s, bool other)
+      {
+        s.setPolygonOffsetFill(other);
+        s.setPolygonOffset(other ? 1.0f : -0.0f, other ? 2.0f : 0.0f);
+      },
+      {call("glEnable", GL_POLYGON_OFFSET_FILL), call("glPolygonOffset", 1.0f, 2.0f)}},
+  };
+}
+
+TEST(RenderStateMerge, EverySettingIsTakenFromTheOtherStateAndOnlyWhenHeld)
+{
+  const auto all = settings();
+  RenderState everything;
+  for(const auto& setting : all)
+    setting.set(everything, false);
+
+  for(const auto& setting : all)
+  {
+    SCOPED_TRACE(setting.name);
+    RenderState mine;
+    setting.set(mine, false);
+    RenderState theirs;
+    setting.set(theirs, true);
+    EXPECT_NE(mine, theirs);
+    EXPECT_NE(mine, RenderState{});
+
+    RenderState merged = mine;
+    merged.merge(theirs);
+    EXPECT_EQ(merged, theirs);
+    merged.merge(RenderState{});
+    EXPECT_EQ(merged, theirs) << "a setting the other lacks stays";
+
+    RenderState fresh;
+    fresh.merge(theirs);
+    EXPECT_EQ(fresh, theirs) << "a setting this state lacks is taken";
+
+    // Among all other settings, only this one's changes.
+    RenderState expected = everything;
+    setting.set(expected, true);
+    RenderState mergedOverAll = everything;
+    mergedOverAll.merge(theirs);
+    EXPECT_EQ(mergedOverAll, expected);
+    RenderState mergedUnder = theirs;
+    mergedUnder.merge(everything);
+    EXPECT_EQ(mergedUnder, everything) << "everything's value wins when merged last";
+  }
+}
+
+TEST(RenderStateMerge, ValuesSurviveStorage)
+{
+  RenderState s;
+  s.setViewport({1280, -3});
+  s.setProgram(std::numeric_limits<uint32_t>::max());
+  s.setDepthFunction(gl::api::DepthFunction::Notequal);
+  s.setBlendFactors(7, BlendingFactor::OneMinusConstantColor, BlendingFactor::SrcAlphaSaturate, BlendingFactor::Zero,
+    BlendingFactor::One);
+  s.setCullFaceSide(gl::api::CullFaceMode::FrontAndBack);
+  s.setFrontFace(gl::api::FrontFaceDirection::Cw);
+  s.setLineWidth(0.25f);
+  s.setScissorRegion({-0.5f, 0.25f}, {1.5f, 0.75f});
+  s.setPolygonOffset(-1.0f, -2.0f);
+  s.setBlend(7, true);
+  s.setBlend(6, false);
+  EXPECT_EQ(s.getViewport(), glm::ivec2(1280, -3));
+  EXPECT_EQ(s.getProgram(), std::numeric_limits<uint32_t>::max());
+  EXPECT_EQ(s.getDepthFunction(), gl::api::DepthFunction::Notequal);
+  EXPECT_EQ(s.getBlendFactors(7), (RenderState::BlendFactors{BlendingFactor::OneMinusConstantColor,
+                                    BlendingFactor::SrcAlphaSaturate, BlendingFactor::Zero, BlendingFactor::One}));
+  EXPECT_FALSE(s.getBlendFactors(6).has_value());
+  EXPECT_EQ(s.getCullFaceSide(), gl::api::CullFaceMode::FrontAndBack);
+  EXPECT_EQ(s.getFrontFace(), gl::api::FrontFaceDirection::Cw);
+  EXPECT_EQ(s.getLineWidth(), 0.25f);
+  EXPECT_EQ(s.getScissorRegion(), (RenderState::ScissorRegion{{-0.5f, 0.25f}, {1.5f, 0.75f}}));
+  EXPECT_EQ(s.getPolygonOffset(), (RenderState::PolygonOffset{-1.0f, -2.0f}));
+  EXPECT_EQ(s.getBlend(7), true);
+  EXPECT_EQ(s.getBlend(6), false);
+  EXPECT_FALSE(s.getBlend(0).has_value());
+  EXPECT_FALSE(s.getDepthTest().has_value());
+  EXPECT_THROW(static_cast<void>(s.getBlendFactors(8)), std::out_of_range);
+
+  // Settings that change back are held with their new value.
+  s.setBlend(7, false);
+  EXPECT_EQ(s.getBlend(7), false);
+
+  // Floats compare as floats: -0 equals 0, NaN equals nothing.
+  RenderState zero;
+  zero.setLineWidth(0.0f);
+  RenderState negativeZero;
+  negativeZero.setLineWidth(-0.0f);
+  EXPECT_EQ(zero, negativeZero);
+  RenderState nan;
+  nan.setPolygonOffset(std::numeric_limits<float>::quiet_NaN(), 0.0f);
+  EXPECT_NE(nan, nan);
+}
 
 TEST(RenderStateMerge, TakesHeldSettingsButNeverTheProgram)
 {
@@ -72,6 +237,31 @@ TEST_F(RenderStateTest, ResetSendsEveryDefaultOnceAndRepeatedAppliesSendNothing)
   sent.merge(RenderState::getCurrentState());
   EXPECT_EQ(sent.getDepthTest(), true);
   EXPECT_EQ(sent.getBlend(7), false);
+}
+
+TEST_F(RenderStateTest, EachSettingIsSentOnlyWhenItDiffersFromGl)
+{
+  for(const auto& setting : settings())
+  {
+    SCOPED_TRACE(setting.name);
+    RenderState::resetWantedState();
+    auto& wanted = RenderState::getWantedState();
+    wanted.setViewport({8, 4});
+    RenderState::applyWantedState();
+    GlCallLog log;
+    setting.set(wanted, false);
+    RenderState::applyWantedState();
+    EXPECT_EQ(log.calls(), std::vector<std::string>{}) << "the value GL has already";
+
+    setting.set(wanted, true);
+    RenderState::applyWantedState();
+    EXPECT_EQ(log.calls(), setting.changed);
+    EXPECT_EQ(RenderState::getCurrentState(), wanted) << "the cache holds what was sent";
+
+    log.clear();
+    RenderState::applyWantedState();
+    EXPECT_EQ(log.calls(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(RenderStateTest, SendsOnlyTheSettingsThatChanged)
