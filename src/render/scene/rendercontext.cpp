@@ -66,6 +66,7 @@ RenderVisitor::~RenderVisitor()
 void RenderVisitor::clear() noexcept
 {
   m_buffers.queue.clear();
+  m_buffers.states.clear();
   m_buffers.sortKeys.clear();
   m_buffers.sorted.clear();
 }
@@ -118,7 +119,11 @@ void RenderVisitor::addToQueue(Node& node)
   const auto& renderable = node.getRenderable();
   if(renderable == nullptr || !renderable->drawsIn(m_context.getRenderMode()))
     return;
-  m_buffers.queue.emplace_back(QueueEntry{m_context.getCurrentState(), &node});
+  // Siblings mostly share their parent's state and scissors.
+  auto& states = m_buffers.states;
+  if(const auto& state = m_context.getCurrentState(); states.empty() || !(states.back() == state))
+    states.emplace_back(state);
+  m_buffers.queue.emplace_back(QueueEntry{states.size() - 1, &node});
 }
 
 void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint)
@@ -149,14 +154,23 @@ void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint)
     sorted.clear();
   }
 
+  // Renderables leave the context as they found it, so the pushed state serves the whole run.
+  std::optional<std::size_t> pushed;
   for(const auto& entry : queue)
   {
     const auto& renderable = entry.node->getRenderable();
     if(renderable->empty(m_context.getTranslucencySelector()))
       continue;
-    m_context.pushState(entry.state);
+    if(pushed != entry.state)
+    {
+      if(pushed.has_value())
+        m_context.popState();
+      m_context.pushState(m_buffers.states[entry.state]);
+      pushed = entry.state;
+    }
     renderable->render(entry.node, m_context);
-    m_context.popState();
   }
+  if(pushed.has_value())
+    m_context.popState();
 }
 } // namespace render::scene

@@ -70,15 +70,18 @@ class RenderVisitor final
 public:
   struct QueueEntry
   {
-    gl::RenderState state;
+    // The state in force when the node was queued: an index into the buffers' states.
+    std::size_t state;
     Node* node;
   };
 
-  // The queue and the sort's scratch space. Whoever draws a node tree every frame keeps one and hands it
-  // to each visitor, so that once grown a frame's traversal allocates nothing.
+  // The queue, the states its entries were queued with (one per run of entries queued with equal states) and
+  // the sort's scratch space. Whoever draws a node tree every frame keeps one and hands it to each visitor, so
+  // that once grown a frame's traversal allocates nothing.
   struct Buffers
   {
     std::vector<QueueEntry> queue;
+    std::vector<gl::RenderState> states;
     std::vector<std::pair<float, std::size_t>> sortKeys;
     std::vector<QueueEntry> sorted;
   };
@@ -99,7 +102,8 @@ public:
   // The children of node, without testing node's own visibility, culling or state.
   void visitChildren(Node& node);
   void addToQueue(Node& node);
-  // With a sort point: lower render orders first, then farther nodes first. Without: traversal order.
+  // With a sort point: lower render orders first, then farther nodes first. Without: traversal order. Each node
+  // draws with its queued state pushed; a run of nodes queued with one state shares one push.
   void renderQueue(const std::optional<glm::vec3>& sortPoint);
 
   [[nodiscard]] const std::vector<QueueEntry>& getQueue() const noexcept

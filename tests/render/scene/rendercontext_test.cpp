@@ -198,6 +198,94 @@ TEST_F(RenderContextTest, SortPointOrdersByRenderOrderThenFarthestFirst)
   }
 }
 
+// Records like Recorder, inside a state of its own pushed and popped around the record.
+class PushingRecorder final : public render::scene::Renderable
+{
+public:
+  explicit PushingRecorder(std::vector<Drawn>& log) : m_log{log}
+  {
+  }
+  void render(const Node* node, RenderContext& context, int32_t) override
+  {
+    render(node, context);
+  }
+  void render(const Node* node, RenderContext& context) override
+  {
+    gl::RenderState own;
+    own.setCullFace(false);
+    context.pushState(own).setLineWidth(3.0f);
+    m_log.push_back({node->getName(), context.getTranslucencySelector(), context.getCurrentState()});
+    context.popState();
+  }
+  [[nodiscard]] bool empty(Translucency) const override
+  {
+    return false;
+  }
+
+private:
+  std::vector<Drawn>& m_log;
+};
+
+TEST_F(RenderContextTest, EachNodeDrawsWithTheStateItWasQueuedWithInAnyOrder)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto room = child(root, "room");
+  room->addScissor({-0.5f, 0.5f, -1.0f, 0.0f});
+  room->getRenderState().setDepthTest(false);
+  const auto place = [&](const std::shared_ptr<Node>& parent, const std::string& name, float z)
+  {
+    const auto node = child(parent, name, &drawn);
+    node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, z}));
+    return node;
+  };
+  place(room, "a", 1);
+  const auto pushing = child(room, "pushing");
+  pushing->setRenderable(std::make_shared<PushingRecorder>(drawn));
+  place(room, "b", 2);
+  place(room, "blended", 4)->getRenderState().setBlend(0, true);
+  place(room, "c", 3);
+  place(root, "outside", 5);
+
+  // What each node must see: its room's depth test and scissors, its own blend, nothing of another's push.
+  const auto check = [&drawn](const std::vector<std::string>& order)
+  {
+    ASSERT_EQ(names(drawn), order) << testing::PrintToString(names(drawn));
+    for(const auto& d : drawn)
+    {
+      SCOPED_TRACE(d.node);
+      const bool inRoom = d.node != "outside";
+      EXPECT_EQ(d.state.getDepthTest(), inRoom ? std::optional{false} : std::nullopt);
+      EXPECT_EQ(d.state.getScissorTest(), true);
+      const auto region = inRoom ? gl::RenderState::ScissorRegion{{-1.0f, -0.5f}, {1.0f, 1.0f}}
+                                 : gl::RenderState::ScissorRegion{{-1.0f, -1.0f}, {2.0f, 2.0f}};
+      EXPECT_EQ(d.state.getScissorRegion(), region);
+      EXPECT_EQ(d.state.getBlend(0), d.node == "blended" ? std::optional{true} : std::nullopt);
+      EXPECT_EQ(d.state.getCullFace(), d.node == "pushing" ? std::optional{false} : std::nullopt);
+      EXPECT_EQ(d.state.getLineWidth(), d.node == "pushing" ? std::optional{3.0f} : std::nullopt);
+    }
+  };
+
+  gl::RenderState::getWantedState() = gl::RenderState{};
+  RenderContext context{RenderMode::Full, std::nullopt, Translucency::Opaque};
+  const auto base = context.getCurrentState();
+  RenderVisitor::Buffers buffers;
+  {
+    RenderVisitor visitor{context, true, buffers};
+    visitor.visitChildren(*root);
+    visitor.renderQueue(std::nullopt);
+  }
+  check({"a", "pushing", "b", "blended", "c", "outside"});
+  EXPECT_EQ(context.getCurrentState(), base) << "the context is left as it was";
+
+  drawn.clear();
+  RenderVisitor visitor{context, true, buffers};
+  visitor.visitChildren(*root);
+  visitor.renderQueue(glm::vec3{0, 0, 0});
+  check({"outside", "blended", "c", "b", "a", "pushing"});
+  EXPECT_EQ(context.getCurrentState(), base);
+}
+
 TEST_F(RenderContextTest, ScissorRegionComesFromTheCombinedRectangles)
 {
   std::vector<Drawn> drawn;
