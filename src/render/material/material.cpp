@@ -1,5 +1,7 @@
 #include "material.h"
 
+#include "drawnnode.h"
+
 #include <algorithm>
 
 namespace render::material
@@ -16,7 +18,31 @@ std::shared_ptr<Parameter> findOrAdd(std::vector<gsl_lite::not_null<std::shared_
     return it->get();
   if(!inProgram())
     return nullptr;
-  return parameters.emplace_back(gsl_lite::make_shared<Parameter>(name)).get();
+  auto added = parameters.emplace_back(gsl_lite::make_shared<Parameter>(name)).get();
+  MaterialParameter::countChange();
+  return added;
+}
+
+// Parameters are only ever appended and the program stays, so entries filled before keep their resource.
+template <typename Parameter, typename Entry, typename Find>
+void fillTable(std::vector<Entry>& table, const std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
+  const Find& findResource)
+{
+  const auto resolved = table.size();
+  table.resize(parameters.size());
+  for(std::size_t i = 0; i < parameters.size(); ++i)
+  {
+    auto& entry = table[i];
+    const auto& parameter = *parameters[i];
+    const auto& own = parameter.getOwnSetter();
+    entry.call = own.getCall();
+    if(entry.call != nullptr)
+      entry.data = own.getData();
+    else
+      entry.key = parameter.getKey();
+    if(i >= resolved)
+      entry.resource = findResource(parameter.getName());
+  }
 }
 } // namespace
 
@@ -52,15 +78,54 @@ std::shared_ptr<BufferParameter> Material::getBuffer(const std::string& name) co
     m_buffers, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
 }
 
+void Material::updateBindTables() const
+{
+  const auto changeCount = MaterialParameter::getChangeCount();
+  if(m_tableChangeCount == changeCount)
+    return;
+  auto& program = *m_shaderProgram;
+  fillTable(m_uniformTable, m_uniforms, [&program](const std::string& name) { return program.findUniform(name); });
+  fillTable(m_uniformBlockTable, m_uniformBlocks,
+    [&program](const std::string& name) { return program.findUniformBlock(name); });
+  fillTable(
+    m_bufferTable, m_buffers, [&program](const std::string& name) { return program.findShaderStorageBlock(name); });
+  m_tableChangeCount = changeCount;
+}
+
+// The same choice as MaterialParameter::bind, from the table.
+template <typename Parameter>
+void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
+  const BindTable<typename Parameter::Resource>& table, const DrawnNode* node,
+  const MaterialParameterOverrider& mesh) const
+{
+  using Resource = typename Parameter::Resource;
+  // by index: a setter that changes setters makes the tables fill again, and the walk goes on with the new ones
+  for(std::size_t i = 0; i < table.size(); ++i)
+  {
+    const auto& entry = table[i];
+    const typename OwnSetter<Resource>::Function* function = nullptr;
+    if(entry.call == nullptr)
+    {
+      function = findOverride<Resource>(entry.key, node, mesh);
+      if(function == nullptr)
+        continue;
+    }
+    if(entry.resource == nullptr)
+      static_cast<void>(parameters[i]->bind(node, mesh, *m_shaderProgram)); // warns
+    else if(function != nullptr)
+      (*function)(node, mesh, *entry.resource);
+    else
+      entry.call(entry.data, node, mesh, *entry.resource);
+    updateBindTables();
+  }
+}
+
 void Material::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh) const
 {
-  auto& program = *m_shaderProgram;
-  for(const auto& parameter : m_uniforms)
-    static_cast<void>(parameter->bind(node, mesh, program));
-  for(const auto& parameter : m_uniformBlocks)
-    static_cast<void>(parameter->bind(node, mesh, program));
-  for(const auto& parameter : m_buffers)
-    static_cast<void>(parameter->bind(node, mesh, program));
-  program.bind();
+  updateBindTables();
+  bindAll(m_uniforms, m_uniformTable, node, mesh);
+  bindAll(m_uniformBlocks, m_uniformBlockTable, node, mesh);
+  bindAll(m_buffers, m_bufferTable, node, mesh);
+  m_shaderProgram->bind();
 }
 } // namespace render::material

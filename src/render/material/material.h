@@ -5,6 +5,7 @@
 #include "uniformparameter.h"
 #include "zemgl/gl/renderstate.h"
 
+#include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@ public:
   [[nodiscard]] std::shared_ptr<UniformBlockParameter> getUniformBlock(const std::string& name) const;
   [[nodiscard]] std::shared_ptr<BufferParameter> getBuffer(const std::string& name) const;
 
-  // Binds every parameter for this draw, then makes the program the wanted one.
+  // Binds every parameter for this draw, then makes the program the wanted one. Walks a table of what each
+  // parameter's bind needs (own setter, key, resource), filled again after any own setter changed or a getter
+  // added a parameter.
   void bind(const DrawnNode* node, const MaterialParameterOverrider& mesh) const;
 
   [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<ShaderProgram>>& getShaderProgram() const noexcept
@@ -47,11 +50,40 @@ public:
   }
 
 private:
+  // One per parameter, at the parameter's index in its list.
+  template <typename Resource> struct BindEntry
+  {
+    // The parameter's own setter; null when it has none, and a draw searches the overrides by key.
+    typename OwnSetter<Resource>::Call call = nullptr;
+    union
+    {
+      SetterData data;
+      ParameterKey key = nullptr;
+    };
+    // Null when the program lacks it.
+    Resource* resource = nullptr;
+  };
+  static_assert(sizeof(BindEntry<UniformParameter::Resource>) == 32);
+  template <typename Resource> using BindTable = std::vector<BindEntry<Resource>>;
+
+  // Fills the tables again when a parameter's own setter or the parameter lists changed since the last time.
+  void updateBindTables() const;
+  template <typename Parameter>
+  void bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
+    const BindTable<typename Parameter::Resource>& table, const DrawnNode* node,
+    const MaterialParameterOverrider& mesh) const;
+
   gsl_lite::not_null<std::shared_ptr<ShaderProgram>> m_shaderProgram;
   // Caches that the getters may extend, hence mutable.
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<UniformParameter>>> m_uniforms;
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<UniformBlockParameter>>> m_uniformBlocks;
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<BufferParameter>>> m_buffers;
+  // Filled by the binds, hence mutable.
+  mutable BindTable<UniformParameter::Resource> m_uniformTable;
+  mutable BindTable<UniformBlockParameter::Resource> m_uniformBlockTable;
+  mutable BindTable<BufferParameter::Resource> m_bufferTable;
+  // MaterialParameter::getChangeCount when the tables were filled; 0 before the first bind.
+  mutable uint64_t m_tableChangeCount = 0;
   gl::RenderState m_renderState;
 };
 } // namespace render::material

@@ -6,6 +6,7 @@
 
 #include <boost/container/flat_map.hpp>
 #include <string>
+#include <type_traits>
 
 namespace render::material
 {
@@ -60,6 +61,20 @@ public:
   {
     return find(m_bufferBinders, key);
   }
+  // The same by the resource type of the parameter kind (UniformParameter::Resource, ...).
+  template <typename Resource>
+  [[nodiscard]] const typename OwnSetter<Resource>::Function* findFunction(ParameterKey key) const
+  {
+    if constexpr(std::is_same_v<Resource, UniformParameter::Resource>)
+      return find(m_uniformSetters, key);
+    else if constexpr(std::is_same_v<Resource, UniformBlockParameter::Resource>)
+      return find(m_uniformBlockBinders, key);
+    else
+    {
+      static_assert(std::is_same_v<Resource, BufferParameter::Resource>);
+      return find(m_bufferBinders, key);
+    }
+  }
 
 private:
   template <typename Map> static const typename Map::mapped_type* find(const Map& map, ParameterKey key)
@@ -74,4 +89,15 @@ private:
   boost::container::flat_map<ParameterKey, UniformBlockParameter::Binder> m_uniformBlockBinders;
   boost::container::flat_map<ParameterKey, BufferParameter::Binder> m_bufferBinders;
 };
+
+// The function a draw uses for a parameter without an own setter: the mesh's override of that key, else (node not
+// null) the node's; null when neither has one.
+template <typename Resource>
+[[nodiscard]] const typename OwnSetter<Resource>::Function* findOverride(
+  ParameterKey key, const MaterialParameterOverrider* node, const MaterialParameterOverrider& mesh)
+{
+  if(const auto* function = mesh.findFunction<Resource>(key))
+    return function;
+  return node != nullptr ? node->findFunction<Resource>(key) : nullptr;
+}
 } // namespace render::material

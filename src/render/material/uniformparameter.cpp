@@ -26,20 +26,6 @@ ParameterNames& parameterNames()
   return names;
 }
 
-// The own function, else the mesh's override, else the node's; null when there is none.
-template <typename Function, typename FindOverride>
-const Function* chooseFunction(
-  const Function& own, const DrawnNode* node, const MaterialParameterOverrider& mesh, const FindOverride& findOverride)
-{
-  if(own)
-    return &own;
-  if(const auto* function = findOverride(mesh))
-    return function;
-  if(node == nullptr)
-    return nullptr;
-  return findOverride(static_cast<const MaterialParameterOverrider&>(*node));
-}
-
 // The resource found before in the same program, else the result of find (a missing one is warned about and
 // searched again next time).
 template <typename Resource, typename Find>
@@ -58,16 +44,62 @@ Resource* resolve(ResolvedResource<Resource>& resolved, const char* kind, const 
   return resource;
 }
 
-BufferParameter::Binder boneBinder(const std::function<bool()>& smooth, bool nextTick)
+// MaterialParameter::bind with the parameter's own setter and the resource findResource gives.
+template <typename Resource, typename Find>
+bool bindParameter(const MaterialParameter& parameter, const OwnSetter<Resource>& own, const DrawnNode* node,
+  const MaterialParameterOverrider& mesh, const Find& findResource)
 {
-  return
-    [smooth, nextTick](const DrawnNode* node, const MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
-  {
-    const auto* provider = node != nullptr ? node->getBoneMatrices() : nullptr;
-    if(provider == nullptr)
-      return;
-    block.bind(nextTick ? provider->getNextMeshMatricesBuffer(smooth) : provider->getMeshMatricesBuffer(smooth));
-  };
+  const auto call = own.getCall();
+  const auto* function = call == nullptr ? findOverride<Resource>(parameter.getKey(), node, mesh) : nullptr;
+  if(call == nullptr && function == nullptr)
+    return true;
+  auto* resource = findResource();
+  if(resource == nullptr)
+    return false;
+  if(function != nullptr)
+    (*function)(node, mesh, *resource);
+  else
+    call(own.getData(), node, mesh, *resource);
+  return true;
+}
+
+void setTextureHandle(const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+{
+  uniform.set(*data.as<const UniformParameter::TextureHandle*>());
+}
+
+void bindTransform(
+  const SetterData&, const DrawnNode* node, const MaterialParameterOverrider&, const gl::UniformBlock& block)
+{
+  gsl_Expects(node != nullptr);
+  // The buffer is brought up to date by a non-const node operation; the node is drawn, not changed.
+  const_cast<DrawnNode*>(node)->bindTransformBuffer(block);
+}
+
+void bindCamera(
+  const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
+{
+  data.as<CameraProvider*>()->bindMatricesBuffer(block);
+}
+
+// data: the smoothing switch, kept by the parameter.
+template <bool NextTick>
+void bindBones(
+  const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
+{
+  const auto* provider = node != nullptr ? node->getBoneMatrices() : nullptr;
+  if(provider == nullptr)
+    return;
+  const auto& smooth = *data.as<const std::function<bool()>*>();
+  block.bind(NextTick ? provider->getNextMeshMatricesBuffer(smooth) : provider->getMeshMatricesBuffer(smooth));
+}
+
+template <bool NextTick>
+void assignBones(OwnSetter<const gl::ShaderStorageBlock>& binder, const std::function<bool()>& smooth)
+{
+  auto kept = std::make_shared<const std::function<bool()>>(smooth);
+  const auto data = SetterData::of(kept.get());
+  binder.assign(&bindBones<NextTick>, data, std::move(kept));
 }
 } // namespace
 
@@ -91,15 +123,13 @@ ParameterKey findParameterName(const std::string& name)
 
 bool UniformParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
-  const auto* setter = chooseFunction(m_setter, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformSetter(getKey()); });
-  if(setter == nullptr)
-    return true;
-  auto* uniform = findUniform(program);
-  if(uniform == nullptr)
-    return false;
-  (*setter)(node, mesh, *uniform);
-  return true;
+  return bindParameter(*this, m_setter, node, mesh, [&]() { return findUniform(program); });
+}
+
+void UniformParameter::set(const gsl_lite::not_null<std::shared_ptr<TextureHandle>>& handle)
+{
+  const std::shared_ptr<TextureHandle>& kept = handle;
+  m_setter.assign(&setTextureHandle, SetterData::of(static_cast<const TextureHandle*>(kept.get())), kept);
 }
 
 gl::Uniform* UniformParameter::findUniform(ShaderProgram& program) const
@@ -109,33 +139,18 @@ gl::Uniform* UniformParameter::findUniform(ShaderProgram& program) const
 
 void UniformBlockParameter::bindTransformBuffer()
 {
-  m_binder = [](const DrawnNode* node, const MaterialParameterOverrider&, const gl::UniformBlock& block)
-  {
-    gsl_Expects(node != nullptr);
-    // The buffer is brought up to date by a non-const node operation; the node is drawn, not changed.
-    const_cast<DrawnNode*>(node)->bindTransformBuffer(block);
-  };
+  m_binder.assign(&bindTransform, SetterData{});
 }
 
 void UniformBlockParameter::bindCameraBuffer(const gsl_lite::not_null<std::shared_ptr<CameraProvider>>& camera)
 {
-  m_binder = [camera](const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
-  {
-    camera->bindMatricesBuffer(block);
-  };
+  const std::shared_ptr<CameraProvider>& kept = camera;
+  m_binder.assign(&bindCamera, SetterData::of(kept.get()), kept);
 }
 
 bool UniformBlockParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
-  const auto* binder = chooseFunction(m_binder, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findUniformBlockBinder(getKey()); });
-  if(binder == nullptr)
-    return true;
-  auto* block = findUniformBlock(program);
-  if(block == nullptr)
-    return false;
-  (*binder)(node, mesh, *block);
-  return true;
+  return bindParameter(*this, m_binder, node, mesh, [&]() { return findUniformBlock(program); });
 }
 
 gl::UniformBlock* UniformBlockParameter::findUniformBlock(ShaderProgram& program) const
@@ -146,25 +161,17 @@ gl::UniformBlock* UniformBlockParameter::findUniformBlock(ShaderProgram& program
 
 void BufferParameter::bindBoneTransformBuffer(const std::function<bool()>& smooth)
 {
-  m_binder = boneBinder(smooth, false);
+  assignBones<false>(m_binder, smooth);
 }
 
 void BufferParameter::bindNextBoneTransformBuffer(const std::function<bool()>& smooth)
 {
-  m_binder = boneBinder(smooth, true);
+  assignBones<true>(m_binder, smooth);
 }
 
 bool BufferParameter::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program)
 {
-  const auto* binder = chooseFunction(m_binder, node, mesh,
-    [this](const MaterialParameterOverrider& overrider) { return overrider.findBufferBinder(getKey()); });
-  if(binder == nullptr)
-    return true;
-  auto* block = findShaderStorageBlock(program);
-  if(block == nullptr)
-    return false;
-  (*binder)(node, mesh, *block);
-  return true;
+  return bindParameter(*this, m_binder, node, mesh, [&]() { return findShaderStorageBlock(program); });
 }
 
 gl::ShaderStorageBlock* BufferParameter::findShaderStorageBlock(ShaderProgram& program) const

@@ -8,7 +8,10 @@
 #include "zemgl/gl/texture.h"
 #include "zemgl/gl/texturehandle.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
@@ -40,6 +43,33 @@ template <typename Resource> struct ResolvedResource
   Resource* resource = nullptr;
 };
 
+// What an own setter reads on a draw besides the draw's arguments: a value of up to 16 bytes (a constant, or a
+// pointer to what the parameter keeps alive), so that a material's bind table holds a copy of it.
+class SetterData final
+{
+public:
+  template <typename T> [[nodiscard]] static SetterData of(const T& value) noexcept
+  {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= Size);
+    SetterData data{};
+    std::memcpy(data.m_bytes.data(), &value, sizeof(T));
+    return data;
+  }
+
+  template <typename T> [[nodiscard]] T as() const noexcept
+  {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= Size);
+    T value;
+    std::memcpy(&value, m_bytes.data(), sizeof(T));
+    return value;
+  }
+
+private:
+  static constexpr std::size_t Size = 16;
+  alignas(8) std::array<std::byte, Size> m_bytes;
+};
+static_assert(std::is_trivial_v<SetterData> && sizeof(SetterData) == 16);
+
 // The base of the three parameter kinds: the resource name and the draw-time bind.
 class MaterialParameter
 {
@@ -67,16 +97,92 @@ public:
   // false when the program lacks the resource (a warning is logged each time).
   virtual bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) = 0;
 
+  // Counts, from 1, every change of any parameter's own setter and every parameter a material adds after its
+  // construction (main thread only): a material's bind table is current while the count is the one it was built at.
+  [[nodiscard]] static uint64_t getChangeCount() noexcept
+  {
+    return s_changeCount;
+  }
+  static void countChange() noexcept
+  {
+    ++s_changeCount;
+  }
+
 private:
+  static inline uint64_t s_changeCount = 1;
+
   std::string m_name;
   ParameterKey m_key;
+};
+
+// A parameter's own setter: a plain function and its data, which a material's bind table copies and calls without
+// touching the parameter. A std::function setter is kept here and called through a function reading its address;
+// what a fixed setter needs alive (a texture handle, a camera) is kept here too. Every change is counted
+// (MaterialParameter::countChange). Lives inside its parameter, at a fixed address.
+template <typename Resource> class OwnSetter final
+{
+public:
+  using Function =
+    std::function<void(const DrawnNode* node, const MaterialParameterOverrider& mesh, Resource& resource)>;
+  using Call = void (*)(
+    const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider& mesh, Resource& resource);
+
+  OwnSetter() = default;
+  ~OwnSetter() = default;
+  OwnSetter(const OwnSetter&) = delete;
+  OwnSetter& operator=(const OwnSetter&) = delete;
+  OwnSetter(OwnSetter&&) = delete;
+  OwnSetter& operator=(OwnSetter&&) = delete;
+
+  // An empty function leaves no own setter.
+  void assign(Function function)
+  {
+    m_function = std::move(function);
+    m_keepAlive.reset();
+    m_call = m_function ? &callFunction : nullptr;
+    m_data = SetterData::of(&m_function);
+    MaterialParameter::countChange();
+  }
+
+  // call (not null) reads data; keepAlive is held as long as this setter stays.
+  void assign(Call call, const SetterData& data, std::shared_ptr<const void> keepAlive = nullptr)
+  {
+    gsl_Expects(call != nullptr);
+    m_function = nullptr;
+    m_keepAlive = std::move(keepAlive);
+    m_call = call;
+    m_data = data;
+    MaterialParameter::countChange();
+  }
+
+  // Null when there is no own setter.
+  [[nodiscard]] Call getCall() const noexcept
+  {
+    return m_call;
+  }
+  [[nodiscard]] const SetterData& getData() const noexcept
+  {
+    return m_data;
+  }
+
+private:
+  static void callFunction(
+    const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider& mesh, Resource& resource)
+  {
+    (*data.as<const Function*>())(node, mesh, resource);
+  }
+
+  Call m_call = nullptr;
+  SetterData m_data{};
+  Function m_function;
+  std::shared_ptr<const void> m_keepAlive;
 };
 
 class UniformParameter final : public MaterialParameter
 {
 public:
-  using Setter =
-    std::function<void(const DrawnNode* node, const MaterialParameterOverrider& mesh, gl::Uniform& uniform)>;
+  using Resource = gl::Uniform;
+  using Setter = OwnSetter<Resource>::Function;
   using TextureHandle = gl::TextureHandle<gl::Texture2D<gl::RGBA8>>;
 
   explicit UniformParameter(std::string name) : MaterialParameter{std::move(name)}
@@ -87,24 +193,15 @@ public:
   template <typename T> void set(const T& value)
   {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, int32_t> || std::is_same_v<T, glm::vec3>);
-    m_setter = [value](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-    {
-      uniform.set(value);
-    };
+    m_setter.assign(&setValue<T>, SetterData::of(value));
   }
 
   // The own setter writes the handle; it keeps the handle alive.
-  void set(const gsl_lite::not_null<std::shared_ptr<TextureHandle>>& handle)
-  {
-    m_setter = [handle](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-    {
-      uniform.set(handle);
-    };
-  }
+  void set(const gsl_lite::not_null<std::shared_ptr<TextureHandle>>& handle);
 
   void bind(Setter setter)
   {
-    m_setter = std::move(setter);
+    m_setter.assign(std::move(setter));
   }
 
   bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) override;
@@ -112,16 +209,28 @@ public:
   // The program's uniform of this name, or null after the warning "Uniform '...' not found in program '...'".
   [[nodiscard]] gl::Uniform* findUniform(ShaderProgram& program) const;
 
+  [[nodiscard]] const OwnSetter<Resource>& getOwnSetter() const noexcept
+  {
+    return m_setter;
+  }
+
 private:
-  Setter m_setter;
+  template <typename T>
+  static void setValue(
+    const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+  {
+    uniform.set(data.as<T>());
+  }
+
+  OwnSetter<Resource> m_setter;
   mutable ResolvedResource<gl::Uniform> m_resolved;
 };
 
 class UniformBlockParameter final : public MaterialParameter
 {
 public:
-  using Binder = std::function<void(
-    const DrawnNode* node, const MaterialParameterOverrider& mesh, const gl::UniformBlock& uniformBlock)>;
+  using Resource = const gl::UniformBlock;
+  using Binder = OwnSetter<Resource>::Function;
 
   explicit UniformBlockParameter(std::string name) : MaterialParameter{std::move(name)}
   {
@@ -129,7 +238,7 @@ public:
 
   void bind(Binder binder)
   {
-    m_binder = std::move(binder);
+    m_binder.assign(std::move(binder));
   }
 
   // The own binder binds the drawn node's "Transform" buffer; drawing without a node fails "node != nullptr".
@@ -141,16 +250,21 @@ public:
 
   [[nodiscard]] gl::UniformBlock* findUniformBlock(ShaderProgram& program) const;
 
+  [[nodiscard]] const OwnSetter<Resource>& getOwnSetter() const noexcept
+  {
+    return m_binder;
+  }
+
 private:
-  Binder m_binder;
+  OwnSetter<Resource> m_binder;
   mutable ResolvedResource<gl::UniformBlock> m_resolved;
 };
 
 class BufferParameter final : public MaterialParameter
 {
 public:
-  using Binder = std::function<void(
-    const DrawnNode* node, const MaterialParameterOverrider& mesh, const gl::ShaderStorageBlock& shaderStorageBlock)>;
+  using Resource = const gl::ShaderStorageBlock;
+  using Binder = OwnSetter<Resource>::Function;
 
   explicit BufferParameter(std::string name) : MaterialParameter{std::move(name)}
   {
@@ -158,7 +272,7 @@ public:
 
   void bind(Binder binder)
   {
-    m_binder = std::move(binder);
+    m_binder.assign(std::move(binder));
   }
 
   // The own binder binds the bone matrices of the drawn node (current tick), when the node has any
@@ -171,8 +285,13 @@ public:
 
   [[nodiscard]] gl::ShaderStorageBlock* findShaderStorageBlock(ShaderProgram& program) const;
 
+  [[nodiscard]] const OwnSetter<Resource>& getOwnSetter() const noexcept
+  {
+    return m_binder;
+  }
+
 private:
-  Binder m_binder;
+  OwnSetter<Resource> m_binder;
   mutable ResolvedResource<gl::ShaderStorageBlock> m_resolved;
 };
 } // namespace render::material

@@ -1,5 +1,5 @@
-// Materials and their parameters: which parameters exist, which setter a draw uses, and what the
-// transform, camera and bone binders bind.
+// Materials and their parameters: which parameters exist, which setter a draw uses, what the transform, camera
+// and bone binders bind, and how draws follow changes of setters, overrides and parameter lists.
 #include "render/material/bonematricesprovider.h"
 #include "render/material/material.h"
 #include "render/material/shaderprogram.h"
@@ -9,10 +9,16 @@
 #include "support/logcapture.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
+#include "zemgl/gl/sampler.h"
+#include "zemgl/gl/texture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,5 +280,226 @@ TEST_F(MaterialTest, MaterialWithoutParametersStillBindsItsProgram)
   gl::RenderState::getWantedState().setProgram(0);
   material.bind(nullptr, mesh);
   EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), material.getShaderProgram()->getHandle().getHandle());
+}
+
+// Draws of materials whose parameters, overrides and parameter lists change between and during draws.
+
+constexpr const char* FragmentWithTexture = R"(
+uniform struct Tint { vec3 color; float strength; } u_tint;
+layout(bindless_sampler) uniform sampler2D u_texture;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_tint.color * u_tint.strength, 1.0) * texture(u_texture, vec2(0.5)); }
+)";
+
+using Recorded = std::vector<std::string>;
+
+template <typename Resource>
+std::function<void(const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, Resource&)>
+recording(Recorded& called, const std::string& who)
+{
+  return
+    [&called, who](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, Resource&)
+  {
+    called.emplace_back(who);
+  };
+}
+
+std::vector<std::string> sorted(std::vector<std::string> calls)
+{
+  std::sort(calls.begin(), calls.end());
+  return calls;
+}
+
+// The uniform writes of all types, in the order of sorted().
+std::vector<std::string> sortedUniformCalls(const gltest::GlCallLog& log)
+{
+  std::vector<std::string> calls;
+  std::copy_if(log.calls().begin(), log.calls().end(), std::back_inserter(calls),
+    [](const std::string& call) { return call.starts_with("glProgramUniform"); });
+  return sorted(std::move(calls));
+}
+
+TEST_F(MaterialTest, OwnSettersReplacedAfterADrawAreUsedFromTheNextDraw)
+{
+  const Material material{makeProgram(Vertex, FragmentWithTexture)};
+  auto& program = *material.getShaderProgram();
+  const auto handleOfProgram = program.getHandle().getHandle();
+  const auto location = [&program](const char* name)
+  {
+    return *program.findUniform(name)->getLocation();
+  };
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  render::scene::Node node{"node"};
+  using Handle = render::material::UniformParameter::TextureHandle;
+  const auto makeHandle = [](const char* label)
+  {
+    return gsl_lite::make_shared<Handle>(
+      gsl_lite::make_shared<gl::Texture2D<gl::RGBA8>>(glm::ivec2{2, 2}, label), std::make_unique<gl::Sampler>(label));
+  };
+  // The parameters keep the handles alive; the test remembers their values only.
+  uint64_t firstHandle = 0;
+  uint64_t secondHandle = 0;
+  const auto value = material.getUniform("u_value");
+  const auto mode = material.getUniform("u_mode");
+  const auto texture = material.getUniform("u_texture");
+  Recorded called;
+
+  struct Step
+  {
+    const char* change;
+    std::function<void()> apply;
+    std::function<std::vector<std::string>()> expectedCalls;
+    Recorded expectedSetters;
+  };
+  const std::vector<Step> steps{
+    {"constants and a handle",
+      [&]()
+      {
+        value->set(0.5f);
+        mode->set(int32_t{2});
+        const auto handle = makeHandle("first");
+        firstHandle = handle->getHandle();
+        texture->set(handle);
+      },
+      [&]()
+      {
+        return std::vector<std::string>{call("glProgramUniform1f", handleOfProgram, location("u_value"), 0.5f),
+          call("glProgramUniform1i", handleOfProgram, location("u_mode"), 2),
+          call("glProgramUniformHandleui64ARB", handleOfProgram, location("u_texture"), firstHandle)};
+      },
+      {}},
+    {"new constants, a new handle and a member a getter adds",
+      [&]()
+      {
+        value->set(0.25f);
+        const auto handle = makeHandle("second");
+        secondHandle = handle->getHandle();
+        texture->set(handle);
+        material.getUniform("u_tint.color")->set(glm::vec3{1.0f, 2.0f, 3.0f});
+      },
+      [&]()
+      {
+        return std::vector<std::string>{call("glProgramUniform1f", handleOfProgram, location("u_value"), 0.25f),
+          call("glProgramUniformHandleui64ARB", handleOfProgram, location("u_texture"), secondHandle),
+          call("glProgramUniform3f", handleOfProgram, location("u_tint.color"), 1.0f, 2.0f, 3.0f)};
+      },
+      {}},
+    {"a function in place of a constant", [&]() { value->bind(recording<gl::Uniform>(called, "value")); },
+      []() { return std::vector<std::string>{}; }, {"value"}},
+    {"a constant in place of a function",
+      [&]()
+      {
+        mode->set(int32_t{3});
+        value->set(0.75f);
+      },
+      [&]()
+      {
+        return std::vector<std::string>{call("glProgramUniform1f", handleOfProgram, location("u_value"), 0.75f),
+          call("glProgramUniform1i", handleOfProgram, location("u_mode"), 3)};
+      },
+      {}},
+    {"no own setter but a node override",
+      [&]()
+      {
+        value->bind(render::material::UniformParameter::Setter{});
+        node.bind("u_value", recording<gl::Uniform>(called, "node"));
+      },
+      []() { return std::vector<std::string>{}; }, {"node"}},
+  };
+
+  for(const auto& step : steps)
+  {
+    step.apply();
+    called.clear();
+    gltest::GlCallLog calls;
+    material.bind(&node, mesh);
+    EXPECT_EQ(sortedUniformCalls(calls), sorted(step.expectedCalls())) << step.change;
+    EXPECT_EQ(called, step.expectedSetters) << step.change;
+  }
+}
+
+TEST_F(MaterialTest, EachDrawChoosesAmongTheOverridesItsMeshAndNodeHaveThen)
+{
+  const Material material{makeProgram(Vertex, Fragment)};
+  render::scene::ScreenQuadMesh plainMesh{nullptr, nullptr};
+  render::scene::ScreenQuadMesh overridingMesh{nullptr, nullptr};
+  render::scene::Node plainNode{"plain"};
+  render::scene::Node overridingNode{"overriding"};
+  Recorded called;
+  overridingMesh.bind("u_value", recording<gl::Uniform>(called, "mesh uniform"));
+  overridingNode.bind("u_value", recording<gl::Uniform>(called, "node uniform"));
+  overridingMesh.bind("Lights", recording<const gl::UniformBlock>(called, "mesh block"));
+  overridingNode.bind("BoneTransform", recording<const gl::ShaderStorageBlock>(called, "node buffer"));
+  const auto transform = material.getUniformBlock("Transform");
+
+  struct Draw
+  {
+    const render::scene::Node* node;
+    const render::scene::Mesh* mesh;
+    std::function<void()> before;
+    Recorded expected;
+  };
+  const std::vector<Draw> draws{
+    {&plainNode, &plainMesh, nullptr, {}},
+    {&overridingNode, &plainMesh, nullptr, {"node uniform", "node buffer"}},
+    {&overridingNode, &overridingMesh, nullptr, {"mesh uniform", "mesh block", "node buffer"}},
+    {&plainNode, &plainMesh, nullptr, {}},
+    {&plainNode, &overridingMesh, nullptr, {"mesh uniform", "mesh block"}},
+    {nullptr, &overridingMesh, nullptr, {"mesh uniform", "mesh block"}},
+    // an own setter set after the first draws wins from the next draw on, and gone, the overrides are back
+    {&overridingNode, &overridingMesh,
+      [&]() { transform->bind(recording<const gl::UniformBlock>(called, "own block")); },
+      {"mesh uniform", "own block", "mesh block", "node buffer"}},
+    {&overridingNode, &plainMesh, [&]() { transform->bind(render::material::UniformBlockParameter::Binder{}); },
+      {"node uniform", "node buffer"}},
+  };
+  for(std::size_t i = 0; i < draws.size(); ++i)
+  {
+    const auto& draw = draws[i];
+    if(draw.before)
+      draw.before();
+    called.clear();
+    material.bind(draw.node, *draw.mesh);
+    EXPECT_EQ(sorted(called), sorted(draw.expected)) << "draw " << i;
+  }
+}
+
+TEST_F(MaterialTest, AParameterAGetterAddsAfterADrawIsBoundFromTheNextDraw)
+{
+  const Material material{makeProgram(Vertex, Fragment)};
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  render::scene::Node node{"node"};
+  Recorded called;
+  node.bind("u_tint.strength", recording<gl::Uniform>(called, "strength"));
+
+  material.bind(&node, mesh);
+  EXPECT_TRUE(called.empty());
+  ASSERT_NE(material.getUniform("u_tint.strength"), nullptr);
+  material.bind(&node, mesh);
+  EXPECT_EQ(called, Recorded{"strength"});
+}
+
+TEST_F(MaterialTest, ASetterThatReplacesALaterSetterInTheDrawTakesEffectInThatDraw)
+{
+  auto program = makeProgram(Vertex, Fragment);
+  const Material material{program};
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  // Added in this order by the getters, so bound in it.
+  const auto color = material.getUniform("u_tint.color");
+  const auto strength = material.getUniform("u_tint.strength");
+  strength->set(1.0f);
+  color->bind(
+    [&strength](
+      const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&, gl::Uniform& uniform)
+    {
+      uniform.set(glm::vec3{0.5f});
+      strength->set(2.0f);
+    });
+
+  gltest::GlCallLog calls;
+  material.bind(nullptr, mesh);
+  EXPECT_EQ(calls.calls("glProgramUniform1f"),
+    std::vector<std::string>{call("glProgramUniform1f", program->getHandle().getHandle(),
+      *program->findUniform("u_tint.strength")->getLocation(), 2.0f)});
 }
 } // namespace
