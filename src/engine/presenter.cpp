@@ -246,7 +246,7 @@ void Presenter::updateSoundEngine()
   m_soundEngine->update();
 }
 
-void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
+void Presenter::renderCsmBuffers(std::span<const world::Room* const> visibleRooms)
 {
   gl::RenderState::getWantedState() = gl::RenderState::getDefaults();
   gl::RenderState::getWantedState().setDepthClamp(true);
@@ -256,7 +256,7 @@ void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
   {
     csm->setActiveSplit(split);
     csm->renderSplit(
-      [this, &rooms](const gl::RenderState& state, const glm::mat4& viewProjection)
+      [this, &visibleRooms](const gl::RenderState& state, const glm::mat4& viewProjection)
       {
         gl::RenderState::getWantedState() = state;
         for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
@@ -264,9 +264,8 @@ void Presenter::renderCsmBuffers(const std::vector<world::Room>& rooms)
           render::scene::RenderContext context{
             render::material::RenderMode::CSMDepthOnly, viewProjection, translucency};
           render::scene::RenderVisitor visitor{context, false, m_csmVisitorBuffers};
-          for(const auto& room : rooms)
-            if(room.node != nullptr && room.node->isVisible())
-              visitor.visitChildren(*room.node);
+          for(const auto* room : visibleRooms)
+            visitor.visitChildren(*room->node);
           visitor.renderQueue(std::nullopt);
         }
       });
@@ -282,7 +281,12 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
   auto& pipeline = m_renderSystem->getRenderPipeline();
   const auto& camera = m_renderSystem->getCamera();
   pipeline.updateCamera(camera);
-  renderCsmBuffers(rooms);
+  // in room order for the shadow splits; the geometry pass sorts them by render order
+  m_visibleRooms.clear();
+  for(const auto& room : rooms)
+    if(room.node != nullptr && room.node->isVisible())
+      m_visibleRooms.emplace_back(&room);
+  renderCsmBuffers(m_visibleRooms);
 
   // Captured whole: a callback of two pointers is stored without allocating.
   const struct
@@ -296,10 +300,6 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
     [this, &frame]()
     {
       const auto& [rooms, roomParticles, particleWorld, camera] = frame;
-      m_visibleRooms.clear();
-      for(const auto& room : rooms)
-        if(room.node != nullptr && room.node->isVisible())
-          m_visibleRooms.emplace_back(&room);
       std::ranges::sort(m_visibleRooms, [](const world::Room* a, const world::Room* b)
         { return a->node->getRenderOrder() > b->node->getRenderOrder(); });
 

@@ -199,7 +199,7 @@ private:
   // Builds the quad of the current splash picture for the display size.
   void scaleSplashImage();
   // The four shadow-map splits of the visible rooms' children, squared and blurred.
-  void renderCsmBuffers(const std::vector<world::Room>& rooms);
+  void renderCsmBuffers(std::span<const world::Room* const> visibleRooms);
 
   gsl_lite::not_null<std::shared_ptr<gl::Window>> m_window;
   uint8_t m_renderResolutionDivisor = 1;
@@ -218,7 +218,7 @@ private:
   gsl_lite::not_null<std::unique_ptr<render::RenderSystem>> m_renderSystem;
   std::unique_ptr<render::scene::ScreenOverlay> m_screenOverlay;
   bool m_renderSettingsChanged = false;
-  // reused by every world frame
+  // reused by every world frame: the visible rooms, in room order and then sorted by render order
   std::vector<const world::Room*> m_visibleRooms;
   // the shadow splits' draw queues, kept between frames
   render::scene::RenderVisitor::Buffers m_csmVisitorBuffers;
