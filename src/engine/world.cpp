@@ -287,10 +287,13 @@ RoomSceneSetup World::makeRoomSceneSetup()
 {
   const auto& config = m_engine->getEngineConfig();
   auto* engine = m_engine.get();
+  // Read per draw. The engine's settings object lives as long as the engine, and settings changes are
+  // written into it.
+  const auto* renderSettings = &config.renderSettings;
   return RoomSceneSetup{
     gsl_lite::make_not_null(&m_engine->getMaterialManager()),
-    [engine] { return engine->getEngineConfig().renderSettings.getLightingMode(); },
-    [engine] { return engine->getEngineConfig().renderSettings.lightingModeActive; },
+    [renderSettings] { return renderSettings->getLightingMode(); },
+    [renderSettings] { return renderSettings->lightingModeActive; },
     config.renderSettings.moreLights,
     config.renderSettings.dustActive,
     config.renderSettings.dustDensity,

@@ -126,6 +126,7 @@ class WorldEngine
 public:
   virtual ~WorldEngine() = default;
 
+  // The same object for the engine's whole life: settings changes are written into it, so readers may keep it.
   [[nodiscard]] virtual const EngineConfig& getEngineConfig() const = 0;
   [[nodiscard]] virtual const GameplayRules& getGameplayRules() const = 0;
   // The presenter's input, which the player object reads every tick.

@@ -111,6 +111,7 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
   auto& presenter = *engine->getPresenter();
   ASSERT_FALSE(engine->getEngineConfig().renderSettings.renderResolutionDivisorActive);
   ASSERT_TRUE(engine->getEngineConfig().renderSettings.velvia);
+  const auto* config = &engine->getEngineConfig();
 
   // The co-op row follows "network.yaml" as it is when the screen opens; a broken file only hides it.
   const auto networkFile = root / "user" / network::NetworkConfigFileName;
@@ -148,6 +149,9 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
     press(hid::Action::MenuUp);
   press(hid::Action::PrimaryInteraction);
   press(hid::Action::MenuRight);
+  // the world's rooms keep reading the object the changes are written into
+  EXPECT_EQ(&engine->getEngineConfig(), config);
+  EXPECT_FALSE(config->renderSettings.velvia);
 
   ASSERT_TRUE(presenter.preFrame());
   presenter.renderWorldGeometryFramebuffers(
