@@ -87,20 +87,20 @@ public:
   MeshImpl(std::shared_ptr<VertexArray> opaque, std::shared_ptr<VertexArray> nonOpaque,
     gl::api::PrimitiveType primitive = gl::api::PrimitiveType::Triangles)
       : Mesh{primitive}, m_vertexArrays{std::move(opaque), std::move(nonOpaque)},
-        m_empty{isEmpty(m_vertexArrays[0]), isEmpty(m_vertexArrays[1])}
+        m_draws{drawOf(m_vertexArrays[0]), drawOf(m_vertexArrays[1])}
   {
   }
 
   [[nodiscard]] bool empty(Translucency translucency) const override
   {
-    const auto index = static_cast<std::size_t>(translucency);
-    return index >= m_empty.size() || m_empty[index];
+    const auto* draw = findDraw(translucency);
+    return draw == nullptr || draw->indexCount == 0;
   }
 
   void drawElements(Translucency translucency) override
   {
-    if(const auto* vertexArray = find(translucency))
-      vertexArray->drawIndexed(getPrimitive());
+    if(const auto* draw = findDraw(translucency))
+      gl::drawIndexed(*draw, getPrimitive());
   }
 
   void drawElementsInstanced(Translucency translucency, int32_t instanceCount) override
@@ -121,15 +121,23 @@ private:
     return index < m_vertexArrays.size() ? m_vertexArrays[index].get() : nullptr;
   }
 
-  [[nodiscard]] static bool isEmpty(const std::shared_ptr<VertexArray>& vertexArray)
+  [[nodiscard]] const gl::IndexedDraw* findDraw(Translucency translucency) const
   {
-    return vertexArray == nullptr || vertexArray->empty();
+    const auto index = static_cast<std::size_t>(translucency);
+    return index < m_draws.size() && m_draws[index].has_value() ? &*m_draws[index] : nullptr;
+  }
+
+  [[nodiscard]] static std::optional<gl::IndexedDraw> drawOf(const std::shared_ptr<VertexArray>& vertexArray)
+  {
+    if(vertexArray == nullptr)
+      return std::nullopt;
+    return vertexArray->getIndexedDraw();
   }
 
   std::array<std::shared_ptr<VertexArray>, 2> m_vertexArrays;
-  // Per array, whether it is missing or holds no indices: neither the arrays nor their element buffers' sizes
-  // change after construction, and traversals ask for every node many times a frame.
-  std::array<bool, 2> m_empty;
+  // Per array, what drawing it needs (empty for a missing array): neither the arrays nor their element
+  // buffers change after construction, and a draw or a traversal's question then touches only the mesh.
+  std::array<std::optional<gl::IndexedDraw>, 2> m_draws;
 };
 
 // The vertex of screen quads.

@@ -22,6 +22,27 @@
 
 namespace gl
 {
+// What an indexed draw of a vertex array needs: the array's name and its index count and type, none of which
+// change once the array exists. Callers that draw an array many times a frame keep one instead of reaching
+// the draw through the array and its element buffer.
+struct IndexedDraw
+{
+  uint32_t vertexArray;
+  std::size_t indexCount;
+  api::DrawElementsType indexType;
+};
+
+// Applies the wanted render state, binds the array and draws all its indices once (no draw when there are
+// none). An index count beyond a signed 32-bit count throws gsl_lite::narrowing_error before the draw.
+inline void drawIndexed(const IndexedDraw& draw, api::PrimitiveType primitiveType)
+{
+  RenderState::applyWantedState();
+  if(draw.vertexArray != 0)
+    api::bindVertexArray(draw.vertexArray);
+  if(draw.indexCount != 0)
+    api::drawElements(primitiveType, gsl_lite::narrow<api::core::SizeType>(draw.indexCount), draw.indexType);
+}
+
 // Index type (uint16_t or uint32_t), then the vertex types in binding order: vertex buffer i sits at
 // binding i with offset 0 and the stride of its type. All configuration happens in the constructor, with
 // direct state access; a draw binds the object and leaves it bound (the engine changes vertex-array state with
@@ -77,9 +98,12 @@ public:
   // Applies the wanted render state, then draws all indices once. Ends with this array bound.
   void drawIndexed(api::PrimitiveType primitiveType) const
   {
-    RenderState::applyWantedState();
-    bind();
-    m_indexBuffer->draw(primitiveType);
+    gl::drawIndexed(getIndexedDraw(), primitiveType);
+  }
+
+  [[nodiscard]] IndexedDraw getIndexedDraw() const noexcept
+  {
+    return IndexedDraw{getHandle(), m_indexBuffer->size(), ElementArrayBuffer<IndexT>::DrawElementsType};
   }
 
   // As drawIndexed, instanceCount times in one instanced call. Every per-instance buffer must hold the

@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -153,6 +154,50 @@ TEST_F(MeshTest, EmptyIndexBufferMakesTheMeshEmpty)
   EXPECT_TRUE(mesh.empty(Translucency::Opaque));
   EXPECT_TRUE(mesh.empty(Translucency::NonOpaque));
   EXPECT_TRUE(mesh.empty(static_cast<Translucency>(2)));
+}
+
+TEST_F(MeshTest, EachTranslucencyDrawsItsOwnArrayWithItsIndexCount)
+{
+  using Mesh = render::scene::MeshImpl<uint32_t, render::scene::ScreenQuadVertex>;
+  const std::array<render::scene::ScreenQuadVertex, 3> vertices{};
+  auto vertexBuffer = gsl_lite::make_shared<gl::VertexBuffer<render::scene::ScreenQuadVertex>>(
+    gl::VertexAttributeMapping{}, "v", gl::api::BufferUsage::StaticDraw, std::span{vertices});
+  const auto makeArray = [&vertexBuffer](std::span<const uint32_t> indices)
+  {
+    auto indexBuffer = gsl_lite::make_shared<gl::ElementArrayBuffer<uint32_t>>(
+      "i", gl::api::BufferUsage::StaticDraw, indices);
+    return std::make_shared<Mesh::VertexArray>(indexBuffer, vertexBuffer, std::vector<const gl::Program*>{}, "a");
+  };
+  const std::array<uint32_t, 6> six{0, 1, 2, 2, 1, 0};
+  const std::array<uint32_t, 3> three{0, 1, 2};
+  const auto opaque = makeArray(six);
+  const auto nonOpaque = makeArray(three);
+  Mesh both{opaque, nonOpaque, gl::api::PrimitiveType::Lines};
+  Mesh opaqueOnly{opaque, nullptr};
+
+  using gltest::call;
+  struct Case
+  {
+    Mesh* mesh;
+    Translucency translucency;
+    std::vector<std::string> calls;
+  };
+  for(const auto& c : {
+        Case{&both, Translucency::Opaque,
+          {call("glBindVertexArray", opaque->getHandle()), call("glDrawElements", GL_LINES, 6, GL_UNSIGNED_INT, static_cast<const void*>(nullptr))}},
+        Case{&both, Translucency::NonOpaque,
+          {call("glBindVertexArray", nonOpaque->getHandle()),
+            call("glDrawElements", GL_LINES, 3, GL_UNSIGNED_INT, static_cast<const void*>(nullptr))}},
+        Case{&opaqueOnly, Translucency::NonOpaque, {}},
+        Case{&opaqueOnly, static_cast<Translucency>(2), {}},
+      })
+  {
+    SCOPED_TRACE(static_cast<int>(c.translucency));
+    EXPECT_EQ(c.mesh->empty(c.translucency), c.calls.empty());
+    gltest::GlCallLog log;
+    c.mesh->drawElements(c.translucency);
+    EXPECT_EQ(log.calls(), c.calls);
+  }
 }
 
 // Values and buffers already sent are not sent again (the uniform cache, the binding points): materials that share
