@@ -1,5 +1,6 @@
 #include "objectmanager.h"
 
+#include "core/logging.h"
 #include "engine/instancedparticles.h"
 #include "engine/items_qx1.h"
 #include "engine/objects/objectfactory.h"
@@ -236,8 +237,14 @@ void ObjectManager::deserialize(const serialization::Deserializer<objects::Objec
     {
       uint16_t id = 0;
       serialization::deserializeValue(id, element["key"]);
-      auto object = element.context->createObject(element["value"]);
-      m_objects.try_emplace(id, std::move(object));
+      // the first element of an id wins; a repeated one is not even created, since deserializing an object queues
+      // deferred steps that refer to it, and those must not outlive it
+      if(m_objects.contains(id))
+      {
+        BOOST_LOG_TRIVIAL(warning) << "Savegame lists object " << id << " more than once; the first one is kept";
+        return;
+      }
+      m_objects.emplace(id, element.context->createObject(element["value"]));
     });
   updateIdOrder();
 
@@ -251,6 +258,12 @@ void ObjectManager::deserialize(const serialization::Deserializer<objects::Objec
     const auto it = m_objects.find(id);
     if(it == m_objects.end())
       BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
+    // an object is updated once per tick however often the list names it
+    if(std::find(m_activeObjects.begin(), m_activeObjects.end(), it->second) != m_activeObjects.end())
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Savegame lists active object " << id << " more than once";
+      continue;
+    }
     m_activeObjects.emplace_back(it->second);
   }
 }

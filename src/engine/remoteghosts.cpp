@@ -134,6 +134,16 @@ void updateRemoteGhosts(
       BOOST_LOG_TRIVIAL(warning) << "Skipping remote ghost " << id << ": " << ex.what();
       continue;
     }
+    try
+    {
+      // a frame too large for one ghost mesh passes the parser
+      ghosting::checkGhostFrame(world.getGhostMeshes(), state.frame);
+    }
+    catch(const std::out_of_range& ex)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Skipping remote ghost " << id << ": malformed ghost state: " << ex.what();
+      continue;
+    }
 
     auto& model = manager.m_remoteGhosts[id];
     if(model == nullptr)

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "engine/gameplayrules.h"
+#include "engine/ghosting/ghostrecorder.h"
 #include "engine/objects/object.h"
 #include "engine/objects/pickupobject.h"
 #include "engine/objects/veskobject.h"
@@ -19,6 +20,7 @@
 #include "serialization/vector.h"
 #include "serialization/yamldocument.h"
 
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <exception>
 #include <string>
@@ -277,6 +279,14 @@ void World::deserialize(const serialization::Deserializer<World>& ser)
       "ghostFrame",              m_ghostFrame,
       "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
+  // the ghost recording resumes with this many frames written before play
+  if(m_ghostFrame < core::Frame{0} || m_ghostFrame > ghosting::MaxResumedGhostFrames)
+  {
+    const auto bounded = std::clamp(m_ghostFrame, core::Frame{0}, ghosting::MaxResumedGhostFrames);
+    BOOST_LOG_TRIVIAL(warning) << "Savegame ghostFrame " << m_ghostFrame.get() << " is outside 0.."
+                               << ghosting::MaxResumedGhostFrames.get() << "; using " << bounded.get();
+    m_ghostFrame = bounded;
+  }
   // savegames of earlier versions have none
   std::vector<DroppedPickup> droppedPickups;
   ser("droppedPickups", serialization::Optional{droppedPickups});

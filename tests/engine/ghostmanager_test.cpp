@@ -246,3 +246,35 @@ TEST_F(GhostManagerGl, SavegameResumesTheReplayAtItsTickAndAFrameTheLevelCannotS
   EXPECT_NE(warnings[0].find("Ending the ghost replay"), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+// A kept frame whose visible meshes hold more vertices than one ghost mesh (100 bones of a mesh of 900) ends the
+// replay like a frame showing a mesh the level lacks; the level run goes on.
+TEST_F(GhostManagerGl, AKeptFrameTooLargeForOneMeshEndsTheReplay)
+{
+  auto meshes = ghosttest::levelMeshes(3);
+  meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
+    gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(300)))});
+  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2};
+  {
+    const auto writer = engine::ghosting::createGhostWriter(kept());
+    engine::ghosting::writeFrame(*writer, playerFrame({1, 0, 0}, 0));
+    auto huge = playerFrame({2, 0, 0}, 0);
+    huge.bones.assign(100, GhostFrame::BoneData{glm::mat4{1.0f}, 3, true});
+    engine::ghosting::writeFrame(*writer, huge);
+  }
+
+  testsupport::LogCapture log;
+  engine::GhostManager ghosts{recording(), bigLevel};
+  ghosts.replayTick(bigLevel);
+  ASSERT_TRUE(ghosts.getRecorder().hasReplay());
+  EXPECT_NO_THROW(ghosts.replayTick(bigLevel));
+  EXPECT_FALSE(ghosts.getRecorder().hasReplay());
+  EXPECT_EQ(ghosts.m_model->getRenderable(), nullptr);
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("a ghost frame of 90000 vertices"), std::string::npos) << warnings[0];
+}
+
+} // namespace

@@ -96,6 +96,32 @@ TEST_F(RemoteGhostsGl, MalformedRecordsAreSkippedWithAWarning)
   }
 }
 
+// A record that passes the parser but shows more vertices than one ghost mesh holds (here 100 bones of a mesh of
+// 900) is skipped like a malformed one.
+TEST_F(RemoteGhostsGl, ARecordTooLargeForOneMeshIsSkippedWithAWarning)
+{
+  auto meshes = ghosttest::levelMeshes(3);
+  meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
+    gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(300)))});
+  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2};
+  engine::updateRemoteGhosts(bigLevel, ghosts, States{{1, stateRecord(playerFrame({10, 0, 0}, 0), {1, 2, 3}, "Bob")}});
+
+  auto huge = playerFrame({20, 0, 0}, 0);
+  huge.bones.resize(100);
+  for(auto& bone : huge.bones)
+    bone = {glm::mat4{1.0f}, 3, true};
+  const auto record = stateRecord(huge, {1, 2, 3}, "Eve");
+  testsupport::LogCapture log;
+  EXPECT_NO_THROW(engine::updateRemoteGhosts(bigLevel, ghosts, States{{1, record}, {2, record}}));
+  ASSERT_TRUE(ghosts.m_remoteGhosts.contains(1));
+  EXPECT_EQ(positionOf(1), (glm::vec3{10, 0, 0}));
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(2));
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "Skipping remote ghost 1: malformed ghost state: a ghost frame of 90000 vertices, more than "
+                         "the 65535 one mesh holds");
+}
+
 TEST_F(RemoteGhostsGl, ALocalServersGhostAppears)
 {
   networktest::TestServer server;

@@ -10,6 +10,9 @@
 #include "zemgl/gl/uniform.h"
 
 #include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <string>
 #include <glm/vec3.hpp>
 
 namespace engine::ghosting
@@ -102,8 +105,24 @@ const GhostModel::MatricesBuffer& GhostModel::getNextMeshMatricesBuffer(const st
   return getMeshMatricesBuffer();
 }
 
+void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+{
+  std::size_t vertexCount = 0;
+  for(const auto& bone : frame.bones)
+  {
+    if(bone.visible)
+      vertexCount += world::elementAt(meshes, bone.meshIndex).meshData->getVertices().size();
+  }
+  if(vertexCount > MaxGhostVertices)
+    BOOST_THROW_EXCEPTION(std::out_of_range{"a ghost frame of " + std::to_string(vertexCount) +
+                                            " vertices, more than the " + std::to_string(MaxGhostVertices) +
+                                            " one mesh holds"});
+}
+
 world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
 {
+  // the frame comes from a file or a co-op peer
+  checkGhostFrame(meshes, frame);
   world::RenderMeshData merged;
   for(const auto& bone : frame.bones)
   {

@@ -5,6 +5,7 @@
 #include "render/scene/node.h"
 #include "zemgl/gl/pixel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -59,9 +60,9 @@ public:
   // Draws the ghost in the colour: "u_color" becomes (red, green, blue) / 255, replacing the earlier colour.
   void setColor(const gl::SRGB8& color);
 
-  // Poses the model from the frame. A visible bone whose mesh number lies outside the world's meshes throws
-  // std::out_of_range "invalid vector subscript" after the transform and the room index were taken and before the
-  // mesh and the matrices are changed; invisible bones are not looked up. A frame without geometry (the empty
+  // Poses the model from the frame. A frame mergeGhostMeshes refuses (a visible bone whose mesh number lies outside
+  // the world's meshes, too many vertices) throws its std::out_of_range after the transform and the room index were
+  // taken and before the mesh and the matrices are changed; invisible bones are not looked up. A frame without geometry (the empty
   // frame) leaves the node without a renderable.
   void apply(const GhostWorld& world, const GhostFrame& frame);
 
@@ -82,9 +83,18 @@ private:
   std::uint32_t m_roomIndex = 0;
 };
 
+// The most vertices a merged ghost mesh holds: its indices are 16 bits wide.
+inline constexpr std::size_t MaxGhostVertices = 65535;
+
+// Whether the level can show the frame: throws std::out_of_range "invalid vector subscript" for a visible bone whose
+// mesh number is at or beyond the meshes, and "a ghost frame of <n> vertices, more than the 65535 one mesh holds" when
+// the visible bones' meshes hold more than MaxGhostVertices vertices together.
+void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame);
+
 // The meshes of the frame's visible bones appended one after another, each bone counted as one part whether it is
 // visible or not, so bone i's vertices carry bone index i. A visible bone's mesh number at or beyond the meshes throws
-// std::out_of_range "invalid vector subscript"; invisible bones are not looked up.
+// std::out_of_range "invalid vector subscript"; invisible bones are not looked up. A frame checkGhostFrame refuses
+// throws its error before anything is merged.
 [[nodiscard]] world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, const GhostFrame& frame);
 
 // Hangs the ghost under the scene node of the room whose id is the ghost's room index, so that flipped rooms do not

@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "ghostmeta.h"
 
+#include <algorithm>
 #include <exception>
 #include <istream>
 #include <ostream>
@@ -38,7 +39,8 @@ GhostRecorder::GhostRecorder(const std::filesystem::path& recordingPath, const c
   if(std::filesystem::is_regular_file(std::filesystem::status(m_readerFilepath)))
     m_reader = openGhostReader(m_readerFilepath);
 
-  for(auto i = core::Frame{0}; i < recordedFrames; i += core::Frame{1})
+  const auto frames = std::min(recordedFrames, MaxResumedGhostFrames);
+  for(auto i = core::Frame{0}; i < frames; i += core::Frame{1})
     writeFrame(*m_writer, readFrame(m_reader));
 }
 

@@ -12,6 +12,10 @@ namespace engine::ghosting
 {
 struct GhostMeta;
 
+// The most frames a level run's recording may hold before play: ten hours of ticks. A recording resumed from a
+// savegame starts with that many frames, so a larger count (a damaged or edited savegame) would fill the disk.
+inline constexpr core::Frame MaxResumedGhostFrames{30 * 60 * 60 * 10};
+
 // Records a level run into "<level>.rec" and replays the level's kept "<level>.bin", one frame per logic tick, and
 // turns the recording into the kept one on request. Invariant: the recording holds exactly as many frames as the
 // world has counted (its ghost frame counter), and the replay stands at that frame of the kept recording, so a
@@ -21,9 +25,9 @@ class GhostRecorder final
 {
 public:
   // Starts "<level>.rec" afresh at recordingPath and opens the ".bin" beside it for replay when it is a regular file
-  // of the current version. Then copies recordedFrames frames into the recording: the replay's first frames (which
-  // the replay thereby skips), or empty frames without a replay. A failed status query of the ".bin" other than
-  // its absence throws std::filesystem::filesystem_error.
+  // of the current version. Then copies recordedFrames frames (at most MaxResumedGhostFrames) into the recording: the
+  // replay's first frames (which the replay thereby skips), or empty frames without a replay. A failed status query
+  // of the ".bin" other than its absence throws std::filesystem::filesystem_error.
   GhostRecorder(const std::filesystem::path& recordingPath, core::Frame recordedFrames);
   // Closes the recording and removes it unless it was kept.
   ~GhostRecorder();

@@ -159,6 +159,31 @@ TEST_F(GhostModelGl, AVisibleBoneBeyondTheLevelsMeshesIsRefusedAfterTheTransform
   EXPECT_NO_THROW(model->apply(world, bad));
 }
 
+// 16-bit indices reach 65535 vertices: a frame whose visible meshes hold more is refused before anything is merged.
+TEST(GhostMeshMerge, AFrameOfMoreVerticesThanOneMeshHoldsIsRefused)
+{
+  std::vector<engine::world::Mesh> meshes;
+  for(const std::size_t count : {std::size_t{21845}, std::size_t{1}})
+    meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
+      gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(count)))});
+  GhostFrame frame;
+  frame.bones.resize(2);
+  frame.bones[0] = {glm::mat4{1.0f}, 0, true};
+  frame.bones[1] = {glm::mat4{1.0f}, 1, false};
+  EXPECT_EQ(engine::ghosting::mergeGhostMeshes(meshes, frame).getVertices().size(), 65535u);
+
+  frame.bones[1].visible = true;
+  try
+  {
+    (void)engine::ghosting::mergeGhostMeshes(meshes, frame);
+    FAIL() << "no exception";
+  }
+  catch(const std::out_of_range& ex)
+  {
+    EXPECT_STREQ(ex.what(), "a ghost frame of 65538 vertices, more than the 65535 one mesh holds");
+  }
+}
+
 TEST_F(GhostModelGl, DrawsInItsColour)
 {
   GhostModel model;

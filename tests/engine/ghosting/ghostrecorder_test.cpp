@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -166,4 +167,15 @@ TEST_F(GhostRecording, AFailedKeepLeavesThePreviousKeptRecording)
   EXPECT_EQ(readAll(bin), previous);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "LEVEL2.yml"));
 }
+// A resumed recording copies at most MaxResumedGhostFrames frames before play, whatever the count it is given.
+TEST(GhostRecorder, AResumedRecordingIsBounded)
+{
+  testsupport::TemporaryFolder folder;
+  const auto path = folder.path() / "LEVEL1.rec";
+  GhostRecorder recorder{path, core::Frame{std::numeric_limits<int32_t>::max()}};
+  ASSERT_TRUE(recorder.keep(metaOf(engine::ghosting::MaxResumedGhostFrames)));
+  // the version word and ten hours of empty frames at 30 per second
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "LEVEL1.bin"), 4u + 33u * 1'080'000u);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // World savegames: a saved world loaded into a fresh one plays on alike, the files and their sidecars, the listing,
 // and savegames that cannot be loaded.
+#include "engine/ghosting/ghostrecorder.h"
 #include "engine/savegame.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
@@ -177,6 +178,49 @@ TEST_F(WorldTest, SwappedRoomsAndSecretsComeBackFromTheDocument)
   EXPECT_EQ(w.getRooms()[0].alternateRoom, &w.getRooms()[1]);
   EXPECT_EQ(w.getRooms()[0].sectors[12].floorHeight.get(), -256);
   EXPECT_EQ(w.getSecretsFound().to_ulong(), 0b1001u);
+}
+
+// A savegame naming an object id twice loads the first element only (the second is never made), one naming an
+// active object twice gets it updated once per tick, and a ghost frame counter beyond ten hours of play is bounded.
+TEST_F(WorldTest, RepeatedIdsLoadOnceAndTheGhostFrameIsBounded)
+{
+  auto level = swapLevel();
+  (void)level.addItem(0, 0, 2, 2);
+  (void)level.addItem(7, 0, 1, 1);
+  const auto moving = level.addItem(7, 0, 3, 3);
+  auto& original = build(level);
+  original.getObjectManager().getObject(static_cast<uint16_t>(moving))->activate();
+  original.save(std::optional<std::size_t>{6});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_6.yaml";
+  const auto good = readText(path);
+
+  // the element of the moving object, repeated after itself with another position, and its active id repeated
+  const auto key = "\n      - key: " + std::to_string(moving) + "\n";
+  const auto begin = good.find(key);
+  ASSERT_NE(begin, std::string::npos) << good;
+  const auto end = good.find("\n    vesk:", begin);
+  ASSERT_NE(end, std::string::npos);
+  auto text = good;
+  text.insert(end, replaced(replaced(good.substr(begin, end - begin), "x: !<u> 3584", "x: !<u> 3000"), "x: !<u> 3584", "x: !<u> 3000"));
+  const auto active = "activeObjects:\n      - " + std::to_string(moving);
+  text = replaced(text, active, active + "\n      - " + std::to_string(moving));
+  text = replaced(text, "ghostFrame: !<frame> 0", "ghostFrame: !<frame> 2147483647");
+  writeText(path, text);
+
+  auto& w = build(load(level), true);
+  testsupport::LogCapture log;
+  w.load(std::optional<std::size_t>{6});
+  ASSERT_EQ(w.getObjectManager().getObjects().size(), 3u);
+  auto& object = dynamic_cast<KitObject&>(*w.getObjectManager().getObject(static_cast<uint16_t>(moving)));
+  EXPECT_EQ(object.m_state.location.position.x.get(), 3584);
+  EXPECT_EQ(object.node->getParent(), w.getRooms()[0].node);
+  EXPECT_EQ(w.getObjectManager().getActiveObjects().size(), 1u);
+  EXPECT_EQ(w.getGhostFrame(), engine::ghosting::MaxResumedGhostFrames);
+  EXPECT_EQ(log.messages(Severity::warning).size(), 3u);
+
+  for(int i = 0; i < 3; ++i)
+    w.gameTick(false);
+  EXPECT_EQ(object.updates, 3);
 }
 
 TEST_F(WorldTest, ALevelNameMatchesIgnoringCase)
