@@ -1,5 +1,7 @@
 #include "launcher/connectionsettings.h"
 
+#include "network/protocol.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -28,6 +30,8 @@ ConnectionSettingsFinding checkConnectionSettings(
     return ConnectionSettingsFinding::InvalidAddress;
   if(username.isEmpty())
     return ConnectionSettingsFinding::MissingUsername;
+  if(static_cast<std::size_t>(username.toUtf8().size()) > network::MaxStringSize)
+    return ConnectionSettingsFinding::UsernameTooLong;
   if(!isHexToken(authToken))
     return ConnectionSettingsFinding::InvalidAuthToken;
   if(!isHexToken(sessionId))

@@ -12,6 +12,8 @@ enum class ConnectionSettingsFinding
   // The server text is not exactly a host, ':' and a port (no user, path, query or fragment).
   InvalidAddress,
   MissingUsername,
+  // More than the 255 bytes (UTF-8) the co-op login carries.
+  UsernameTooLong,
   // Not 32 lower-case hexadecimal digits.
   InvalidAuthToken,
   InvalidSessionId,

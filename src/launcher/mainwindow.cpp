@@ -5,6 +5,7 @@
 #include "launcher/configfile.h"
 #include "launcher/connectionsettings.h"
 #include "network/networkconfig.h"
+#include "network/protocol.h"
 #include "shared/gameflowmeta.h"
 #include "shared/paths.h"
 #include "ui_mainwindow.h"
@@ -520,6 +521,9 @@ void MainWindow::onTestConnectionClicked()
     break;
   case ConnectionSettingsFinding::MissingUsername:
     problem = tr("Please fill in your username.");
+    break;
+  case ConnectionSettingsFinding::UsernameTooLong:
+    problem = tr("Your username is too long: at most %1 bytes fit.").arg(network::MaxStringSize);
     break;
   case ConnectionSettingsFinding::InvalidAuthToken:
     problem = tr("Invalid auth token, make sure you copied it from the website. This is NOT your password.");

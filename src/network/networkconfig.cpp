@@ -1,5 +1,6 @@
 #include "network/networkconfig.h"
 
+#include "network/protocol.h"
 #include "serialization/yamldocument.h"
 #include "shared/paths.h"
 
@@ -53,7 +54,22 @@ void NetworkConfig::save(const std::filesystem::path& file) const
 
 bool NetworkConfig::isValid() const
 {
-  return std::count(socket.begin(), socket.end(), ':') == 1 && !username.empty() && isLowerHexId(authToken) &&
-         isLowerHexId(sessionId);
+  return std::count(socket.begin(), socket.end(), ':') == 1 && !username.empty() && username.size() <= MaxStringSize &&
+         isLowerHexId(authToken) && isLowerHexId(sessionId);
+}
+
+bool NetworkConfig::isValidFor(const std::string_view gameflowId, const std::string_view levelName) const
+{
+  return isValid() && joinPath(gameflowId, levelName).size() <= MaxStringSize;
+}
+
+std::string NetworkConfig::joinPath(const std::string_view gameflowId, const std::string_view levelName) const
+{
+  std::string path = sessionId;
+  path += '/';
+  path += gameflowId;
+  path += '/';
+  path += levelName;
+  return path;
 }
 } // namespace network

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace network
@@ -42,9 +43,14 @@ struct NetworkConfig
   void save() const;
   void save(const std::filesystem::path& file) const;
 
-  // Whether the record can be used to log in: a socket with exactly one ':', a user name, and a token and a session
-  // id of 32 lower-case hexadecimal digits each. The colour and online play no part.
+  // Whether the record can be used to log in: a socket with exactly one ':', a user name of 1 to 255 bytes (what the
+  // login message carries), and a token and a session id of 32 lower-case hexadecimal digits each. The colour and
+  // online play no part.
   [[nodiscard]] bool isValid() const;
+  // isValid(), and the join path of the level fits the login message too (at most 255 bytes).
+  [[nodiscard]] bool isValidFor(std::string_view gameflowId, std::string_view levelName) const;
+  // The session to join on the server: sessionId + "/" + game-flow id + "/" + level name.
+  [[nodiscard]] std::string joinPath(std::string_view gameflowId, std::string_view levelName) const;
 
   // Keys "socket", "username", "authToken", "sessionId", "color" and "online", in this order; "online" may be absent
   // or null on loading (false).

@@ -96,13 +96,13 @@ public:
                                << m_networkConfig.color.size() << "; staying offline";
       return;
     }
-    m_joinPath = m_networkConfig.sessionId + "/" + m_gameflowId + "/" + m_levelName;
-    if(m_networkConfig.username.size() > MaxStringSize || m_joinPath.size() > MaxStringSize)
+    if(!m_networkConfig.isValidFor(m_gameflowId, m_levelName))
     {
-      BOOST_LOG_TRIVIAL(error) << "invalid network configuration: the user name and the join path (session, game flow"
-                               << " and level) must each fit " << MaxStringSize << " bytes; staying offline";
+      BOOST_LOG_TRIVIAL(error) << "invalid network configuration: the join path (session, game flow and level) must"
+                               << " fit " << MaxStringSize << " bytes; staying offline";
       return;
     }
+    m_joinPath = m_networkConfig.joinPath(m_gameflowId, m_levelName);
 
     std::vector<std::string> socketParts;
     boost::algorithm::split(socketParts, m_networkConfig.socket, [](char c) { return c == ':'; });

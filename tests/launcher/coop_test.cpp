@@ -59,6 +59,11 @@ TEST(ConnectionSettings, FieldsAreCheckedInOrder)
     // An empty server fails first, whatever the other fields hold.
     {"", "", "", "", ConnectionSettingsFinding::InvalidAddress},
     {"coop.example.com:12345", "", "", "", ConnectionSettingsFinding::MissingUsername},
+    // The login carries at most 255 bytes of UTF-8.
+    {"coop.example.com:12345", QString(255, 'v'), Token, Session, ConnectionSettingsFinding::Valid},
+    {"coop.example.com:12345", QString(256, 'v'), Token, Session, ConnectionSettingsFinding::UsernameTooLong},
+    {"coop.example.com:12345", QString(128, QChar{0xe9}), Token, Session,
+      ConnectionSettingsFinding::UsernameTooLong},
     // Tokens: exactly 32 lower-case hexadecimal digits.
     {"coop.example.com:12345", "Vesk", Token.toUpper(), Session, ConnectionSettingsFinding::InvalidAuthToken},
     {"coop.example.com:12345", "Vesk", Token.left(31), Session, ConnectionSettingsFinding::InvalidAuthToken},

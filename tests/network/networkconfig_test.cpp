@@ -63,6 +63,9 @@ TEST(NetworkConfig, Validity)
     {"IPv6 address", [](NetworkConfig& c) { c.socket = "::1:1996"; }, false},
     {"bracketed IPv6 address", [](NetworkConfig& c) { c.socket = "[::1]:1996"; }, false},
     {"empty user name", [](NetworkConfig& c) { c.username.clear(); }, false},
+    {"user name of 255 bytes", [](NetworkConfig& c) { c.username.assign(255, 'v'); }, true},
+    {"user name of 256 bytes", [](NetworkConfig& c) { c.username.assign(256, 'v'); }, false},
+    {"user name of 128 two-byte characters", [](NetworkConfig& c) { c.username.clear(); for(int i = 0; i < 128; ++i) c.username += "\xc3\xa9"; }, false},
     {"upper-case token", [](NetworkConfig& c) { c.authToken = "0123456789ABCDEF0123456789ABCDEF"; }, false},
     {"31 digits", [](NetworkConfig& c) { c.authToken.pop_back(); }, false},
     {"33 digits", [](NetworkConfig& c) { c.authToken += "0"; }, false},
@@ -85,6 +88,19 @@ TEST(NetworkConfig, Validity)
     c.change(config);
     EXPECT_EQ(config.isValid(), c.valid) << c.name;
   }
+}
+
+// The login message carries the join path (session, game flow and level) in at most 255 bytes.
+TEST(NetworkConfig, TheJoinPathMustFitTheLoginMessage)
+{
+  const auto config = validConfig();
+  EXPECT_EQ(config.joinPath("qx1", "LEVEL1"), config.sessionId + "/qx1/LEVEL1");
+  // 32 + 1 + 3 + 1 + 218 = 255 bytes
+  EXPECT_TRUE(config.isValidFor("qx1", std::string(218, 'L')));
+  EXPECT_FALSE(config.isValidFor("qx1", std::string(219, 'L')));
+  auto invalid = config;
+  invalid.username.clear();
+  EXPECT_FALSE(invalid.isValidFor("qx1", "LEVEL1"));
 }
 
 TEST(NetworkConfig, SavedFileReadsBackAndOnlyItsOwnerCanReadIt)

@@ -137,8 +137,10 @@ TEST_F(CoopClient, SettingsThatDoNotAllowCoopStayOffline)
       },
       "invalid network configuration: the ghost colour needs 3 values, not 2; staying offline", severity::error},
     {"user name of 256 bytes", [](NetworkConfig& c) { c.username = std::string(256, 'n'); },
-      "invalid network configuration: the user name and the join path (session, game flow and level) must each fit "
-      "255 bytes; staying offline",
+      "invalid network configuration", severity::info},
+    {"join path of 256 bytes", [](NetworkConfig&) {},
+      "invalid network configuration: the join path (session, game flow and level) must fit 255 bytes; staying "
+      "offline",
       severity::error},
   };
   for(const auto& c : cases)
@@ -148,7 +150,9 @@ TEST_F(CoopClient, SettingsThatDoNotAllowCoopStayOffline)
     auto config = settings();
     c.change(config);
     {
-      WispenCoopClient client{config, "qx1", "LEVEL1"};
+      // 32 + 1 + 3 + 1 + 219 bytes for the join path case
+      const std::string level = std::string_view{c.name}.starts_with("join path") ? std::string(219, 'L') : "LEVEL1";
+      WispenCoopClient client{config, "qx1", level};
       client.start();
       client.sendState(frameBytes(1, 1));
       EXPECT_TRUE(client.getStates().empty());
@@ -400,7 +404,9 @@ TEST_F(CoopClient, UnreachableServers)
     config.socket = c.socket;
     const auto started = std::chrono::steady_clock::now();
     {
-      WispenCoopClient client{config, "qx1", "LEVEL1"};
+      // 32 + 1 + 3 + 1 + 219 bytes for the join path case
+      const std::string level = std::string_view{c.name}.starts_with("join path") ? std::string(219, 'L') : "LEVEL1";
+      WispenCoopClient client{config, "qx1", level};
       client.start();
       ASSERT_TRUE(logged(c.logged));
       client.sendState(frameBytes(1, 1));
