@@ -5,6 +5,7 @@
 #include "audio/emitter.h"
 #include "audio/streamvoice.h"
 #include "audio/voice.h"
+#include "core/elementat.h"
 #include "core/logging.h"
 #include "util/helpers.h"
 
@@ -47,13 +48,6 @@ template <typename E> std::string nameOf(E value)
   return name != nullptr ? std::string{name} : std::to_string(static_cast<std::underlying_type_t<E>>(value));
 }
 
-template <typename T> const T& checkedAt(const std::vector<T>& values, size_t index)
-{
-  if(index >= values.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return values[index];
-}
-
 [[nodiscard]] bool isPastLastTrack(QX1TrackId id)
 {
   return static_cast<int32_t>(id) >= static_cast<int32_t>(QX1TrackId::Sentinel);
@@ -92,7 +86,7 @@ void AudioEngine::init(
     if(entry < 0)
       continue;
     m_soundEffects.emplace_back(
-      gsl_lite::narrow<int32_t>(i), &checkedAt(m_soundEffectProperties, static_cast<size_t>(entry)));
+      gsl_lite::narrow<int32_t>(i), &core::elementAt(m_soundEffectProperties, static_cast<size_t>(entry)));
   }
 
   m_cdTrackActivationStates.clear();
@@ -130,7 +124,7 @@ std::shared_ptr<audio::Voice> AudioEngine::playSoundEffect(QX1SoundEffect id, au
   if(gain <= 0)
     return nullptr;
 
-  const auto& buffer = checkedAt(m_samples, sample);
+  const auto& buffer = core::elementAt(m_samples, sample);
   const auto voices = m_soundEngine->getVoicesForBuffer(emitter, sample);
   const auto startVoice = [&]()
   {
@@ -204,8 +198,8 @@ void AudioEngine::stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitt
   if(anyStopped)
     BOOST_LOG_TRIVIAL(debug) << "Stopped samples of sound effect " << nameOf(id);
   else
-    BOOST_LOG_TRIVIAL(debug) << "Attempting to stop sound effect " << nameOf(id) << " (samples " << first << ".."
-                             << first + count - 1 << ") didn't stop any sample";
+    BOOST_LOG_TRIVIAL(debug) << "Attempting to stop sound effect " << nameOf(id)
+                             << " (samples " << first << ".." << first + count - 1 << ") didn't stop any sample";
 }
 
 void AudioEngine::setUnderwater(bool underwater)
@@ -375,8 +369,8 @@ void AudioEngine::playStopCdTrack(const SoundtrackList& tracks, QX1TrackId id, b
   if(stop)
     return;
 
-  BOOST_LOG_TRIVIAL(debug) << "playStopCdTrack - play " << nameOf(id) << ", slot " << slot << ", looping "
-                           << (track->looping ? 1 : 0);
+  BOOST_LOG_TRIVIAL(debug) << "playStopCdTrack - play " << nameOf(id) << ", slot " << slot
+                           << ", looping " << (track->looping ? 1 : 0);
 
   const auto path = tracks.getFirstValidAlternative(id, m_rootPath);
   const auto stream = playStream(path);

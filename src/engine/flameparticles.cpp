@@ -1,5 +1,6 @@
 #include "flameparticles.h"
 
+#include "core/elementat.h"
 #include "engine/items_qx1.h"
 #include "engine/particleworld.h"
 #include "engine/world/room.h"
@@ -46,10 +47,8 @@ bool FlameParticle::update(ParticleWorld& world)
   {
     const auto bones = world.getVeskBoneSphereMatrices();
     const auto bone = static_cast<std::size_t>(-1 - counter);
-    if(bone >= bones.size())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
     const glm::vec4 offset{0.0f, counter == OnBone0 ? 100.0f : 0.0f, 0.0f, 1.0f};
-    const auto p = bones[bone] * offset;
+    const auto p = core::elementAt(bones, bone) * offset;
     location.position = core::GenericVec<core::Length>{core::Length{static_cast<int32_t>(p.x)},
       -core::Length{static_cast<int32_t>(p.y)},
       -core::Length{static_cast<int32_t>(p.z)}};

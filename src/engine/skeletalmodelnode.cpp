@@ -1,24 +1,18 @@
 #include "engine/skeletalmodelnode.h"
 
+#include "core/elementat.h"
 #include "render/scene/mesh.h"
 #include "util/helpers.h"
 
 #include <algorithm>
-#include <boost/throw_exception.hpp>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <span>
-#include <stdexcept>
 
 namespace engine
 {
 namespace
 {
-[[noreturn]] void throwInvalidSubscript()
-{
-  BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-}
-
 // The transition case that leads from the animation at the frame towards the goal state; the first matching
 // case of any record for that state.
 const world::TransitionCase* findTransition(
@@ -60,16 +54,12 @@ SkeletalModelNode::~SkeletalModelNode()
 
 SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t index)
 {
-  if(index >= m_meshParts.size())
-    throwInvalidSubscript();
-  return m_meshParts[index];
+  return core::elementAt(m_meshParts, index);
 }
 
 const SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t index) const
 {
-  if(index >= m_meshParts.size())
-    throwInvalidSubscript();
-  return m_meshParts[index];
+  return core::elementAt(m_meshParts, index);
 }
 
 // animation state
@@ -520,7 +510,7 @@ std::optional<uint64_t> SkeletalModelNode::animationIndex() const
     return std::nullopt;
   const auto& animations = m_world->getAnimationTables().getAnimations();
   if(animations.empty())
-    throwInvalidSubscript();
+    core::throwInvalidSubscript();
   gsl_Expects(!std::less<const world::Animation*>{}(m_anim, animations.data()) &&
               std::less<const world::Animation*>{}(m_anim, animations.data() + animations.size()));
   return static_cast<uint64_t>(m_anim - animations.data());
@@ -531,8 +521,6 @@ const world::Animation* SkeletalModelNode::findAnimation(const AnimRef& anim) co
   if(!anim.index.has_value())
     return nullptr;
   const auto& animations = m_world->getAnimationTables().getAnimations();
-  if(*anim.index >= animations.size())
-    throwInvalidSubscript();
-  return &animations[*anim.index];
+  return &core::elementAt(animations, *anim.index);
 }
 } // namespace engine

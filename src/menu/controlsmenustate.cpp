@@ -1,5 +1,6 @@
 #include "controlsmenustate.h"
 
+#include "core/elementat.h"
 #include "core/i18n.h"
 #include "hid/inputhandler.h"
 #include "hid/names.h"
@@ -172,9 +173,7 @@ ControlsMenuState::ControlsMenuState(
                                                           std::make_shared<ui::widgets::GridBox>(glm::ivec2{2, 2})}
 {
   gsl_Expects(m_previous != nullptr);
-  if(m_editing.empty())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  m_controls = std::make_shared<ControlsWidget>(m_editing.front().name);
+  m_controls = std::make_shared<ControlsWidget>(core::elementAt(m_editing, 0).name);
   m_confirmApply = std::make_shared<ui::widgets::SelectionBox>(core::gettext("Apply changes?"),
     std::vector<std::string>{core::gettext("Yes"), core::gettext("No"), core::gettext("Return")});
   m_error = std::make_shared<ui::widgets::SelectionBox>(

@@ -1,5 +1,6 @@
 #include "controlswidget.h"
 
+#include "core/elementat.h"
 #include "core/i18n.h"
 #include "engine/engineconfig.h"
 #include "hid/names.h"
@@ -108,9 +109,9 @@ void ControlsWidget::updateBindings(const engine::NamedInputMappingConfig& mappi
 ui::widgets::GridBox& ControlsWidget::getCurrentControlGroup() const
 {
   const auto row = m_content->getSelected().second;
-  if(row < 1 || row > m_controlGroups.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return *m_controlGroups[row - 1];
+  if(row < 1)
+    core::throwInvalidSubscript();
+  return *core::elementAt(m_controlGroups, row - 1);
 }
 
 hid::Action ControlsWidget::getCurrentAction() const

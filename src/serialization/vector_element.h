@@ -10,28 +10,25 @@
 //   ser("box", serialization::VectorElement{world.getBoxes(), m_box});
 #pragma once
 
+#include "core/elementat.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 
-#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
-#include <stdexcept>
 #include <vector>
 
 namespace serialization
 {
 namespace detail
 {
-[[noreturn]] void throwInvalidVectorSubscript();
-
 template <typename T, typename TContext>
 void serializeElementIndex(const std::vector<T>& vector, const T* element, const Serializer<TContext>& ser)
 {
   ser.tag("element");
   if(vector.empty())
-    throwInvalidVectorSubscript();
+    core::throwInvalidSubscript();
   // an index into the wrong vector would load as another element
   gsl_Expects(
     !std::less<const T*>{}(element, vector.data()) && std::less<const T*>{}(element, vector.data() + vector.size()));
@@ -44,9 +41,7 @@ template <typename T, typename TContext>
   ser.tag("element");
   std::uint64_t index = 0;
   deserialize(index, ser);
-  if(index >= vector.size())
-    throwInvalidVectorSubscript();
-  return &vector[index];
+  return &core::elementAt(vector, index);
 }
 } // namespace detail
 

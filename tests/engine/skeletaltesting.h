@@ -2,6 +2,7 @@
 // two rotations, two animations with a transition, and a mesh merge that records what it was given.
 #pragma once
 
+#include "core/elementat.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
@@ -186,9 +187,7 @@ struct MeshList
   }
   [[nodiscard]] std::shared_ptr<RenderMeshData> getMesh(std::size_t index) const
   {
-    if(index >= meshes.size())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-    return meshes[index].meshData;
+    return core::elementAt(meshes, index).meshData;
   }
 };
 

@@ -1,3 +1,4 @@
+#include "core/elementat.h"
 #include "documents.h"
 #include "serialization/rendermeshdata_ptr.h"
 #include "serialization/vector_element.h"
@@ -33,9 +34,7 @@ struct WorldGeometry
   }
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<MeshData>> getMesh(std::size_t index) const
   {
-    if(index >= meshes.size())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-    return meshes[index].meshData;
+    return core::elementAt(meshes, index).meshData;
   }
 };
 struct World

@@ -1,6 +1,7 @@
 // A creature's way through the level's path-finding boxes.
 #pragma once
 
+#include "core/elementat.h"
 #include "core/units.h"
 #include "core/vec.h"
 #include "engine/world/box.h"
@@ -221,10 +222,7 @@ struct BoxReference
     ser.tag("box");
     uint32_t index = 0;
     serialization::deserialize(index, ser);
-    const auto& boxes = ser.context->getBoxes();
-    if(index >= boxes.size())
-      serialization::detail::throwInvalidVectorSubscript();
-    return BoxReference{&boxes[index]};
+    return BoxReference{&core::elementAt(ser.context->getBoxes(), index)};
   }
 };
 

@@ -1,6 +1,6 @@
 #include "ghostmodel.h"
 
-#include "engine/world/elementat.h"
+#include "core/elementat.h"
 #include "engine/world/rendermeshdata.h"
 #include "engine/world/room.h"
 #include "engine/world/worldgeometry.h"
@@ -111,7 +111,7 @@ void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& f
   for(const auto& bone : frame.bones)
   {
     if(bone.visible)
-      vertexCount += world::elementAt(meshes, bone.meshIndex).meshData->getVertices().size();
+      vertexCount += core::elementAt(meshes, bone.meshIndex).meshData->getVertices().size();
   }
   if(vertexCount > MaxGhostVertices)
     BOOST_THROW_EXCEPTION(std::out_of_range{"a ghost frame of " + std::to_string(vertexCount) +
@@ -127,7 +127,7 @@ world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, c
   for(const auto& bone : frame.bones)
   {
     if(bone.visible)
-      merged.append(*world::elementAt(meshes, bone.meshIndex).meshData, glm::u8vec4{0});
+      merged.append(*core::elementAt(meshes, bone.meshIndex).meshData, glm::u8vec4{0});
     else
       merged.skip();
   }

@@ -1,11 +1,10 @@
 #include "matrixstack.h"
 
+#include "core/elementat.h"
 #include "engine/world/skeletalmodeltype.h"
 
-#include <boost/throw_exception.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gsl/gsl-lite.hpp>
-#include <stdexcept>
 
 namespace engine::objects
 {
@@ -101,9 +100,7 @@ void MatrixStack::applyBones(
 
 const glm::vec3& boneOffset(const std::vector<world::Bone>& bones, std::size_t index)
 {
-  if(index >= bones.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return bones[index].position;
+  return core::elementAt(bones, index).position;
 }
 
 const uint8_t* boneAngles(std::span<const uint8_t> angleData, std::size_t index)

@@ -1,5 +1,6 @@
 #include "modelobject.h"
 
+#include "core/elementat.h"
 #include "core/logging.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
@@ -14,12 +15,10 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <cstdlib>
 #include <glm/vec4.hpp>
 #include <span>
-#include <stdexcept>
 
 namespace engine::objects
 {
@@ -402,9 +401,7 @@ std::shared_ptr<Particle> ModelObject::spawnParticleAtBone(
   const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory)
 {
   const auto spheres = m_skeleton->collectBoneSpheres();
-  if(boneIndex >= spheres.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  const auto p = spheres[boneIndex].transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
+  const auto p = core::elementAt(spheres, boneIndex).transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
   const Location location{m_state.location.room,
     {core::Length{static_cast<int32_t>(p.x)}, -core::Length{static_cast<int32_t>(p.y)},
       -core::Length{static_cast<int32_t>(p.z)}}};

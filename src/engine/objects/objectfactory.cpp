@@ -1,5 +1,6 @@
 #include "objectfactory.h"
 
+#include "core/elementat.h"
 #include "core/logging.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world/room.h"
@@ -102,10 +103,7 @@ const char* typeName(core::TypeId type)
 
 const world::Room& getItemRoom(const FactoryWorld& world, const loader::file::Item& item)
 {
-  const auto& rooms = world.getRooms();
-  if(item.room >= rooms.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return rooms[item.room];
+  return core::elementAt(world.getRooms(), item.room);
 }
 
 FactoryWorld& getFactoryWorld(const serialization::Deserializer<ObjectWorld>& ser)

@@ -1,6 +1,7 @@
 #include "pickupobject.h"
 #include "animstate.h"
 
+#include "core/elementat.h"
 #include "core/logging.h"
 #include "engine/interactionlimits.h"
 #include "engine/player.h"
@@ -15,9 +16,7 @@
 #include "render/scene/node.h"
 #include "veskobject.h"
 
-#include <boost/throw_exception.hpp>
 #include <set>
-#include <stdexcept>
 
 namespace engine::objects
 {
@@ -137,9 +136,7 @@ void PickupObject::collideOnLand(VeskObject& vesk)
         core::TypeId{static_cast<uint16_t>(QX1ItemId::VeskShotgunAnim)});
       gsl_Assert(shotgun != nullptr);
       const auto& skeleton = vesk.getSkeleton();
-      if(ShotgunMeshPart >= shotgun->bones.size())
-        BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-      skeleton->getMeshPart(ShotgunMeshPart).mesh = shotgun->bones[ShotgunMeshPart].mesh;
+      skeleton->getMeshPart(ShotgunMeshPart).mesh = core::elementAt(shotgun->bones, ShotgunMeshPart).mesh;
       skeleton->rebuildMesh();
     }
     take();

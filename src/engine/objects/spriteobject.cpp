@@ -10,6 +10,7 @@
 #include "serialization/quantity.h"
 #include "serialization/scalars.h"
 #include "serialization/string.h"
+#include "serialization/vector_element.h"
 
 #include <boost/throw_exception.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,44 +19,6 @@
 
 namespace engine::objects
 {
-namespace
-{
-// "sprite": the index in the world's sprite list tagged "element", or the null value.
-struct SpriteMember
-{
-  const world::Sprite*& sprite;
-
-  void serialize(const serialization::Serializer<ObjectWorld>& ser) const
-  {
-    if(sprite == nullptr)
-    {
-      ser.setNull();
-      return;
-    }
-    const auto& sprites = ser.context->getSprites();
-    if(sprites.empty())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-    ser.tag("element");
-    serialization::serialize(static_cast<uint64_t>(sprite - sprites.data()), ser);
-  }
-  void deserialize(const serialization::Deserializer<ObjectWorld>& ser) const
-  {
-    if(ser.isNull())
-    {
-      sprite = nullptr;
-      return;
-    }
-    ser.tag("element");
-    uint64_t index = 0;
-    serialization::deserialize(index, ser);
-    const auto& sprites = ser.context->getSprites();
-    if(index >= sprites.size())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-    sprite = &sprites[index];
-  }
-};
-} // namespace
-
 SpriteObject::SpriteObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item, bool hasUpdateFunction,
   const gsl_lite::not_null<const world::Sprite*>& sprite, bool billboard)
@@ -133,15 +96,17 @@ void SpriteObject::createModel()
 void SpriteObject::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
   Object::serialize(ser);
-  auto sprite = m_sprite;
-  ser("@name", m_node->getName(), "sprite", SpriteMember{sprite}, "brightness", m_brightness);
+  // "sprite": the index in the world's sprite list, or the null value
+  ser("@name", m_node->getName(), "sprite", serialization::VectorElement{ser.context->getSprites(), m_sprite},
+    "brightness", m_brightness);
 }
 
 void SpriteObject::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   Object::deserialize(ser);
   std::string name;
-  ser("@name", name, "sprite", SpriteMember{m_sprite}, "brightness", m_brightness);
+  ser("@name", name, "sprite", serialization::VectorElement{ser.context->getSprites(), m_sprite}, "brightness",
+    m_brightness);
   createModel();
   m_node->setVisible(m_state.triggerState != TriggerState::Invisible);
 }

@@ -2,22 +2,13 @@
 
 #include "core/angle.h"
 #include "core/containeroffset.h"
+#include "core/elementat.h"
 #include "core/logging.h"
 #include "loader/file/level/level.h"
 
-#include <boost/throw_exception.hpp>
-#include <stdexcept>
 
 namespace engine::world
 {
-namespace
-{
-[[noreturn]] void throwInvalidSubscript()
-{
-  BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-}
-} // namespace
-
 core::BoundingBox Keyframe::getBoundingBox() const
 {
   const auto value = [this](std::size_t i)
@@ -59,9 +50,7 @@ AnimationTables::AnimationTables(const loader::file::level::Level& level)
 
 const Animation& AnimationTables::getAnimation(uint16_t id) const
 {
-  if(id >= m_animations.size())
-    throwInvalidSubscript();
-  return m_animations[id];
+  return core::elementAt(m_animations, id);
 }
 
 bool AnimationTables::isValid(const Keyframe& keyframe) const noexcept

@@ -1,6 +1,6 @@
 #include "box.h"
 
-#include "elementat.h"
+#include "core/elementat.h"
 #include "loader/file/datatypes.h"
 
 namespace engine::world
@@ -33,7 +33,7 @@ std::vector<Box> buildBoxes(const std::vector<loader::file::Box>& records, const
     for(std::size_t j = record.overlapIndex; j < overlaps.size(); ++j)
     {
       const auto word = overlaps[j];
-      box.overlaps.emplace_back(&elementAt(boxes, word & 0x7FFFu));
+      box.overlaps.emplace_back(&core::elementAt(boxes, word & 0x7FFFu));
       if((word & 0x8000u) != 0)
         break;
     }

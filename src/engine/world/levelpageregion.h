@@ -5,10 +5,8 @@
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
-#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
-#include <stdexcept>
 #include <vector>
 
 namespace engine::world::detail
@@ -37,14 +35,5 @@ inline gl::CImgWrapper cropLevelPage(
   if(premultiply)
     image.premultiplyAlpha();
   return image;
-}
-
-// The level page at index, or std::out_of_range "invalid vector subscript".
-inline const loader::file::TextureTile32& levelPage(
-  const std::vector<loader::file::TextureTile32>& pages, std::size_t index)
-{
-  if(index >= pages.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return pages[index];
 }
 } // namespace engine::world::detail

@@ -1,6 +1,6 @@
 #include "portal.h"
 
-#include "elementat.h"
+#include "core/elementat.h"
 #include "loader/file/primitives.h"
 #include "render/material/material.h"
 #include "render/material/shaderprogram.h"
@@ -43,9 +43,9 @@ constexpr std::array<uint16_t, 6> PortalIndices{0, 1, 2, 0, 2, 3};
 } // namespace
 
 Portal::Portal(const loader::file::Portal& record, const std::vector<Room>& rooms)
-    : adjoiningRoom{&elementAt(rooms, record.adjoiningRoom)}, normal{static_cast<float>(record.normal.x),
-                                                                -static_cast<float>(record.normal.y),
-                                                                -static_cast<float>(record.normal.z)},
+    : adjoiningRoom{&core::elementAt(rooms, record.adjoiningRoom)}, normal{static_cast<float>(record.normal.x),
+                                                                      -static_cast<float>(record.normal.y),
+                                                                      -static_cast<float>(record.normal.z)},
       vertices{toRenderSystem(record)}
 {
 }

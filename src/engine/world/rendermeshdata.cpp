@@ -1,6 +1,6 @@
 #include "rendermeshdata.h"
 
-#include "elementat.h"
+#include "core/elementat.h"
 #include "loader/file/mesh.h"
 #include "loader/file/texture.h"
 #include "render/material/material.h"
@@ -62,7 +62,7 @@ public:
 
   template <std::size_t N> void addTextured(const std::array<uint32_t, N>& corners, uint16_t textureIndex)
   {
-    const auto& tile = elementAt(m_tiles, textureIndex);
+    const auto& tile = core::elementAt(m_tiles, textureIndex);
     const auto positions = cornerPositions(corners);
     const bool generalQuad = N == 4 && !isRectangle(positions[0], positions[1], positions[2], positions[3 % N]);
     const auto base = m_vertices.size();
@@ -124,7 +124,7 @@ private:
 
   [[nodiscard]] float shade(uint32_t vertex) const
   {
-    return 2.0f - static_cast<float>(elementAt(m_mesh.lights, vertex)) / 4096.0f;
+    return 2.0f - static_cast<float>(core::elementAt(m_mesh.lights, vertex)) / 4096.0f;
   }
 
   template <std::size_t N>
@@ -132,7 +132,7 @@ private:
   {
     std::array<glm::vec3, N> positions{};
     for(std::size_t i = 0; i < N; ++i)
-      positions[i] = elementAt(m_mesh.vertices, corners[i]).toRenderSystem();
+      positions[i] = core::elementAt(m_mesh.vertices, corners[i]).toRenderSystem();
     return positions;
   }
 
@@ -143,7 +143,7 @@ private:
   {
     if((m_mesh.flags & 1u) == 0 && hasNormals())
     {
-      const auto& stored = elementAt(m_mesh.normals, corners[corner]);
+      const auto& stored = core::elementAt(m_mesh.normals, corners[corner]);
       if(stored != glm::ivec3{0})
         return glm::vec3{static_cast<float>(stored.x), -static_cast<float>(stored.y), -static_cast<float>(stored.z)};
     }

@@ -1,8 +1,8 @@
 #include "room.h"
 
 #include "box.h"
+#include "core/elementat.h"
 #include "core/logging.h"
-#include "elementat.h"
 #include "engine/world/location.h"
 #include "loader/file/datatypes.h"
 #include "render/scene/node.h"
@@ -157,7 +157,7 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
     }
 
     if(record.alternateRoom >= 0)
-      room.alternateRoom = &elementAt(rooms, static_cast<std::size_t>(record.alternateRoom));
+      room.alternateRoom = &core::elementAt(rooms, static_cast<std::size_t>(record.alternateRoom));
   }
 
   for(auto& room : rooms)

@@ -1,8 +1,8 @@
 #include "roommesh.h"
 
+#include "core/elementat.h"
 #include "core/i18n.h"
 #include "core/logging.h"
-#include "elementat.h"
 #include "loader/file/datatypes.h"
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
@@ -42,7 +42,7 @@ template <std::size_t N>
   int64_t z = 0;
   for(const auto corner : corners)
   {
-    const auto& position = elementAt(record.vertices, corner).position;
+    const auto& position = core::elementAt(record.vertices, corner).position;
     x += position.x.get();
     y += position.y.get();
     z += position.z.get();
@@ -64,10 +64,10 @@ template <std::size_t N>
 void addPolygon(RoomMeshData& data, const loader::file::Room& record, const std::array<uint32_t, N>& corners,
   uint16_t textureIndex, std::span<const AtlasTile> atlasTiles, render::TextureAnimator& animator)
 {
-  const auto& tile = elementAt(atlasTiles, textureIndex);
+  const auto& tile = core::elementAt(atlasTiles, textureIndex);
   std::array<glm::vec3, N> positions{};
   for(std::size_t i = 0; i < N; ++i)
-    positions[i] = elementAt(record.vertices, corners[i]).position.toRenderSystem();
+    positions[i] = core::elementAt(record.vertices, corners[i]).position.toRenderSystem();
 
   const bool generalQuad = N == 4 && !isRectangle(positions[0], positions[1], positions[2], positions[3 % N]);
   const auto layer = static_cast<float>(tile.textureKey.getPage());

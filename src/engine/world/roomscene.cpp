@@ -1,5 +1,5 @@
-#include "elementat.h"
 #include "loader/file/datatypes.h"
+#include "core/elementat.h"
 #include "render/material/materialmanager.h"
 #include "render/material/uniformparameter.h"
 #include "render/scene/mesh.h"
@@ -110,7 +110,7 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
   {
     if(instance.texture >= sprites.size())
       continue;
-    const auto& vertex = elementAt(record.vertices, instance.vertex);
+    const auto& vertex = core::elementAt(record.vertices, instance.vertex);
     auto spriteNode = std::make_shared<render::scene::Node>("sprite");
     spriteNode->setRenderable(sprites[instance.texture].yBoundMesh);
     spriteNode->setLocalMatrix(glm::translate(glm::mat4{1.0f}, vertex.position.toRenderSystem()));

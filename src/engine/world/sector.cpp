@@ -1,7 +1,7 @@
 #include "sector.h"
 
 #include "box.h"
-#include "elementat.h"
+#include "core/elementat.h"
 #include "loader/file/datatypes.h"
 #include "room.h"
 
@@ -20,13 +20,13 @@ constexpr uint8_t NoRoom = 255;
 
 [[nodiscard]] const Room* roomAt(const std::vector<Room>& rooms, const std::optional<std::size_t>& index)
 {
-  return index.has_value() ? &elementAt(rooms, *index) : nullptr;
+  return index.has_value() ? &core::elementAt(rooms, *index) : nullptr;
 }
 } // namespace
 
 Sector::Sector(const loader::file::Sector& record, const std::vector<Room>& rooms, const std::vector<Box>& boxes,
   const std::vector<floordata::FloorDataValue>& floorData)
-    : box{record.boxIndex < 0 ? nullptr : &elementAt(boxes, static_cast<std::size_t>(record.boxIndex))},
+    : box{record.boxIndex < 0 ? nullptr : &core::elementAt(boxes, static_cast<std::size_t>(record.boxIndex))},
       floorHeight{record.floorHeight}, ceilingHeight{record.ceilingHeight},
       roomIndexBelow{roomIndex(record.roomIndexBelow)}, roomIndexAbove{roomIndex(record.roomIndexAbove)}
 {
@@ -35,10 +35,10 @@ Sector::Sector(const loader::file::Sector& record, const std::vector<Room>& room
   // word 0 of the floor data is never a sector's: index 0 means none
   if(record.floorDataIndex == 0)
     return;
-  this->floorData = &elementAt(floorData, record.floorDataIndex);
+  this->floorData = &core::elementAt(floorData, record.floorDataIndex);
   checkFloorData(floorData, this->floorData);
   if(const auto boundary = floordata::getBoundaryRoom(this->floorData); boundary.has_value())
-    boundaryRoom = &elementAt(rooms, *boundary);
+    boundaryRoom = &core::elementAt(rooms, *boundary);
 }
 
 void Sector::connect(const std::vector<Room>& rooms)

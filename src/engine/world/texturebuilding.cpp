@@ -1,5 +1,6 @@
 #include "engine/world/texturebuilding.h"
 
+#include "core/elementat.h"
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "render/texture/atlastile.h"
@@ -55,7 +56,7 @@ public:
     if(const auto it = m_placements.find(region); it != m_placements.end())
       return it->second;
 
-    const auto& levelPage = detail::levelPage(m_level.m_atlases, page);
+    const auto& levelPage = core::elementAt(m_level.m_atlases, page);
     std::pair<std::size_t, glm::ivec2> placed;
     if(m_atlas.isOnlyLayout())
       placed = m_atlas.put(last - first + glm::ivec2{1});

@@ -1,5 +1,6 @@
 #include "engine/world/texturelayout.h"
 
+#include "core/elementat.h"
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "render/texture/atlastile.h"
@@ -122,9 +123,7 @@ std::vector<std::vector<MaximizedTile>> gatherMaximizedAtlasesTiles(const loader
   std::vector<std::vector<MaximizedTile>> pages(level.m_atlases.size());
   const auto pageList = [&pages](std::size_t index) -> std::vector<MaximizedTile>&
   {
-    if(index >= pages.size())
-      BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-    return pages[index];
+    return core::elementAt(pages, index);
   };
 
   for(const auto& texture : level.m_textureTiles)

@@ -1,7 +1,7 @@
 #include "worldgeometry.h"
 
+#include "core/elementat.h"
 #include "core/logging.h"
-#include "elementat.h"
 #include "loader/file/level/level.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/mesh.h"
@@ -47,7 +47,7 @@ WorldGeometry::WorldGeometry(const loader::file::level::Level& level, const Worl
   std::vector<const Mesh*> meshesByIndex;
   meshesByIndex.reserve(level.m_meshIndices.size());
   for(const auto index : level.m_meshIndices)
-    meshesByIndex.emplace_back(&elementAt(m_meshes, index));
+    meshesByIndex.emplace_back(&core::elementAt(m_meshes, index));
 
   initAnimatedModels(level, meshesByIndex);
   initStaticMeshes(level, meshesByIndex, setup);
@@ -71,7 +71,7 @@ void WorldGeometry::initTextureTilesAndSprites(const loader::file::level::Level&
     gsl_Assert(sequence->length <= 0);
     gsl_Assert(gsl_lite::narrow<size_t>(sequence->offset - sequence->length) <= m_sprites.size());
 
-    const auto& first = elementAt(m_sprites, sequence->offset);
+    const auto& first = core::elementAt(m_sprites, sequence->offset);
     const auto count = static_cast<std::size_t>(-sequence->length);
     auto entry = std::make_unique<SpriteSequence>(SpriteSequence{sequence->type, std::span{&first, count}});
     const bool distinct = m_spriteSequences.emplace(type, std::move(entry)).second;
@@ -143,8 +143,7 @@ void WorldGeometry::initAnimatedModels(
     const auto meshCount = static_cast<std::size_t>(std::max<int16_t>(model->meshCount, 0));
     if(meshCount > 1)
     {
-      if(model->boneIndex >= boneTrees.size())
-        BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
+      core::checkSubscript(model->boneIndex, boneTrees.size());
       // the bone tree must not be read past its data
       const auto words = (meshCount - 1) * BoneTreeEntryWords;
       if(words > boneTrees.size() - model->boneIndex)
@@ -164,7 +163,7 @@ void WorldGeometry::initAnimatedModels(
     result->bones.reserve(meshCount);
     for(std::size_t i = 0; i < meshCount; ++i)
     {
-      const auto* mesh = elementAt(meshesByIndex, model->meshBaseIndex + i);
+      const auto* mesh = core::elementAt(meshesByIndex, model->meshBaseIndex + i);
       Bone bone{mesh->meshData.get(), mesh->collisionCenter, mesh->collisionRadius};
       if(i > 0)
       {
@@ -191,7 +190,7 @@ void WorldGeometry::initStaticMeshes(const loader::file::level::Level& level,
   {
     RenderMeshData data;
     if((staticMesh.flags & Visible) != 0)
-      data.append(*elementAt(meshesByIndex, staticMesh.mesh)->meshData, glm::u8vec4{0});
+      data.append(*core::elementAt(meshesByIndex, staticMesh.mesh)->meshData, glm::u8vec4{0});
     auto renderMesh =
       data.toMesh(*setup.materialManager, false, false, noSmoothing, setup.lightingMode, "static-mesh");
     renderMesh->getRenderState().setScissorTest(false);
@@ -242,7 +241,7 @@ core::TypeId WorldGeometry::find(const SkeletalModelType* model) const
 
 gsl_lite::not_null<std::shared_ptr<RenderMeshData>> WorldGeometry::getMesh(std::size_t index) const
 {
-  return elementAt(m_meshes, index).meshData;
+  return core::elementAt(m_meshes, index).meshData;
 }
 
 const StaticMesh* WorldGeometry::findStaticMesh(uint32_t id) const

@@ -1,7 +1,7 @@
 #include "checklistbox.h"
 
-#include <boost/throw_exception.hpp>
-#include <stdexcept>
+#include "core/elementat.h"
+
 #include <utility>
 
 namespace ui::widgets
@@ -29,10 +29,7 @@ gsl_lite::not_null<std::shared_ptr<Checkbox>> CheckListBox::addEntry(
 
 const CheckListBox::Entry& CheckListBox::getSelectedEntry() const
 {
-  const auto selected = m_listBox->getSelected();
-  if(selected >= m_entries.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  return m_entries[selected];
+  return core::elementAt(m_entries, m_listBox->getSelected());
 }
 
 void CheckListBox::fitToContent()

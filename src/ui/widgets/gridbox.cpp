@@ -1,5 +1,7 @@
 #include "gridbox.h"
 
+#include "core/elementat.h"
+
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
@@ -67,9 +69,7 @@ void GridBox::setAlignRight(std::size_t column)
 
 void GridBox::setColumnSize(std::size_t column, int32_t width)
 {
-  if(column >= m_columnSizes.size())
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid vector subscript"});
-  m_columnSizes[column] = width;
+  core::elementAt(m_columnSizes, column) = width;
   recalculateTotalSize();
 }
 

@@ -1,0 +1,42 @@
+// Range-checked access to an element named by an index from outside data.
+//
+// Level data, savegames and menu selections name elements by index; an index
+// at or past the end throws std::out_of_range "invalid vector subscript"
+// instead of reading past the list. This is the one place that message is
+// written.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace core
+{
+// Throws std::out_of_range "invalid vector subscript".
+[[noreturn]] void throwInvalidSubscript();
+
+// Throws as above unless index < size.
+inline void checkSubscript(std::size_t index, std::size_t size)
+{
+  if(index >= size)
+    throwInvalidSubscript();
+}
+
+template <typename T> [[nodiscard]] const T& elementAt(const std::vector<T>& vector, std::size_t index)
+{
+  checkSubscript(index, vector.size());
+  return vector[index];
+}
+
+template <typename T> [[nodiscard]] T& elementAt(std::vector<T>& vector, std::size_t index)
+{
+  checkSubscript(index, vector.size());
+  return vector[index];
+}
+
+template <typename T> [[nodiscard]] T& elementAt(std::span<T> elements, std::size_t index)
+{
+  checkSubscript(index, elements.size());
+  return elements[index];
+}
+} // namespace core
