@@ -15,7 +15,16 @@ namespace
 {
 // More steps than rooms a level can address only happen in a cycle.
 constexpr int MaxColumnHops = 256;
+} // namespace
 
+void checkColumnHops(int hops, const Room& room)
+{
+  if(hops > MaxColumnHops)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Rooms above or below form a cycle through " + room.getName()});
+}
+
+namespace
+{
 // The offset inside the sector, 0..1023, also for negative coordinates.
 [[nodiscard]] constexpr int32_t offsetInSector(const core::Length& c) noexcept
 {
@@ -45,8 +54,7 @@ gsl_lite::not_null<const Sector*> followColumn(
   for(int hops = 0; next(*sector) != nullptr; ++hops)
   {
     const Room& room = *next(*sector);
-    if(hops > MaxColumnHops)
-      BOOST_THROW_EXCEPTION(std::runtime_error{"Rooms above or below form a cycle through " + room.getName()});
+    checkColumnHops(hops, room);
     sector = gsl_lite::not_null<const Sector*>{room.getSectorByAbsolutePosition(position)};
   }
   return sector;

@@ -39,6 +39,10 @@ extern bool ignoreSteepSlants;
 
 namespace detail
 {
+// Walking a column of rooms above or below: past as many steps as rooms a level can address, the rooms form a cycle,
+// and this throws std::runtime_error naming the room reached after hops steps.
+void checkColumnHops(int hops, const Room& room);
+
 // The sector at the bottom (top) of the column through the position,
 // following the rooms below (above); each room must have a sector there.
 // A cycle of rooms throws std::runtime_error.

@@ -3,13 +3,12 @@
 #include "box.h"
 #include "core/elementat.h"
 #include "core/logging.h"
+#include "engine/world/heightqueries.h"
 #include "engine/world/location.h"
 #include "loader/file/datatypes.h"
 #include "render/scene/node.h"
 
-#include <boost/throw_exception.hpp>
 #include <set>
-#include <stdexcept>
 
 namespace engine::world
 {
@@ -17,9 +16,6 @@ using namespace core::literals;
 
 namespace
 {
-// More steps than rooms a level can address only happen in a cycle.
-constexpr int MaxColumnHops = 256;
-
 constexpr core::Length InvalidHeight{-32512};
 
 [[nodiscard]] const Sector& sectorAt(const Room& room, const core::GenericVec<core::Length>& position)
@@ -27,12 +23,6 @@ constexpr core::Length InvalidHeight{-32512};
   const auto sector = room.getSectorByAbsolutePosition(position);
   gsl_Assert(sector != nullptr);
   return *sector;
-}
-
-void checkHops(int hops, const Room& room)
-{
-  if(hops > MaxColumnHops)
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Rooms above or below form a cycle through " + room.getName()});
 }
 } // namespace
 
@@ -176,7 +166,7 @@ std::optional<core::Length> getWaterSurfaceHeight(const Location& location)
   {
     for(int hops = 0; sector->roomAbove != nullptr && sector->roomAbove->isWaterRoom; ++hops)
     {
-      checkHops(hops, *sector->roomAbove);
+      detail::checkColumnHops(hops, *sector->roomAbove);
       sector = &sectorAt(*sector->roomAbove, position);
     }
     return sector->ceilingHeight;
@@ -184,7 +174,7 @@ std::optional<core::Length> getWaterSurfaceHeight(const Location& location)
 
   for(int hops = 0; sector->roomBelow != nullptr; ++hops)
   {
-    checkHops(hops, *sector->roomBelow);
+    detail::checkColumnHops(hops, *sector->roomBelow);
     if(sector->roomBelow->isWaterRoom)
       return sector->floorHeight;
     sector = &sectorAt(*sector->roomBelow, position);
