@@ -144,6 +144,14 @@ template <const auto& Entries, EnumNameLiteral EnumName> struct EnumNameTable
     return position.has_value() ? Entries[*position].name.data() : nullptr;
   }
 
+  // The value's name, or its number for a value without a name; for messages and log records.
+  [[nodiscard]] static std::string nameOf(Enum value)
+  {
+    if(const char* name = toString(value))
+      return name;
+    return std::to_string(static_cast<std::underlying_type_t<Enum>>(value));
+  }
+
   // The value whose name equals name exactly (case-sensitive, no trimming). Throws std::domain_error
   // "Value '<name>' invalid for enum '<EnumName>'" when there is none. Meant for reading names from files.
   [[nodiscard]] static Enum fromString(std::string_view name)

@@ -42,12 +42,6 @@ std::string activationBits(const floordata::ActivationState::ActivationSet& bits
   return bits.to_string();
 }
 
-template <typename E> std::string nameOf(E value)
-{
-  const char* name = EnumUtil<E>::toString(value);
-  return name != nullptr ? std::string{name} : std::to_string(static_cast<std::underlying_type_t<E>>(value));
-}
-
 [[nodiscard]] bool isPastLastTrack(QX1TrackId id)
 {
   return static_cast<int32_t>(id) >= static_cast<int32_t>(QX1TrackId::Sentinel);
@@ -102,7 +96,7 @@ std::shared_ptr<audio::Voice> AudioEngine::playSoundEffect(QX1SoundEffect id, au
     [](const auto& entry, int32_t key) { return entry.first < key; });
   if(it == m_soundEffects.end() || it->first != static_cast<int32_t>(id))
   {
-    BOOST_LOG_TRIVIAL(warning) << "Sound effect " << nameOf(id) << " not found";
+    BOOST_LOG_TRIVIAL(warning) << "Sound effect " << EnumUtil<QX1SoundEffect>::nameOf(id) << " not found";
     return nullptr;
   }
   const auto& properties = *it->second;
@@ -196,9 +190,9 @@ void AudioEngine::stopSoundEffect(QX1SoundEffect id, const audio::Emitter* emitt
     anyStopped |= m_soundEngine->stopBuffer(sample, emitter);
 
   if(anyStopped)
-    BOOST_LOG_TRIVIAL(debug) << "Stopped samples of sound effect " << nameOf(id);
+    BOOST_LOG_TRIVIAL(debug) << "Stopped samples of sound effect " << EnumUtil<QX1SoundEffect>::nameOf(id);
   else
-    BOOST_LOG_TRIVIAL(debug) << "Attempting to stop sound effect " << nameOf(id)
+    BOOST_LOG_TRIVIAL(debug) << "Attempting to stop sound effect " << EnumUtil<QX1SoundEffect>::nameOf(id)
                              << " (samples " << first << ".." << first + count - 1 << ") didn't stop any sample";
 }
 
@@ -343,7 +337,7 @@ void AudioEngine::playStopCdTrack(const SoundtrackList& tracks, QX1TrackId id, b
   const auto track = tracks.findTrack(id);
   if(!track.has_value())
   {
-    BOOST_LOG_TRIVIAL(warning) << "Track " << nameOf(id) << " is not defined in the gameflow";
+    BOOST_LOG_TRIVIAL(warning) << "Track " << EnumUtil<QX1TrackId>::nameOf(id) << " is not defined in the gameflow";
     return;
   }
 
@@ -369,7 +363,7 @@ void AudioEngine::playStopCdTrack(const SoundtrackList& tracks, QX1TrackId id, b
   if(stop)
     return;
 
-  BOOST_LOG_TRIVIAL(debug) << "playStopCdTrack - play " << nameOf(id) << ", slot " << slot
+  BOOST_LOG_TRIVIAL(debug) << "playStopCdTrack - play " << EnumUtil<QX1TrackId>::nameOf(id) << ", slot " << slot
                            << ", looping " << (track->looping ? 1 : 0);
 
   const auto path = tracks.getFirstValidAlternative(id, m_rootPath);

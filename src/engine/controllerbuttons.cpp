@@ -30,19 +30,12 @@ struct ButtonsFileContext
 {
 };
 
-template <typename E> std::string nameOf(E value)
-{
-  if(const char* name = hid::EnumUtil<E>::toString(value))
-    return name;
-  return std::to_string(static_cast<std::underlying_type_t<E>>(value));
-}
-
 std::string inputName(const ControllerButtonInput& input)
 {
   if(const auto* button = std::get_if<hid::NamedEnum<hid::GlfwGamepadButton>>(&input))
-    return nameOf(button->get());
+    return hid::EnumUtil<hid::GlfwGamepadButton>::nameOf(button->get());
   if(const auto* axis = std::get_if<hid::NamedEnum<hid::GlfwAxis>>(&input))
-    return nameOf(axis->get());
+    return hid::EnumUtil<hid::GlfwAxis>::nameOf(axis->get());
   BOOST_THROW_EXCEPTION(std::runtime_error{"invalid controller button configuration"});
 }
 
