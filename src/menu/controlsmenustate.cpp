@@ -66,11 +66,6 @@ void eraseBindings(engine::InputMappingConfig& map, Action action)
   return {};
 }
 
-[[nodiscard]] bool newlyPressed(const MenuWorld& world, Action action)
-{
-  return world.getInputHandler().hasDebouncedAction(action);
-}
-
 // A dialog's step: menu up and down move its selection once per change; the option taken with the primary action.
 [[nodiscard]] std::optional<std::size_t> chooseOption(const MenuWorld& world, ui::widgets::SelectionBox& dialog)
 {
@@ -83,7 +78,7 @@ void eraseBindings(engine::InputMappingConfig& map, Action action)
       dialog.prevEntry();
     return std::nullopt;
   }
-  if(!newlyPressed(world, Action::PrimaryInteraction))
+  if(!world.getInputHandler().hasDebouncedAction(Action::PrimaryInteraction))
     return std::nullopt;
   return dialog.getSelected();
 }
@@ -220,7 +215,7 @@ engine::InputMappingConfig& ControlsMenuState::selectedGroupMap()
 std::unique_ptr<MenuState> ControlsMenuState::tick(MenuWorld& world, MenuDisplay& /*display*/)
 {
   auto& config = world.getEngineConfig();
-  if(m_mode == Mode::Display && newlyPressed(world, Action::Return))
+  if(m_mode == Mode::Display && world.getInputHandler().hasDebouncedAction(Action::Return))
   {
     const auto complete = [](const engine::NamedInputMappingConfig& set)
     {
@@ -303,17 +298,17 @@ void ControlsMenuState::handleDisplayInput(MenuWorld& world)
     refresh(world);
   }
 
-  if(newlyPressed(world, Action::PrevScreen))
+  if(world.getInputHandler().hasDebouncedAction(Action::PrevScreen))
   {
     m_currentConfig = (m_currentConfig + m_editing.size() - 1) % m_editing.size();
     refresh(world);
   }
-  if(newlyPressed(world, Action::NextScreen))
+  if(world.getInputHandler().hasDebouncedAction(Action::NextScreen))
   {
     m_currentConfig = (m_currentConfig + 1) % m_editing.size();
     refresh(world);
   }
-  if(newlyPressed(world, Action::SecondaryInteraction))
+  if(world.getInputHandler().hasDebouncedAction(Action::SecondaryInteraction))
   {
     // the next layout by name, wrapping; a set whose layout is not loaded starts over at the first
     const auto& layouts = world.getControllerButtonIcons();
@@ -328,16 +323,16 @@ void ControlsMenuState::handleDisplayInput(MenuWorld& world)
     }
   }
 
-  if(newlyPressed(world, Action::MenuDown))
+  if(world.getInputHandler().hasDebouncedAction(Action::MenuDown))
     m_controls->nextRow();
-  else if(newlyPressed(world, Action::MenuUp))
+  else if(world.getInputHandler().hasDebouncedAction(Action::MenuUp))
     m_controls->prevRow();
-  else if(newlyPressed(world, Action::MenuRight))
+  else if(world.getInputHandler().hasDebouncedAction(Action::MenuRight))
     m_controls->nextColumn();
-  else if(newlyPressed(world, Action::MenuLeft))
+  else if(world.getInputHandler().hasDebouncedAction(Action::MenuLeft))
     m_controls->prevColumn();
 
-  if(newlyPressed(world, Action::PrimaryInteraction))
+  if(world.getInputHandler().hasDebouncedAction(Action::PrimaryInteraction))
   {
     m_mode = Mode::ChangeKey;
     // only inputs pressed from now on are captured

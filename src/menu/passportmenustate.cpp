@@ -27,11 +27,6 @@ constexpr std::int32_t PageFrames = 5;
   const auto& movement = input.getInputState().menuXMovement;
   return movement.current != movement.previous && movement.current == direction;
 }
-
-[[nodiscard]] bool newlyPressed(const hid::InputHandler& input, hid::Action action)
-{
-  return input.hasDebouncedAction(action);
-}
 } // namespace
 
 PassportMenuState::PassportMenuState(
@@ -128,13 +123,13 @@ std::unique_ptr<MenuState> PassportMenuState::tick(MenuWorld& world, MenuDisplay
     return std::make_unique<ClosePassportMenuState>(
       ringTransform(), passport, std::make_unique<IdleRingMenuState>(ringTransform(), false));
   };
-  if(newlyPressed(input, hid::Action::Return))
+  if(input.hasDebouncedAction(hid::Action::Return))
   {
     if(m_allowClose || display.mode == MenuDisplayMode::Title)
       return closing();
     return nullptr;
   }
-  if(newlyPressed(input, hid::Action::PrimaryInteraction))
+  if(input.hasDebouncedAction(hid::Action::PrimaryInteraction))
     return closing();
   return nullptr;
 }
@@ -155,7 +150,7 @@ void PassportMenuState::setPageText(const char* text)
 std::unique_ptr<MenuState> PassportMenuState::showLoadGamePage(MenuWorld& world, MenuDisplay& display)
 {
   setPageText("Load Game");
-  if(!newlyPressed(world.getInputHandler(), hid::Action::PrimaryInteraction))
+  if(!world.getInputHandler().hasDebouncedAction(hid::Action::PrimaryInteraction))
     return nullptr;
   auto self = std::move(display.currentState);
   return std::make_unique<SavegameListMenuState>(
@@ -179,7 +174,7 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
     BOOST_THROW_EXCEPTION(std::runtime_error("invalid passport state"));
   }
 
-  if(!newlyPressed(world.getInputHandler(), hid::Action::PrimaryInteraction))
+  if(!world.getInputHandler().hasDebouncedAction(hid::Action::PrimaryInteraction))
     return nullptr;
 
   switch(m_pageMode)
@@ -206,7 +201,7 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
 void PassportMenuState::showExitGamePage(MenuWorld& world, MenuDisplay& display, bool notTitle)
 {
   setPageText(notTitle ? "Exit to Title" : "Exit Game");
-  if(newlyPressed(world.getInputHandler(), hid::Action::PrimaryInteraction))
+  if(world.getInputHandler().hasDebouncedAction(hid::Action::PrimaryInteraction))
     display.result = notTitle ? MenuResult::ExitToTitle : MenuResult::ExitGame;
 }
 

@@ -59,11 +59,6 @@ constexpr std::array CleanupEntries{
 };
 static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::Cancel) + 1);
 
-[[nodiscard]] bool newlyPressed(const MenuWorld& world, hid::Action action)
-{
-  return world.getInputHandler().hasDebouncedAction(action);
-}
-
 [[nodiscard]] std::string languageOf(const std::string& locale)
 {
   return locale.substr(0, locale.find('.'));
@@ -316,7 +311,8 @@ std::unique_ptr<MenuState> SavegameListMenuState::tick(MenuWorld& world, MenuDis
     return nullptr;
   }
 
-  if(newlyPressed(world, hid::Action::PrevScreen))
+  const auto& input = world.getInputHandler();
+  if(input.hasDebouncedAction(hid::Action::PrevScreen))
   {
     switch(m_sortMode)
     {
@@ -332,7 +328,7 @@ std::unique_ptr<MenuState> SavegameListMenuState::tick(MenuWorld& world, MenuDis
     }
     sort();
   }
-  else if(newlyPressed(world, hid::Action::NextScreen))
+  else if(input.hasDebouncedAction(hid::Action::NextScreen))
   {
     switch(m_sortMode)
     {
@@ -348,7 +344,7 @@ std::unique_ptr<MenuState> SavegameListMenuState::tick(MenuWorld& world, MenuDis
     }
     sort();
   }
-  else if(newlyPressed(world, hid::Action::SecondaryInteraction))
+  else if(input.hasDebouncedAction(hid::Action::SecondaryInteraction))
   {
     // the clean-up window opens on a slot's row only
     if(const auto slot = selectedEntry().getSlot(); slot.has_value())
@@ -413,7 +409,7 @@ std::unique_ptr<MenuState> SavegameListMenuState::tickOverwriteConfirmation(Menu
 {
   auto& box = *m_overwriteConfirmation;
   const auto& input = world.getInputHandler();
-  if(newlyPressed(world, hid::Action::MenuLeft) || newlyPressed(world, hid::Action::MenuRight))
+  if(input.hasDebouncedAction(hid::Action::MenuLeft) || input.hasDebouncedAction(hid::Action::MenuRight))
   {
     box.setConfirmed(!box.isConfirmed());
     box.update(true);
@@ -427,7 +423,7 @@ std::unique_ptr<MenuState> SavegameListMenuState::tickOverwriteConfirmation(Menu
     return nullptr;
   }
 
-  const bool pressed = newlyPressed(world, hid::Action::PrimaryInteraction);
+  const bool pressed = input.hasDebouncedAction(hid::Action::PrimaryInteraction);
   if(pressed && !box.isConfirmed())
   {
     m_overwriteConfirmation.reset();
@@ -450,19 +446,20 @@ std::unique_ptr<MenuState> SavegameListMenuState::tickOverwriteConfirmation(Menu
 
 void SavegameListMenuState::tickCleanup(MenuWorld& world)
 {
+  const auto& input = world.getInputHandler();
   if(m_cleanupConfirmation == nullptr)
   {
     auto& list = m_cleanupWidget->getListBox();
-    if(newlyPressed(world, hid::Action::Return))
+    if(input.hasDebouncedAction(hid::Action::Return))
     {
       m_cleanupWidget.reset();
       return;
     }
-    if(newlyPressed(world, hid::Action::MenuUp))
+    if(input.hasDebouncedAction(hid::Action::MenuUp))
       std::ignore = list.prevEntry();
-    else if(newlyPressed(world, hid::Action::MenuDown))
+    else if(input.hasDebouncedAction(hid::Action::MenuDown))
       std::ignore = list.nextEntry();
-    else if(newlyPressed(world, hid::Action::PrimaryInteraction))
+    else if(input.hasDebouncedAction(hid::Action::PrimaryInteraction))
     {
       askCleanup();
       return;
@@ -473,17 +470,17 @@ void SavegameListMenuState::tickCleanup(MenuWorld& world)
 
   auto& box = *m_cleanupConfirmation;
   box.update(true);
-  if(newlyPressed(world, hid::Action::Return))
+  if(input.hasDebouncedAction(hid::Action::Return))
   {
     m_cleanupConfirmation.reset();
     return;
   }
-  if(newlyPressed(world, hid::Action::MenuLeft) || newlyPressed(world, hid::Action::MenuRight))
+  if(input.hasDebouncedAction(hid::Action::MenuLeft) || input.hasDebouncedAction(hid::Action::MenuRight))
   {
     box.setConfirmed(!box.isConfirmed());
     return;
   }
-  if(newlyPressed(world, hid::Action::PrimaryInteraction))
+  if(input.hasDebouncedAction(hid::Action::PrimaryInteraction))
   {
     const bool confirmed = box.isConfirmed();
     m_cleanupConfirmation.reset();
