@@ -312,11 +312,7 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
           const auto& renderable = room->node->getRenderable();
           if(renderable == nullptr || renderable->empty(translucency))
             continue;
-          gl::RenderState state;
-          state.setScissorTest(true);
-          const auto r = room->node->getCombinedScissors();
-          state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
-          context.pushState(state);
+          context.pushState(render::scene::scissoredTo(*room->node));
           renderable->render(room->node.get(), context);
           context.popState();
         }
@@ -337,11 +333,7 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
           auto& particles = roomParticles[static_cast<std::size_t>(room - rooms.data())];
           if(particles.empty())
             continue;
-          gl::RenderState state;
-          state.setScissorTest(true);
-          const auto r = room->node->getCombinedScissors();
-          state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
-          context.pushState(state);
+          context.pushState(render::scene::scissoredTo(*room->node));
           particles.render(context, particleWorld);
           context.popState();
         }

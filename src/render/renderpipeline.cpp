@@ -217,12 +217,7 @@ void RenderPipeline::renderPortalClippedRooms(std::span<const RoomDust> rooms)
   {
     if(!room.room->isVisible() || room.dust == nullptr)
       continue;
-    gl::RenderState state;
-    state.setScissorTest(true);
-    // (yMin, yMax, xMin, xMax): the lower-left corner and the extent.
-    const auto r = room.room->getCombinedScissors();
-    state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
-    context.pushState(state);
+    context.pushState(scene::scissoredTo(*room.room));
     scene::RenderVisitor visitor{context, true, m_dustVisitorBuffers};
     visitor.visitChildren(*room.dust);
     visitor.renderQueue(std::nullopt);

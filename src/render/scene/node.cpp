@@ -128,6 +128,20 @@ void Node::addScissor(const glm::vec4& rectangle)
   b[3] = std::max(b[3], rectangle[3]);
 }
 
+void setScissorRegion(gl::RenderState& state, const glm::vec4& rectangle)
+{
+  const auto& r = rectangle;
+  state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
+}
+
+gl::RenderState scissoredTo(const Node& node)
+{
+  gl::RenderState state;
+  state.setScissorTest(true);
+  setScissorRegion(state, node.getCombinedScissors());
+  return state;
+}
+
 glm::vec4 Node::getCombinedScissors() const
 {
   if(const auto parent = m_parent.lock())

@@ -30,6 +30,9 @@ using TransformBuffer = gl::Buffer<Transform, gl::api::BufferTarget::UniformBuff
 // A scissor rectangle in normalised device coordinates: (yMin, yMax, xMin, xMax), the y range first.
 inline constexpr glm::vec4 FullScreenScissor{-1.0f, 1.0f, -1.0f, 1.0f};
 
+// Sets the state's scissor region to such a rectangle (the region is its lower-left corner and its extent).
+void setScissorRegion(gl::RenderState& state, const glm::vec4& rectangle);
+
 // A node of the scene tree. Parents own their children; a child knows its parent through a weak link, so
 // nodes that are attached or moved must be owned by shared pointers. The model matrix (parent's model
 // matrix x local matrix) is computed lazily and uploaded to the node's buffer only when it changed and a
@@ -161,4 +164,6 @@ void addChild(
   const gsl_lite::not_null<std::shared_ptr<Node>>& parent, const gsl_lite::not_null<std::shared_ptr<Node>>& child);
 // Detaches every child, marking each subtree dirty.
 void removeAllChildren(const gsl_lite::not_null<std::shared_ptr<Node>>& node);
+// A state that only has the scissor test on, clipping to the node's combined scissor rectangle.
+[[nodiscard]] gl::RenderState scissoredTo(const Node& node);
 } // namespace render::scene

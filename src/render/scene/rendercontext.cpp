@@ -105,8 +105,7 @@ void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state, const 
 {
   const auto& ownScissorTest = node.getRenderState().getScissorTest();
   state.setScissorTest(m_withScissors && ownScissorTest.value_or(true));
-  const auto& r = combinedScissors;
-  state.setScissorRegion({r[2], r[0]}, {r[3] - r[2], r[1] - r[0]});
+  setScissorRegion(state, combinedScissors);
 
   if(node.getRenderable() != nullptr)
     addToQueue(node);
