@@ -43,11 +43,6 @@ const gl::VertexAttributeMapping& renderVertexAttributes()
   return attributes;
 }
 
-const gl::Program* programOf(const std::shared_ptr<render::material::Material>& material)
-{
-  return material == nullptr ? nullptr : &material->getShaderProgram()->getHandle();
-}
-
 // Converts one mesh; the faces of one kind go through addFace in stored order.
 class MeshConverter
 {
@@ -248,9 +243,12 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RenderMeshData::toMesh(
   const auto depthMaterial = materialManager.getDepthOnly(skeletal, smoothing);
 
   auto opaqueArray = std::make_shared<RenderMesh::VertexArray>(opaqueIndices, vertexBuffer,
-    std::vector{programOf(opaqueMaterial), programOf(depthMaterial), programOf(csmMaterial)}, label + "-opaque:vao");
+    std::vector{render::material::programOf(opaqueMaterial), render::material::programOf(depthMaterial),
+      render::material::programOf(csmMaterial)},
+    label + "-opaque:vao");
   auto nonOpaqueArray = std::make_shared<RenderMesh::VertexArray>(nonOpaqueIndices, vertexBuffer,
-    std::vector{programOf(nonOpaqueMaterial), programOf(depthMaterial), programOf(csmMaterial)},
+    std::vector{render::material::programOf(nonOpaqueMaterial), render::material::programOf(depthMaterial),
+      render::material::programOf(csmMaterial)},
     label + "-nonopaque:vao");
 
   auto mesh = gsl_lite::make_shared<RenderMesh>(

@@ -11,11 +11,6 @@ namespace engine::world
 namespace
 {
 using RoomMesh = render::scene::MeshImpl<uint16_t, RoomRenderVertex, render::AnimatedUV>;
-
-const gl::Program* programOf(const std::shared_ptr<render::material::Material>& material)
-{
-  return material == nullptr ? nullptr : &material->getShaderProgram()->getHandle();
-}
 } // namespace
 
 const gl::VertexAttributeMapping& getRoomVertexAttributes()
@@ -47,9 +42,13 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RoomRenderMesh::toMesh(
   const RoomMesh::VertexArray::VertexBufferPtrs buffers{vertexBuffer, uvBuffer};
 
   auto nonOpaqueArray = std::make_shared<RoomMesh::VertexArray>(nonOpaqueBuffer, buffers,
-    std::vector{programOf(materials[1]), programOf(materials[3]), programOf(materials[2])}, label + "-nonopaque:vao");
+    std::vector{render::material::programOf(materials[1]), render::material::programOf(materials[3]),
+      render::material::programOf(materials[2])},
+    label + "-nonopaque:vao");
   auto opaqueArray = std::make_shared<RoomMesh::VertexArray>(opaqueBuffer, buffers,
-    std::vector{programOf(materials[0]), programOf(materials[3]), programOf(materials[2])}, label + "-opaque:vao");
+    std::vector{render::material::programOf(materials[0]), render::material::programOf(materials[3]),
+      render::material::programOf(materials[2])},
+    label + "-opaque:vao");
 
   auto mesh = gsl_lite::make_shared<RoomMesh>(
     std::move(opaqueArray), std::move(nonOpaqueArray), gl::api::PrimitiveType::Triangles);

@@ -86,4 +86,9 @@ private:
   mutable uint64_t m_tableChangeCount = 0;
   gl::RenderState m_renderState;
 };
+// The material's program, as a vertex array takes it for one of its render modes; null without a material.
+[[nodiscard]] inline const gl::Program* programOf(const std::shared_ptr<Material>& material)
+{
+  return material == nullptr ? nullptr : &material->getShaderProgram()->getHandle();
+}
 } // namespace render::material

@@ -37,12 +37,6 @@ auto createIndexBuffer(const std::string& label)
     label + ":idx", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{SpriteIndices});
 }
 
-const gl::Program& programOf(const std::shared_ptr<material::Material>& material)
-{
-  gsl_Expects(material != nullptr);
-  return material->getShaderProgram()->getHandle();
-}
-
 template <typename MeshT>
 gsl_lite::not_null<std::shared_ptr<Mesh>> finishMesh(
   std::shared_ptr<typename MeshT::VertexArray> vertexArray, const std::shared_ptr<material::Material>& material)
@@ -72,11 +66,11 @@ gsl_lite::not_null<std::shared_ptr<gl::VertexBuffer<SpriteVertex>>> createSprite
 gsl_lite::not_null<std::shared_ptr<Mesh>> createSpriteMesh(float x0, float y0, float x1, float y1, const glm::vec2& t0,
   const glm::vec2& t1, const std::shared_ptr<material::Material>& material, int textureIndex, const std::string& label)
 {
-  const auto& program = programOf(material);
+  gsl_Expects(material != nullptr);
   auto vertexBuffer = createSpriteVertexBuffer(x0, y0, x1, y1, t0, t1, textureIndex, false, label);
   auto indexBuffer = createIndexBuffer(label);
   auto vertexArray = std::make_shared<SpriteMesh::VertexArray>(
-    indexBuffer, vertexBuffer, std::vector<const gl::Program*>{&program}, label + ":vao");
+    indexBuffer, vertexBuffer, std::vector{material::programOf(material)}, label + ":vao");
   return finishMesh<SpriteMesh>(std::move(vertexArray), material);
 }
 
@@ -84,7 +78,7 @@ std::pair<gsl_lite::not_null<std::shared_ptr<SpriteMatricesBuffer>>, gsl_lite::n
 createInstancedSpriteMesh(float x0, float y0, float x1, float y1, const glm::vec2& t0, const glm::vec2& t1,
   const std::shared_ptr<material::Material>& material, int textureIndex, const std::string& label)
 {
-  const auto& program = programOf(material);
+  gsl_Expects(material != nullptr);
   auto vertexBuffer = createSpriteVertexBuffer(x0, y0, x1, y1, t0, t1, textureIndex, true, label);
   const std::vector<glm::mat4> zeroMatrices(MaxSpriteInstances, glm::mat4{0.0f});
   auto matrices = gsl_lite::make_shared<SpriteMatricesBuffer>(gl::VertexAttributeMapping{instanceAttributes()},
@@ -92,7 +86,7 @@ createInstancedSpriteMesh(float x0, float y0, float x1, float y1, const glm::vec
   auto indexBuffer = createIndexBuffer(label);
   auto vertexArray = std::make_shared<InstancedSpriteMesh::VertexArray>(indexBuffer,
     InstancedSpriteMesh::VertexArray::VertexBufferPtrs{vertexBuffer, matrices},
-    std::vector<const gl::Program*>{&program}, label + ":vao");
+    std::vector{material::programOf(material)}, label + ":vao");
   return {matrices, finishMesh<InstancedSpriteMesh>(std::move(vertexArray), material)};
 }
 } // namespace render::scene
