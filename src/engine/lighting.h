@@ -29,12 +29,6 @@ namespace engine
 // anew after the last holder let it go. Needs the GL context; main thread only.
 [[nodiscard]] gsl_lite::not_null<std::shared_ptr<LightsBuffer>> getEmptyLightsBuffer();
 
-// A level shade as a brightness: 2 - shade / 4096, so 0 is 2.0 and 8191 about 0.
-[[nodiscard]] constexpr core::Brightness toBrightness(int16_t shade) noexcept
-{
-  return core::Brightness{2.0f - static_cast<float>(shade) / 4096.0f};
-}
-
 // What the dynamic-lights binder reads of the world: the player character's muzzle-flash lights. The world
 // offers it for as long as its objects' nodes can be drawn.
 class DynamicLightsSource

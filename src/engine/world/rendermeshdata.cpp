@@ -7,6 +7,7 @@
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
 #include "render/scene/mesh.h"
+#include "shaderlight.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/vertexarray.h"
 #include "zemgl/gl/vertexbuffer.h"
@@ -119,7 +120,7 @@ private:
 
   [[nodiscard]] float shade(uint32_t vertex) const
   {
-    return 2.0f - static_cast<float>(core::elementAt(m_mesh.lights, vertex)) / 4096.0f;
+    return toBrightness(core::elementAt(m_mesh.lights, vertex)).get();
   }
 
   template <std::size_t N>

@@ -1,5 +1,5 @@
-#include "loader/file/datatypes.h"
 #include "core/elementat.h"
+#include "loader/file/datatypes.h"
 #include "render/material/materialmanager.h"
 #include "render/material/uniformparameter.h"
 #include "render/scene/mesh.h"
@@ -7,6 +7,7 @@
 #include "room.h"
 #include "roomgeometry.h"
 #include "roommesh.h"
+#include "shaderlight.h"
 #include "worldgeometry.h"
 
 #include <array>
@@ -44,11 +45,6 @@ void bindRoomLights(render::scene::Node& node, const Room& room, std::function<b
         else
           block.bind(*emptyLights);
       }});
-}
-
-[[nodiscard]] float brightnessOf(int16_t shade) noexcept
-{
-  return 2.0f - static_cast<float>(shade) / 4096.0f;
 }
 } // namespace
 
@@ -95,7 +91,7 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
     meshNode->setLocalMatrix(glm::rotate(glm::translate(glm::mat4{1.0f}, offset.toRenderSystem()),
       core::toRad(placement.rotation), glm::vec3{0, -1, 0}));
     meshNode->transformChanged();
-    const auto ambient = brightnessOf(ambientShade);
+    const auto ambient = toBrightness(ambientShade).get();
     bindAmbient(*meshNode, [ambient] { return ambient; });
     meshNode->bind("b_dynLights", BufferParameter::Binder{setup.dynamicLights});
     bindRoomLights(*meshNode, *this, [] { return true; }, emptyLights);
@@ -115,7 +111,7 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
     spriteNode->setRenderable(sprites[instance.texture].yBoundMesh);
     spriteNode->setLocalMatrix(glm::translate(glm::mat4{1.0f}, vertex.position.toRenderSystem()));
     spriteNode->transformChanged();
-    const auto shade = brightnessOf(vertex.shade1);
+    const auto shade = toBrightness(vertex.shade1).get();
     bindAmbient(*spriteNode,
       [lightingModeActive = setup.lightingModeActive, shade] { return lightingModeActive() ? 0.0f : shade; });
     spriteNode->bind("b_dynLights", BufferParameter::Binder{setup.dynamicLights});

@@ -1,14 +1,22 @@
-// A point light as the shaders read it from a storage block.
+// Light as the shaders read it: a point light in a storage block, and a level shade as a brightness.
 #pragma once
 
+#include "core/units.h"
 #include "zemgl/gl/buffer.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <glm/vec4.hpp>
 
 namespace engine
 {
+// A level shade as a brightness: 2 - shade / 4096, so 0 is 2.0 and 8191 about 0.
+[[nodiscard]] constexpr core::Brightness toBrightness(int16_t shade) noexcept
+{
+  return core::Brightness{2.0f - static_cast<float>(shade) / 4096.0f};
+}
+
 // One point light as the shaders read it from the storage blocks "b_lights" and "b_dynLights".
 struct ShaderLight
 {
