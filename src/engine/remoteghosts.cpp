@@ -100,10 +100,7 @@ std::shared_ptr<render::scene::Node> makeGhostNameLabel(
   node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, LabelHeight, 0}));
   node->transformChanged();
 
-  const glm::vec3 labelColor{color.channels[0] / 255.0f, color.channels[1] / 255.0f, color.channels[2] / 255.0f};
-  node->bind(
-    "u_color", [labelColor](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
-                 gl::Uniform& uniform) { uniform.set(labelColor); });
+  ghosting::bindGhostColor(*node, color);
   node->bind(
     "u_texture", [handle](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
                    gl::Uniform& uniform) { uniform.set(gsl_lite::make_not_null(handle)); });

@@ -29,11 +29,16 @@ GhostModel::GhostModel() : Node{"ghost"}
 
 GhostModel::~GhostModel() = default;
 
-void GhostModel::setColor(const gl::SRGB8& color)
+void bindGhostColor(render::scene::Node& node, const gl::SRGB8& color)
 {
   const glm::vec3 value{color.channels[0] / 255.0f, color.channels[1] / 255.0f, color.channels[2] / 255.0f};
-  bind("u_color", [value](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
-                    gl::Uniform& uniform) { uniform.set(value); });
+  node.bind("u_color", [value](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+                         gl::Uniform& uniform) { uniform.set(value); });
+}
+
+void GhostModel::setColor(const gl::SRGB8& color)
+{
+  bindGhostColor(*this, color);
 }
 
 void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)

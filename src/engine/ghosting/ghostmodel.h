@@ -42,6 +42,10 @@ public:
   [[nodiscard]] virtual int getLightingMode() const = 0;
 };
 
+// Binds the node's "u_color" to the colour as (red, green, blue) / 255, replacing an earlier binding; the ghost and
+// the label with a co-op player's name share it.
+void bindGhostColor(render::scene::Node& node, const gl::SRGB8& color);
+
 // A ghost drawn in one colour from ghost frames. apply poses it: the frame's model matrix becomes the node's
 // transform, the level meshes of the visible bones are merged into one skinned mesh drawn with the ghost material
 // (colour passes only, never clipped to portals), and the bone matrices go to one storage buffer that serves as
