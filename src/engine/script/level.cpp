@@ -18,6 +18,7 @@
 #include "render/material/materialmanager.h"
 #include "render/material/uniformparameter.h"
 #include "scriptengine.h"
+#include "util/filelookup.h"
 #include "util/helpers.h"
 
 #include <array>
@@ -75,7 +76,7 @@ void setSplashImage(Engine& engine, const std::optional<std::string>& alternativ
   auto& presenter = *engine.getPresenter();
   if(alternative.has_value())
   {
-    if(const auto path = findFileIgnoringCase(engine.getAssetDataPath(), *alternative);
+    if(const auto path = util::findFileIgnoringCase(engine.getAssetDataPath(), *alternative);
        !path.empty() && std::filesystem::is_regular_file(path))
     {
       presenter.setSplashImageTextureOverride(path);

@@ -9,6 +9,7 @@
 #include "render/material/materialmanager.h"
 #include "render/scene/mesh.h"
 #include "render/scene/rendercontext.h"
+#include "util/filelookup.h"
 #include "util/helpers.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/sampler.h"
@@ -51,7 +52,7 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
   using Texture = gl::Texture2D<gl::PremultipliedSRGBA8>;
   const auto label = m_path.string();
   auto sampler = std::make_unique<gl::Sampler>(label + ":sampler");
-  gl::CImgWrapper image{util::ensureFileExists(findFileIgnoringCase(engine->getAssetDataPath(), m_path))};
+  gl::CImgWrapper image{util::ensureFileExists(util::findFileIgnoringCase(engine->getAssetDataPath(), m_path))};
   const auto pictureSize = glm::vec2{image.width(), image.height()};
   const auto texture = gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<Texture>>>{
     std::make_shared<gl::TextureHandle<Texture>>(image.toTexture(label), std::move(sampler))};

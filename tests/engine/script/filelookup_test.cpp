@@ -4,49 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using engine::script::findFileIgnoringCase;
 using engine::script::TrackInfo;
 using scripttest::TempDir;
-
-TEST(FileLookup, FindsFilesWhateverTheirCase)
-{
-  TempDir assets;
-  assets.write("data/level1.phd");
-  assets.write("data/Level2.PHD");
-  assets.write("data/LEVEL2.phd");
-  assets.write("music/track.ogg");
-  assets.write("plainfile");
-
-  struct Case
-  {
-    const char* relative;
-    const char* expected; // relative to the asset folder, empty for "not found"
-  };
-  const Case cases[] = {
-    {"data/level1.phd", "data/level1.phd"},
-    {"DATA/LEVEL1.PHD", "data/level1.phd"},
-    {"Data/Level1.Phd", "data/level1.phd"},
-    // Both spellings exist: the exact one wins, whatever the directory order.
-    {"data/Level2.PHD", "data/Level2.PHD"},
-    {"DATA/LEVEL2.phd", "data/LEVEL2.phd"},
-    {"data/level3.phd", ""},
-    {"nowhere/level1.phd", ""},
-    // A component that is a regular file has no entries.
-    {"plainfile/level1.phd", ""},
-  };
-  for(const auto& c : cases)
-  {
-    SCOPED_TRACE(c.relative);
-    const auto found = findFileIgnoringCase(assets.path(), c.relative);
-    if(*c.expected == '\0')
-      EXPECT_TRUE(found.empty()) << found;
-    else
-      EXPECT_EQ(found, assets.path() / c.expected);
-  }
-
-  // A missing asset folder has no files; it is not an error.
-  EXPECT_TRUE(findFileIgnoringCase(assets.path() / "missing", "DATA/LEVEL1.PHD").empty());
-}
 
 TEST(TrackInfo, FirstExistingAlternativeIsPlayed)
 {

@@ -7,12 +7,12 @@
 #include "qx3level.h"
 #include "qx4level.h"
 #include "qx5level.h"
+#include "util/filelookup.h"
 #include "util/helpers.h"
 
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
-#include <cctype>
 #include <gsl/gsl-lite.hpp>
 #include <locale>
 #include <stdexcept>
@@ -23,39 +23,13 @@ namespace loader::file::level
 {
 namespace
 {
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-    [](char x, char y)
-    { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
-// The game's data comes from a file system that ignores case: directory/name
-// as given when that exists, else the first entry of the directory whose
-// name matches ignoring case, else nothing.
-std::optional<std::filesystem::path> findEntryIgnoringCase(
-  const std::filesystem::path& directory, const std::filesystem::path& name)
-{
-  std::error_code ec;
-  const auto exact = directory / name;
-  if(std::filesystem::exists(exact, ec))
-    return exact;
-  const auto wanted = name.string();
-  for(std::filesystem::directory_iterator it{directory.empty() ? "." : directory, ec}, end; !ec && it != end;
-      it.increment(ec))
-  {
-    if(equalIgnoringCase(it->path().filename().string(), wanted))
-      return directory / it->path().filename();
-  }
-  return std::nullopt;
-}
-
 // The level file itself: as given, or its name spelled as on disk.
 std::filesystem::path resolveLevelFile(const std::filesystem::path& filename)
 {
   if(!filename.has_filename())
     return filename;
-  return findEntryIgnoringCase(filename.parent_path(), filename.filename()).value_or(filename);
+  auto found = util::findEntryIgnoringCase(filename.parent_path(), filename.filename());
+  return found.empty() ? filename : found;
 }
 
 std::string upperExtension(const std::filesystem::path& filename)
@@ -125,8 +99,8 @@ std::unique_ptr<Level> Level::createLoader(const std::filesystem::path& filename
   const auto directory = levelFile.parent_path();
   auto sfxPath = levelFile;
   sfxPath.replace_filename("MAIN.SFX");
-  if(const auto found = findEntryIgnoringCase(directory, "MAIN.SFX"))
-    sfxPath = *found;
+  if(auto found = util::findEntryIgnoringCase(directory, "MAIN.SFX"); !found.empty())
+    sfxPath = std::move(found);
 
   io::SDLReader reader{levelFile};
   if(reader.bad())
