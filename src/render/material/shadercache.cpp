@@ -56,33 +56,38 @@ std::string makeShaderLabel(const std::filesystem::path& file, const std::vector
 gsl_lite::not_null<std::shared_ptr<ShaderProgram>> ShaderCache::get(
   const std::filesystem::path& vertex, const std::filesystem::path& fragment, const std::vector<std::string>& defines)
 {
-  const auto key = makeShaderCacheKey({vertex, fragment}, defines);
-  if(const auto it = m_programs.find(key); it != m_programs.end())
-    return it->second;
-
-  BOOST_LOG_TRIVIAL(debug) << "Loading shader program " << key;
-  const auto vertexShader = gl::VertexShader::create(m_root / vertex, defines, makeShaderLabel(vertex, defines));
-  const auto fragmentShader =
-    gl::FragmentShader::create(m_root / fragment, defines, makeShaderLabel(fragment, defines));
-  auto program = gsl_lite::make_shared<ShaderProgram>(key, vertexShader, fragmentShader);
-  m_programs.emplace(key, program);
-  return program;
+  return getOrLink({vertex, fragment}, defines);
 }
 
 gsl_lite::not_null<std::shared_ptr<ShaderProgram>> ShaderCache::get(const std::filesystem::path& vertex,
   const std::filesystem::path& fragment, const std::filesystem::path& geometry, const std::vector<std::string>& defines)
 {
-  const auto key = makeShaderCacheKey({vertex, fragment, geometry}, defines);
+  return getOrLink({vertex, fragment, geometry}, defines);
+}
+
+ShaderCache::ProgramPtr ShaderCache::getOrLink(
+  const std::vector<std::filesystem::path>& files, const std::vector<std::string>& defines)
+{
+  gsl_Expects(files.size() == 2 || files.size() == 3);
+  const auto key = makeShaderCacheKey(files, defines);
   if(const auto it = m_programs.find(key); it != m_programs.end())
     return it->second;
 
   BOOST_LOG_TRIVIAL(debug) << "Loading shader program " << key;
+  const auto& vertex = files[0];
+  const auto& fragment = files[1];
   const auto vertexShader = gl::VertexShader::create(m_root / vertex, defines, makeShaderLabel(vertex, defines));
   const auto fragmentShader =
     gl::FragmentShader::create(m_root / fragment, defines, makeShaderLabel(fragment, defines));
-  const auto geometryShader =
-    gl::GeometryShader::create(m_root / geometry, defines, makeShaderLabel(geometry, defines));
-  auto program = gsl_lite::make_shared<ShaderProgram>(key, vertexShader, fragmentShader, geometryShader);
+  auto program = [&]()
+  {
+    if(files.size() == 2)
+      return gsl_lite::make_shared<ShaderProgram>(key, vertexShader, fragmentShader);
+    const auto& geometry = files[2];
+    const auto geometryShader =
+      gl::GeometryShader::create(m_root / geometry, defines, makeShaderLabel(geometry, defines));
+    return gsl_lite::make_shared<ShaderProgram>(key, vertexShader, fragmentShader, geometryShader);
+  }();
   m_programs.emplace(key, program);
   return program;
 }
@@ -225,19 +230,21 @@ ShaderCache::ProgramPtr ShaderCache::getBloom()
 
 ShaderCache::ProgramPtr ShaderCache::getFastGaussBlur(uint8_t extent, uint8_t blurDim)
 {
-  gsl_Expects(extent > 0);
-  gsl_Expects(blurDim > 0);
-  gsl_Expects(blurDim <= 3);
-  return get(
-    "flat.vert", "blur_fast_gauss_" + std::to_string(2 * extent + 1) + ".frag", {numbered("BLUR_DIM", blurDim)});
+  return getFastBlur("gauss", extent, blurDim);
 }
 
 ShaderCache::ProgramPtr ShaderCache::getFastBoxBlur(uint8_t extent, uint8_t blurDim)
 {
+  return getFastBlur("box", extent, blurDim);
+}
+
+ShaderCache::ProgramPtr ShaderCache::getFastBlur(const char* kind, uint8_t extent, uint8_t blurDim)
+{
   gsl_Expects(extent > 0);
   gsl_Expects(blurDim > 0);
   gsl_Expects(blurDim <= 3);
-  return get("flat.vert", "blur_fast_box_" + std::to_string(2 * extent + 1) + ".frag", {numbered("BLUR_DIM", blurDim)});
+  return get("flat.vert", std::string{"blur_fast_"} + kind + "_" + std::to_string(2 * extent + 1) + ".frag",
+    {numbered("BLUR_DIM", blurDim)});
 }
 
 ShaderCache::ProgramPtr ShaderCache::getBloomDownsample()

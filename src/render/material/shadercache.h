@@ -78,7 +78,13 @@ public:
   [[nodiscard]] ProgramPtr getGhostName();
 
 private:
+  // The program of the vertex, fragment and (when there are three files) geometry shader with the defines, linked
+  // on the first request and cached under the files and the sorted defines.
+  [[nodiscard]] ProgramPtr getOrLink(
+    const std::vector<std::filesystem::path>& files, const std::vector<std::string>& defines);
   [[nodiscard]] ProgramPtr getScreenEffect(const char* fragment);
+  // "blur_fast_<kind>_<2 extent + 1>.frag" over blurDim channels (1 to 3); extent must not be 0.
+  [[nodiscard]] ProgramPtr getFastBlur(const char* kind, uint8_t extent, uint8_t blurDim);
 
   std::unordered_map<std::string, ProgramPtr> m_programs;
   std::filesystem::path m_root;
