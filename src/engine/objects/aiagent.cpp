@@ -289,11 +289,24 @@ void AIAgent::finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headT
   moveCreature(turn, tilt);
 }
 
-AIAgent::Perception AIAgent::perceive(bool violent)
+AIAgent::Perception AIAgent::look()
 {
   Perception perception{ai::AiInfo{*this}};
   if(perception.info.ahead)
     perception.headTarget = perception.info.angle;
+  return perception;
+}
+
+core::Angle AIAgent::turnAtTurnSpeed()
+{
+  gsl_Expects(m_creatureInfo != nullptr);
+  auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
+  return rotateTowardsTarget(maxTurn);
+}
+
+AIAgent::Perception AIAgent::perceive(bool violent)
+{
+  auto perception = look();
   ai::updateMood(*this, perception.info, violent);
   return perception;
 }
@@ -301,9 +314,7 @@ AIAgent::Perception AIAgent::perceive(bool violent)
 AIAgent::Perception AIAgent::perceiveAndTurn(bool violent)
 {
   auto perception = perceive(violent);
-  gsl_Expects(m_creatureInfo != nullptr);
-  auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-  perception.turn = rotateTowardsTarget(maxTurn);
+  perception.turn = turnAtTurnSpeed();
   return perception;
 }
 

@@ -119,7 +119,12 @@ public:
     // the turn made towards the target; 0 from perceive
     core::Angle turn{0};
   };
-  // The view of the player, the head target, and updateMood with the violence flag.
+  // The view of the player and the head target, the mood left alone: for creatures whose mood update depends on
+  // what they see, or that change the view first.
+  [[nodiscard]] Perception look();
+  // rotateTowardsTarget by at most the record's turn speed (the record must exist); the turn made.
+  core::Angle turnAtTurnSpeed();
+  // look, then updateMood with the violence flag.
   [[nodiscard]] Perception perceive(bool violent);
   // perceive, then rotateTowardsTarget by at most the record's turn speed (the record must exist).
   [[nodiscard]] Perception perceiveAndTurn(bool violent);

@@ -103,7 +103,8 @@ void FlyingMutant::update()
   {
     auto& pathFinder = m_creatureInfo->pathFinder;
     pathFinder.setLimits(getLevel(), 256_len, -256_len, 0_len);
-    ai::AiInfo info{*this};
+    auto perception = look();
+    const auto& info = perception.info;
     const auto wishes = wishShots(info);
     const bool inFlight = m_state.currentAnimState == toAnimState(MutantState::Fly);
 
@@ -122,7 +123,7 @@ void FlyingMutant::update()
           ai::updateMood(*this, info, true);
         }
         pathFinder.setLimits(getLevel(), 30720_len, -30720_len, 32_len);
-        info = ai::AiInfo{*this};
+        perception = look();
       }
       else if(mood == ai::Mood::Escape
               || (info.zone != info.enemyZone && !wishes.any() && (!info.ahead || mood == ai::Mood::Bored)))
@@ -131,15 +132,13 @@ void FlyingMutant::update()
       }
     }
 
-    if(info.ahead)
-      headTarget = info.angle;
+    headTarget = perception.headTarget;
     if(!inFlight)
       ai::updateMood(*this, info, false);
     else if(m_flying)
       ai::updateMood(*this, info, true);
 
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
+    turn = turnAtTurnSpeed();
     chooseStates(info, wishes, headTarget);
   }
 

@@ -91,7 +91,8 @@ void Quessa::update()
 
 void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle& headDecay)
 {
-  ai::AiInfo info{*this};
+  auto perception = look();
+  const auto& info = perception.info;
   const bool shot = canShoot(info);
   const auto state = static_cast<QuessaState>(m_state.currentAnimState.get());
   if(state == QuessaState::Fly && m_attemptToFly)
@@ -101,15 +102,14 @@ void Quessa::firstPhase(core::Angle& turn, core::Angle& headTarget, core::Angle&
     if(!m_attemptToFly)
       ai::updateMood(*this, info, true);
     m_creatureInfo->pathFinder.setLimits(getLevel(), 20480_len, -20480_len, 32_len);
-    info = ai::AiInfo{*this};
+    perception = look();
   }
   else if(!shot)
   {
     m_attemptToFly = true;
   }
 
-  if(info.ahead)
-    headTarget = info.angle;
+  headTarget = perception.headTarget;
   if(state != QuessaState::Fly || m_attemptToFly)
     ai::updateMood(*this, info, false);
 

@@ -88,9 +88,9 @@ void Tolvan::update()
   }
   else
   {
-    ai::AiInfo info{*this};
-    if(info.ahead)
-      headTarget = info.angle;
+    auto perception = look();
+    auto& info = perception.info;
+    headTarget = perception.headTarget;
     if(m_fleeTime != 0_frame)
     {
       // out of reach and hit: the mood turns to escape and stays there
@@ -99,8 +99,7 @@ void Tolvan::update()
       m_state.isHit = true;
     }
     ai::updateMood(*this, info, false);
-    auto maxTurn = core::Angle{m_creatureInfo->maxTurnSpeed.get()};
-    turn = rotateTowardsTarget(maxTurn);
+    turn = turnAtTurnSpeed();
     const bool canShoot = canShootAtVesk(info);
     if(m_state.currentAnimState == toAnimState(GunmanState::DravikShoot))
     {
