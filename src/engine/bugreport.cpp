@@ -89,20 +89,6 @@ bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
   }
 }
 
-bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataPath)
-{
-  try
-  {
-    auto picture = presenter.captureScreen();
-    return saveScreenshot(picture, userDataPath);
-  }
-  catch(const std::exception& ex)
-  {
-    BOOST_LOG_TRIVIAL(error) << "Could not write the screenshot: " << ex.what();
-    return false;
-  }
-}
-
 bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath)
 {
   try

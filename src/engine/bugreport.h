@@ -30,9 +30,7 @@ class Presenter;
 bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
   const std::function<void(const std::filesystem::path& savegame)>& saveWorld);
 
-// The window's picture as "screenshots"/<date-time>.png in the user-data folder. True when written; a failure is
-// logged at severity error and the game goes on.
-bool takeScreenshot(Presenter& presenter, const std::filesystem::path& userDataPath);
-// The picture as "screenshots"/<date-time>.png in the user-data folder, as takeScreenshot writes it.
+// The picture as "screenshots"/<date-time>.png in the user-data folder. True when written; a failure is logged at
+// severity error and the game goes on.
 bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
 } // namespace engine

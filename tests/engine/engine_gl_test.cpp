@@ -369,8 +369,13 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
     EXPECT_GT(std::filesystem::file_size(folder / "screenshot.png"), 0u);
   }
 
-  ASSERT_TRUE(engine::takeScreenshot(presenter, folders.userData));
-  ASSERT_TRUE(engine::takeScreenshot(presenter, folders.userData));
+  const auto takeScreenshot = [&presenter](const std::filesystem::path& userData)
+  {
+    auto picture = presenter.captureScreen();
+    return engine::saveScreenshot(picture, userData);
+  };
+  ASSERT_TRUE(takeScreenshot(folders.userData));
+  ASSERT_TRUE(takeScreenshot(folders.userData));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator{folders.userData / "screenshots"},
               std::filesystem::directory_iterator{}),
     2);
@@ -382,7 +387,7 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   testsupport::writeTextFile(blocked / "screenshots", "");
   testsupport::LogCapture log;
   EXPECT_FALSE(engine::makeBugReport(blocked, presenter, saveWorld));
-  EXPECT_FALSE(engine::takeScreenshot(presenter, blocked));
+  EXPECT_FALSE(takeScreenshot(blocked));
   EXPECT_TRUE(log.contains("Could not write the bug report: "));
   EXPECT_TRUE(log.contains("Could not write the screenshot: "));
   EXPECT_EQ(saved.size(), 2u);

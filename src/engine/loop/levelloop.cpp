@@ -21,16 +21,6 @@
 
 namespace engine
 {
-bool NoSavegames::hasSavegame(const std::optional<std::size_t>& /*slot*/) const
-{
-  return false;
-}
-
-void NoSavegames::quickSave(world::World& /*world*/)
-{
-  BOOST_LOG_TRIVIAL(error) << "This build cannot save games yet";
-}
-
 bool EngineSavegames::hasSavegame(const std::optional<std::size_t>& slot) const
 {
   try

@@ -33,14 +33,6 @@ public:
   virtual void quickSave(world::World& world) = 0;
 };
 
-// No savegames: nothing can be loaded, and a quick save is logged as not possible.
-class NoSavegames final : public SavegameAccess
-{
-public:
-  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override;
-  void quickSave(world::World& world) override;
-};
-
 // The engine's savegame folder. A savegame whose "meta" cannot be read counts as absent and a quick save that
 // fails is logged: neither ends the game.
 class EngineSavegames final : public SavegameAccess

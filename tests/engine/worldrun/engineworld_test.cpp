@@ -13,6 +13,7 @@
 #include "loader/file/level/level.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/testworld/nosavegames.h"
 #include "menu/deselectingmenustate.h"
 #include "menu/menuringtransform.h"
 #include "menu/menutestworld.h"
@@ -132,7 +133,7 @@ TEST(EngineWorldTest, SettingsScreenChangesReachTheNextFrameAndConfigYaml)
     menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, menuWorld, glm::ivec2{64, 64}};
   const auto transform = std::make_shared<menu::MenuRingTransform>();
   menu::SettingsMenuState screen{
-    transform, std::make_unique<menu::DeselectingMenuState>(transform), *menuWorld.settingsTarget};
+    transform, std::make_unique<menu::DeselectingMenuState>(transform), menuWorld.settingsTarget};
   const auto press = [&](hid::Action action)
   {
     menuWorld.input.apply({{action}, {}});
@@ -193,7 +194,7 @@ TEST(EngineWorldTest, LevelRunWithGhostsOnRecordsIntoTheGameflowsGhostFolder)
 
   // the window closes at once: the level ends, and so does the keep question, unanswered
   glfwSetWindowShouldClose(engine.getPresenter()->getWindow()->getWindow(), GLFW_TRUE);
-  engine::NoSavegames savegames;
+  testsupport::testworld::NoSavegames savegames;
   engine::LevelLoopResultWithIndex result{engine::LevelLoopResult::NextLevel, std::nullopt};
   ASSERT_NO_THROW(result = engine::runLevel(engine, *world, engine::LevelRunOptions{}, savegames));
   EXPECT_EQ(result.first, engine::LevelLoopResult::ExitGame);
