@@ -156,12 +156,7 @@ public:
     return std::chrono::steady_clock::now();
   }
 
-  // What the settings screen changes; none when the world runs without an engine whose settings it could change
-  // (the "Detail Levels" item can then only be put back). A world run by an engine returns
-  // makeSettingsTarget(engine).
-  [[nodiscard]] virtual std::optional<SettingsTarget> getSettingsTarget()
-  {
-    return std::nullopt;
-  }
+  // What the settings screen changes: a world run by an engine returns makeSettingsTarget(engine).
+  [[nodiscard]] virtual SettingsTarget getSettingsTarget() = 0;
 };
 } // namespace menu

@@ -17,8 +17,6 @@
 #include "settingsmenustate.h"
 #include "ui/ui.h"
 
-#include <tuple>
-
 namespace menu
 {
 namespace
@@ -66,21 +64,7 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
     return std::make_unique<ControlsMenuState>(ringTransform(), putBack(), world);
 
   if(object.type == engine::QX1ItemId::Sunglasses)
-  {
-    if(auto target = world.getSettingsTarget(); target.has_value())
-      return std::make_unique<SettingsMenuState>(ringTransform(), putBack(), std::move(*target));
-    // Without an engine whose settings it could change, the item can only be put back, so that selecting it never
-    // closes the menu with a result.
-    if(input.hasDebouncedAction(hid::Action::Return))
-    {
-      object.goalFrame = 0;
-      object.animDirection = -1;
-      return putBack();
-    }
-    if(object.rotationY == object.selectedRotationY)
-      std::ignore = object.animate();
-    return nullptr;
-  }
+    return std::make_unique<SettingsMenuState>(ringTransform(), putBack(), world.getSettingsTarget());
 
   if(object.rotationY == object.selectedRotationY && object.animate())
     return nullptr;

@@ -249,16 +249,14 @@ TEST(SelectedItem, TransitionsByTypeAndInput)
   for(const auto& c : {
         Case{"return puts an item back", MenuDisplayMode::InLevel, QX1ItemId::Puzzle4, {Action::Return},
           MenuResult::None, std::nullopt, 0},
-        Case{"a puzzle waiting for the use action", MenuDisplayMode::InLevel, QX1ItemId::Puzzle4, {},
-          MenuResult::None, std::nullopt, 0},
+        Case{"a puzzle waiting for the use action", MenuDisplayMode::InLevel, QX1ItemId::Puzzle4, {}, MenuResult::None,
+          std::nullopt, 0},
         Case{"a puzzle used", MenuDisplayMode::InLevel, QX1ItemId::Puzzle2, {Action::PrimaryInteraction},
           MenuResult::Closed, QX1ItemId::Puzzle2, 1},
         Case{"a key is used at once", MenuDisplayMode::InLevel, QX1ItemId::Key1, {}, MenuResult::Closed,
           QX1ItemId::Key1, 1},
         Case{"a weapon is used at once", MenuDisplayMode::InLevel, QX1ItemId::Pistols, {}, MenuResult::Closed,
           QX1ItemId::Pistols, 0},
-        Case{"a screen item without its screen waits to be put back", MenuDisplayMode::Title, QX1ItemId::Sunglasses,
-          {Action::PrimaryInteraction}, MenuResult::None, std::nullopt, 0},
         Case{"the home polaroid", MenuDisplayMode::Title, QX1ItemId::VesksHomePolaroid, {Action::PrimaryInteraction},
           MenuResult::VeskHome, QX1ItemId::VesksHomePolaroid, 0},
       })

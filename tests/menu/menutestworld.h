@@ -207,7 +207,7 @@ public:
   {
     return locale;
   }
-  [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override
+  [[nodiscard]] menu::SettingsTarget getSettingsTarget() override
   {
     return settingsTarget;
   }
@@ -287,7 +287,8 @@ public:
   int healthBarShown = 0;
   std::vector<engine::QX1SoundEffect> sounds;
   uitest::TestFontSource fonts;
-  std::optional<menu::SettingsTarget> settingsTarget;
+  // a configuration of its own; nothing to push it to
+  menu::SettingsTarget settingsTarget{std::make_shared<engine::EngineConfig>(), [] {}};
   std::vector<std::optional<LevelTitles>> levelSequence;
   std::string locale = "en_GB.UTF-8";
   std::map<std::filesystem::path, LevelTitles> levelTitles;

@@ -169,7 +169,7 @@ render::material::MaterialManager* LoopMenuWorld::getMaterialManager()
   return &m_engine.getMaterialManager();
 }
 
-std::optional<menu::SettingsTarget> LoopMenuWorld::getSettingsTarget()
+menu::SettingsTarget LoopMenuWorld::getSettingsTarget()
 {
   return menu::makeSettingsTarget(m_engine);
 }

@@ -54,7 +54,7 @@ public:
   [[nodiscard]] render::scene::Camera* getCamera() override;
   [[nodiscard]] render::material::MaterialManager* getMaterialManager() override;
   // The engine's configuration for the settings screen, with the driver's and the co-op settings' facts now.
-  [[nodiscard]] std::optional<menu::SettingsTarget> getSettingsTarget() override;
+  [[nodiscard]] menu::SettingsTarget getSettingsTarget() override;
   [[nodiscard]] std::vector<std::optional<LevelTitles>> getLevelSequenceTitles() const override;
   [[nodiscard]] std::string getLocale() const override;
   [[nodiscard]] std::map<std::filesystem::path, LevelTitles> getLevelTitles() const override;

@@ -168,6 +168,10 @@ public:
   {
     return m_engine.config;
   }
+  [[nodiscard]] menu::SettingsTarget getSettingsTarget() override
+  {
+    return menu::SettingsTarget{std::make_shared<engine::EngineConfig>(), [] {}};
+  }
   [[nodiscard]] hid::InputHandler& getControlsInputHandler() override
   {
     return m_engine.input.getHandler();
