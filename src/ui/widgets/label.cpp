@@ -5,6 +5,9 @@
 #include "ui/text.h"
 #include "ui/ui.h"
 
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
 namespace ui::widgets
 {
 Label::Label(std::string_view text, Alignment alignment)
@@ -47,5 +50,22 @@ void Label::draw(Ui& ui, const FontSource& presenter) const
     break;
   }
   m_text->draw(ui, presenter.getQxFont(), m_position + glm::ivec2{offset, 0}, 1.0f, 1.0f);
+}
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+  std::vector<std::string> lines;
+  boost::algorithm::split(lines, text, boost::algorithm::is_any_of("\n"), boost::algorithm::token_compress_off);
+  return lines;
+}
+
+std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> makeLabels(
+  const std::vector<std::string>& lines, Label::Alignment alignment)
+{
+  std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> labels;
+  labels.reserve(lines.size());
+  for(const auto& line : lines)
+    labels.emplace_back(gsl_lite::make_shared<Label>(line, alignment));
+  return labels;
 }
 } // namespace ui::widgets

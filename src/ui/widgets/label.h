@@ -4,8 +4,11 @@
 #include "widget.h"
 
 #include <cstdint>
+#include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui
 {
@@ -46,4 +49,10 @@ private:
   uint8_t m_selectionAlpha = 0;
   Alignment m_alignment;
 };
+
+// Cuts text at every newline without merging neighbours: "a\n\nb" is three lines, "" one empty line.
+[[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
+// One label a line, all with the alignment.
+[[nodiscard]] std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> makeLabels(
+  const std::vector<std::string>& lines, Label::Alignment alignment);
 } // namespace ui::widgets

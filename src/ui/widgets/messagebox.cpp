@@ -6,37 +6,15 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
 
 namespace ui::widgets
 {
-namespace
-{
-// Cuts text at every newline without merging neighbours: "a\n\nb" is three lines, "" one empty line.
-std::vector<std::string> splitLines(std::string_view text)
-{
-  std::vector<std::string> lines;
-  boost::algorithm::split(lines, text, boost::algorithm::is_any_of("\n"), boost::algorithm::token_compress_off);
-  return lines;
-}
-
-std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> makeLabels(const std::vector<std::string>& lines)
-{
-  std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> labels;
-  labels.reserve(lines.size());
-  for(const auto& line : lines)
-    labels.emplace_back(gsl_lite::make_shared<Label>(line, Label::Alignment::Left));
-  return labels;
-}
-} // namespace
-
 MessageBox::MessageBox(std::string_view message) : MessageBox{splitLines(message)}
 {
 }
 
 MessageBox::MessageBox(const std::vector<std::string>& lines)
-    : m_lines{makeLabels(lines)}, m_yes{gsl_lite::make_shared<Label>(core::gettext("Yes"), Label::Alignment::Left)},
+    : m_lines{makeLabels(lines, Label::Alignment::Left)}, m_yes{gsl_lite::make_shared<Label>(core::gettext("Yes"), Label::Alignment::Left)},
       m_no{gsl_lite::make_shared<Label>(core::gettext("No"), Label::Alignment::Left)}
 {
 }

@@ -3,30 +3,8 @@
 #include "decoration.h"
 #include "ui/ui.h"
 
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
-
 namespace ui::widgets
 {
-namespace
-{
-std::vector<std::string> splitLines(std::string_view text)
-{
-  std::vector<std::string> lines;
-  boost::algorithm::split(lines, text, boost::algorithm::is_any_of("\n"), boost::algorithm::token_compress_off);
-  return lines;
-}
-
-std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> makeCentredLabels(const std::vector<std::string>& texts)
-{
-  std::vector<gsl_lite::not_null<std::shared_ptr<Label>>> labels;
-  labels.reserve(texts.size());
-  for(const auto& text : texts)
-    labels.emplace_back(gsl_lite::make_shared<Label>(text, Label::Alignment::Center));
-  return labels;
-}
-} // namespace
-
 SelectionBox::SelectionBox(std::string_view message, const std::vector<std::string>& options)
     : SelectionBox{splitLines(message), options}
 {
@@ -34,7 +12,7 @@ SelectionBox::SelectionBox(std::string_view message, const std::vector<std::stri
 
 SelectionBox::SelectionBox(const std::vector<std::string>& messageLines, const std::vector<std::string>& options)
     : m_grid{gsl_lite::make_shared<GridBox>(glm::ivec2{2, 2})},
-      m_messageLines{makeCentredLabels(messageLines)}, m_options{makeCentredLabels(options)}
+      m_messageLines{makeLabels(messageLines, Label::Alignment::Center)}, m_options{makeLabels(options, Label::Alignment::Center)}
 {
   m_grid->setExtents(1, m_messageLines.size() + m_options.size());
   std::size_t row = 0;
