@@ -2,6 +2,7 @@
 
 #include "archive/libarchive.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -21,13 +21,6 @@ namespace
 {
 constexpr std::size_t OpenBlockSize = 10240;
 constexpr std::size_t ExtractBufferSize = 8192;
-
-std::string quoted(const std::filesystem::path& path)
-{
-  std::ostringstream text;
-  text << path;
-  return text.str();
-}
 
 std::string errorText(la::archive* handle)
 {
@@ -93,7 +86,7 @@ bool ReadOnlyArchive::next()
     m_entry = nullptr;
     BOOST_LOG_TRIVIAL(fatal) << "Fatal error while reading archive entry: " << text;
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"Fatal error while reading archive entry of " + quoted(m_filename) + ": " + text});
+      std::runtime_error{"Fatal error while reading archive entry of " + core::quoted(m_filename) + ": " + text});
   }
   default:
   {
@@ -101,7 +94,7 @@ bool ReadOnlyArchive::next()
     m_entry = nullptr;
     BOOST_LOG_TRIVIAL(fatal) << "Unexpected status code while reading archive entry: " << text;
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"Unexpected status code while reading archive entry of " + quoted(m_filename) + ": " + text});
+      std::runtime_error{"Unexpected status code while reading archive entry of " + core::quoted(m_filename) + ": " + text});
   }
   }
 }
@@ -167,7 +160,7 @@ bool ReadOnlyArchive::extractTo(const std::filesystem::path& target)
       removePartial(partial);
       BOOST_LOG_TRIVIAL(error) << "Failed to read " << getPathname() << " from " << m_filename << ": " << text;
       BOOST_THROW_EXCEPTION(std::runtime_error{
-        "Failed to read archive entry " + quoted(getPathname()) + " of " + quoted(m_filename) + ": " + text});
+        "Failed to read archive entry " + core::quoted(getPathname()) + " of " + core::quoted(m_filename) + ": " + text});
     }
     out.write(buffer.data(), static_cast<std::streamsize>(count));
   }
@@ -175,7 +168,7 @@ bool ReadOnlyArchive::extractTo(const std::filesystem::path& target)
   if(out.fail())
   {
     removePartial(partial);
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to write " + quoted(target)});
+    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to write " + core::quoted(target)});
   }
   std::filesystem::rename(partial, target);
   return true;

@@ -1,6 +1,7 @@
 #include "dosbox-cdrom/discfs.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -74,12 +75,12 @@ public:
   void walk(const std::filesystem::path& parent, std::uint64_t remaining, std::uint64_t sector, std::size_t depth)
   {
     if(depth > MaxDirectoryDepth)
-      fail("directory " + quoted(parent) + " is nested deeper than " + std::to_string(MaxDirectoryDepth) + " levels");
+      fail("directory " + core::quoted(parent) + " is nested deeper than " + std::to_string(MaxDirectoryDepth) + " levels");
 
     while(remaining != 0)
     {
       if(!m_visited.insert(sector).second)
-        fail("directory " + quoted(parent) + " leads back to sector " + std::to_string(sector) +
+        fail("directory " + core::quoted(parent) + " leads back to sector " + std::to_string(sector) +
              ", which was read before");
       const auto sectorData = m_image.readSector(sector);
       if(sectorData.empty())
@@ -138,20 +139,13 @@ private:
       return;
     }
     if(!m_files.emplace(entryPath, IsoFileEntry{extent, dataLength}).second)
-      fail("two records give the file " + quoted(entryPath));
+      fail("two records give the file " + core::quoted(entryPath));
   }
 
   [[noreturn]] void fail(const std::string& what) const
   {
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"damaged ISO 9660 file system in " + quoted(m_image.cueSheet()) + ": " + what});
-  }
-
-  static std::string quoted(const std::filesystem::path& path)
-  {
-    std::ostringstream text;
-    text << path;
-    return text.str();
+      std::runtime_error{"damaged ISO 9660 file system in " + core::quoted(m_image.cueSheet()) + ": " + what});
   }
 
   DiscImage& m_image;

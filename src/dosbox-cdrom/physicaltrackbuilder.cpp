@@ -1,12 +1,12 @@
 #include "dosbox-cdrom/physicaltrackbuilder.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "dosbox-cdrom/formatutils.h"
 
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
-#include <sstream>
 #include <stdexcept>
 
 namespace image
@@ -24,12 +24,6 @@ void logTrack(const char* kind, const PhysicalTrack& t)
                            << ", mode2xa=" << t.mode2xa << ", file=" << t.file->path();
 }
 
-std::string quoted(const std::filesystem::path& path)
-{
-  std::ostringstream text;
-  text << path;
-  return text.str();
-}
 } // namespace
 
 PhysicalTrackBuilder::PhysicalTrackBuilder(const std::filesystem::path& cueSheet)
@@ -41,11 +35,11 @@ PhysicalTrackBuilder::PhysicalTrackBuilder(const std::filesystem::path& cueSheet
     {
       if(track.filepath.empty())
         BOOST_THROW_EXCEPTION(std::runtime_error{"track " + std::to_string(track.number) + " of cue sheet " +
-                                                 quoted(cueSheet) + " has no FILE line before it"});
+                                                 core::quoted(cueSheet) + " has no FILE line before it"});
       file = std::make_shared<BinaryFile>(track.filepath);
     }
     if(!addTrack(track, file))
-      BOOST_THROW_EXCEPTION(std::runtime_error{"could not add track from cue sheet " + quoted(cueSheet)});
+      BOOST_THROW_EXCEPTION(std::runtime_error{"could not add track from cue sheet " + core::quoted(cueSheet)});
   }
 }
 

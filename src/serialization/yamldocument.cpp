@@ -1,13 +1,13 @@
 #include "serialization/yamldocument.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "serialization/yamlio.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -22,17 +22,9 @@ namespace serialization
 {
 namespace
 {
-// The path between double quotes, backslashes and quotes escaped.
-std::string quoted(const std::filesystem::path& path)
-{
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
-
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error)
 {
-  BOOST_THROW_EXCEPTION(Exception{what + " " + quoted(path) + ": " + std::generic_category().message(error)});
+  BOOST_THROW_EXCEPTION(Exception{what + " " + core::quoted(path) + ": " + std::generic_category().message(error)});
 }
 
 std::FILE* openFile(const std::filesystem::path& path, bool write)
@@ -197,7 +189,7 @@ YAMLDocument<Loading>::YAMLDocument(std::filesystem::path filename) : m_filename
   BOOST_LOG_TRIVIAL(info) << "Opening " << m_filename << ", Loading=" << (Loading ? 1 : 0);
   if constexpr(Loading)
   {
-    m_tree = detail::parseYaml(readFile(m_filename), quoted(m_filename) + ", ");
+    m_tree = detail::parseYaml(readFile(m_filename), core::quoted(m_filename) + ", ");
   }
   else
   {

@@ -1,22 +1,15 @@
 #include "shared/gameflowmeta.h"
 
+#include "core/quoted.h"
 #include "serialization/yamldocument.h"
 
 #include <boost/throw_exception.hpp>
-#include <sstream>
 
 namespace launcher
 {
 namespace
 {
 constexpr const char* RootKey = "meta";
-
-std::string quoted(const std::filesystem::path& path)
-{
-  std::ostringstream text;
-  text << path;
-  return text.str();
-}
 } // namespace
 
 GameflowMeta readGameflowMeta(const std::filesystem::path& file)
@@ -24,7 +17,7 @@ GameflowMeta readGameflowMeta(const std::filesystem::path& file)
   const serialization::YAMLDocument<true> document{file};
   if(!document.root().find_child(RootKey).is_map())
     BOOST_THROW_EXCEPTION(
-      serialization::Exception{"Game-flow metadata " + quoted(file) + " has no map under the key " + RootKey});
+      serialization::Exception{"Game-flow metadata " + core::quoted(file) + " has no map under the key " + RootKey});
 
   GameflowMeta meta;
   try
@@ -33,7 +26,7 @@ GameflowMeta readGameflowMeta(const std::filesystem::path& file)
   }
   catch(const serialization::Exception& e)
   {
-    BOOST_THROW_EXCEPTION(serialization::Exception{"Game-flow metadata " + quoted(file) + ": " + e.what()});
+    BOOST_THROW_EXCEPTION(serialization::Exception{"Game-flow metadata " + core::quoted(file) + ": " + e.what()});
   }
   return meta;
 }
