@@ -12,12 +12,7 @@ namespace testsupport::testworld
 class NoSavegames final : public engine::SavegameAccess
 {
 public:
-  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& /*slot*/) const override
-  {
-    return false;
-  }
-  void quickSave(engine::world::World& /*world*/) override
-  {
-  }
+  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override;
+  void quickSave(engine::world::World& world) override;
 };
 } // namespace testsupport::testworld
