@@ -14,6 +14,7 @@
 #include "engine/world/box.h"
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
+#include "levelobjecthelpers.h"
 #include "serialization/unique_ptr.h"
 #include "util/helpers.h"
 #include "veskobject.h"
@@ -62,7 +63,7 @@ AIAgent::AIAgent(const std::string& name, const gsl_lite::not_null<ObjectWorld*>
   m_state.collidable = true;
   m_state.rotation.y += util::rand15s(90_deg);
   loadObjectInfo(false);
-  disableScissor();
+  disableScissorTest(*this);
 }
 
 AIAgent::AIAgent(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
@@ -336,11 +337,6 @@ void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   ModelObject::deserialize(ser);
   ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&m_creatureInfo, &getLevel()});
-  disableScissor();
-}
-
-void AIAgent::disableScissor()
-{
-  getSkeleton()->getRenderState().setScissorTest(false);
+  disableScissorTest(*this);
 }
 } // namespace engine::objects

@@ -165,7 +165,6 @@ private:
   void adjustGroundHeight();
   void adjustFlyingHeight(
     const gsl_lite::not_null<const world::Sector*>& sector, const core::BoundingBox& box, const Location& old);
-  void disableScissor();
 
   // the traits of m_traitsType, looked up again when the type changes; not saved
   mutable std::optional<ai::CreatureTraits> m_traits;

@@ -10,6 +10,7 @@
 #include "engine/world/animation.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
+#include "levelobjecthelpers.h"
 #include "loader/file/item.h"
 #include "mutant.h"
 #include "render/scene/node.h"
@@ -123,7 +124,7 @@ MutantEgg::MutantEgg(const std::string& name, const gsl_lite::not_null<ObjectWor
   }
 
   applyMeshMask(*getSkeleton(), WholeEggMeshParts);
-  getSkeleton()->getRenderState().setScissorTest(false);
+  disableScissorTest(*this);
 }
 
 MutantEgg::MutantEgg(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
@@ -187,7 +188,7 @@ void MutantEgg::hatch()
 void MutantEgg::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   Hatcher::deserialize(ser);
-  getSkeleton()->getRenderState().setScissorTest(false);
+  disableScissorTest(*this);
 }
 
 CentaurStatue::CentaurStatue(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
