@@ -362,16 +362,7 @@ public:
     const auto mode = static_cast<uint8_t>(m_mode);
     const auto modifier = static_cast<uint8_t>(m_modifier);
     const core::Frame smoothing{m_smoothingFactor};
-    ser("location", m_eye, "lookAt", m_lookAt, "mode", mode, "modifier", modifier,
-      serialization::KeyWithFallback{"wasFixedMode", "completelyFixed"}, m_wasFixedMode, "lookAtObject",
-      serialization::ObjectReference{m_lookAtObject}, "previousLookAtObject",
-      serialization::ObjectReference{m_previousLookAtObject},
-      serialization::KeyWithFallback{"shakeAmplitude", "bounce"}, m_shakeAmplitude, "distance", m_distance,
-      serialization::KeyWithFallback{"cinematicBaseRotation", "eyeRotation"}, m_cinematicBaseRotation,
-      "rotationAroundVesk", m_rotationAroundVesk, serialization::KeyWithFallback{"smoothingFactor", "smoothness"},
-      smoothing, "fixedCameraId", m_fixedCameraId, "currentFixedCameraId", m_currentFixedCameraId,
-      serialization::KeyWithFallback{"overrideTimeout", "camOverrideTimeout"}, m_overrideTimeout, "cinematicFrame",
-      m_cinematicFrame, "cinematicPos", m_cinematicPos, "cinematicRot", m_cinematicRot);
+    serializeKeys(*this, ser, mode, modifier, smoothing);
   }
 
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
@@ -379,16 +370,7 @@ public:
     uint8_t mode = 0;
     uint8_t modifier = 0;
     core::Frame smoothing{0};
-    ser("location", m_eye, "lookAt", m_lookAt, "mode", mode, "modifier", modifier,
-      serialization::KeyWithFallback{"wasFixedMode", "completelyFixed"}, m_wasFixedMode, "lookAtObject",
-      serialization::ObjectReference{m_lookAtObject}, "previousLookAtObject",
-      serialization::ObjectReference{m_previousLookAtObject},
-      serialization::KeyWithFallback{"shakeAmplitude", "bounce"}, m_shakeAmplitude, "distance", m_distance,
-      serialization::KeyWithFallback{"cinematicBaseRotation", "eyeRotation"}, m_cinematicBaseRotation,
-      "rotationAroundVesk", m_rotationAroundVesk, serialization::KeyWithFallback{"smoothingFactor", "smoothness"},
-      smoothing, "fixedCameraId", m_fixedCameraId, "currentFixedCameraId", m_currentFixedCameraId,
-      serialization::KeyWithFallback{"overrideTimeout", "camOverrideTimeout"}, m_overrideTimeout, "cinematicFrame",
-      m_cinematicFrame, "cinematicPos", m_cinematicPos, "cinematicRot", m_cinematicRot);
+    serializeKeys(*this, ser, mode, modifier, smoothing);
     m_mode = checkedMode(mode);
     m_modifier = checkedModifier(modifier);
     // the eye moves 1/smoothingFactor of the way per tick
@@ -401,6 +383,23 @@ public:
   }
 
 private:
+  // The saved keys, one list for saving (self const) and loading; the mode, modifier and smoothing factor as they
+  // are saved.
+  template <typename TSelf, typename TSerializer, typename TByte, typename TFrame>
+  static void serializeKeys(TSelf& self, const TSerializer& ser, TByte& mode, TByte& modifier, TFrame& smoothing)
+  {
+    ser("location", self.m_eye, "lookAt", self.m_lookAt, "mode", mode, "modifier", modifier,
+      serialization::KeyWithFallback{"wasFixedMode", "completelyFixed"}, self.m_wasFixedMode, "lookAtObject",
+      serialization::ObjectReference{self.m_lookAtObject}, "previousLookAtObject",
+      serialization::ObjectReference{self.m_previousLookAtObject},
+      serialization::KeyWithFallback{"shakeAmplitude", "bounce"}, self.m_shakeAmplitude, "distance", self.m_distance,
+      serialization::KeyWithFallback{"cinematicBaseRotation", "eyeRotation"}, self.m_cinematicBaseRotation,
+      "rotationAroundVesk", self.m_rotationAroundVesk, serialization::KeyWithFallback{"smoothingFactor", "smoothness"},
+      smoothing, "fixedCameraId", self.m_fixedCameraId, "currentFixedCameraId", self.m_currentFixedCameraId,
+      serialization::KeyWithFallback{"overrideTimeout", "camOverrideTimeout"}, self.m_overrideTimeout, "cinematicFrame",
+      self.m_cinematicFrame, "cinematicPos", self.m_cinematicPos, "cinematicRot", self.m_cinematicRot);
+  }
+
   // the steps of the modes
   void chaseObject(const CameraSubject& target);
   void handleFixedCamera();
