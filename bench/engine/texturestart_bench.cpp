@@ -1,16 +1,35 @@
 // A 16-tile level's texture start: the first start (regions cropped and packed into a 3072-texel atlas page,
 // compressed and written to the texture cache) against the cached start (layout only, the page decoded from the
-// cache). The upload is stood in for by a copy of each page.
+// cache a strip at a time). The upload is stood in for by a copy of the texels, in one of two ways:
+// - Upload::Storage: into a page buffer allocated per start, as a software GL driver allocates the texture's
+//   storage (the first write to every 4 KiB of it costs a page fault, in both starts alike);
+// - Upload::Staging: through a reused 8 MiB buffer, as a GPU driver copies into its upload heap (allocated once per
+//   process here, so its first use is timed too).
+//
+// BM_FirstStart and BM_CachedStart time many starts in one process: after the first iteration the allocator hands
+// out memory that is already mapped, which a game starting a level once never has. BM_FreshProcessStarts runs every
+// start as the only start of a new process of this program (alternately a first and a cached start, the cache left
+// by the first one) and reports the medians of the starts' wall and CPU times (all threads) and the speed-up of
+// the cached start ("speedup" of wall times, "speedup_cpu" of CPU times); the processes' start-up and the level's
+// set-up are not timed.
 #include "engine/world/texturebuilding.h"
 #include "engine/world/texturecache.h"
 #include "engine/world/texturetesting.h"
 #include "render/texture/textureatlas.h"
+#include "support/childprocess.h"
 #include "support/mixedpage.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <boost/log/core.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace
@@ -20,14 +39,25 @@ using namespace engine::world;
 namespace worldtest = engine::world::testing;
 
 constexpr int LevelPages = 16;
+constexpr std::size_t RowBytes = AtlasPageSize * sizeof(AtlasTexels);
+constexpr std::size_t PageBytes = RowBytes * AtlasPageSize;
+constexpr std::size_t StagingBytes = 8 << 20;
+
+enum class Upload
+{
+  Storage,
+  Staging,
+};
+constexpr std::string_view OneStartOption = "--one-start=";
+constexpr std::string_view DirOption = "--dir=";
+constexpr std::string_view StagingOption = "--staging";
 
 struct StartFixture
 {
-  StartFixture()
+  StartFixture(const fs::path& directory, Upload upload)
+      : dir{directory}, source{testsupport::makeMixedPage(1024, 64)}, upload{upload}
   {
     boost::log::core::get()->set_logging_enabled(false);
-    dir = fs::temp_directory_path() / ("qe-texturestart-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     fs::create_directories(dir);
     const auto levelPath = dir / "LEVEL.PHD";
     std::ofstream{levelPath} << "level";
@@ -35,7 +65,6 @@ struct StartFixture
     level = std::make_unique<worldtest::TextureLevel>(levelPath);
 
     // sixteen level pages cut from one 1024-texel mixed page; per page one tile over all of it and eight smaller ones
-    const auto source = testsupport::makeMixedPage(1024, 64);
     for(int p = 0; p < LevelPages; ++p)
     {
       const int ox = p % 4 * 256;
@@ -54,12 +83,6 @@ struct StartFixture
     cacheDir = getTextureCacheDir(dir, "bench", nullptr, levelPath);
   }
 
-  ~StartFixture()
-  {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   // One start; returns whether the pages came from the cache.
   bool start()
   {
@@ -69,24 +92,73 @@ struct StartFixture
     const bool cached = buildWithTextureCache(setup, tiles, sprites,
       [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& t, std::vector<Sprite>& s)
       {
+        uploaded.clear();
         buildAtlasPages(*level, nullptr, atlas, t, s, [](const std::string&) {}, cacheDir,
-          {[&](std::size_t count) { uploaded.resize(count); },
-            [&](std::size_t page, std::span<const AtlasTexels> texels)
-            { uploaded[page].assign(texels.begin(), texels.end()); }});
+          {[&](std::size_t count)
+            {
+              uploaded.resize(count);
+              for(auto& page : uploaded)
+                if(upload == Upload::Storage)
+                  page.reset(new std::byte[PageBytes]);
+              if(upload == Upload::Staging && staging == nullptr)
+                staging.reset(new std::byte[StagingBytes]);
+            },
+            [&](std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)
+            {
+              const auto* bytes = reinterpret_cast<const std::byte*>(texels.data());
+              if(upload == Upload::Storage)
+              {
+                std::memcpy(uploaded[page].get() + firstRow * RowBytes, bytes, texels.size_bytes());
+                return;
+              }
+              for(std::size_t done = 0; done < texels.size_bytes();)
+              {
+                const auto n = std::min(texels.size_bytes() - done, StagingBytes - stagingOffset);
+                std::memcpy(staging.get() + stagingOffset, bytes + done, n);
+                benchmark::ClobberMemory();
+                done += n;
+                stagingOffset = (stagingOffset + n) % StagingBytes;
+              }
+            }});
       });
     writeTextureCacheMarker(cacheDir);
     return cached;
   }
 
   fs::path dir;
+  std::vector<std::uint8_t> source;
   fs::path cacheDir;
   std::unique_ptr<worldtest::TextureLevel> level;
-  std::vector<std::vector<AtlasTexels>> uploaded;
+  Upload upload = Upload::Storage;
+  // the stand-in for the texture storage: allocated anew per start, never cleared
+  std::vector<std::unique_ptr<std::byte[]>> uploaded;
+  std::unique_ptr<std::byte[]> staging;
+  std::size_t stagingOffset = 0;
 };
+
+struct TempDir
+{
+  TempDir() : path{fs::temp_directory_path() / ("qe-texturestart-bench-" + std::to_string(::getpid()))}
+  {
+    fs::remove_all(path);
+  }
+  ~TempDir()
+  {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+Upload uploadOf(const benchmark::State& state)
+{
+  return state.range(0) == 0 ? Upload::Storage : Upload::Staging;
+}
 
 void BM_FirstStart(benchmark::State& state)
 {
-  StartFixture fixture;
+  const TempDir dir;
+  StartFixture fixture{dir.path, uploadOf(state)};
   for(auto _ : state)
   {
     state.PauseTiming();
@@ -100,7 +172,8 @@ void BM_FirstStart(benchmark::State& state)
 
 void BM_CachedStart(benchmark::State& state)
 {
-  StartFixture fixture;
+  const TempDir dir;
+  StartFixture fixture{dir.path, uploadOf(state)};
   (void)fixture.start();
   for(auto _ : state)
   {
@@ -110,8 +183,113 @@ void BM_CachedStart(benchmark::State& state)
   state.counters["pages"] = static_cast<double>(fixture.uploaded.size());
 }
 
-BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CachedStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+double processCpuSeconds()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The child's side: one start in dir ("first" removes the cache before), printed as "<wall s> <cpu s> <cached>".
+int runOneStart(std::string_view kind, const fs::path& dir, Upload upload)
+{
+  StartFixture fixture{dir, upload};
+  if(kind == "first")
+    fs::remove_all(fixture.cacheDir);
+  const auto cpu = processCpuSeconds();
+  const auto wall = std::chrono::steady_clock::now();
+  const bool cached = fixture.start();
+  const std::chrono::duration<double> wallTime = std::chrono::steady_clock::now() - wall;
+  const auto cpuTime = processCpuSeconds() - cpu;
+  std::printf("%.6f %.6f %d\n", wallTime.count(), cpuTime, cached ? 1 : 0);
+  return cached == (kind == "cached") ? 0 : 1;
+}
+
+struct StartTimes
+{
+  double wall = 0;
+  double cpu = 0;
+};
+
+bool runStartProcess(const char* kind, const fs::path& dir, Upload upload, StartTimes& times)
+{
+  std::vector<std::string> arguments{std::string{OneStartOption} + kind, std::string{DirOption} + dir.string()};
+  if(upload == Upload::Staging)
+    arguments.emplace_back(StagingOption);
+  const auto result = testsupport::runChild({.program = "/proc/self/exe",
+    .arguments = arguments,
+    .workingDirectory = {},
+    .environment = {},
+    .outputFile = dir / "child-output.txt",
+    .limit = std::chrono::seconds{120}});
+  int cached = 0;
+  std::istringstream output{result.output};
+  return result.exited && result.exitCode == 0 && (output >> times.wall >> times.cpu >> cached);
+}
+
+double median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  const auto n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FreshProcessStarts(benchmark::State& state)
+{
+  const TempDir dir;
+  fs::create_directories(dir.path);
+  std::vector<double> firstWall;
+  std::vector<double> firstCpu;
+  std::vector<double> cachedWall;
+  std::vector<double> cachedCpu;
+  for(auto _ : state)
+  {
+    StartTimes first;
+    StartTimes cached;
+    if(!runStartProcess("first", dir.path, uploadOf(state), first) ||
+       !runStartProcess("cached", dir.path, uploadOf(state), cached))
+    {
+      state.SkipWithError("a start process failed");
+      break;
+    }
+    firstWall.push_back(first.wall);
+    firstCpu.push_back(first.cpu);
+    cachedWall.push_back(cached.wall);
+    cachedCpu.push_back(cached.cpu);
+    // the iteration's time is the cached start's
+    state.SetIterationTime(cached.wall);
+  }
+  const auto ms = [](const std::vector<double>& seconds)
+  {
+    return median(seconds) * 1e3;
+  };
+  state.counters["first_ms"] = ms(firstWall);
+  state.counters["cached_ms"] = ms(cachedWall);
+  state.counters["first_cpu_ms"] = ms(firstCpu);
+  state.counters["cached_cpu_ms"] = ms(cachedCpu);
+  state.counters["speedup"] = median(firstWall) / median(cachedWall);
+  state.counters["speedup_cpu"] = median(firstCpu) / median(cachedCpu);
+}
+
+// Argument: the upload's stand-in, 0 for fresh texture storage, 1 for a staging buffer.
+BENCHMARK(BM_FirstStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshProcessStarts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  // a start process of BM_FreshProcessStarts
+  if(argc >= 3 && std::string_view{argv[1]}.starts_with(OneStartOption) &&
+     std::string_view{argv[2]}.starts_with(DirOption))
+    return runOneStart(std::string_view{argv[1]}.substr(OneStartOption.size()),
+      fs::path{std::string_view{argv[2]}.substr(DirOption.size())},
+      argc == 4 && argv[3] == StagingOption ? Upload::Staging : Upload::Storage);
+
+  benchmark::Initialize(&argc, argv);
+  if(benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

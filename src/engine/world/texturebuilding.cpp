@@ -20,8 +20,6 @@
 #include <gsl/gsl-lite.hpp>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -87,40 +85,6 @@ float spriteArea(const Sprite& sprite) noexcept
 {
   return std::abs((sprite.uv1.x - sprite.uv0.x) * (sprite.uv1.y - sprite.uv0.y));
 }
-
-// The decoded texels of a cached page. Every cached start needs the same few tens of megabytes, so they are kept
-// between starts: fresh memory would cost a page fault for every 4 KiB the decoder writes and the upload reads.
-class ReusedDecodeBuffer
-{
-public:
-  std::span<std::uint8_t> take(std::size_t bytes)
-  {
-    m_lock = std::unique_lock{mutex()};
-    auto& buffer = storage();
-    if(buffer.size() != bytes)
-    {
-      buffer.clear();
-      buffer.shrink_to_fit();
-      buffer.resize(bytes);
-    }
-    return buffer;
-  }
-
-private:
-  static std::mutex& mutex()
-  {
-    static std::mutex instance;
-    return instance;
-  }
-
-  static std::vector<std::uint8_t>& storage()
-  {
-    static std::vector<std::uint8_t> instance;
-    return instance;
-  }
-
-  std::unique_lock<std::mutex> m_lock;
-};
 
 std::string progress(std::size_t percent)
 {
@@ -212,20 +176,21 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
   if(atlas.isOnlyLayout())
   {
     // every file is read at once, the first one by this thread, which needs it before anything else; each page is
-    // then decoded on all cores into the one buffer, which the sink has done with before the next page
+    // then decoded on all cores a strip at a time, and the strips go straight to the sink
     std::vector<std::future<render::etc2::Etc2PvrFile>> jobs;
     jobs.reserve(pageCount);
     for(std::size_t i = 1; i < pageCount; ++i)
       jobs.emplace_back(readCachePage(getCachePagePath(cacheDir, i), atlas.getPageSize()));
-    const auto texelBytes = pageSize * pageSize * sizeof(AtlasTexels);
-    ReusedDecodeBuffer buffer;
-    const auto texels = buffer.take(texelBytes);
     for(std::size_t i = 0; i < pageCount; ++i)
     {
       status(progress(75 + 25 * i / pageCount));
       decodeCachePage(i == 0 ? loadCachePage(getCachePagePath(cacheDir, 0), atlas.getPageSize()) : jobs[i - 1].get(),
-        texels);
-      sink.page(i, std::span{reinterpret_cast<const AtlasTexels*>(texels.data()), pageSize * pageSize});
+        [&](int firstRow, std::span<const std::uint8_t> texels)
+        {
+          static_assert(sizeof(AtlasTexels) == 4);
+          sink.rows(i, static_cast<std::size_t>(firstRow),
+            {reinterpret_cast<const AtlasTexels*>(texels.data()), texels.size() / sizeof(AtlasTexels)});
+        });
     }
     return;
   }
@@ -240,7 +205,7 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
     compressEtc2(*image, path);
     const auto texels = image->pixels<AtlasTexels>();
     gsl_Assert(texels.size() == pageSize * pageSize);
-    sink.page(i, texels);
+    sink.rows(i, 0, texels);
   }
 }
 
@@ -257,9 +222,9 @@ std::shared_ptr<AtlasTextureArray> buildTextures(const loader::file::level::Leve
           glm::ivec3{atlas.getPageSize(), atlas.getPageSize(), gsl_lite::narrow<std::int32_t>(pageCount)}, levels,
           "all-textures");
       },
-      [&](std::size_t page, std::span<const AtlasTexels> texels)
+      [&](std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)
       {
-        textures->assign(texels, gsl_lite::narrow<std::int32_t>(page));
+        textures->assignRows(texels, gsl_lite::narrow<std::int32_t>(page), gsl_lite::narrow<std::int32_t>(firstRow));
       }});
   textures->generateMipmaps();
   return textures;

@@ -42,17 +42,19 @@ void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextur
   std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites, DoneTiles& doneTiles, DoneSprites& doneSprites,
   const TextureStatusCallback& status);
 
-// Receives the finished atlas pages: the page count first, then every page's pageSize x pageSize texels in order.
+// Receives the finished atlas pages: the page count first, then every page's pageSize x pageSize texels, page after
+// page, each in runs of whole rows from the top down: `texels` holds the rows from firstRow on, and is valid until
+// the call returns.
 struct AtlasPageSink
 {
   std::function<void(std::size_t pageCount)> begin;
-  std::function<void(std::size_t page, std::span<const AtlasTexels> texels)> page;
+  std::function<void(std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)> rows;
 };
 
 // The pipeline without the upload: "Building atlases", the replacement sizes and (with a pack) the replacement
-// layout, the packing, then the pages: read from the cache when the atlas is layout-only (all pages decoded in
-// parallel), else taken from the atlas and written to the cache as they are handed on. Cache files that cannot be
-// used throw TextureCacheError.
+// layout, the packing, then the pages: read from the cache when the atlas is layout-only (all files read at once,
+// each page decoded on all cores a strip of rows at a time, never as a whole page), else taken whole from the atlas
+// and written to the cache as they are handed on. Cache files that cannot be used throw TextureCacheError.
 void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glidos* texturePack,
   render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
   const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink);

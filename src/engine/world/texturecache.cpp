@@ -214,10 +214,9 @@ std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path
     });
 }
 
-void decodeCachePage(
-  const render::etc2::Etc2PvrFile& page, std::span<std::uint8_t> texels)
+void decodeCachePage(const render::etc2::Etc2PvrFile& page, const render::etc2::StripConsumer& consume)
 {
-  render::etc2::decodeImage(page.blocks(), gsl_lite::narrow<int>(page.header.width),
-    gsl_lite::narrow<int>(page.header.height), texels, coreCount());
+  render::etc2::decodeStrips(page.blocks(), gsl_lite::narrow<int>(page.header.width),
+    gsl_lite::narrow<int>(page.header.height), coreCount(), consume);
 }
 } // namespace engine::world

@@ -4,17 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <gsl/gsl-lite.hpp>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <cstring>
 #include <thread>
 #include <vector>
-#include <cmath>
-#include <gsl/gsl-lite.hpp>
-#include <limits>
 
 namespace render::etc2
 {
@@ -1233,6 +1233,27 @@ void decodeBlockRange(std::span<const std::uint8_t> blocks, std::size_t blocksPe
   }
 }
 
+// Starts up to `count` detached helper threads running run(); stops early when no more threads are to be had.
+template <typename Run> void startHelpers(std::size_t count, const Run& run)
+{
+  for(std::size_t i = 0; i < count; ++i)
+  {
+    try
+    {
+      std::thread{[run]
+        {
+          const core::ThreadSignalStack signalStack;
+          run();
+        }}
+        .detach();
+    }
+    catch(const std::system_error&)
+    {
+      break; // the threads running take the rest
+    }
+  }
+}
+
 // Calls work(first, count) for consecutive pieces of the blocks [0, blockCount) on the calling thread and up to
 // threads - 1 helper threads, each taking the next piece when it is done with one. The caller waits for the pieces,
 // not for the helpers: on a busy machine a helper that starts late finds every piece taken and ends without calling
@@ -1266,26 +1287,138 @@ template <typename Work> void forEachPiece(std::size_t blockCount, unsigned thre
   pieces->blockCount = blockCount;
   pieces->count = (blockCount + PieceBlocks - 1) / PieceBlocks;
   const auto helpers = std::min<std::size_t>(threads, pieces->count) - (pieces->count == 0 ? 0 : 1);
-  for(std::size_t i = 0; i < helpers; ++i)
-  {
-    try
-    {
-      std::thread{[pieces]
-        {
-          const core::ThreadSignalStack signalStack;
-          pieces->run();
-        }}
-        .detach();
-    }
-    catch(const std::system_error&)
-    {
-      break; // no more threads to be had: the ones running take the rest
-    }
-  }
+  startHelpers(helpers, [pieces] { pieces->run(); });
   pieces->run();
   std::unique_lock lock{pieces->mutex};
   pieces->finished.wait(lock, [&pieces] { return pieces->done == pieces->count; });
 }
+
+// The shared state of decodeStrips. Strips are taken in order by whichever thread is free, as long as fewer than
+// slotCount strips are decoded (or being decoded) ahead of those handed on; strip s goes to buffer s % slotCount.
+// A thread is woken only for what it waits for: a helper when a buffer comes free, the caller when its strip is done.
+struct Strips
+{
+  static constexpr std::size_t NotWaiting = std::numeric_limits<std::size_t>::max();
+
+  std::span<const std::uint8_t> blocks;
+  std::size_t blocksPerRow = 0;
+  std::size_t blockRows = 0;
+  std::size_t count = 0;
+  std::size_t slotCount = 0;
+  std::size_t slotBytes = 0;
+  // never cleared: a strip is written whole before it is handed on
+  std::unique_ptr<std::uint8_t[]> buffers;
+
+  std::mutex mutex;
+  std::condition_variable freed; // a buffer came free, or there is nothing more to take
+  std::condition_variable done;  // the strip the caller waits for is decoded, or no strip is being decoded
+  // guarded by mutex
+  std::size_t next = 0;     // the next strip to take
+  std::size_t handedOn = 0; // strips the consumer is done with; their buffers are free again
+  std::size_t busy = 0;     // strips being decoded
+  std::size_t helpersWaiting = 0;
+  std::size_t callerWaitsFor = NotWaiting;
+  std::vector<std::uint8_t> decoded;
+  bool stopped = false; // the consumer threw: no strip is taken any more
+
+  Strips(std::span<const std::uint8_t> blocks, std::size_t blocksPerRow, std::size_t blockRows, unsigned threads)
+      : blocks{blocks}
+      , blocksPerRow{blocksPerRow}
+      , blockRows{blockRows}
+      , count{(blockRows + StripBlockRows - 1) / StripBlockRows}
+      , slotCount{std::min<std::size_t>(count, 2 * std::size_t{threads})}
+      , slotBytes{StripBlockRows * blocksPerRow * BlockSize * BlockSize * 4}
+      , buffers{new std::uint8_t[slotCount * slotBytes]}
+      , decoded(count, 0)
+  {
+  }
+
+  [[nodiscard]] bool canTake() const noexcept
+  {
+    return !stopped && next < count && next < handedOn + slotCount;
+  }
+
+  [[nodiscard]] bool finished() const noexcept
+  {
+    return stopped || next >= count;
+  }
+
+  [[nodiscard]] std::span<std::uint8_t> buffer(std::size_t strip) const noexcept
+  {
+    const auto rows = std::min<std::size_t>(StripBlockRows, blockRows - strip * StripBlockRows);
+    return {buffers.get() + strip % slotCount * slotBytes, rows * blocksPerRow * BlockSize * BlockSize * 4};
+  }
+
+  // Takes the next strip and decodes it with the lock released.
+  void decodeNext(std::unique_lock<std::mutex>& lock) noexcept
+  {
+    const auto strip = next++;
+    if(next == count)
+      freed.notify_all(); // the waiting helpers leave
+    ++busy;
+    lock.unlock();
+    const auto first = strip * StripBlockRows * blocksPerRow;
+    const auto target = buffer(strip);
+    const auto blockCount = target.size() / (BlockSize * BlockSize * 4);
+    decodeBlockRange(blocks.subspan(first * BlockBytes, blockCount * BlockBytes), blocksPerRow, 0, target);
+    lock.lock();
+    --busy;
+    decoded[strip] = 1;
+    if(callerWaitsFor == strip || (stopped && busy == 0))
+      done.notify_one();
+  }
+
+  // A helper thread: decodes strips until none is left to take.
+  void help()
+  {
+    std::unique_lock lock{mutex};
+    while(true)
+    {
+      while(!canTake() && !finished())
+      {
+        ++helpersWaiting;
+        freed.wait(lock);
+        --helpersWaiting;
+      }
+      if(!canTake())
+        return;
+      decodeNext(lock);
+    }
+  }
+
+  // The caller: waits for a strip, decoding later ones itself meanwhile.
+  void awaitStrip(std::unique_lock<std::mutex>& lock, std::size_t strip)
+  {
+    while(decoded[strip] == 0)
+    {
+      if(canTake())
+      {
+        decodeNext(lock);
+        continue;
+      }
+      callerWaitsFor = strip;
+      done.wait(lock);
+      callerWaitsFor = NotWaiting;
+    }
+  }
+
+  // The consumer is done with the oldest strip: its buffer takes the next one.
+  void handOn()
+  {
+    ++handedOn;
+    if(helpersWaiting > 0 && canTake())
+      freed.notify_one();
+  }
+
+  // The consumer threw: nothing more is taken, and the strips being decoded finish.
+  void stop(std::unique_lock<std::mutex>& lock)
+  {
+    stopped = true;
+    freed.notify_all();
+    while(busy > 0)
+      done.wait(lock);
+  }
+};
 } // namespace
 
 Block encodeBlock(const BlockTexels& texels) noexcept
@@ -1343,5 +1476,41 @@ void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, st
   forEachPiece(blockCount, threads,
     [&](std::size_t first, std::size_t count)
     { decodeBlockRange(blocks.subspan(first * BlockBytes, count * BlockBytes), blocksPerRow, first, out); });
+}
+
+void decodeStrips(
+  std::span<const std::uint8_t> blocks, int width, int height, unsigned threads, const StripConsumer& consume)
+{
+  gsl_Expects(width >= 0 && height >= 0 && width % BlockSize == 0 && height % BlockSize == 0);
+  gsl_Expects(threads >= 1);
+  const auto blocksPerRow = static_cast<std::size_t>(width / BlockSize);
+  const auto blockRows = static_cast<std::size_t>(height / BlockSize);
+  gsl_Expects(blocks.size() == blocksPerRow * blockRows * BlockBytes);
+  if(blocksPerRow == 0 || blockRows == 0)
+    return;
+
+  // the helpers may start after the last strip is handed on; they then find nothing to take and leave
+  const auto strips = std::make_shared<Strips>(blocks, blocksPerRow, blockRows, threads);
+  startHelpers(std::min<std::size_t>(threads, strips->count) - 1, [strips] { strips->help(); });
+
+  std::unique_lock lock{strips->mutex};
+  for(std::size_t strip = 0; strip < strips->count; ++strip)
+  {
+    strips->awaitStrip(lock, strip);
+    lock.unlock();
+    try
+    {
+      consume(static_cast<int>(strip) * StripBlockRows * BlockSize, strips->buffer(strip));
+    }
+    catch(...)
+    {
+      // the strips being decoded read the caller's blocks: they finish before the caller may free them
+      lock.lock();
+      strips->stop(lock);
+      throw;
+    }
+    lock.lock();
+    strips->handOn();
+  }
 }
 } // namespace render::etc2

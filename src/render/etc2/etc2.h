@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace render::etc2
@@ -46,4 +47,18 @@ void encodeImage(
 // `threads` threads (at least 1); width and height multiples of 4, out holding width * height * 4 bytes.
 void decodeImage(std::span<const std::uint8_t> blocks, int width, int height, std::span<std::uint8_t> out,
   unsigned threads = 1);
+
+// Block rows per strip of decodeStrips.
+inline constexpr int StripBlockRows = 4;
+
+// Receives the strips of decodeStrips: texel rows [firstRow, firstRow + texels.size() / (width * 4)), RGBA8 row
+// by row. The texels are valid until it returns.
+using StripConsumer = std::function<void(int firstRow, std::span<const std::uint8_t> texels)>;
+
+// Decodes an image as decodeImage does, but a strip of StripBlockRows block rows (fewer for the last one) at a time
+// into a few reused strip buffers instead of a whole image: `threads` threads (at least 1, the calling one among
+// them) decode strips ahead while the calling thread hands them to consume in order, top to bottom. What consume
+// throws is thrown once the strips being decoded are done.
+void decodeStrips(std::span<const std::uint8_t> blocks, int width, int height, unsigned threads,
+  const StripConsumer& consume);
 } // namespace render::etc2

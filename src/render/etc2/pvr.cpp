@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render::etc2
@@ -128,21 +130,44 @@ std::span<const std::uint8_t> Etc2PvrFile::blocks() const noexcept
     PvrHeader::Size + header.metaDataSize, etc2DataSize(header.width, header.height));
 }
 
+void Unmap::operator()(const std::uint8_t* bytes) const noexcept
+{
+  ::munmap(const_cast<std::uint8_t*>(bytes), size);
+}
+
 Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path)
 {
-  std::ifstream in{path, std::ios::binary};
-  if(!in)
-    fail(path, "cannot be opened");
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if(ec)
-    fail(path, "cannot be read: " + ec.message());
+  struct Descriptor
+  {
+    int fd;
+    ~Descriptor()
+    {
+      if(fd >= 0)
+        ::close(fd);
+    }
+  };
+  const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  const int fd = descriptor.fd;
+  if(fd < 0)
+    fail(path, std::string{"cannot be opened: "} + std::strerror(errno));
+  struct stat status{};
+  if(::fstat(fd, &status) != 0)
+    fail(path, std::string{"cannot be read: "} + std::strerror(errno));
+  if(!S_ISREG(status.st_mode))
+    fail(path, "is not a regular file");
   Etc2PvrFile file;
-  file.data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  file.size = size;
-  if(!in.read(reinterpret_cast<char*>(file.data.get()), static_cast<std::streamsize>(size)))
-    fail(path, "cannot be read");
-  file.header = checkEtc2Pvr({file.data.get(), size}, path);
+  file.size = static_cast<std::size_t>(status.st_size);
+  if(file.size == 0)
+  {
+    (void)checkEtc2Pvr({}, path); // throws: truncated header
+    return file;
+  }
+  // the pages are in the page cache after a recent write: mapping them all at once costs a fraction of a copy
+  void* bytes = ::mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if(bytes == MAP_FAILED)
+    fail(path, std::string{"cannot be read: "} + std::strerror(errno));
+  file.data = {static_cast<const std::uint8_t*>(bytes), Unmap{file.size}};
+  file.header = checkEtc2Pvr({file.data.get(), file.size}, path);
   return file;
 }
 

@@ -56,18 +56,26 @@ struct DecodedImage
 // the file and what is wrong.
 PvrHeader checkEtc2Pvr(std::span<const std::uint8_t> file, const std::filesystem::path& path);
 
+// Unmaps a file's bytes mapped by loadEtc2Pvr.
+struct Unmap
+{
+  std::size_t size = 0;
+  void operator()(const std::uint8_t* bytes) const noexcept;
+};
+
 // A whole file's bytes and its checked header.
 struct Etc2PvrFile
 {
   PvrHeader header;
-  std::unique_ptr<std::uint8_t[]> data; // size bytes, read straight in without being cleared first
+  // size bytes: the file mapped read-only, its pages mapped in at once from the page cache (nothing copied)
+  std::unique_ptr<const std::uint8_t, Unmap> data;
   std::size_t size = 0;
 
   // The header.width x header.height image's blocks, row after row.
   [[nodiscard]] std::span<const std::uint8_t> blocks() const noexcept;
 };
 
-// Reads a file and checks it (checkEtc2Pvr). Throws std::runtime_error naming the file when it cannot be read or
+// Maps a file and checks it (checkEtc2Pvr). Throws std::runtime_error naming the file when it cannot be read or
 // the check fails.
 [[nodiscard]] Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path);
 

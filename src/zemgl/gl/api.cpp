@@ -296,11 +296,11 @@ void textureSubImage2D(uint32_t texture, int32_t width, int32_t height, PixelFor
   glTextureSubImage2D(texture, 0, 0, 0, width, height, e(format), e(type), data);
 }
 
-void textureSubImage3D(uint32_t texture, int32_t layer, int32_t width, int32_t height, PixelFormat format,
-  PixelType type, std::size_t rowBytes, const void* data)
+void textureSubImage3D(uint32_t texture, int32_t layer, int32_t firstRow, int32_t width, int32_t height,
+  PixelFormat format, PixelType type, std::size_t rowBytes, const void* data)
 {
   const UnpackAlignment alignment{rowBytes};
-  glTextureSubImage3D(texture, 0, 0, 0, layer, width, height, 1, e(format), e(type), data);
+  glTextureSubImage3D(texture, 0, 0, firstRow, layer, width, height, 1, e(format), e(type), data);
 }
 
 void generateTextureMipmap(uint32_t texture)

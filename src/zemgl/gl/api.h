@@ -40,8 +40,9 @@ void clearTexImage(uint32_t texture, int32_t level, PixelFormat format, PixelTyp
 // Uploads tightly packed rows of rowBytes bytes each, whatever their alignment.
 void textureSubImage2D(uint32_t texture, int32_t width, int32_t height, PixelFormat format, PixelType type,
   std::size_t rowBytes, const void* data);
-void textureSubImage3D(uint32_t texture, int32_t layer, int32_t width, int32_t height, PixelFormat format,
-  PixelType type, std::size_t rowBytes, const void* data);
+// Rows [firstRow, firstRow + height) of level 0 of one layer.
+void textureSubImage3D(uint32_t texture, int32_t layer, int32_t firstRow, int32_t width, int32_t height,
+  PixelFormat format, PixelType type, std::size_t rowBytes, const void* data);
 void generateTextureMipmap(uint32_t texture);
 
 // bindless handles

@@ -114,8 +114,19 @@ public:
   void assign(std::span<const PixelT> data, int32_t layer)
   {
     gsl_Assert(gsl_lite::narrow_cast<size_t>(m_size.x) * gsl_lite::narrow_cast<size_t>(m_size.y) == data.size());
-    api::textureSubImage3D(this->getHandle(), layer, m_size.x, m_size.y, PixelT::PixelFormat, PixelT::PixelType,
-      static_cast<std::size_t>(m_size.x) * sizeof(PixelT), data.data());
+    assignRows(data, layer, 0);
+  }
+
+  // Uploads whole rows of level 0 of one layer, from firstRow on, from tightly packed texels (a multiple of the
+  // width, ending within the layer).
+  void assignRows(std::span<const PixelT> data, int32_t layer, int32_t firstRow)
+  {
+    const auto width = gsl_lite::narrow_cast<size_t>(m_size.x);
+    gsl_Assert(width > 0 && data.size() % width == 0);
+    const auto rows = gsl_lite::narrow<int32_t>(data.size() / width);
+    gsl_Assert(firstRow >= 0 && firstRow + rows <= m_size.y);
+    api::textureSubImage3D(this->getHandle(), layer, firstRow, m_size.x, rows, PixelT::PixelFormat, PixelT::PixelType,
+      width * sizeof(PixelT), data.data());
   }
 
   void generateMipmaps()

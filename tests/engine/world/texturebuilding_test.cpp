@@ -266,9 +266,12 @@ protected:
         buildAtlasPages(*m_level, nullptr, atlas, tiles, sprites,
           [&](const std::string& text) { result.messages.emplace_back(text); }, m_cacheDir,
           {[&](std::size_t count) { result.pages.resize(count); },
-            [&](std::size_t page, std::span<const AtlasTexels> texels)
+            [&](std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)
             {
-              result.pages[page].assign(texels.begin(), texels.end());
+              // the rows come in order, top to bottom, and the pages one after another
+              auto& texelsOfPage = result.pages[page];
+              EXPECT_EQ(texelsOfPage.size(), firstRow * 256);
+              texelsOfPage.insert(texelsOfPage.end(), texels.begin(), texels.end());
             }});
       });
     writeTextureCacheMarker(m_cacheDir);

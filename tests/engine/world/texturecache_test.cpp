@@ -230,9 +230,14 @@ TEST(TextureCache, PagesRoundTripThroughParallelParts)
         static_cast<uint8_t>(x < 8 ? 255 : 0));
   }
   compressEtc2(square, dir / "1.pvr");
-  // decoded on all cores into the caller's buffer, texel for texel as one thread decodes it
-  std::vector<std::uint8_t> texels(16u * 16u * 4u);
-  decodeCachePage(readCachePage(dir / "1.pvr", 16).get(), texels);
+  // decoded on all cores in strips handed on in order, texel for texel as one thread decodes the page
+  std::vector<std::uint8_t> texels;
+  decodeCachePage(readCachePage(dir / "1.pvr", 16).get(),
+    [&texels](int firstRow, std::span<const std::uint8_t> strip)
+    {
+      EXPECT_EQ(texels.size(), static_cast<std::size_t>(firstRow) * 16u * 4u);
+      texels.insert(texels.end(), strip.begin(), strip.end());
+    });
   EXPECT_EQ(texels, render::etc2::readEtc2Pvr(dir / "1.pvr").rgba);
   fs::resize_file(dir / "1.pvr", 60);
   EXPECT_THROW((void)readCachePage(dir / "1.pvr", 16).get(), TextureCacheError);

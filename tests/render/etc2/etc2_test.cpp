@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,35 @@ TEST(Etc2, ThreadsGiveTheSameImage)
     std::vector<std::uint8_t> decoded(rgba.size(), 0xAB);
     render::etc2::decodeImage(blocks, width, height, decoded, threads);
     EXPECT_EQ(decoded, expected) << threads;
+
+    // in strips, handed on in order: the whole image, and the top 72 rows (18 block rows: the last strip short)
+    for(const int stripHeight : {height, 72})
+    {
+      std::vector<std::uint8_t> strips;
+      render::etc2::decodeStrips(std::span{blocks}.first(static_cast<std::size_t>(width / 4 * stripHeight / 4) * 16),
+        width, stripHeight, threads,
+        [&](int firstRow, std::span<const std::uint8_t> texels)
+        {
+          EXPECT_EQ(strips.size(), static_cast<std::size_t>(firstRow * width * 4));
+          EXPECT_EQ(texels.size() % static_cast<std::size_t>(width * 4), 0u);
+          strips.insert(strips.end(), texels.begin(), texels.end());
+        });
+      EXPECT_TRUE(
+        std::equal(strips.begin(), strips.end(), expected.begin()) &&
+        strips.size() == expected.size() * static_cast<std::size_t>(stripHeight) / static_cast<std::size_t>(height))
+        << threads << " " << stripHeight;
+    }
+
+    // what the consumer throws comes out of the call, and no strip is handed on after it
+    int handedOn = 0;
+    EXPECT_THROW(render::etc2::decodeStrips(blocks, width, height, threads,
+                   [&handedOn](int, std::span<const std::uint8_t>)
+                   {
+                     if(++handedOn == 2)
+                       throw std::runtime_error{"upload failed"};
+                   }),
+      std::runtime_error);
+    EXPECT_EQ(handedOn, 2) << threads;
   }
 }
 
