@@ -1,11 +1,25 @@
-// ETC2 encode and decode of one generated 3072 x 3072 page of mixed content (gradients, grainy stone, cut-outs,
-// bricks, smoke, free space), on one thread and on all cores, beside a memcpy of the page. Reports megapixels per
-// second ("MP/s") and, for encoding, the PSNR of the decoded page ("PSNR_rgb", "PSNR_alpha", in dB).
+// ETC2 encode and decode of a generated 3072 x 3072 atlas page, beside a memcpy of the page.
+//
+// Page 0, the varied page: photographic stone, bricks, foliage, smooth gradients, text and sharp edges, and alpha
+// cut-outs in 512-texel cells, without free space or runs of equal blocks (which the encoder codes once), so the
+// speed is that of real textures. Page 1, the mixed page, holds free space and flat areas: its figures are those of
+// an atlas page with room left, reported apart.
+//
+// Counters: megapixels per second ("MP/s"); for encoding the PSNR of the decoded page ("PSNR_rgb", "PSNR_alpha",
+// in dB) and, on the varied page, the RGB PSNR of each content kind ("stone_dB", ...); "repeated" is the share of
+// blocks equal to the block before them. BM_EncodeScaling times one thread and all threads alternately and gives
+// "speedup" (all threads against one), "cores" and "speedup_per_core" (the target is 0.7 or more on an idle
+// machine), with the one-minute load average before and after ("load_before", "load_after").
 #include "render/etc2/etc2.h"
 #include "support/mixedpage.h"
+#include "support/pages/variedpage.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,35 +27,50 @@ namespace
 {
 constexpr int PageSize = 3072;
 
-const std::vector<std::uint8_t>& page()
+const testsupport::VariedPage& variedPage()
+{
+  static const auto page = testsupport::makeVariedPage(PageSize, 512);
+  return page;
+}
+
+const std::vector<std::uint8_t>& mixedPage()
 {
   static const auto texels = testsupport::makeMixedPage(PageSize, 256);
   return texels;
 }
 
-std::vector<std::uint8_t> encoded(unsigned threads)
+// Argument 0: 0 the varied page, 1 the mixed page.
+const std::vector<std::uint8_t>& pageOf(const benchmark::State& state)
 {
-  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(PageSize) * PageSize);
-  render::etc2::encodeImage(page(), PageSize, PageSize, blocks, threads);
-  return blocks;
+  return state.range(0) == 0 ? variedPage().texels : mixedPage();
 }
 
+unsigned cores()
+{
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Argument 1: threads, 0 for all cores.
 unsigned threadsOf(const benchmark::State& state)
 {
-  return state.range(0) == 0 ? std::max(1u, std::thread::hardware_concurrency())
-                             : static_cast<unsigned>(state.range(0));
+  return state.range(1) == 0 ? cores() : static_cast<unsigned>(state.range(1));
 }
 
-void setRate(benchmark::State& state)
+benchmark::Counter pageRate()
 {
-  state.counters["MP/s"] = benchmark::Counter(
+  return benchmark::Counter(
     static_cast<double>(PageSize) * PageSize / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["threads"] = threadsOf(state);
+}
+
+double loadAverage()
+{
+  double load = 0;
+  return ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 void BM_Memcpy(benchmark::State& state)
 {
-  const auto& source = page();
+  const auto& source = variedPage().texels;
   std::vector<std::uint8_t> target(source.size());
   for(auto _ : state)
   {
@@ -49,44 +78,105 @@ void BM_Memcpy(benchmark::State& state)
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  state.counters["MP/s"] = benchmark::Counter(
-    static_cast<double>(PageSize) * PageSize / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] = pageRate();
 }
 
 void BM_Encode(benchmark::State& state)
 {
+  const auto& page = pageOf(state);
   const unsigned threads = threadsOf(state);
   std::vector<std::uint8_t> blocks(static_cast<std::size_t>(PageSize) * PageSize);
   for(auto _ : state)
   {
-    render::etc2::encodeImage(page(), PageSize, PageSize, blocks, threads);
+    render::etc2::encodeImage(page, PageSize, PageSize, blocks, threads);
     benchmark::DoNotOptimize(blocks.data());
   }
-  setRate(state);
-  std::vector<std::uint8_t> decoded(page().size());
-  render::etc2::decodeImage(blocks, PageSize, PageSize, decoded, threads);
-  const auto quality = testsupport::psnr(page(), decoded);
+  state.counters["MP/s"] = pageRate();
+  state.counters["threads"] = threads;
+  std::vector<std::uint8_t> decoded(page.size());
+  render::etc2::decodeImage(blocks, PageSize, PageSize, decoded, cores());
+  const auto quality = testsupport::psnr(page, decoded);
   state.counters["PSNR_rgb"] = quality.rgb;
   state.counters["PSNR_alpha"] = quality.alpha;
+  state.counters["repeated"] = testsupport::repeatedBlockShare(page, PageSize, PageSize);
+  if(state.range(0) == 0)
+  {
+    const auto byKind = testsupport::psnrByKind(variedPage(), decoded);
+    for(std::size_t k = 0; k < byKind.size(); ++k)
+      state.counters[std::string{testsupport::nameOf(testsupport::ContentKinds[k])} + "_dB"] = byKind[k].rgb;
+  }
+}
+
+double median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  const auto n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each iteration encodes the page on one thread and then on all cores; the figures are the medians.
+void BM_EncodeScaling(benchmark::State& state)
+{
+  const auto& page = pageOf(state);
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(PageSize) * PageSize);
+  std::vector<double> one;
+  std::vector<double> all;
+  const double loadBefore = loadAverage();
+  const auto timed = [&](unsigned threads)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    render::etc2::encodeImage(page, PageSize, PageSize, blocks, threads);
+    benchmark::DoNotOptimize(blocks.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for(auto _ : state)
+  {
+    one.push_back(timed(1));
+    all.push_back(timed(cores()));
+    state.SetIterationTime(all.back());
+  }
+  const double speedup = median(one) / median(all);
+  state.counters["one_thread_ms"] = median(one) * 1e3;
+  state.counters["all_threads_ms"] = median(all) * 1e3;
+  state.counters["speedup"] = speedup;
+  state.counters["cores"] = cores();
+  state.counters["speedup_per_core"] = speedup / cores();
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = loadAverage();
 }
 
 void BM_Decode(benchmark::State& state)
 {
+  const auto& page = pageOf(state);
   const unsigned threads = threadsOf(state);
-  const auto blocks = encoded(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::uint8_t> decoded(page().size());
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(PageSize) * PageSize);
+  render::etc2::encodeImage(page, PageSize, PageSize, blocks, cores());
+  std::vector<std::uint8_t> decoded(page.size());
   for(auto _ : state)
   {
     render::etc2::decodeImage(blocks, PageSize, PageSize, decoded, threads);
     benchmark::DoNotOptimize(decoded.data());
   }
-  setRate(state);
+  state.counters["MP/s"] = pageRate();
+  state.counters["threads"] = threads;
 }
 
-// Argument: threads, 0 for all cores.
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Encode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Decode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Encode)
+  ->ArgNames({"page", "threads"})
+  ->Args({0, 1})
+  ->Args({0, 0})
+  ->Args({1, 1})
+  ->Args({1, 0})
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime();
+BENCHMARK(BM_EncodeScaling)->ArgNames({"page"})->Arg(0)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Decode)
+  ->ArgNames({"page", "threads"})
+  ->Args({0, 1})
+  ->Args({0, 0})
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -282,7 +282,9 @@ void decodeColor(std::uint64_t word, BlockTexels& texels) noexcept
 //
 // Every mode's search is cheap first: blocks of one colour are coded from a table, smooth blocks try the planar
 // mode first, the table of a sub-block is chosen from an estimate that needs one number per texel, and the planar
-// and two-colour-group modes are tried only when the cheaper modes leave enough error for them to win.
+// and two-colour-group modes are tried only when the cheaper modes leave enough error for them to win. The colours
+// found then get one refinement from the indices the texels took: the bases of the sub-blocks, and the colours of
+// the winning two-colour-group candidate.
 
 // Four float lanes: the loops over texels run on these vectors, which x86-64 and ARM64 CPUs process natively. Every
 // value held in them is a whole number small enough for a float to hold exactly.
@@ -394,6 +396,9 @@ constexpr int roundedCode(float value, int maxCode) noexcept
   // below 0 the truncation may round the wrong way, but the clamp takes it to 0 either way
   return std::clamp(static_cast<int>(value * static_cast<float>(maxCode) / 255.0f + 0.5f), 0, maxCode);
 }
+
+// Below this error (an average squared error of 1 per sample) a mode is kept without trying others.
+constexpr float CloseEnough = 16 * 3;
 
 // -- alpha
 
@@ -550,11 +555,21 @@ constexpr std::array<Lanes, 2> LargeSteps{Lanes{8, 17, 29, 42}, Lanes{60, 80, 10
 // A texel whose summed difference to the base exceeds 1.5 x (small + large) is nearer the large step.
 constexpr std::array<Lanes, 2> StepThresholds{Lanes{15, 33, 57, 82.5f}, Lanes{117, 156, 208.5f, 345}};
 
-// Fits one sub-block to a base colour and or-s its table (at tableBit) and indices into word. A modifier adds to all
-// three channels alike, so without clamping the best index of a texel, and the error it leaves, depend only on the
-// texel's summed difference d to the base (the error is the texel's own plus 3m^2 - 2m|d| for the modifier m): all
-// eight tables are judged by that estimate at once, and only the chosen one is fitted texel by texel with clamping.
-int fitSubBlock(const Half& half, const Rgb& base, int tableBit, std::uint64_t& word) noexcept
+// One sub-block fitted to a base colour: its table and indices as bits of the colour word, the squared error, and
+// the sum of the modifiers its texels take (which moves the best base for these indices off the mean).
+struct HalfFit
+{
+  int table = 0;
+  std::uint64_t bits = 0;
+  int error = std::numeric_limits<int>::max();
+  float modifierSum = 0;
+};
+
+// The table for one sub-block and a base colour. A modifier adds to all three channels alike, so without clamping the
+// best index of a texel, and the error it leaves, depend only on the texel's summed difference d to the base (the
+// error is the texel's own plus 3m^2 - 2m|d| for the modifier m): all eight tables are judged by that estimate at
+// once, and only the chosen one is fitted texel by texel with clamping.
+int estimateTable(const Half& half, const Rgb& base) noexcept
 {
   const auto& t = half.texels;
   const auto baseSum = static_cast<float>(base[0] + base[1] + base[2]);
@@ -584,9 +599,16 @@ int fitSubBlock(const Half& half, const Rgb& base, int tableBit, std::uint64_t& 
     if(estimate[static_cast<std::size_t>(k / 4)][k % 4] < estimate[static_cast<std::size_t>(table / 4)][table % 4])
       table = k;
   }
+  return table;
+}
 
+// The fit of one sub-block with a given table, texel by texel with clamping.
+HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int tableBit) noexcept
+{
+  const auto& t = half.texels;
   std::array<Lanes, 2> best{splat(std::numeric_limits<float>::max()), splat(std::numeric_limits<float>::max())};
   std::array<Lanes, 2> index{};
+  std::array<Lanes, 2> modifier{};
   for(int k = 0; k < 4; ++k)
   {
     const int m = modifierOf(table, k);
@@ -598,13 +620,18 @@ int fitSubBlock(const Half& half, const Rgb& base, int tableBit, std::uint64_t& 
       const Lanes e = squaredLanes(t[0][j] - cr) + squaredLanes(t[1][j] - cg) + squaredLanes(t[2][j] - cb);
       const LaneMask nearer = e < best[j];
       index[j] = nearer ? splat(static_cast<float>(k)) : index[j];
+      modifier[j] = nearer ? splat(static_cast<float>(m)) : modifier[j];
       best[j] = nearer ? e : best[j];
     }
   }
+  HalfFit fit;
+  fit.table = table;
   for(std::size_t i = 0; i < 8; ++i)
-    word |= indexBits(static_cast<int>(index[i / 4][i % 4]), (*half.pixels)[i]);
-  word |= put(static_cast<std::uint64_t>(table), tableBit);
-  return static_cast<int>(sumOf(best[0] + best[1]));
+    fit.bits |= indexBits(static_cast<int>(index[i / 4][i % 4]), (*half.pixels)[i]);
+  fit.bits |= put(static_cast<std::uint64_t>(table), tableBit);
+  fit.error = static_cast<int>(sumOf(best[0] + best[1]));
+  fit.modifierSum = sumOf(modifier[0] + modifier[1]);
+  return fit;
 }
 
 // The rounded 5- or 4-bit code of the mean of eight samples summing to sum.
@@ -614,57 +641,128 @@ int halfCode(int sum, int maxCode) noexcept
   return std::clamp((2 * sum * maxCode + 8 * 255) / (16 * 255), 0, maxCode);
 }
 
+// The code (of maxCode 31 or 15) whose extended value is nearest an unquantised value.
+int nearestCode(float value, int maxCode) noexcept
+{
+  const int rounded = roundedCode(value, maxCode);
+  int best = rounded;
+  float bestDistance = std::numeric_limits<float>::max();
+  for(int code = std::max(0, rounded - 1); code <= std::min(maxCode, rounded + 1); ++code)
+  {
+    const int extended = maxCode == 31 ? extend5(code) : extend4(code);
+    const float distance = std::abs(static_cast<float>(extended) - value);
+    if(distance < bestDistance)
+    {
+      bestDistance = distance;
+      best = code;
+    }
+  }
+  return best;
+}
+
+// The colour word of both sub-blocks from their base codes (5-bit with a difference in [-4, 3], or 4-bit), fitted
+// with the tables of fits, or with estimated tables when `estimate` is set; fits receives the new fits.
+Encoded fitSubBlockCodes(const std::array<Half, 2>& halves, int flip, bool differential,
+  const std::array<std::array<int, 3>, 2>& codes, bool estimate, std::array<HalfFit, 2>& fits) noexcept
+{
+  std::uint64_t word = put(static_cast<std::uint64_t>(flip), 32);
+  std::array<Rgb, 2> bases{};
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    if(differential)
+    {
+      const int low = 59 - 8 * static_cast<int>(c);
+      word |= put(static_cast<std::uint64_t>(codes[0][c]), low) |
+              put(static_cast<std::uint64_t>((codes[1][c] - codes[0][c]) & 7), low - 3);
+      bases[0][c] = extend5(codes[0][c]);
+      bases[1][c] = extend5(codes[1][c]);
+    }
+    else
+    {
+      const int high = 60 - 8 * static_cast<int>(c);
+      word |=
+        put(static_cast<std::uint64_t>(codes[0][c]), high) | put(static_cast<std::uint64_t>(codes[1][c]), high - 4);
+      bases[0][c] = extend4(codes[0][c]);
+      bases[1][c] = extend4(codes[1][c]);
+    }
+  }
+  if(differential)
+    word |= put(1, 33);
+  for(std::size_t h = 0; h < 2; ++h)
+  {
+    const int table = estimate ? estimateTable(halves[h], bases[h]) : fits[h].table;
+    fits[h] = fitSubBlockTable(halves[h], bases[h], table, h == 0 ? 37 : 34);
+  }
+  return {word | fits[0].bits | fits[1].bits, fits[0].error + fits[1].error};
+}
+
+// A fit of the individual or differential mode, with what its refinement needs.
+struct SubBlockFit
+{
+  Encoded encoded;
+  int flip = 0;
+  bool differential = false;
+  std::array<Half, 2> halves;
+  std::array<std::array<int, 3>, 2> sums{};  // of the texels' channels per sub-block
+  std::array<std::array<int, 3>, 2> codes{}; // of the bases
+  std::array<HalfFit, 2> fits;
+};
+
 // Both sub-blocks with their average colours as bases: 5-bit codes when they are close enough for the differential
 // mode, else 4-bit codes.
-Encoded encodeSubBlockModes(const Channels& ch, int flip) noexcept
+SubBlockFit encodeSubBlockModes(const Channels& ch, int flip) noexcept
 {
-  const std::array<Half, 2> halves{halfOf(ch, flip, 0), halfOf(ch, flip, 1)};
-  std::array<std::array<int, 3>, 2> sums{};
+  SubBlockFit f;
+  f.flip = flip;
+  f.halves = {halfOf(ch, flip, 0), halfOf(ch, flip, 1)};
   for(std::size_t s = 0; s < 2; ++s)
   {
     for(std::size_t c = 0; c < 3; ++c)
-      sums[s][c] = static_cast<int>(sumOf(halves[s].texels[c][0] + halves[s].texels[c][1]));
+      f.sums[s][c] = static_cast<int>(sumOf(f.halves[s].texels[c][0] + f.halves[s].texels[c][1]));
   }
 
-  std::uint64_t word = put(static_cast<std::uint64_t>(flip), 32);
-  Rgb base1{};
-  Rgb base2{};
-  std::array<int, 3> q1{};
-  std::array<int, 3> q2{};
-  bool differential = true;
+  f.differential = true;
   for(std::size_t c = 0; c < 3; ++c)
   {
-    q1[c] = halfCode(sums[0][c], 31);
-    q2[c] = halfCode(sums[1][c], 31);
-    const int d = q2[c] - q1[c];
-    differential = differential && d >= -4 && d <= 3;
+    f.codes[0][c] = halfCode(f.sums[0][c], 31);
+    f.codes[1][c] = halfCode(f.sums[1][c], 31);
+    const int d = f.codes[1][c] - f.codes[0][c];
+    f.differential = f.differential && d >= -4 && d <= 3;
   }
-  if(differential)
+  if(!f.differential)
   {
-    word |= put(1, 33);
-    for(std::size_t c = 0; c < 3; ++c)
+    for(std::size_t s = 0; s < 2; ++s)
     {
-      const int low = 59 - 8 * static_cast<int>(c);
-      word |=
-        put(static_cast<std::uint64_t>(q1[c]), low) | put(static_cast<std::uint64_t>((q2[c] - q1[c]) & 7), low - 3);
-      base1[c] = extend5(q1[c]);
-      base2[c] = extend5(q2[c]);
+      for(std::size_t c = 0; c < 3; ++c)
+        f.codes[s][c] = halfCode(f.sums[s][c], 15);
     }
   }
-  else
+  f.encoded = fitSubBlockCodes(f.halves, flip, f.differential, f.codes, true, f.fits);
+  return f;
+}
+
+// The modifiers the texels take move each sub-block's best base off its mean (the base that leaves least with these
+// indices is the mean of the texels less their modifiers): the bases are coded there and fitted once more with the
+// same tables, and the better of the two fits is returned.
+Encoded refineSubBlockModes(const SubBlockFit& f) noexcept
+{
+  const int maxCode = f.differential ? 31 : 15;
+  auto moved = f.codes;
+  for(std::size_t s = 0; s < 2; ++s)
   {
     for(std::size_t c = 0; c < 3; ++c)
-    {
-      const int c1 = halfCode(sums[0][c], 15);
-      const int c2 = halfCode(sums[1][c], 15);
-      const int high = 60 - 8 * static_cast<int>(c);
-      word |= put(static_cast<std::uint64_t>(c1), high) | put(static_cast<std::uint64_t>(c2), high - 4);
-      base1[c] = extend4(c1);
-      base2[c] = extend4(c2);
-    }
+      moved[s][c] = nearestCode((static_cast<float>(f.sums[s][c]) - f.fits[s].modifierSum) / 8.0f, maxCode);
   }
-  const int error = fitSubBlock(halves[0], base1, 37, word) + fitSubBlock(halves[1], base2, 34, word);
-  return {word, error};
+  if(f.differential)
+  {
+    for(std::size_t c = 0; c < 3; ++c)
+      moved[1][c] = std::clamp(moved[1][c], moved[0][c] - 4, moved[0][c] + 3);
+  }
+  if(moved == f.codes)
+    return f.encoded;
+  auto fits = f.fits;
+  const auto refitted = fitSubBlockCodes(f.halves, f.flip, f.differential, moved, false, fits);
+  return refitted.error < f.encoded.error ? refitted : f.encoded;
 }
 
 // How unevenly the colours spread within the two halves of an orientation: 8 x their squared error around the
@@ -909,43 +1007,76 @@ std::uint64_t encodeSolid(const Rgb& colour) noexcept
 
 // -- colour: T and H modes
 
-// Per texel the nearest of four paint colours; indices are or-ed into word.
-int fitPaint(const Channels& ch, const std::array<Rgb, 4>& paint, std::uint64_t& word) noexcept
+// The four paint colours clamped, per channel.
+std::array<std::array<float, 4>, 3> clampedPaint(const std::array<Rgb, 4>& paint) noexcept
 {
-  std::array<Lanes, 4> best;
-  best.fill(splat(std::numeric_limits<float>::max()));
-  std::array<Lanes, 4> index{};
+  std::array<std::array<float, 4>, 3> clamped{};
   for(std::size_t k = 0; k < 4; ++k)
   {
-    const auto cr = static_cast<float>(clamp255(paint[k][0]));
-    const auto cg = static_cast<float>(clamp255(paint[k][1]));
-    const auto cb = static_cast<float>(clamp255(paint[k][2]));
+    for(std::size_t c = 0; c < 3; ++c)
+      clamped[c][k] = static_cast<float>(clamp255(paint[k][c]));
+  }
+  return clamped;
+}
+
+// Per texel the squared error to the nearest of four paint colours, summed; with Indices, also the index bits of the
+// nearest colours.
+template <bool Indices>
+int fitPaint(const Channels& ch, const std::array<Rgb, 4>& paint, std::uint64_t* bits,
+  std::array<LaneMask, 4>* indices = nullptr) noexcept
+{
+  const auto colours = clampedPaint(paint);
+  std::array<Lanes, 4> best;
+  best.fill(splat(std::numeric_limits<float>::max()));
+  std::array<LaneMask, 4> index{};
+  for(std::size_t k = 0; k < 4; ++k)
+  {
     for(std::size_t y = 0; y < 4; ++y)
     {
-      const Lanes e =
-        squaredLanes(ch.rows[0][y] - cr) + squaredLanes(ch.rows[1][y] - cg) + squaredLanes(ch.rows[2][y] - cb);
+      const Lanes e = squaredLanes(ch.rows[0][y] - colours[0][k]) + squaredLanes(ch.rows[1][y] - colours[1][k]) +
+                      squaredLanes(ch.rows[2][y] - colours[2][k]);
       const LaneMask nearer = e < best[y];
-      index[y] = nearer ? splat(static_cast<float>(k)) : index[y];
+      if constexpr(Indices)
+        index[y] = nearer ? LaneMask{} + static_cast<std::int32_t>(k) : index[y];
       best[y] = nearer ? e : best[y];
     }
   }
-  for(std::size_t y = 0; y < 4; ++y)
+  if constexpr(Indices)
   {
-    for(std::size_t x = 0; x < 4; ++x)
-      word |= indexBits(static_cast<int>(index[y][x]), pixelNumber(static_cast<int>(x), static_cast<int>(y)));
+    // lane x of row y is pixel number x * 4 + y: its lsb goes to bit x * 4 + y, its msb 16 above
+    LaneMask packed{};
+    for(std::size_t y = 0; y < 4; ++y)
+    {
+      const LaneMask shift = LaneMask{0, 4, 8, 12} + static_cast<std::int32_t>(y);
+      packed |= ((index[y] & 1) << shift) | ((index[y] >> 1) << (shift + 16));
+    }
+    *bits = static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
+    if(indices != nullptr)
+      *indices = index;
   }
   return static_cast<int>(sumOf(best[0] + best[1] + best[2] + best[3]));
 }
 
+// A T or H mode candidate: the colour word without its indices, the paint colours it decodes to and their error.
+struct PaintCandidate
+{
+  std::uint64_t word = 0;
+  std::array<Rgb, 4> paint{};
+  int error = std::numeric_limits<int>::max();
+  bool t = false;                            // T mode, else H mode
+  std::array<std::array<int, 3>, 2> codes{}; // T: the single and the spread colour; H: the two bases as given
+  int distance = 0;
+};
+
 struct TwoColours
 {
   std::array<std::array<int, 3>, 2> codes{}; // each group's mean as 4-bit codes
-  float spread = 0;                          // the squared error left around the two means
-  std::array<int, 2> distance{};             // each group's mean distance from its mean along grey, per channel
+  std::array<int, 2> distance{};             // each group's mean distance along grey from its seed, per channel
 };
 
-// Two colour groups of the block (two-means, started from the texel farthest from the block's mean and the texel
-// farthest from that one).
+// Two colour groups of the block: every texel goes to the nearer of two seeds, the texel farthest from the block's
+// mean and the texel farthest from that one, and each group is coded as its mean (a refinement of the winning T or H
+// candidate moves the colours further).
 TwoColours twoColours(const Channels& ch) noexcept
 {
   const auto& rows = ch.rows;
@@ -978,43 +1109,36 @@ TwoColours twoColours(const Channels& ch) noexcept
   centres[1] = farthestFrom(centres[0]);
 
   TwoColours result;
-  std::array<float, 2> counts{};
-  std::array<float, 2> greyDistance{};
-  for(int iteration = 0; iteration < 3; ++iteration)
+  const auto d0 = distances(centres[0]);
+  const auto d1 = distances(centres[1]);
+  std::array<Lanes, 3> secondSums{};
+  Lanes secondCount{};
+  std::array<Lanes, 2> grey{};
+  const float grey0 = centres[0][0] + centres[0][1] + centres[0][2];
+  const float grey1 = centres[1][0] + centres[1][1] + centres[1][2];
+  for(std::size_t y = 0; y < 4; ++y)
   {
-    const auto d0 = distances(centres[0]);
-    const auto d1 = distances(centres[1]);
-    std::array<Lanes, 3> secondSums{};
-    Lanes secondCount{};
-    Lanes spread{};
-    std::array<Lanes, 2> grey{};
-    const float grey0 = centres[0][0] + centres[0][1] + centres[0][2];
-    const float grey1 = centres[1][0] + centres[1][1] + centres[1][2];
-    for(std::size_t y = 0; y < 4; ++y)
-    {
-      const LaneMask second = d1[y] < d0[y];
-      for(std::size_t c = 0; c < 3; ++c)
-        secondSums[c] += second ? rows[c][y] : splat(0);
-      secondCount += second ? splat(1) : splat(0);
-      spread += second ? d1[y] : d0[y];
-      const Lanes lum = rows[0][y] + rows[1][y] + rows[2][y];
-      const Lanes g0 = lum - grey0;
-      const Lanes g1 = lum - grey1;
-      grey[0] += second ? splat(0) : (g0 < splat(0) ? -g0 : g0);
-      grey[1] += second ? (g1 < splat(0) ? -g1 : g1) : splat(0);
-    }
-    counts[1] = sumOf(secondCount);
-    counts[0] = 16 - counts[1];
-    result.spread = sumOf(spread);
-    greyDistance = {sumOf(grey[0]), sumOf(grey[1])};
+    const LaneMask second = d1[y] < d0[y];
     for(std::size_t c = 0; c < 3; ++c)
-    {
-      const float second = sumOf(secondSums[c]);
-      if(counts[0] > 0)
-        centres[0][c] = (totals[c] - second) / counts[0];
-      if(counts[1] > 0)
-        centres[1][c] = second / counts[1];
-    }
+      secondSums[c] += second ? rows[c][y] : splat(0);
+    secondCount += second ? splat(1) : splat(0);
+    const Lanes lum = rows[0][y] + rows[1][y] + rows[2][y];
+    const Lanes g0 = lum - grey0;
+    const Lanes g1 = lum - grey1;
+    grey[0] += second ? splat(0) : (g0 < splat(0) ? -g0 : g0);
+    grey[1] += second ? (g1 < splat(0) ? -g1 : g1) : splat(0);
+  }
+  std::array<float, 2> counts{};
+  counts[1] = sumOf(secondCount);
+  counts[0] = 16 - counts[1];
+  const std::array<float, 2> greyDistance{sumOf(grey[0]), sumOf(grey[1])};
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    const float second = sumOf(secondSums[c]);
+    if(counts[0] > 0)
+      centres[0][c] = (totals[c] - second) / counts[0];
+    if(counts[1] > 0)
+      centres[1][c] = second / counts[1];
   }
   for(std::size_t k = 0; k < 2; ++k)
   {
@@ -1030,18 +1154,22 @@ Rgb extended4(const std::array<int, 3>& code) noexcept
   return {extend4(code[0]), extend4(code[1]), extend4(code[2])};
 }
 
-// The two distance indices around an estimated distance.
-std::array<int, 2> distancesAround(int estimate) noexcept
+// The distance index nearest an estimated distance.
+std::array<int, 1> distancesAround(int estimate) noexcept
 {
-  int above = 0;
-  while(above < 7 && Distances[static_cast<std::size_t>(above)] < estimate)
-    ++above;
-  return {std::max(0, above - 1), above};
+  int best = 0;
+  for(int i = 1; i < static_cast<int>(Distances.size()); ++i)
+  {
+    if(std::abs(Distances[static_cast<std::size_t>(i)] - estimate) <
+       std::abs(Distances[static_cast<std::size_t>(best)] - estimate))
+      best = i;
+  }
+  return {best};
 }
 
-// T mode: one group as a single paint colour, the other as three colours a distance apart (two distances tried,
-// around the spread group's own).
-Encoded encodeT(
+// T mode: one group as a single paint colour, the other as three colours a distance apart (the distance nearest the
+// spread group's own).
+PaintCandidate encodeT(
   const Channels& ch, const std::array<int, 3>& single, const std::array<int, 3>& spread, int estimate) noexcept
 {
   const auto u = [](int value)
@@ -1050,10 +1178,14 @@ Encoded encodeT(
   };
   const Rgb base1 = extended4(single);
   const Rgb base2 = extended4(spread);
-  Encoded best;
+  PaintCandidate best;
   for(const int distance : distancesAround(estimate))
   {
     const int d = Distances[static_cast<std::size_t>(distance)];
+    const std::array<Rgb, 4> paint{base1, offset(base2, d), base2, offset(base2, -d)};
+    const int error = fitPaint<false>(ch, paint, nullptr);
+    if(error >= best.error)
+      continue;
     std::uint64_t word = put(u(single[0] >> 2), 59) | put(u(single[0] & 3), 56) | put(u(single[1]), 52) |
                          put(u(single[2]), 48) | put(u(spread[0]), 44) | put(u(spread[1]), 40) | put(u(spread[2]), 36) |
                          put(u(distance >> 1), 34) | put(1, 33) | put(u(distance & 1), 32);
@@ -1062,17 +1194,15 @@ Encoded encodeT(
       word |= put(7, 61);
     else
       word |= put(1, 58);
-    const int error = fitPaint(ch, {base1, offset(base2, d), base2, offset(base2, -d)}, word);
-    if(error < best.error)
-      best = {word, error};
+    best = {word, paint, error, true, {single, spread}, d};
   }
   return best;
 }
 
-// H mode: both groups as two colours a distance apart (two distances tried, around the groups' own). The lowest
-// bit of the distance index is the order of the two base colours, so for odd and even distances the bases swap
-// places.
-Encoded encodeH(const Channels& ch, const std::array<int, 3>& a, const std::array<int, 3>& b, int estimate) noexcept
+// H mode: both groups as two colours a distance apart (the distance nearest the groups' own). The lowest bit of the
+// distance index is the order of the two base colours, so for odd and even distances the bases swap places.
+PaintCandidate encodeH(
+  const Channels& ch, const std::array<int, 3>& a, const std::array<int, 3>& b, int estimate) noexcept
 {
   const auto u = [](int value)
   {
@@ -1084,13 +1214,19 @@ Encoded encodeH(const Channels& ch, const std::array<int, 3>& a, const std::arra
   };
   if(packed(a) == packed(b))
     return {};
-  Encoded best;
+  PaintCandidate best;
   for(const int distance : distancesAround(estimate))
   {
     const bool firstIsLarger = (distance & 1) != 0;
     const auto& c1 = (packed(a) > packed(b)) == firstIsLarger ? a : b;
     const auto& c2 = &c1 == &a ? b : a;
     const int d = Distances[static_cast<std::size_t>(distance)];
+    const Rgb base1 = extended4(c1);
+    const Rgb base2 = extended4(c2);
+    const std::array<Rgb, 4> paint{offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)};
+    const int error = fitPaint<false>(ch, paint, nullptr);
+    if(error >= best.error)
+      continue;
     std::uint64_t word = put(u(c1[0]), 59) | put(u(c1[1] >> 1), 56) | put(u(c1[1] & 1), 52) | put(u(c1[2] >> 3), 51) |
                          put(u(c1[2] & 7), 47) | put(u(c2[0]), 43) | put(u(c2[1]), 39) | put(u(c2[2]), 35) |
                          put(u(distance >> 2), 34) | put(1, 33) | put(u((distance >> 1) & 1), 32);
@@ -1102,21 +1238,53 @@ Encoded encodeH(const Channels& ch, const std::array<int, 3>& a, const std::arra
       word |= put(7, 53);
     else
       word |= put(1, 50);
-    const Rgb base1 = extended4(c1);
-    const Rgb base2 = extended4(c2);
-    const int error =
-      fitPaint(ch, {offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)}, word);
-    if(error < best.error)
-      best = {word, error};
+    best = {word, paint, error, false, {a, b}, d};
   }
   return best;
 }
 
+// The colours of a T or H candidate moved to the means of the texels each paint colour took (less the distance the
+// colour lies off its base), coded and tried again at the same distance.
+PaintCandidate refinePaint(const Channels& ch, const PaintCandidate& candidate) noexcept
+{
+  std::uint64_t bits = 0;
+  std::array<LaneMask, 4> index{};
+  (void)fitPaint<true>(ch, candidate.paint, &bits, &index);
+  const int d = candidate.distance;
+  // T: index 0 is the single colour, 1-3 the spread base + d, + 0, - d; H: 0-1 the first base + d, - d, 2-3 the
+  // second base + d, - d
+  const std::array<int, 4> group = candidate.t ? std::array{0, 1, 1, 1} : std::array{0, 0, 1, 1};
+  const std::array<int, 4> off = candidate.t ? std::array{0, d, 0, -d} : std::array{d, -d, d, -d};
+  std::array<std::array<float, 3>, 2> sums{};
+  std::array<float, 2> counts{};
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    for(std::size_t x = 0; x < 4; ++x)
+    {
+      const auto k = static_cast<std::size_t>(index[y][x]);
+      const auto g = static_cast<std::size_t>(group[k]);
+      counts[g] += 1;
+      for(std::size_t c = 0; c < 3; ++c)
+        sums[g][c] += ch.rows[c][y][x] - static_cast<float>(off[k]);
+    }
+  }
+  auto codes = candidate.codes;
+  for(std::size_t g = 0; g < 2; ++g)
+  {
+    if(counts[g] == 0)
+      continue;
+    for(std::size_t c = 0; c < 3; ++c)
+      codes[g][c] = nearestCode(sums[g][c] / counts[g], 15);
+  }
+  if(codes == candidate.codes)
+    return candidate;
+  return candidate.t ? encodeT(ch, codes[0], codes[1], d) : encodeH(ch, codes[0], codes[1], d);
+}
+
 // -- colour: choosing the mode
 
-// Below this error (an average squared error of 1 per sample) a mode is kept without trying others.
-constexpr float CloseEnough = 16 * 3;
-// Blocks of two distinct colours (edges, cut-outs) beyond an average error of 2 per sample try the T and H modes.
+// Blocks the other modes leave with an average error beyond 2 per sample try the T and H modes, which code two
+// groups of colours (edges, cut-outs, text, speckled texture).
 constexpr int TwoColourGate = 16 * 3 * 4;
 
 std::uint64_t encodeColor(const Channels& ch) noexcept
@@ -1141,16 +1309,13 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
       return best.word;
   }
 
-  // the orientation whose halves spread less first; the other only when its halves are nearly as even
-  const std::array<float, 2> spread{halvesSpread(ch, 0), halvesSpread(ch, 1)};
-  const int flip = spread[1] < spread[0] ? 1 : 0;
-  if(const auto chosen = encodeSubBlockModes(ch, flip); chosen.error < best.error)
-    best = chosen;
-  if(4 * spread[static_cast<std::size_t>(1 - flip)] < 5 * spread[static_cast<std::size_t>(flip)])
-  {
-    if(const auto other = encodeSubBlockModes(ch, 1 - flip); other.error < best.error)
-      best = other;
-  }
+  // the orientation whose halves spread less, its bases refined
+  const int flip = halvesSpread(ch, 1) < halvesSpread(ch, 0) ? 1 : 0;
+  auto subBlocks = encodeSubBlockModes(ch, flip);
+  if(static_cast<float>(subBlocks.encoded.error) > CloseEnough)
+    subBlocks.encoded = refineSubBlockModes(subBlocks);
+  if(subBlocks.encoded.error < best.error)
+    best = subBlocks.encoded;
   if(static_cast<float>(best.error) <= CloseEnough)
     return best.word;
 
@@ -1162,19 +1327,28 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
   }
   if(best.error > TwoColourGate)
   {
-    // the groups' own spread is about what the T and H modes leave at best; they are tried when it is well below
-    // the error so far
+    // two colour groups: one as a single colour and the other spread along grey (T mode), or both spread (H mode)
     const auto groups = twoColours(ch);
-    if(2 * groups.spread < static_cast<float>(best.error))
+    const auto& [first, second] = groups.codes;
+    PaintCandidate chosen;
+    for(const auto& candidate :
+      {encodeT(ch, first, second, groups.distance[1]), encodeT(ch, second, first, groups.distance[0]),
+        encodeH(ch, first, second, (groups.distance[0] + groups.distance[1]) / 2)})
     {
-      const auto& [first, second] = groups.codes;
-      for(const auto& candidate :
-        {encodeT(ch, first, second, groups.distance[1]), encodeT(ch, second, first, groups.distance[0]),
-          encodeH(ch, first, second, (groups.distance[0] + groups.distance[1]) / 2)})
-      {
-        if(candidate.error < best.error)
-          best = candidate;
-      }
+      if(candidate.error < chosen.error)
+        chosen = candidate;
+    }
+    // the winner's colours refined
+    if(chosen.error < best.error)
+    {
+      if(const auto refined = refinePaint(ch, chosen); refined.error < chosen.error)
+        chosen = refined;
+    }
+    if(chosen.error < best.error)
+    {
+      std::uint64_t indices = 0;
+      (void)fitPaint<true>(ch, chosen.paint, &indices);
+      best = {chosen.word | indices, chosen.error};
     }
   }
   return best.word;

@@ -1,5 +1,6 @@
 #include "render/etc2/etc2.h"
 #include "support/mixedpage.h"
+#include "support/pages/variedpage.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -283,5 +285,24 @@ TEST(Etc2, MixedPageQuality)
   const auto quality = testsupport::psnr(page, roundTrip(page, 768, 768));
   EXPECT_GE(quality.rgb, 40.0);
   EXPECT_GE(quality.alpha, 60.0);
+}
+
+// Every content kind of the varied page (no free space, no runs of equal blocks) keeps its quality: floors 0.3 dB
+// under what the encoder reaches on this page. Before the refined bases and colours and the two-colour-group modes
+// tried on every block left with enough error, the figures were stone 39.0, bricks 35.8, foliage 31.0, gradients 49.5,
+// text 28.7 and cut-outs 29.4 dB. The alpha of the page is 0 or 255 and comes back exactly.
+TEST(Etc2, VariedPageQualityByKind)
+{
+  const auto page = testsupport::makeVariedPage(768, 128);
+  EXPECT_LT(testsupport::repeatedBlockShare(page.texels, 768, 768), 0.01);
+  const auto byKind = testsupport::psnrByKind(page, roundTrip(page.texels, 768, 768));
+  // stone, bricks, foliage, gradients, text, cut-outs
+  constexpr std::array<double, testsupport::ContentKinds.size()> Floors{39.2, 35.9, 31.6, 49.2, 29.9, 32.6};
+  for(std::size_t k = 0; k < byKind.size(); ++k)
+  {
+    const auto name = testsupport::nameOf(testsupport::ContentKinds[k]);
+    EXPECT_GE(byKind[k].rgb, Floors[k]) << name;
+    EXPECT_EQ(byKind[k].alpha, std::numeric_limits<double>::infinity()) << name;
+  }
 }
 } // namespace
