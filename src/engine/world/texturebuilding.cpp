@@ -176,7 +176,7 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
   if(atlas.isOnlyLayout())
   {
     // every file is read at once, the first one by this thread, which needs it before anything else; each page is
-    // then decoded on all cores a strip at a time, and the strips go straight to the sink
+    // then decoded on several cores a strip at a time, and the strips go straight to the sink
     std::vector<std::future<render::etc2::Etc2PvrFile>> jobs;
     jobs.reserve(pageCount);
     for(std::size_t i = 1; i < pageCount; ++i)

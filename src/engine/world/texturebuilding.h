@@ -53,7 +53,7 @@ struct AtlasPageSink
 
 // The pipeline without the upload: "Building atlases", the replacement sizes and (with a pack) the replacement
 // layout, the packing, then the pages: read from the cache when the atlas is layout-only (all files read at once,
-// each page decoded on all cores a strip of rows at a time, never as a whole page), else taken whole from the atlas
+// each page decoded on several cores a strip of rows at a time, never as a whole page), else taken whole from the atlas
 // and written to the cache as they are handed on. Cache files that cannot be used throw TextureCacheError.
 void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glidos* texturePack,
   render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,

@@ -32,6 +32,10 @@ unsigned coreCount() noexcept
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The strips of a cached page go to the upload on one thread, which copies them at several times the speed one thread
+// decodes them: a few decoding threads keep it busy, and more would only add start-up, wake-ups and cache traffic.
+constexpr unsigned MaxDecodeThreads = 4;
+
 bool isEmptyRegularFile(const std::filesystem::file_status& status, const std::filesystem::path& path)
 {
   return std::filesystem::is_regular_file(status) && std::filesystem::file_size(path) == 0;
@@ -217,6 +221,6 @@ std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path
 void decodeCachePage(const render::etc2::Etc2PvrFile& page, const render::etc2::StripConsumer& consume)
 {
   render::etc2::decodeStrips(page.blocks(), gsl_lite::narrow<int>(page.header.width),
-    gsl_lite::narrow<int>(page.header.height), coreCount(), consume);
+    gsl_lite::narrow<int>(page.header.height), std::min(coreCount(), MaxDecodeThreads), consume);
 }
 } // namespace engine::world

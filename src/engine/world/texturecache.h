@@ -92,7 +92,7 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path);
 // loadCachePage as one asynchronous job; the future throws what it throws.
 [[nodiscard]] std::future<render::etc2::Etc2PvrFile> readCachePage(const std::filesystem::path& path, int pageSize);
 
-// Decodes a page read by readCachePage on all cores, a strip of rows at a time, handing the strips to consume in
-// order, top to bottom (render::etc2::decodeStrips): no buffer for the whole page is needed.
+// Decodes a page read by readCachePage on up to four cores, a strip of rows at a time, handing the strips to consume
+// in order, top to bottom (render::etc2::decodeStrips): no buffer for the whole page is needed.
 void decodeCachePage(const render::etc2::Etc2PvrFile& page, const render::etc2::StripConsumer& consume);
 } // namespace engine::world

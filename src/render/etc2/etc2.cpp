@@ -1283,9 +1283,9 @@ PaintCandidate refinePaint(const Channels& ch, const PaintCandidate& candidate) 
 
 // -- colour: choosing the mode
 
-// Blocks the other modes leave with an average error beyond 2 per sample try the T and H modes, which code two
-// groups of colours (edges, cut-outs, text, speckled texture).
-constexpr int TwoColourGate = 16 * 3 * 4;
+// Blocks the other modes leave with an average squared error beyond 8 per sample try the T and H modes, which code
+// two groups of colours (edges, cut-outs, text, speckled texture); below it they seldom gain enough to pay.
+constexpr int TwoColourGate = 16 * 3 * 8;
 
 std::uint64_t encodeColor(const Channels& ch) noexcept
 {

@@ -230,7 +230,7 @@ TEST(TextureCache, PagesRoundTripThroughParallelParts)
         static_cast<uint8_t>(x < 8 ? 255 : 0));
   }
   compressEtc2(square, dir / "1.pvr");
-  // decoded on all cores in strips handed on in order, texel for texel as one thread decodes the page
+  // decoded on several cores in strips handed on in order, texel for texel as one thread decodes the page
   std::vector<std::uint8_t> texels;
   decodeCachePage(readCachePage(dir / "1.pvr", 16).get(),
     [&texels](int firstRow, std::span<const std::uint8_t> strip)
