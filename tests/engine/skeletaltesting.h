@@ -90,6 +90,9 @@ public:
     m_transitions = {{2, 1, 0}, {2, 1, 1}};
     m_transitionCases = {
       {core::Frame{20}, core::Frame{21}, 1, core::Frame{2}}, {core::Frame{11}, core::Frame{13}, 1, core::Frame{9}}};
+    // command words that no animation of the level names; tests point their own animations at them: sound 9 on
+    // frame 2, effect 11 on frame 3, deactivate, jump (-10, 20); then sound 12 on frame 0
+    m_animCommands = {5, 2, 9, 6, 3, 11, 4, 2, -10, 20, 5, 0, 12};
   }
 
   void loadFileData() override

@@ -7,6 +7,7 @@
 #include "engine/particleworld.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/vesk/veskupdate.h"
+#include "engine/world/animcommands.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "render/scene/node.h"
@@ -24,46 +25,7 @@ namespace engine::objects
 {
 namespace
 {
-enum class AnimCommand : int16_t
-{
-  Move = 1,
-  Jump = 2,
-  EmptyHands = 3,
-  Deactivate = 4,
-  PlaySound = 5,
-  PlayEffect = 6,
-};
-
-// The operand words following each opcode.
-constexpr std::size_t operandCount(int16_t opcode) noexcept
-{
-  switch(static_cast<AnimCommand>(opcode))
-  {
-  case AnimCommand::Move:
-    return 3;
-  case AnimCommand::Jump:
-  case AnimCommand::PlaySound:
-  case AnimCommand::PlayEffect:
-    return 2;
-  case AnimCommand::EmptyHands:
-  case AnimCommand::Deactivate:
-    return 0;
-  }
-  return 0;
-}
-
-// Calls f(opcode, operands) for every command of the animation, in order.
-template <typename F> void forEachCommand(const world::Animation& anim, F&& f)
-{
-  const int16_t* word = anim.animCommands;
-  for(int16_t i = 0; i < anim.animCommandCount; ++i)
-  {
-    const int16_t opcode = *word++;
-    const auto operands = operandCount(opcode);
-    f(opcode, std::span<const int16_t>{word, operands});
-    word += operands;
-  }
-}
+using world::AnimCommand;
 } // namespace
 
 ModelObject::ModelObject(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
@@ -137,9 +99,14 @@ void ModelObject::bindSkeleton()
   m_lighting.bind(*m_skeleton, m_world->getDynamicLightsSource());
 }
 
+std::span<const int16_t> ModelObject::getAnimCommandTable() const
+{
+  return m_world->getSkeletalModelWorld().getAnimationTables().getAnimCommands();
+}
+
 void ModelObject::runEndCommands()
 {
-  forEachCommand(*m_skeleton->getAnim(),
+  world::forEachAnimCommand(*m_skeleton->getAnim(), getAnimCommandTable(),
     [this](int16_t opcode, std::span<const int16_t> operands)
     {
       switch(static_cast<AnimCommand>(opcode))
@@ -172,7 +139,7 @@ void ModelObject::runEndCommands()
 
 void ModelObject::runFrameCommands()
 {
-  forEachCommand(*m_skeleton->getAnim(),
+  world::forEachAnimCommand(*m_skeleton->getAnim(), getAnimCommandTable(),
     [this](int16_t opcode, std::span<const int16_t> operands)
     {
       switch(static_cast<AnimCommand>(opcode))
@@ -397,14 +364,19 @@ void ModelObject::trapCollideWithVesk(CollisionInfo& collisionInfo)
   }
 }
 
-std::shared_ptr<Particle> ModelObject::spawnParticleAtBone(
-  const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory)
+Location ModelObject::getBoneLocation(const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex)
 {
   const auto spheres = m_skeleton->collectBoneSpheres();
   const auto p = core::elementAt(spheres, boneIndex).transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
-  const Location location{m_state.location.room,
+  return Location{m_state.location.room,
     {core::Length{static_cast<int32_t>(p.x)}, -core::Length{static_cast<int32_t>(p.y)},
       -core::Length{static_cast<int32_t>(p.z)}}};
+}
+
+std::shared_ptr<Particle> ModelObject::spawnParticleAtBone(
+  const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex, ParticleFactory factory)
+{
+  const auto location = getBoneLocation(localOffset, boneIndex);
   auto& particles = m_world->getParticleWorld();
   auto particle = factory(particles, location, core::Length{m_state.speed.get()}, m_state.rotation.y);
   if(particle != nullptr)

@@ -11,6 +11,7 @@
 
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace engine
@@ -87,6 +88,9 @@ public:
   // collideWithVesk of traps: an active trap does not push, an invisible one does nothing.
   void trapCollideWithVesk(CollisionInfo& collisionInfo);
 
+  // Where the offset (in the bone's frame, game axes) from the bone's pose lies, in this object's room. The
+  // skeleton's bone spheres are computed; std::out_of_range "invalid vector subscript" past the bones.
+  [[nodiscard]] Location getBoneLocation(const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex);
   // A particle of the factory at the offset (in the bone's frame) from the bone's pose, in this object's room with
   // its speed and heading, added to the world particles. std::out_of_range "invalid vector subscript" past the
   // bones; null when the factory makes nothing.
@@ -103,6 +107,8 @@ protected:
   void bindSkeleton();
 
 private:
+  // The level's command words, which every command list must lie in.
+  [[nodiscard]] std::span<const int16_t> getAnimCommandTable() const;
   void runEndCommands();
   void runFrameCommands();
 

@@ -9,7 +9,7 @@
 #include "engine/objects/objectstate.h"
 #include "engine/player.h"
 #include "engine/veskstateids.h"
-#include "engine/world/animation.h"
+#include "engine/world/animcommands.h"
 #include "engine/world/portal.h"
 #include "engine/world/room.h"
 #include "hid/inputhandler.h"
@@ -130,143 +130,71 @@ void leaveSurface(VeskControl& vesk)
   clearHeadAndTorso(members);
 }
 
-// Reads an animation's command words, each checked to lie in the table.
-class CommandReader
-{
-public:
-  CommandReader(const world::Animation& animation, std::span<const int16_t> table)
-      : m_next{animation.animCommands}, m_table{table}
-  {
-  }
-
-  int16_t next()
-  {
-    gsl_Expects(!m_table.empty() && m_next >= m_table.data() && m_next <= &m_table.back());
-    return *m_next++;
-  }
-  void skip(int n)
-  {
-    for(int i = 0; i < n; ++i)
-      static_cast<void>(next());
-  }
-
-private:
-  const int16_t* m_next;
-  std::span<const int16_t> m_table;
-};
-
-enum class AnimCommand : int16_t
-{
-  Translate = 1,
-  Jump = 2,
-  FreeHands = 3,
-  Kill = 4,
-  PlaySound = 5,
-  Effect = 6,
-};
-
-[[nodiscard]] int operandCount(int16_t code) noexcept
-{
-  switch(static_cast<AnimCommand>(code))
-  {
-  case AnimCommand::Translate:
-    return 3;
-  case AnimCommand::Jump:
-  case AnimCommand::PlaySound:
-  case AnimCommand::Effect:
-    return 2;
-  case AnimCommand::FreeHands:
-  case AnimCommand::Kill:
-    return 0;
-  }
-  return 0;
-}
+using world::AnimCommand;
 } // namespace
 
 void runAnimationEndCommands(VeskControl& vesk, const world::Animation& animation, std::span<const int16_t> table)
 {
-  CommandReader reader{animation, table};
   auto& state = vesk.getState();
   auto& members = vesk.getMembers();
-  for(int16_t i = 0; i < animation.animCommandCount; ++i)
-  {
-    const auto code = reader.next();
-    switch(static_cast<AnimCommand>(code))
+  world::forEachAnimCommand(animation, table,
+    [&](int16_t code, std::span<const int16_t> operands)
     {
-    case AnimCommand::Translate:
-    {
-      const core::Length x{reader.next()};
-      const core::Length y{reader.next()};
-      const core::Length z{reader.next()};
-      vesk.translateLocal({x, y, z});
-      break;
-    }
-    case AnimCommand::Jump:
-    {
-      const core::Speed vertical{reader.next()};
-      const core::Speed horizontal{reader.next()};
-      if(members.fallSpeedOverride != core::Speed{0})
+      switch(static_cast<AnimCommand>(code))
       {
-        state.fallspeed = members.fallSpeedOverride;
-        members.fallSpeedOverride = core::Speed{0};
+      case AnimCommand::Move:
+        vesk.translateLocal({core::Length{operands[0]}, core::Length{operands[1]}, core::Length{operands[2]}});
+        break;
+      case AnimCommand::Jump:
+        if(members.fallSpeedOverride != core::Speed{0})
+        {
+          state.fallspeed = members.fallSpeedOverride;
+          members.fallSpeedOverride = core::Speed{0};
+        }
+        else
+        {
+          state.fallspeed = core::Speed{operands[0]};
+        }
+        state.speed = core::Speed{operands[1]};
+        state.falling = true;
+        break;
+      case AnimCommand::EmptyHands:
+        members.handStatus = objects::HandStatus::None;
+        break;
+      case AnimCommand::Deactivate:
+      case AnimCommand::PlaySound:
+      case AnimCommand::PlayEffect:
+        break;
       }
-      else
-      {
-        state.fallspeed = vertical;
-      }
-      state.speed = horizontal;
-      state.falling = true;
-      break;
-    }
-    case AnimCommand::FreeHands:
-      members.handStatus = objects::HandStatus::None;
-      break;
-    case AnimCommand::Kill:
-    case AnimCommand::PlaySound:
-    case AnimCommand::Effect:
-      reader.skip(operandCount(code));
-      break;
-    default:
-      break;
-    }
-  }
+    });
 }
 
 void runAnimationFrameCommands(
   VeskControl& vesk, const world::Animation& animation, std::span<const int16_t> table, core::Frame frame)
 {
-  CommandReader reader{animation, table};
-  for(int16_t i = 0; i < animation.animCommandCount; ++i)
-  {
-    const auto code = reader.next();
-    switch(static_cast<AnimCommand>(code))
+  world::forEachAnimCommand(animation, table,
+    [&](int16_t code, std::span<const int16_t> operands)
     {
-    case AnimCommand::PlaySound:
-    case AnimCommand::Effect:
-    {
-      const core::Frame at{reader.next()};
-      const auto id = reader.next();
-      if(at != frame)
-        break;
-      if(static_cast<AnimCommand>(code) == AnimCommand::PlaySound)
-        vesk.playSoundEffect(static_cast<QX1SoundEffect>(id));
-      else
+      switch(static_cast<AnimCommand>(code))
       {
-        BOOST_LOG_TRIVIAL(debug) << "Anim effect: " << id;
-        vesk.runEffect(id);
+      case AnimCommand::PlaySound:
+        if(core::Frame{operands[0]} == frame)
+          vesk.playSoundEffect(static_cast<QX1SoundEffect>(operands[1]));
+        break;
+      case AnimCommand::PlayEffect:
+        if(core::Frame{operands[0]} == frame)
+        {
+          BOOST_LOG_TRIVIAL(debug) << "Anim effect: " << operands[1];
+          vesk.runEffect(operands[1]);
+        }
+        break;
+      case AnimCommand::Move:
+      case AnimCommand::Jump:
+      case AnimCommand::EmptyHands:
+      case AnimCommand::Deactivate:
+        break;
       }
-      break;
-    }
-    case AnimCommand::Translate:
-    case AnimCommand::Jump:
-    case AnimCommand::FreeHands:
-    case AnimCommand::Kill:
-      reader.skip(operandCount(code));
-      break;
-    default:
-      break;
-    }
-  }
+    });
 }
 
 namespace

@@ -68,15 +68,15 @@ TEST_F(ModelObjectTest, CommandsRunAtTheEndAndOnTheirFrames)
 {
   // running: frames 0..3; sound 9 on frame 2, effect 11 on frame 3, then deactivate and jump at the end; the
   // follow-up animation plays sound 12 on its start frame
-  const std::vector<int16_t> endingCommands{5, 2, 9, 6, 3, 11, 4, 2, -10, 20};
-  const std::vector<int16_t> nextCommands{5, 0, 12};
+  const auto& table = skeletal.getAnimationTables().getAnimCommands();
+  ASSERT_EQ(table, (std::vector<int16_t>{5, 2, 9, 6, 3, 11, 4, 2, -10, 20, 5, 0, 12}));
   auto ending = skeletal.getAnimationTables().getAnimation(1);
   auto next = ending;
-  ending.animCommands = endingCommands.data();
+  ending.animCommands = table.data();
   ending.animCommandCount = 4;
   ending.nextAnimation = &next;
   ending.nextFrame = core::Frame{0};
-  next.animCommands = nextCommands.data();
+  next.animCommands = table.data() + 10;
   next.animCommandCount = 1;
   next.nextAnimation = &next;
   auto frame = core::Frame{0};
@@ -104,6 +104,31 @@ TEST_F(ModelObjectTest, CommandsRunAtTheEndAndOnTheirFrames)
   frame = core::Frame{3};
   object->getSkeleton()->setAnimation(object->m_state.currentAnimState, &ending, frame);
   EXPECT_THROW(object->update(), gsl_lite::fail_fast) << "an animation without follow-up";
+}
+
+TEST_F(ModelObjectTest, CommandListsThatRunPastTheTableFailInsteadOfReadingOn)
+{
+  // a list that claims a second command after the table's last word, and a list outside the table
+  const auto& table = skeletal.getAnimationTables().getAnimCommands();
+  const std::vector<int16_t> elsewhere{5, 0, 12};
+  const struct
+  {
+    const int16_t* commands;
+    int16_t count;
+    const char* name;
+  } cases[] = {
+    {table.data() + 10, 2, "a command past the end"},
+    {elsewhere.data(), 1, "a list outside the table"},
+  };
+  for(const auto& c : cases)
+  {
+    auto animation = skeletal.getAnimationTables().getAnimation(1);
+    animation.animCommands = c.commands;
+    animation.animCommandCount = c.count;
+    auto frame = core::Frame{0};
+    object->getSkeleton()->setAnimation(object->m_state.currentAnimState, &animation, frame);
+    EXPECT_THROW(object->update(), gsl_lite::fail_fast) << c.name;
+  }
 }
 
 TEST_F(ModelObjectTest, NearPositionSpansTheBoxHeightAndOneHundredBelow)
