@@ -86,6 +86,7 @@ struct GameplayRules;
 
 namespace engine::objects
 {
+class ModelObject;
 class PickupObject;
 class VeskObject;
 }
@@ -668,6 +669,13 @@ private:
 
   void playGlobalSoundEffect(QX1SoundEffect id);
   void runFlowingWater();
+  // Up to 11 bubbles from 50 in front of the head's bone (bone 14, which must exist) with a gurgle.
+  void blowBubblesFromHead(objects::ModelObject& object);
+  // The right hand's part (10) shows the pistol of the pistols' animation model.
+  void putPistolIntoHand(objects::ModelObject& object);
+  // Now and then a bubble rises from a sector of the room's bed: for a visible water room, three chances of 1 in
+  // 100 per sector over no room below.
+  void spawnWaterBedBubbles(std::size_t roomIndex);
   void runStairsToSlope();
   void runFlicker();
   void swapWithAlternate(Room& room, Room& alternate);
@@ -675,6 +683,9 @@ private:
     floordata::TriggerType triggerType);
   // The player standing on its floor; false without a player object.
   [[nodiscard]] bool isPlayerOnFloor() const;
+  // The current a trigger names: the player's route flows to the sink's box, as near the sink as the box allows,
+  // with the strength of the sink's room word times 6.
+  void setUnderwaterCurrent(const CameraSink& sink);
   void awardSecret(std::size_t secret);
   // The savegame's "meta": the level file relative to the asset data folder.
   [[nodiscard]] SavegameMeta makeSavegameMeta() const;

@@ -1,7 +1,16 @@
 // The world's tick, its global effects and room swapping.
+#include "engine/animationids.h"
 #include "engine/engineconfig.h"
+#include "engine/instancedparticles.h"
+#include "engine/objects/modelobject.h"
 #include "engine/objects/object.h"
+#include "engine/objects/veskobject.h"
 #include "engine/player.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/spriteparticles.h"
+#include "engine/world/sector.h"
+#include "engine/world/skeletalmodeltype.h"
+#include "util/helpers.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/camera.h"
 #include "render/scene/node.h"
@@ -82,6 +91,10 @@ void World::gameTick(bool godMode)
     runEffect(*m_activeEffect, nullptr);
   m_audioEngine->setUnderwater(m_cameraController->getEye().room->isWaterRoom);
 
+  if(m_engine->getEngineConfig().waterBedBubbles)
+    for(std::size_t i = 0; i < m_rooms.size(); ++i)
+      spawnWaterBedBubbles(i);
+
   m_cameraController->update();
 }
 
@@ -147,20 +160,29 @@ void World::runEffect(std::size_t id, objects::Object* object)
     shakeCameraNear(object->m_state.location.position);
     break;
   case GlobalEffect::BubblesFromHead:
+    // other objects than model objects have no head
+    if(auto* model = dynamic_cast<objects::ModelObject*>(object); model != nullptr)
+      blowBubblesFromHead(*model);
+    break;
   case GlobalEffect::PistolIntoHand:
-    // they act on the skeleton of a model object; other objects are left alone
+    if(auto* model = dynamic_cast<objects::ModelObject*>(object); model != nullptr)
+      putPistolIntoHand(*model);
     break;
   case GlobalEffect::ResetVesk:
   {
     auto& vesk = m_objectManager.getVesk();
     vesk.m_state.currentAnimState = core::AnimStateId{uint16_t{2}};
     vesk.m_state.requiredAnimState = core::AnimStateId{uint16_t{12}};
+    if(auto* player = findVesk(); player != nullptr)
+      player->setAnimation(AnimationId::STAY_SOLID, std::nullopt);
     m_cameraController->setMode(CameraMode::Chase);
     m_engine->getRenderCamera()->setFieldOfView(1.0471976f);
     break;
   }
   case GlobalEffect::FreeHands:
-    // the hands belong to the player character's own object class
+    std::ignore = m_objectManager.getVesk();
+    if(auto* player = findVesk(); player != nullptr)
+      player->handStatus = objects::HandStatus::None;
     break;
   case GlobalEffect::FinishLevel:
     m_levelFinished = true;
@@ -242,14 +264,73 @@ void World::runFlowingWater()
     return;
   }
 
-  // the sound follows the player horizontally; without a player object the camera's look-at point stands in
+  // the sound follows the player horizontally, at a height that falls and rises around the camera's look-at point
   auto position = m_cameraController->getLookAt().position;
+  if(m_objectManager.hasVesk())
+  {
+    const auto& player = m_objectManager.getVesk().m_state.location.position;
+    position.x = player.x;
+    position.z = player.z;
+  }
   position.y += core::Length{std::abs(t - 30) * 100};
   if(m_globalSoundEffect == nullptr)
     m_globalSoundEffect = m_audioEngine->playSoundEffect(QX1SoundEffect::WaterFlow3, toAudioSpace(position));
   else
     m_globalSoundEffect->setPosition(toAudioSpace(position));
   m_effectTimer += core::Frame{1};
+}
+
+void World::blowBubblesFromHead(objects::ModelObject& object)
+{
+  const auto count = util::rand15(12);
+  if(count <= 0)
+    return;
+  std::ignore = object.playSoundEffect(QX1SoundEffect::VeskUnderwaterGurgle);
+  // 50 in front of the head's bone
+  const auto location = object.getBoneLocation({core::Length{0}, core::Length{0}, core::Length{50}}, 14);
+  for(int i = 0; i < count; ++i)
+    spawnParticle(*this, gsl_lite::make_shared<BubbleParticle>(location, *this, true, false), false);
+}
+
+void World::putPistolIntoHand(objects::ModelObject& object)
+{
+  constexpr std::size_t RightHand = 10;
+  const auto* pistols = findAnimatedModelForType(core::TypeId{QX1ItemId::VeskPistolsAnim});
+  gsl_Expects(pistols != nullptr && RightHand < pistols->bones.size());
+  auto& skeleton = *object.getSkeleton();
+  skeleton.getMeshPart(RightHand).mesh = pistols->bones[RightHand].mesh;
+  skeleton.rebuildMesh();
+}
+
+void World::spawnWaterBedBubbles(std::size_t roomIndex)
+{
+  const auto& room = m_rooms[roomIndex];
+  if(!room.isWaterRoom || room.node == nullptr || !room.node->isVisible())
+    return;
+  auto& particles = m_roomParticles[roomIndex];
+  for(int x = 0; x < room.sectorCountX; ++x)
+  {
+    for(int z = 0; z < room.sectorCountZ; ++z)
+    {
+      const auto* sector = room.getSectorByIndex(x, z);
+      if(sector == nullptr || sector->roomBelow != nullptr)
+        continue;
+      for(int attempt = 0; attempt < 3; ++attempt)
+      {
+        if(util::rand15(1.0f) > 0.01f)
+          continue;
+        const auto dx = util::rand15(core::Length{1024});
+        const auto dz = util::rand15(core::Length{1024});
+        const Location location{gsl_lite::make_not_null(&room),
+          {room.position.x + core::Length{x * 1024} + dx, sector->floorHeight,
+            room.position.z + core::Length{z * 1024} + dz}};
+        const auto bubble = gsl_lite::make_shared<BubbleParticle>(location, *this, true, true);
+        bubble->scale = 0.5f;
+        bubble->wobbleRadius = core::Length{1};
+        particles.emplace_back(bubble);
+      }
+    }
+  }
 }
 
 void World::runStairsToSlope()

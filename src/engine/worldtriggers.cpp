@@ -1,10 +1,14 @@
 // The trigger runner: what the floor-data command sequences under the player and heavy objects do.
+#include "engine/objects/aiagent.h"
 #include "engine/objects/object.h"
+#include "engine/objects/veskobject.h"
 #include "engine/player.h"
+#include "engine/vesk/veskupdate.h"
 #include "render/scene/node.h"
 #include "world.h"
 
 #include <boost/log/trivial.hpp>
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
 
@@ -74,6 +78,10 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
   floordata::FloorDataChunk chunk{*floorData};
   if(chunk.is(floordata::FloorDataChunkType::Death))
   {
+    // a deadly floor burns the player who stands on it, not one in the air above it
+    if(!isHeavy && isPlayerOnFloor())
+      if(auto* vesk = findVesk(); vesk != nullptr)
+        vesk::burnIfAlive(*vesk);
     if(chunk.isLast)
       return;
     ++floorData;
@@ -135,8 +143,9 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
       break;
     }
     case TriggerType::Combat:
-      // drawn weapons are the player character's own object class's to tell
-      return;
+      if(const auto* vesk = findVesk(); vesk == nullptr || vesk->handStatus != objects::HandStatus::Combat)
+        return;
+      break;
     case TriggerType::Heavy:
     case TriggerType::Dummy:
       return;
@@ -166,13 +175,8 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
       break;
     }
     case floordata::CommandOpcode::UnderwaterCurrent:
-    {
-      // the sink's flags word names the box the current flows to; the player character's own object class follows
-      // it
-      const auto& sink = m_cameraSinks.at(cmd.parameter);
-      (void)m_boxes.at(sink.flags);
+      setUnderwaterCurrent(m_cameraSinks.at(cmd.parameter));
       break;
-    }
     case floordata::CommandOpcode::FlipMap:
       swapRooms = applyFlipMapCommand(
         m_mapFlipActivationStates.at(cmd.parameter), trigger, triggerType, m_roomsAreSwapped);
@@ -224,6 +228,22 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
   }
 }
 
+void World::setUnderwaterCurrent(const CameraSink& sink)
+{
+  // the sink's flags word names the box the current flows to
+  const auto& box = m_boxes.at(sink.flags);
+  auto* vesk = findVesk();
+  if(vesk == nullptr)
+    return;
+  // the max wins over a min above it
+  const auto clamp = [](core::Length value, const core::Interval<core::Length>& range)
+  { return std::min(std::max(value, range.min), range.max); };
+  vesk->underwaterRoute.setTargetBox(gsl_lite::make_not_null(&box));
+  vesk->underwaterRoute.m_target = {clamp(sink.position.x, box.xInterval), sink.position.y,
+    clamp(sink.position.z, box.zInterval)};
+  vesk->underwaterCurrentStrength = core::Length{static_cast<int32_t>(sink.room) * 6};
+}
+
 bool World::isPlayerOnFloor() const
 {
   if(!m_objectManager.hasVesk())
@@ -240,6 +260,11 @@ void World::activateObject(objects::Object& object, const ActivationState& trigg
   if(!applyActivation(object.m_state.activationState, object.m_state.timer, trigger, triggerType, name))
     return;
   if(object.isActive)
+    return;
+  // a creature that was triggered before (or is dead) is not restarted
+  if(const auto state = object.m_state.triggerState;
+     state != objects::TriggerState::Inactive && state != objects::TriggerState::Invisible
+     && dynamic_cast<const objects::AIAgent*>(&object) != nullptr)
     return;
   object.m_state.triggerState = objects::TriggerState::Active;
   object.m_state.touchBits.reset();

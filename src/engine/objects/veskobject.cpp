@@ -3,6 +3,8 @@
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
 #include "engine/engineconfig.h"
+#include "engine/flameparticles.h"
+#include "engine/instancedparticles.h"
 #include "engine/objectmanager.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
@@ -17,6 +19,7 @@
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "render/scene/node.h"
+#include "util/helpers.h"
 #include "aiagent.h"
 #include "objectstate.h"
 #include "serialization/objectreference.h"
@@ -526,7 +529,18 @@ void VeskObject::applyCheat(VeskStateId jump)
 
 void VeskObject::emitBubbles()
 {
-  // the bubbles arrive with the player's particles
+  if(!getEngineConfig().buttBubbles)
+    return;
+  // a point 50 behind and 20 below the first bone
+  const auto location = getBoneLocation({core::Length{0}, core::Length{20}, core::Length{-50}}, 0);
+  auto& level = getLevel();
+  auto& roomParticles = level.getRoomParticles()[static_cast<std::size_t>(location.room - level.getRooms().data())];
+  for(auto count = util::rand15(2); count > 0; --count)
+  {
+    const auto bubble = gsl_lite::make_shared<BubbleParticle>(location, level, false, true);
+    bubble->scale = 0.2f + util::rand15(0.8f);
+    roomParticles.emplace_back(bubble);
+  }
 }
 
 void VeskObject::handleObjectCollisions(CollisionInfo& collisionInfo)
@@ -573,13 +587,20 @@ void VeskObject::updateFloorHeight(core::Length offset)
     setCurrentRoom(probe.room);
 }
 
-void VeskObject::spawnSplashes(core::Length /*surfaceHeight*/)
+void VeskObject::spawnSplashes(core::Length surfaceHeight)
 {
-  // the splashes arrive with the player's particles
+  auto location = m_state.location;
+  std::ignore = location.resolveSector();
+  location.position.y = surfaceHeight;
+  auto& particles = getWorld().getParticleWorld();
+  for(int i = 0; i < 10; ++i)
+    spawnParticle(particles, gsl_lite::make_shared<SplashParticle>(location, particles, false), false);
 }
 
 void VeskObject::spawnFlames()
 {
-  // the flames arrive with the player's particles
+  auto& particles = getWorld().getParticleWorld();
+  for(int i = 0; i < 10; ++i)
+    spawnParticle(particles, gsl_lite::make_shared<FlameParticle>(m_state.location, particles, true), false);
 }
 } // namespace engine::objects
