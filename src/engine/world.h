@@ -676,6 +676,9 @@ private:
   // Now and then a bubble rises from a sector of the room's bed: for a visible water room, three chances of 1 in
   // 100 per sector over no room below.
   void spawnWaterBedBubbles(std::size_t roomIndex);
+  // The floor patches of the blocks standing in the room taken off (sign 1) or put on again (sign -1), each block's
+  // smoothed poses dropped.
+  void patchBlockFloors(const Room& room, int sign);
   void runStairsToSlope();
   void runFlicker();
   void swapWithAlternate(Room& room, Room& alternate);

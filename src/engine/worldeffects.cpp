@@ -2,7 +2,9 @@
 #include "engine/animationids.h"
 #include "engine/engineconfig.h"
 #include "engine/instancedparticles.h"
+#include "engine/objects/block.h"
 #include "engine/objects/modelobject.h"
+#include "engine/objects/tallblock.h"
 #include "engine/objects/object.h"
 #include "engine/objects/veskobject.h"
 #include "engine/player.h"
@@ -418,8 +420,28 @@ void World::moveParticlesBetweenRooms()
   m_movingParticles.clear();
 }
 
+void World::patchBlockFloors(const Room& room, int sign)
+{
+  for(const auto& [id, object] : m_objectManager.getObjects())
+  {
+    if(object->m_state.location.room != &room)
+      continue;
+    core::Length height{0};
+    if(dynamic_cast<const objects::Block*>(object.get().get()) != nullptr)
+      height = core::Length{1024};
+    else if(dynamic_cast<const objects::TallBlock*>(object.get().get()) != nullptr)
+      height = core::Length{2048};
+    else
+      continue;
+    patchHeightsForBlock(object->m_state.location, height * sign);
+    dynamic_cast<objects::ModelObject&>(*object).getSkeleton()->resetSmoothing();
+  }
+}
+
 void World::swapWithAlternate(Room& room, Room& alternate)
 {
+  // a block's floor patch lies in the sectors shown at its place: off the outgoing contents, onto the incoming
+  patchBlockFloors(room, 1);
   exchangeRooms(room, alternate);
   const auto attach = [&room, &alternate](const objects::Object& object)
   {
@@ -445,6 +467,7 @@ void World::swapWithAlternate(Room& room, Room& alternate)
   // objects keep their room pointers, so they now stand in the other geometry
   for(const auto& [id, object] : m_objectManager.getObjects())
     attach(*object);
+  patchBlockFloors(room, -1);
   for(const auto& object : m_objectManager.getDynamicObjects())
     attach(*object);
 }

@@ -6,6 +6,7 @@
 #include "engine/objects/tallblock.h"
 #include "engine/objects/waterfallmist.h"
 #include "engine/world/sector.h"
+#include "playerlevel.h"
 #include "traptesting.h"
 
 namespace worldtest
@@ -394,4 +395,70 @@ TEST_F(TrapTest, WaterfallMistSplashesWhileThePlayerIsWithinTwentySectors)
   }
 }
 } // namespace
+} // namespace worldtest
+
+namespace worldtest
+{
+namespace
+{
+// A room of 10 x 10 sectors and its alternate of the same shape; a pushable block stands at sector (2, 4) and the
+// player at (2, 1) faces it (+z) with the moves to walk there, 32 a tick.
+LevelBuilder swappedBlockLevel(std::size_t& id)
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 10, 10, 0, -4096);
+  const auto alternate = b.addRoom(0, 0, 10, 10, 0, -4096);
+  b.setAlternate(room, alternate);
+  (void)b.addBox(room, 1, 1, 8, 8);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(groundMoves(32, 64, 64)));
+  addStateModel(b, QX1ItemId::PushableBlock1, {0, 2, 3});
+  b.addItem(0, room, 2, 1);
+  id = b.addItem(itemType(QX1ItemId::PushableBlock1), room, 2, 4);
+  return b;
+}
+} // namespace
+
+TEST_F(TrapTest, ABlockKeepsBlockingThePlayerAfterItsRoomIsSwappedAndSwappedBack)
+{
+  std::size_t id = 0;
+  auto& w = start(swappedBlockLevel(id));
+  auto& player = vesk();
+  const auto& rooms = w.getRooms();
+  const auto blockFloor = [&rooms](std::size_t room) { return rooms.at(room).getSectorByIndex(2, 4)->floorHeight.get(); };
+  const auto startAt = player.m_state.location.position;
+
+  // Walking for 80 ticks would cover 2560 from z 1536: the block's sector starts at 4096, so the player stops short.
+  const auto walkIntoTheBlock = [&]
+  {
+    player.m_state.location.position = startAt;
+    for(int tick = 0; tick < 80; ++tick)
+    {
+      standIn->input.apply(InputTick{{hid::Action::Forward, hid::Action::Walk}, {}});
+      w.gameTick(false);
+    }
+    for(int tick = 0; tick < 5; ++tick)
+    {
+      standIn->input.apply(InputTick{});
+      w.gameTick(false);
+    }
+    return player.m_state.location.position.z.get();
+  };
+
+  for(const bool swapped : {false, true, false})
+  {
+    SCOPED_TRACE(swapped);
+    if(w.roomsAreSwapped() != swapped)
+      w.swapAllRooms();
+    // the patch lies in the contents shown at the block's place only
+    EXPECT_EQ(blockFloor(0), -1024);
+    EXPECT_EQ(blockFloor(1), 0);
+    const auto z = walkIntoTheBlock();
+    EXPECT_GT(z, 3072);
+    EXPECT_LT(z, 4096);
+    EXPECT_EQ(player.m_state.location.position.y.get(), 0);
+  }
+  EXPECT_FALSE(w.roomsAreSwapped());
+  EXPECT_EQ(object<engine::objects::Block>(id).m_state.location.position.z.get(), 4 * 1024 + 512);
+}
 } // namespace worldtest
