@@ -3,6 +3,8 @@
 #include "core/logging.h"
 #include "engine/instancedparticles.h"
 #include "engine/items_qx1.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/objects/modelobject.h"
 #include "engine/objects/objectfactory.h"
 #include "engine/objects/pickupobject.h"
 #include "engine/world/worldgeometry.h"
@@ -145,6 +147,7 @@ void ObjectManager::update(
     if(object == m_vesk)
       continue;
     object->update();
+    blendPose(*object);
   }
   m_tickSnapshot.clear();
 
@@ -162,10 +165,18 @@ void ObjectManager::update(
     if(godMode && health > core::Health{0})
       health = GodModeHealth;
     m_vesk->update();
+    blendPose(*m_vesk);
     m_vesk->updateLighting();
   }
 
   purgeScheduledDeletions();
+}
+
+void ObjectManager::blendPose(objects::Object& object)
+{
+  if(const auto* model = dynamic_cast<const objects::ModelObject*>(&object); model != nullptr)
+    if(const auto& skeleton = model->getSkeleton(); skeleton != nullptr)
+      skeleton->blendMeshParts();
 }
 
 void ObjectManager::purgeScheduledDeletions()

@@ -140,6 +140,8 @@ public:
 
 private:
   void purgeScheduledDeletions();
+  // One smoothing step of a model object's pose, after its update.
+  static void blendPose(objects::Object& object);
   // After every change of m_objects.
   void updateIdOrder();
   // The id under which m_objects holds the object.

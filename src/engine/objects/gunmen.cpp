@@ -304,6 +304,8 @@ Sarn::Sarn(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& worl
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : AIAgent{name, world, room, item, model}
 {
+  // a Sarn placed in the level starts in state 3; a loaded one takes its state from the savegame
+  m_state.currentAnimState = core::AnimStateId{uint16_t{3}};
 }
 
 Sarn::Sarn(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)

@@ -53,12 +53,12 @@ void faceVesk(ObjectState& state, const VeskObject& vesk)
 ScionPiece::ScionPiece(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
   const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
   const gsl_lite::not_null<const world::Sprite*>& sprite)
-    : SpriteObject{name, world, room, item, true, sprite, true}
+    : SpriteObject{name, world, room, item, true, sprite, false}
 {
 }
 
 ScionPiece::ScionPiece(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
-    : SpriteObject{name, world, location, true}
+    : SpriteObject{name, world, location, false}
 {
 }
 

@@ -159,6 +159,8 @@ LevelLoopResultWithIndex Level::runFromSave(gsl_lite::not_null<Engine*> engine, 
   BOOST_LOG_TRIVIAL(info) << "Playing the level " << m_name << " from a savegame";
   setSplashImage(*engine, m_alternativeSplashscreen);
   engine->getSoundEngine()->reset();
+  // the savegame brings the inventory; nothing carried before survives
+  player->getInventory() = Inventory{};
 
   LevelLoopResultWithIndex result;
   {

@@ -49,6 +49,7 @@ TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Sarn, ActiveFromStart}}));
   auto& sarn = objectOf<Sarn>(w, 1);
+  EXPECT_EQ(sarn.m_state.currentAnimState.get(), 3) << "a Sarn placed in the level starts in state 3";
   auto& vesk = veskOf(w);
   vesk.m_state.health = core::Health{1000};
   sarn.initCreatureInfo();

@@ -18,6 +18,7 @@
 #include "engine/veskstateids.h"
 #include "engine/world/box.h"
 #include "loader/file/level/level.h"
+#include "render/scene/mesh.h"
 #include "support/logcapture.h"
 #include "worldtesting.h"
 
@@ -613,6 +614,12 @@ TEST_F(MechanismTest, AScionPieceIsTakenAtItsFrameAndCountedOnce)
   auto& w = build(level.builder);
   vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
   auto& piece = object<engine::objects::ScionPiece>(level.piece);
+  // the piece turns about the vertical axis only
+  ASSERT_NE(piece.getDisplayNode(), nullptr);
+  const auto& sprite = w.findSpriteSequenceForType(core::TypeId{QX1ItemId::ScionPiece1})->sprites[0];
+  EXPECT_EQ(piece.getDisplayNode()->getRenderable().get(),
+    static_cast<const render::scene::Renderable*>(sprite.yBoundMesh.get()));
+  EXPECT_NE(sprite.yBoundMesh, sprite.billboardMesh);
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
   engine::CollisionInfo info;
   piece.collide(info);
