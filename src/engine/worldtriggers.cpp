@@ -1,4 +1,5 @@
 // The trigger runner: what the floor-data command sequences under the player and heavy objects do.
+#include "core/elementat.h"
 #include "engine/objects/aiagent.h"
 #include "engine/objects/object.h"
 #include "engine/objects/veskobject.h"
@@ -7,8 +8,8 @@
 #include "render/scene/node.h"
 #include "world.h"
 
-#include <boost/log/trivial.hpp>
 #include <algorithm>
+#include <boost/log/trivial.hpp>
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
 
@@ -175,7 +176,7 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
       break;
     }
     case floordata::CommandOpcode::UnderwaterCurrent:
-      setUnderwaterCurrent(m_cameraSinks.at(cmd.parameter));
+      setUnderwaterCurrent(core::elementAt(m_cameraSinks, cmd.parameter));
       break;
     case floordata::CommandOpcode::FlipMap:
       swapRooms = applyFlipMapCommand(
@@ -231,7 +232,7 @@ void World::handleCommandSequence(const floordata::FloorDataValue* floorData, bo
 void World::setUnderwaterCurrent(const CameraSink& sink)
 {
   // the sink's flags word names the box the current flows to
-  const auto& box = m_boxes.at(sink.flags);
+  const auto& box = core::elementAt(m_boxes, sink.flags);
   auto* vesk = findVesk();
   if(vesk == nullptr)
     return;
