@@ -158,6 +158,11 @@ void RenderState::apply() const
   if(flagChanged(DepthWriteFlag))
     glDepthMask(on(DepthWriteFlag) ? GL_TRUE : GL_FALSE);
   sendCapability(DepthClampFlag, GL_DEPTH_CLAMP);
+  if(flagChanged(ColorWriteFlag))
+  {
+    const GLboolean write = on(ColorWriteFlag) ? GL_TRUE : GL_FALSE;
+    glColorMask(write, write, write, write);
+  }
   if(slotChanged(DepthFunctionSlot))
     glDepthFunc(value(DepthFunctionSlot));
   sendCapability(ScissorTestFlag, GL_SCISSOR_TEST);
@@ -244,6 +249,7 @@ RenderState RenderState::getDefaults()
     state.setDepthTest(true);
     state.setDepthWrite(true);
     state.setDepthClamp(false);
+    state.setColorWrite(true);
     state.setDepthFunction(api::DepthFunction::Less);
     for(std::size_t i = 0; i < DrawBuffers; ++i)
     {

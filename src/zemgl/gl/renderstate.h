@@ -74,6 +74,12 @@ public:
   {
     setFlag(DepthClampFlag, enabled);
   }
+  // Whether draws write colour at all (every channel of every draw buffer); off for passes that only lay
+  // depth.
+  void setColorWrite(bool enabled)
+  {
+    setFlag(ColorWriteFlag, enabled);
+  }
   void setDepthFunction(api::DepthFunction function)
   {
     setSlot(DepthFunctionSlot, static_cast<uint32_t>(function));
@@ -149,6 +155,10 @@ public:
   {
     return flag(DepthClampFlag);
   }
+  [[nodiscard]] std::optional<bool> getColorWrite() const noexcept
+  {
+    return flag(ColorWriteFlag);
+  }
   [[nodiscard]] std::optional<api::DepthFunction> getDepthFunction() const noexcept
   {
     return slot<api::DepthFunction>(DepthFunctionSlot);
@@ -215,6 +225,7 @@ private:
     ScissorTestFlag,
     PolygonOffsetFillFlag,
     ProgramPointSizeFlag,
+    ColorWriteFlag,
     BlendFlag0, // one per draw buffer
   };
   // The other settings, one 64-bit word each (the scissor region two); bit i of m_slotsHeld says whether

@@ -85,6 +85,7 @@ template <typename... Args> std::string call(std::string_view name, const Args&.
   X(glFrontFace)                                                                                                       \
   X(glLineWidth)                                                                                                       \
   X(glDepthMask)                                                                                                       \
+  X(glColorMask)                                                                                                       \
   X(glDepthFunc)                                                                                                       \
   X(glScissor)                                                                                                         \
   X(glPolygonOffset)                                                                                                   \

@@ -41,6 +41,8 @@ std::vector<Setting> settings()
     {"depth test", flag(&RenderState::setDepthTest, true), {call("glDisable", GL_DEPTH_TEST)}},
     {"depth write", flag(&RenderState::setDepthWrite, true), {call("glDepthMask", GL_FALSE)}},
     {"depth clamp", flag(&RenderState::setDepthClamp, false), {call("glEnable", GL_DEPTH_CLAMP)}},
+    {"colour write", flag(&RenderState::setColorWrite, true),
+      {call("glColorMask", GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE)}},
     {"depth function",
       [](RenderState& s, bool other)
       { s.setDepthFunction(other ? gl::api::DepthFunction::Gequal : gl::api::DepthFunction::Less); },
@@ -221,8 +223,8 @@ TEST_F(RenderStateTest, ResetSendsEveryDefaultOnceAndRepeatedAppliesSendNothing)
 {
   GlCallLog log;
   RenderState::resetWantedState();
-  // 8 blend switches, 8 blend functions, 13 single settings (scissor region waits for a viewport).
-  EXPECT_EQ(log.calls().size(), 8u + 8u + 13u) << testing::PrintToString(log.calls());
+  // 8 blend switches, 8 blend functions, 14 single settings (scissor region waits for a viewport).
+  EXPECT_EQ(log.calls().size(), 8u + 8u + 14u) << testing::PrintToString(log.calls());
   EXPECT_EQ(log.calls("glBlendFuncSeparatei").front(),
     call("glBlendFuncSeparatei", 0u, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
   EXPECT_EQ(log.calls("glPolygonOffset"), std::vector<std::string>{call("glPolygonOffset", 0.0f, 0.0f)});
