@@ -1,5 +1,6 @@
 // Depth of meshes seen by the camera; texture coordinates go on for the alpha test.
 #include "camera_interface.glsl"
+#include "clip_position.glsl"
 #include "transform_interface.glsl"
 #ifdef SKELETAL
 #include "bone_interface.glsl"
@@ -19,5 +20,5 @@ void main()
   mat4 model = u_modelMatrix;
 #endif
   v_texCoord = a_texCoord;
-  gl_Position = u_viewProjection * model * vec4(a_position, 1.0);
+  gl_Position = clipPositionOf(worldPositionOf(model, a_position));
 }

@@ -2,6 +2,7 @@
 // through the blended bone matrices); 1 turns a sprite about the vertical axis towards the camera, 2 faces
 // it to the camera, 3 does the same for instances placed by a per-instance model matrix.
 #include "camera_interface.glsl"
+#include "clip_position.glsl"
 #if SPRITEMODE != 3
 #include "transform_interface.glsl"
 #endif
@@ -50,7 +51,7 @@ void main()
 #else
   mat4 model = u_modelMatrix;
 #endif
-  vec4 worldPosition = model * vec4(a_position, 1.0);
+  vec4 worldPosition = worldPositionOf(model, a_position);
   vec3 worldNormal = normalize(mat3(model) * a_normal);
   v_isQuad = a_isQuad;
   v_quadVert1 = a_quadVert1;
@@ -87,5 +88,5 @@ void main()
   vec4 viewPosition = u_view * worldPosition;
   v_viewPosition = viewPosition.xyz;
   v_normal = normalize(mat3(u_view) * worldNormal);
-  gl_Position = u_projection * viewPosition;
+  gl_Position = clipPositionOf(worldPosition);
 }

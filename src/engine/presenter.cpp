@@ -303,10 +303,16 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
       std::ranges::sort(m_visibleRooms, [](const world::Room* a, const world::Room* b)
         { return a->node->getRenderOrder() > b->node->getRenderOrder(); });
 
+      // The rooms' depth first, so that the full pass shades each pixel once. The prepass writes depth alone: the
+      // G-buffer's colours come from the full pass only, which accepts the equal depth the prepass left.
+      const auto passState = gl::RenderState::getWantedState();
       for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
       {
         render::scene::RenderContext context{
           render::material::RenderMode::DepthOnly, camera->getViewProjectionMatrix(), translucency};
+        gl::RenderState depthOnly;
+        depthOnly.setColorWrite(false);
+        context.pushState(depthOnly);
         for(const auto* room : m_visibleRooms)
         {
           const auto& renderable = room->node->getRenderable();
@@ -316,7 +322,10 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
           renderable->render(room->node.get(), context);
           context.popState();
         }
+        context.popState();
       }
+      // the last prepass draw left its state wanted
+      gl::RenderState::getWantedState() = passState;
       m_renderSystem->getSceneGraph()->render();
 
       for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})

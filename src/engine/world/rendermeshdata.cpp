@@ -264,7 +264,8 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RenderMeshData::toMesh(
   auto& state = mesh->getRenderState();
   state.setDepthTest(true);
   state.setDepthWrite(true);
-  state.setDepthFunction(gl::api::DepthFunction::Less);
+  // equal depth passes: a mesh drawn after a depth prepass of itself meets the depth it left
+  state.setDepthFunction(gl::api::DepthFunction::Lequal);
   return mesh;
 }
 } // namespace engine::world

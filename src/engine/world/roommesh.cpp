@@ -193,6 +193,8 @@ RoomMesh buildRoomMesh(const Room& room, const loader::file::Room& record, std::
   auto mesh = renderMesh.toMesh(vertexBuffer, uvBuffer, name);
   mesh->getRenderState().setCullFace(true);
   mesh->getRenderState().setCullFaceSide(gl::api::CullFaceMode::Back);
+  // the full pass meets the depth the presenter's depth prepass left for the same triangles
+  mesh->getRenderState().setDepthFunction(gl::api::DepthFunction::Lequal);
   return RoomMesh{mesh, uvBuffer};
 }
 

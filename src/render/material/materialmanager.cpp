@@ -327,6 +327,8 @@ MaterialManager::MaterialPtr MaterialManager::getCSMDepthOnly(bool skeletal, con
 MaterialManager::MaterialPtr MaterialManager::getDepthOnly(bool skeletal, const SmoothingSwitch& smooth) const
 {
   auto material = newMaterial(m_shaderCache->getDepthOnly(skeletal));
+  // depth alone: the framebuffer's colour attachments keep what they hold
+  material->getRenderState().setColorWrite(false);
   material->getRenderState().setDepthTest(true);
   material->getRenderState().setDepthWrite(true);
   requiredBlock(*material, "Transform").bindTransformBuffer();
