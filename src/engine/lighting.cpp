@@ -26,6 +26,18 @@ gsl_lite::not_null<std::shared_ptr<LightsBuffer>> getEmptyLightsBuffer()
   return buffer;
 }
 
+render::material::BufferParameter::Binder makeDynamicLightsBinder(const DynamicLightsSource& world)
+{
+  return [world = &world, emptyBuffer = getEmptyLightsBuffer()](const render::material::DrawnNode*,
+           const render::material::MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
+  {
+    if(const auto lights = world->getPlayerDynamicLights(); lights.buffer != nullptr && lights.count > 0)
+      block.bindRange(*lights.buffer, 0, lights.count);
+    else
+      block.bind(*emptyBuffer);
+  };
+}
+
 void Lighting::update(int16_t shade, const world::Room& room)
 {
   core::Brightness target{0.0f};
@@ -56,16 +68,7 @@ void Lighting::bind(render::scene::Node& node, const DynamicLightsSource& world)
         uniform.set(ambient.get());
       }});
 
-  node.bind("b_dynLights",
-    render::material::BufferParameter::Binder{
-      [world = &world, emptyBuffer = getEmptyLightsBuffer()](const render::material::DrawnNode*,
-        const render::material::MaterialParameterOverrider&, const gl::ShaderStorageBlock& block)
-      {
-        if(const auto lights = world->getPlayerDynamicLights(); lights.buffer != nullptr && lights.count > 0)
-          block.bindRange(*lights.buffer, 0, lights.count);
-        else
-          block.bind(*emptyBuffer);
-      }});
+  node.bind("b_dynLights", makeDynamicLightsBinder(world));
 
   node.bind("b_lights", render::material::BufferParameter::Binder{[this](const render::material::DrawnNode*,
                                                                     const render::material::MaterialParameterOverrider&,

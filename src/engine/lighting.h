@@ -4,6 +4,7 @@
 
 #include "core/units.h"
 #include "engine/world/shaderlight.h"
+#include "render/material/uniformparameter.h"
 #include "zemgl/gl/buffer.h"
 
 #include <array>
@@ -46,6 +47,11 @@ public:
   [[nodiscard]] virtual Lights getPlayerDynamicLights() const = 0;
 };
 
+// The one binder of the storage block "b_dynLights", for every node the player's muzzle flashes light (objects,
+// particles, rooms and their scenery): the player's lit lights from world, else the empty buffer, so a draw never
+// binds a range of no lights. world must outlive the drawing of every node the binder is installed on.
+[[nodiscard]] render::material::BufferParameter::Binder makeDynamicLightsBinder(const DynamicLightsSource& world);
+
 // The lighting of one lit owner (an object, a particle, a room's dust), a plain member of its owner. The
 // binders that bind() installs on a node refer to the lighting by address: it must neither move nor end
 // while that node can be drawn. Creating one needs the GL context. Main thread only.
@@ -63,8 +69,7 @@ struct Lighting
 
   // Installs on the node, replacing earlier ones of the same names: the uniform "u_lightAmbient" (ambient,
   // read at draw time), the storage block "b_lights" (this lighting's current buffer) and the storage block
-  // "b_dynLights" (the player's lit muzzle flashes from world, else the empty buffer). world must outlive the
-  // node's drawing.
+  // "b_dynLights" (makeDynamicLightsBinder). world must outlive the node's drawing.
   void bind(render::scene::Node& node, const DynamicLightsSource& world) const;
 };
 } // namespace engine

@@ -299,15 +299,7 @@ RoomSceneSetup World::makeRoomSceneSetup()
     config.renderSettings.dustDensity,
     [engine](const std::string& text) { engine->drawLoadingScreen(text); },
     getEmptyLightsBuffer(),
-    [this](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
-      const gl::ShaderStorageBlock& block)
-    {
-      const auto lights = getPlayerDynamicLights();
-      if(lights.buffer != nullptr)
-        block.bindRange(*lights.buffer, 0, lights.count);
-      else
-        block.bind(*getEmptyLightsBuffer());
-    },
+    makeDynamicLightsBinder(*this),
   };
 }
 

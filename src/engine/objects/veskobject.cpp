@@ -29,6 +29,7 @@
 #include "serialization/vec.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <stdexcept>
@@ -135,6 +136,14 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Node>> makeFlashNode(const cha
   return gsl_lite::make_shared<render::scene::Node>(name);
 }
 
+// Room for both muzzle flashes' lights, written with unlit lights so that no byte a shader could read is undefined.
+std::unique_ptr<LightsBuffer> makeDynamicLightsBuffer()
+{
+  static const std::array<ShaderLight, 2> Unlit{};
+  return std::make_unique<LightsBuffer>(
+    "dynamic-lights", gl::api::BufferUsage::DynamicDraw, std::span<const ShaderLight>{Unlit});
+}
+
 [[nodiscard]] bool isTwoWeaponType(WeaponType type) noexcept
 {
   return type == WeaponType::Pistols || type == WeaponType::Magnums || type == WeaponType::Uzis;
@@ -147,7 +156,7 @@ VeskObject::VeskObject(const std::string& name, const gsl_lite::not_null<ObjectW
     : ModelObject{name, world, room, item, false, model, true}
     , m_muzzleFlashLeft{makeFlashNode("muzzle flash left")}
     , m_muzzleFlashRight{makeFlashNode("muzzle flash right")}
-    , m_dynamicLightsBuffer{std::make_unique<LightsBuffer>("dynamic-lights", gl::api::BufferUsage::DynamicDraw, 2)}
+    , m_dynamicLightsBuffer{makeDynamicLightsBuffer()}
 {
   if(const auto* sector = m_state.getCurrentSector(); sector != nullptr)
     underwaterRoute.setLimits(
@@ -174,7 +183,7 @@ VeskObject::VeskObject(const gsl_lite::not_null<ObjectWorld*>& world, const Loca
     : ModelObject{world, location}
     , m_muzzleFlashLeft{makeFlashNode("muzzle flash left")}
     , m_muzzleFlashRight{makeFlashNode("muzzle flash right")}
-    , m_dynamicLightsBuffer{std::make_unique<LightsBuffer>("dynamic-lights", gl::api::BufferUsage::DynamicDraw, 2)}
+    , m_dynamicLightsBuffer{makeDynamicLightsBuffer()}
 {
   std::ignore = getLevel();
   initMuzzleFlashes();

@@ -72,7 +72,8 @@ struct RoomSceneSetup
   std::function<void(const std::string&)> showLoadingScreen;
   // bound as "b_lights" where a node takes no room lights
   gsl_lite::not_null<std::shared_ptr<LightsBuffer>> emptyLightsBuffer;
-  // binds "b_dynLights": the player's dynamic lights, or the empty buffer without them
+  // binds "b_dynLights": the player's lit dynamic lights, or the empty buffer without any (the engine's one
+  // dynamic-lights binder)
   std::function<void(const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
     const gl::ShaderStorageBlock&)>
     dynamicLights;

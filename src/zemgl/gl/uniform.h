@@ -152,9 +152,11 @@ public:
     api::bindBufferBase(Target, *m_binding, buffer.getHandle());
   }
 
-  // Binds n elements of the buffer from element start.
+  // Binds n elements of the buffer from element start; n is at least 1 (a range of no bytes is a GL error:
+  // bind an empty buffer instead).
   template <typename T> void bindRange(const Buffer<T, Target>& buffer, std::size_t start, std::size_t n) const
   {
+    gsl_Expects(n > 0);
     gsl_Expects(start < buffer.size());
     gsl_Expects(start + n <= buffer.size());
     gsl_Assert(m_binding.has_value());

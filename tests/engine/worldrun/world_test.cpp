@@ -1,17 +1,23 @@
 // Building a world from kit levels, its pre-flight checks and refusals, ticking, global effects, room swapping,
 // item titles, the particles' tick and the trigger runner's commands.
 #include "audio/voice.h"
+#include "engine/lighting.h"
 #include "engine/objects/veskobject.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/spriteparticles.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "loader/file/level/level.h"
+#include "render/material/material.h"
+#include "render/material/materialmanager.h"
+#include "render/material/shaderprogram.h"
 #include "support/logcapture.h"
 #include "ui/ui.h"
 #include "worldtesting.h"
+#include "zemgl/gl/program.h"
 #include "zemgl/gl/renderstate.h"
 
 #include <algorithm>
+#include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -107,6 +113,41 @@ TEST_F(WorldTest, EveryGenerationBuildsAndTicks)
   }
   world.reset();
   EXPECT_TRUE(standIn->liveWorlds.empty());
+}
+
+TEST_F(WorldTest, RoomsBindTheEmptyBufferWhileThePlayerHasNoLitLight)
+{
+  auto level = kitLevel(false);
+  addStandingPlayerModel(level);
+  level.addItem(0, 0, 2, 2);
+  standIn->factory.realObjects = true;
+  auto& w = build(level);
+  const auto* vesk = w.findVesk();
+  ASSERT_NE(vesk, nullptr);
+  ASSERT_TRUE(vesk->getDynamicLights().empty()) << "no muzzle flash shows";
+
+  // the block as the rooms' geometry program reads it
+  const auto material = engine().getMaterialManager()->getGeometry(
+    false, false, true, true, [] { return false; }, [] { return 0; });
+  const auto blocks = material->getShaderProgram()->getHandle().getShaderStorageBlocks();
+  const auto block = std::find_if(
+    blocks.begin(), blocks.end(), [](const gl::ShaderStorageBlock& b) { return b.getName() == "b_dynLights"; });
+  ASSERT_NE(block, blocks.end());
+  ASSERT_TRUE(block->getBinding().has_value());
+  const auto bound = [&block]
+  {
+    GLint buffer = 0;
+    glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, *block->getBinding(), &buffer);
+    return static_cast<uint32_t>(buffer);
+  };
+
+  const render::material::MaterialParameterOverrider noOverrides;
+  const auto& room = w.getRooms().front();
+  const auto* binder = room.node->findBufferBinder("b_dynLights");
+  ASSERT_NE(binder, nullptr);
+  block->bind(vesk->getDynamicLightsBuffer());
+  (*binder)(room.node.get(), noOverrides, *block);
+  EXPECT_EQ(bound(), engine::getEmptyLightsBuffer()->getHandle()) << "not a range of no lights of the player's buffer";
 }
 
 TEST_F(WorldTest, ParticlesTickWithTheWorldAndFollowTheirRooms)

@@ -217,6 +217,7 @@ TEST_F(ProgramTest, BlocksBindBuffersToTheirBindingIndex)
   EXPECT_THROW(lights.bindRange(empty, 0, 0), gsl_lite::fail_fast);
   EXPECT_THROW(lights.bindRange(buffer, 0, 5), gsl_lite::fail_fast);
   EXPECT_THROW(lights.bindRange(buffer, 4, 0), gsl_lite::fail_fast);
+  EXPECT_THROW(lights.bindRange(buffer, 1, 0), gsl_lite::fail_fast) << "a range of no bytes";
 
   lights.bind(empty);
   glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 5, &bound);
