@@ -92,9 +92,9 @@ private:
   NoSoundtracks m_soundtracks;
 };
 // An engine on the shipped engine data (QE_ENGINE_DATA_BUILD_DIR) with an empty user-data folder under root, its
-// window 320 x 200, running the script.
-inline std::unique_ptr<engine::Engine> startEngine(
-  const std::filesystem::path& root, const engine::GameflowScriptFactory& script)
+// window windowSize (320 x 200 unless given), running the script.
+inline std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root,
+  const engine::GameflowScriptFactory& script, const glm::ivec2& windowSize = {320, 200})
 {
   const auto engineData = root / "engine";
   std::filesystem::create_directories(engineData);
@@ -102,6 +102,6 @@ inline std::unique_ptr<engine::Engine> startEngine(
   for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
     std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
   return std::make_unique<engine::Engine>(
-    root / "user", engineData, std::nullopt, "test", glm::ivec2{320, 200}, false, script);
+    root / "user", engineData, std::nullopt, "test", windowSize, false, script);
 }
 } // namespace enginetest

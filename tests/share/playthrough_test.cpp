@@ -17,6 +17,7 @@
 #include "playthroughzoo.h"
 #include "shared/scopedenvironment.h"
 #include "support/childprocess.h"
+#include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -283,6 +284,33 @@ std::optional<long> playerStatistic(const std::string& savegame, const std::stri
   return std::stol(savegame.substr(at + key.size()));
 }
 
+// A screenshot of the kit level shows its one dark-blue tile (lit, shaded, fogged in the water's blue-green), the
+// black beyond its rooms, and the HUD and text in the level's palette, whose every colour has a blue channel of 128:
+// nearly every pixel is dark or at least as blue as it is red or green, and no block is of a full colour beside an
+// empty one or white.
+void expectKitLevelColors(const fs::path& screenshot)
+{
+  SCOPED_TRACE(screenshot.string());
+  gl::CImgWrapper picture{screenshot};
+  std::size_t saturated = 0;
+  std::size_t foreign = 0;
+  const auto pixels = picture.pixels();
+  for(const auto& pixel : pixels)
+  {
+    const auto r = pixel.channels[0];
+    const auto g = pixel.channels[1];
+    const auto b = pixel.channels[2];
+    const auto [low, high] = std::minmax({r, g, b});
+    if((high >= 250 && low <= 5) || low >= 250)
+      ++saturated;
+    if(high >= 24 && (r > b || g > b))
+      ++foreign;
+  }
+  // a few text pixels at most
+  EXPECT_LE(saturated * 1000, pixels.size() * 5) << saturated << " saturated pixels of " << pixels.size();
+  EXPECT_LE(foreign * 100, pixels.size() * 2) << foreign << " pixels redder or greener than blue of " << pixels.size();
+}
+
 TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheLevel)
 {
   const PrivateXServer xserver;
@@ -336,6 +364,8 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   }
 
   EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
+  for(const auto& entry : fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR})
+    expectKitLevelColors(entry.path());
 
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;

@@ -1,0 +1,162 @@
+// What the screen shows of a kit level drawn by the real engine's presenter and world (depth prepass, full pass,
+// composition): its one dark-blue tile, lit by the room's light and ambient, in the G-buffer and in the finished
+// frame, and nothing of a colour the level does not hold.
+#include "engine/objects/modelobject.h"
+#include "environment/skip.h"
+#include "picturetesting.h"
+#include "render/scene/camera.h"
+#include "support/tempdir.h"
+#include "support/testworld/headless.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace
+{
+using picturetest::Frame;
+using picturetest::litChannel;
+using picturetest::TileColor;
+using testsupport::testworld::LevelBuilder;
+
+// types without a class of their own: a model object and a sprite object
+constexpr uint16_t ModelType = 1;
+constexpr uint16_t SpriteType = 133;
+
+// The room's light: full intensity, 256 above the floor at the middle of sector (2, 2), fading out over 1024.
+constexpr glm::ivec3 LightPosition{2560, -256, 2560};
+constexpr int32_t LightFade = 1024;
+
+// Three rooms of 6 x 6 sectors in a row along x, the first with the light, a model object at its sector (3, 1) and
+// a sprite object at (1, 3).
+LevelBuilder litLevel()
+{
+  LevelBuilder b;
+  const auto first = b.addRoom(0, 0, 6, 6);
+  const auto second = b.addRoom(4 * 1024, 0, 6, 6);
+  const auto third = b.addRoom(8 * 1024, 0, 6, 6);
+  b.connect(first, second);
+  b.connect(second, third);
+  (void)b.addBox(first, 1, 1, 4, 4);
+  testsupport::levelfile::LightData light;
+  light.position = {LightPosition.x, LightPosition.y, LightPosition.z};
+  light.intensity1 = 4096;
+  light.fade1 = LightFade;
+  b.room(first).lights.push_back(light);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  b.addSimpleModel(ModelType, 2);
+  b.addSpriteSequence(SpriteType, 1);
+  b.addItem(ModelType, first, 3, 1);
+  b.addItem(SpriteType, first, 1, 3);
+  return b;
+}
+
+// The light's brightness at a floor point (world x, z): 1 - distance / fade, squared, times the facing term.
+double lightAt(double x, double z)
+{
+  const glm::dvec3 toLight{LightPosition.x - x, -LightPosition.y, LightPosition.z - z};
+  const double distance = glm::length(toLight);
+  if(distance >= LightFade)
+    return 0.0;
+  const double fade = 1.0 - distance / LightFade;
+  const double facing = toLight.y / distance;
+  return fade * fade * (0.5 + 0.5 * facing);
+}
+
+// Where a world point lands in a frame (top row first) of the camera's picture.
+glm::ivec2 screenPoint(render::scene::Camera& camera, const glm::vec3& world, const glm::ivec2& size)
+{
+  const glm::vec4 clip = camera.getViewProjectionMatrix() * glm::vec4{world.x, -world.y, -world.z, 1.0f};
+  const glm::vec2 ndc{clip.x / clip.w, clip.y / clip.w};
+  return {static_cast<int>((ndc.x + 1) * 0.5f * static_cast<float>(size.x)),
+    static_cast<int>((1 - ndc.y) * 0.5f * static_cast<float>(size.y))};
+}
+
+std::string describe(const picturetest::Pixel& p)
+{
+  std::ostringstream out;
+  out << '(' << int{p[0]} << ", " << int{p[1]} << ", " << int{p[2]} << ')';
+  return out.str();
+}
+
+// The checks of one frame: the colour at the lit and the unlit spot, and every pixel a colour the level holds
+// (red and green near zero as in the tile, blue between the tile in the deepest shadow and under the light).
+void expectLevelColors(const Frame& frame, const glm::ivec2& litSpot, const glm::ivec2& unlitSpot, double litLight,
+  const std::string& what)
+{
+  SCOPED_TRACE(what);
+  constexpr int SpotTolerance = 4;
+  constexpr double Unlit = 0.5;
+  const auto& lit = frame.at(litSpot.x, litSpot.y);
+  EXPECT_NEAR(lit[2], litChannel(TileColor[2], Unlit + litLight), SpotTolerance) << describe(lit);
+  EXPECT_LE(lit[0], 12) << describe(lit);
+  EXPECT_LE(lit[1], 12) << describe(lit);
+  const auto& unlit = frame.at(unlitSpot.x, unlitSpot.y);
+  EXPECT_NEAR(unlit[2], litChannel(TileColor[2], Unlit), SpotTolerance) << describe(unlit);
+  EXPECT_LE(unlit[0], 12) << describe(unlit);
+  EXPECT_LE(unlit[1], 12) << describe(unlit);
+
+  // the darkest: an object's shadow (half light) on an unlit floor; the brightest: full light on a face towards it
+  const double darkest = litChannel(TileColor[2], Unlit * 0.5) - SpotTolerance;
+  const double brightest = litChannel(TileColor[2], 2.0) + SpotTolerance;
+  std::size_t foreign = 0;
+  std::string first;
+  for(int y = 0; y < frame.height; ++y)
+    for(int x = 0; x < frame.width; ++x)
+    {
+      const auto& p = frame.at(x, y);
+      if(p[0] <= 16 && p[1] <= 16 && p[2] >= darkest && p[2] <= brightest)
+        continue;
+      if(foreign++ == 0)
+        first = describe(p) + " at " + std::to_string(x) + ", " + std::to_string(y);
+    }
+  EXPECT_EQ(foreign, 0u) << "pixels of a colour the level does not hold, the first " << first;
+  EXPECT_EQ(picturetest::countSaturated(frame), 0u);
+}
+
+TEST(PictureTest, ALitRoomShowsItsTileLitByAmbientAndLightInTheGBufferAndOnScreen)
+{
+  if(!testsupport::testworld::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+
+  const auto root = testsupport::freshTempDir("picture-lit-room");
+  auto engine = picturetest::startEngine(root);
+  // every light counts: the level's shading halved plus the room's lights
+  auto& settings = engine->getEngineConfig().renderSettings;
+  settings.lightingModeActive = true;
+  settings.lightingMode = 3;
+  engine->applySettings();
+  auto world = picturetest::makeWorld(*engine, root, litLevel());
+
+  // from high up in the first room, straight down onto its floor
+  auto& presenter = *engine->getPresenter();
+  auto& camera = *presenter.getRenderSystem().getCamera();
+  camera.setViewMatrix(
+    glm::lookAt(glm::vec3{3072, 1900, -3072}, glm::vec3{3072, 0, -3072}, glm::vec3{0, 0, -1}));
+
+  for(int frame = 0; frame < 2; ++frame)
+  {
+    ASSERT_TRUE(presenter.preFrame());
+    presenter.renderWorldGeometryFramebuffers(
+      world->getRooms(), world->getRoomParticles(), *world, world->getCameraController(), {});
+    const auto geometry = picturetest::readGeometryColor(presenter);
+    Frame screen;
+    presenter.captureFinishedFrame([&screen](gl::CImgWrapper& picture) { screen = picturetest::fromPicture(picture); });
+    presenter.swapBuffers();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    picturetest::keepForInspection(geometry, "lit-room-gbuffer-" + std::to_string(frame));
+    picturetest::keepForInspection(screen, "lit-room-screen-" + std::to_string(frame));
+    const glm::ivec2 size{geometry.width, geometry.height};
+    ASSERT_EQ(size, picturetest::WindowSize);
+    ASSERT_EQ(glm::ivec2(screen.width, screen.height), size);
+    // under the light, and 1536 away from it in x and z
+    const auto litSpot = screenPoint(camera, {LightPosition.x, 0, LightPosition.z}, size);
+    const auto unlitSpot = screenPoint(camera, {LightPosition.x + 1536, 0, LightPosition.z + 1536}, size);
+    const double litLight = lightAt(LightPosition.x, LightPosition.z);
+    ASSERT_NEAR(litLight, 0.5625, 1e-9) << "a quarter of the fade away, right below";
+    expectLevelColors(geometry, litSpot, unlitSpot, litLight, "G-buffer, frame " + std::to_string(frame));
+    expectLevelColors(screen, litSpot, unlitSpot, litLight, "screen, frame " + std::to_string(frame));
+  }
+}
+} // namespace
