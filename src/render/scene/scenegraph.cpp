@@ -45,6 +45,8 @@ void SceneGraph::clear(gl::api::ClearBufferMask mask, const Rgba8& color, float 
         static_cast<float>(color[2]) / 255.0f, static_cast<float>(color[3]) / 255.0f);
       m_clearColor = color;
     }
+    // a clear obeys the colour mask as a draw does
+    gl::RenderState::getWantedState().setColorWrite(true);
     kept = kept | ClearBufferMask::ColorBufferBit;
   }
   if((mask & ClearBufferMask::DepthBufferBit) != ClearBufferMask::None)
@@ -57,9 +59,9 @@ void SceneGraph::clear(gl::api::ClearBufferMask mask, const Rgba8& color, float 
     auto& wanted = gl::RenderState::getWantedState();
     wanted.setDepthTest(true);
     wanted.setDepthWrite(true);
-    gl::RenderState::applyWantedState();
     kept = kept | ClearBufferMask::DepthBufferBit;
   }
+  gl::RenderState::applyWantedState();
   gl::clear(kept);
 }
 

@@ -426,5 +426,13 @@ TEST_F(RenderContextTest, ClearSendsClearValuesOnlyWhenTheyChange)
   EXPECT_TRUE(calls.calls("glDepthMask").empty());
   EXPECT_TRUE(calls.calls("glClearDepth").empty());
   EXPECT_EQ(gl::RenderState::getWantedState().getDepthWrite(), false);
+
+  // A colour clear writes colour also after a pass that laid depth alone.
+  gl::RenderState::getWantedState().setColorWrite(false);
+  gl::RenderState::applyWantedState();
+  calls.clear();
+  scene.clear(ClearBufferMask::ColorBufferBit, {255, 0, 51, 255}, 0.25f);
+  EXPECT_EQ(calls.calls("glColorMask"), std::vector<std::string>{call("glColorMask", GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE)});
+  EXPECT_EQ(calls.calls("glClear"), std::vector<std::string>{call("glClear", 0x4000u)});
 }
 } // namespace
