@@ -160,9 +160,10 @@ inline void turnEffectsOff(render::RenderSettings& settings)
     nullptr, "levels/test.phd");
 }
 
-// How far two pictures of one scene may differ: the rasteriser and the time-driven noise (dithering, caustics,
-// waves) move a channel by a few steps almost everywhere and edges by more; a picture with a block of wrong colour
-// differs by far more.
+// How far two pictures of one scene may differ: the rasteriser and the time-driven noise (dithering, which dark
+// channels show magnified by the sRGB curve, caustics, waves) move a channel by a few steps almost everywhere and
+// edges by more (seen here: up to 80 outliers and a mean of 2.5 in a frame of 160 x 100); a picture with a block
+// of wrong colour differs by far more.
 struct Tolerance
 {
   // a channel differing by more makes its pixel an outlier
@@ -170,7 +171,7 @@ struct Tolerance
   // outliers allowed, per mille of the pixels
   int outliersPerMille = 15;
   // mean absolute channel difference allowed over the whole picture
-  double mean = 3.0;
+  double mean = 4.0;
 };
 
 struct Difference

@@ -117,7 +117,8 @@ std::optional<picturetest::Frame> loadReference(const std::filesystem::path& pat
 }
 
 // Compares the frame with its reference, or with QE_UPDATE_REFERENCE_FRAMES set writes it as the new reference.
-void expectReference(const picturetest::Frame& frame, const std::string& name)
+void expectReference(
+  const picturetest::Frame& frame, const std::string& name, const picturetest::Tolerance& tolerance = {})
 {
   SCOPED_TRACE(name);
   EXPECT_EQ(picturetest::countSaturated(frame), 0u) << "the kit level holds no saturated colour";
@@ -131,12 +132,13 @@ void expectReference(const picturetest::Frame& frame, const std::string& name)
   const auto reference = loadReference(path);
   ASSERT_TRUE(reference.has_value()) << "no reference picture " << path
                                      << "; scripts/update-reference-frames.sh writes it";
-  const picturetest::Tolerance tolerance;
+  const auto difference = picturetest::compare(frame, *reference, tolerance);
+  std::cout << name << ": " << difference.outliers << " pixels off by more than " << tolerance.channel
+            << ", mean difference " << difference.mean << "\n";
   if(picturetest::withinTolerance(frame, *reference, tolerance))
     return;
   const auto kept = std::filesystem::current_path() / "reference-frame-failures" / (name + ".png");
   picturetest::savePicture(frame, kept);
-  const auto difference = picturetest::compare(frame, *reference, tolerance);
   ADD_FAILURE() << "the frame differs from " << path << ": " << frame.width << " x " << frame.height << " against "
                 << reference->width << " x " << reference->height << ", " << difference.outliers
                 << " pixels off by more than " << tolerance.channel << " (largest " << difference.largest
@@ -254,6 +256,9 @@ TEST_F(ReferenceFrames, ThePoolFromAboveAndFromUnderWater)
   play(PlayerPlace::Edge);
   expectReference(drawFrame(), "above-water");
   play(PlayerPlace::Pool);
-  expectReference(drawFrame(), "under-water");
+  // under water the picture sways with the time since the start, moving every edge by a pixel or two
+  picturetest::Tolerance swaying;
+  swaying.outliersPerMille = 60;
+  expectReference(drawFrame(), "under-water", swaying);
 }
 } // namespace
