@@ -296,6 +296,10 @@ template <typename TContainer> struct BoxSequence
       { boxes->emplace_back(loadedForm<BoxPtr>(element)); });
   }
 };
+
+// Both are aggregates; not every compiler deduces an aggregate's arguments by itself.
+template <typename TMap> BoxMap(TMap*) -> BoxMap<TMap>;
+template <typename TContainer> BoxSequence(TContainer*, std::string_view) -> BoxSequence<TContainer>;
 } // namespace detail
 
 template <typename TContext> void PathFinder::serialize(const serialization::Serializer<TContext>& ser) const

@@ -298,7 +298,7 @@ constexpr Lanes splat(float v) noexcept
   return Lanes{v, v, v, v};
 }
 
-constexpr float sumOf(Lanes v) noexcept
+inline float sumOf(Lanes v) noexcept
 {
   return (v[0] + v[1]) + (v[2] + v[3]);
 }
