@@ -216,6 +216,14 @@ public:
     }
   }
 
+  // Closes the sending side only: the client reads the end of the stream after what was sent, and the server can
+  // still see it hang up.
+  void finishSending()
+  {
+    boost::system::error_code ignored;
+    m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  }
+
   void close()
   {
     boost::system::error_code ignored;

@@ -1,0 +1,263 @@
+// Writes the seed corpora of the fuzz targets into <folder>/<target>/ with the project's own writers and the test-world
+// kit: level files of all five generations, the configuration files, an object manager's savegame document, ghost
+// streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
+// CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
+// savegames that name an object or an active object twice.
+//
+//   fuzz_seeds <corpus folder> <regressions folder>
+#include "engine/engineconfig.h"
+#include "engine/ghosting/ghostframe.h"
+#include "engine/ghosting/ghostmeta.h"
+#include "fuzzsupport.h"
+#include "loader/file/datatypes.h"
+#include "loader/file/item.h"
+#include "network/networkconfig.h"
+#include "network/testserver.h"
+#include "serialization/yamldocument.h"
+#include "support/levelfile/level.h"
+#include "support/testworld/levelbuilder.h"
+#include "support/testworld/objectworld.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace networktest;
+using testsupport::levelfile::Generation;
+
+void writeText(const fs::path& path, const std::string& text)
+{
+  fs::create_directories(path.parent_path());
+  std::ofstream out{path, std::ios::binary | std::ios::trunc};
+  out << text;
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+  fs::create_directories(path.parent_path());
+  fuzz::writeFile(path, bytes);
+}
+
+std::string readText(const fs::path& path)
+{
+  std::ifstream in{path, std::ios::binary};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
+void levels(const fs::path& folder)
+{
+  testsupport::testworld::LevelBuilder b;
+  const auto first = b.addRoom(0, 0, 4, 4);
+  const auto second = b.addRoom(2048, 0, 4, 4);
+  b.connect(first, second);
+  (void)b.addBox(first, 1, 1, 2, 2);
+  (void)b.addSimpleModel(0, 2);
+  (void)b.addItem(0, first, 1, 1);
+  b.addCamera({{1024, -512, 1024}, 0, 0});
+  namespace lf = testsupport::levelfile;
+  const auto with = [](std::uint8_t extension, std::vector<std::uint8_t> file)
+  {
+    file.insert(file.begin(), extension);
+    return file;
+  };
+  writeBytes(folder / "qx1.phd", with(0, lf::writeQx1(b.build(Generation::Qx1))));
+  writeBytes(folder / "qx2.qx2", with(2, lf::writeQx2(b.build(Generation::Qx2))));
+  writeBytes(folder / "qx3.qx2", with(2, lf::writeQx3(b.build(Generation::Qx3))));
+  writeBytes(folder / "qx4.qx4", with(3, lf::writeQx4(b.build(Generation::Qx4))));
+  writeBytes(folder / "qx5.qxc", with(4, lf::writeQx5(b.build(Generation::Qx5))));
+}
+
+void configs(const fs::path& folder, const fs::path& scratch)
+{
+  engine::EngineConfig config;
+  const auto path = scratch / "config.yaml";
+  {
+    serialization::YAMLDocument<false> document{path};
+    document.serialize("config", gsl_lite::not_null<engine::EngineConfig*>{&config}, config);
+    document.write();
+  }
+  writeText(folder / "config.yaml", readText(path));
+
+  network::NetworkConfig network{"coop.example.org:1996", "Vesk", "0123456789abcdef0123456789abcdef",
+    "fedcba9876543210fedcba9876543210", {10, 20, 30}, true};
+  network.save(scratch / "network.yaml");
+  writeText(folder / "network.yaml", readText(scratch / "network.yaml"));
+}
+
+loader::file::Room room()
+{
+  loader::file::Room r;
+  r.sectorCountX = 4;
+  r.sectorCountZ = 4;
+  loader::file::Sector s;
+  s.floorHeight = core::Length{512};
+  s.ceilingHeight = core::Length{-2048};
+  r.sectors.assign(16, s);
+  return r;
+}
+
+loader::file::Item itemAt(std::uint16_t type, std::uint16_t roomIndex, int sx, int sz, std::uint16_t flags = 0)
+{
+  loader::file::Item item;
+  item.type = core::TypeId{type};
+  item.room = roomIndex;
+  item.position = {core::Length{sx * 1024 + 512}, core::Length{512}, core::Length{sz * 1024 + 512}};
+  item.flags = flags;
+  return item;
+}
+
+// The text with the first occurrence of what (which must be there) replaced.
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+  const auto pos = text.find(what);
+  if(pos == std::string::npos)
+    throw std::runtime_error{"seed text lacks " + what};
+  return text.replace(pos, what.size(), with);
+}
+
+void savegames(const fs::path& folder, const fs::path& regressions)
+{
+  testsupport::testworld::ObjectTestWorld world{{room(), room()}, false};
+  world.objectManager.createObjects(
+    world, {itemAt(0, 0, 1, 1), itemAt(7, 0, 2, 2, 0x3E00), itemAt(9, 1, 1, 2), itemAt(7, 1, 2, 1, 0x3E00)});
+  const auto text = world.save();
+  writeText(folder / "objects.yaml", text);
+
+  // the element of object 1 repeated after itself, and active id 1 repeated
+  const auto begin = text.find("  - key: 1\n");
+  const auto end = text.find("  - key: 2\n");
+  if(begin == std::string::npos || end == std::string::npos)
+    throw std::runtime_error{"unexpected savegame layout"};
+  auto repeated = text;
+  repeated.insert(end, text.substr(begin, end - begin));
+  writeText(regressions / "repeated-object-id.yaml", repeated);
+  writeText(regressions / "repeated-active-id.yaml", replaced(text, "activeObjects:\n    - 1", "activeObjects:\n    - 1\n    - 1"));
+}
+
+engine::ghosting::GhostFrame frame(std::uint16_t room, std::size_t bones, std::uint16_t firstMesh)
+{
+  engine::ghosting::GhostFrame f;
+  f.roomIndex = room;
+  f.modelMatrix[3] = glm::vec4{100.0f * room, -256.0f, 512.0f, 1.0f};
+  f.bones.resize(bones);
+  for(std::size_t i = 0; i < bones; ++i)
+  {
+    f.bones[i].matrix[3] = glm::vec4{0, -128.0f * static_cast<float>(i), 0, 1};
+    f.bones[i].meshIndex = static_cast<std::uint16_t>(firstMesh + i);
+    f.bones[i].visible = i % 3 != 2;
+  }
+  return f;
+}
+
+void ghosts(const fs::path& corpus, const fs::path& scratch)
+{
+  const auto kept = scratch / "LEVEL1.bin";
+  {
+    const auto writer = engine::ghosting::createGhostWriter(kept);
+    engine::ghosting::writeFrame(*writer, frame(0, 3, 0));
+    engine::ghosting::writeFrame(*writer, frame(1, 3, 0));
+    engine::ghosting::writeFrame(*writer, engine::ghosting::GhostFrame{});
+    // a mesh the level lacks
+    engine::ghosting::writeFrame(*writer, frame(1, 4, 2));
+  }
+  writeBytes(corpus / "ghoststream" / "four-frames.bin",
+    [&kept]
+    {
+      const auto text = readText(kept);
+      return std::vector<std::uint8_t>{text.begin(), text.end()};
+    }());
+
+  engine::ghosting::GhostMeta meta;
+  meta.duration = core::Frame{4};
+  meta.finishState = engine::ghosting::GhostFinishState::Completed;
+  meta.level = "LEVEL1";
+  meta.gameflow = "qx1";
+  engine::ghosting::writeMetaAndPackage(kept, meta);
+  writeText(corpus / "ghostmeta" / "LEVEL1.yml", readText(scratch / "LEVEL1.yml"));
+  writeText(corpus / "archive" / "ghost-package.tar.xz", readText(scratch / "LEVEL1.tar.xz"));
+}
+
+void cueSheets(const fs::path& folder)
+{
+  writeText(folder / "one-data-track.cue", "FILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  writeText(folder / "data-and-audio.cue",
+    "REM a comment\nFILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+    "    PREGAP 00:02:00\n    INDEX 00 10:00:00\n    INDEX 01 10:02:00\nFILE \"TRACK03.WAV\" WAVE\n  TRACK 03 AUDIO\n"
+    "    INDEX 01 00:00:00\n");
+  writeText(folder / "cooked.cue", "FILE GAME.BIN BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n");
+}
+
+std::vector<std::uint8_t> stateRecord(const engine::ghosting::GhostFrame& f, const std::string& name)
+{
+  std::ostringstream stream;
+  f.write(stream);
+  const auto bytes = stream.str();
+  std::vector<std::uint8_t> record{bytes.begin(), bytes.end()};
+  record.insert(record.end(), {200, 100, 50});
+  record.emplace_back(static_cast<std::uint8_t>(name.size()));
+  record.insert(record.end(), name.begin(), name.end());
+  return record;
+}
+
+void coopConversations(const fs::path& folder)
+{
+  const auto join = [](std::initializer_list<Message> messages)
+  {
+    std::vector<std::uint8_t> bytes;
+    for(const auto& message : messages)
+      bytes.insert(bytes.end(), message.bytes().begin(), message.bytes().end());
+    return bytes;
+  };
+  const auto bob = stateRecord(frame(0, 3, 0), "Bob");
+  const auto al = stateRecord(frame(1, 2, 1), "Al");
+  writeBytes(folder / "states.bin",
+    join({serverInfo(3, 65535), ghostState(5, bob), ghostState(7, al),
+      Message{3}.u8(2).u64(5).blob(bob).u64(7).blob(al), Message{3}.u8(0), failure("kicked")}));
+  writeBytes(folder / "login-refused.bin", join({failure("bad token")}));
+}
+
+void glidosPacks(const fs::path& folder)
+{
+  const std::string a(32, 'A');
+  const std::string b(32, 'B');
+  const std::string c(32, 'C');
+  writeText(folder / "mapped.txt",
+    "=== equiv.txt\nGLIDOS TEXTURE EQUIV\n// a comment\nBeginEquiv\n" + a + "/(0--8)(0--8)\n" + b +
+      "\\(0--8)(0--8)\nEndEquiv\n=== a.txt\nGLIDOS TEXTURE MAPPING\nROOT: tex\nBASE: base\n" + a + " ka\n" + c +
+      "\tkc\n=== tex/base/ka/(0--8)(0--8).png\nimg\n=== tex/base/kc/(0--16)(0--16).png\nimg\n=== tex/base/kc/link\n"
+      "ka\n");
+  writeText(folder / "folders.txt",
+    "=== " + a + "/(0--64)(0--32).png\nimg\n=== " + a + "/(0--8)(8--16)\nimg\n=== " + b +
+      "/(64--0)(0--32).png\nimg\n=== readme.md\nnot a mapping\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if(argc != 3)
+  {
+    std::fprintf(stderr, "usage: fuzz_seeds <corpus folder> <regressions folder>\n");
+    return 2;
+  }
+  fuzz::silenceLog();
+  const fs::path corpus{argv[1]};
+  const fs::path regressions{argv[2]};
+  const auto scratch = fuzz::freshFolder("seeds");
+  levels(corpus / "level");
+  configs(corpus / "config", scratch);
+  savegames(corpus / "savegame", regressions / "savegame");
+  ghosts(corpus, scratch);
+  cueSheets(corpus / "cuesheet");
+  coopConversations(corpus / "coopstream");
+  glidosPacks(corpus / "glidos");
+  return 0;
+}

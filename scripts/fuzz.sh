@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (in
+# build-fuzz/) and fuzzes each for SECONDS (default 60) on its seed corpus, JOBS targets at a time (default 2, one
+# core each). Prints per target the executions, the new corpus entries and the findings; a finding's input is kept
+# as build-fuzz/findings/<target>/crash-* (copy it into fuzz/regressions/<target>/ once mended). Exits 1 when a
+# target found something. New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not
+# touched.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+# Run as root on Debian 12 (installs clang-16 and its libFuzzer when missing).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+seconds=${1:-60}
+shift || true
+jobs=${JOBS:-2}
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+
+if ! command -v clang++-16 >/dev/null || [ ! -e /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ]; then
+    apt-get update
+    apt-get install -y --no-install-recommends clang-16 libclang-rt-16-dev
+fi
+scripts/install-deps.sh
+
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DQE_FUZZ=ON -DQE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzzers --parallel "${BUILD_JOBS:-3}"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for binary in "$build"/fuzz/fuzz_*; do
+        name=${binary##*/fuzz_}
+        case $name in seeds | replay_*) continue ;; esac
+        targets+=("$name")
+    done
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+fuzz_one() {
+    local name=$1
+    local corpus=$build/corpus/$name findings=$build/findings/$name log=$build/logs/$name.log
+    mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+    local seeds=("$root/fuzz/corpus/$name")
+    [ -d "$root/fuzz/regressions/$name" ] && seeds+=("$root/fuzz/regressions/$name")
+    local status=0
+    (cd "$findings" && "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=262144 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1 || status=$?
+    local execs crashes
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    crashes=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    printf '%-12s %6ss %12s executions %6s corpus entries %3s findings%s\n' "$name" "$seconds" "${execs:-?}" \
+        "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+    [ "$crashes" -eq 0 ] && [ "$status" -eq 0 ]
+}
+export -f fuzz_one
+export root build seconds
+
+failed=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}' || failed=1
+exit $failed
