@@ -40,6 +40,10 @@ fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
+# The savegame target's scene nodes need GL: each target runs on its own Xvfb with software GL, sound on the null
+# backend; the co-op target talks over the loopback interface only.
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink ALSOFT_DRIVERS=null
 
 fuzz_one() {
     local name=$1
@@ -48,7 +52,8 @@ fuzz_one() {
     local seeds=("$root/fuzz/corpus/$name")
     [ -d "$root/fuzz/regressions/$name" ] && seeds+=("$root/fuzz/regressions/$name")
     local status=0
-    (cd "$findings" && "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    (cd "$findings" && XDG_RUNTIME_DIR=$(mktemp -d) xvfb-run -a -s "-screen 0 640x480x24 -noreset" \
+        "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1 || status=$?
     local execs crashes
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
