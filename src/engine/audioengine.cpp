@@ -26,7 +26,7 @@ constexpr float FullVolume = 32767.0f;
 constexpr float BasePitch = 0.9f;
 constexpr float RandomPitchRange = 0.2f;
 constexpr float RandomVolumeRange = 0.25f;
-constexpr int RawMaxChance = 32767;
+[[maybe_unused]] constexpr int RawMaxChance = 32767;
 
 enum class PlayMode : uint8_t
 {

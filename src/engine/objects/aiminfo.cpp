@@ -24,7 +24,7 @@ namespace
 {
 constexpr core::Frame TwoWeaponsAimPose{4};
 constexpr core::Frame TwoWeaponsRecoilStart{24};
-constexpr core::Frame TwoWeaponsHolstered{5};
+[[maybe_unused]] constexpr core::Frame TwoWeaponsHolstered{5};
 constexpr core::Frame TwoWeaponsSwapFrame{12};
 
 constexpr core::Frame ShotgunReady{47};
