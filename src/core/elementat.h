@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <gsl/gsl-lite.hpp>
 #include <span>
 #include <vector>
 
@@ -38,5 +40,14 @@ template <typename T> [[nodiscard]] T& elementAt(std::span<T> elements, std::siz
 {
   checkSubscript(index, elements.size());
   return elements[index];
+}
+
+// The way back: the index of an element of the vector. A pointer into another vector is a contract failure (its
+// index would name another element there).
+template <typename T> [[nodiscard]] std::size_t indexOf(const std::vector<T>& vector, const T* element)
+{
+  gsl_Expects(
+    !std::less<const T*>{}(element, vector.data()) && std::less<const T*>{}(element, vector.data() + vector.size()));
+  return static_cast<std::size_t>(element - vector.data());
 }
 } // namespace core

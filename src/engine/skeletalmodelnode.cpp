@@ -511,9 +511,7 @@ std::optional<uint64_t> SkeletalModelNode::animationIndex() const
   const auto& animations = m_world->getAnimationTables().getAnimations();
   if(animations.empty())
     core::throwInvalidSubscript();
-  gsl_Expects(!std::less<const world::Animation*>{}(m_anim, animations.data()) &&
-              std::less<const world::Animation*>{}(m_anim, animations.data() + animations.size()));
-  return static_cast<uint64_t>(m_anim - animations.data());
+  return core::indexOf(animations, m_anim);
 }
 
 const world::Animation* SkeletalModelNode::findAnimation(const AnimRef& anim) const

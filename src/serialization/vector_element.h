@@ -15,7 +15,6 @@
 #include "serialization/serialization.h"
 
 #include <cstdint>
-#include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <vector>
 
@@ -29,10 +28,7 @@ void serializeElementIndex(const std::vector<T>& vector, const T* element, const
   ser.tag("element");
   if(vector.empty())
     core::throwInvalidSubscript();
-  // an index into the wrong vector would load as another element
-  gsl_Expects(
-    !std::less<const T*>{}(element, vector.data()) && std::less<const T*>{}(element, vector.data() + vector.size()));
-  serialize(static_cast<std::uint64_t>(element - vector.data()), ser);
+  serialize(static_cast<std::uint64_t>(core::indexOf(vector, element)), ser);
 }
 
 template <typename T, typename TContext>

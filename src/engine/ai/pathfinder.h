@@ -209,11 +209,9 @@ struct BoxReference
   template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
   {
     const auto& boxes = ser.context->getBoxes();
-    // an index into another list would load as a different box
-    gsl_Expects(!boxes.empty() && !std::less<const world::Box*>{}(box.get(), boxes.data()) &&
-                std::less<const world::Box*>{}(box.get(), boxes.data() + boxes.size()));
+    const auto index = core::indexOf(boxes, box.get());
     ser.tag("box");
-    serialization::serialize(gsl_lite::narrow<uint32_t>(box.get() - boxes.data()), ser);
+    serialization::serialize(gsl_lite::narrow<uint32_t>(index), ser);
   }
 
   template <typename TContext> static BoxReference create(const serialization::Deserializer<TContext>& ser)
