@@ -679,6 +679,16 @@ std::unique_ptr<SkeletalMeshMerge> World::startSkeletalMeshMerge() const
   return std::make_unique<RenderMeshDataMerge>(gsl_lite::make_not_null(&m_engine->getMaterialManager()));
 }
 
+Sector& World::getMutableSector(const Sector& sector)
+{
+  return findOwnSector(m_rooms, sector);
+}
+
+Box& World::getMutableBox(const Box& box)
+{
+  return findOwnBox(m_boxes, box);
+}
+
 bool World::getAnimSmoothing() const
 {
   return m_engine->getEngineConfig().animSmoothing;

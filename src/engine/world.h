@@ -25,6 +25,7 @@
 #include "engine/tracks_qx1.h"
 #include "engine/world/box.h"
 #include "engine/world/camerasink.h"
+#include "engine/world/levelrecords.h"
 #include "engine/world/room.h"
 #include "engine/world/worldgeometry.h"
 #include "serialization/serialization.h"
@@ -263,6 +264,7 @@ class World final
   , public DynamicLightsSource
   , public ParticleWorld
   , public GhostLevel
+  , public LevelRecords
 {
 public:
   using ItemTitles = std::map<std::string, std::map<QX1ItemId, std::string>>;
@@ -578,6 +580,10 @@ public:
 
   // PickupReplacer
   void replaceItemSprites(QX1ItemId source, QX1ItemId target) override;
+
+  // LevelRecords: the rooms' sectors and the boxes
+  [[nodiscard]] Sector& getMutableSector(const Sector& sector) override;
+  [[nodiscard]] Box& getMutableBox(const Box& box) override;
 
   // DynamicLightsSource
   [[nodiscard]] Lights getPlayerDynamicLights() const override;

@@ -433,7 +433,7 @@ void World::patchBlockFloors(const Room& room, int sign)
       height = core::Length{2048};
     else
       continue;
-    patchHeightsForBlock(object->m_state.location, height * sign);
+    patchHeightsForBlock(*this, object->m_state.location, height * sign);
     dynamic_cast<objects::ModelObject&>(*object).getSkeleton()->resetSmoothing();
   }
 }

@@ -34,9 +34,10 @@ constexpr int32_t ShotRange = 7168 * 7168;
 static_assert(ShotRange == 51380224);
 
 // The AI record in the savegame: its path finder names boxes by their index in the level world's list.
-struct SavedCreatureInfo
+// The creature record under the level world's context: saving reads it, loading replaces it.
+template <typename TInfo> struct SavedCreatureInfo
 {
-  std::unique_ptr<ai::CreatureInfo>* info;
+  TInfo* info;
   world::World* level;
 
   void serialize(const serialization::Serializer<ObjectWorld>& ser) const
@@ -48,6 +49,7 @@ struct SavedCreatureInfo
     serialization::deserialize(*info, serialization::Deserializer<world::World>{ser.node, level, ser.lazyQueue});
   }
 };
+template <typename TInfo> SavedCreatureInfo(TInfo*, world::World*) -> SavedCreatureInfo<TInfo>;
 
 core::Angle clampAngle(core::Angle value, core::Angle limit)
 {
@@ -329,8 +331,7 @@ AIAgent::Perception AIAgent::perceiveAndTurn(bool violent, core::Angle maxTurn)
 void AIAgent::serialize(const serialization::Serializer<ObjectWorld>& ser) const
 {
   ModelObject::serialize(ser);
-  auto& info = const_cast<std::unique_ptr<ai::CreatureInfo>&>(m_creatureInfo);
-  ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&info, &getLevel()});
+  ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&m_creatureInfo, &getLevel()});
 }
 
 void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)

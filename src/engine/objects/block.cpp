@@ -105,7 +105,7 @@ Block::~Block() = default;
 
 void Block::patchSector(core::Length height)
 {
-  world::patchHeightsForBlock(m_state.location, height);
+  world::patchHeightsForBlock(getLevel(getWorld()), m_state.location, height);
   getSkeleton()->resetSmoothing();
 }
 

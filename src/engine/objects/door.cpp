@@ -3,8 +3,10 @@
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/world.h"
 #include "engine/world/box.h"
 #include "engine/world/room.h"
+#include "levelobjecthelpers.h"
 #include "renderflags.h"
 #include "serialization/vec.h"
 #include "serialization/vector_element.h"
@@ -17,12 +19,19 @@ constexpr core::AnimStateId Shut{uint16_t{0}};
 constexpr core::AnimStateId Open{uint16_t{1}};
 constexpr core::Length WallHeight{-0x7F00};
 
-// The live sector of the room under the position. Rooms, sectors and boxes are the world's own mutable records.
-world::Sector* findSector(const world::Room& room, const core::GenericVec<core::Length>& position)
+// The room's sector under the position, or null.
+const world::Sector* findSector(const world::Room& room, const core::GenericVec<core::Length>& position)
 {
-  const auto* sector = room.getSectorByIndex(
+  return room.getSectorByIndex(
     (position.x - room.position.x) / core::SectorSize, (position.z - room.position.z) / core::SectorSize);
-  return const_cast<world::Sector*>(sector);
+}
+
+// The live sector (the world's own record) of the room under the position, or null.
+world::Sector* findLiveSector(
+  world::LevelRecords& records, const world::Room& room, const core::GenericVec<core::Length>& position)
+{
+  const auto* sector = findSector(room, position);
+  return sector != nullptr ? &records.getMutableSector(*sector) : nullptr;
 }
 
 // One sector against the door's facing.
@@ -47,10 +56,10 @@ core::GenericVec<core::Length> wingsPositionOf(const ObjectState& state)
   return position;
 }
 
-void setBlocked(const world::Box* box, bool blocked)
+void setBlocked(world::LevelRecords& records, const world::Box* box, bool blocked)
 {
   if(box != nullptr)
-    const_cast<world::Box*>(box)->blocked = blocked;
+    records.getMutableBox(*box).blocked = blocked;
 }
 } // namespace
 
@@ -62,9 +71,10 @@ world::Sector Door::Info::makeWallSector()
   return sector;
 }
 
-void Door::Info::init(const world::Room& room, const core::GenericVec<core::Length>& position)
+void Door::Info::init(
+  world::LevelRecords& records, const world::Room& room, const core::GenericVec<core::Length>& position)
 {
-  wingsSector = findSector(room, position);
+  wingsSector = findLiveSector(records, room, position);
   gsl_Assert(wingsSector != nullptr);
   originalSector = *wingsSector;
 
@@ -78,20 +88,20 @@ void Door::Info::init(const world::Room& room, const core::GenericVec<core::Leng
   box = boxSector->box != nullptr && boxSector->box->blockable ? boxSector->box : nullptr;
 }
 
-void Door::Info::close()
+void Door::Info::close(world::LevelRecords& records)
 {
   if(wingsSector == nullptr)
     return;
   *wingsSector = makeWallSector();
-  setBlocked(box, true);
+  setBlocked(records, box, true);
 }
 
-void Door::Info::open()
+void Door::Info::open(world::LevelRecords& records)
 {
   if(wingsSector == nullptr)
     return;
   *wingsSector = originalSector;
-  setBlocked(box, false);
+  setBlocked(records, box, false);
 }
 
 void Door::Info::serialize(const serialization::Serializer<ObjectWorld>& ser) const
@@ -110,23 +120,24 @@ Door::Door(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& worl
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, true, model, false}, m_wingsPosition{wingsPositionOf(m_state)}
 {
-  m_info.init(*room, m_wingsPosition);
+  auto& records = getLevel(*world);
+  m_info.init(records, *room, m_wingsPosition);
   if(room->alternateRoom != nullptr)
-    m_alternateInfo.init(*room->alternateRoom, m_wingsPosition);
+    m_alternateInfo.init(records, *room->alternateRoom, m_wingsPosition);
   // read before the sector becomes a wall
   const auto* boundaryRoom = m_info.wingsSector->boundaryRoom;
-  m_info.close();
-  m_alternateInfo.close();
+  m_info.close(records);
+  m_alternateInfo.close(records);
 
   if(boundaryRoom != nullptr)
   {
     const auto& position = m_state.location.position;
-    m_target.init(*boundaryRoom, position);
+    m_target.init(records, *boundaryRoom, position);
     gsl_Assert(m_target.wingsSector != nullptr);
     if(boundaryRoom->alternateRoom != nullptr)
-      m_alternateTarget.init(*boundaryRoom->alternateRoom, position);
-    m_target.close();
-    m_alternateTarget.close();
+      m_alternateTarget.init(records, *boundaryRoom->alternateRoom, position);
+    m_target.close(records);
+    m_alternateTarget.close(records);
   }
 
   drawOverFlushFaces(*getSkeleton());
@@ -140,18 +151,20 @@ Door::~Door() = default;
 
 void Door::openAll()
 {
-  m_info.open();
-  m_target.open();
-  m_alternateInfo.open();
-  m_alternateTarget.open();
+  auto& records = getLevel(getWorld());
+  m_info.open(records);
+  m_target.open(records);
+  m_alternateInfo.open(records);
+  m_alternateTarget.open(records);
 }
 
 void Door::closeAll()
 {
-  m_info.close();
-  m_target.close();
-  m_alternateInfo.close();
-  m_alternateTarget.close();
+  auto& records = getLevel(getWorld());
+  m_info.close(records);
+  m_target.close(records);
+  m_alternateInfo.close(records);
+  m_alternateTarget.close(records);
 }
 
 void Door::update()
@@ -206,17 +219,18 @@ void Door::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
   ser.lazy(
     [this](const serialization::Deserializer<ObjectWorld>&)
     {
+      auto& records = getLevel(getWorld());
       const auto& room = *m_state.location.room;
-      m_info.wingsSector = findSector(room, m_wingsPosition);
+      m_info.wingsSector = findLiveSector(records, room, m_wingsPosition);
       if(room.alternateRoom != nullptr)
-        m_alternateInfo.wingsSector = findSector(*room.alternateRoom, m_wingsPosition);
+        m_alternateInfo.wingsSector = findLiveSector(records, *room.alternateRoom, m_wingsPosition);
       // the live sector is a wall while the door is shut: the saved copy knows the room beyond
       if(const auto* beyond = m_info.originalSector.boundaryRoom; beyond != nullptr)
       {
         const auto& position = m_state.location.position;
-        m_target.wingsSector = findSector(*beyond, position);
+        m_target.wingsSector = findLiveSector(records, *beyond, position);
         if(beyond->alternateRoom != nullptr)
-          m_alternateTarget.wingsSector = findSector(*beyond->alternateRoom, position);
+          m_alternateTarget.wingsSector = findLiveSector(records, *beyond->alternateRoom, position);
       }
     });
 }

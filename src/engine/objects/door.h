@@ -8,6 +8,7 @@
 
 namespace engine::world
 {
+class LevelRecords;
 struct Box;
 struct Room;
 } // namespace engine::world
@@ -32,13 +33,13 @@ public:
     // the box to block while shut; null when there is none or it is not blockable
     const world::Box* box = nullptr;
 
-    // The room's sector at the position ("wingsSector != nullptr") and the box of the sector behind its portal
-    // (or its own box).
-    void init(const world::Room& room, const core::GenericVec<core::Length>& position);
+    // The room's sector at the position ("wingsSector != nullptr") as the world's own record, and the box of the
+    // sector behind its portal (or its own box).
+    void init(world::LevelRecords& records, const world::Room& room, const core::GenericVec<core::Length>& position);
     // The live sector becomes a wall and the box blocked; nothing without a sector.
-    void close();
+    void close(world::LevelRecords& records);
     // The live sector as the level built it and the box unblocked; nothing without a sector.
-    void open();
+    void open(world::LevelRecords& records);
 
     // A solid sector: no floor data, portal, box or rooms above and below, both heights at the wall height.
     [[nodiscard]] static world::Sector makeWallSector();

@@ -1,6 +1,7 @@
 #include "tallblock.h"
 
 #include "engine/skeletalmodelnode.h"
+#include "engine/world.h"
 #include "engine/world/room.h"
 #include "levelobjecthelpers.h"
 
@@ -38,12 +39,12 @@ TallBlock::~TallBlock() = default;
 
 void TallBlock::raise() const
 {
-  world::patchHeightsForBlock(m_state.location, -BlockHeight);
+  world::patchHeightsForBlock(getLevel(getWorld()), m_state.location, -BlockHeight);
 }
 
 void TallBlock::lower() const
 {
-  world::patchHeightsForBlock(m_state.location, BlockHeight);
+  world::patchHeightsForBlock(getLevel(getWorld()), m_state.location, BlockHeight);
 }
 
 void TallBlock::update()

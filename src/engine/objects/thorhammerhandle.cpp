@@ -142,7 +142,7 @@ void ThorHammerHandle::land()
   runHeavyTrigger(level, m_state.location);
   const auto offset = headOffset(m_state.rotation.y);
   if(level.getVeskHealth() > core::Health{0})
-    world::patchHeightsForBlock(m_state.location.moved(offset), HeadHeight);
+    world::patchHeightsForBlock(getLevel(getWorld()), m_state.location.moved(offset), HeadHeight);
   deactivate();
   m_state.triggerState = TriggerState::Deactivated;
 }

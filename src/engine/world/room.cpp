@@ -4,10 +4,12 @@
 #include "core/elementat.h"
 #include "core/logging.h"
 #include "engine/world/heightqueries.h"
+#include "engine/world/levelrecords.h"
 #include "engine/world/location.h"
 #include "loader/file/datatypes.h"
 #include "render/scene/node.h"
 
+#include <functional>
 #include <set>
 
 namespace engine::world
@@ -182,12 +184,30 @@ std::optional<core::Length> getWaterSurfaceHeight(const Location& location)
   return std::nullopt;
 }
 
-void patchHeightsForBlock(const Location& blockLocation, const core::Length& height)
+Sector& findOwnSector(std::vector<Room>& rooms, const Sector& sector)
+{
+  for(auto& room : rooms)
+  {
+    auto& sectors = room.sectors;
+    // std::less orders pointers into unrelated arrays as well
+    if(!sectors.empty() && !std::less<>{}(&sector, sectors.data())
+       && std::less<>{}(&sector, sectors.data() + sectors.size()))
+      return sectors[static_cast<std::size_t>(&sector - sectors.data())];
+  }
+  core::throwInvalidSubscript();
+}
+
+Box& findOwnBox(std::vector<Box>& boxes, const Box& box)
+{
+  if(boxes.empty() || std::less<>{}(&box, boxes.data()) || !std::less<>{}(&box, boxes.data() + boxes.size()))
+    core::throwInvalidSubscript();
+  return boxes[static_cast<std::size_t>(&box - boxes.data())];
+}
+
+void patchHeightsForBlock(LevelRecords& records, const Location& blockLocation, const core::Length& height)
 {
   auto location = blockLocation;
-  // the world owns its rooms, sectors and boxes as mutable records; locations
-  // only see them through const pointers
-  auto& sector = const_cast<Sector&>(*location.resolveSector());
+  auto& sector = records.getMutableSector(*location.resolveSector());
 
   auto above = location.moved(0_len, height - core::SectorSize, 0_len);
   const auto& aboveSector = *above.resolveSector();
@@ -204,6 +224,6 @@ void patchHeightsForBlock(const Location& blockLocation, const core::Length& hei
   }
 
   if(sector.box != nullptr && sector.box->blockable)
-    const_cast<Box*>(sector.box)->blocked = height < 0_len;
+    records.getMutableBox(*sector.box).blocked = height < 0_len;
 }
 } // namespace engine::world

@@ -53,6 +53,7 @@ struct Location;
 
 namespace engine::world
 {
+class LevelRecords;
 class RoomGeometry;
 struct StaticMesh;
 class WorldGeometry;
@@ -219,5 +220,5 @@ struct Room
 // height - 1024 above plus height; a floor that reaches that ceiling becomes
 // -32512. A blockable box under the block becomes blocked when it is raised.
 // Rooms, sectors and boxes are the world's own mutable records.
-void patchHeightsForBlock(const Location& blockLocation, const core::Length& height);
+void patchHeightsForBlock(LevelRecords& records, const Location& blockLocation, const core::Length& height);
 } // namespace engine::world

@@ -1,3 +1,4 @@
+#include "engine/world/levelrecords.h"
 #include "engine/world/location.h"
 #include "engine/world/room.h"
 #include "loader/file/level/level.h"
@@ -6,6 +7,7 @@
 #include "support/tempdir.h"
 #include "worldtesting.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace engine::world;
@@ -188,9 +190,33 @@ TEST(Room, WaterSurface)
     (void)getWaterSurfaceHeight(engine::Location{&dry.rooms[0], {4096_len, 0_len, 0_len}}), gsl_lite::fail_fast);
 }
 
+namespace
+{
+// The test world's rooms and boxes as the records a block patch changes.
+class TestRecords final : public LevelRecords
+{
+public:
+  explicit TestRecords(TestWorld& world) noexcept : m_world{world}
+  {
+  }
+  [[nodiscard]] Sector& getMutableSector(const Sector& sector) override
+  {
+    return findOwnSector(m_world.rooms, sector);
+  }
+  [[nodiscard]] Box& getMutableBox(const Box& box) override
+  {
+    return findOwnBox(m_world.boxes, box);
+  }
+
+private:
+  TestWorld& m_world;
+};
+} // namespace
+
 TEST(Room, BlockFloorPatch)
 {
   TestWorld world;
+  TestRecords records{world};
   world.boxes.resize(2);
   world.boxes[0].blockable = true;
   auto record = roomRecord(0, 0, 3, 3, -1024, -2048);
@@ -201,19 +227,38 @@ TEST(Room, BlockFloorPatch)
   const engine::Location block{&world.rooms[0], {1536_len, -1024_len, 1536_len}};
 
   // raised to the ceiling of the sector a block higher: a wall
-  patchHeightsForBlock(block, -1024_len);
+  patchHeightsForBlock(records, block, -1024_len);
   EXPECT_EQ(sector.floorHeight, -32512_len);
   EXPECT_TRUE(world.boxes[0].blocked);
   // lowered again from the wall height: that ceiling plus the height
-  patchHeightsForBlock(block, 1024_len);
+  patchHeightsForBlock(records, block, 1024_len);
   EXPECT_EQ(sector.floorHeight, -1024_len);
   EXPECT_FALSE(world.boxes[0].blocked);
-  patchHeightsForBlock(block, -256_len);
+  patchHeightsForBlock(records, block, -256_len);
   EXPECT_EQ(sector.floorHeight, -1280_len);
 
   // a box that cannot be closed keeps its flag
-  patchHeightsForBlock(engine::Location{&world.rooms[0], {2560_len, -1024_len, 1536_len}}, -1024_len);
+  patchHeightsForBlock(records, engine::Location{&world.rooms[0], {2560_len, -1024_len, 1536_len}}, -1024_len);
   EXPECT_FALSE(world.boxes[1].blocked);
+
+  // the records change only what the world holds
+  EXPECT_EQ(&records.getMutableSector(sector), &sector);
+  EXPECT_EQ(&records.getMutableBox(world.boxes[1]), &world.boxes[1]);
+  const Sector stray;
+  const Box strayBox;
+  for(const auto& thrown : {std::function<void()>{[&] { std::ignore = records.getMutableSector(stray); }},
+        std::function<void()>{[&] { std::ignore = records.getMutableBox(strayBox); }}})
+  {
+    try
+    {
+      thrown();
+      ADD_FAILURE() << "no error for a record the world does not hold";
+    }
+    catch(const std::out_of_range& e)
+    {
+      EXPECT_STREQ(e.what(), "invalid vector subscript");
+    }
+  }
 }
 
 TEST(Room, SavegameRoundTrip)

@@ -73,7 +73,7 @@ TEST_F(TrapTest, BlockWithSomethingOnTopCannotMove)
   auto& w = start(blockLevel(id));
   auto& block = object<engine::objects::Block>(id);
   // a second block on top raises the floor once more
-  engine::world::patchHeightsForBlock(block.m_state.location, -1024_len);
+  engine::world::patchHeightsForBlock(w, block.m_state.location, -1024_len);
   EXPECT_FALSE(block.isTopClear(1024_len));
   EXPECT_FALSE(block.canPushBlock(1024_len, core::Axis::PosZ));
   EXPECT_FALSE(block.canPullBlock(1024_len, core::Axis::PosZ));
@@ -134,7 +134,7 @@ TEST_F(TrapTest, BlockOverADropFallsLandsAndFiresOnlyHeavyTriggers)
   auto& block = object<engine::objects::Block>(id);
 
   // as after a push: the sector below it let go, moving, over the pit
-  engine::world::patchHeightsForBlock(block.m_state.location, 1024_len);
+  engine::world::patchHeightsForBlock(w, block.m_state.location, 1024_len);
   block.m_state.location.position.z = core::Length{centre(6)};
   block.m_state.triggerState = TriggerState::Active;
   block.activate();
@@ -297,7 +297,7 @@ TEST_F(TrapTest, TallBlockEndsItsMoveOnTheSectorCentreAndRaisesThatSector)
     EXPECT_EQ(sectors.getSectorByIndex(5, 5)->floorHeight, -2048_len);
 
     // as at the end of a move: lowered, at its new place, the move's end set by its animation
-    engine::world::patchHeightsForBlock(block.m_state.location, 2048_len);
+    engine::world::patchHeightsForBlock(w, block.m_state.location, 2048_len);
     block.m_state.location.position.x = core::Length{x};
     block.m_state.triggerState = TriggerState::Deactivated;
     block.update();
