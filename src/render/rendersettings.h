@@ -1,6 +1,7 @@
 // The player's graphics options, stored under "renderSettings" in "config.yaml".
 #pragma once
 
+#include "core/logging.h"
 #include "serialization/exception.h"
 #include "serialization/optional.h"
 #include "serialization/scalars.h"
@@ -25,7 +26,8 @@ struct RenderSettings
 {
   bool crtActive = false;
   static constexpr std::uint8_t MaxCrtVersion = 2;
-  std::uint8_t crtVersion = 1; // 0, 1 or 2
+  static constexpr std::uint8_t DefaultCrtVersion = 1;
+  std::uint8_t crtVersion = DefaultCrtVersion; // 0, 1 or 2
   bool dof = true;
   bool lensDistortion = true;
   bool filmGrain = true;
@@ -106,14 +108,23 @@ struct RenderSettings
     serializeMembers(ser, *this, [](auto& field) -> decltype(field) { return field; });
   }
 
-  // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load.
+  // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load
+  // and a hand-written "~" keeps the value. A CRT version no CRT effect has is refused while the effect is on (it
+  // would otherwise fail only when the renderer builds it, mid-run); while it is off, a warning is logged and the
+  // default version is used.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
     ser.ensureIsMap();
-    serializeMembers(ser, *this, [](auto& field) { return serialization::Optional{field}; });
-    // Refused here: the CRT effect would otherwise fail only when the renderer builds it, mid-run.
-    if(crtVersion > MaxCrtVersion)
+    serializeMembers(ser, *this, [](auto& field) { return serialization::OptionalOrPlainNull{field}; });
+    if(crtVersion <= MaxCrtVersion)
+      return;
+    if(crtActive)
       BOOST_THROW_EXCEPTION(serialization::Exception{"invalid crt version"});
+    BOOST_LOG_TRIVIAL(warning) << "The render settings' crtVersion " << static_cast<int>(crtVersion)
+                               << " is none of 0 to " << static_cast<int>(MaxCrtVersion)
+                               << "; the CRT effect is off, so the default " << static_cast<int>(DefaultCrtVersion)
+                               << " is used";
+    crtVersion = DefaultCrtVersion;
   }
 
 private:

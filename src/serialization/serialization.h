@@ -57,6 +57,14 @@ template <typename T> struct Optional
 };
 template <typename T> Optional(T&) -> Optional<T>;
 
+// Load form for files people edit by hand: like Optional, and a plain null word written without the null tag ("~",
+// "null", an empty value) leaves the target as it is too. Only for fields whose text can never be such a word.
+template <typename T> struct OptionalOrPlainNull
+{
+  T& value;
+};
+template <typename T> OptionalOrPlainNull(T&) -> OptionalOrPlainNull<T>;
+
 // A member name with the key that files of earlier versions used: loading
 // reads the current key when present, else the former one. Saving writes
 // the current key.
@@ -96,6 +104,8 @@ template <typename T> inline constexpr bool IsDefault = false;
 template <typename T> inline constexpr bool IsDefault<Default<T>> = true;
 template <typename T> inline constexpr bool IsOptional = false;
 template <typename T> inline constexpr bool IsOptional<Optional<T>> = true;
+template <typename T> inline constexpr bool IsOptionalOrPlainNull = false;
+template <typename T> inline constexpr bool IsOptionalOrPlainNull<OptionalOrPlainNull<T>> = true;
 } // namespace detail
 
 template <bool Loading, typename TContext> class BaseSerializer;
@@ -370,7 +380,7 @@ private:
     using V = std::remove_cv_t<T>;
     if constexpr(!Loading)
     {
-      if constexpr(detail::IsDefault<V> || detail::IsOptional<V>)
+      if constexpr(detail::IsDefault<V> || detail::IsOptional<V> || detail::IsOptionalOrPlainNull<V>)
         saveMember(name, value.value);
       else
         saveMember(name, value);
@@ -389,6 +399,13 @@ private:
       gsl_Expects(node.is_map());
       const auto ser = createMapMemberSerializer(name, false);
       if(ser.has_value() && !ser->isNull())
+        serializeDeserialize(name, value.value, *ser);
+    }
+    else if constexpr(detail::IsOptionalOrPlainNull<V>)
+    {
+      gsl_Expects(node.is_map());
+      const auto ser = createMapMemberSerializer(name, false);
+      if(ser.has_value() && !ser->isNull() && !ser->isPlainNull())
         serializeDeserialize(name, value.value, *ser);
     }
     else

@@ -112,6 +112,9 @@ TEST(RenderSettings, AbsentAndNullKeysKeepTheCurrentValues)
     {"  glidosPack: null\n", render::RenderSettings{}},
     {"  glidosPack: NULL\n", render::RenderSettings{}},
     {"  glidosPack:\n", render::RenderSettings{}},
+    // a hand-written null keeps the value
+    {"  hbao: ~\n", render::RenderSettings{}},
+    {"  hbao: null\n  brightness:\n  crtVersion: ~\n", render::RenderSettings{}},
     // Only the misspelt key holds the contrast.
     {"  contrast: 40\n", render::RenderSettings{}},
     {"  constrast: -20\n", contrast},
@@ -137,11 +140,10 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     {"  brightness: 200\n", "narrowing_error"},
     {"  brightness: -129\n", "narrowing_error"},
     {"  fxaaPreset: 256\n", "narrowing_error"},
-    // Fits the field, but no CRT effect has that version.
-    {"  crtVersion: 3\n", "invalid crt version"},
+    // Fits the field, but no CRT effect has that version, and the effect is on.
+    {"  crtVersion: 3\n  crtActive: true\n", "invalid crt version"},
     {"  dustDensity: -1\n", "could not deserialize value"},
     {"  hbao: yes\n", "could not deserialize value"},
-    {"  hbao: ~\n", "could not deserialize value"}, // only the tagged null counts as null
     {"  anisotropyLevel: 4294967296\n", "could not deserialize value"},
     {"  lightingMode: 1.5\n", "could not deserialize value"},
     {"  dof: [1]\n", "could not deserialize value"},
@@ -161,6 +163,21 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     {
       EXPECT_NE(testsupport::failureText(e, log).find(c.message), std::string::npos) << c.yaml << ": " << e.what();
     }
+  }
+}
+
+TEST(RenderSettings, AnUnknownCrtVersionWhileTheEffectIsOffIsWarnedOfAndReplacedByTheDefault)
+{
+  for(const auto* yaml : {"  crtVersion: 3\n", "  crtActive: false\n  crtVersion: 255\n"})
+  {
+    testsupport::LogCapture log;
+    render::RenderSettings loaded;
+    loaded.crtVersion = 0;
+    loaded.hbao = false;
+    ASSERT_NO_THROW(load(std::string{yaml} + "  hbao: true\n", loaded)) << yaml;
+    EXPECT_EQ(loaded.crtVersion, 1) << yaml;
+    EXPECT_TRUE(loaded.hbao) << "the rest of the settings load: " << yaml;
+    EXPECT_TRUE(log.contains("is none of 0 to 2; the CRT effect is off, so the default 1 is used")) << yaml;
   }
 }
 
