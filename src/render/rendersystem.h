@@ -78,15 +78,7 @@ public:
     return *m_renderPipeline;
   }
 
-  // The shaders' time ("u_time") stands still while a frame is drawn, so that all its draws animate alike and
-  // send the same value; this moves it to now. Called once per presented frame.
-  void advanceFrameTime() noexcept
-  {
-    m_frameTime = std::chrono::steady_clock::now();
-  }
-
 private:
-  std::chrono::steady_clock::time_point m_frameTime;
   gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
   gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>> m_sceneGraph;
   gsl_lite::not_null<std::shared_ptr<material::ShaderCache>> m_shaderCache;

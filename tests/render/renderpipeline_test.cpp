@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -177,17 +178,64 @@ TEST_F(RenderPipelineTest, ResizeRebuildsOnlyOnChangeAndFailedRebuildsKeepThePip
 
 TEST_F(RenderPipelineTest, ApplyFollowsCameraShadowQualityAndViewports)
 {
-  const auto csm = system->getCSM();
+  const std::shared_ptr<render::scene::CSM> csm = system->getCSM();
   EXPECT_EQ(csm->getResolution(), 1024);
   auto settings = smallSettings();
   settings.velvia = false;
   apply(settings);
   EXPECT_EQ(system->getCSM(), csm);
 
+  // the shadow quality swaps the shadow maps for ones of the other size, and back
+  settings.highQualityShadows = true;
+  apply(settings);
+  const std::shared_ptr<render::scene::CSM> high = system->getCSM();
+  EXPECT_NE(high, csm);
+  EXPECT_EQ(high->getResolution(), 2048);
+  apply(settings);
+  EXPECT_EQ(system->getCSM(), high) << "the same quality keeps the maps";
+  settings.highQualityShadows = false;
+  apply(settings);
+  EXPECT_NE(system->getCSM(), high);
+  EXPECT_EQ(system->getCSM()->getResolution(), 1024);
+
+  // a new viewport rebuilds the pipeline's targets at its size
   system->apply(settings, {40, 20}, UiViewport, DisplayViewport);
   EXPECT_FLOAT_EQ(system->getCamera()->getAspectRatio(), 2.0f);
   EXPECT_EQ(pipeline().getRenderViewport(), glm::ivec2(40, 20));
   EXPECT_EQ(pipeline().getGeometryPass()->getColorBuffer()->getTexture()->getSize(), glm::ivec2(40, 20));
+}
+
+TEST_F(RenderPipelineTest, TheShadersTimeIsTheSteadyClockAtEachBind)
+{
+  using namespace std::chrono_literals;
+  // milliseconds since the render system (its scene graph) was made
+  const auto created = system->getSceneGraph()->getCreationTime();
+  const auto water = system->getMaterialManager().getWaterSurface();
+  const auto quad = render::scene::createScreenQuad(
+    {0, 0}, {0, 0}, water.get(), render::scene::Translucency::Opaque, "quad");
+  const auto program = water->getShaderProgram()->getHandle().getHandle();
+  const auto location = glGetUniformLocation(program, "u_time");
+  ASSERT_GE(location, 0);
+  const auto boundTime = [&]()
+  {
+    water->bind(nullptr, *quad);
+    float value = -1;
+    glGetUniformfv(program, location, &value);
+    return value;
+  };
+  const auto millisecondsSince = [](std::chrono::steady_clock::time_point from)
+  {
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - from).count();
+  };
+
+  const auto before = millisecondsSince(created);
+  const auto first = boundTime();
+  const auto after = millisecondsSince(created);
+  EXPECT_GE(first, before - 0.01f);
+  EXPECT_LE(first, after + 0.01f);
+  // no frame is presented in between: each bind reads the clock anew
+  std::this_thread::sleep_for(50ms);
+  EXPECT_GE(boundTime() - first, 49.0f);
 }
 
 // Reads a texture of 8-bit RGB texels.
