@@ -98,6 +98,11 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
 
 Engine::~Engine()
 {
+  if(!m_writeConfigurationFile)
+  {
+    BOOST_LOG_TRIVIAL(info) << "The configuration is not written after a failed contract";
+    return;
+  }
   const auto configFile = m_userDataPath / ConfigFileName;
   try
   {
@@ -283,6 +288,12 @@ void Engine::setQxFont(std::unique_ptr<ui::QXFont> font)
 {
   gsl_Expects(m_presenter != nullptr);
   m_presenter->setQxFont(std::move(font));
+}
+
+void Engine::dropQxFont(const ui::QXFont& font)
+{
+  gsl_Expects(m_presenter != nullptr);
+  m_presenter->dropQxFont(font);
 }
 
 gl::Font& Engine::getGhostNameFont() const

@@ -86,12 +86,20 @@ public:
   Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);
-  // Writes "config.yaml" (a failure is logged, never thrown), then tears down in reverse order.
+  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract, then tears down in
+  // reverse order.
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   Engine(Engine&&) = delete;
   Engine& operator=(Engine&&) = delete;
+
+  // The run is ending on a failed contract, a fault of the program: the destructor leaves "config.yaml" as it was,
+  // so that nothing the faulty run changed is kept.
+  void keepConfigurationFile() noexcept
+  {
+    m_writeConfigurationFile = false;
+  }
 
   // Pushes the configuration into the presenter and every live world.
   void applySettings();
@@ -145,6 +153,7 @@ public:
   void drawLoadingScreen(const std::string& text) override;
   void setQxFont(std::unique_ptr<ui::QXFont> font) override;
   [[nodiscard]] const ui::QXFont& getQxFont() const override;
+  void dropQxFont(const ui::QXFont& font) override;
   void clearScreenOverlay() override;
   void renderWorldGeometryFramebuffers(const std::vector<world::Room>& rooms,
     std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
@@ -220,5 +229,6 @@ private:
   ControllerButtonIcons m_controllerButtonIcons;
   std::filesystem::path m_cachedWorldGeometryPath;
   std::shared_ptr<world::WorldGeometry> m_cachedWorldGeometry;
+  bool m_writeConfigurationFile = true;
 };
 } // namespace engine

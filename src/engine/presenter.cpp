@@ -402,7 +402,6 @@ void Presenter::swapBuffers()
       onCaptured(picture);
   }
   m_window->swapBuffers();
-  m_renderSystem->advanceFrameTime();
 }
 
 void Presenter::scaleSplashImage()
@@ -557,6 +556,12 @@ void Presenter::flushInput()
 void Presenter::setQxFont(std::unique_ptr<ui::QXFont> font)
 {
   m_qxFont = std::move(font);
+}
+
+void Presenter::dropQxFont(const ui::QXFont& font)
+{
+  if(m_qxFont.get() == &font)
+    m_qxFont.reset();
 }
 
 ui::QXFont& Presenter::getQxFont() const

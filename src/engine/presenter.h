@@ -188,6 +188,8 @@ public:
   }
   // The level's bitmap font, handed over by each world when it is built.
   void setQxFont(std::unique_ptr<ui::QXFont> font);
+  // Drops the font when it is the one set last.
+  void dropQxFont(const ui::QXFont& font);
   [[nodiscard]] ui::QXFont& getQxFont() const;
   // The HUD's health and air bars, whose state carries over from level to level.
   [[nodiscard]] HudBars& getHudBars() noexcept

@@ -173,6 +173,13 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     engine.drawLoadingScreen(util::replaceUmlautMarkers(m_title));
     initLevel(*level, fromSave);
   }
+  catch(const objects::MissingModel& e)
+  {
+    // the player learns of it in the launcher: the text names the file
+    BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
+    BOOST_THROW_EXCEPTION(
+      objects::MissingModel{"The level file " + m_levelFilename.string() + " cannot be played: " + e.what()});
+  }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
@@ -189,7 +196,9 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
   const auto& font = m_worldGeometry->findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FontGraphics)});
   if(font == nullptr)
     BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
-  engine.setQxFont(std::make_unique<ui::QXFont>(font->sprites));
+  auto qxFont = std::make_unique<ui::QXFont>(font->sprites);
+  m_qxFont = qxFont.get();
+  engine.setQxFont(std::move(qxFont));
 
   if(ambientTrack.has_value())
     m_audioEngine->playStopCdTrack(engine.getSoundtracks(), *ambientTrack, false);
@@ -200,6 +209,9 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
 
 World::~World()
 {
+  // the font draws this world's sprites
+  if(m_qxFont != nullptr)
+    m_engine->dropQxFont(*m_qxFont);
   m_registration.reset();
   // the listener dies with the camera controller
   m_engine->getSoundEngine()->setListener(nullptr);

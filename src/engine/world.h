@@ -177,6 +177,8 @@ public:
   virtual void setQxFont(std::unique_ptr<ui::QXFont> font) = 0;
   // The font set last; "m_qxFont != nullptr" before.
   [[nodiscard]] virtual const ui::QXFont& getQxFont() const = 0;
+  // Drops the font when it is still the one set last: a world going away takes the font's sprites with it.
+  virtual void dropQxFont(const ui::QXFont& font) = 0;
   virtual void clearScreenOverlay() = 0;
   // Draws the rooms as seen by the camera into the render pipeline's framebuffers.
   virtual void renderWorldGeometryFramebuffers(const std::vector<Room>& rooms,
@@ -708,6 +710,8 @@ private:
   void reorderRooms(const std::vector<std::size_t>& physicalIds);
 
   gsl_lite::not_null<WorldEngine*> m_engine;
+  // The bitmap font this world gave the engine; it draws this world's sprites.
+  const ui::QXFont* m_qxFont = nullptr;
   PlayerCollisionWorld m_collisionWorld{*this};
   std::filesystem::path m_levelFilename;
   std::unique_ptr<AudioEngine> m_audioEngine;

@@ -106,6 +106,20 @@ const world::Room& getItemRoom(const FactoryWorld& world, const loader::file::It
   return core::elementAt(world.getRooms(), item.room);
 }
 
+// The model a level item is drawn with; a level without it cannot be played.
+const world::SkeletalModelType& requireModel(
+  const FactoryWorld& world, core::TypeId modelType, const loader::file::Item& item, std::size_t index)
+{
+  if(const auto* model = world.findAnimatedModelForType(modelType); model != nullptr)
+    return *model;
+  const auto what = static_cast<QX1ItemId>(item.type.get()) == QX1ItemId::Vesk
+                      ? std::string{"the player"}
+                      : std::string{"the item's type"};
+  BOOST_THROW_EXCEPTION(MissingModel{"the level has no model for " + what + " (item " + std::to_string(index)
+                                     + " of type " + std::to_string(item.type.get()) + " " + typeName(item.type)
+                                     + ")"});
+}
+
 FactoryWorld& getFactoryWorld(const serialization::Deserializer<ObjectWorld>& ser)
 {
   auto* world = dynamic_cast<FactoryWorld*>(ser.context.get());
@@ -133,8 +147,7 @@ public:
     FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
   {
     const auto& room = getItemRoom(world, item);
-    const auto* model = world.findAnimatedModelForType(item.type);
-    gsl_Assert(model != nullptr);
+    const auto* model = &requireModel(world, item.type, item, index);
     gsl_lite::not_null<std::shared_ptr<Object>> object{
       std::make_shared<T>(formatObjectName(item.type, index), &world, &room, item, model)};
     placeModelObject(world, room, item, object);
@@ -197,8 +210,7 @@ public:
   {
     const auto& room = getItemRoom(world, item);
     const auto* model
-      = world.findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FlyingMutant)});
-    gsl_Assert(model != nullptr);
+      = &requireModel(world, core::TypeId{static_cast<uint16_t>(QX1ItemId::FlyingMutant)}, item, index);
     gsl_lite::not_null<std::shared_ptr<Object>> object{
       std::make_shared<WalkingMutant>(formatObjectName(item.type, index), &world, &room, item, model)};
     placeModelObject(world, room, item, object);

@@ -267,6 +267,56 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   EXPECT_TRUE(standIn->liveWorlds.empty());
 }
 
+TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemAndItsType)
+{
+  struct Case
+  {
+    uint16_t type;
+    const char* message;
+  };
+  // the player, and a door (a model object of its own class) after an item the level has a model for
+  const Case cases[] = {
+    {0, "cannot be played: the level has no model for the player (item 1 of type 0 Vesk)"},
+    {57, "cannot be played: the level has no model for the item's type (item 1 of type 57 Door1)"},
+  };
+  for(const auto& c : cases)
+  {
+    auto builder = kitLevel(false);
+    (void)builder.addSimpleModel(72, 1);
+    (void)builder.addItem(72, 0, 2, 2);
+    (void)builder.addItem(c.type, 0, 1, 1);
+    auto level = load(builder);
+    const auto file = level->m_filename.string();
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+      ADD_FAILURE() << c.type << ": built";
+    }
+    catch(const engine::objects::MissingModel& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " " + c.message);
+    }
+    EXPECT_TRUE(standIn->liveWorlds.empty());
+  }
+}
+
+TEST_F(WorldTest, TheEnginesFontGoesWithTheWorldWhoseSpritesItDraws)
+{
+  build(kitLevel(false));
+  const auto* font = standIn->qxFont.get();
+  ASSERT_NE(font, nullptr);
+  // a world that gave the engine a newer font leaves that one alone when it goes
+  auto first = std::move(world);
+  build(kitLevel(false));
+  const auto* newer = standIn->qxFont.get();
+  ASSERT_NE(newer, nullptr);
+  first.reset();
+  EXPECT_EQ(standIn->qxFont.get(), newer);
+  world.reset();
+  EXPECT_EQ(standIn->qxFont, nullptr);
+}
+
 TEST_F(WorldTest, SwappingTwiceRestoresRoomsAndSounds)
 {
   auto& w = build(kitLevel(true));

@@ -329,6 +329,11 @@ public:
     gsl_Expects(qxFont != nullptr);
     return *qxFont;
   }
+  void dropQxFont(const ui::QXFont& font) override
+  {
+    if(qxFont.get() == &font)
+      qxFont.reset();
+  }
   void clearScreenOverlay() override
   {
     ++overlayClears;
