@@ -5,8 +5,9 @@
 int main(int argc, char** argv)
 {
   const ProgramSeams seams{
-    [](int launcherArgc, char** launcherArgv, const std::function<void()>& userDataDirReady)
-    { return launcher::showLauncher(launcherArgc, launcherArgv, userDataDirReady); },
+    [](int launcherArgc, char** launcherArgv, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure)
+    { return launcher::showLauncher(launcherArgc, launcherArgv, userDataDirReady, lastFailure); },
     &engine::script::runGame,
   };
   return runProgram(argc, argv, seams);

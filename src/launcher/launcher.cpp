@@ -5,6 +5,7 @@
 #include "shared/paths.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
@@ -64,7 +65,23 @@ void setApplicationIdentity()
   QCoreApplication::setApplicationName(QStringLiteral("QueltEngine"));
 }
 
-std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::function<void()>& userDataDirReady)
+void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
+{
+  BOOST_LOG_TRIVIAL(info) << "Telling the player why the game stopped: " << failure.reason;
+  QMessageBox box{QMessageBox::Critical, QStringLiteral("QueltEngine"),
+    QCoreApplication::translate("launcher", "The game stopped because of its data or configuration."),
+    QMessageBox::Ok, parent};
+  auto details = QString::fromStdString(failure.reason);
+  if(!failure.logFolder.empty())
+    details += QStringLiteral("\n\n")
+               + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
+                   .arg(QString::fromStdU16String(failure.logFolder.u16string()));
+  box.setInformativeText(details);
+  box.exec();
+}
+
+std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::function<void()>& userDataDirReady,
+  const std::optional<LaunchFailure>& lastFailure)
 {
   // Qt's plug-ins may ship beside the executable; elsewhere the system's Qt finds its own.
   usePluginFolderOf(programFolder());
@@ -101,6 +118,8 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
     if(userDataDirReady)
       userDataDirReady();
     window.show();
+    if(lastFailure.has_value())
+      showLaunchFailure(&window, *lastFailure);
     QApplication::exec();
     result = window.getLaunchRequest();
   }

@@ -7,6 +7,7 @@
 #include "shared/paths.h"
 
 #include <gsl/gsl-lite.hpp>
+#include <utility>
 
 namespace
 {
@@ -119,12 +120,13 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     }
   };
 
+  std::optional<launcher::LaunchFailure> lastFailure;
   while(true)
   {
     std::optional<launcher::LaunchRequest> request;
     try
     {
-      request = seams.showLauncher(argc, argv, userDataDirReady);
+      request = seams.showLauncher(argc, argv, userDataDirReady, std::exchange(lastFailure, std::nullopt));
     }
     catch(const launcher::LauncherUnavailable& e)
     {
@@ -143,6 +145,6 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
 
     BOOST_LOG_TRIVIAL(info) << "Running QueltEngine " << ProgramVersion;
     logCpuInfo();
-    seams.runGame(language, gameflowId, borderless);
+    lastFailure = seams.runGame(language, gameflowId, borderless);
   }
 }

@@ -18,14 +18,19 @@ struct ProgramSeams
 {
   // Shows the launcher until its window closes; the launch request when the
   // player pressed "Launch", empty when the window was just closed. Called
-  // with the program's argc and argv every time, and with the function to
-  // call once the user-data folder exists (before the window shows). Throws
-  // launcher::LauncherUnavailable when the launcher cannot start at all.
-  std::function<std::optional<launcher::LaunchRequest>(
-    int argc, char** argv, const std::function<void()>& userDataDirReady)>
+  // with the program's argc and argv every time, with the function to call
+  // once the user-data folder exists (before the window shows) and with the
+  // failure of the engine run just ended, if it failed, for the launcher to
+  // show. Throws launcher::LauncherUnavailable when the launcher cannot
+  // start at all.
+  std::function<std::optional<launcher::LaunchRequest>(int argc, char** argv,
+    const std::function<void()>& userDataDirReady, const std::optional<launcher::LaunchFailure>& lastFailure)>
     showLauncher;
-  // One engine run.
-  std::function<void(const std::string& language, const std::string& gameflowId, bool borderless)> runGame;
+  // One engine run; the failure of its data or configuration when it ended
+  // early because of one.
+  std::function<std::optional<launcher::LaunchFailure>(
+    const std::string& language, const std::string& gameflowId, bool borderless)>
+    runGame;
 };
 
 // Installs crash reporting and opens the file log in the user-data folder, or,
@@ -35,5 +40,6 @@ struct ProgramSeams
 // Returns 0 once the launcher closes without a launch request, and
 // launcher::LauncherUnavailable::ExitCode, after logging why, when the
 // launcher cannot start; exceptions of an engine run are not caught (crash
-// reporting covers them). The sinks it attached are detached when it returns.
+// reporting covers them). A failure that an engine run returns is shown by
+// the launcher's next pass. The sinks it attached are detached when it returns.
 [[nodiscard]] int runProgram(int argc, char** argv, const ProgramSeams& seams);

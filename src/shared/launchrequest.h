@@ -1,7 +1,8 @@
 // What the launcher hands to the program entry: the launch request of "Launch", or the failure that keeps it from
-// starting at all. It lives beneath both.
+// starting at all; and what an engine run that failed hands back to the launcher. It lives beneath both.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,16 @@ struct LaunchRequest
   std::string gameflowId;
   // Empty: the engine detects the user's locale.
   std::string language;
+};
+
+// An engine run that ended because of its data or configuration (a missing file, a level that cannot be played, a
+// configuration that cannot be read): the launcher shows it to the player when it comes back.
+struct LaunchFailure
+{
+  // What went wrong, for the player.
+  std::string reason;
+  // The folder that holds the log files; empty when there is none.
+  std::filesystem::path logFolder;
 };
 
 // The launcher could not start (its engine data folder is missing); the player has been told. The program ends with

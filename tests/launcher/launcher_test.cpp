@@ -283,3 +283,50 @@ TEST(Launcher, QtPluginsComeOnlyFromTheProgramsOwnPluginFolder)
   EXPECT_TRUE(launcher::usePluginFolderOf(programFolder));
   EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), QByteArray::fromStdString((programFolder / "plugins").string()));
 }
+
+TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
+{
+  const LauncherEnvironment env;
+  // the failure box is answered first; then the window is closed
+  QString seenText;
+  QString seenDetails;
+  bool overTheWindow = false;
+  launchertest::onApplicationStart() = [&]
+  {
+    auto* timer = new QTimer{QCoreApplication::instance()};
+    QObject::connect(timer, &QTimer::timeout,
+      [&]
+      {
+        if(auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr)
+        {
+          seenText = box->text();
+          seenDetails = box->informativeText();
+          overTheWindow = qobject_cast<launcher::MainWindow*>(box->parentWidget()) != nullptr;
+          box->accept();
+          return;
+        }
+        if(seenText.isEmpty())
+          return;
+        for(auto* widget : QApplication::topLevelWidgets())
+          if(auto* window = qobject_cast<launcher::MainWindow*>(widget); window != nullptr && window->isVisible())
+            window->close();
+      });
+    timer->start(20);
+  };
+  int argc = 1;
+  char name[] = "launcher_test";
+  char* argv[] = {name, nullptr};
+  const auto result = launcher::showLauncher(argc, argv, {},
+    launcher::LaunchFailure{"The level file /data/game/LEVEL1.PHD cannot be played: the level has no model for the "
+                            "player (item 0 of type 0 Vesk)",
+      "/home/player/.local/share/QueltEngine"});
+  launchertest::onApplicationStart() = nullptr;
+
+  EXPECT_FALSE(result.has_value());
+  EXPECT_TRUE(overTheWindow);
+  EXPECT_EQ(seenText, QStringLiteral("The game stopped because of its data or configuration."));
+  EXPECT_TRUE(seenDetails.contains(QStringLiteral("the level has no model for the player"))) << seenDetails.toStdString();
+  EXPECT_TRUE(seenDetails.contains(QStringLiteral("LEVEL1.PHD"))) << seenDetails.toStdString();
+  EXPECT_TRUE(seenDetails.contains(QStringLiteral("/home/player/.local/share/QueltEngine")))
+    << seenDetails.toStdString();
+}

@@ -138,12 +138,17 @@ int main(int argc, char** argv)
   bool launched = false;
   return runProgram(argc, argv,
     ProgramSeams{
-      [&launched](int, char**, const std::function<void()>&) -> std::optional<launcher::LaunchRequest>
+      [&launched](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>&)
+        -> std::optional<launcher::LaunchRequest>
       {
         if(std::exchange(launched, true))
           return std::nullopt;
         return launcher::LaunchRequest{false, "qx1", ""};
       },
-      [crash](const std::string&, const std::string&, bool) { crash(); },
+      [crash](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+      {
+        crash();
+        return std::nullopt;
+      },
     });
 }

@@ -48,13 +48,17 @@ struct FakeLauncherAndEngine
   };
   std::vector<std::pair<int, char**>> shown;
   std::vector<EngineRun> runs;
+  // the failure reason each run returns ("" for none), and the failure each launcher pass was given
+  std::vector<std::string> failures;
+  std::vector<std::string> failuresShown;
 
   ProgramSeams seams()
   {
     return ProgramSeams{
-      [this](int argc, char** argv, const std::function<void()>& userDataDirReady)
-        -> std::optional<launcher::LaunchRequest>
+      [this](int argc, char** argv, const std::function<void()>& userDataDirReady,
+        const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
       {
+        failuresShown.push_back(lastFailure.has_value() ? lastFailure->reason : "");
         if(shown.empty())
           beforeFirstRequest();
         shown.emplace_back(argc, argv);
@@ -65,9 +69,13 @@ struct FakeLauncherAndEngine
         return requests[shown.size() - 1];
       },
       [this](const std::string& language, const std::string& gameflowId, bool borderless)
+        -> std::optional<launcher::LaunchFailure>
       {
         runs.push_back({language, gameflowId, borderless});
         BOOST_LOG_TRIVIAL(info) << "engine run " << runs.size();
+        if(runs.size() <= failures.size() && !failures[runs.size() - 1].empty())
+          return launcher::LaunchFailure{failures[runs.size() - 1], "/logs"};
+        return std::nullopt;
       },
     };
   }
@@ -164,9 +172,14 @@ TEST(Program, ALauncherThatCannotStartEndsTheProgramWithAnErrorCode)
   ProgramFolders folders{true};
   int engineRuns = 0;
   ProgramSeams seams{
-    [](int, char**, const std::function<void()>&) -> std::optional<launcher::LaunchRequest>
+    [](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>&)
+      -> std::optional<launcher::LaunchRequest>
     { throw launcher::LauncherUnavailable{"The engine data folder was not found"}; },
-    [&engineRuns](const std::string&, const std::string&, bool) { ++engineRuns; },
+    [&engineRuns](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+    {
+      ++engineRuns;
+      return std::nullopt;
+    },
   };
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};
@@ -194,13 +207,29 @@ TEST(Program, ABlockedDumpFolderOnlyDisablesCrashReporting)
   EXPECT_NE(log.find("Crash report initialization failed (nowhere to write dumps)"), std::string::npos);
 }
 
+TEST(Program, ARunsFailureIsShownByTheNextLauncherPassOnly)
+{
+  ProgramFolders folders{true};
+  FakeLauncherAndEngine fake;
+  fake.requests = {{false, "qx1", ""}, {false, "qx1", ""}, {false, "qx1", ""}};
+  fake.failures = {"the level has no model for the player", ""};
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  EXPECT_EQ(fake.runs.size(), 3u);
+  EXPECT_EQ(fake.failuresShown,
+    (std::vector<std::string>{"", "the level has no model for the player", "", ""}));
+}
+
 TEST(Program, AnEngineRunFailureLeavesTheProgram)
 {
   ProgramFolders folders{true};
   ProgramSeams seams{
-    [](int, char**, const std::function<void()>&)
+    [](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>&)
     { return std::optional<launcher::LaunchRequest>{launcher::LaunchRequest{}}; },
-    [](const std::string&, const std::string&, bool) { throw std::runtime_error{"Invalid game version"}; },
+    [](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+    { throw std::runtime_error{"Invalid game version"}; },
   };
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};

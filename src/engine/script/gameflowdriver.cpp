@@ -1,5 +1,6 @@
 #include "gameflowdriver.h"
 
+#include "core/exceptions.h"
 #include "core/logging.h"
 #include "engine/engine.h"
 #include "engine/player.h"
@@ -11,6 +12,8 @@
 
 #include <boost/throw_exception.hpp>
 #include <exception>
+#include <functional>
+#include <gsl/gsl-lite.hpp>
 #include <stdexcept>
 
 namespace engine::script
@@ -280,32 +283,56 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host)
   Driver{gameflow, host}.run();
 }
 
-void runGame(const std::string& language, const std::string& gameflowId, bool borderless)
+std::optional<launcher::LaunchFailure> catchDataErrors(
+  const std::filesystem::path& logFolder, const std::function<void()>& run)
+{
+  try
+  {
+    run();
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    // a fault of the program, not of the data: crash reporting takes it
+    throw;
+  }
+  catch(const std::exception& ex)
+  {
+    BOOST_LOG_TRIVIAL(error) << "The game stopped: " << core::describe(ex);
+    return launcher::LaunchFailure{ex.what(), logFolder};
+  }
+  return std::nullopt;
+}
+
+std::optional<launcher::LaunchFailure> runGame(
+  const std::string& language, const std::string& gameflowId, bool borderless)
 {
   const auto engineDataDir = findEngineDataDir();
   const auto userDataDir = findUserDataDir();
   if(!engineDataDir.has_value() || !userDataDir.has_value())
   {
-    BOOST_LOG_TRIVIAL(error) << "Cannot run the game flow " << gameflowId
-                             << ": the engine data folder or the user-data folder has gone";
-    return;
+    const std::string reason = "The engine data folder or the user-data folder has gone";
+    BOOST_LOG_TRIVIAL(error) << "Cannot run the game flow " << gameflowId << ": " << reason;
+    return launcher::LaunchFailure{reason, userDataDir.value_or(std::filesystem::path{})};
   }
 
-  try
-  {
-    Engine engine{*userDataDir, *engineDataDir, language, gameflowId, {1280, 800}, borderless,
-      [](const std::filesystem::path& gameflowDir)
+  return catchDataErrors(*userDataDir,
+    [&]()
+    {
+      Engine engine{*userDataDir, *engineDataDir, language, gameflowId, {1280, 800}, borderless,
+        [](const std::filesystem::path& gameflowDir)
+        {
+          return std::make_unique<ScriptEngine>(gameflowDir);
+        }};
+      try
       {
-        return std::make_unique<ScriptEngine>(gameflowDir);
-      }};
-    EngineHost host{engine};
-    driveGameflow(*ScriptEngine::getGameflow(), host);
-  }
-  catch(const std::exception& ex)
-  {
-    // back to the launcher, which the player can use to mend what is wrong (import the game data, clear the
-    // configuration)
-    BOOST_LOG_TRIVIAL(error) << "The game flow " << gameflowId << " ended with an error: " << ex.what();
-  }
+        EngineHost host{engine};
+        driveGameflow(*ScriptEngine::getGameflow(), host);
+      }
+      catch(const gsl_lite::fail_fast&)
+      {
+        engine.keepConfigurationFile();
+        throw;
+      }
+    });
 }
 } // namespace engine::script

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/levelloopresult.h"
+#include "shared/launchrequest.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +46,17 @@ public:
 // be read or whose level is not in the sequence is logged and leads back to the title menu.
 void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 
+// Runs one engine run's body. An error of its data or configuration (a missing file, a level that cannot be played,
+// a configuration that cannot be read: every std::exception but a failed contract) is logged and returned as the
+// failure for the launcher, with logFolder as where the log is. A failed contract (gsl_lite::fail_fast) is a fault
+// of the program: it passes on to crash reporting.
+[[nodiscard]] std::optional<launcher::LaunchFailure> catchDataErrors(
+  const std::filesystem::path& logFolder, const std::function<void()>& run);
+
 // One engine run on the game flow, for the language and window mode the launcher chose: constructs the engine
 // (which fails when game files are missing), drives the game flow and destroys the engine, which writes
-// "config.yaml". An error of an item ends the run with a logged error.
-void runGame(const std::string& language, const std::string& gameflowId, bool borderless);
+// "config.yaml". An error of the data or the configuration ends the run and is returned for the launcher to show
+// (catchDataErrors); a failed contract passes on, and "config.yaml" is then left as it was.
+[[nodiscard]] std::optional<launcher::LaunchFailure> runGame(
+  const std::string& language, const std::string& gameflowId, bool borderless);
 } // namespace engine::script

@@ -1,6 +1,7 @@
 // Launch in the launcher runs the engine on the chosen game flow: the program entry with a launcher that
 // presses Launch once, the real engine run, a game flow written here with kit level files.
 #include "engine/script/gameflowdriver.h"
+#include "launcher/launcher.h"
 #include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
@@ -8,6 +9,9 @@
 #include "support/testworld/levelbuilder.h"
 
 #include <GLFW/glfw3.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -143,39 +147,56 @@ private:
   Display* m_display;
 };
 
+// The portable layout: game data and engine data under the working directory, with the game flow's script, the
+// kit levels TITLE.PHD, LEVEL1.PHD and CUT1.PHD, a video and two pictures.
+struct KitInstall
+{
+  explicit KitInstall(const char* script)
+  {
+    fs::create_directories(engineData / "gameflows" / "test");
+    for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+      if(entry.path().filename() != "gameflows")
+        fs::create_symlink(entry.path(), engineData / entry.path().filename());
+    testsupport::writeTextFile(engineData / "gameflows" / "test" / "__init__.py", script);
+    fs::create_directories(assets / "fmv");
+    fs::copy_file(QE_VIDEO_FIXTURE_DIR "/tiny.mkv", assets / "fmv" / "intro.mkv");
+    fs::copy_file(engineData / "splash.png", assets / "logo.png");
+    fs::copy_file(engineData / "splash.png", assets / "TITLE.PNG");
+    for(const auto* level : {"TITLE.PHD", "LEVEL1.PHD", "CUT1.PHD"})
+      writeKitLevel(assets / level);
+  }
+
+  const testsupport::TemporaryFolder root;
+  const fs::path engineData = root.path() / "share" / "queltengine";
+  const fs::path assets = root.path() / "data" / "game";
+  const testsupport::ScopedWorkingDirectory cwd{root.path()};
+};
+
 void tapMenuKey()
 {
   hid::keyCallback(nullptr, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
   std::this_thread::sleep_for(200ms);
   hid::keyCallback(nullptr, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
 }
+
+
+bool skipWithoutDisplay()
+{
+  if(std::getenv("DISPLAY") != nullptr)
+    return false;
+  if(std::getenv("CI") != nullptr)
+    ADD_FAILURE() << "no display";
+  return true;
+}
 } // namespace
 
 TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
 {
-  if(std::getenv("DISPLAY") == nullptr)
-  {
-    if(std::getenv("CI") != nullptr)
-      FAIL() << "no display";
+  if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
-  }
 
-  // the portable layout: game data and engine data under the working directory
-  const testsupport::TemporaryFolder root;
-  const auto engineData = root.path() / "share" / "queltengine";
-  fs::create_directories(engineData / "gameflows" / "test");
-  for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
-    if(entry.path().filename() != "gameflows")
-      fs::create_symlink(entry.path(), engineData / entry.path().filename());
-  testsupport::writeTextFile(engineData / "gameflows" / "test" / "__init__.py", GameflowScript);
-  const auto assets = root.path() / "data" / "game";
-  fs::create_directories(assets / "fmv");
-  fs::copy_file(QE_VIDEO_FIXTURE_DIR "/tiny.mkv", assets / "fmv" / "intro.mkv");
-  fs::copy_file(engineData / "splash.png", assets / "logo.png");
-  fs::copy_file(engineData / "splash.png", assets / "TITLE.PNG");
-  for(const auto* level : {"TITLE.PHD", "LEVEL1.PHD", "CUT1.PHD"})
-    writeKitLevel(assets / level);
-  const testsupport::ScopedWorkingDirectory cwd{root.path()};
+  const KitInstall install{GameflowScript};
+  const auto& root = install.root;
   const auto logFile = root.path() / "queltengine.0.log";
   const auto logHas = [&logFile](const char* text)
   {
@@ -208,8 +229,10 @@ TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
 
   int launches = 0;
   const ProgramSeams seams{
-    [&launches](int, char**, const std::function<void()>& userDataDirReady) -> std::optional<launcher::LaunchRequest>
+    [&launches](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
     {
+      EXPECT_FALSE(lastFailure.has_value()) << lastFailure->reason;
       userDataDirReady();
       if(launches++ > 0)
         return std::nullopt;
@@ -238,4 +261,90 @@ TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
   EXPECT_LT(level, cutscene);
   EXPECT_EQ(log.find("Showing the title menu"), std::string::npos) << "the closed window ends the run";
   EXPECT_NE(testsupport::readTextFile(root.path() / "config.yaml").find("config:"), std::string::npos);
+}
+
+namespace
+{
+// A game flow whose first item is a level with the player's item but without the player's model.
+constexpr const char* UnplayableScript = R"(import qe.engine as e
+
+gameflow = e.Gameflow(
+    object_infos={},
+    tracks={},
+    level_sequence=[],
+    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
+    title_menu_backdrop="TITLE.PNG", vesk_home=[],
+    early_boot=[
+        e.Level(name="NOVESK.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
+    ],
+    cheats={}, asset_root="game")
+)";
+
+// What the launcher's failure box shows for the failure: its text and details, read by a Qt application on the
+// offscreen platform, the box answered with OK.
+QString showInLauncher(const launcher::LaunchFailure& failure)
+{
+  const testsupport::ScopedEnvironmentVariable platform{"QT_QPA_PLATFORM", "offscreen"};
+  int argc = 1;
+  char name[] = "launcher";
+  char* argv[] = {name, nullptr};
+  QApplication application{argc, argv};
+  QString shown;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout,
+    [&shown]()
+    {
+      if(auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr)
+      {
+        shown = box->text() + "\n" + box->informativeText();
+        box->accept();
+      }
+    });
+  timer.start(20);
+  launcher::showLaunchFailure(nullptr, failure);
+  return shown;
+}
+} // namespace
+
+TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const KitInstall install{UnplayableScript};
+  testsupport::testworld::LevelBuilder builder;
+  const auto room = builder.addRoom(0, 0, 3, 3);
+  std::ignore = builder.addSimpleModel(72, 3);
+  std::ignore = builder.addItem(0, room, 1, 1);
+  const auto bytes = testsupport::levelfile::writeQx1(builder.build(testsupport::levelfile::Generation::Qx1));
+  testsupport::writeTextFile(install.assets / "NOVESK.PHD", std::string{bytes.begin(), bytes.end()});
+
+  int launches = 0;
+  QString shown;
+  const ProgramSeams seams{
+    [&](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      userDataDirReady();
+      if(launches++ == 0)
+        return launcher::LaunchRequest{false, "test", "en_GB.UTF-8"};
+      if(lastFailure.has_value())
+        shown = showInLauncher(*lastFailure);
+      return std::nullopt;
+    },
+    &engine::script::runGame,
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+  EXPECT_EQ(launches, 2);
+
+  const auto text = shown.toStdString();
+  EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
+  EXPECT_NE(text.find("NOVESK.PHD cannot be played: the level has no model for the player (item 0 of type 0"),
+    std::string::npos)
+    << text;
+  EXPECT_NE(text.find(install.root.path().string()), std::string::npos) << "where the log is: " << text;
+  const auto log = testsupport::readTextFile(install.root.path() / "queltengine.0.log");
+  EXPECT_NE(log.find("The game stopped: "), std::string::npos) << log;
 }
