@@ -161,6 +161,13 @@ void SoundEngine::freeSlot(uint64_t slot)
   m_slots.erase(slot);
 }
 
+void SoundEngine::loopSlotStreams()
+{
+  for(const auto& [slot, entry] : m_slots)
+    if(const auto stream = entry.stream.lock(); stream != nullptr)
+      stream->setLooping(true);
+}
+
 void SoundEngine::requireStreamFile(const std::filesystem::path& path)
 {
   std::ignore = util::ensureFileExists(path);

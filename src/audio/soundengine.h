@@ -99,6 +99,8 @@ public:
   [[nodiscard]] std::shared_ptr<StreamVoice> tryGetStream(uint64_t slot) const;
   // Forgets the slot; its stream is not stopped.
   void freeSlot(uint64_t slot);
+  // Switches every live slot stream to looping (the title screen keeps its music playing).
+  void loopSlotStreams();
 
   // Stops every slot stream and forgets every slot, voice, emitter and
   // listener; the device drops its streams, voices, callbacks and filter.

@@ -257,7 +257,7 @@ MenuDisplay::MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode
       return ring->list.empty();
     });
   if(rings.empty())
-    BOOST_THROW_EXCEPTION(std::runtime_error("the level has none of the models of the menu's objects"));
+    BOOST_THROW_EXCEPTION(NoMenuModels("the level has none of the models of the menu's objects"));
   const auto it = std::find_if(rings.begin(), rings.end(),
     [current](const std::unique_ptr<MenuRing>& ring)
     {

@@ -15,6 +15,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace render::material
@@ -60,12 +61,20 @@ enum class MenuResult : std::uint8_t
   RequestLevel = 8, // start the level requestedLevel
 };
 
+// The level has none of the models of the rings' objects: there is no ring to show.
+class NoMenuModels : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class MenuDisplay
 {
 public:
   // Builds the rings for the mode and starts opening them. The level loop passes (InLevel, SaveGame when saving
   // is allowed else None, true), the title loop (Title, NewGame, false), the game-over path (GameOver,
-  // RestartLevel, false); size is the render viewport.
+  // RestartLevel, false); size is the render viewport. Throws NoMenuModels when the level has none of the models of
+  // the rings' objects.
   MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode, bool allowPassportClose, MenuWorld& world,
     const glm::ivec2& size);
   ~MenuDisplay();

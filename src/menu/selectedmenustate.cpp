@@ -54,8 +54,10 @@ std::unique_ptr<MenuState> SelectedMenuState::tick(MenuWorld& world, MenuDisplay
   if(object.type == engine::QX1ItemId::PassportClosed)
     return std::make_unique<PassportMenuState>(ringTransform(), display.allowPassportClose, display.passportPageMode);
 
+  // the statistics show once the compass has opened
   if(object.type == engine::QX1ItemId::Compass)
-    return std::make_unique<CompassMenuState>(ringTransform(), putBack(), world);
+    return std::make_unique<FinishItemAnimationMenuState>(
+      ringTransform(), std::make_unique<CompassMenuState>(ringTransform(), putBack(), world));
 
   if(object.type == engine::QX1ItemId::CassettePlayer)
     return std::make_unique<AudioSettingsMenuState>(ringTransform(), putBack());

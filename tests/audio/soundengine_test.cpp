@@ -204,6 +204,38 @@ TEST(SoundEngine, SlotsHoldStreamsWeakly)
   EXPECT_EQ(engine.tryGetStream(4), nullptr);
 }
 
+TEST(SoundEngine, LoopingTheSlotStreamsKeepsAShortTrackPlaying)
+{
+  const testsupport::TemporaryFolder folder;
+  testsupport::writeWav(folder.path() / "blip.wav", 1, 8000, 400);
+  audio::SoundEngine engine;
+
+  // 50 ms each; only the one in a slot is switched to looping
+  const auto inSlot = engine.createStream(folder.path() / "blip.wav", 0ms);
+  const auto outside = engine.createStream(folder.path() / "blip.wav", 0ms);
+  engine.setStream(1, inSlot, folder.path() / "blip.wav");
+  ASSERT_FALSE(inSlot->isLooping());
+  engine.loopSlotStreams();
+  EXPECT_TRUE(inSlot->isLooping());
+  EXPECT_FALSE(outside->isLooping());
+
+  inSlot->play();
+  outside->play();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while(!outside->isStopped() && std::chrono::steady_clock::now() < deadline)
+  {
+    engine.update();
+    std::this_thread::sleep_for(2ms);
+  }
+  for(int i = 0; i < 100; ++i)
+  {
+    engine.update();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(outside->isStopped());
+  EXPECT_FALSE(inSlot->isStopped()) << "the looping stream plays on past its end";
+}
+
 TEST(SoundEngine, MissingStreamFilesRegisterNothing)
 {
   audio::SoundEngine engine;

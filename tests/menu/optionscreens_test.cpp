@@ -1,6 +1,7 @@
 #include "menu/audiosettingsmenustate.h"
 #include "menu/closepassportmenustate.h"
 #include "menu/compassmenustate.h"
+#include "menu/finishitemanimationmenustate.h"
 #include "menu/donemenustate.h"
 #include "menu/gameplayrulesmenustate.h"
 #include "menu/idleringmenustate.h"
@@ -339,8 +340,18 @@ TEST(CompassScreen, OnlyReturnLeavesAndPlaysTheCompassBack)
   tickUntil<menu::IdleRingMenuState>(world, *display);
   ASSERT_EQ(display->getCurrentRing().getCurrentObject().type, QX1ItemId::Compass);
   tick(world, *display, {{Action::PrimaryInteraction}, {}});
-  tickUntil<menu::CompassMenuState>(world, *display);
+  // the statistics wait for the compass to open: the frame it opens at is reached first
+  bool animationFinishedFirst = false;
+  for(int i = 0; i < 100 && !isState<menu::CompassMenuState>(*display); ++i)
+  {
+    animationFinishedFirst = animationFinishedFirst || isState<menu::FinishItemAnimationMenuState>(*display);
+    tick(world, *display);
+  }
   ASSERT_TRUE(isState<menu::CompassMenuState>(*display));
+  EXPECT_TRUE(animationFinishedFirst);
+  const auto& compass = display->getCurrentRing().getCurrentObject();
+  EXPECT_EQ(compass.currentFrame, compass.openFrame);
+  EXPECT_EQ(compass.currentFrame, compass.goalFrame);
   for(const auto action : {Action::PrimaryInteraction, Action::MenuLeft, Action::MenuUp, Action::MenuDown})
   {
     tick(world, *display, {{action}, {}});

@@ -150,6 +150,16 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
     BOOST_LOG_TRIVIAL(warning) << "The level " << world.getLevelFilename()
                                << " has no player character; its world stands still";
 
+  // Leaving the level through the ring or at its end asks whether to keep the recorded ghost; the Load key and a
+  // closing window do not.
+  const auto askGhostSave = [&engine, &world, &ghosts]()
+  {
+    if(!engine.getEngineConfig().displaySettings.ghost)
+      return;
+    LevelGhostSaveScreen screen{engine, world};
+    ghosts.askGhostSave(screen, world);
+  };
+
   engine.applySettings();
   timer.reset();
 
@@ -170,6 +180,7 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
                               << " of " << world.getTotalSecrets();
       if(!showLevelStats(engine, world))
         return Exit;
+      askGhostSave();
       return {LevelLoopResult::NextLevel, std::nullopt};
     }
 
@@ -190,10 +201,12 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
         if(world.getCameraController().getMode() != CameraMode::Cinematic
            && input.hasDebouncedAction(hid::Action::Menu))
         {
-          loop.openInventory(options.allowSave);
-          input.update();
-          timer.reset();
-          continue;
+          if(loop.openInventory(options.allowSave))
+          {
+            input.update();
+            timer.reset();
+            continue;
+          }
         }
 
         if(options.allowSave && input.hasDebouncedAction(hid::Action::Save))
@@ -231,7 +244,8 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
     {
       if(presenter.renderSettingsChanged())
         continue;
-      if(const auto result = loop.getMenuResultAsGameLoopResult(engine.getGameplayRules().noLoads, savegames))
+      if(const auto result =
+           loop.getMenuResultAsGameLoopResult(engine.getGameplayRules().noLoads, savegames, askGhostSave))
         return *result;
     }
 
@@ -257,11 +271,6 @@ LevelLoopResultWithIndex runLevel(
     network::WispenCoopClient client{engine.getGameflowId(), levelStem};
     client.start();
     result = runLevelWithGhosts(engine, world, options, savegames, ghosts, client);
-    if(engine.getEngineConfig().displaySettings.ghost)
-    {
-      LevelGhostSaveScreen screen{engine, world};
-      ghosts.askGhostSave(screen, world);
-    }
   }
   return result;
 }
@@ -299,6 +308,26 @@ LevelLoopResultWithIndex runCutscene(Engine& engine, world::World& world)
   return {LevelLoopResult::NextLevel, std::nullopt};
 }
 
+namespace
+{
+// The title's backdrop picture fitted into the render viewport: it keeps its aspect ratio, fills one dimension and
+// is centred in the other.
+std::shared_ptr<render::scene::Mesh> makeBackdropQuad(render::material::MaterialManager& materialManager,
+  const gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<gl::Texture2D<gl::PremultipliedSRGBA8>>>>& texture,
+  const glm::vec2& pictureSize, const glm::ivec2& viewportSize)
+{
+  const auto viewport = glm::vec2{viewportSize};
+  const auto scale = std::min(viewport.y / pictureSize.y, viewport.x / pictureSize.x);
+  const auto size = pictureSize * scale;
+  auto quad = render::scene::createScreenQuad((viewport - size) * 0.5f, size, materialManager.getBackdrop(false),
+    render::scene::Translucency::Opaque, "backdrop");
+  quad->bind("u_input",
+    [texture](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+      gl::Uniform& uniform) { uniform.set(texture); });
+  return quad;
+}
+} // namespace
+
 LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const std::filesystem::path& backdrop,
   bool hasHomeSequence, const SavegameAccess& savegames)
 {
@@ -306,6 +335,8 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
   auto& input = presenter.getInputHandler();
   auto& timer = engine.getFrameTimer();
   engine.applySettings();
+  // the title music repeats while the title shows, whether or not its track loops elsewhere
+  world.getAudioEngine().getSoundEngine()->loopSlotStreams();
 
   using Texture = gl::Texture2D<gl::PremultipliedSRGBA8>;
   gl::CImgWrapper image{util::ensureFileExists(backdrop)};
@@ -316,6 +347,10 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
   LoopMenuWorld menuWorld{engine, world, hasHomeSequence};
   menu::MenuDisplay display{
     menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, menuWorld, presenter.getRenderViewport()};
+
+  // The backdrop fits the render viewport: made once, and again only when the viewport changes.
+  std::shared_ptr<render::scene::Mesh> quad;
+  glm::ivec2 quadViewport{-1, -1};
 
   timer.reset();
   if(presenter.shouldClose())
@@ -332,14 +367,11 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
         input.update();
 
       auto ui = makeFrameUi(engine, world);
-      const auto viewport = glm::vec2{presenter.getRenderViewport()};
-      const auto scale = std::min(viewport.y / pictureSize.y, viewport.x / pictureSize.x);
-      const auto size = pictureSize * scale;
-      auto quad = render::scene::createScreenQuad((viewport - size) * 0.5f, size,
-        engine.getMaterialManager().getBackdrop(false), render::scene::Translucency::Opaque, "backdrop");
-      quad->bind("u_input",
-        [texture](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
-          gl::Uniform& uniform) { uniform.set(texture); });
+      if(const auto viewportSize = presenter.getRenderViewport(); quad == nullptr || viewportSize != quadViewport)
+      {
+        quad = makeBackdropQuad(engine.getMaterialManager(), texture, pictureSize, viewportSize);
+        quadViewport = viewportSize;
+      }
 
       if(tick)
         display.update(menuWorld);

@@ -13,6 +13,7 @@
 #include "engine/world.h"
 #include "hid/inputhandler.h"
 #include "hudtexts.h"
+#include "render/material/materialmanager.h"
 #include "ui/qxfont.h"
 #include "ui/ui.h"
 
@@ -61,9 +62,8 @@ bool anyActionHeld(const hid::InputHandler& input)
   return false;
 }
 
-std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
-  const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
-  const std::function<void()>& playNo)
+std::optional<LevelLoopResultWithIndex> mapRingResult(
+  menu::MenuResult result, const std::optional<std::size_t>& slot, const SavegameAccess& savegames)
 {
   const auto unexpected = []()
   {
@@ -91,7 +91,12 @@ std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult resu
       return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, slot};
     break;
   }
+  return std::nullopt;
+}
 
+std::optional<LevelLoopResultWithIndex> mapLoadKey(
+  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo)
+{
   if(!loadPressed)
     return std::nullopt;
   if(noLoads)
@@ -102,6 +107,15 @@ std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult resu
   if(savegames.hasSavegame(std::nullopt))
     return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, std::nullopt};
   return std::nullopt;
+}
+
+std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
+  const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
+  const std::function<void()>& playNo)
+{
+  if(auto ringResult = mapRingResult(result, slot, savegames))
+    return ringResult;
+  return mapLoadKey(loadPressed, noLoads, savegames, playNo);
 }
 
 LevelLoop::LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence)
@@ -170,23 +184,38 @@ bool LevelLoop::handleDeath()
   return true;
 }
 
-void LevelLoop::openInventory(bool allowSave)
+bool LevelLoop::openInventory(bool allowSave)
 {
-  m_menu = std::make_unique<menu::MenuDisplay>(menu::MenuDisplayMode::InLevel,
-    allowSave ? menu::PassportPageMode::SaveGame : menu::PassportPageMode::None, true, m_menuWorld,
-    m_engine.getPresenter()->getRenderViewport());
+  try
+  {
+    m_menu = std::make_unique<menu::MenuDisplay>(menu::MenuDisplayMode::InLevel,
+      allowSave ? menu::PassportPageMode::SaveGame : menu::PassportPageMode::None, true, m_menuWorld,
+      m_engine.getPresenter()->getRenderViewport());
+  }
+  catch(const menu::NoMenuModels& ex)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The inventory cannot open in the level " << m_world.getLevelFilename().string()
+                               << ": " << ex.what();
+    return false;
+  }
+  return true;
 }
 
 std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult(
-  bool noLoads, const SavegameAccess& savegames)
+  bool noLoads, const SavegameAccess& savegames, const std::function<void()>& beforeLeavingThroughRing)
 {
   gsl_Expects(m_menu != nullptr);
   const auto result = m_menu->result;
   const auto slot = m_menu->requestedSavegameSlot;
   if(result == menu::MenuResult::Closed)
     m_menu.reset();
+  if(auto ringResult = mapRingResult(result, slot, savegames))
+  {
+    beforeLeavingThroughRing();
+    return ringResult;
+  }
   const auto& input = m_engine.getPresenter()->getInputHandler();
-  return mapLevelMenuResult(result, slot, input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
+  return mapLoadKey(input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
     [this]()
     {
       if(auto* vesk = m_menuWorld.findVesk(); vesk != nullptr)
@@ -199,14 +228,22 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
 {
   auto& presenter = *m_engine.getPresenter();
   auto ui = makeFrameUi(m_engine, m_world);
-  m_world.getObjectManager().applyInterpolatedTransforms(interpolation);
+  // Behind an open ring the world stands still: its objects and the shaders' inter-tick factor stay at the last
+  // tick's pose instead of swinging between two poses while the world does not tick.
+  const bool frozen = m_menu != nullptr;
+  m_world.getObjectManager().applyInterpolatedTransforms(frozen ? 0.0f : interpolation);
   auto& camera = m_world.getCameraController();
   camera.updateRenderCamera(interpolation);
   if(cutscene)
     m_world.renderCutscene();
   else
+  {
+    std::optional<render::material::MaterialManager::InterTickFactorOverride> freeze;
+    if(frozen)
+      freeze.emplace(m_engine.getMaterialManager());
     presenter.renderWorldGeometryFramebuffers(
       m_world.getRooms(), m_world.getRoomParticles(), m_world, camera, camera.traceVisiblePortals());
+  }
 
   if(m_menu != nullptr)
   {

@@ -75,11 +75,18 @@ void updateCamera(world::World& world);
 // Whether any input action is held in the current input state.
 [[nodiscard]] bool anyActionHeld(const hid::InputHandler& input);
 
-// The loop result of an in-level or game-over ring's result (slot: the ring's chosen savegame slot); empty while
-// the level goes on. A new game, the home and a level selection cannot come from these rings: std::runtime_error
-// "unexpected menu result". A load of a slot without savegame, a closed ring and no result at all fall through to
-// the Load key: the quick save loads when Load was pressed, no-loads is off and a quick save is there; with no-loads
-// on the player hears "no" (playNo).
+// The loop result that an in-level or game-over ring's result leaves the level with (slot: the ring's chosen
+// savegame slot): to the title, exit, restart, or a load of a slot that has a savegame; empty otherwise. A new
+// game, the home and a level selection cannot come from these rings: std::runtime_error "unexpected menu result".
+[[nodiscard]] std::optional<LevelLoopResultWithIndex> mapRingResult(
+  menu::MenuResult result, const std::optional<std::size_t>& slot, const SavegameAccess& savegames);
+
+// The Load key: the quick save loads when Load was pressed, no-loads is off and a quick save is there; with
+// no-loads on the player hears "no" (playNo).
+[[nodiscard]] std::optional<LevelLoopResultWithIndex> mapLoadKey(
+  bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo);
+
+// The ring's result (mapRingResult) or, when it does not leave the level, the Load key (mapLoadKey).
 [[nodiscard]] std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
   const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
   const std::function<void()>& playNo);
@@ -99,14 +106,17 @@ public:
   [[nodiscard]] bool updateCutscene();
   // The per-tick death step; true when it has just opened the game-over ring.
   [[nodiscard]] bool handleDeath();
-  // Opens the inventory ring; allowSave offers "Save Game" on the passport.
-  void openInventory(bool allowSave);
+  // Opens the inventory ring; allowSave offers "Save Game" on the passport. A level that has none of the models
+  // of the rings' objects gets no ring: a warning is logged, false is returned and play goes on.
+  bool openInventory(bool allowSave);
   [[nodiscard]] bool isMenuOpen() const noexcept
   {
     return m_menu != nullptr;
   }
+  // The open ring's result as a loop result (mapLevelMenuResult); beforeLeavingThroughRing runs before a result
+  // that the ring itself leaves the level with (the keep-the-ghost question), not before the Load key's.
   [[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(
-    bool noLoads, const SavegameAccess& savegames);
+    bool noLoads, const SavegameAccess& savegames, const std::function<void()>& beforeLeavingThroughRing);
   // One frame: the open ring or the game's HUD, the fade-in, then the swap.
   void drawFrame(bool cutscene, float interpolation,
     const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue);

@@ -7,6 +7,7 @@
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/objects/object.h"
+#include "engine/vesk/veskcontrol.h"
 #include "loader/file/texture.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
@@ -65,8 +66,9 @@ ItemUser* LoopMenuWorld::findVesk()
 
 core::Angle LoopMenuWorld::getVeskRotationY() const
 {
-  // the player object carries no rotation the menu can read yet
-  return core::Angle{0};
+  // the compass needle points from the player's heading; a world without a player character has none
+  const auto& vesk = m_world.getPlayerObject();
+  return vesk != nullptr ? vesk->m_state.rotation.y : core::Angle{0};
 }
 
 const GameplayRules& LoopMenuWorld::getGameplayRules() const
@@ -138,6 +140,13 @@ HudBarsSubject LoopMenuWorld::getHudBarsSubject()
   {
     subject.health = vesk->getHealth();
     subject.handStatus = vesk->getHandStatus();
+  }
+  // the air bar shows in or on water
+  if(auto* control = dynamic_cast<vesk::VeskControl*>(m_world.getPlayerObject().get()); control != nullptr)
+  {
+    const auto& members = control->getMembers();
+    subject.air = members.air.get();
+    subject.underwaterState = static_cast<int32_t>(members.underwaterState);
   }
   return subject;
 }

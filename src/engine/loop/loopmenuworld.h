@@ -66,7 +66,7 @@ public:
   [[nodiscard]] hid::InputHandler& getControlsInputHandler() override;
   [[nodiscard]] const ControllerButtonIcons& getControllerButtonIcons() const override;
 
-  // What the HUD bars show of the player character; air and water are not known of it yet, so full air on land.
+  // What the HUD bars show of the player character: health, hands, air and whether it is in water.
   [[nodiscard]] HudBarsSubject getHudBarsSubject();
 
 private:
