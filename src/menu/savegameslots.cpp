@@ -3,6 +3,7 @@
 #include "core/logging.h"
 
 #include <algorithm>
+#include <locale>
 #include <system_error>
 #include <vector>
 
@@ -85,6 +86,16 @@ struct Pair
 {
   std::error_code ec;
   return !fs::exists(fs::symlink_status(save, ec));
+}
+
+// A level file name in lower case (classic locale): one key for every spelling of the same level. std::string
+// compares its bytes as unsigned through char_traits<char>::lt.
+std::string levelKey(const std::string& filename)
+{
+  auto key = filename;
+  const auto& classic = std::locale::classic();
+  std::transform(key.begin(), key.end(), key.begin(), [&classic](char c) { return std::tolower(c, classic); });
+  return key;
 }
 
 template <typename Before>
@@ -230,10 +241,13 @@ void orderByLevelThenDate(const SavegameSlotPath& path, const SavegameSlots& slo
     slots,
     [](const engine::SavegameInfo& a, const engine::SavegameInfo& b)
     {
-      if(engine::pathsEqualIgnoringCase(a.meta.filename, b.meta.filename))
-        return a.saveTime < b.saveTime;
-      // std::string compares its bytes as unsigned through char_traits<char>::lt
-      return a.meta.filename < b.meta.filename;
+      // Grouped and ordered by the same case-blind key: grouping ignoring case but ordering by the exact bytes
+      // would put "LEVEL1.PHD" both before and after the same "level1.phd" save, which no sort can follow.
+      const auto levelA = levelKey(a.meta.filename);
+      const auto levelB = levelKey(b.meta.filename);
+      if(levelA != levelB)
+        return levelA < levelB;
+      return a.saveTime < b.saveTime;
     });
 }
 } // namespace menu

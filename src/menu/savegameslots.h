@@ -33,8 +33,8 @@ void deleteHistoricSlots(const SavegameSlotPath& path, const SavegameSlots& slot
 // of the followed slot's new place, 0 when it is not followed or could not be moved.
 std::size_t compactSlots(
   const SavegameSlotPath& path, const SavegameSlots& slots, const std::optional<std::size_t>& follow);
-// Re-order the saves within the occupied slot numbers: oldest first; or by level file name (byte-wise, the same
-// level in any case grouped), oldest first within a level.
+// Re-order the saves within the occupied slot numbers: oldest first; or by level file name ignoring case (the same
+// level in any case grouped, the levels in the byte order of their lower-case names), oldest first within a level.
 void orderByDate(const SavegameSlotPath& path, const SavegameSlots& slots);
 void orderByLevelThenDate(const SavegameSlotPath& path, const SavegameSlots& slots);
 } // namespace menu

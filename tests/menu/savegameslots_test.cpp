@@ -151,12 +151,26 @@ TEST(SavegameSlots, OrderingsKeepTheOccupiedSlotsAndSortTheirSaves)
     EXPECT_EQ(folder.contents(), c.expected) << c.name;
   }
 
-  // byte-wise level order puts "B" before "a" whatever the dates
+  // levels ordered ignoring case: "a" before "B" whatever the dates
+  {
+    SlotFolder folder;
+    folder.write(0, "s0");
+    folder.write(1, "s1");
+    menu::orderByLevelThenDate(folder.path(), {{0, info("B.phd", 1)}, {1, info("a.phd", 2)}});
+    EXPECT_EQ(folder.contents(), (std::map<std::size_t, std::string>{{0, "s1+"}, {1, "s0+"}}));
+  }
+
+  // Names that differ only in case are one level, placed where its lower-case name goes: grouping ignoring case
+  // but ordering by bytes would make "LEVEL2.PHD" come before "level1.phd", which comes before "level2.phd", which
+  // comes before "LEVEL2.PHD" by date.
   SlotFolder folder;
-  folder.write(0, "s0");
-  folder.write(1, "s1");
-  menu::orderByLevelThenDate(folder.path(), {{0, info("a.phd", 1)}, {1, info("B.phd", 2)}});
-  EXPECT_EQ(folder.contents(), (std::map<std::size_t, std::string>{{0, "s1+"}, {1, "s0+"}}));
+  const SavegameSlots mixed{{0, info("LEVEL2.PHD", 10)}, {1, info("level1.phd", 20)}, {2, info("level2.phd", 5)},
+    {3, info("Level1.phd", 1)}, {4, info("LEVEL1.PHD", 15)}, {5, info("level0.phd", 30)}};
+  for(const auto& [slot, unused] : mixed)
+    folder.write(slot, "s" + std::to_string(slot));
+  menu::orderByLevelThenDate(folder.path(), mixed);
+  EXPECT_EQ(folder.contents(), (std::map<std::size_t, std::string>{{0, "s5+"}, {1, "s3+"}, {2, "s4+"}, {3, "s1+"},
+                                 {4, "s2+"}, {5, "s0+"}}));
 }
 
 TEST(SavegameSlots, DeletionsKeepTheNewestOfEachLevelAndIgnoreMissingSidecars)
