@@ -23,7 +23,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -278,6 +280,40 @@ TEST_F(EngineGlTest, AFinishedFrameIsCapturedBeforeItsSwap)
 
   presenter.swapBuffers();
   EXPECT_EQ(captures, 1);
+}
+
+TEST_F(EngineGlTest, AVideosPictureReachesTheWindowAsDecoded)
+{
+  auto engine = folders.start();
+  auto& presenter = *engine->getPresenter();
+  // the first picture of the clip, as shown: four coloured quarters
+  std::optional<gl::CImgWrapper> shown;
+  presenter.captureFinishedFrame([&shown](gl::CImgWrapper& picture) { shown.emplace(picture); });
+  presenter.playVideo(QE_VIDEO_FIXTURE_DIR "/quadrants.mkv");
+  ASSERT_TRUE(shown.has_value());
+  const auto display = presenter.getDisplayViewport();
+  ASSERT_EQ(shown->width(), display.x);
+
+  struct Quarter
+  {
+    const char* name;
+    int x;
+    int y;
+    std::array<int, 3> color;
+  };
+  // the middle of each quarter, top row first; the picture fills the window's height or width
+  const Quarter quarters[] = {
+    {"top left", display.x * 3 / 8, display.y / 4, {224, 48, 16}},
+    {"top right", display.x * 5 / 8, display.y / 4, {16, 64, 208}},
+    {"bottom left", display.x * 3 / 8, display.y * 3 / 4, {32, 192, 64}},
+    {"bottom right", display.x * 5 / 8, display.y * 3 / 4, {224, 224, 224}},
+  };
+  for(const auto& q : quarters)
+  {
+    for(int channel = 0; channel < 3; ++channel)
+      EXPECT_NEAR((*shown)(q.x, q.y, channel), q.color.at(static_cast<std::size_t>(channel)), 24)
+        << q.name << ", channel " << channel;
+  }
 }
 
 TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)

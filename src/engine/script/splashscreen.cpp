@@ -41,6 +41,21 @@ float fadeFraction(Clock::duration remaining, int32_t totalSeconds)
 }
 } // namespace
 
+std::optional<float> splashOpacity(
+  Clock::duration elapsed, int32_t fadeInSeconds, int32_t durationSeconds, int32_t fadeOutSeconds)
+{
+  const auto fadeInEnd = std::chrono::seconds{fadeInSeconds};
+  if(elapsed < fadeInEnd)
+    return 1.0f - fadeFraction(fadeInEnd - elapsed, fadeInSeconds);
+  const auto shownEnd = fadeInEnd + std::chrono::seconds{durationSeconds};
+  if(elapsed < shownEnd)
+    return 1.0f;
+  const auto fadeOutEnd = shownEnd + std::chrono::seconds{fadeOutSeconds};
+  if(elapsed < fadeOutEnd)
+    return fadeFraction(fadeOutEnd - elapsed, fadeOutSeconds);
+  return std::nullopt;
+}
+
 LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
   const std::shared_ptr<Player>& /*player*/, const std::shared_ptr<Player>& /*levelStartPlayer*/)
 {
@@ -103,28 +118,17 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
     return true;
   };
 
-  // Runs one phase; false when the item ended during it.
-  const auto runPhase = [&](int32_t seconds, const auto& opacityFor) -> bool
+  const auto start = Clock::now();
+  while(true)
   {
-    const auto end = Clock::now() + std::chrono::seconds{seconds};
-    while(true)
-    {
-      const auto now = Clock::now();
-      if(now >= end)
-        return true;
-      opacity = opacityFor(end - now);
-      if(!drawFrame())
-        return false;
-    }
-  };
-
-  if(!runPhase(m_fadeInDurationSeconds,
-       [this](Clock::duration remaining) { return 1.0f - fadeFraction(remaining, m_fadeInDurationSeconds); }))
-    return Done;
-  if(!runPhase(m_durationSeconds, [](Clock::duration) { return 1.0f; }))
-    return Done;
-  runPhase(m_fadeOutDurationSeconds,
-    [this](Clock::duration remaining) { return fadeFraction(remaining, m_fadeOutDurationSeconds); });
+    const auto shown = splashOpacity(
+      Clock::now() - start, m_fadeInDurationSeconds, m_durationSeconds, m_fadeOutDurationSeconds);
+    if(!shown.has_value())
+      break;
+    opacity = *shown;
+    if(!drawFrame())
+      break;
+  }
   return Done;
 }
 

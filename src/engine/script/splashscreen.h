@@ -3,11 +3,18 @@
 
 #include "levelsequenceitem.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace engine::script
 {
+// The picture's opacity (0..1) at `elapsed` since the splash screen started: rising over the fade-in, 1 while it is
+// shown, falling over the fade-out, counted in whole milliseconds; empty once all three have passed.
+[[nodiscard]] std::optional<float> splashOpacity(std::chrono::steady_clock::duration elapsed,
+  int32_t fadeInSeconds, int32_t durationSeconds, int32_t fadeOutSeconds);
+
 class SplashScreen final : public LevelSequenceItem
 {
 public:

@@ -295,15 +295,16 @@ TEST(PathFinder, CollectBoxesTakesBaseOrAlternateMatches)
   world.add(2, 0, 1, 1, 0, {2, 5});
   world.add(3, 0, 1, 1, 0, {2, 6});
   world.add(4, 0, 1, 1, 0, {5, 1});
-  for(const bool swapped : {false, true})
-  {
-    world.swapped = swapped;
-    PathFinder pf;
-    pf.collectBoxes(world.boxes, world.box(0));
-    EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(0), world.box(1), world.box(2)}));
-    pf.collectBoxes(world.boxes, world.box(3));
-    EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(1), world.box(2), world.box(3)}));
-  }
+  // Collecting reads only the boxes, not the room state: a box sharing either number may be reached in one of the
+  // two states, and the search (above) picks the state's number.
+  PathFinder pf;
+  pf.collectBoxes(world.boxes, world.box(0));
+  EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(0), world.box(1), world.box(2)}));
+  pf.collectBoxes(world.boxes, world.box(3));
+  EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(1), world.box(2), world.box(3)}));
+  // box 4 matches neither number of box 0 (1 and 5), though its alternate equals box 0's base
+  pf.collectBoxes(world.boxes, world.box(4));
+  EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(4)}));
 }
 
 TEST(PathFinder, SearchHonoursClimbAndDescentLimits)

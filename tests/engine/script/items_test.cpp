@@ -1,3 +1,5 @@
+#include "engine/inventory.h"
+#include "engine/player.h"
 #include "engine/script/audioitems.h"
 #include "engine/script/cutscene.h"
 #include "engine/script/gameflow.h"
@@ -355,4 +357,76 @@ TEST(ScriptItemFiles, OnlyLevelsThatAllowSavingRunFromSave)
     std::make_shared<TitleMenu>("t.phd", false, Level::Titles{}, Level::ItemTitles{}, std::nullopt, Game::Unknown);
   EXPECT_THROW(std::ignore = title->runFromSave(notAnEngine(), std::nullopt, nullptr, nullptr), gsl_lite::fail_fast);
   EXPECT_TRUE(log.contains("  - expression m_allowSave"));
+}
+
+TEST(ModifyInventoryApply, AddsAsPickupsThenDropsEveryUnitOfTheDroppedTypes)
+{
+  auto player = std::make_shared<engine::Player>();
+  auto& inventory = player->getInventory();
+  std::ignore = inventory.put(core::TypeId{QX1ItemId::SmallMedipack}, nullptr, 3);
+  std::ignore = inventory.put(core::TypeId{QX1ItemId::Key1}, nullptr, 2);
+  std::ignore = inventory.put(core::TypeId{QX1ItemId::Puzzle1}, nullptr, 1);
+
+  const ModifyInventory change{
+    {{QX1ItemId::SmallMedipack, 2}, {QX1ItemId::ShotgunSprite, 1}, {QX1ItemId::Key2, 1}, {QX1ItemId::Key1, 1}},
+    {QX1ItemId::Key1, QX1ItemId::Shotgun, QX1ItemId::Puzzle4}};
+  testsupport::LogCapture log;
+  change.apply(player);
+
+  EXPECT_EQ(inventory.count(QX1ItemId::SmallMedipack), 5u) << "added to what was held";
+  EXPECT_EQ(inventory.count(QX1ItemId::Key2), 1u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Puzzle1), 1u) << "not named: kept";
+  // dropped after the additions, whatever the count: the held key and the shotgun taken as a pickup
+  EXPECT_EQ(inventory.count(QX1ItemId::Key1), 0u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Shotgun), 0u);
+  EXPECT_EQ(inventory.count(QX1ItemId::ShotgunSprite), 0u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Puzzle4), 0u) << "dropping what is not held changes nothing";
+  // the weapon's pickup filled its ammunition, which dropping the weapon leaves
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Shotgun).shots, 2u);
+
+  // applied again: the same additions on top, the same drops
+  change.apply(player);
+  EXPECT_EQ(inventory.count(QX1ItemId::SmallMedipack), 7u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Key2), 2u);
+  EXPECT_EQ(inventory.count(QX1ItemId::Key1), 0u);
+  EXPECT_EQ(inventory.getAmmo(WeaponType::Shotgun).shots, 4u);
+}
+
+TEST(SplashOpacity, FadesInShowsAndFadesOutThenEnds)
+{
+  using std::chrono::milliseconds;
+  struct Case
+  {
+    milliseconds elapsed;
+    int32_t fadeIn;
+    int32_t fadeOut;
+    std::optional<float> expected;
+  };
+  // shown for 3 s after a fade-in of 2 s (or none), then a fade-out of 4 s (or none)
+  const Case cases[] = {
+    {milliseconds{0}, 2, 4, 0.0f},
+    {milliseconds{500}, 2, 4, 0.25f},
+    {milliseconds{1999}, 2, 4, 1.0f - 1.0f / 2000.0f},
+    {milliseconds{2000}, 2, 4, 1.0f},
+    {milliseconds{4999}, 2, 4, 1.0f},
+    {milliseconds{5000}, 2, 4, 1.0f},
+    {milliseconds{6000}, 2, 4, 0.75f},
+    {milliseconds{8999}, 2, 4, 1.0f / 4000.0f},
+    {milliseconds{9000}, 2, 4, std::nullopt},
+    {milliseconds{0}, 0, 0, 1.0f},
+    {milliseconds{2999}, 0, 0, 1.0f},
+    {milliseconds{3000}, 0, 0, std::nullopt},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.elapsed.count() << " ms, fades " << c.fadeIn << " and " << c.fadeOut);
+    const auto opacity = engine::script::splashOpacity(c.elapsed, c.fadeIn, 3, c.fadeOut);
+    ASSERT_EQ(opacity.has_value(), c.expected.has_value());
+    if(opacity.has_value())
+    {
+      EXPECT_FLOAT_EQ(*opacity, *c.expected);
+    }
+  }
+  // counted in whole milliseconds
+  EXPECT_FLOAT_EQ(*engine::script::splashOpacity(std::chrono::microseconds{500'900}, 2, 3, 4), 1.0f - 1499.0f / 2000.0f);
 }
