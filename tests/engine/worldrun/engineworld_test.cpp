@@ -8,9 +8,14 @@
 #include "engine/loop/levelloop.h"
 #include "engine/player.h"
 #include "engine/gameflowstandins.h"
+#include "engine/objects/object.h"
+#include "engine/vesk/veskcontrol.h"
+#include "hid/inputhandler.h"
 #include "engine/presenter.h"
 #include "engine/world.h"
+#include "loader/file/item.h"
 #include "loader/file/level/level.h"
+#include "worldtesting.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/nosavegames.h"
@@ -27,11 +32,14 @@
 #include "support/logcapture.h"
 
 #include <GLFW/glfw3.h>
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace
 {
+using namespace core::literals;
 using testsupport::testworld::Generation;
 using testsupport::testworld::LevelBuilder;
 
@@ -71,7 +79,143 @@ std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine, const st
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
     nullptr, "levels/test.phd");
 }
+// An engine whose game-flow script gives every object an info that does nothing.
+std::unique_ptr<engine::Engine> startEngineWithObjects(const std::filesystem::path& root)
+{
+  return enginetest::startEngine(root,
+    [](const std::filesystem::path&)
+    {
+      return std::make_unique<FixedScript>(std::vector<std::filesystem::path>{}, core::Health{1000});
+    });
+}
+
+// A room with the player standing in it; with ringModels also the compass and the passport of the option ring.
+std::unique_ptr<engine::world::World> makePlayerWorld(
+  engine::Engine& engine, const std::filesystem::path& root, bool ringModels, const std::shared_ptr<engine::Player>& player)
+{
+  LevelBuilder builder;
+  const auto room = builder.addRoom(0, 0, 5, 5);
+  (void)builder.addBox(room, 1, 1, 3, 3);
+  builder.addCamera({{2048, -512, 2048}, 0, 0});
+  worldtest::addStandingPlayerModel(builder);
+  if(ringModels)
+  {
+    (void)builder.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::Compass), 1);
+    (void)builder.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::PassportClosed), 1);
+  }
+  (void)builder.addItem(0, room, 2, 2);
+  auto level
+    = testsupport::testworld::saveAndLoadLevel(root / "level", builder.build(Generation::Qx1), Generation::Qx1);
+  return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
+    engine::world::World::ItemTitles{}, player, std::make_shared<engine::Player>(), false, nullptr,
+    "levels/player.phd");
+}
 } // namespace
+
+TEST(EngineWorldTest, TheWorldBehindAnOpenRingStandsStillAndTheHudSeesAirAndHeading)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world-ring");
+  auto engine = startEngineWithObjects(root);
+  auto world = makePlayerWorld(*engine, root, true, std::make_shared<engine::Player>());
+  auto& vesk = *world->getPlayerObject();
+  engine::LevelLoop loop{*engine, *world, false};
+
+  // the HUD's and the compass's view of the player: air and water from its members, the heading from its state
+  auto& members = dynamic_cast<engine::vesk::VeskControl&>(vesk).getMembers();
+  members.air = core::Frame{900};
+  members.underwaterState = engine::objects::UnderwaterState::Diving;
+  vesk.m_state.rotation.y = core::Angle{0x4000};
+  const auto subject = loop.getMenuWorld().getHudBarsSubject();
+  EXPECT_EQ(subject.air, 900);
+  EXPECT_EQ(subject.underwaterState, 1);
+  EXPECT_EQ(loop.getMenuWorld().getVeskRotationY(), core::Angle{0x4000});
+  vesk.m_state.rotation.y = core::Angle{0};
+
+  // between two poses 1024 apart: drawn half-way in play, at the last tick's pose behind the open ring
+  vesk.m_state.interpolationPosition = vesk.m_state.location.position + core::GenericVec<core::Length>{1024_len, 0_len, 0_len};
+  const auto drawnX = [&vesk]()
+  {
+    return vesk.getNode()->getLocalMatrix()[3][0];
+  };
+  const auto restX = (vesk.m_state.location.position - vesk.m_state.location.room->position).toRenderSystem().x;
+  loop.drawFrame(false, 0.5f, std::nullopt);
+  EXPECT_NEAR(drawnX(), restX + 512.0f, 1.0f) << "in play";
+  ASSERT_TRUE(loop.openInventory(false));
+  loop.drawFrame(false, 0.5f, std::nullopt);
+  EXPECT_NEAR(drawnX(), restX, 1.0f) << "behind the ring";
+}
+
+TEST(EngineWorldTest, WithoutTheRingsModelsTheInventoryStaysClosedAndPlayGoesOn)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world-no-ring");
+  auto engine = startEngineWithObjects(root);
+  auto world = makePlayerWorld(*engine, root, false, std::make_shared<engine::Player>());
+  engine::LevelLoop loop{*engine, *world, false};
+  testsupport::LogCapture log;
+  EXPECT_FALSE(loop.openInventory(true));
+  EXPECT_FALSE(loop.isMenuOpen());
+  EXPECT_TRUE(log.contains("The inventory cannot open in the level")) << "a warning";
+  EXPECT_NO_THROW(world->gameTick(false));
+  EXPECT_NO_THROW(loop.drawFrame(false, 0.0f, std::nullopt));
+}
+
+TEST(EngineWorldTest, TheLoadKeyLoadsTheQuickSaveWithoutTheKeepGhostQuestion)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world-quick-load");
+  auto engine = startEngineWithObjects(root);
+  auto world = makePlayerWorld(*engine, root, true, std::make_shared<engine::Player>());
+  engine->getEngineConfig().displaySettings.ghost = true;
+
+  // a quick save is there; the Load key is down when the first tick reads the input
+  class QuickSaveOnly final : public engine::SavegameAccess
+  {
+  public:
+    [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override
+    {
+      return !slot.has_value();
+    }
+    void quickSave(engine::world::World& /*world*/) override
+    {
+    }
+  } savegames;
+  auto* window = engine->getPresenter()->getWindow()->getWindow();
+  const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
+  glfwSetWindowFocusCallback(window, focusCallback);
+  ASSERT_NE(focusCallback, nullptr);
+  focusCallback(window, GLFW_TRUE);
+  hid::handleKeyEvent(GLFW_KEY_F6, GLFW_PRESS);
+
+  // the question would wait for an answer; a window that closes meanwhile would end it unanswered
+  std::atomic_bool running{true};
+  std::thread closer{[&running, window]()
+    {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+      while(running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+      if(running)
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }};
+  const auto started = std::chrono::steady_clock::now();
+  engine::LevelLoopResultWithIndex result{engine::LevelLoopResult::NextLevel, std::nullopt};
+  testsupport::LogCapture log;
+  EXPECT_NO_THROW(result = engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames));
+  const auto took = std::chrono::steady_clock::now() - started;
+  running = false;
+  closer.join();
+  hid::handleKeyEvent(GLFW_KEY_F6, GLFW_RELEASE);
+
+  EXPECT_EQ(result, (engine::LevelLoopResultWithIndex{engine::LevelLoopResult::LoadGame, std::nullopt}));
+  EXPECT_LT(took, std::chrono::seconds{15}) << "no question waited for an answer";
+}
 
 TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
 {
