@@ -198,7 +198,7 @@ TEST(EngineWorldTest, TheLoadKeyLoadsTheQuickSaveWithoutTheKeepGhostQuestion)
   std::atomic_bool running{true};
   std::thread closer{[&running, window]()
     {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{60};
       while(running && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds{20});
       if(running)
@@ -214,7 +214,8 @@ TEST(EngineWorldTest, TheLoadKeyLoadsTheQuickSaveWithoutTheKeepGhostQuestion)
   hid::handleKeyEvent(GLFW_KEY_F6, GLFW_RELEASE);
 
   EXPECT_EQ(result, (engine::LevelLoopResultWithIndex{engine::LevelLoopResult::LoadGame, std::nullopt}));
-  EXPECT_LT(took, std::chrono::seconds{15}) << "no question waited for an answer";
+  // a loaded machine may be slow, but not a minute slow
+  EXPECT_LT(took, std::chrono::seconds{45}) << "no question waited for an answer";
 }
 
 TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)

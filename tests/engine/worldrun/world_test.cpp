@@ -279,6 +279,7 @@ TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemA
     {0, "cannot be played: the level has no model for the player (item 1 of type 0 Vesk)"},
     {57, "cannot be played: the level has no model for the item's type (item 1 of type 57 Door1)"},
   };
+  standIn->factory.realObjects = true;
   for(const auto& c : cases)
   {
     auto builder = kitLevel(false);
