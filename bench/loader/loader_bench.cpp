@@ -1,14 +1,23 @@
 // Loads a synthetic first-generation level of realistic size: about a
 // hundred rooms, several hundred meshes and sixteen tiles, a couple of
 // megabytes in all.
+//
+// Rows: the whole load as the engine does it (file, records, textures); a
+// memcpy of the file's bytes for scale; reading the file into memory; the
+// parse of the records alone from the bytes in memory; and the two texture
+// steps, the palette conversion and the tiles' MD5 keys, apart.
 #include "loader/file/level/level.h"
+#include "loader/file/level/qx1level.h"
 #include "support/levelfile/level.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/log/core.hpp>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -132,23 +141,149 @@ const std::filesystem::path& levelFile()
   return file.path;
 }
 
+const std::vector<uint8_t>& levelBytes()
+{
+  static const auto bytes = []
+  {
+    loader::file::io::SDLReader reader{levelFile()};
+    std::vector<uint8_t> data;
+    reader.readBytes(data, reader.size());
+    return data;
+  }();
+  return bytes;
+}
+
+// Rates against the file's size, whatever part of the load a row times.
+void countFileBytes(benchmark::State& state)
+{
+  const auto bytes = levelBytes().size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["MB/s"] =
+    benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// How far a level is loaded before a row times its step.
+enum class Done
+{
+  Nothing,
+  Records,
+  Pixels
+};
+
+// A level over a copy of the file's bytes, loaded as far as `done`.
+std::unique_ptr<loader::file::level::QX1Level> levelUpTo(Done done)
+{
+  auto level = std::make_unique<loader::file::level::QX1Level>(
+    loader::file::level::Game::QX1, loader::file::io::SDLReader{std::vector<uint8_t>{levelBytes()}}, levelFile());
+  if(done != Done::Nothing)
+    level->readRecords();
+  if(done == Done::Pixels)
+    level->convertTextures();
+  return level;
+}
+
+// The same, made with the timing paused.
+std::unique_ptr<loader::file::level::QX1Level> untimedLevel(benchmark::State& state, Done done)
+{
+  state.PauseTiming();
+  auto level = levelUpTo(done);
+  state.ResumeTiming();
+  return level;
+}
+
+// Destroys the level with the timing paused.
+void untimedDrop(benchmark::State& state, std::unique_ptr<loader::file::level::QX1Level>& level)
+{
+  state.PauseTiming();
+  level.reset();
+  state.ResumeTiming();
+}
+
 void loadFirstGenerationLevel(benchmark::State& state)
 {
   boost::log::core::get()->set_logging_enabled(false);
   const auto path = levelFile();
-  const auto bytes = std::filesystem::file_size(path);
   for([[maybe_unused]] auto _ : state)
   {
     auto level = loader::file::level::Level::createLoader(path, loader::file::level::Game::QX1);
     level->loadFileData();
     benchmark::DoNotOptimize(level->m_atlases.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["MB/s"] =
-    benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
+  countFileBytes(state);
 }
 BENCHMARK(loadFirstGenerationLevel)->Unit(benchmark::kMillisecond);
+
+// The scale of the rows: one copy of the file's bytes into a buffer of their size.
+void memcpyOfTheFile(benchmark::State& state)
+{
+  const auto& bytes = levelBytes();
+  std::vector<uint8_t> copy(bytes.size());
+  for([[maybe_unused]] auto _ : state)
+  {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::ClobberMemory();
+  }
+  countFileBytes(state);
+}
+BENCHMARK(memcpyOfTheFile)->Unit(benchmark::kMillisecond);
+
+void readFileIntoMemory(benchmark::State& state)
+{
+  for([[maybe_unused]] auto _ : state)
+  {
+    loader::file::io::SDLReader reader{levelFile()};
+    benchmark::DoNotOptimize(reader.size());
+  }
+  countFileBytes(state);
+}
+BENCHMARK(readFileIntoMemory)->Unit(benchmark::kMillisecond);
+
+// Every record from the bytes in memory, the tiles kept as palette indices.
+void parseRecords(benchmark::State& state)
+{
+  boost::log::core::get()->set_logging_enabled(false);
+  for([[maybe_unused]] auto _ : state)
+  {
+    auto level = untimedLevel(state, Done::Nothing);
+    level->readRecords();
+    benchmark::DoNotOptimize(level->m_rooms.data());
+    untimedDrop(state, level);
+  }
+  countFileBytes(state);
+}
+BENCHMARK(parseRecords)->Unit(benchmark::kMillisecond);
+
+// The palette-index tiles into RGBA atlases.
+void convertTextures(benchmark::State& state)
+{
+  boost::log::core::get()->set_logging_enabled(false);
+  for([[maybe_unused]] auto _ : state)
+  {
+    auto level = untimedLevel(state, Done::Records);
+    level->convertTextures();
+    benchmark::DoNotOptimize(level->m_atlases.data());
+    untimedDrop(state, level);
+  }
+  countFileBytes(state);
+  state.counters["tiles"] = static_cast<double>(levelUpTo(Done::Records)->getTiles8().size());
+}
+BENCHMARK(convertTextures)->Unit(benchmark::kMillisecond);
+
+// The tiles' texture keys (MD5 of the palette indices).
+void makeTextureKeys(benchmark::State& state)
+{
+  boost::log::core::get()->set_logging_enabled(false);
+  for([[maybe_unused]] auto _ : state)
+  {
+    auto level = untimedLevel(state, Done::Pixels);
+    level->makeTextureKeys();
+    benchmark::DoNotOptimize(level->m_atlases.data());
+    untimedDrop(state, level);
+  }
+  countFileBytes(state);
+}
+BENCHMARK(makeTextureKeys)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

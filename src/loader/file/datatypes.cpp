@@ -4,6 +4,7 @@
 #include "core/containeroffset.h"
 #include "core/logging.h"
 #include "io/sdlreader.h"
+#include "recordlayouts.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -61,6 +62,18 @@ void finishFadedLight(Light& light)
   light.outer = light.fade1;
 }
 
+void readPortals(io::SDLReader& reader, Room& room)
+{
+  reader.readRecords<layout::Portal>(room.portals, reader.read<uint16_t>(),
+    [&position = room.position](const layout::Portal& p, Portal& portal) { layout::convert(p, position, portal); });
+}
+
+// sectorCountZ x sectorCountX of them
+void readSectors(io::SDLReader& reader, Room& room)
+{
+  layout::readList<layout::Sector>(reader, room.sectors, std::size_t{room.sectorCountZ} * room.sectorCountX);
+}
+
 // The file record of a room is the same frame in generations one to four;
 // the generation decides the sub-record forms and the ambient and trailing
 // fields.
@@ -75,23 +88,23 @@ template <int Generation> Room readRoom(io::SDLReader& reader)
   // The geometry block: whatever it holds beyond the four lists is skipped.
   const auto dataWordCount = reader.read<uint32_t>();
   const auto blockStart = reader.tell();
-  constexpr auto readVertex = Generation == 1   ? &RoomVertex::readQx1
-                              : Generation == 2 ? &RoomVertex::readQx2
-                              : Generation == 3 ? &RoomVertex::readQx3
-                                                : &RoomVertex::readQx4;
-  reader.readVector(room.vertices, reader.read<uint16_t>(), readVertex);
-  reader.readVector(
-    room.rectangles, reader.read<uint16_t>(), [](io::SDLReader& r) { return QuadFace::read(r, false); });
-  reader.readVector(room.triangles, reader.read<uint16_t>(), [](io::SDLReader& r) { return Triangle::read(r, false); });
-  reader.readVector(room.sprites, reader.read<uint16_t>(), &SpriteInstance::read);
+  const auto vertexCount = reader.read<uint16_t>();
+  if constexpr(Generation == 1)
+    layout::readList<layout::RoomVertexLight>(reader, room.vertices, vertexCount);
+  else if constexpr(Generation == 2)
+    reader.readRecords<layout::RoomVertexShaded>(room.vertices, vertexCount, &layout::convertQx2);
+  else
+    reader.readRecords<layout::RoomVertexShaded>(
+      room.vertices, vertexCount, &layout::convertColored < Generation == 3 ? 62 : 31 >);
+  layout::readFaces<4>(reader, room.rectangles, reader.read<uint16_t>(), false);
+  layout::readFaces<3>(reader, room.triangles, reader.read<uint16_t>(), false);
+  layout::readList<layout::SpriteInstance>(reader, room.sprites, reader.read<uint16_t>());
   reader.seek(blockStart + std::size_t{2} * dataWordCount);
 
-  reader.readVector(
-    room.portals, reader.read<uint16_t>(), [&room](io::SDLReader& r) { return Portal::read(r, room.position); });
-
+  readPortals(reader, room);
   room.sectorCountZ = reader.read<uint16_t>();
   room.sectorCountX = reader.read<uint16_t>();
-  reader.readVector(room.sectors, std::size_t{room.sectorCountZ} * room.sectorCountX, &Sector::read);
+  readSectors(reader, room);
 
   if constexpr(Generation == 1)
   {
@@ -274,14 +287,8 @@ void checkLayerTotals(const Room& room)
 
 Sector Sector::read(io::SDLReader& reader)
 {
-  Sector sector;
-  sector.floorDataIndex = reader.read<uint16_t>();
-  sector.boxIndex = reader.read<int16_t>();
-  sector.roomIndexBelow = reader.read<uint8_t>();
-  sector.floorHeight = core::Length{reader.read<int8_t>() * 256};
-  sector.roomIndexAbove = reader.read<uint8_t>();
-  sector.ceilingHeight = core::Length{reader.read<int8_t>() * 256};
-  return sector;
+  return layout::readOne<layout::Sector, Sector>(
+    reader, [](const auto& s, Sector& sector) { layout::convert(s, sector); });
 }
 
 Box Box::readQx1(io::SDLReader& reader)
@@ -561,9 +568,8 @@ Room Room::readQx5(io::SDLReader& reader)
   reader.readVector(room.lights, lightCount, &Light::readQx5);
 
   reader.seek(dataStart + offsets.sectors);
-  reader.readVector(room.sectors, std::size_t{room.sectorCountZ} * room.sectorCountX, &Sector::read);
-  reader.readVector(
-    room.portals, reader.read<uint16_t>(), [&room](io::SDLReader& r) { return Portal::read(r, room.position); });
+  readSectors(reader, room);
+  readPortals(reader, room);
 
   reader.seek(dataStart + offsets.staticMeshes);
   reader.readVector(room.static_meshes, staticMeshCount, &RoomStaticMesh::readQx4);

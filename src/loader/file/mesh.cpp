@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "io/sdlreader.h"
+#include "recordlayouts.h"
 
 #include <gsl/gsl-lite.hpp>
 
@@ -9,24 +10,23 @@ namespace loader::file
 {
 namespace
 {
-glm::ivec3 readNormal(io::SDLReader& reader)
-{
-  const auto v = detail::readCoordinates16(reader);
-  return {v.x.get(), v.y.get(), v.z.get()};
-}
-
 void readVertices(io::SDLReader& reader, Mesh& mesh)
 {
-  reader.readVector(mesh.vertices, reader.read<uint16_t>(), &detail::readCoordinates16);
+  reader.readRecords<layout::Short3>(mesh.vertices, reader.read<uint16_t>(),
+    [](const layout::Short3& v, core::GenericVec<core::Length>& vertex) { vertex = layout::toLengths(v); });
+}
+
+void readNormals(io::SDLReader& reader, Mesh& mesh, std::size_t count)
+{
+  reader.readRecords<layout::Short3>(
+    mesh.normals, count, [](const layout::Short3& v, glm::ivec3& normal) { normal = layout::toIvec3(v); });
 }
 
 void readFaces(
   io::SDLReader& reader, std::vector<QuadFace>& rectangles, std::vector<Triangle>& triangles, bool longForm)
 {
-  reader.readVector(
-    rectangles, reader.read<uint16_t>(), [longForm](io::SDLReader& r) { return QuadFace::read(r, longForm); });
-  reader.readVector(
-    triangles, reader.read<uint16_t>(), [longForm](io::SDLReader& r) { return Triangle::read(r, longForm); });
+  layout::readFaces<4>(reader, rectangles, reader.read<uint16_t>(), longForm);
+  layout::readFaces<3>(reader, triangles, reader.read<uint16_t>(), longForm);
 }
 } // namespace
 
@@ -42,7 +42,7 @@ Mesh Mesh::readQx1(io::SDLReader& reader)
   if(num_normals >= 0)
   {
     gsl_Assert(static_cast<size_t>(num_normals) == mesh.vertices.size());
-    reader.readVector(mesh.normals, static_cast<std::size_t>(num_normals), &readNormal);
+    readNormals(reader, mesh, static_cast<std::size_t>(num_normals));
   }
   else
   {
@@ -64,7 +64,7 @@ Mesh Mesh::readQx4(io::SDLReader& reader)
 
   const auto num_normals = reader.read<int16_t>();
   if(num_normals >= 0)
-    reader.readVector(mesh.normals, static_cast<std::size_t>(num_normals), &readNormal);
+    readNormals(reader, mesh, static_cast<std::size_t>(num_normals));
   else
     reader.readVector(mesh.lights, static_cast<std::size_t>(-num_normals));
 

@@ -2,67 +2,29 @@
 
 #include "conversions.h"
 #include "io/sdlreader.h"
+#include "recordlayouts.h"
 
 namespace loader::file
 {
-namespace
-{
-// Position and the light values of the 12-byte vertex form.
-RoomVertex readShadedVertex(io::SDLReader& reader)
-{
-  RoomVertex vertex;
-  vertex.position = detail::readCoordinates16(reader);
-  vertex.shade1 = reader.read<int16_t>();
-  vertex.attributes = reader.read<uint16_t>();
-  vertex.shade2 = reader.read<int16_t>();
-  return vertex;
-}
-
-// shade2 as a 15-bit colour with red in the high field.
-RoomVertex readColoredVertex(io::SDLReader& reader, float divisor)
-{
-  auto vertex = readShadedVertex(reader);
-  const auto bgr = detail::unpack15(static_cast<uint16_t>(vertex.shade2), divisor);
-  vertex.color = {bgr.z, bgr.y, bgr.x, 1.0f};
-  return vertex;
-}
-
-template <std::size_t N> void readFaceIndices(io::SDLReader& reader, std::array<uint32_t, N>& vertices)
-{
-  uint16_t indices[N];
-  reader.readValues(indices, N);
-  std::copy(std::begin(indices), std::end(indices), vertices.begin());
-}
-} // namespace
-
 RoomVertex RoomVertex::readQx1(io::SDLReader& reader)
 {
-  RoomVertex vertex;
-  vertex.position = detail::readCoordinates16(reader);
-  vertex.shade1 = vertex.shade2 = reader.read<int16_t>();
-  const float brightness = 2.0f - static_cast<float>(vertex.shade1) / 4096.0f;
-  vertex.color = {brightness, brightness, brightness, 1.0f};
-  return vertex;
+  return layout::readOne<layout::RoomVertexLight, RoomVertex>(
+    reader, [](const auto& v, RoomVertex& vertex) { layout::convert(v, vertex); });
 }
 
 RoomVertex RoomVertex::readQx2(io::SDLReader& reader)
 {
-  auto vertex = readShadedVertex(reader);
-  vertex.shade1 = detail::invertShadeChecked(vertex.shade1);
-  vertex.shade2 = detail::invertShadeTruncated(vertex.shade2);
-  const float brightness = static_cast<float>(vertex.shade2) / 32768.0f;
-  vertex.color = {brightness, brightness, brightness, 1.0f};
-  return vertex;
+  return layout::readOne<layout::RoomVertexShaded, RoomVertex>(reader, &layout::convertQx2);
 }
 
 RoomVertex RoomVertex::readQx3(io::SDLReader& reader)
 {
-  return readColoredVertex(reader, 62.0f);
+  return layout::readOne<layout::RoomVertexShaded, RoomVertex>(reader, &layout::convertColored<62>);
 }
 
 RoomVertex RoomVertex::readQx4(io::SDLReader& reader)
 {
-  return readColoredVertex(reader, 31.0f);
+  return layout::readOne<layout::RoomVertexShaded, RoomVertex>(reader, &layout::convertColored<31>);
 }
 
 RoomVertex RoomVertex::readQx5(io::SDLReader& reader)
@@ -81,40 +43,35 @@ RoomVertex RoomVertex::readQx5(io::SDLReader& reader)
 
 QuadFace QuadFace::read(io::SDLReader& reader, bool longForm)
 {
-  QuadFace face;
-  readFaceIndices(reader, face.vertices);
-  face.textureIndex = reader.read<uint16_t>();
+  const auto convert = [](const auto& f, QuadFace& face)
+  {
+    layout::convert(f, face);
+  };
   if(longForm)
-    face.attributes = reader.read<uint16_t>();
-  return face;
+    return layout::readOne<layout::LongFace<4>, QuadFace>(reader, convert);
+  return layout::readOne<layout::Face<4>, QuadFace>(reader, convert);
 }
 
 Triangle Triangle::read(io::SDLReader& reader, bool longForm)
 {
-  Triangle face;
-  readFaceIndices(reader, face.vertices);
-  face.textureIndex = reader.read<uint16_t>();
+  const auto convert = [](const auto& f, Triangle& face)
+  {
+    layout::convert(f, face);
+  };
   if(longForm)
-    face.attributes = reader.read<uint16_t>();
-  return face;
+    return layout::readOne<layout::LongFace<3>, Triangle>(reader, convert);
+  return layout::readOne<layout::Face<3>, Triangle>(reader, convert);
 }
 
 SpriteInstance SpriteInstance::read(io::SDLReader& reader)
 {
-  SpriteInstance sprite;
-  sprite.vertex = reader.read<uint16_t>();
-  sprite.texture = reader.read<uint16_t>();
-  return sprite;
+  return layout::readOne<layout::SpriteInstance, SpriteInstance>(
+    reader, [](const auto& s, SpriteInstance& sprite) { layout::convert(s, sprite); });
 }
 
 Portal Portal::read(io::SDLReader& reader, const core::GenericVec<core::Length>& roomPosition)
 {
-  Portal portal;
-  portal.adjoiningRoom = reader.read<uint16_t>();
-  const auto normal = detail::readCoordinates16(reader);
-  portal.normal = {normal.x.get(), normal.y.get(), normal.z.get()};
-  for(auto& corner : portal.vertices)
-    corner = detail::readCoordinates16(reader) + roomPosition;
-  return portal;
+  return layout::readOne<layout::Portal, Portal>(
+    reader, [&roomPosition](const auto& p, Portal& portal) { layout::convert(p, roomPosition, portal); });
 }
 } // namespace loader::file

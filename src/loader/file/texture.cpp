@@ -53,8 +53,9 @@ std::unique_ptr<Palette> Palette::readWithAlpha(io::SDLReader& reader)
 
 TextureTile8 TextureTile8::read(io::SDLReader& reader)
 {
-  TextureTile8 tile;
-  reader.readBytes(tile.pixels.data(), tile.pixels.size());
+  // filled straight from the file, without the zeros of a default tile first
+  TextureTile8 tile{{}};
+  reader.readBytes(tile.pixels, TilePixels);
   return tile;
 }
 
@@ -84,6 +85,17 @@ void TextureTile32::toImage()
 
 void convertTexture(const TextureTile8& src, const Palette& palette, TextureTile32& dst)
 {
+  convertTexturePixels(src, palette, dst);
+  dst.md5 = textureKey(src);
+}
+
+std::string textureKey(const TextureTile8& src)
+{
+  return util::md5(src.pixels.data(), src.pixels.size());
+}
+
+void convertTexturePixels(const TextureTile8& src, const Palette& palette, TextureTile32& dst)
+{
   std::array<gl::SRGBA8, 256> lookup;
   lookup[0] = gl::SRGBA8{{0, 0, 0, 0}};
   for(std::size_t i = 1; i < lookup.size(); ++i)
@@ -92,7 +104,6 @@ void convertTexture(const TextureTile8& src, const Palette& palette, TextureTile
     lookup[i] = gl::SRGBA8{{c.r, c.g, c.b, 255}};
   }
   std::transform(src.pixels.begin(), src.pixels.end(), dst.pixels.begin(), [&lookup](uint8_t i) { return lookup[i]; });
-  dst.md5 = util::md5(src.pixels.data(), src.pixels.size());
 }
 
 void convertTexture(const TextureTile16& src, TextureTile32& dst)

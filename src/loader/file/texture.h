@@ -92,6 +92,9 @@ struct TextureTile32
 // Fills dst's pixels from the indices (index 0 transparent, every other
 // index its palette colour, opaque) and sets dst's texture key.
 void convertTexture(const TextureTile8& src, const Palette& palette, TextureTile32& dst);
+// The two halves of that: the pixels alone, and the key.
+void convertTexturePixels(const TextureTile8& src, const Palette& palette, TextureTile32& dst);
+[[nodiscard]] std::string textureKey(const TextureTile8& src);
 // Fills dst's pixels; each 5-bit channel becomes its value times 8.
 void convertTexture(const TextureTile16& src, TextureTile32& dst);
 

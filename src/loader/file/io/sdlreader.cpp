@@ -77,8 +77,9 @@ void SDLReader::readBytes(std::vector<uint8_t>& destination, std::size_t count)
   destination.clear();
   if(count > remaining())
     throwEof(BOOST_CURRENT_LOCATION);
-  destination.resize(count);
-  readBytes(destination.data(), count);
+  const auto first = m_data.begin() + static_cast<std::ptrdiff_t>(m_position);
+  destination.assign(first, first + static_cast<std::ptrdiff_t>(count));
+  m_position += count;
 }
 
 SDLReader SDLReader::decompress(const std::vector<uint8_t>& compressed, std::size_t uncompressedSize)

@@ -13,6 +13,44 @@
 
 namespace loader::file::io
 {
+// The value of the little-endian bytes that were copied into it.
+template <typename T> [[nodiscard]] constexpr T fromLittleEndian(T value) noexcept
+{
+  if constexpr(std::endian::native == std::endian::little || sizeof(T) == 1)
+  {
+    return value;
+  }
+  else
+  {
+    using U = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
+    auto bits = std::bit_cast<U>(value);
+    U swapped = 0;
+    for(std::size_t i = 0; i < sizeof(U); ++i, bits >>= 8)
+      swapped = static_cast<U>((swapped << 8) | (bits & 0xff));
+    return std::bit_cast<T>(swapped);
+  }
+}
+
+// A number as a file record stores it: little-endian bytes without alignment. File record layouts are plain structs
+// of these (and of single bytes), so that their size is the record's size in the file.
+template <typename T> struct LittleEndian
+{
+  static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+
+  uint8_t bytes[sizeof(T)];
+
+  [[nodiscard]] T get() const noexcept
+  {
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return fromLittleEndian(value);
+  }
+};
+
+// What a file record layout must be: copied byte for byte, without padding or alignment.
+template <typename Layout>
+concept RecordLayout = std::is_trivially_copyable_v<Layout> && alignof(Layout) == 1;
+
 // The one way the level loader reads bytes. Both modes hold the whole input
 // in one contiguous buffer, so every read is a bounds check and a copy; a
 // read that cannot be satisfied completely throws "EOF unexpectedly reached"
@@ -112,6 +150,38 @@ public:
     readValues(destination.data(), count);
   }
 
+  // One record of a plain file layout.
+  template <RecordLayout Layout> [[nodiscard]] Layout readRecord()
+  {
+    if(sizeof(Layout) > remaining())
+      throwEof(BOOST_CURRENT_LOCATION);
+    Layout record;
+    std::memcpy(&record, m_data.data() + m_position, sizeof(Layout));
+    m_position += sizeof(Layout);
+    return record;
+  }
+
+  // Empties the vector, then fills it with count records of a plain file layout: one bounds check for all of them,
+  // which fails before anything is read. Each element starts default-constructed, and convert(const Layout&, T&)
+  // sets its fields from the record in place (a converted record passed by value would go through a temporary).
+  template <RecordLayout Layout, typename T, typename F>
+  void readRecords(std::vector<T>& destination, std::size_t count, F&& convert)
+  {
+    destination.clear();
+    if(count > remaining() / sizeof(Layout))
+      throwEof(BOOST_CURRENT_LOCATION);
+    destination.resize(count);
+    const uint8_t* next = m_data.data() + m_position;
+    for(auto& element : destination)
+    {
+      Layout record;
+      std::memcpy(&record, next, sizeof(Layout));
+      convert(record, element);
+      next += sizeof(Layout);
+    }
+    m_position += count * sizeof(Layout);
+  }
+
   // Records: readRecord(SDLReader&) reads one record and returns it by value.
   // Every record takes at least one byte of the stream.
   template <typename T, typename F> void readVector(std::vector<T>& destination, std::size_t count, F&& readRecord)
@@ -128,23 +198,6 @@ public:
     destination.reserve(destination.size() + std::min(count, remaining() / sizeof(T) + 1));
     for(std::size_t i = 0; i < count; ++i)
       destination.emplace_back(readRecord(*this));
-  }
-
-  template <typename T> [[nodiscard]] static constexpr T fromLittleEndian(T value) noexcept
-  {
-    if constexpr(std::endian::native == std::endian::little || sizeof(T) == 1)
-    {
-      return value;
-    }
-    else
-    {
-      using U = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
-      auto bits = std::bit_cast<U>(value);
-      U swapped = 0;
-      for(std::size_t i = 0; i < sizeof(U); ++i, bits >>= 8)
-        swapped = static_cast<U>((swapped << 8) | (bits & 0xff));
-      return std::bit_cast<T>(swapped);
-    }
   }
 
   // Throws the run-time error "EOF unexpectedly reached" from the given site.

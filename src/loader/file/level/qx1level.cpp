@@ -9,6 +9,15 @@ namespace loader::file::level
 {
 void QX1Level::loadFileData()
 {
+  readRecords();
+  convertTextures();
+  makeTextureKeys();
+  m_tiles8 = {};
+  BOOST_LOG_TRIVIAL(debug) << "Done. File position = " << m_reader.tell();
+}
+
+void QX1Level::readRecords()
+{
   auto& reader = m_reader;
   BOOST_LOG_TRIVIAL(debug) << "Start. File size = " << reader.size();
 
@@ -17,8 +26,7 @@ void QX1Level::loadFileData()
     BOOST_THROW_EXCEPTION(std::runtime_error{"QX1 Level: Wrong level version"});
 
   BOOST_LOG_TRIVIAL(debug) << "Reading textures";
-  std::vector<TextureTile8> tiles8;
-  reader.readVector(tiles8, reader.read<uint32_t>(), &TextureTile8::read);
+  reader.readVector(m_tiles8, reader.read<uint32_t>(), &TextureTile8::read);
 
   if(reader.read<uint32_t>() != 0)
     BOOST_LOG_TRIVIAL(warning) << "QX1 Level: Bad value for 'unused'";
@@ -123,13 +131,19 @@ void QX1Level::loadFileData()
 
   BOOST_LOG_TRIVIAL(debug) << "Reading sample indices";
   reader.readVector(m_sampleIndices, reader.read<uint32_t>());
+}
 
+void QX1Level::convertTextures()
+{
   BOOST_LOG_TRIVIAL(debug) << "Converting textures";
-  m_atlases.resize(tiles8.size());
-  for(std::size_t i = 0; i < tiles8.size(); ++i)
-    convertTexture(tiles8[i], *m_palette, m_atlases[i]);
-  tiles8 = {};
+  m_atlases.resize(m_tiles8.size());
+  for(std::size_t i = 0; i < m_tiles8.size(); ++i)
+    convertTexturePixels(m_tiles8[i], *m_palette, m_atlases[i]);
+}
 
-  BOOST_LOG_TRIVIAL(debug) << "Done. File position = " << reader.tell();
+void QX1Level::makeTextureKeys()
+{
+  for(std::size_t i = 0; i < m_tiles8.size() && i < m_atlases.size(); ++i)
+    m_atlases[i].md5 = textureKey(m_tiles8[i]);
 }
 } // namespace loader::file::level

@@ -36,6 +36,29 @@ std::pair<std::string, std::string> failureOf(const std::function<void()>& call)
   return {"<no error>", ""};
 }
 
+// A plain file record of 7 bytes.
+struct SampleLayout
+{
+  loader::file::io::LittleEndian<uint16_t> word;
+  loader::file::io::LittleEndian<int32_t> number;
+  uint8_t byte;
+};
+static_assert(sizeof(SampleLayout) == 7);
+
+struct SampleRecord
+{
+  uint32_t word = 0;
+  int64_t number = 0;
+  int byte = -1;
+};
+
+void convertSample(const SampleLayout& layout, SampleRecord& record)
+{
+  record.word = layout.word.get();
+  record.number = layout.number.get();
+  record.byte = layout.byte;
+}
+
 std::vector<uint8_t> iota(std::size_t n)
 {
   std::vector<uint8_t> bytes(n);
@@ -101,6 +124,14 @@ TEST(SDLReader, ShortReadsThrowFromTheirSite)
         r.readVector(v, 2, [](SDLReader& s) { return s.read<uint16_t>() + 0u; });
       },
       "read"},
+    {"plain record", 6, [](SDLReader& r) { (void)r.readRecord<SampleLayout>(); }, "readRecord"},
+    {"plain records", 13,
+      [](SDLReader& r)
+      {
+        std::vector<SampleRecord> v;
+        r.readRecords<SampleLayout>(v, 2, &convertSample);
+      },
+      "readRecords"},
   };
   for(const auto& c : cases)
   {
@@ -167,6 +198,36 @@ TEST(SDLReader, VectorsReplaceOrAppend)
   EXPECT_EQ(records, (std::vector<int32_t>{6}));
 }
 
+TEST(SDLReader, PlainRecordsAreCopiedAndConvertedInBulk)
+{
+  Writer w;
+  w.u16(0xFFFE).i32(-3).u8(7).u16(2).i32(0x12345678).u8(0xFF).u8(0xAA);
+  auto r = readerOf(w.take());
+
+  std::vector<SampleRecord> records(5);
+  r.readRecords<SampleLayout>(records, 2, &convertSample);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].word, 0xFFFEu);
+  EXPECT_EQ(records[0].number, -3);
+  EXPECT_EQ(records[0].byte, 7);
+  EXPECT_EQ(records[1].word, 2u);
+  EXPECT_EQ(records[1].number, 0x12345678);
+  EXPECT_EQ(records[1].byte, 0xFF);
+  EXPECT_EQ(r.tell(), 14u);
+
+  // A list that does not fit fails before reading any of it; so does a single record.
+  r.seek(0);
+  EXPECT_THROW(r.readRecords<SampleLayout>(records, 3, &convertSample), std::runtime_error);
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(r.tell(), 0u);
+  r.seek(9);
+  EXPECT_THROW((void)r.readRecord<SampleLayout>(), std::runtime_error);
+  EXPECT_EQ(r.tell(), 9u);
+  r.seek(7);
+  EXPECT_EQ(r.readRecord<SampleLayout>().number.get(), 0x12345678);
+  EXPECT_EQ(r.read<uint8_t>(), 0xAA);
+}
+
 TEST(SDLReader, CorruptCountsDoNotAllocate)
 {
   // Counts read from a corrupt file ask for gigabytes; a section that cannot
@@ -186,6 +247,10 @@ TEST(SDLReader, CorruptCountsDoNotAllocate)
   std::vector<uint8_t> bytes;
   EXPECT_THROW(r.readBytes(bytes, 0xFFFFFFFFu), std::runtime_error);
   EXPECT_EQ(bytes.capacity(), 0u);
+
+  std::vector<SampleRecord> samples;
+  EXPECT_THROW(r.readRecords<SampleLayout>(samples, 0xFFFFFFFFu, &convertSample), std::runtime_error);
+  EXPECT_EQ(samples.capacity(), 0u);
 
   std::vector<Huge> records;
   const auto readHuge = [](SDLReader& s)
