@@ -402,6 +402,7 @@ void Presenter::swapBuffers()
       onCaptured(picture);
   }
   m_window->swapBuffers();
+  m_renderSystem->advanceFrameTime();
 }
 
 void Presenter::scaleSplashImage()

@@ -24,11 +24,11 @@ RenderSystem::RenderSystem(const std::filesystem::path& engineDataRoot, const gl
         std::move(interTickFactorGetter),
         [this]()
         {
-          return std::chrono::steady_clock::time_point{
-            std::chrono::steady_clock::now() - m_sceneGraph->getCreationTime()};
+          return std::chrono::steady_clock::time_point{m_frameTime - m_sceneGraph->getCreationTime()};
         })}
     , m_csm{gsl_lite::make_shared<scene::CSM>(shadowMapResolution(settings), *m_materialManager)}
 {
+  m_frameTime = m_sceneGraph->getCreationTime();
   m_materialManager->setCSM(m_csm);
   m_renderPipeline = std::make_unique<RenderPipeline>(*m_materialManager, renderViewport, uiViewport, displayViewport);
 }

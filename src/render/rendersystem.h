@@ -78,7 +78,17 @@ public:
     return *m_renderPipeline;
   }
 
+  // The shaders' time ("u_time") stands still while a frame is drawn, so that every draw of a frame (shadow maps,
+  // geometry, water, composition) animates alike; this moves it to now. Called once per presented frame, after its
+  // swap, so a frame shows the time at which the one before it was presented; until the first call the time is the
+  // scene graph's creation (0).
+  void advanceFrameTime() noexcept
+  {
+    m_frameTime = std::chrono::steady_clock::now();
+  }
+
 private:
+  std::chrono::steady_clock::time_point m_frameTime;
   gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
   gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>> m_sceneGraph;
   gsl_lite::not_null<std::shared_ptr<material::ShaderCache>> m_shaderCache;

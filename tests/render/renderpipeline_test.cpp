@@ -205,7 +205,7 @@ TEST_F(RenderPipelineTest, ApplyFollowsCameraShadowQualityAndViewports)
   EXPECT_EQ(pipeline().getGeometryPass()->getColorBuffer()->getTexture()->getSize(), glm::ivec2(40, 20));
 }
 
-TEST_F(RenderPipelineTest, TheShadersTimeIsTheSteadyClockAtEachBind)
+TEST_F(RenderPipelineTest, TheShadersTimeStandsStillWithinAFrame)
 {
   using namespace std::chrono_literals;
   // milliseconds since the render system (its scene graph) was made
@@ -228,13 +228,18 @@ TEST_F(RenderPipelineTest, TheShadersTimeIsTheSteadyClockAtEachBind)
     return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - from).count();
   };
 
+  EXPECT_FLOAT_EQ(boundTime(), 0.0f) << "before the first frame";
+  std::this_thread::sleep_for(20ms);
   const auto before = millisecondsSince(created);
-  const auto first = boundTime();
+  system->advanceFrameTime();
   const auto after = millisecondsSince(created);
+  const auto first = boundTime();
   EXPECT_GE(first, before - 0.01f);
   EXPECT_LE(first, after + 0.01f);
-  // no frame is presented in between: each bind reads the clock anew
+  // within the frame every draw gets the same time; the next frame a later one
   std::this_thread::sleep_for(50ms);
+  EXPECT_FLOAT_EQ(boundTime(), first);
+  system->advanceFrameTime();
   EXPECT_GE(boundTime() - first, 49.0f);
 }
 
