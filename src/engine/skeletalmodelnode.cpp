@@ -293,19 +293,19 @@ core::BoundingBox SkeletalModelNode::getBoundingBox() const
   return core::BoundingBox{{value(0), value(1)}, {value(2), value(3)}, {value(4), value(5)}};
 }
 
-const std::vector<SkeletalModelNode::Sphere>& SkeletalModelNode::collectBoneSpheres()
+std::vector<SkeletalModelNode::Sphere> SkeletalModelNode::collectBoneSpheres()
 {
   computePose(true);
   gsl_Expects(m_meshParts.size() == m_model->bones.size());
   const auto& modelMatrix = getModelMatrix();
-  m_boneSpheres.clear();
+  std::vector<Sphere> spheres;
+  spheres.reserve(m_meshParts.size());
   for(std::size_t i = 0; i < m_meshParts.size(); ++i)
   {
     const auto& bone = m_model->bones[i];
-    m_boneSpheres.emplace_back(
-      Sphere{modelMatrix * m_meshParts[i].poseMatrix, bone.collisionCenter, bone.collisionRadius});
+    spheres.emplace_back(Sphere{modelMatrix * m_meshParts[i].poseMatrix, bone.collisionCenter, bone.collisionRadius});
   }
-  return m_boneSpheres;
+  return spheres;
 }
 
 void SkeletalModelNode::blendMeshParts()
@@ -441,8 +441,6 @@ void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::
     gsl_Assert(bone.mesh != nullptr);
     m_meshParts.emplace_back(bone.mesh);
   }
-  // a creature's first touch of the player then allocates nothing
-  m_boneSpheres.reserve(m_meshParts.size());
   m_forceMeshRebuild = true;
   rebuildMesh();
   computePose(true);

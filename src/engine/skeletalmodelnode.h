@@ -166,8 +166,8 @@ public:
   // Poses every part for this tick, and for the next frame (or this one again without withNextFrame).
   void computePose(bool withNextFrame = true);
   [[nodiscard]] core::BoundingBox getBoundingBox() const;
-  // Recomputes the pose, then one sphere per part, in a list the node keeps (and refills on the next call).
-  [[nodiscard]] const std::vector<Sphere>& collectBoneSpheres();
+  // Recomputes the pose, then one sphere per part.
+  [[nodiscard]] std::vector<Sphere> collectBoneSpheres();
   // One smoothing step of every part: smoothed = 0.8 x pose + 0.2 x smoothed, or the pose when unset.
   void blendMeshParts();
   void resetSmoothing();
@@ -323,8 +323,6 @@ private:
   const world::SkeletalModelType* m_posedModel = nullptr;
   std::vector<glm::mat4> m_posedPatches;
   std::vector<std::size_t> m_poseStack;
-  // what collectBoneSpheres() fills
-  std::vector<Sphere> m_boneSpheres;
   bool m_forceMeshRebuild = false;
   const world::Animation* m_anim = nullptr;
   core::Frame m_frame{0};

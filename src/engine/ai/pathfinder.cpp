@@ -238,9 +238,9 @@ void PathFinder::setTargetBox(BoxPtr box)
   setRandomSearchTarget(box);
   m_expansions.assign(1, box);
   m_distances.clear();
-  m_distances.try_emplace(box, 0);
+  m_distances.emplace(box, 0);
   m_reachable.clear();
-  m_reachable.try_emplace(box, true);
+  m_reachable.emplace(box, true);
   m_edges.clear();
 }
 

@@ -1,7 +1,6 @@
 // A creature's way through the level's path-finding boxes.
 #pragma once
 
-#include "boxcontainers.h"
 #include "core/elementat.h"
 #include "core/units.h"
 #include "core/vec.h"
@@ -16,15 +15,19 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace engine::ai
 {
+using BoxPtr = gsl_lite::not_null<const world::Box*>;
+
 // What the path finder reads of the world: the box list (which it points
 // into, and which resolves box indices in savegames) and whether the
 // alternate rooms are in place.
@@ -173,13 +176,13 @@ struct PathFinder
   // the boxes of the creature's zone, the pool of getRandomBox
   std::vector<BoxPtr> m_boxes;
   // reached boxes whose neighbours are still to be examined, first in first out
-  BoxQueue m_expansions;
+  std::deque<BoxPtr> m_expansions;
   // true: leads to the target box; false: examined, not (yet) found to; none: not examined
-  BoxTable<bool> m_reachable;
+  std::unordered_map<BoxPtr, bool> m_reachable;
   // box-to-box steps to the target box
-  BoxTable<uint64_t> m_distances;
+  std::unordered_map<BoxPtr, uint64_t> m_distances;
   // the next box towards the target box, for every reached box but the target box
-  BoxTable<BoxPtr> m_edges;
+  std::unordered_map<BoxPtr, BoxPtr> m_edges;
   // where the search starts; may be null
   const world::Box* m_targetBox = nullptr;
   // the target point, inside m_targetBox
@@ -237,7 +240,7 @@ template <typename T, typename TContext> [[nodiscard]] T loadedForm(const serial
     return serialization::createValue<T>(ser);
 }
 
-// A map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
+// A hash map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
 // loading replaces the content, and of a repeated key the first value stays.
 template <typename TMap> struct BoxMap
 {
@@ -268,7 +271,7 @@ template <typename TMap> struct BoxMap
   }
 };
 
-// A vector or queue of boxes (const when saving): a sequence tagged with the container's name.
+// A vector or deque of boxes (const when saving): a sequence tagged with the container's name.
 template <typename TContainer> struct BoxSequence
 {
   TContainer* boxes;

@@ -154,7 +154,7 @@ void LightningEmitter::startShot()
   }
   else if(m_poles != 0)
   {
-    const auto& spheres = getSkeleton()->collectBoneSpheres();
+    const auto spheres = getSkeleton()->collectBoneSpheres();
     const auto& pole = spheres.at(1 + static_cast<std::size_t>(util::rand15(static_cast<int>(spheres.size() - 1))));
     const auto c = pole.transform * glm::vec4{toRender(pole.center), 1.0f};
     m_mainBoltEnd = toOwnFrame({trunc(c.x) - position.x, -trunc(c.y) - position.y, -trunc(c.z) - position.z});

@@ -242,8 +242,8 @@ bool ModelObject::isNear(const core::GenericVec<core::Length>& position, const c
 bool ModelObject::collideBoneSpheres(const ModelObject& other)
 {
   m_state.touchBits.reset();
-  const auto& spheres = m_skeleton->collectBoneSpheres();
-  const auto& otherSpheres = other.m_skeleton->collectBoneSpheres();
+  const auto spheres = m_skeleton->collectBoneSpheres();
+  const auto otherSpheres = other.m_skeleton->collectBoneSpheres();
   const auto centre = [](const SkeletalModelNode::Sphere& sphere)
   {
     return glm::vec3{sphere.transform
@@ -366,7 +366,7 @@ void ModelObject::trapCollideWithVesk(CollisionInfo& collisionInfo)
 
 Location ModelObject::getBoneLocation(const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex)
 {
-  const auto& spheres = m_skeleton->collectBoneSpheres();
+  const auto spheres = m_skeleton->collectBoneSpheres();
   const auto p = core::elementAt(spheres, boneIndex).transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
   return Location{m_state.location.room,
     {core::Length{static_cast<int32_t>(p.x)}, -core::Length{static_cast<int32_t>(p.y)},

@@ -66,7 +66,7 @@ void SlammingDoors::update()
 void SlammingDoors::sprayBlood()
 {
   auto& level = getLevel(getWorld());
-  const auto& spheres = getSkeleton()->collectBoneSpheres();
+  const auto spheres = getSkeleton()->collectBoneSpheres();
   for(const auto& edge : Edges)
   {
     const auto& pose = spheres.at(edge.bone).transform;

@@ -57,7 +57,7 @@ void StateHandler_50::handleInput(CollisionInfo& collisionInfo)
 void StateHandler_50::emitSparkles(VeskControl& vesk)
 {
   auto& skeleton = vesk.getSkeletonNode();
-  const auto& spheres = skeleton.collectBoneSpheres();
+  const auto spheres = skeleton.collectBoneSpheres();
   const auto* normal = vesk.findModel(QX1ItemId::Vesk);
   gsl_Expects(normal != nullptr);
   for(std::size_t i = 0; i < spheres.size(); ++i)

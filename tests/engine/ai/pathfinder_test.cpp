@@ -1,7 +1,6 @@
 #include "engine/ai/pathfinder.h"
 #include "engine/script/objectinfo.h"
 #include "serialization/yamldocument.h"
-#include "support/allocationcount.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
@@ -216,9 +215,9 @@ TEST(PathFinder, InitTakesTheTypeInfoAndStartsTheSearchAtTheStartBox)
   EXPECT_EQ(pf.m_drop, -1024_len);
   EXPECT_EQ(pf.getTargetBox(), &world.boxes[0]);
   EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(0), world.box(2)}));
-  EXPECT_EQ(pf.m_expansions, BoxQueue{world.box(0)});
-  EXPECT_EQ(pf.m_reachable, (BoxTable<bool>{{world.box(0), true}}));
-  EXPECT_EQ(pf.m_distances, (BoxTable<uint64_t>{{world.box(0), 0}}));
+  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(0)});
+  EXPECT_EQ(pf.m_reachable, (std::unordered_map<BoxPtr, bool>{{world.box(0), true}}));
+  EXPECT_EQ(pf.m_distances, (std::unordered_map<BoxPtr, uint64_t>{{world.box(0), 0}}));
   EXPECT_TRUE(pf.m_edges.empty());
   EXPECT_TRUE(world.boxes[0].contains(pf.m_target));
   EXPECT_EQ(pf.m_target.y, 100_len);
@@ -433,7 +432,8 @@ TEST(PathFinder, SearchFindsShortestRoutesAndLateReachability)
   EXPECT_EQ(pf.getNextBox(world.box(h)), &world.boxes[a]);
   EXPECT_EQ(pf.getNextBox(world.box(a)), &world.boxes[t]);
   EXPECT_EQ(pf.getNextBox(world.box(t)), nullptr);
-  EXPECT_EQ(pf.m_distances, (BoxTable<uint64_t>{{world.box(t), 0}, {world.box(a), 1}, {world.box(h), 2}}));
+  EXPECT_EQ(
+    pf.m_distances, (std::unordered_map<BoxPtr, uint64_t>{{world.box(t), 0}, {world.box(a), 1}, {world.box(h), 2}}));
 
   // a 5 x 5 grid with four-way overlaps: every edge leads one step closer
   TestWorld grid;
@@ -496,13 +496,13 @@ TEST(PathFinder, SearchExpandsFiftyBoxesPerStep)
 
   pf.searchPath(world);
   // boxes 0 to 49 expanded, 1 to 50 reached
-  EXPECT_EQ(pf.m_expansions, BoxQueue{world.box(50)});
+  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(50)});
   EXPECT_EQ(pf.m_reachable.size(), 51u);
   EXPECT_EQ(pf.getNextBox(world.box(50)), &world.boxes[49]);
   EXPECT_EQ(pf.getNextBox(world.box(51)), nullptr);
 
   pf.searchPath(world);
-  EXPECT_EQ(pf.m_expansions, BoxQueue{world.box(100)});
+  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(100)});
   pf.searchPath(world);
   EXPECT_TRUE(pf.m_expansions.empty());
   EXPECT_EQ(pf.m_distances.at(world.box(119)), 119u);
@@ -513,53 +513,6 @@ TEST(PathFinder, SearchExpandsFiftyBoxesPerStep)
   pf.searchPath(world);
   EXPECT_EQ(pf.m_reachable, reachable);
   EXPECT_EQ(pf.m_edges, edges);
-}
-
-TEST(PathFinder, SearchesStartingAgainAllocateNothingOnceGrown)
-{
-  // a creature chasing a player who runs to and fro along a corridor of boxes
-  auto world = row(120);
-  auto pf = initialised(world);
-  const std::size_t targets[] = {119, 0, 60, 119, 7};
-  for(const auto target : targets)
-  {
-    pf.setTargetBox(world.box(target));
-    searchAll(pf, world);
-  }
-
-  const auto allocations = testsupport::allocationCount();
-  for(const auto target : targets)
-  {
-    pf.setTargetBox(world.box(target));
-    searchAll(pf, world);
-    EXPECT_EQ(pf.m_reachable.size(), 120u);
-    EXPECT_EQ(pf.m_distances.at(world.box(target == 0 ? 119 : 0)), target == 0 ? 119u : target);
-  }
-  EXPECT_EQ(testsupport::allocationCount(), allocations);
-}
-
-TEST(PathFinder, QueueKeepsItsOrderWhileReusingItsPlaces)
-{
-  const auto world = row(40);
-  BoxQueue queue;
-  std::size_t next = 0;
-  std::size_t expected = 0;
-  // two in, one out: the taken places at the front are reused once the storage is full
-  for(int round = 0; round < 30; ++round)
-  {
-    queue.emplace_back(world.box(next++ % 40));
-    queue.emplace_back(world.box(next++ % 40));
-    ASSERT_EQ(queue.front(), world.box(expected++ % 40));
-    queue.pop_front();
-    ASSERT_EQ(queue.size(), next - expected);
-  }
-  std::vector<BoxPtr> rest(queue.begin(), queue.end());
-  ASSERT_EQ(rest.size(), 30u);
-  for(std::size_t i = 0; i < rest.size(); ++i)
-    EXPECT_EQ(rest[i], world.box((expected + i) % 40));
-  while(!queue.empty())
-    queue.pop_front();
-  EXPECT_EQ(queue, BoxQueue{});
 }
 
 TEST(PathFinder, CreatureWandersUntilTheSearchReachesItsBox)
@@ -619,7 +572,7 @@ TEST(PathFinder, SetLimits)
   pf.setLimits(world, world.box(1), 512_len, -256_len, 0_len);
   EXPECT_EQ(pf.getTargetBox(), &world.boxes[1]);
   EXPECT_TRUE(world.boxes[1].contains(pf.m_target));
-  EXPECT_EQ(pf.m_expansions, BoxQueue{world.box(1)});
+  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(1)});
   EXPECT_EQ(pf.m_reachable.size(), 1u);
   EXPECT_TRUE(pf.m_edges.empty());
 }

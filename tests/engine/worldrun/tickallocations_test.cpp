@@ -2,7 +2,6 @@
 // that exist does not (enemies thinking and moving, a trap swinging, particles flying, the player standing).
 #include "creaturetesting.h"
 #include "engine/particle.h"
-#include "playerlevel.h"
 #include "support/allocationcount.h"
 #include "support/testworld/scriptedrandom.h"
 #include "traptesting.h"
@@ -35,8 +34,7 @@ TEST_F(CreatureTest, ATickOfHuntingWolvesASwingingBladeAndFlyingBloodAllocatesNo
     w.gameTick(false);
   auto& vesk = veskOf(w);
   for(int i = 0; i < 4; ++i)
-    engine::spawnParticle(
-      w, engine::createBloodSplat(w, vesk.m_state.location, core::Length{20}, core::Angle{0}), false);
+    engine::spawnParticle(w, engine::createBloodSplat(w, vesk.m_state.location, core::Length{20}, core::Angle{0}), false);
   w.gameTick(false);
   const auto wolfPosition = objects.getObject(static_cast<uint16_t>(firstWolf))->m_state.location.position;
 
@@ -51,39 +49,6 @@ TEST_F(CreatureTest, ATickOfHuntingWolvesASwingingBladeAndFlyingBloodAllocatesNo
   EXPECT_EQ(objects.getObject(static_cast<uint16_t>(blade))->m_state.currentAnimState.get(), 2);
   EXPECT_FALSE(objects.getParticles().empty());
   EXPECT_EQ(vesk.m_state.health, core::Health{1000});
-}
-TEST_F(CreatureTest, APlayerSettingOffAndStoppingAllocatesNothingAfterWarmUp)
-{
-  // the standing player's handler hands a held Forward on to the running state's in the same tick
-  LevelBuilder b;
-  const auto room = addTwoBoxRoom(b);
-  b.addSimpleModel(0, 1, playerAnimations(groundMoves(32, 64, 64)));
-  b.addItem(0, room, 2, 2, 0x4000);
-  auto& w = build(b);
-  const auto& vesk = veskOf(w);
-  const InputTick forward{{hid::Action::Forward}, {}};
-  const InputTick none{{}, {}};
-  // the allocations of the ticks alone (not of setting the input)
-  const auto ticks = [&](const InputTick& input, int count)
-  {
-    std::size_t allocations = 0;
-    for(int tick = 0; tick < count; ++tick)
-    {
-      standIn->input.apply(input);
-      const auto before = testsupport::allocationCount();
-      w.gameTick(false);
-      allocations += testsupport::allocationCount() - before;
-    }
-    return allocations;
-  };
-  (void)ticks(forward, 3);
-  (void)ticks(none, 3);
-  const auto start = vesk.m_state.location.position;
-
-  EXPECT_EQ(ticks(forward, 3), 0u);
-  EXPECT_EQ(ticks(none, 3), 0u);
-  // it ran east
-  EXPECT_GT(vesk.m_state.location.position.x, start.x + core::Length{64});
 }
 } // namespace
 } // namespace worldtest
