@@ -4,8 +4,12 @@
 // BM_HundredRoomFrameSubmission: the time is our own code's alone, the frame's wall time less the time spent
 // inside GL calls (which the counters report apart, with the calls and draws per frame). Time the thread waits for a
 // processor would count as ours, so where it may the benchmark runs its thread ahead of normally scheduled ones
-// (counter "unpreemptable"). Needs an X display (Xvfb).
+// (counter "unpreemptable").
+// BM_ChaseFrameSubmission: the same figure for a frame of the chase level (chaselevel.h: 100 rooms with creatures,
+// traps and emitters' particles), a game tick before every frame: the player runs, the creatures chase it and the
+// camera follows, so that whatever a frame keeps from the last one has changed. Needs an X display (Xvfb).
 #include "benchworld.h"
+#include "chaselevel.h"
 #include "engine/animationids.h"
 #include "engine/presenter.h"
 #include "engine/veskstateids.h"
@@ -18,10 +22,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <pthread.h>
 #include <sched.h>
-#include <cstddef>
 #include <vector>
 
 namespace
@@ -114,20 +118,19 @@ private:
   bool m_raised = false;
 };
 
-void BM_HundredRoomFrameSubmission(benchmark::State& state)
+// Submission time of one frame: the wall time less the time inside GL calls; and the GL time, calls and draws.
+struct SubmissionTiming
 {
-  bench::WorldFixture fixture{hundredRooms()};
-  settle(fixture);
-  const AheadOfOtherThreads ahead;
   gl::CallTiming timing;
   std::chrono::nanoseconds inside{0};
   uint64_t calls = 0;
   uint64_t draws = 0;
-  for(auto _ : state)
+
+  void frame(benchmark::State& state, engine::LevelLoop& loop)
   {
     timing.reset();
     const auto start = std::chrono::steady_clock::now();
-    fixture.loop->drawFrame(false, 1.0f, std::nullopt);
+    loop.drawFrame(false, 1.0f, std::nullopt);
     const auto wall = std::chrono::steady_clock::now() - start;
     const auto totals = timing.getTotals();
     state.SetIterationTime(std::chrono::duration<double>(wall - totals.inside).count());
@@ -135,16 +138,72 @@ void BM_HundredRoomFrameSubmission(benchmark::State& state)
     calls += totals.calls;
     draws += totals.draws;
   }
-  const auto perFrame = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
-  state.counters["glMsPerFrame"] = perFrame(std::chrono::duration<double, std::milli>(inside).count());
-  state.counters["glCallsPerFrame"] = perFrame(static_cast<double>(calls));
-  state.counters["drawsPerFrame"] = perFrame(static_cast<double>(draws));
+
+  void report(benchmark::State& state) const
+  {
+    const auto perFrame = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    state.counters["glMsPerFrame"] = perFrame(std::chrono::duration<double, std::milli>(inside).count());
+    state.counters["glCallsPerFrame"] = perFrame(static_cast<double>(calls));
+    state.counters["drawsPerFrame"] = perFrame(static_cast<double>(draws));
+  }
+};
+
+void BM_HundredRoomFrameSubmission(benchmark::State& state)
+{
+  bench::WorldFixture fixture{hundredRooms()};
+  settle(fixture);
+  const AheadOfOtherThreads ahead;
+  SubmissionTiming timing;
+  for(auto _ : state)
+    timing.frame(state, *fixture.loop);
+  timing.report(state);
   state.counters["unpreemptable"] = ahead.raised() ? 1 : 0;
+}
+
+void BM_ChaseFrameSubmission(benchmark::State& state)
+{
+  bench::chase::Run run;
+  run.warmUp(300);
+  auto& loop = *run.fixture.loop;
+  for(int i = 0; i < 30; ++i)
+  {
+    run.steer();
+    run.world().gameTick(true);
+    loop.drawFrame(false, 1.0f, std::nullopt);
+  }
+
+  const AheadOfOtherThreads ahead;
+  SubmissionTiming timing;
+  std::size_t allocations = 0;
+  double cameraMoved = 0;
+  for(auto _ : state)
+  {
+    run.steer();
+    run.world().gameTick(true);
+    const auto eye = run.world().getCameraController().getPosition();
+    const auto allocationsBefore = testsupport::allocationCount();
+    timing.frame(state, loop);
+    allocations += testsupport::allocationCount() - allocationsBefore;
+    cameraMoved += static_cast<double>(glm::distance(eye, run.world().getCameraController().getPosition()));
+  }
+  timing.report(state);
+  state.counters["unpreemptable"] = ahead.raised() ? 1 : 0;
+  const auto perFrame = [](double total)
+  {
+    return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["allocationsPerFrame"] = perFrame(static_cast<double>(allocations));
+  state.counters["rooms"] = static_cast<double>(run.world().getRooms().size());
+  state.counters["visibleRooms"] = static_cast<double>(std::count_if(run.world().getRooms().begin(),
+    run.world().getRooms().end(), [](const auto& room) { return room.node->isVisible(); }));
+  state.counters["particles"] = static_cast<double>(run.world().getObjectManager().getParticles().size());
+  state.counters["activeObjects"] = static_cast<double>(run.world().getObjectManager().getActiveObjects().size());
 }
 
 BENCHMARK(BM_HundredRoomFrame)->Unit(benchmark::kMillisecond);
 // A fixed count: the manual time is a small part of the wall time, which the rasteriser dominates.
 BENCHMARK(BM_HundredRoomFrameSubmission)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseFrameSubmission)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
