@@ -193,6 +193,10 @@ public:
   {
     return m_engine.getQxFont();
   }
+  void dropQxFont(const ui::QXFont& font) override
+  {
+    m_engine.dropQxFont(font);
+  }
   void clearScreenOverlay() override
   {
     m_engine.clearScreenOverlay();
