@@ -308,7 +308,8 @@ void expectKitLevelColors(const fs::path& screenshot)
   }
   // a few text pixels at most
   EXPECT_LE(saturated * 1000, pixels.size() * 5) << saturated << " saturated pixels of " << pixels.size();
-  EXPECT_LE(foreign * 100, pixels.size() * 2) << foreign << " pixels redder or greener than blue of " << pixels.size();
+  // the HUD's health and air bars (the air bar under water) take up to about 2.5 % of a frame
+  EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels redder or greener than blue of " << pixels.size();
 }
 
 TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheLevel)
