@@ -19,14 +19,7 @@ namespace
 {
 loader::file::Room room()
 {
-  loader::file::Room r;
-  r.sectorCountX = 4;
-  r.sectorCountZ = 4;
-  loader::file::Sector s;
-  s.floorHeight = core::Length{512};
-  s.ceilingHeight = core::Length{-2048};
-  r.sectors.assign(16, s);
-  return r;
+  return testsupport::testworld::smallRoom();
 }
 
 // The GL context of the scene nodes, when there is a display.

@@ -95,14 +95,7 @@ void configs(const fs::path& folder, const fs::path& scratch)
 
 loader::file::Room room()
 {
-  loader::file::Room r;
-  r.sectorCountX = 4;
-  r.sectorCountZ = 4;
-  loader::file::Sector s;
-  s.floorHeight = core::Length{512};
-  s.ceilingHeight = core::Length{-2048};
-  r.sectors.assign(16, s);
-  return r;
+  return testsupport::testworld::smallRoom();
 }
 
 loader::file::Item itemAt(std::uint16_t type, std::uint16_t roomIndex, int sx, int sz, std::uint16_t flags = 0)

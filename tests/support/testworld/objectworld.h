@@ -27,6 +27,18 @@
 
 namespace testsupport::testworld
 {
+// A room at the origin of 4 x 4 sectors, floor 512, ceiling -2048.
+inline loader::file::Room smallRoom()
+{
+  loader::file::Room r;
+  r.sectorCountX = 4;
+  r.sectorCountZ = 4;
+  loader::file::Sector s;
+  s.floorHeight = core::Length{512};
+  s.ceilingHeight = core::Length{-2048};
+  r.sectors.assign(16, s);
+  return r;
+}
 // A concrete object that counts its calls and appends "<name> <call>" to the world's call log.
 class TestObject : public engine::objects::Object
 {
