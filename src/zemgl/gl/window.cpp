@@ -4,10 +4,12 @@
 #include "cimgwrapper.h"
 #include "core/logging.h"
 #include "glstartup.h"
+#include "renderstate.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <boost/throw_exception.hpp>
+#include <cstddef>
 #include <gsl/gsl-lite.hpp>
 #include <mutex>
 #include <stdexcept>
@@ -39,6 +41,23 @@ void onFocus(GLFWwindow* window, int focused)
 void onGlfwError(int code, const char* description)
 {
   BOOST_LOG_TRIVIAL(error) << "glfw Error " << code << ": " << (description != nullptr ? description : "");
+}
+
+// Windows alive now; GLFW runs while there is at least one. Main thread only.
+std::size_t& liveWindows()
+{
+  static std::size_t count = 0;
+  return count;
+}
+
+// Ends GLFW when no window is left: ending it under a live window would destroy that window and unload
+// the GL library its context (and every loaded GL entry point) lives in.
+void endGlfwIfUnused() noexcept
+{
+  if(liveWindows() != 0)
+    return;
+  glfwSetErrorCallback(nullptr);
+  glfwTerminate();
 }
 
 const char* lastGlfwError()
@@ -82,11 +101,11 @@ Window::Window(const std::vector<std::filesystem::path>& iconPaths, const glm::i
   if(m_window == nullptr)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Failed to create window: " << lastGlfwError();
-    glfwSetErrorCallback(nullptr);
-    glfwTerminate();
+    endGlfwIfUnused();
     BOOST_THROW_EXCEPTION(std::runtime_error("Failed to create window"));
   }
 
+  ++liveWindows();
   glfwSetWindowFocusCallback(m_window, &onFocus);
   onFocus(m_window, GLFW_TRUE);
 
@@ -132,12 +151,19 @@ void Window::release() noexcept
   auto* window = std::exchange(m_window, nullptr);
   glfwSetWindowFocusCallback(window, nullptr);
   glfwDestroyWindow(window);
-  glfwSetErrorCallback(nullptr);
-  glfwTerminate();
+  --liveWindows();
+  endGlfwIfUnused();
 
   auto& map = focusMap();
   const std::lock_guard lock{map.mutex};
   map.focused.erase(window);
+}
+
+void Window::makeContextCurrent()
+{
+  glfwMakeContextCurrent(m_window);
+  // The render-state cache described the context current before.
+  static_cast<void>(RenderState::getCurrentState(true));
 }
 
 void Window::updateViewport()

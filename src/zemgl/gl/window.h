@@ -1,4 +1,4 @@
-// The engine's one window with its OpenGL 4.5 core context; it starts and ends GLFW with it.
+// The engine's window with its OpenGL 4.5 core context; GLFW starts with the first window and ends with the last.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,9 @@ namespace gl
 // throws std::runtime_error "Failed to initialize GLFW" when it cannot start.
 void initGlfw();
 
-// Exactly one window exists between GLFW's start and end. Created maximised and focused, with the GL
-// context current and initialised; swaps wait for vertical sync. Main thread only, except isFocused().
+// The game has one window at a time; tests may hold several, each with its own context. Created maximised
+// and focused, with the GL context current and initialised; destroying the window whose context is current
+// leaves none current. Swaps wait for vertical sync. Main thread only, except isFocused().
 class Window final
 {
 public:
@@ -26,6 +27,10 @@ public:
   Window& operator=(const Window&) = delete;
   Window(Window&&) = delete;
   Window& operator=(Window&&) = delete;
+
+  // Makes this window's context current again (after another window's was) and resets the render-state
+  // cache to it.
+  void makeContextCurrent();
 
   // Reads the framebuffer size; 0 x 0 while minimised.
   void updateViewport();
@@ -61,7 +66,7 @@ public:
   }
 
 private:
-  // Destroys the window and ends GLFW.
+  // Destroys the window, and ends GLFW if it was the last one.
   void release() noexcept;
 
   GLFWwindow* m_window = nullptr;

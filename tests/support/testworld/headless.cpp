@@ -58,6 +58,11 @@ const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow()
     if(!std::exchange(closerAdded, true))
       ::testing::AddGlobalTestEnvironment(new WindowCloser);
   }
+  else
+  {
+    // A test may have opened and closed a window of its own (an engine's) since: take the context back.
+    windowSlot()->makeContextCurrent();
+  }
   return *handle;
 }
 

@@ -39,10 +39,10 @@ namespace testsupport::testworld
 // Whether an X display is there for GL.
 [[nodiscard]] bool hasDisplay();
 
-// The test binary's one window, its GL context current: made on the first
-// call, closed after the last test. GLFW allows one window at a time, so a
-// binary that uses it must not open others (such as the GL tests' per-suite
-// fixture). Requires a display.
+// The test binary's shared window, its GL context made current on every
+// call: made on the first call, closed after the last test. Tests may open
+// windows of their own beside it (an engine's); the next call takes the
+// context back. Requires a display.
 [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow();
 
 // The shader folder of the source tree, as shipped.

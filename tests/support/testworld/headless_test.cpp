@@ -2,6 +2,10 @@
 #include "render/material/materialmanager.h"
 #include "shared/paths.h"
 #include "support/testworld/headless.h"
+#include "zemgl/gl/window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -44,5 +48,18 @@ TEST_F(HeadlessEngineTest, EveryEngineSharesTheBinarysWindow)
   const HeadlessEngine second{{320, 200}};
   EXPECT_EQ(second.getWindow().get(), engine().getWindow().get());
   EXPECT_EQ(second.getWindow().get(), sharedWindow().get());
+}
+
+TEST_F(HeadlessEngineTest, AfterAWindowOfTheTestsOwnTheNextEngineHasTheSharedContextBack)
+{
+  {
+    // as an engine test does: its own window beside the shared one, closed at the end
+    const gl::Window own{{}, {32, 32}, true};
+    EXPECT_EQ(glfwGetCurrentContext(), own.getWindow());
+  }
+  const HeadlessEngine next;
+  EXPECT_EQ(glfwGetCurrentContext(), sharedWindow()->getWindow());
+  auto& materials = *next.getMaterialManager();
+  EXPECT_NO_THROW((void)materials.getFlat(false, false, false)) << "shaders build in the shared context";
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/window.h"
 
+#include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <filesystem>
@@ -85,6 +86,28 @@ TEST_F(WindowTest, BorderlessWindowStaysUndecoratedWithoutFullScreen)
   gl::Window window{{}, {32, 32}, true};
   window.setWindowed();
   EXPECT_EQ(glfwGetWindowAttrib(window.getWindow(), GLFW_DECORATED), GLFW_FALSE);
+}
+
+TEST_F(WindowTest, ClosingOneOfTwoWindowsLeavesTheOtherAndItsContextWorking)
+{
+  auto first = std::make_unique<gl::Window>(std::vector<fs::path>{}, glm::ivec2{32, 32}, true);
+  auto second = std::make_unique<gl::Window>(std::vector<fs::path>{}, glm::ivec2{32, 32}, true);
+  EXPECT_EQ(glfwGetCurrentContext(), second->getWindow()) << "the newest window's context is current";
+  second.reset();
+  EXPECT_EQ(glfwGetCurrentContext(), nullptr);
+
+  first->makeContextCurrent();
+  EXPECT_EQ(glfwGetCurrentContext(), first->getWindow());
+  EXPECT_EQ(glfwGetError(nullptr), GLFW_NO_ERROR) << "GLFW still runs for the first window";
+  GLuint buffer = 0;
+  glCreateBuffers(1, &buffer);
+  EXPECT_NE(buffer, 0u) << "the GL entry points still reach a live driver";
+  glDeleteBuffers(1, &buffer);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  first.reset();
+  EXPECT_EQ(glfwGetCurrentContext(), nullptr);
+  EXPECT_EQ(glfwGetError(nullptr), GLFW_NOT_INITIALIZED) << "GLFW ends with the last window";
 }
 
 TEST_F(WindowTest, BrokenIconFailsTheConstructionAndEndsGlfw)
