@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -129,27 +130,46 @@ constexpr int signed3(int v) noexcept
 }
 
 // ---- decoding
+//
+// A block decodes into 16 texel words, row by row, each the four bytes r, g, b, a as they lie in memory: the colour
+// modes write r, g and b with a zero alpha byte, the alpha block then adds its byte.
 
-void decodeAlpha(std::uint64_t word, BlockTexels& texels) noexcept
+using TexelWords = std::array<std::uint32_t, 16>;
+
+constexpr std::uint32_t texelWord(int r, int g, int b, int a) noexcept
+{
+  return std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(r),
+    static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)});
+}
+
+constexpr std::uint32_t rgbWord(const Rgb& c) noexcept
+{
+  return texelWord(clamp255(c[0]), clamp255(c[1]), clamp255(c[2]), 0);
+}
+
+void decodeAlpha(std::uint64_t word, TexelWords& texels) noexcept
 {
   const int base = bits(word, 56, 8);
   const int multiplier = bits(word, 52, 4);
+  if(multiplier == 0)
+  {
+    // every index picks the base
+    const auto alpha = texelWord(0, 0, 0, base);
+    for(auto& texel : texels)
+      texel |= alpha;
+    return;
+  }
   const auto& modifiers = AlphaModifiers[static_cast<std::size_t>(bits(word, 48, 4))];
-  std::array<std::uint8_t, 8> values{};
+  std::array<std::uint32_t, 8> values{};
   for(std::size_t i = 0; i < 8; ++i)
-    values[i] = static_cast<std::uint8_t>(clamp255(base + modifiers[i] * multiplier));
+    values[i] = texelWord(0, 0, 0, clamp255(base + modifiers[i] * multiplier));
+  // pixel numbers run column by column, 3 index bits each from bit 45 down
   for(int x = 0; x < 4; ++x)
   {
     for(int y = 0; y < 4; ++y)
-      texels[static_cast<std::size_t>(y * 4 + x)][3] =
+      texels[static_cast<std::size_t>(y * 4 + x)] |=
         values[static_cast<std::size_t>(bits(word, 45 - 3 * pixelNumber(x, y), 3))];
   }
-}
-
-void setRgb(Texel& texel, const Rgb& c) noexcept
-{
-  for(std::size_t i = 0; i < 3; ++i)
-    texel[i] = static_cast<std::uint8_t>(clamp255(c[i]));
 }
 
 Rgb offset(const Rgb& c, int d) noexcept
@@ -158,10 +178,10 @@ Rgb offset(const Rgb& c, int d) noexcept
 }
 
 // Individual and differential modes: two sub-blocks, each a base colour and a modifier table, so four colours each.
-void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, BlockTexels& texels) noexcept
+void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, TexelWords& texels) noexcept
 {
   const bool flip = bits(word, 32, 1) != 0;
-  std::array<std::array<Texel, 4>, 2> paint{};
+  std::array<std::array<std::uint32_t, 4>, 2> paint{};
   const std::array<const Rgb*, 2> bases{&base1, &base2};
   for(std::size_t half = 0; half < 2; ++half)
   {
@@ -169,8 +189,7 @@ void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, Blo
     for(std::size_t index = 0; index < 4; ++index)
     {
       const int step = steps[index & 1];
-      const int modifier = (index & 2) != 0 ? -step : step;
-      setRgb(paint[half][index], offset(*bases[half], modifier));
+      paint[half][index] = rgbWord(offset(*bases[half], (index & 2) != 0 ? -step : step));
     }
   }
   for(int x = 0; x < 4; ++x)
@@ -185,11 +204,11 @@ void decodeSubBlocks(std::uint64_t word, const Rgb& base1, const Rgb& base2, Blo
 }
 
 // T and H modes: four paint colours chosen by the pixel indices.
-void decodePaint(std::uint64_t word, const std::array<Rgb, 4>& paint, BlockTexels& texels) noexcept
+void decodePaint(std::uint64_t word, const std::array<Rgb, 4>& paint, TexelWords& texels) noexcept
 {
-  std::array<Texel, 4> clamped{};
+  std::array<std::uint32_t, 4> clamped{};
   for(std::size_t i = 0; i < 4; ++i)
-    setRgb(clamped[i], paint[i]);
+    clamped[i] = rgbWord(paint[i]);
   for(int x = 0; x < 4; ++x)
   {
     for(int y = 0; y < 4; ++y)
@@ -197,7 +216,7 @@ void decodePaint(std::uint64_t word, const std::array<Rgb, 4>& paint, BlockTexel
   }
 }
 
-void decodeT(std::uint64_t word, BlockTexels& texels) noexcept
+void decodeT(std::uint64_t word, TexelWords& texels) noexcept
 {
   const Rgb base1{
     extend4((bits(word, 59, 2) << 2) | bits(word, 56, 2)), extend4(bits(word, 52, 4)), extend4(bits(word, 48, 4))};
@@ -206,7 +225,7 @@ void decodeT(std::uint64_t word, BlockTexels& texels) noexcept
   decodePaint(word, {base1, offset(base2, d), base2, offset(base2, -d)}, texels);
 }
 
-void decodeH(std::uint64_t word, BlockTexels& texels) noexcept
+void decodeH(std::uint64_t word, TexelWords& texels) noexcept
 {
   const int r1 = bits(word, 59, 4);
   const int g1 = (bits(word, 56, 3) << 1) | bits(word, 52, 1);
@@ -221,37 +240,36 @@ void decodeH(std::uint64_t word, BlockTexels& texels) noexcept
   decodePaint(word, {offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)}, texels);
 }
 
-struct Planar
+// Planar mode: the colour at (x, y) is O + x (H - O) / 4 + y (V - O) / 4, rounded and clamped; one channel of all 16
+// texels at a time, which the compiler turns into vector code.
+void decodePlanar(std::uint64_t word, TexelWords& texels) noexcept
 {
-  Rgb o;
-  Rgb h;
-  Rgb v;
-};
-
-Rgb planarColor(const Planar& p, int x, int y) noexcept
-{
-  Rgb c{};
-  for(std::size_t i = 0; i < 3; ++i)
-    c[i] = clamp255((x * (p.h[i] - p.o[i]) + y * (p.v[i] - p.o[i]) + 4 * p.o[i] + 2) >> 2);
-  return c;
-}
-
-void decodePlanar(std::uint64_t word, BlockTexels& texels) noexcept
-{
-  const Planar p{
-    {extend6(bits(word, 57, 6)), extend7((bits(word, 56, 1) << 6) | bits(word, 49, 6)),
-      extend6((bits(word, 48, 1) << 5) | (bits(word, 43, 2) << 3) | bits(word, 39, 3))},
-    {extend6((bits(word, 34, 5) << 1) | bits(word, 32, 1)), extend7(bits(word, 25, 7)), extend6(bits(word, 19, 6))},
-    {extend6(bits(word, 13, 6)), extend7(bits(word, 6, 7)), extend6(bits(word, 0, 6))},
-  };
-  for(int x = 0; x < 4; ++x)
+  const Rgb o{extend6(bits(word, 57, 6)), extend7((bits(word, 56, 1) << 6) | bits(word, 49, 6)),
+    extend6((bits(word, 48, 1) << 5) | (bits(word, 43, 2) << 3) | bits(word, 39, 3))};
+  const Rgb h{
+    extend6((bits(word, 34, 5) << 1) | bits(word, 32, 1)), extend7(bits(word, 25, 7)), extend6(bits(word, 19, 6))};
+  const Rgb v{extend6(bits(word, 13, 6)), extend7(bits(word, 6, 7)), extend6(bits(word, 0, 6))};
+  std::array<int, 16> channel{};
+  const auto fill = [&channel](int o, int h, int v)
   {
     for(int y = 0; y < 4; ++y)
-      setRgb(texels[static_cast<std::size_t>(y * 4 + x)], planarColor(p, x, y));
-  }
+    {
+      for(int x = 0; x < 4; ++x)
+        channel[static_cast<std::size_t>(y * 4 + x)] = clamp255((x * (h - o) + y * (v - o) + 4 * o + 2) >> 2);
+    }
+  };
+  fill(o[0], h[0], v[0]);
+  for(std::size_t i = 0; i < 16; ++i)
+    texels[i] = texelWord(channel[i], 0, 0, 0);
+  fill(o[1], h[1], v[1]);
+  for(std::size_t i = 0; i < 16; ++i)
+    texels[i] |= texelWord(0, channel[i], 0, 0);
+  fill(o[2], h[2], v[2]);
+  for(std::size_t i = 0; i < 16; ++i)
+    texels[i] |= texelWord(0, 0, channel[i], 0);
 }
 
-void decodeColor(std::uint64_t word, BlockTexels& texels) noexcept
+void decodeColor(std::uint64_t word, TexelWords& texels) noexcept
 {
   if(bits(word, 33, 1) == 0)
   {
@@ -276,6 +294,14 @@ void decodeColor(std::uint64_t word, BlockTexels& texels) noexcept
   else
     decodeSubBlocks(word, {extend5(first[0]), extend5(first[1]), extend5(first[2])},
       {extend5(second[0]), extend5(second[1]), extend5(second[2])}, texels);
+}
+
+TexelWords decodeWords(const std::uint8_t* block) noexcept
+{
+  TexelWords texels;
+  decodeColor(readWord(block + 8), texels);
+  decodeAlpha(readWord(block), texels);
+  return texels;
 }
 
 // ---- encoding
@@ -1393,17 +1419,28 @@ void decodeBlockRange(std::span<const std::uint8_t> blocks, std::size_t blocksPe
 {
   const auto rowBytes = blocksPerRow * BlockSize * 4;
   const auto count = blocks.size() / BlockBytes;
-  BlockTexels texels{};
+  auto column = first % blocksPerRow;
+  auto* rowStart = out.data() + first / blocksPerRow * BlockSize * rowBytes;
+  TexelWords texels{};
+  std::array<std::uint64_t, 2> previous{};
   for(std::size_t i = 0; i < count; ++i)
   {
-    const auto* src = blocks.data() + i * BlockBytes;
+    std::array<std::uint64_t, 2> block;
+    std::memcpy(block.data(), blocks.data() + i * BlockBytes, BlockBytes);
     // a block equal to the one before it (free space, areas of one colour) has its texels already
-    if(i == 0 || std::memcmp(src, src - BlockBytes, BlockBytes) != 0)
-      texels = decodeBlock(std::span<const std::uint8_t, BlockBytes>{src, BlockBytes});
-    const auto block = first + i;
-    auto* dst = out.data() + block / blocksPerRow * BlockSize * rowBytes + block % blocksPerRow * 16;
+    if(i == 0 || block != previous)
+    {
+      texels = decodeWords(blocks.data() + i * BlockBytes);
+      previous = block;
+    }
+    auto* dst = rowStart + column * BlockSize * 4;
     for(std::size_t y = 0; y < 4; ++y)
-      std::memcpy(dst + y * rowBytes, texels[y * 4].data(), 16);
+      std::memcpy(dst + y * rowBytes, texels.data() + y * 4, 16);
+    if(++column == blocksPerRow)
+    {
+      column = 0;
+      rowStart += BlockSize * rowBytes;
+    }
   }
 }
 
@@ -1607,10 +1644,8 @@ Block encodeBlock(const BlockTexels& texels) noexcept
 
 BlockTexels decodeBlock(std::span<const std::uint8_t, BlockBytes> block) noexcept
 {
-  BlockTexels texels{};
-  decodeColor(readWord(block.data() + 8), texels);
-  decodeAlpha(readWord(block.data()), texels);
-  return texels;
+  static_assert(sizeof(BlockTexels) == sizeof(TexelWords));
+  return std::bit_cast<BlockTexels>(decodeWords(block.data()));
 }
 
 void encodeBlockRows(std::span<const std::uint8_t> rgba, int width, int height, int firstBlockRow, int blockRowCount,
