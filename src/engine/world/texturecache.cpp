@@ -17,6 +17,7 @@
 #include <exception>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -177,12 +178,15 @@ void compressEtc2(gl::CImgWrapper& image, const std::filesystem::path& path)
   BOOST_LOG_TRIVIAL(debug) << "parts: " << parts;
   BOOST_LOG_TRIVIAL(debug) << "create block data";
 
-  std::vector<std::uint8_t> file(render::etc2::PvrHeader::Size + blockBytes);
+  // not value-initialised: the header and the encoder write every byte, and zeroing megabytes first only costs time
+  const auto fileBytes = render::etc2::PvrHeader::Size + blockBytes;
+  const std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[fileBytes]};
+  const std::span file{buffer.get(), fileBytes};
   const auto headerBytes = header.toBytes();
   std::copy(headerBytes.begin(), headerBytes.end(), file.begin());
   const auto texels = image.pixels();
   render::etc2::encodeImage({reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size_bytes()}, width,
-    height, std::span{file}.subspan(render::etc2::PvrHeader::Size), coreCount());
+    height, file.subspan(render::etc2::PvrHeader::Size), coreCount());
 
   render::etc2::writeFileReplacing(path, file);
 }
