@@ -1,6 +1,12 @@
 // A 16-tile level's texture start: the first start (regions cropped and packed into a 3072-texel atlas page,
 // compressed and written to the texture cache) against the cached start (layout only, the page decoded from the
-// cache a strip at a time). The upload is stood in for by a copy of the texels, in one of two ways:
+// cache a strip at a time). The level's sixteen 256-texel pages are cut from one generated 1024-texel page, of one
+// of two contents (the second argument):
+// - Content::Mixed: makeMixedPage, whose cells take turns among gradients, stone, cut-outs, bricks, smoke and free
+//   space (a sixth of the texels transparent black, and more around the cut-outs), which the encoder passes cheaply;
+// - Content::Varied: makeVariedPage, real-texture-like content without free space (stone, bricks, foliage, gradients,
+//   text, cut-outs), as the densely used pages of a game level are.
+// The upload (the first argument) is stood in for by a copy of the texels, in one of two ways:
 // - Upload::Storage: into a page buffer allocated per start, as a software GL driver allocates the texture's
 //   storage (the first write to every 4 KiB of it costs a page fault, in both starts alike);
 // - Upload::Staging: through a reused 8 MiB buffer, as a GPU driver copies into its upload heap (allocated once per
@@ -18,6 +24,7 @@
 #include "render/texture/textureatlas.h"
 #include "support/childprocess.h"
 #include "support/mixedpage.h"
+#include "support/pages/variedpage.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -50,12 +57,24 @@ enum class Upload
 };
 constexpr std::string_view OneStartOption = "--one-start=";
 constexpr std::string_view DirOption = "--dir=";
+enum class Content
+{
+  Mixed,
+  Varied,
+};
 constexpr std::string_view StagingOption = "--staging";
+constexpr std::string_view VariedOption = "--varied";
+
+std::vector<std::uint8_t> makeSource(Content content)
+{
+  return content == Content::Mixed ? testsupport::makeMixedPage(1024, 64)
+                                   : testsupport::makeVariedPage(1024, 128).texels;
+}
 
 struct StartFixture
 {
-  StartFixture(const fs::path& directory, Upload upload)
-      : dir{directory}, source{testsupport::makeMixedPage(1024, 64)}, upload{upload}
+  StartFixture(const fs::path& directory, Upload upload, Content content)
+      : dir{directory}, source{makeSource(content)}, upload{upload}
   {
     boost::log::core::get()->set_logging_enabled(false);
     fs::create_directories(dir);
@@ -155,10 +174,15 @@ Upload uploadOf(const benchmark::State& state)
   return state.range(0) == 0 ? Upload::Storage : Upload::Staging;
 }
 
+Content contentOf(const benchmark::State& state)
+{
+  return state.range(1) == 0 ? Content::Mixed : Content::Varied;
+}
+
 void BM_FirstStart(benchmark::State& state)
 {
   const TempDir dir;
-  StartFixture fixture{dir.path, uploadOf(state)};
+  StartFixture fixture{dir.path, uploadOf(state), contentOf(state)};
   for(auto _ : state)
   {
     state.PauseTiming();
@@ -173,7 +197,7 @@ void BM_FirstStart(benchmark::State& state)
 void BM_CachedStart(benchmark::State& state)
 {
   const TempDir dir;
-  StartFixture fixture{dir.path, uploadOf(state)};
+  StartFixture fixture{dir.path, uploadOf(state), contentOf(state)};
   (void)fixture.start();
   for(auto _ : state)
   {
@@ -191,9 +215,9 @@ double processCpuSeconds()
 }
 
 // The child's side: one start in dir ("first" removes the cache before), printed as "<wall s> <cpu s> <cached>".
-int runOneStart(std::string_view kind, const fs::path& dir, Upload upload)
+int runOneStart(std::string_view kind, const fs::path& dir, Upload upload, Content content)
 {
-  StartFixture fixture{dir, upload};
+  StartFixture fixture{dir, upload, content};
   if(kind == "first")
     fs::remove_all(fixture.cacheDir);
   const auto cpu = processCpuSeconds();
@@ -211,11 +235,13 @@ struct StartTimes
   double cpu = 0;
 };
 
-bool runStartProcess(const char* kind, const fs::path& dir, Upload upload, StartTimes& times)
+bool runStartProcess(const char* kind, const fs::path& dir, Upload upload, Content content, StartTimes& times)
 {
   std::vector<std::string> arguments{std::string{OneStartOption} + kind, std::string{DirOption} + dir.string()};
   if(upload == Upload::Staging)
     arguments.emplace_back(StagingOption);
+  if(content == Content::Varied)
+    arguments.emplace_back(VariedOption);
   const auto result = testsupport::runChild({.program = "/proc/self/exe",
     .arguments = arguments,
     .workingDirectory = {},
@@ -246,8 +272,8 @@ void BM_FreshProcessStarts(benchmark::State& state)
   {
     StartTimes first;
     StartTimes cached;
-    if(!runStartProcess("first", dir.path, uploadOf(state), first) ||
-       !runStartProcess("cached", dir.path, uploadOf(state), cached))
+    if(!runStartProcess("first", dir.path, uploadOf(state), contentOf(state), first) ||
+       !runStartProcess("cached", dir.path, uploadOf(state), contentOf(state), cached))
     {
       state.SkipWithError("a start process failed");
       break;
@@ -271,10 +297,15 @@ void BM_FreshProcessStarts(benchmark::State& state)
   state.counters["speedup_cpu"] = median(firstCpu) / median(cachedCpu);
 }
 
-// Argument: the upload's stand-in, 0 for fresh texture storage, 1 for a staging buffer.
-BENCHMARK(BM_FirstStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CachedStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FreshProcessStarts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+// Arguments: the upload's stand-in, 0 for fresh texture storage, 1 for a staging buffer; the content, 0 for the mixed
+// page, 1 for the varied page.
+BENCHMARK(BM_FirstStart)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedStart)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshProcessStarts)
+  ->ArgsProduct({{0, 1}, {0, 1}})
+  ->Unit(benchmark::kMillisecond)
+  ->UseManualTime()
+  ->Iterations(15);
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,9 +313,21 @@ int main(int argc, char** argv)
   // a start process of BM_FreshProcessStarts
   if(argc >= 3 && std::string_view{argv[1]}.starts_with(OneStartOption) &&
      std::string_view{argv[2]}.starts_with(DirOption))
+  {
+    auto upload = Upload::Storage;
+    auto content = Content::Mixed;
+    for(int i = 3; i < argc; ++i)
+    {
+      if(argv[i] == StagingOption)
+        upload = Upload::Staging;
+      else if(argv[i] == VariedOption)
+        content = Content::Varied;
+      else
+        return 2;
+    }
     return runOneStart(std::string_view{argv[1]}.substr(OneStartOption.size()),
-      fs::path{std::string_view{argv[2]}.substr(DirOption.size())},
-      argc == 4 && argv[3] == StagingOption ? Upload::Staging : Upload::Storage);
+      fs::path{std::string_view{argv[2]}.substr(DirOption.size())}, upload, content);
+  }
 
   benchmark::Initialize(&argc, argv);
   if(benchmark::ReportUnrecognizedArguments(argc, argv))
