@@ -1613,12 +1613,13 @@ struct Strips
     }
   }
 
-  // The consumer is done with the oldest strip: its buffer takes the next one.
+  // The consumer is done with the oldest strip: its buffer takes the next one. Waiting helpers are woken together once
+  // half the buffers are free, so that a wake-up decodes several strips rather than one.
   void handOn()
   {
     ++handedOn;
-    if(helpersWaiting > 0 && canTake())
-      freed.notify_one();
+    if(helpersWaiting > 0 && canTake() && handedOn + slotCount - next >= std::max<std::size_t>(1, slotCount / 2))
+      freed.notify_all();
   }
 
   // The consumer threw: nothing more is taken, and the strips being decoded finish.

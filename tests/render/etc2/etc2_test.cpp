@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -262,6 +264,27 @@ TEST(Etc2, ThreadsGiveTheSameImage)
         std::equal(strips.begin(), strips.end(), expected.begin()) &&
         strips.size() == expected.size() * static_cast<std::size_t>(stripHeight) / static_cast<std::size_t>(height))
         << threads << " " << stripHeight;
+    }
+
+    // many more strips than buffers (the image five times over, 25 strips), handed on slowly: the helpers wait for
+    // free buffers and are woken again, and every strip still comes in order
+    {
+      std::vector<std::uint8_t> tallBlocks;
+      std::vector<std::uint8_t> tallExpected;
+      for(int copy = 0; copy < 5; ++copy)
+      {
+        tallBlocks.insert(tallBlocks.end(), blocks.begin(), blocks.end());
+        tallExpected.insert(tallExpected.end(), expected.begin(), expected.end());
+      }
+      std::vector<std::uint8_t> strips;
+      render::etc2::decodeStrips(tallBlocks, width, 5 * height, threads,
+        [&](int firstRow, std::span<const std::uint8_t> texels)
+        {
+          EXPECT_EQ(strips.size(), static_cast<std::size_t>(firstRow * width * 4));
+          strips.insert(strips.end(), texels.begin(), texels.end());
+          std::this_thread::sleep_for(std::chrono::microseconds{200});
+        });
+      EXPECT_TRUE(strips == tallExpected) << threads;
     }
 
     // what the consumer throws comes out of the call, and no strip is handed on after it
