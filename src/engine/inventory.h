@@ -91,7 +91,8 @@ class PickupReplacer
 public:
   virtual ~PickupReplacer() = default;
 
-  // Every pickup of the source type becomes one of the target type.
+  // Every pickup of the source type becomes one of the target type; when the level has no sprite of the target
+  // type, they stay as they are (with a warning naming the level file and the sprite).
   virtual void replaceItemSprites(QX1ItemId source, QX1ItemId target) = 0;
 };
 

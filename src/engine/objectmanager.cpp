@@ -94,18 +94,26 @@ std::optional<uint16_t> ObjectManager::findId(const objects::Object* object) con
   return std::nullopt;
 }
 
-void ObjectManager::replaceItemSprites(QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world)
+std::size_t ObjectManager::replaceItemSprites(
+  QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world)
 {
   const core::TypeId sourceType{static_cast<uint16_t>(source)};
+  std::size_t kept = 0;
   for(const auto& [id, object] : m_objects)
   {
     if(object->m_state.type != sourceType)
       continue;
     const gsl_lite::not_null<objects::PickupObject*> pickup{dynamic_cast<objects::PickupObject*>(object.get().get())};
     const auto* sequence = world.findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(target)});
-    gsl_Assert(sequence != nullptr && !sequence->sprites.empty());
+    if(sequence == nullptr || sequence->sprites.empty())
+    {
+      // the level lacks the target's sprite: the pickup stays what it is
+      ++kept;
+      continue;
+    }
     pickup->replaceSprite(target, &sequence->sprites[0]);
   }
+  return kept;
 }
 
 void ObjectManager::addToActive(const objects::Object* object)

@@ -9,6 +9,7 @@
 #include "engine/particle.h"
 #include "serialization/serialization.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <list>
@@ -117,9 +118,10 @@ public:
   }
 
   // Every object of the source type (the objects created during play aside) becomes a pickup of the target type
-  // showing the target's first sprite. An object of the source type that is not a pickup, or a target type without
-  // sprites when an object matches, is a contract failure.
-  void replaceItemSprites(QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world);
+  // showing the target's first sprite. When the level has no sprite of the target type (a fault of its data), the
+  // pickups stay as they are; returns how many stayed. An object of the source type that is not a pickup is a
+  // contract failure.
+  std::size_t replaceItemSprites(QX1ItemId source, QX1ItemId target, const objects::FactoryWorld& world);
 
   // Appends a registered object not in the active list yet.
   void addToActive(const objects::Object* object);

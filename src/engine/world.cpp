@@ -24,6 +24,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace engine::world
@@ -724,7 +726,17 @@ std::optional<VeskStateId> World::getPlayerAnimState() const
 
 void World::replaceItemSprites(QX1ItemId source, QX1ItemId target)
 {
-  m_objectManager.replaceItemSprites(source, target, *this);
+  const auto kept = m_objectManager.replaceItemSprites(source, target, *this);
+  if(kept == 0)
+    return;
+  const auto name = [](QX1ItemId type)
+  {
+    const char* text = EnumUtil<QX1ItemId>::toString(type);
+    return text != nullptr ? std::string{text}
+                           : std::to_string(static_cast<std::underlying_type_t<QX1ItemId>>(type));
+  };
+  BOOST_LOG_TRIVIAL(warning) << "The level file " << m_levelFilename << " has no sprite of " << name(target)
+                             << ": " << kept << " pickup(s) of " << name(source) << " stay as they are";
 }
 
 // DynamicLightsSource

@@ -90,8 +90,9 @@ std::vector<AnimationSpec> playerAnimations(bool reachable)
 }
 
 // A room of 8 x 8 sectors: the player at sector (2, 2), a small medi pack at (2, 3), shotguns at (4, 4) and (5, 5);
-// the shotgun model the player takes its mesh part from; the sprites of the pickups and of shotgun ammunition.
-LevelBuilder pickupLevel(bool reachable = true)
+// the shotgun model the player takes its mesh part from; the sprites of the pickups and (unless left out) of shotgun
+// ammunition.
+LevelBuilder pickupLevel(bool reachable = true, bool withAmmoSprite = true)
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 8, 8);
@@ -100,7 +101,8 @@ LevelBuilder pickupLevel(bool reachable = true)
   b.addSimpleModel(0, PlayerBones, playerAnimations(reachable));
   b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::VeskShotgunAnim), PlayerBones);
   for(const auto type : {QX1ItemId::SmallMedipackSprite, QX1ItemId::ShotgunSprite, QX1ItemId::ShotgunAmmoSprite})
-    b.addSpriteSequence(static_cast<uint32_t>(type), 2);
+    if(withAmmoSprite || type != QX1ItemId::ShotgunAmmoSprite)
+      b.addSpriteSequence(static_cast<uint32_t>(type), 2);
   b.addItem(0, room, 2, 2);
   b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), room, 2, 3);
   b.addItem(static_cast<uint16_t>(QX1ItemId::ShotgunSprite), room, 4, 4);
@@ -303,6 +305,36 @@ TEST_F(PickupObjectTest, AShotgunTurnsTheOtherShotgunsIntoAmmunitionAndAnnounces
   EXPECT_EQ(widgets[0].count, player->getInventory().getAmmo(engine::WeaponType::Shotgun).shots);
   EXPECT_EQ(widgets[1].sprite.get(), &firstSprite(QX1ItemId::ShotgunSprite));
   EXPECT_EQ(widgets[1].count, 1u);
+}
+
+TEST_F(PickupObjectTest, WithoutTheAmmunitionSpriteTheShotgunsStayAndStillGiveShots)
+{
+  start(pickupLevel(true, false));
+  auto& shotgun = placePickup(ShotgunId, v(0, 0, 200));
+  collide();
+  testsupport::LogCapture log;
+  ASSERT_EQ(playUntilTaken(10), core::Frame{3443}) << "taking the shotgun does not stop on the missing sprite";
+
+  for(const auto* object : {&shotgun, &pickup(OtherShotgunId)})
+  {
+    EXPECT_EQ(object->m_state.type.get(), static_cast<uint16_t>(QX1ItemId::ShotgunSprite));
+    EXPECT_EQ(object->getSprite().get(), &firstSprite(QX1ItemId::ShotgunSprite));
+  }
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  for(const auto* part : {"TEST.PHD\"", "no sprite of ShotgunAmmoSprite", "2 pickup(s) of ShotgunSprite"})
+    EXPECT_NE(warnings[0].find(part), std::string::npos) << warnings[0];
+  EXPECT_EQ(player->getInventory().count(QX1ItemId::Shotgun), 1u);
+  EXPECT_EQ(player->getInventory().getAmmo(engine::WeaponType::Shotgun).shots, 2u);
+
+  // the other shotgun, still a weapon pickup, gives a clip of shots
+  vesk->setAnimation(engine::AnimationId::STAY_SOLID, std::nullopt);
+  vesk->m_state.goalAnimState = vesk->m_state.currentAnimState;
+  vesk->handStatus = HandStatus::None;
+  (void)placePickup(OtherShotgunId, v(0, 0, 200));
+  collide();
+  ASSERT_EQ(playUntilTaken(10), core::Frame{3443});
+  EXPECT_EQ(player->getInventory().getAmmo(engine::WeaponType::Shotgun).shots, 4u);
 }
 
 TEST_F(PickupObjectTest, ATakenPickupStaysHiddenAfterSavingAndLoading)
