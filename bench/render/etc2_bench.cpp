@@ -9,7 +9,9 @@
 // in dB) and, on the varied page, the RGB PSNR of each content kind ("stone_dB", ...); "repeated" is the share of
 // blocks equal to the block before them. BM_EncodeScaling times one thread and all threads alternately and gives
 // "speedup" (all threads against one), "cores" and "speedup_per_core" (the target is 0.7 or more on an idle
-// machine), with the one-minute load average before and after ("load_before", "load_after").
+// machine), with the one-minute load average before and after ("load_before", "load_after"). BM_FormatLimit sets the
+// encoder's quality per kind beside the best the format reaches on a sample of the varied page's blocks.
+#include "etc2_reference.h"
 #include "render/etc2/etc2.h"
 #include "support/mixedpage.h"
 #include "support/pages/variedpage.h"
@@ -17,8 +19,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +165,78 @@ void BM_Decode(benchmark::State& state)
   state.counters["threads"] = threads;
 }
 
+// The encoder against the slow near-exhaustive search (etc2_reference.h) on a sample of the varied page's blocks: one
+// block in `sample` (argument), picked by a hash of its place. Per kind "<kind>_dB" is the encoder's RGB PSNR on the
+// sample and "<kind>_limit_dB" the best the format reached there (the better of the search and the encoder per
+// block). "mismatches" counts blocks whose decoded error differed from the search's own figure (0 when the search
+// models the format right).
+void BM_FormatLimit(benchmark::State& state)
+{
+  const auto& page = variedPage();
+  const auto sample = static_cast<std::uint32_t>(state.range(0));
+  constexpr auto Kinds = testsupport::ContentKinds.size();
+  std::array<double, Kinds> ours{};
+  std::array<double, Kinds> limit{};
+  std::array<double, Kinds> samples{};
+  int mismatches = 0;
+  int blocks = 0;
+  for(auto _ : state)
+  {
+    ours = {};
+    limit = {};
+    samples = {};
+    mismatches = 0;
+    blocks = 0;
+    for(int by = 0; by < PageSize / 4; ++by)
+    {
+      for(int bx = 0; bx < PageSize / 4; ++bx)
+      {
+        if(testsupport::detail::hash(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(by), 0xe7c2u) %
+             sample !=
+           0)
+          continue;
+        render::etc2::BlockTexels texels{};
+        for(int y = 0; y < 4; ++y)
+        {
+          for(int x = 0; x < 4; ++x)
+          {
+            const auto* t = page.texels.data() +
+                            (static_cast<std::size_t>(by * 4 + y) * PageSize + static_cast<std::size_t>(bx * 4 + x)) * 4;
+            std::copy(t, t + 4, texels[static_cast<std::size_t>(y * 4 + x)].begin());
+          }
+        }
+        const auto decoded = render::etc2::decodeBlock(render::etc2::encodeBlock(texels));
+        int ourError = 0;
+        for(std::size_t i = 0; i < 16; ++i)
+        {
+          for(std::size_t c = 0; c < 3; ++c)
+            ourError += (texels[i][c] - decoded[i][c]) * (texels[i][c] - decoded[i][c]);
+        }
+        const auto reference = etc2bench::referenceBlock(texels);
+        mismatches += reference.modelMatches ? 0 : 1;
+        const auto k = static_cast<std::size_t>(page.kindAt(bx * 4, by * 4));
+        ours[k] += ourError;
+        limit[k] += std::min(ourError, reference.error);
+        samples[k] += 48;
+        ++blocks;
+      }
+    }
+  }
+  const auto decibels = [](double squaredError, double count)
+  {
+    return squaredError == 0 ? std::numeric_limits<double>::infinity()
+                             : 10 * std::log10(255.0 * 255.0 * count / squaredError);
+  };
+  for(std::size_t k = 0; k < Kinds; ++k)
+  {
+    const std::string name{testsupport::nameOf(testsupport::ContentKinds[k])};
+    state.counters[name + "_dB"] = decibels(ours[k], samples[k]);
+    state.counters[name + "_limit_dB"] = decibels(limit[k], samples[k]);
+  }
+  state.counters["blocks"] = blocks;
+  state.counters["mismatches"] = mismatches;
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode)
   ->ArgNames({"page", "threads"})
@@ -171,6 +247,7 @@ BENCHMARK(BM_Encode)
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 BENCHMARK(BM_EncodeScaling)->ArgNames({"page"})->Arg(0)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FormatLimit)->ArgNames({"sample"})->Arg(128)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Decode)
   ->ArgNames({"page", "threads"})
   ->Args({0, 1})
