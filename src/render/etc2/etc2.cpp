@@ -667,23 +667,35 @@ int halfCode(int sum, int maxCode) noexcept
   return std::clamp((2 * sum * maxCode + 8 * 255) / (16 * 255), 0, maxCode);
 }
 
-// The code (of maxCode 31 or 15) whose extended value is nearest an unquantised value.
-int nearestCode(float value, int maxCode) noexcept
+// For every 8-bit value the 5-bit (row 0) and the 4-bit code (row 1) whose extended value is nearest it.
+constexpr auto NearestCodes = []
 {
-  const int rounded = roundedCode(value, maxCode);
-  int best = rounded;
-  float bestDistance = std::numeric_limits<float>::max();
-  for(int code = std::max(0, rounded - 1); code <= std::min(maxCode, rounded + 1); ++code)
+  std::array<std::array<std::uint8_t, 256>, 2> codes{};
+  for(int value = 0; value < 256; ++value)
   {
-    const int extended = maxCode == 31 ? extend5(code) : extend4(code);
-    const float distance = std::abs(static_cast<float>(extended) - value);
-    if(distance < bestDistance)
+    for(std::size_t row = 0; row < 2; ++row)
     {
-      bestDistance = distance;
-      best = code;
+      const int maxCode = row == 0 ? 31 : 15;
+      int best = 0;
+      for(int code = 1; code <= maxCode; ++code)
+      {
+        const int extended = row == 0 ? extend5(code) : extend4(code);
+        const int bestExtended = row == 0 ? extend5(best) : extend4(best);
+        if(std::abs(extended - value) < std::abs(bestExtended - value))
+          best = code;
+      }
+      codes[row][static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(best);
     }
   }
-  return best;
+  return codes;
+}();
+
+// The code (of maxCode 31 or 15) whose extended value is nearest an unquantised value rounded to a whole number.
+int nearestCode(float value, int maxCode) noexcept
+{
+  // below 0 the truncation may round the wrong way, but the clamp takes it to 0 either way
+  const auto rounded = static_cast<std::size_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
+  return NearestCodes[maxCode == 31 ? 0 : 1][rounded];
 }
 
 // The colour word of both sub-blocks from their base codes (5-bit with a difference in [-4, 3], or 4-bit), fitted
@@ -1092,6 +1104,8 @@ struct PaintCandidate
   bool t = false;                            // T mode, else H mode
   std::array<std::array<int, 3>, 2> codes{}; // T: the single and the spread colour; H: the two bases as given
   int distance = 0;
+  std::uint64_t indices = 0;      // the index bits of the texels' nearest paint colours
+  std::array<LaneMask, 4> index{}; // those indices by rows, lane x
 };
 
 struct TwoColours
@@ -1116,12 +1130,26 @@ TwoColours twoColours(const Channels& ch) noexcept
   };
   const auto farthestFrom = [&](const std::array<float, 3>& centre)
   {
+    // the farthest texel of each lane's column, then the farthest of those; ties go to the first texel
     const auto d = distances(centre);
-    std::size_t farthest = 0;
-    for(std::size_t p = 1; p < 16; ++p)
+    Lanes most = d[0];
+    LaneMask row{};
+    for(std::size_t y = 1; y < 4; ++y)
     {
-      if(d[p / 4][p % 4] > d[farthest / 4][farthest % 4])
+      const LaneMask farther = d[y] > most;
+      most = farther ? d[y] : most;
+      row = farther ? LaneMask{} + static_cast<std::int32_t>(y) : row;
+    }
+    std::size_t farthest = static_cast<std::size_t>(row[0]) * 4;
+    float farthestDistance = most[0];
+    for(std::size_t x = 1; x < 4; ++x)
+    {
+      const auto p = static_cast<std::size_t>(row[x]) * 4 + x;
+      if(most[x] > farthestDistance || (most[x] == farthestDistance && p < farthest))
+      {
         farthest = p;
+        farthestDistance = most[x];
+      }
     }
     return std::array<float, 3>{rows[0][farthest / 4][farthest % 4], rows[1][farthest / 4][farthest % 4],
       rows[2][farthest / 4][farthest % 4]};
@@ -1209,7 +1237,9 @@ PaintCandidate encodeT(
   {
     const int d = Distances[static_cast<std::size_t>(distance)];
     const std::array<Rgb, 4> paint{base1, offset(base2, d), base2, offset(base2, -d)};
-    const int error = fitPaint<false>(ch, paint, nullptr);
+    std::uint64_t indices = 0;
+    std::array<LaneMask, 4> index;
+    const int error = fitPaint<true>(ch, paint, &indices, &index);
     if(error >= best.error)
       continue;
     std::uint64_t word = put(u(single[0] >> 2), 59) | put(u(single[0] & 3), 56) | put(u(single[1]), 52) |
@@ -1220,7 +1250,7 @@ PaintCandidate encodeT(
       word |= put(7, 61);
     else
       word |= put(1, 58);
-    best = {word, paint, error, true, {single, spread}, d};
+    best = {word, paint, error, true, {single, spread}, d, indices, index};
   }
   return best;
 }
@@ -1250,7 +1280,9 @@ PaintCandidate encodeH(
     const Rgb base1 = extended4(c1);
     const Rgb base2 = extended4(c2);
     const std::array<Rgb, 4> paint{offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)};
-    const int error = fitPaint<false>(ch, paint, nullptr);
+    std::uint64_t indices = 0;
+    std::array<LaneMask, 4> index;
+    const int error = fitPaint<true>(ch, paint, &indices, &index);
     if(error >= best.error)
       continue;
     std::uint64_t word = put(u(c1[0]), 59) | put(u(c1[1] >> 1), 56) | put(u(c1[1] & 1), 52) | put(u(c1[2] >> 3), 51) |
@@ -1264,7 +1296,7 @@ PaintCandidate encodeH(
       word |= put(7, 53);
     else
       word |= put(1, 50);
-    best = {word, paint, error, false, {a, b}, d};
+    best = {word, paint, error, false, {a, b}, d, indices, index};
   }
   return best;
 }
@@ -1273,9 +1305,7 @@ PaintCandidate encodeH(
 // colour lies off its base), coded and tried again at the same distance.
 PaintCandidate refinePaint(const Channels& ch, const PaintCandidate& candidate) noexcept
 {
-  std::uint64_t bits = 0;
-  std::array<LaneMask, 4> index{};
-  (void)fitPaint<true>(ch, candidate.paint, &bits, &index);
+  const auto& index = candidate.index;
   const int d = candidate.distance;
   // T: index 0 is the single colour, 1-3 the spread base + d, + 0, - d; H: 0-1 the first base + d, - d, 2-3 the
   // second base + d, - d
@@ -1371,11 +1401,7 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
         chosen = refined;
     }
     if(chosen.error < best.error)
-    {
-      std::uint64_t indices = 0;
-      (void)fitPaint<true>(ch, chosen.paint, &indices);
-      best = {chosen.word | indices, chosen.error};
-    }
+      best = {chosen.word | chosen.indices, chosen.error};
   }
   return best.word;
 }
