@@ -660,13 +660,6 @@ HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int table
   return fit;
 }
 
-// The rounded 5- or 4-bit code of the mean of eight samples summing to sum.
-int halfCode(int sum, int maxCode) noexcept
-{
-  // round(sum / 8 * maxCode / 255)
-  return std::clamp((2 * sum * maxCode + 8 * 255) / (16 * 255), 0, maxCode);
-}
-
 // For every 8-bit value the 5-bit (row 0) and the 4-bit code (row 1) whose extended value is nearest it.
 constexpr auto NearestCodes = []
 {
@@ -696,6 +689,69 @@ int nearestCode(float value, int maxCode) noexcept
   // below 0 the truncation may round the wrong way, but the clamp takes it to 0 either way
   const auto rounded = static_cast<std::size_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
   return NearestCodes[maxCode == 31 ? 0 : 1][rounded];
+}
+
+// The base codes (of maxCode 31 or 15) nearest a sub-block's target colour (lanes 0-2). With greyAware, for a base
+// whose modifiers are yet to be chosen: the modifiers shift all three channels alike and so absorb much of a rounding
+// along grey, but none across it. Of the codes just below and above the target in each channel, the combination is
+// then taken whose rounding is least with its part along grey weighted a quarter.
+std::array<int, 3> baseCodes(Lanes target, int maxCode, bool greyAware) noexcept
+{
+  // per channel (lanes 0-2) the nearest code and the one on the target's other side, and the rounding each leaves
+  const bool five = maxCode == 31;
+  const LaneMask top = LaneMask{} + maxCode;
+  const auto clampCode = [&top](LaneMask c)
+  {
+    c = c < 0 ? LaneMask{} : c;
+    return c > top ? top : c;
+  };
+  const auto roundingOf = [five, &target](LaneMask c)
+  {
+    return __builtin_convertvector(five ? (c << 3) | (c >> 2) : (c << 4) | c, Lanes) - target;
+  };
+  const auto magnitude = [](Lanes v)
+  {
+    return v < splat(0) ? -v : v;
+  };
+  // below 0 the truncation may round the wrong way, but the clamp takes it to 0 either way
+  const LaneMask rounded =
+    clampCode(__builtin_convertvector(target * (static_cast<float>(maxCode) / 255.0f) + 0.5f, LaneMask));
+  LaneMask nearest = rounded;
+  Lanes off = roundingOf(rounded);
+  for(const int step : {-1, 1})
+  {
+    const LaneMask code = clampCode(rounded + step);
+    const Lanes codeOff = roundingOf(code);
+    const LaneMask nearer = magnitude(codeOff) < magnitude(off);
+    nearest = nearer ? code : nearest;
+    off = nearer ? codeOff : off;
+  }
+  // (off > 0) is -1 where the nearest code lies above the target: the other one is below it
+  if(!greyAware)
+    return {nearest[0], nearest[1], nearest[2]};
+  const LaneMask other = clampCode(nearest + 1 + 2 * (off > splat(0)));
+  const Lanes otherOff = roundingOf(other);
+
+  // the eight combinations: red in bit 0, green in bit 1, blue in bit 2 (lanes 0-3 the nearest blue, 4-7 the other)
+  const Lanes r{off[0], otherOff[0], off[0], otherOff[0]};
+  const Lanes g{off[1], off[1], otherOff[1], otherOff[1]};
+  const auto scores = [&r, &g](float b)
+  {
+    // the part along grey is along^2 / 3, of which three quarters go
+    const Lanes along = r + g + b;
+    return r * r + g * g + b * b - along * along * 0.25f;
+  };
+  const std::array<Lanes, 2> score{scores(off[2]), scores(otherOff[2])};
+  std::size_t best = 0;
+  float bestScore = score[0][0];
+  for(std::size_t k = 1; k < 8; ++k)
+  {
+    const float sk = score[k / 4][k % 4];
+    best = sk < bestScore ? k : best;
+    bestScore = std::min(sk, bestScore);
+  }
+  return {(best & 1) != 0 ? other[0] : nearest[0], (best & 2) != 0 ? other[1] : nearest[1],
+    (best & 4) != 0 ? other[2] : nearest[2]};
 }
 
 // The colour word of both sub-blocks from their base codes (5-bit with a difference in [-4, 3], or 4-bit), fitted
@@ -746,8 +802,8 @@ struct SubBlockFit
   std::array<HalfFit, 2> fits;
 };
 
-// Both sub-blocks with their average colours as bases: 5-bit codes when they are close enough for the differential
-// mode, else 4-bit codes.
+// Both sub-blocks with bases at their average colours, coded with the rounding the modifiers absorb best: 5-bit codes
+// when they are close enough for the differential mode, else 4-bit codes.
 SubBlockFit encodeSubBlockModes(const Channels& ch, int flip) noexcept
 {
   SubBlockFit f;
@@ -759,37 +815,36 @@ SubBlockFit encodeSubBlockModes(const Channels& ch, int flip) noexcept
       f.sums[s][c] = static_cast<int>(sumOf(f.halves[s].texels[c][0] + f.halves[s].texels[c][1]));
   }
 
+  const auto meanOf = [&f](std::size_t s)
+  {
+    return Lanes{static_cast<float>(f.sums[s][0]), static_cast<float>(f.sums[s][1]), static_cast<float>(f.sums[s][2]), 0} /
+           8;
+  };
   f.differential = true;
+  f.codes = {baseCodes(meanOf(0), 31, true), baseCodes(meanOf(1), 31, true)};
   for(std::size_t c = 0; c < 3; ++c)
   {
-    f.codes[0][c] = halfCode(f.sums[0][c], 31);
-    f.codes[1][c] = halfCode(f.sums[1][c], 31);
     const int d = f.codes[1][c] - f.codes[0][c];
     f.differential = f.differential && d >= -4 && d <= 3;
   }
   if(!f.differential)
-  {
-    for(std::size_t s = 0; s < 2; ++s)
-    {
-      for(std::size_t c = 0; c < 3; ++c)
-        f.codes[s][c] = halfCode(f.sums[s][c], 15);
-    }
-  }
+    f.codes = {baseCodes(meanOf(0), 15, true), baseCodes(meanOf(1), 15, true)};
   f.encoded = fitSubBlockCodes(f.halves, flip, f.differential, f.codes, true, f.fits);
   return f;
 }
 
 // The modifiers the texels take move each sub-block's best base off its mean (the base that leaves least with these
-// indices is the mean of the texels less their modifiers): the bases are coded there and fitted once more with the
-// same tables, and the better of the two fits is returned.
+// indices is the mean of the texels less their modifiers): the bases are coded there (the nearest codes, as the indices
+// are given) and fitted once more with the same tables, and the better of the two fits is returned.
 Encoded refineSubBlockModes(const SubBlockFit& f) noexcept
 {
   const int maxCode = f.differential ? 31 : 15;
   auto moved = f.codes;
   for(std::size_t s = 0; s < 2; ++s)
   {
-    for(std::size_t c = 0; c < 3; ++c)
-      moved[s][c] = nearestCode((static_cast<float>(f.sums[s][c]) - f.fits[s].modifierSum) / 8.0f, maxCode);
+    const Lanes sums{static_cast<float>(f.sums[s][0]), static_cast<float>(f.sums[s][1]),
+      static_cast<float>(f.sums[s][2]), 0};
+    moved[s] = baseCodes((sums - f.fits[s].modifierSum) / 8, maxCode, false);
   }
   if(f.differential)
   {
@@ -1365,6 +1420,7 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
       return best.word;
   }
 
+  // both orientations fitted, the better one's bases refined
   // the orientation whose halves spread less, its bases refined
   const int flip = halvesSpread(ch, 1) < halvesSpread(ch, 0) ? 1 : 0;
   auto subBlocks = encodeSubBlockModes(ch, flip);
