@@ -371,11 +371,17 @@ Channels channelsOf(const std::array<std::uint8_t, 64>& texels) noexcept
   std::memcpy(samples.data(), values.data(), sizeof(values));
 
   Channels ch;
+  // alpha: texel (x, y) is byte x * 4 + 3 of row y, and goes to pixel number x * 4 + y
+  std::array<Bytes, 4> byteRows;
+  std::memcpy(byteRows.data(), texels.data(), sizeof(byteRows));
+  const Bytes upper = __builtin_shufflevector(
+    byteRows[0], byteRows[1], 3, 19, 7, 23, 11, 27, 15, 31, 3, 19, 7, 23, 11, 27, 15, 31);
+  const Bytes lower = __builtin_shufflevector(
+    byteRows[2], byteRows[3], 3, 19, 7, 23, 11, 27, 15, 31, 3, 19, 7, 23, 11, 27, 15, 31);
+  ch.alpha = __builtin_shufflevector(upper, lower, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
   for(std::size_t y = 0; y < 4; ++y)
   {
     std::array<Lanes, 4> row{samples[y * 4], samples[y * 4 + 1], samples[y * 4 + 2], samples[y * 4 + 3]};
-    for(std::size_t x = 0; x < 4; ++x)
-      ch.alpha[x * 4 + y] = texels[y * 16 + x * 4 + 3];
     const auto channels = transposed(row);
     for(std::size_t c = 0; c < 3; ++c)
       ch.rows[c][y] = channels[c];
@@ -619,12 +625,12 @@ int estimateTable(const Half& half, const Rgb& base) noexcept
       }
     }
   }
-  int table = 0;
-  for(int k = 1; k < 8; ++k)
-  {
-    if(estimate[static_cast<std::size_t>(k / 4)][k % 4] < estimate[static_cast<std::size_t>(table / 4)][table % 4])
-      table = k;
-  }
+  // the first table with the least estimate
+  const Lanes least = estimate[0] < estimate[1] ? estimate[0] : estimate[1];
+  const float lowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  int table = 7;
+  for(int k = 6; k >= 0; --k)
+    table = estimate[static_cast<std::size_t>(k / 4)][k % 4] == lowest ? k : table;
   return table;
 }
 
@@ -755,9 +761,11 @@ std::array<int, 3> baseCodes(Lanes target, int maxCode, bool greyAware) noexcept
 }
 
 // The colour word of both sub-blocks from their base codes (5-bit with a difference in [-4, 3], or 4-bit), fitted
-// with the tables of fits, or with estimated tables when `estimate` is set; fits receives the new fits.
+// with the tables of fits, or with estimated tables when `estimate` is set; fits receives the new fits of the
+// sub-blocks marked in refit and holds those of the others.
 Encoded fitSubBlockCodes(const std::array<Half, 2>& halves, int flip, bool differential,
-  const std::array<std::array<int, 3>, 2>& codes, bool estimate, std::array<HalfFit, 2>& fits) noexcept
+  const std::array<std::array<int, 3>, 2>& codes, bool estimate, std::array<HalfFit, 2>& fits,
+  std::array<bool, 2> refit = {true, true}) noexcept
 {
   std::uint64_t word = put(static_cast<std::uint64_t>(flip), 32);
   std::array<Rgb, 2> bases{};
@@ -784,6 +792,8 @@ Encoded fitSubBlockCodes(const std::array<Half, 2>& halves, int flip, bool diffe
     word |= put(1, 33);
   for(std::size_t h = 0; h < 2; ++h)
   {
+    if(!refit[h])
+      continue;
     const int table = estimate ? estimateTable(halves[h], bases[h]) : fits[h].table;
     fits[h] = fitSubBlockTable(halves[h], bases[h], table, h == 0 ? 37 : 34);
   }
@@ -842,9 +852,8 @@ Encoded refineSubBlockModes(const SubBlockFit& f) noexcept
   auto moved = f.codes;
   for(std::size_t s = 0; s < 2; ++s)
   {
-    const Lanes sums{static_cast<float>(f.sums[s][0]), static_cast<float>(f.sums[s][1]),
-      static_cast<float>(f.sums[s][2]), 0};
-    moved[s] = baseCodes((sums - f.fits[s].modifierSum) / 8, maxCode, false);
+    for(std::size_t c = 0; c < 3; ++c)
+      moved[s][c] = nearestCode((static_cast<float>(f.sums[s][c]) - f.fits[s].modifierSum) / 8.0f, maxCode);
   }
   if(f.differential)
   {
@@ -854,7 +863,8 @@ Encoded refineSubBlockModes(const SubBlockFit& f) noexcept
   if(moved == f.codes)
     return f.encoded;
   auto fits = f.fits;
-  const auto refitted = fitSubBlockCodes(f.halves, f.flip, f.differential, moved, false, fits);
+  const auto refitted =
+    fitSubBlockCodes(f.halves, f.flip, f.differential, moved, false, fits, {moved[0] != f.codes[0], moved[1] != f.codes[1]});
   return refitted.error < f.encoded.error ? refitted : f.encoded;
 }
 
