@@ -555,11 +555,12 @@ constexpr int modifierOf(int table, int index) noexcept
   return (index & 2) != 0 ? -step : step;
 }
 
-// One sub-block: its eight texels as two vectors per channel, and the pixel number of each lane.
+// One sub-block: its eight texels as two vectors per channel, and per lane the bit of its pixel number (the lsb of its
+// index; the msb is 16 above).
 struct Half
 {
   std::array<std::array<Lanes, 2>, 3> texels;
-  const std::array<int, 8>* pixels;
+  const std::array<LaneMask, 2>* pixelBits;
 };
 
 // Pixel numbers of the lanes of the halves: side by side (columns 0-1 and 2-3, lanes y) and flipped (rows 0-1 and
@@ -569,10 +570,32 @@ constexpr std::array<std::array<std::array<int, 8>, 2>, 2> HalfPixels{{
   {{{0, 4, 8, 12, 1, 5, 9, 13}, {2, 6, 10, 14, 3, 7, 11, 15}}},
 }};
 
+constexpr auto HalfPixelBits = []
+{
+  const auto lanes = [](const std::array<int, 8>& pixels, std::size_t first)
+  {
+    return LaneMask{1 << pixels[first], 1 << pixels[first + 1], 1 << pixels[first + 2], 1 << pixels[first + 3]};
+  };
+  std::array<std::array<std::array<LaneMask, 2>, 2>, 2> bits{};
+  for(std::size_t flip = 0; flip < 2; ++flip)
+  {
+    for(std::size_t half = 0; half < 2; ++half)
+      bits[flip][half] = {lanes(HalfPixels[flip][half], 0), lanes(HalfPixels[flip][half], 4)};
+  }
+  return bits;
+}();
+
+// The index bits of lanes holding indices 0-3, given the bit of each lane's pixel number.
+LaneMask packedIndices(LaneMask index, LaneMask pixelBit) noexcept
+{
+  // lsb at the pixel's bit, msb 16 above it
+  return (((index & 1) != 0) & pixelBit) | (((index & 2) != 0) & (pixelBit << 16));
+}
+
 Half halfOf(const Channels& ch, int flip, int half) noexcept
 {
   const auto& vectors = flip == 0 ? ch.columns : ch.rows;
-  Half h{{}, &HalfPixels[static_cast<std::size_t>(flip)][static_cast<std::size_t>(half)]};
+  Half h{{}, &HalfPixelBits[static_cast<std::size_t>(flip)][static_cast<std::size_t>(half)]};
   for(std::size_t c = 0; c < 3; ++c)
   {
     for(std::size_t j = 0; j < 2; ++j)
@@ -658,8 +681,9 @@ HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int table
   }
   HalfFit fit;
   fit.table = table;
-  for(std::size_t i = 0; i < 8; ++i)
-    fit.bits |= indexBits(static_cast<int>(index[i / 4][i % 4]), (*half.pixels)[i]);
+  const LaneMask packed = packedIndices(__builtin_convertvector(index[0], LaneMask), (*half.pixelBits)[0]) |
+                         packedIndices(__builtin_convertvector(index[1], LaneMask), (*half.pixelBits)[1]);
+  fit.bits |= static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
   fit.bits |= put(static_cast<std::uint64_t>(table), tableBit);
   fit.error = static_cast<int>(sumOf(best[0] + best[1]));
   fit.modifierSum = sumOf(modifier[0] + modifier[1]);
@@ -1146,13 +1170,10 @@ int fitPaint(const Channels& ch, const std::array<Rgb, 4>& paint, std::uint64_t*
   }
   if constexpr(Indices)
   {
-    // lane x of row y is pixel number x * 4 + y: its lsb goes to bit x * 4 + y, its msb 16 above
+    // lane x of row y is pixel number x * 4 + y
     LaneMask packed{};
     for(std::size_t y = 0; y < 4; ++y)
-    {
-      const LaneMask shift = LaneMask{0, 4, 8, 12} + static_cast<std::int32_t>(y);
-      packed |= ((index[y] & 1) << shift) | ((index[y] >> 1) << (shift + 16));
-    }
+      packed |= packedIndices(index[y], LaneMask{1, 1 << 4, 1 << 8, 1 << 12} << static_cast<std::int32_t>(y));
     *bits = static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
     if(indices != nullptr)
       *indices = index;
