@@ -346,8 +346,9 @@ struct Channels
 {
   std::array<std::array<Lanes, 4>, 3> rows;
   std::array<std::array<Lanes, 4>, 3> columns;
-  Bytes alpha;
+  Bytes alpha;       // only where not uniformAlpha
   bool uniformColor; // all sixteen texels of one red, green and blue
+  bool uniformAlpha; // all sixteen texels of one alpha
 };
 
 // Rows of a 4 x 4 matrix become its columns.
@@ -371,14 +372,6 @@ Channels channelsOf(const std::array<std::uint8_t, 64>& texels) noexcept
   std::memcpy(samples.data(), values.data(), sizeof(values));
 
   Channels ch;
-  // alpha: texel (x, y) is byte x * 4 + 3 of row y, and goes to pixel number x * 4 + y
-  std::array<Bytes, 4> byteRows;
-  std::memcpy(byteRows.data(), texels.data(), sizeof(byteRows));
-  const Bytes upper = __builtin_shufflevector(
-    byteRows[0], byteRows[1], 3, 19, 7, 23, 11, 27, 15, 31, 3, 19, 7, 23, 11, 27, 15, 31);
-  const Bytes lower = __builtin_shufflevector(
-    byteRows[2], byteRows[3], 3, 19, 7, 23, 11, 27, 15, 31, 3, 19, 7, 23, 11, 27, 15, 31);
-  ch.alpha = __builtin_shufflevector(upper, lower, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
   for(std::size_t y = 0; y < 4; ++y)
   {
     std::array<Lanes, 4> row{samples[y * 4], samples[y * 4 + 1], samples[y * 4 + 2], samples[y * 4 + 3]};
@@ -403,6 +396,15 @@ Channels channelsOf(const std::array<std::uint8_t, 64>& texels) noexcept
   std::uint32_t colorMask = 0;
   std::memcpy(&colorMask, ColorBytes.data(), 4);
   ch.uniformColor = (differs & colorMask) == 0;
+  ch.uniformAlpha = (differs & ~colorMask) == 0;
+  if(!ch.uniformAlpha)
+  {
+    for(std::size_t y = 0; y < 4; ++y)
+    {
+      for(std::size_t x = 0; x < 4; ++x)
+        ch.alpha[x * 4 + y] = texels[y * 16 + x * 4 + 3];
+    }
+  }
   return ch;
 }
 
@@ -1146,6 +1148,15 @@ std::array<std::array<float, 4>, 3> clampedPaint(const std::array<Rgb, 4>& paint
   return clamped;
 }
 
+// The index bits of indices 0-3 held by rows (lane x of row y is pixel number x * 4 + y).
+std::uint64_t rowIndexBits(const std::array<LaneMask, 4>& index) noexcept
+{
+  LaneMask packed{};
+  for(std::size_t y = 0; y < 4; ++y)
+    packed |= packedIndices(index[y], LaneMask{1, 1 << 4, 1 << 8, 1 << 12} << static_cast<std::int32_t>(y));
+  return static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
+}
+
 // Per texel the squared error to the nearest of four paint colours, summed; with Indices, also the index bits of the
 // nearest colours.
 template <bool Indices>
@@ -1170,15 +1181,89 @@ int fitPaint(const Channels& ch, const std::array<Rgb, 4>& paint, std::uint64_t*
   }
   if constexpr(Indices)
   {
-    // lane x of row y is pixel number x * 4 + y
-    LaneMask packed{};
-    for(std::size_t y = 0; y < 4; ++y)
-      packed |= packedIndices(index[y], LaneMask{1, 1 << 4, 1 << 8, 1 << 12} << static_cast<std::int32_t>(y));
-    *bits = static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
+    *bits = rowIndexBits(index);
     if(indices != nullptr)
       *indices = index;
   }
   return static_cast<int>(sumOf(best[0] + best[1] + best[2] + best[3]));
+}
+
+// A base colour b and b + m for a modifier m of either sign: since the modifier adds to all three channels alike,
+// |t - b - m|^2 = D - 2 m S + 3 m^2 with D = |t - b|^2 and S the summed difference t - b, and of +d and -d the one of
+// the sign of S is nearer. Without clamping (every channel of b - d and b + d in [0, 255]) that gives the T and H
+// modes' errors from one distance and one sum per base.
+struct Spread
+{
+  Lanes plain;     // D: the error to b
+  Lanes shifted;   // the error to b + d or b - d, whichever is nearer
+  LaneMask toward; // -1 where that is b - d
+};
+
+Spread spreadOf(const Channels& ch, std::size_t y, const Rgb& base, float d) noexcept
+{
+  const Lanes r = ch.rows[0][y] - static_cast<float>(base[0]);
+  const Lanes g = ch.rows[1][y] - static_cast<float>(base[1]);
+  const Lanes b = ch.rows[2][y] - static_cast<float>(base[2]);
+  const Lanes plain = r * r + g * g + b * b;
+  const Lanes sum = r + g + b;
+  const Lanes size = sum < splat(0) ? -sum : sum;
+  return {plain, plain + (3 * d * d - 2 * d * size), sum < splat(0)};
+}
+
+bool unclamped(const Rgb& base, int d) noexcept
+{
+  return std::min({base[0], base[1], base[2]}) >= d && std::max({base[0], base[1], base[2]}) + d <= 255;
+}
+
+// fitPaint<true> for the T mode's paint colours (single, spread + d, spread, spread - d).
+int fitPaintT(const Channels& ch, const Rgb& single, const Rgb& spread, int d, std::uint64_t* bits,
+  std::array<LaneMask, 4>* indices) noexcept
+{
+  if(!unclamped(spread, d))
+    return fitPaint<true>(ch, {single, offset(spread, d), spread, offset(spread, -d)}, bits, indices);
+  Lanes total{};
+  std::array<LaneMask, 4> index{};
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    const Lanes r = ch.rows[0][y] - static_cast<float>(single[0]);
+    const Lanes g = ch.rows[1][y] - static_cast<float>(single[1]);
+    const Lanes b = ch.rows[2][y] - static_cast<float>(single[2]);
+    const Lanes first = r * r + g * g + b * b;
+    const auto s = spreadOf(ch, y, spread, static_cast<float>(d));
+    const LaneMask shifted = s.shifted < s.plain;
+    const Lanes second = shifted ? s.shifted : s.plain;
+    // 1 for + d, 2 for the spread colour itself, 3 for - d
+    const LaneMask secondIndex = shifted ? (s.toward ? LaneMask{} + 3 : LaneMask{} + 1) : LaneMask{} + 2;
+    const LaneMask takeFirst = first <= second;
+    total += takeFirst ? first : second;
+    index[y] = takeFirst ? LaneMask{} : secondIndex;
+  }
+  *bits = rowIndexBits(index);
+  *indices = index;
+  return static_cast<int>(sumOf(total));
+}
+
+// fitPaint<true> for the H mode's paint colours (first + d, first - d, second + d, second - d).
+int fitPaintH(const Channels& ch, const Rgb& first, const Rgb& second, int d, std::uint64_t* bits,
+  std::array<LaneMask, 4>* indices) noexcept
+{
+  if(!unclamped(first, d) || !unclamped(second, d))
+    return fitPaint<true>(
+      ch, {offset(first, d), offset(first, -d), offset(second, d), offset(second, -d)}, bits, indices);
+  Lanes total{};
+  std::array<LaneMask, 4> index{};
+  for(std::size_t y = 0; y < 4; ++y)
+  {
+    const auto a = spreadOf(ch, y, first, static_cast<float>(d));
+    const auto b = spreadOf(ch, y, second, static_cast<float>(d));
+    const LaneMask takeFirst = a.shifted <= b.shifted;
+    total += takeFirst ? a.shifted : b.shifted;
+    // toward is -1 for - d: index 1 or 3
+    index[y] = (takeFirst ? LaneMask{} : LaneMask{} + 2) - (takeFirst ? a.toward : b.toward);
+  }
+  *bits = rowIndexBits(index);
+  *indices = index;
+  return static_cast<int>(sumOf(total));
 }
 
 // A T or H mode candidate: the colour word without its indices, the paint colours it decodes to and their error.
@@ -1325,7 +1410,7 @@ PaintCandidate encodeT(
     const std::array<Rgb, 4> paint{base1, offset(base2, d), base2, offset(base2, -d)};
     std::uint64_t indices = 0;
     std::array<LaneMask, 4> index;
-    const int error = fitPaint<true>(ch, paint, &indices, &index);
+    const int error = fitPaintT(ch, base1, base2, d, &indices, &index);
     if(error >= best.error)
       continue;
     std::uint64_t word = put(u(single[0] >> 2), 59) | put(u(single[0] & 3), 56) | put(u(single[1]), 52) |
@@ -1368,7 +1453,7 @@ PaintCandidate encodeH(
     const std::array<Rgb, 4> paint{offset(base1, d), offset(base1, -d), offset(base2, d), offset(base2, -d)};
     std::uint64_t indices = 0;
     std::array<LaneMask, 4> index;
-    const int error = fitPaint<true>(ch, paint, &indices, &index);
+    const int error = fitPaintH(ch, base1, base2, d, &indices, &index);
     if(error >= best.error)
       continue;
     std::uint64_t word = put(u(c1[0]), 59) | put(u(c1[1] >> 1), 56) | put(u(c1[1] & 1), 52) | put(u(c1[2] >> 3), 51) |
@@ -1496,7 +1581,8 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
 void encodeTexels(const std::array<std::uint8_t, 64>& texels, std::uint8_t* block) noexcept
 {
   const auto ch = channelsOf(texels);
-  writeWord(encodeAlpha(ch.alpha), block);
+  // one alpha value: the base alone, exact
+  writeWord(ch.uniformAlpha ? put(texels[3], 56) : encodeAlpha(ch.alpha), block);
   writeWord(encodeColor(ch), block + 8);
 }
 
