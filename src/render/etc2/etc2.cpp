@@ -324,9 +324,11 @@ constexpr Lanes splat(float v) noexcept
   return Lanes{v, v, v, v};
 }
 
+// The sum of the lanes (exact for the whole numbers the encoder holds, in any order).
 inline float sumOf(Lanes v) noexcept
 {
-  return (v[0] + v[1]) + (v[2] + v[3]);
+  const Lanes pairs = v + __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  return (pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0];
 }
 
 Lanes squaredLanes(Lanes v) noexcept
@@ -894,23 +896,25 @@ Encoded refineSubBlockModes(const SubBlockFit& f) noexcept
   return refitted.error < f.encoded.error ? refitted : f.encoded;
 }
 
-// How unevenly the colours spread within the two halves of an orientation: 8 x their squared error around the
-// halves' means.
-float halvesSpread(const Channels& ch, int flip) noexcept
+// The orientation (flip) whose halves spread less around their means. Both orientations hold the same squares of the
+// samples, so it is the one whose halves' sums have the larger squares.
+int flipOf(const Channels& ch) noexcept
 {
-  const auto& vectors = flip == 0 ? ch.columns : ch.rows;
-  float spread = 0;
+  int sideBySide = 0;
+  int flipped = 0;
   for(std::size_t c = 0; c < 3; ++c)
   {
-    for(std::size_t half = 0; half < 2; ++half)
-    {
-      const Lanes a = vectors[c][2 * half];
-      const Lanes b = vectors[c][2 * half + 1];
-      const float sum = sumOf(a + b);
-      spread += 8 * sumOf(a * a + b * b) - sum * sum;
-    }
+    const Lanes top = ch.rows[c][0] + ch.rows[c][1];
+    const Lanes bottom = ch.rows[c][2] + ch.rows[c][3];
+    const Lanes columns = top + bottom;
+    const auto left = static_cast<int>(columns[0] + columns[1]);
+    const auto right = static_cast<int>(columns[2] + columns[3]);
+    const auto upper = static_cast<int>(sumOf(top));
+    const auto lower = static_cast<int>(sumOf(bottom));
+    sideBySide += left * left + right * right;
+    flipped += upper * upper + lower * lower;
   }
-  return spread;
+  return flipped > sideBySide ? 1 : 0;
 }
 
 // -- colour: planar mode
@@ -1379,17 +1383,29 @@ Rgb extended4(const std::array<int, 3>& code) noexcept
   return {extend4(code[0]), extend4(code[1]), extend4(code[2])};
 }
 
+// For every estimated distance 0-255 the index of the nearest distance of the T and H modes (the lower on a tie).
+constexpr auto NearestDistances = []
+{
+  std::array<std::uint8_t, 256> nearest{};
+  for(int estimate = 0; estimate < 256; ++estimate)
+  {
+    int best = 0;
+    for(int i = 1; i < static_cast<int>(Distances.size()); ++i)
+    {
+      const int distance = Distances[static_cast<std::size_t>(i)] - estimate;
+      const int bestDistance = Distances[static_cast<std::size_t>(best)] - estimate;
+      if((distance < 0 ? -distance : distance) < (bestDistance < 0 ? -bestDistance : bestDistance))
+        best = i;
+    }
+    nearest[static_cast<std::size_t>(estimate)] = static_cast<std::uint8_t>(best);
+  }
+  return nearest;
+}();
+
 // The distance index nearest an estimated distance.
 std::array<int, 1> distancesAround(int estimate) noexcept
 {
-  int best = 0;
-  for(int i = 1; i < static_cast<int>(Distances.size()); ++i)
-  {
-    if(std::abs(Distances[static_cast<std::size_t>(i)] - estimate) <
-       std::abs(Distances[static_cast<std::size_t>(best)] - estimate))
-      best = i;
-  }
-  return {best};
+  return {NearestDistances[static_cast<std::size_t>(std::clamp(estimate, 0, 255))]};
 }
 
 // T mode: one group as a single paint colour, the other as three colours a distance apart (the distance nearest the
@@ -1538,7 +1554,7 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
 
   // both orientations fitted, the better one's bases refined
   // the orientation whose halves spread less, its bases refined
-  const int flip = halvesSpread(ch, 1) < halvesSpread(ch, 0) ? 1 : 0;
+  const int flip = flipOf(ch);
   auto subBlocks = encodeSubBlockModes(ch, flip);
   if(static_cast<float>(subBlocks.encoded.error) > CloseEnough)
     subBlocks.encoded = refineSubBlockModes(subBlocks);
