@@ -220,6 +220,54 @@ TEST(Etc2, DecodesTAndHModes)
   EXPECT_EQ(hTexels[4], (Texel{6, 6, 0x88 + 6, 255}));
   EXPECT_EQ(hTexels[5], (Texel{0, 0, 0x88 - 6, 255}));
 }
+// Blocks whose colours the T or the H mode holds exactly (4-bit base colours, some a distance apart along grey) come
+// back exactly: the search measures each candidate as the decoder reads it. Where no paint colour clamps it takes the
+// errors from one distance and one sum per base; the cases put paint colours a texel short of 0 and 255, and one case's
+// unused paint colours clamp.
+TEST(Etc2, TAndHBlocksComeBackExactly)
+{
+  struct Case
+  {
+    const char* name;
+    std::array<Texel, 4> colours;
+  };
+  // T: the red of the differential reading out of range; H: red in range, green out of it
+  const auto modeOf = [](const render::etc2::Block& block)
+  {
+    const auto outside = [&block](std::size_t byte)
+    {
+      const int base = block[byte] >> 3;
+      const int delta = (block[byte] & 7) >= 4 ? (block[byte] & 7) - 8 : block[byte] & 7;
+      return base + delta < 0 || base + delta > 31;
+    };
+    const bool differential = (block[11] & 2) != 0;
+    return !differential ? '-' : outside(8) ? 'T' : outside(9) ? 'H' : '-';
+  };
+  const std::vector<Case> cases{
+    // (34, 204, 85) alone, (153, 51, 119) and 23 either side of it
+    {"T", {{{34, 204, 85, 255}, {176, 74, 142, 255}, {153, 51, 119, 255}, {130, 28, 96, 255}}}},
+    // (102, 68, 187) alone, (17, 238, 119) and 16 either side of it
+    {"T near the ends", {{{102, 68, 187, 255}, {33, 254, 135, 255}, {17, 238, 119, 255}, {1, 222, 103, 255}}}},
+    // (238, 17, 51) alone and (0, 136, 255), whose colours a distance off clamp
+    {"T clamped", {{{238, 17, 51, 255}, {0, 136, 255, 255}, {238, 17, 51, 255}, {0, 136, 255, 255}}}},
+    // 16 either side of (51, 170, 221) and of (187, 68, 34)
+    {"H", {{{67, 186, 237, 255}, {35, 154, 205, 255}, {203, 84, 50, 255}, {171, 52, 18, 255}}}},
+    // 16 either side of (17, 34, 238) and of (238, 221, 17)
+    {"H near the ends", {{{33, 50, 254, 255}, {1, 18, 222, 255}, {254, 237, 33, 255}, {222, 205, 1, 255}}}},
+  };
+  // every colour in both halves of either orientation
+  constexpr std::array<int, 16> Pattern{0, 1, 2, 3, 2, 3, 0, 1, 1, 0, 3, 2, 3, 2, 1, 0};
+  for(const auto& c : cases)
+  {
+    render::etc2::BlockTexels texels{};
+    for(std::size_t i = 0; i < 16; ++i)
+      texels[i] = c.colours[static_cast<std::size_t>(Pattern[i])];
+    const auto block = render::etc2::encodeBlock(texels);
+    EXPECT_EQ(modeOf(block), c.name[0]) << c.name;
+    EXPECT_EQ(render::etc2::decodeBlock(block), texels) << c.name;
+  }
+}
+
 // Pieces of blocks run on several threads, some pieces crossing block rows and the last one short: the same blocks
 // and texels as on one thread, into any memory or into zeros.
 TEST(Etc2, ThreadsGiveTheSameImage)
@@ -313,14 +361,16 @@ TEST(Etc2, MixedPageQuality)
 // Every content kind of the varied page (no free space, no runs of equal blocks) keeps its quality: floors 0.3 dB
 // under what the encoder reaches on this page. Before the refined bases and colours and the two-colour-group modes
 // tried on every block left with enough error, the figures were stone 39.0, bricks 35.8, foliage 31.0, gradients 49.5,
-// text 28.7 and cut-outs 29.4 dB. The alpha of the page is 0 or 255 and comes back exactly.
+// text 28.7 and cut-outs 29.4 dB; the rounding of the sub-blocks' bases that leaves the modifiers its part along grey
+// raised the floors of stone (from 39.2) and bricks (from 35.9). The alpha of the page is 0 or 255 and comes back
+// exactly.
 TEST(Etc2, VariedPageQualityByKind)
 {
   const auto page = testsupport::makeVariedPage(768, 128);
   EXPECT_LT(testsupport::repeatedBlockShare(page.texels, 768, 768), 0.01);
   const auto byKind = testsupport::psnrByKind(page, roundTrip(page.texels, 768, 768));
   // stone, bricks, foliage, gradients, text, cut-outs
-  constexpr std::array<double, testsupport::ContentKinds.size()> Floors{39.2, 35.9, 31.6, 49.2, 29.9, 32.6};
+  constexpr std::array<double, testsupport::ContentKinds.size()> Floors{39.6, 36.4, 31.6, 49.2, 29.9, 32.7};
   for(std::size_t k = 0; k < byKind.size(); ++k)
   {
     const auto name = testsupport::nameOf(testsupport::ContentKinds[k]);
