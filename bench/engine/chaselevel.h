@@ -16,6 +16,7 @@
 #include "engine/worldrun/factorymodels.h"
 #include "engine/worldrun/playerlevel.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/testworld/levelpieces.h"
 #include "support/testworld/scriptedinput.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ namespace bench::chase
 {
 using engine::QX1ItemId;
 using engine::objects::FactoryKind;
-using testsupport::testworld::AnimationSpec;
 using testsupport::testworld::InputTick;
 using testsupport::testworld::LevelBuilder;
 
@@ -55,36 +55,6 @@ constexpr std::array Enemies{QX1ItemId::Bear, QX1ItemId::Gorilla, QX1ItemId::Lio
 constexpr std::size_t EnemyBones = 23;
 constexpr int EnemyShare = 3;
 constexpr int32_t EnemySpeed = 24;
-
-// The wolf's states, one four-frame animation each, any state reachable from any other: it walks, runs and stalks
-// at the speeds of its kind and leaps forward; a bite plays to its end.
-constexpr std::size_t WolfBones = 15;
-inline std::vector<AnimationSpec> wolfAnimations()
-{
-  enum : uint16_t
-  {
-    Walk = 1,
-    Run = 2,
-    Stalk = 4,
-    Leap = 5,
-    Ready = 8,
-    Bite = 10,
-  };
-  std::vector<uint16_t> states{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
-  states.resize(20, 10);
-  states.insert(states.end(), {11, 11, 11});
-  auto animations = testsupport::testworld::permissiveAnimations(states, WolfBones, 4);
-  animations[Walk].speed = 20 << 16;
-  animations[Run].speed = 60 << 16;
-  animations[Stalk].speed = 20 << 16;
-  animations[Leap].speed = 60 << 16;
-  for(const auto& [animation, next] : {std::pair{Leap, Run}, std::pair{Bite, Ready}})
-  {
-    animations[animation].transitions.clear();
-    animations[animation].nextAnimation = next;
-  }
-  return animations;
-}
 
 // The player runs and turns, walks and stands, each in the animation of its state.
 inline std::vector<worldtest::PlayerAnimation> playerMoves()
@@ -138,7 +108,8 @@ inline LevelBuilder chaseLevel()
   // the pose of a player seized by a tyrannosaur
   b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::AlternativeVesk), 1,
     testsupport::testworld::permissiveAnimations({46, 46}, 1, 16));
-  b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::Wolf), WolfBones, wolfAnimations());
+  b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::Wolf), testsupport::testworld::WolfBones,
+    testsupport::testworld::wolfAnimations());
 
   std::vector<QX1ItemId> types;
   std::vector<QX1ItemId> enemies;

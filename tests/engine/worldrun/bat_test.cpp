@@ -21,9 +21,7 @@ LevelBuilder batLevel()
   const auto room = b.addRoom(0, 0, 12, 12);
   (void)b.addBox(room, 1, 1, 10, 10);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   b.addSimpleModel(BatType, 5, permissiveAnimations({1, 2, 3, 4, 5}, 5, 4));
   b.addItem(0, room, 2, 2);
   b.addItem(BatType, room, 6, 6, 0, ActiveFromStart);

@@ -214,9 +214,7 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
     b.overlap(west, east);
     b.room(room).sector(2, 2).box = -1;
     b.addCamera({{2048, -512, 2048}, 0, 0});
-    std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-      static_cast<uint16_t>(engine::VeskStateId::Stop));
-    b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+    addStandingPlayerModel(b);
     b.addModel(wolfModel(b));
     b.addItem(0, room, 1, 6);
     b.addItem(WolfType, room, 3, 3);

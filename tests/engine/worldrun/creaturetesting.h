@@ -13,6 +13,7 @@
 #include "engine/world/skeletalmodeltype.h"
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
+#include "support/testworld/levelpieces.h"
 #include "support/testworld/scriptedrandom.h"
 #include "worldtesting.h"
 
@@ -28,52 +29,8 @@
 
 namespace worldtest
 {
+// the wolf's bones and animations come from the kit (support/testworld/levelpieces.h)
 constexpr uint16_t WolfType = 7;
-// bones 0 to 14 carry the wolf's touch bits
-constexpr std::size_t WolfBones = 15;
-// animations in the wolf model (death animations from 20 on)
-enum WolfAnimation : uint16_t
-{
-  StandAnimation = 0,
-  WalkAnimation = 1,
-  RunAnimation = 2,
-  StalkAnimation = 4,
-  LeapAnimation = 5,
-  ReadyAnimation = 8,
-  BiteAnimation = 10,
-  FirstDeathAnimation = 20,
-};
-
-// The wolf's states, one four-frame animation each (the first a hundred frames long, since a new wolf starts at
-// frame 96), any state reachable from any other. A leap (twenty frames) and a bite play to their end and go on
-// running and ready; the three death animations (state 11) end in a deactivation.
-inline std::vector<AnimationSpec> wolfAnimations()
-{
-  std::vector<uint16_t> states{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
-  states.resize(FirstDeathAnimation, 10);
-  states.insert(states.end(), {11, 11, 11});
-  auto animations = permissiveAnimations(states, WolfBones, 4);
-  animations[StandAnimation].keyframes.assign(100, restKeyframe(WolfBones));
-  for(auto& transition : animations[StandAnimation].transitions)
-    transition.cases[0].lastFrame = 99;
-  animations[WalkAnimation].speed = 20 << 16;
-  animations[RunAnimation].speed = 60 << 16;
-  animations[StalkAnimation].speed = 20 << 16;
-  animations[LeapAnimation].speed = 60 << 16;
-  animations[LeapAnimation].keyframes.assign(20, restKeyframe(WolfBones));
-  for(const auto& [animation, next] :
-    {std::pair{LeapAnimation, RunAnimation}, std::pair{BiteAnimation, ReadyAnimation}})
-  {
-    animations[animation].transitions.clear();
-    animations[animation].nextAnimation = next;
-  }
-  for(std::size_t i = FirstDeathAnimation; i < animations.size(); ++i)
-  {
-    animations[i].transitions.clear();
-    animations[i].commands = {{4}};
-  }
-  return animations;
-}
 
 // A creature of cubes (half size 64) in a chain reaching the given length forward per bone from its origin, so that
 // its front bones get at a player ahead.
@@ -179,9 +136,7 @@ inline LevelBuilder wolfLevel(int wolfDx, int wolfDz, int playerDx, int playerDz
 {
   LevelBuilder b;
   const auto room = addTwoBoxRoom(b);
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   b.addModel(wolfModel(b));
   b.addItem(0, room, playerDx, playerDz);
   b.addItem(WolfType, room, wolfDx, wolfDz, 0, ActiveFromStart);

@@ -34,9 +34,7 @@ LevelBuilder lionLevel()
   const auto room = b.addRoom(0, 0, 12, 12);
   (void)b.addBox(room, 1, 1, 10, 10);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   const std::vector<uint16_t> lionStates{1, 2, 3, 4, 6, 7, 6, 5, 5};
   const std::vector<uint16_t> pantherStates{1, 2, 3, 4, 5, 5, 6, 7};
   b.addSimpleModel(LionType, LionBones, permissiveAnimations(lionStates, LionBones, 4));

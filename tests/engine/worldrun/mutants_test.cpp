@@ -102,9 +102,7 @@ LevelBuilder creatureLevel(int playerDx, int playerDz, bool oneZone = true)
   else
     b.box(east).zones = {2, 2, 2};
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   b.addItem(0, room, playerDx, playerDz);
   return b;
 }

@@ -14,6 +14,7 @@
 #include "render/scene/node.h"
 #include "support/tempdir.h"
 #include "support/testworld/headless.h"
+#include "support/testworld/levelpieces.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -44,28 +45,12 @@ enum class PlayerPlace
 LevelBuilder framesLevel(PlayerPlace place)
 {
   LevelBuilder b;
-  const auto hall = b.addRoom(0, 0, 8, 5, 0, -2048);
-  const auto pool = b.addRoom(6144, 0, 6, 5, 0, -1024);
-  const auto air = b.addRoom(6144, 0, 6, 5, -1024, -3072);
-  b.room(pool).water = true;
-  b.stack(pool, air);
-  b.connect(hall, pool);
-  for(int dz = 1; dz <= 3; ++dz)
-  {
-    auto& edge = b.room(air).sector(4, dz);
-    edge.floor = -1280;
-    edge.roomBelow = 255;
-    b.room(pool).sector(4, dz).roomAbove = 255;
-  }
-  (void)b.addBox(hall, 1, 1, 6, 3);
-  (void)b.addBox(pool, 1, 1, 4, 3);
-  (void)b.addBox(air, 1, 1, 3, 3);
+  const auto [hall, pool, air] = tw::addHallAndPool(b, 8);
   testsupport::levelfile::LightData light;
   light.position = {4608, -512, 2560};
   light.intensity1 = 4096;
   light.fade1 = 3072;
   b.room(hall).lights.push_back(light);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
 
   worldtest::addPlayerModel(b);
   // three cubes of 384, each standing on the one below, bent at both joints

@@ -12,6 +12,7 @@
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
 #include "amphibiantesting.h"
+#include "support/testworld/levelpieces.h"
 #include "worldtesting.h"
 
 #include <functional>
@@ -69,23 +70,7 @@ std::vector<AnimationSpec> swimmerAnimations()
 LevelBuilder poolLevel(bool onTheEdge = false)
 {
   LevelBuilder b;
-  const auto hall = b.addRoom(0, 0, 6, 5, 0, -2048);
-  const auto pool = b.addRoom(4096, 0, 6, 5, 0, -1024);
-  const auto air = b.addRoom(4096, 0, 6, 5, -1024, -3072);
-  b.room(pool).water = true;
-  b.stack(pool, air);
-  b.connect(hall, pool);
-  for(int dz = 1; dz <= 3; ++dz)
-  {
-    auto& edge = b.room(air).sector(4, dz);
-    edge.floor = -1280;
-    edge.roomBelow = 255;
-    b.room(pool).sector(4, dz).roomAbove = 255;
-  }
-  (void)b.addBox(hall, 1, 1, 4, 3);
-  (void)b.addBox(pool, 1, 1, 4, 3);
-  (void)b.addBox(air, 1, 1, 3, 3);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
+  const auto [hall, pool, air] = addHallAndPool(b, 6);
   b.addSimpleModel(0, PlayerBones, swimmerAnimations());
   if(onTheEdge)
     b.addItem(0, air, 4, 2, -16384);

@@ -63,9 +63,7 @@ LevelBuilder trexLevel(int trexDx, int trexDz, int playerDx, int playerDz, bool 
   const auto east = b.addBox(room, 6, 1, 10, 10);
   b.overlap(west, east);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  b.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(b);
   if(withAlternativeVesk)
     b.addSimpleModel(AlternativeVeskType, 1, permissiveAnimations({46, 46}, 1, 4));
   b.addModel(trexModel(b));

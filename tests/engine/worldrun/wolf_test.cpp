@@ -287,9 +287,7 @@ TEST_F(CreatureTest, ANewWolfStartsAtFrameNinetySixWhereItsAnimationHoldsIt)
   const auto room = shortStart.addRoom(0, 0, 12, 12);
   (void)shortStart.addBox(room, 1, 1, 10, 10);
   shortStart.addCamera({{2048, -512, 2048}, 0, 0});
-  std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  shortStart.addSimpleModel(0, 1, permissiveAnimations(states, 1, 4));
+  addStandingPlayerModel(shortStart);
   shortStart.addModel(std::move(model));
   shortStart.addItem(0, room, 2, 2);
   shortStart.addItem(WolfType, room, 5, 5, 0, ActiveFromStart);
