@@ -553,6 +553,13 @@ std::uint64_t encodeAlpha(const Bytes& alpha) noexcept
 
 // -- colour: individual and differential modes
 
+// Whether every channel of base - d and base + d lies in [0, 255]: a modifier of at most d then shifts all three
+// channels alike, and |t - base - m|^2 = D - 2 m S + 3 m^2 with D = |t - base|^2 and S the summed difference t - base.
+bool unclamped(const Rgb& base, int d) noexcept
+{
+  return std::min({base[0], base[1], base[2]}) >= d && std::max({base[0], base[1], base[2]}) + d <= 255;
+}
+
 constexpr int modifierOf(int table, int index) noexcept
 {
   const int step = ColorModifiers[static_cast<std::size_t>(table)][static_cast<std::size_t>(index & 1)];
@@ -639,7 +646,12 @@ int estimateTable(const Half& half, const Rgb& base) noexcept
     distance[j] = d < splat(0) ? -d : d;
   }
 
-  std::array<Lanes, 2> estimate{};
+  // every texel takes the small step, 3s^2 - 2s d, and those beyond the threshold the difference the large one makes,
+  // 3(l^2 - s^2) - 2(l - s) d
+  const float distanceSum = sumOf(distance[0] + distance[1]);
+  std::array<Lanes, 2> estimate;
+  for(std::size_t k = 0; k < 2; ++k)
+    estimate[k] = SmallSteps[k] * (24 * SmallSteps[k] - 2 * distanceSum);
   for(std::size_t j = 0; j < 2; ++j)
   {
     for(std::size_t i = 0; i < 4; ++i)
@@ -647,8 +659,8 @@ int estimateTable(const Half& half, const Rgb& base) noexcept
       const Lanes d = splat(distance[j][i]);
       for(std::size_t k = 0; k < 2; ++k)
       {
-        const Lanes m = d > StepThresholds[k] ? LargeSteps[k] : SmallSteps[k];
-        estimate[k] += m * (3 * m - 2 * d);
+        const Lanes gain = (LargeSteps[k] - SmallSteps[k]) * (3 * (LargeSteps[k] + SmallSteps[k]) - 2 * d);
+        estimate[k] += d > StepThresholds[k] ? gain : splat(0);
       }
     }
   }
@@ -662,7 +674,7 @@ int estimateTable(const Half& half, const Rgb& base) noexcept
 }
 
 // The fit of one sub-block with a given table, texel by texel with clamping.
-HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int tableBit) noexcept
+HalfFit fitSubBlockTableClamped(const Half& half, const Rgb& base, int table, int tableBit) noexcept
 {
   const auto& t = half.texels;
   std::array<Lanes, 2> best{splat(std::numeric_limits<float>::max()), splat(std::numeric_limits<float>::max())};
@@ -691,6 +703,45 @@ HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int table
   fit.bits |= put(static_cast<std::uint64_t>(table), tableBit);
   fit.error = static_cast<int>(sumOf(best[0] + best[1]));
   fit.modifierSum = sumOf(modifier[0] + modifier[1]);
+  return fit;
+}
+
+// The fit of one sub-block with a given table. Where no channel clamps, a texel takes the modifier of the sign of its
+// summed difference S to the base, the large step where |S| exceeds the threshold, and leaves D + 3m^2 - 2m|S|.
+HalfFit fitSubBlockTable(const Half& half, const Rgb& base, int table, int tableBit) noexcept
+{
+  const auto& steps = ColorModifiers[static_cast<std::size_t>(table)];
+  if(!unclamped(base, steps[1]))
+    return fitSubBlockTableClamped(half, base, table, tableBit);
+  const auto& t = half.texels;
+  const auto small = static_cast<float>(steps[0]);
+  const auto large = static_cast<float>(steps[1]);
+  const float threshold = 1.5f * (small + large);
+  Lanes error{};
+  Lanes modifiers{};
+  LaneMask packed{};
+  for(std::size_t j = 0; j < 2; ++j)
+  {
+    const Lanes r = t[0][j] - static_cast<float>(base[0]);
+    const Lanes g = t[1][j] - static_cast<float>(base[1]);
+    const Lanes b = t[2][j] - static_cast<float>(base[2]);
+    const Lanes sum = r + g + b;
+    const LaneMask negative = sum < splat(0);
+    const Lanes size = negative ? -sum : sum;
+    const LaneMask isLarge = size > threshold;
+    const Lanes m = isLarge ? splat(large) : splat(small);
+    error += r * r + g * g + b * b + m * (3 * m - 2 * size);
+    modifiers += negative ? -m : m;
+    // the index's msb marks a negative modifier, its lsb the large step
+    const LaneMask pixelBit = (*half.pixelBits)[j];
+    packed |= (negative & (pixelBit << 16)) | (isLarge & pixelBit);
+  }
+  HalfFit fit;
+  fit.table = table;
+  fit.bits = static_cast<std::uint32_t>(packed[0] | packed[1] | packed[2] | packed[3]);
+  fit.bits |= put(static_cast<std::uint64_t>(table), tableBit);
+  fit.error = static_cast<int>(sumOf(error));
+  fit.modifierSum = sumOf(modifiers);
   return fit;
 }
 
@@ -1212,11 +1263,6 @@ Spread spreadOf(const Channels& ch, std::size_t y, const Rgb& base, float d) noe
   const Lanes sum = r + g + b;
   const Lanes size = sum < splat(0) ? -sum : sum;
   return {plain, plain + (3 * d * d - 2 * d * size), sum < splat(0)};
-}
-
-bool unclamped(const Rgb& base, int d) noexcept
-{
-  return std::min({base[0], base[1], base[2]}) >= d && std::max({base[0], base[1], base[2]}) + d <= 255;
 }
 
 // fitPaint<true> for the T mode's paint colours (single, spread + d, spread, spread - d).
