@@ -308,9 +308,10 @@ TexelWords decodeWords(const std::uint8_t* block) noexcept
 //
 // Every mode's search is cheap first: blocks of one colour are coded from a table, smooth blocks try the planar
 // mode first, the table of a sub-block is chosen from an estimate that needs one number per texel, and the planar
-// and two-colour-group modes are tried only when the cheaper modes leave enough error for them to win. The colours
-// found then get one refinement from the indices the texels took: the bases of the sub-blocks, and the colours of
-// the winning two-colour-group candidate.
+// and two-colour-group modes are tried only when the cheaper modes leave enough error for them to win. Where no colour
+// clamps, the errors come from each texel's distance and summed difference to a base (a modifier adds to all three
+// channels alike). The colours found are then refined from the indices the texels took: the bases of the sub-blocks
+// once, and the colours of a winning two-colour-group candidate twice, then its neighbouring distances.
 
 // Four float lanes: the loops over texels run on these vectors, which x86-64 and ARM64 CPUs process natively. Every
 // value held in them is a whole number small enough for a float to hold exactly.
@@ -1628,11 +1629,26 @@ std::uint64_t encodeColor(const Channels& ch) noexcept
       if(candidate.error < chosen.error)
         chosen = candidate;
     }
-    // the winner's colours refined
+    // the winner, where it wins, refined (twice at most), then tried at the distances beside its own
     if(chosen.error < best.error)
     {
-      if(const auto refined = refinePaint(ch, chosen); refined.error < chosen.error)
+      for(int round = 0; round < 2; ++round)
+      {
+        const auto refined = refinePaint(ch, chosen);
+        if(refined.error >= chosen.error)
+          break;
         chosen = refined;
+      }
+      const int distance = distancesAround(chosen.distance)[0];
+      for(const int other : {distance - 1, distance + 1})
+      {
+        if(other < 0 || other >= static_cast<int>(Distances.size()))
+          continue;
+        const int d = Distances[static_cast<std::size_t>(other)];
+        const auto& [a, b] = chosen.codes;
+        if(const auto moved = chosen.t ? encodeT(ch, a, b, d) : encodeH(ch, a, b, d); moved.error < chosen.error)
+          chosen = moved;
+      }
     }
     if(chosen.error < best.error)
       best = {chosen.word | chosen.indices, chosen.error};
