@@ -621,6 +621,29 @@ constexpr std::array<Lanes, 2> SmallSteps{Lanes{2, 5, 9, 13}, Lanes{18, 24, 33, 
 constexpr std::array<Lanes, 2> LargeSteps{Lanes{8, 17, 29, 42}, Lanes{60, 80, 106, 183}};
 // A texel whose summed difference to the base exceeds 1.5 x (small + large) is nearer the large step.
 constexpr std::array<Lanes, 2> StepThresholds{Lanes{15, 33, 57, 82.5f}, Lanes{117, 156, 208.5f, 345}};
+// What the large step takes off a texel's error against the small one is 3(l^2 - s^2) - 2(l - s) d: the constant
+// part and the factor of d.
+constexpr std::array<Lanes, 2> LargeGains{
+  3 * (LargeSteps[0] * LargeSteps[0] - SmallSteps[0] * SmallSteps[0]),
+  3 * (LargeSteps[1] * LargeSteps[1] - SmallSteps[1] * SmallSteps[1]),
+};
+constexpr std::array<Lanes, 2> LargeSlopes{2 * (LargeSteps[0] - SmallSteps[0]), 2 * (LargeSteps[1] - SmallSteps[1])};
+
+// The first of eight lanes (lanes 4-7 in high) holding the least value.
+int firstLeast(Lanes low, Lanes high) noexcept
+{
+  const Lanes least = low < high ? low : high;
+  const Lanes pairs = least < __builtin_shufflevector(least, least, 2, 3, 0, 1)
+                        ? least
+                        : __builtin_shufflevector(least, least, 2, 3, 0, 1);
+  const Lanes lowest = pairs < __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2)
+                         ? pairs
+                         : __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2);
+  // the lane numbers where the least value is, 8 elsewhere, and their least
+  const Lanes at = low == lowest ? Lanes{0, 1, 2, 3} : (high == lowest ? Lanes{4, 5, 6, 7} : splat(8));
+  const Lanes firstPairs = at < __builtin_shufflevector(at, at, 2, 3, 0, 1) ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
+  return static_cast<int>(std::min(firstPairs[0], firstPairs[1]));
+}
 
 // One sub-block fitted to a base colour: its table and indices as bits of the colour word, the squared error, and
 // the sum of the modifiers its texels take (which moves the best base for these indices off the mean).
@@ -659,19 +682,11 @@ int estimateTable(const Half& half, const Rgb& base) noexcept
     {
       const Lanes d = splat(distance[j][i]);
       for(std::size_t k = 0; k < 2; ++k)
-      {
-        const Lanes gain = (LargeSteps[k] - SmallSteps[k]) * (3 * (LargeSteps[k] + SmallSteps[k]) - 2 * d);
-        estimate[k] += d > StepThresholds[k] ? gain : splat(0);
-      }
+        estimate[k] += d > StepThresholds[k] ? LargeGains[k] - LargeSlopes[k] * d : splat(0);
     }
   }
   // the first table with the least estimate
-  const Lanes least = estimate[0] < estimate[1] ? estimate[0] : estimate[1];
-  const float lowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-  int table = 7;
-  for(int k = 6; k >= 0; --k)
-    table = estimate[static_cast<std::size_t>(k / 4)][k % 4] == lowest ? k : table;
-  return table;
+  return firstLeast(estimate[0], estimate[1]);
 }
 
 // The fit of one sub-block with a given table, texel by texel with clamping.
@@ -827,15 +842,7 @@ std::array<int, 3> baseCodes(Lanes target, int maxCode, bool greyAware) noexcept
     const Lanes along = r + g + b;
     return r * r + g * g + b * b - along * along * 0.25f;
   };
-  const std::array<Lanes, 2> score{scores(off[2]), scores(otherOff[2])};
-  std::size_t best = 0;
-  float bestScore = score[0][0];
-  for(std::size_t k = 1; k < 8; ++k)
-  {
-    const float sk = score[k / 4][k % 4];
-    best = sk < bestScore ? k : best;
-    bestScore = std::min(sk, bestScore);
-  }
+  const auto best = static_cast<std::size_t>(firstLeast(scores(off[2]), scores(otherOff[2])));
   return {(best & 1) != 0 ? other[0] : nearest[0], (best & 2) != 0 ? other[1] : nearest[1],
     (best & 4) != 0 ? other[2] : nearest[2]};
 }
