@@ -268,6 +268,51 @@ TEST(Etc2, TAndHBlocksComeBackExactly)
   }
 }
 
+// Sub-blocks of a base colour and the four modifiers of a table come back exactly, also with a base a large step from
+// 0 or 255, where the search takes each texel's error from its summed difference to the base.
+TEST(Etc2, SubBlocksOfATableComeBackExactly)
+{
+  struct Half
+  {
+    Texel base; // a 5-bit (differential) or 4-bit (individual) code's colour
+    int small;
+    int large;
+  };
+  struct Case
+  {
+    const char* name;
+    std::array<Half, 2> halves; // left (columns 0-1) and right (columns 2-3)
+    bool differential;
+  };
+  const std::vector<Case> cases{
+    // codes (6, 20, 25) with table 3 and (8, 18, 27) with table 2: 7 and 248, 37 and 251 at the ends
+    {"differential", {{{{49, 165, 206, 255}, 13, 42}, {{66, 148, 222, 255}, 9, 29}}}, true},
+    // codes (1, 14, 7) with table 0 and (12, 2, 9) with table 1: 9 and 246, 17 and 221 at the ends
+    {"individual", {{{{17, 238, 119, 255}, 2, 8}, {{204, 34, 153, 255}, 5, 17}}}, false},
+  };
+  for(const auto& c : cases)
+  {
+    render::etc2::BlockTexels texels{};
+    for(int y = 0; y < 4; ++y)
+    {
+      for(int x = 0; x < 4; ++x)
+      {
+        const auto& half = c.halves[static_cast<std::size_t>(x / 2)];
+        // each modifier twice in a half: +small, +large, -small, -large
+        const int k = (y + 2 * (x % 2)) % 4;
+        const int m = (k % 2 == 0 ? half.small : half.large) * (k < 2 ? 1 : -1);
+        auto& t = texels[static_cast<std::size_t>(y * 4 + x)];
+        for(std::size_t ch = 0; ch < 3; ++ch)
+          t[ch] = static_cast<std::uint8_t>(half.base[ch] + m);
+        t[3] = 255;
+      }
+    }
+    const auto block = render::etc2::encodeBlock(texels);
+    EXPECT_EQ((block[11] & 2) != 0, c.differential) << c.name;
+    EXPECT_EQ(render::etc2::decodeBlock(block), texels) << c.name;
+  }
+}
+
 // Pieces of blocks run on several threads, some pieces crossing block rows and the last one short: the same blocks
 // and texels as on one thread, into any memory or into zeros.
 TEST(Etc2, ThreadsGiveTheSameImage)
