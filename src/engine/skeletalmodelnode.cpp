@@ -293,12 +293,12 @@ core::BoundingBox SkeletalModelNode::getBoundingBox() const
   return core::BoundingBox{{value(0), value(1)}, {value(2), value(3)}, {value(4), value(5)}};
 }
 
-std::vector<SkeletalModelNode::Sphere> SkeletalModelNode::collectBoneSpheres()
+SkeletalModelNode::BoneSpheres SkeletalModelNode::collectBoneSpheres()
 {
   computePose(true);
   gsl_Expects(m_meshParts.size() == m_model->bones.size());
   const auto& modelMatrix = getModelMatrix();
-  std::vector<Sphere> spheres;
+  BoneSpheres spheres;
   spheres.reserve(m_meshParts.size());
   for(std::size_t i = 0; i < m_meshParts.size(); ++i)
   {

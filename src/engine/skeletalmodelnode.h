@@ -18,8 +18,10 @@
 #include "serialization/string.h"
 #include "serialization/vector.h"
 
-#include <boost/throw_exception.hpp>
 #include <array>
+#include <boost/container/small_vector.hpp>
+#include <boost/throw_exception.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -87,6 +89,11 @@ public:
     core::GenericVec<core::Length> center{};
     core::Length radius{0};
   };
+  // A model's spheres, held in place up to InlineBoneSpheres bones: collecting them allocates nothing for the
+  // models of the game, and every caller owns its own list, so holding two at once or across another collection
+  // is safe.
+  static constexpr std::size_t InlineBoneSpheres = 64;
+  using BoneSpheres = boost::container::small_vector<Sphere, InlineBoneSpheres>;
 
   SkeletalModelNode(const std::string& name, gsl_lite::not_null<const SkeletalModelWorld*> world,
     gsl_lite::not_null<const world::SkeletalModelType*> model, bool shadowCaster);
@@ -167,7 +174,7 @@ public:
   void computePose(bool withNextFrame = true);
   [[nodiscard]] core::BoundingBox getBoundingBox() const;
   // Recomputes the pose, then one sphere per part.
-  [[nodiscard]] std::vector<Sphere> collectBoneSpheres();
+  [[nodiscard]] BoneSpheres collectBoneSpheres();
   // One smoothing step of every part: smoothed = 0.8 x pose + 0.2 x smoothed, or the pose when unset.
   void blendMeshParts();
   void resetSmoothing();

@@ -239,7 +239,7 @@ void World::setUnderwaterCurrent(const CameraSink& sink)
   // the max wins over a min above it
   const auto clamp = [](core::Length value, const core::Interval<core::Length>& range)
   { return std::min(std::max(value, range.min), range.max); };
-  vesk->underwaterRoute.setTargetBox(gsl_lite::make_not_null(&box));
+  vesk->underwaterRoute.setTargetBox(*this, gsl_lite::make_not_null(&box));
   vesk->underwaterRoute.m_target = {clamp(sink.position.x, box.xInterval), sink.position.y,
     clamp(sink.position.z, box.zInterval)};
   vesk->underwaterCurrentStrength = core::Length{static_cast<int32_t>(sink.room) * 6};

@@ -207,6 +207,7 @@ void PathFinder::init(const std::vector<world::Box>& boxes, BoxPtr box, bool can
 {
   m_cannotVisitBlockable = cannotVisitBlockable;
   m_cannotVisitBlocked = cannotVisitBlocked;
+  useBoxList(boxes);
   collectBoxes(boxes, box);
   setLimits(boxes, box.get(), step, drop, fly);
 }
@@ -220,6 +221,7 @@ void PathFinder::setLimits(
   if(box == nullptr)
     return;
 
+  useBoxList(boxes);
   const bool changed = step != m_step || drop != m_drop || fly != m_fly;
   m_step = step;
   m_drop = drop;
@@ -236,12 +238,25 @@ void PathFinder::setTargetBox(BoxPtr box)
 
   m_targetBox = box.get();
   setRandomSearchTarget(box);
-  m_expansions.assign(1, box);
+  m_expansions.clear();
+  m_expansions.emplace_back(box);
   m_distances.clear();
-  m_distances.emplace(box, 0);
+  m_distances.try_emplace(box, 0);
   m_reachable.clear();
-  m_reachable.emplace(box, true);
+  m_reachable.try_emplace(box, true);
   m_edges.clear();
+}
+
+void PathFinder::useBoxList(const std::vector<world::Box>& boxes)
+{
+  if(m_reachable.isBoundTo(boxes))
+    return;
+  // a search over another list means nothing here
+  m_targetBox = nullptr;
+  m_expansions.bind(boxes);
+  m_reachable.bind(boxes);
+  m_distances.bind(boxes);
+  m_edges.bind(boxes);
 }
 
 void PathFinder::setRandomSearchTarget(BoxPtr box)
@@ -369,7 +384,7 @@ void PathFinder::markReachable(BoxPtr box, bool flag)
 {
   auto& entry = m_reachable[box];
   entry = entry || flag;
-  if(flag && std::find(m_expansions.begin(), m_expansions.end(), box) == m_expansions.end())
+  if(flag && !m_expansions.contains(box))
     m_expansions.emplace_back(box);
 }
 

@@ -1,6 +1,7 @@
 // A creature's way through the level's path-finding boxes.
 #pragma once
 
+#include "boxcontainers.h"
 #include "core/elementat.h"
 #include "core/units.h"
 #include "core/vec.h"
@@ -15,19 +16,15 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace engine::ai
 {
-using BoxPtr = gsl_lite::not_null<const world::Box*>;
-
 // What the path finder reads of the world: the box list (which it points
 // into, and which resolves box indices in savegames) and whether the
 // alternate rooms are in place.
@@ -98,7 +95,16 @@ struct PathFinder
 
   // Nothing when the box is already the target box; otherwise it becomes
   // the target box with a random target point, and the search restarts.
+  // The path finder's containers must be bound to the box list (init,
+  // setLimits and loading do that).
   void setTargetBox(BoxPtr box);
+  // The same for a path finder that may not be set up yet (the player's
+  // underwater route when the player started outside any box).
+  template <PathFinderWorld TWorld> void setTargetBox(const TWorld& world, BoxPtr box)
+  {
+    useBoxList(world.getBoxes());
+    setTargetBox(box);
+  }
   // Null before the first target box is set.
   [[nodiscard]] const world::Box* getTargetBox() const noexcept
   {
@@ -173,16 +179,20 @@ struct PathFinder
   // Throws serialization::Exception naming the first broken rule.
   void checkLoadedState() const;
 
+  // Binds the search's containers to the box list; when they were bound to
+  // another one, they are emptied and the target box is unset.
+  void useBoxList(const std::vector<world::Box>& boxes);
+
   // the boxes of the creature's zone, the pool of getRandomBox
   std::vector<BoxPtr> m_boxes;
   // reached boxes whose neighbours are still to be examined, first in first out
-  std::deque<BoxPtr> m_expansions;
+  BoxQueue m_expansions;
   // true: leads to the target box; false: examined, not (yet) found to; none: not examined
-  std::unordered_map<BoxPtr, bool> m_reachable;
+  BoxTable<bool> m_reachable;
   // box-to-box steps to the target box
-  std::unordered_map<BoxPtr, uint64_t> m_distances;
+  BoxTable<uint64_t> m_distances;
   // the next box towards the target box, for every reached box but the target box
-  std::unordered_map<BoxPtr, BoxPtr> m_edges;
+  BoxTable<BoxPtr> m_edges;
   // where the search starts; may be null
   const world::Box* m_targetBox = nullptr;
   // the target point, inside m_targetBox
@@ -240,7 +250,7 @@ template <typename T, typename TContext> [[nodiscard]] T loadedForm(const serial
     return serialization::createValue<T>(ser);
 }
 
-// A hash map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
+// A map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
 // loading replaces the content, and of a repeated key the first value stays.
 template <typename TMap> struct BoxMap
 {
@@ -271,7 +281,7 @@ template <typename TMap> struct BoxMap
   }
 };
 
-// A vector or deque of boxes (const when saving): a sequence tagged with the container's name.
+// A vector or queue of boxes (const when saving): a sequence tagged with the container's name.
 template <typename TContainer> struct BoxSequence
 {
   TContainer* boxes;
@@ -311,6 +321,7 @@ template <typename TContext> void PathFinder::serialize(const serialization::Ser
 
 template <typename TContext> void PathFinder::deserialize(const serialization::Deserializer<TContext>& ser)
 {
+  useBoxList(ser.context->getBoxes());
   ser("edges", detail::BoxMap{&m_edges}, "boxes", detail::BoxSequence{&m_boxes, "vector"}, "expansions",
     detail::BoxSequence{&m_expansions, "deque"}, "distances", detail::BoxMap{&m_distances}, "reachable",
     detail::BoxMap{&m_reachable}, "cannotVisitBlockable", m_cannotVisitBlockable, "cannotVisitBlocked",

@@ -367,7 +367,8 @@ void ModelObject::trapCollideWithVesk(CollisionInfo& collisionInfo)
 Location ModelObject::getBoneLocation(const core::GenericVec<core::Length>& localOffset, std::size_t boneIndex)
 {
   const auto spheres = m_skeleton->collectBoneSpheres();
-  const auto p = core::elementAt(spheres, boneIndex).transform * glm::vec4{localOffset.toRenderSystem(), 1.0f};
+  const auto p = core::elementAt(std::span{spheres.data(), spheres.size()}, boneIndex).transform
+                 * glm::vec4{localOffset.toRenderSystem(), 1.0f};
   return Location{m_state.location.room,
     {core::Length{static_cast<int32_t>(p.x)}, -core::Length{static_cast<int32_t>(p.y)},
       -core::Length{static_cast<int32_t>(p.z)}}};

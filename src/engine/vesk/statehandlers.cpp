@@ -254,11 +254,11 @@ void StateHandler_2::handleInput(CollisionInfo& collisionInfo)
 
   const bool walk = hasAction(hid::Action::Walk);
   if(in.zMovement.current == hid::AxisMovement::Positive)
-    create(walk ? VeskStateId::WalkForward : VeskStateId::RunForward, m_vesk)->handleInput(collisionInfo);
+    runInput(walk ? VeskStateId::WalkForward : VeskStateId::RunForward, m_vesk, collisionInfo);
   else if(in.zMovement.current == hid::AxisMovement::Negative)
   {
     if(walk)
-      create(VeskStateId::WalkBackward, m_vesk)->handleInput(collisionInfo);
+      runInput(VeskStateId::WalkBackward, m_vesk, collisionInfo);
     else
       setGoalAnimState(VeskStateId::RunBack);
   }

@@ -1,6 +1,7 @@
 #include "engine/ai/pathfinder.h"
 #include "engine/script/objectinfo.h"
 #include "serialization/yamldocument.h"
+#include "support/allocationcount.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +96,21 @@ TestWorld row(int n)
   for(int i = 1; i < n; ++i)
     world.linkBoth(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(i));
   return world;
+}
+
+// The queued boxes, front first.
+std::vector<BoxPtr> queued(const PathFinder& pf)
+{
+  return {pf.m_expansions.begin(), pf.m_expansions.end()};
+}
+
+// The entries of a search table by box.
+template <typename T> std::map<const Box*, T> entries(const BoxTable<T>& table)
+{
+  std::map<const Box*, T> result;
+  for(const auto& [box, value] : table)
+    result.emplace(box.get(), value);
+  return result;
 }
 
 // Runs the search until its queue is empty.
@@ -215,9 +232,9 @@ TEST(PathFinder, InitTakesTheTypeInfoAndStartsTheSearchAtTheStartBox)
   EXPECT_EQ(pf.m_drop, -1024_len);
   EXPECT_EQ(pf.getTargetBox(), &world.boxes[0]);
   EXPECT_EQ(pf.m_boxes, (std::vector<BoxPtr>{world.box(0), world.box(2)}));
-  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(0)});
-  EXPECT_EQ(pf.m_reachable, (std::unordered_map<BoxPtr, bool>{{world.box(0), true}}));
-  EXPECT_EQ(pf.m_distances, (std::unordered_map<BoxPtr, uint64_t>{{world.box(0), 0}}));
+  EXPECT_EQ(queued(pf), std::vector<BoxPtr>{world.box(0)});
+  EXPECT_EQ(entries(pf.m_reachable), (std::map<const Box*, bool>{{&world.boxes[0], true}}));
+  EXPECT_EQ(entries(pf.m_distances), (std::map<const Box*, uint64_t>{{&world.boxes[0], 0}}));
   EXPECT_TRUE(pf.m_edges.empty());
   EXPECT_TRUE(world.boxes[0].contains(pf.m_target));
   EXPECT_EQ(pf.m_target.y, 100_len);
@@ -432,8 +449,8 @@ TEST(PathFinder, SearchFindsShortestRoutesAndLateReachability)
   EXPECT_EQ(pf.getNextBox(world.box(h)), &world.boxes[a]);
   EXPECT_EQ(pf.getNextBox(world.box(a)), &world.boxes[t]);
   EXPECT_EQ(pf.getNextBox(world.box(t)), nullptr);
-  EXPECT_EQ(
-    pf.m_distances, (std::unordered_map<BoxPtr, uint64_t>{{world.box(t), 0}, {world.box(a), 1}, {world.box(h), 2}}));
+  EXPECT_EQ(entries(pf.m_distances),
+    (std::map<const Box*, uint64_t>{{&world.boxes[t], 0}, {&world.boxes[a], 1}, {&world.boxes[h], 2}}));
 
   // a 5 x 5 grid with four-way overlaps: every edge leads one step closer
   TestWorld grid;
@@ -496,13 +513,13 @@ TEST(PathFinder, SearchExpandsFiftyBoxesPerStep)
 
   pf.searchPath(world);
   // boxes 0 to 49 expanded, 1 to 50 reached
-  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(50)});
+  EXPECT_EQ(queued(pf), std::vector<BoxPtr>{world.box(50)});
   EXPECT_EQ(pf.m_reachable.size(), 51u);
   EXPECT_EQ(pf.getNextBox(world.box(50)), &world.boxes[49]);
   EXPECT_EQ(pf.getNextBox(world.box(51)), nullptr);
 
   pf.searchPath(world);
-  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(100)});
+  EXPECT_EQ(queued(pf), std::vector<BoxPtr>{world.box(100)});
   pf.searchPath(world);
   EXPECT_TRUE(pf.m_expansions.empty());
   EXPECT_EQ(pf.m_distances.at(world.box(119)), 119u);
@@ -513,6 +530,107 @@ TEST(PathFinder, SearchExpandsFiftyBoxesPerStep)
   pf.searchPath(world);
   EXPECT_EQ(pf.m_reachable, reachable);
   EXPECT_EQ(pf.m_edges, edges);
+}
+
+TEST(PathFinder, SearchesStartingAgainAllocateNothingOnceGrown)
+{
+  // a creature chasing a player who runs to and fro along a corridor of boxes
+  auto world = row(120);
+  auto pf = initialised(world);
+  const std::size_t targets[] = {119, 0, 60, 119, 7};
+  for(const auto target : targets)
+  {
+    pf.setTargetBox(world.box(target));
+    searchAll(pf, world);
+  }
+
+  const auto allocations = testsupport::allocationCount();
+  for(const auto target : targets)
+  {
+    pf.setTargetBox(world.box(target));
+    searchAll(pf, world);
+    EXPECT_EQ(pf.m_reachable.size(), 120u);
+    EXPECT_EQ(pf.m_distances.at(world.box(target == 0 ? 119 : 0)), target == 0 ? 119u : target);
+  }
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+}
+
+TEST(PathFinder, QueueKeepsItsOrderWhileReusingItsPlaces)
+{
+  const auto world = row(40);
+  BoxQueue queue;
+  queue.bind(world.boxes);
+  std::size_t next = 0;
+  std::size_t expected = 0;
+  // two in, one out: the taken places at the front are reused once the storage is full
+  for(int round = 0; round < 30; ++round)
+  {
+    queue.emplace_back(world.box(next++ % 40));
+    queue.emplace_back(world.box(next++ % 40));
+    ASSERT_EQ(queue.front(), world.box(expected++ % 40));
+    queue.pop_front();
+    ASSERT_EQ(queue.size(), next - expected);
+  }
+  // boxes 30 to 39 and 0 to 19 are queued, box 20 to 29 are not
+  const std::vector<BoxPtr> rest(queue.begin(), queue.end());
+  ASSERT_EQ(rest.size(), 30u);
+  for(std::size_t i = 0; i < rest.size(); ++i)
+    EXPECT_EQ(rest[i], world.box((expected + i) % 40));
+  for(std::size_t box = 0; box < 40; ++box)
+    EXPECT_EQ(queue.contains(world.box(box)), box < 20 || box >= 30) << box;
+
+  // a box queued twice is queued until both are taken
+  queue.clear();
+  EXPECT_FALSE(queue.contains(world.box(0)));
+  queue.emplace_back(world.box(5));
+  queue.emplace_back(world.box(5));
+  queue.pop_front();
+  EXPECT_TRUE(queue.contains(world.box(5)));
+  queue.pop_front();
+  EXPECT_FALSE(queue.contains(world.box(5)));
+  EXPECT_EQ(queue, BoxQueue{});
+}
+
+TEST(PathFinder, ContainersTakeOnlyBoxesOfTheirList)
+{
+  const auto world = row(3);
+  const auto other = row(3);
+  BoxTable<bool> table;
+  // before binding, nothing is found and nothing can be added
+  EXPECT_FALSE(table.contains(world.box(0)));
+  EXPECT_EQ(failedContract([&] { table.try_emplace(world.box(0), true); }), "id.has_value()");
+
+  table.bind(world.boxes);
+  table.try_emplace(world.box(2), true);
+  EXPECT_TRUE(table.contains(world.box(2)));
+  EXPECT_FALSE(table.contains(other.box(2)));
+  EXPECT_EQ(table.find(other.box(2)), table.end());
+  EXPECT_EQ(failedContract([&] { table.try_emplace(other.box(1), true); }), "id.has_value()");
+  // binding again to the same list keeps the entries, to another one empties the table
+  table.bind(world.boxes);
+  EXPECT_EQ(table.size(), 1u);
+  table.bind(other.boxes);
+  EXPECT_TRUE(table.empty());
+  EXPECT_FALSE(table.contains(world.box(2)));
+}
+
+TEST(PathFinder, TargetBoxOfARouteNotSetUpYet)
+{
+  // the player's underwater route, when the player started outside any box, is first set by a current
+  auto world = row(3);
+  PathFinder route;
+  route.setTargetBox(world, world.box(2));
+  EXPECT_EQ(route.getTargetBox(), &world.boxes[2]);
+  searchAll(route, world);
+  EXPECT_EQ(route.getNextBox(world.box(0)), &world.boxes[1]);
+
+  // set up again over another level's boxes: the search there starts afresh
+  const auto other = row(2);
+  route.init(other, other.box(1), Info{});
+  EXPECT_EQ(route.getTargetBox(), &other.boxes[1]);
+  EXPECT_EQ(queued(route), std::vector<BoxPtr>{other.box(1)});
+  EXPECT_EQ(entries(route.m_reachable), (std::map<const Box*, bool>{{&other.boxes[1], true}}));
+  EXPECT_EQ(route.getNextBox(world.box(0)), nullptr);
 }
 
 TEST(PathFinder, CreatureWandersUntilTheSearchReachesItsBox)
@@ -572,7 +690,7 @@ TEST(PathFinder, SetLimits)
   pf.setLimits(world, world.box(1), 512_len, -256_len, 0_len);
   EXPECT_EQ(pf.getTargetBox(), &world.boxes[1]);
   EXPECT_TRUE(world.boxes[1].contains(pf.m_target));
-  EXPECT_EQ(pf.m_expansions, std::deque<BoxPtr>{world.box(1)});
+  EXPECT_EQ(queued(pf), std::vector<BoxPtr>{world.box(1)});
   EXPECT_EQ(pf.m_reachable.size(), 1u);
   EXPECT_TRUE(pf.m_edges.empty());
 }

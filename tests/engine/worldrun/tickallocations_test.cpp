@@ -1,12 +1,18 @@
 // A running world's tick allocates nothing once it is warmed up: objects that are made allocate, ticking the ones
-// that exist does not (enemies thinking and moving, a trap swinging, particles flying, the player standing).
+// that exist does not (enemies thinking and moving, a trap swinging, particles flying, the player standing or
+// running, creatures chasing the player from box to box).
 #include "creaturetesting.h"
 #include "engine/particle.h"
+#include "playerlevel.h"
 #include "support/allocationcount.h"
 #include "support/testworld/scriptedrandom.h"
 #include "traptesting.h"
 
+#include <array>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 namespace worldtest
 {
@@ -49,6 +55,97 @@ TEST_F(CreatureTest, ATickOfHuntingWolvesASwingingBladeAndFlyingBloodAllocatesNo
   EXPECT_EQ(objects.getObject(static_cast<uint16_t>(blade))->m_state.currentAnimState.get(), 2);
   EXPECT_FALSE(objects.getParticles().empty());
   EXPECT_EQ(vesk.m_state.health, core::Health{1000});
+}
+
+// The allocations of the ticks alone (not of setting the input), with the input applied before each.
+std::size_t tickAllocations(engine::world::World& w, StandInEngine& standIn, const InputTick& input, int ticks)
+{
+  std::size_t allocations = 0;
+  for(int tick = 0; tick < ticks; ++tick)
+  {
+    standIn.input.apply(input);
+    const auto before = testsupport::allocationCount();
+    w.gameTick(true);
+    allocations += testsupport::allocationCount() - before;
+  }
+  return allocations;
+}
+
+TEST_F(CreatureTest, APlayerSettingOffAndStoppingAllocatesNothingAfterWarmUp)
+{
+  // the standing player's handler hands a held Forward on to the running state's in the same tick
+  LevelBuilder b;
+  const auto room = addTwoBoxRoom(b);
+  b.addSimpleModel(0, 1, playerAnimations(groundMoves(32, 64, 64)));
+  b.addItem(0, room, 2, 2, 0x4000);
+  auto& w = build(b);
+  const auto& vesk = veskOf(w);
+  const InputTick forward{{hid::Action::Forward}, {}};
+  const InputTick none{{}, {}};
+  (void)tickAllocations(w, *standIn, forward, 3);
+  (void)tickAllocations(w, *standIn, none, 3);
+  const auto start = vesk.m_state.location.position;
+
+  EXPECT_EQ(tickAllocations(w, *standIn, forward, 3), 0u);
+  EXPECT_EQ(tickAllocations(w, *standIn, none, 3), 0u);
+  // it ran east
+  EXPECT_GT(vesk.m_state.location.position.x, start.x + core::Length{64});
+}
+
+TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfterWarmUp)
+{
+  // a room of 6 x 6 boxes of 2 x 2 sectors, each overlapping the ones beside it: the player runs along the room,
+  // entering another box every 32 ticks, and the wolves' path searches start again whenever their target box changes
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 14, 14);
+  std::array<std::array<std::size_t, 6>, 6> boxes{};
+  for(int z = 0; z < 6; ++z)
+    for(int x = 0; x < 6; ++x)
+      boxes[z][x] = b.addBox(room, 1 + 2 * x, 1 + 2 * z, 2 + 2 * x, 2 + 2 * z);
+  for(std::size_t z = 0; z < 6; ++z)
+    for(std::size_t x = 0; x < 6; ++x)
+    {
+      if(x + 1 < 6)
+        b.overlap(boxes[z][x], boxes[z][x + 1]);
+      if(z + 1 < 6)
+        b.overlap(boxes[z][x], boxes[z + 1][x]);
+    }
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(groundMoves(32, 64, 64)));
+  b.addModel(wolfModel(b));
+  // the player runs north (+z) up the middle, the wolves start behind it, slower than it
+  b.addItem(0, room, 6, 2);
+  const std::size_t wolves[] = {
+    b.addItem(WolfType, room, 1, 1, 0, ActiveFromStart), b.addItem(WolfType, room, 11, 1, 0, ActiveFromStart)};
+  auto& w = build(b);
+  const auto& objects = w.getObjectManager();
+  const auto& vesk = veskOf(w);
+  const InputTick forward{{hid::Action::Forward}, {}};
+
+  (void)tickAllocations(w, *standIn, forward, 40);
+  std::vector<const engine::world::Box*> targets;
+  std::vector<core::GenericVec<core::Length>> positions;
+  for(const auto wolf : wolves)
+  {
+    const auto& creature = wolfOf(w, static_cast<uint16_t>(wolf));
+    ASSERT_NE(creature.m_creatureInfo, nullptr);
+    targets.emplace_back(creature.m_creatureInfo->pathFinder.getTargetBox());
+    positions.emplace_back(creature.m_state.location.position);
+  }
+  const auto start = vesk.m_state.location.position;
+
+  EXPECT_EQ(tickAllocations(w, *standIn, forward, 100), 0u);
+
+  // what was measured: the player ran across boxes, and the wolves followed, with new target boxes
+  EXPECT_GT(vesk.m_state.location.position.z, start.z + core::Length{3 * 1024});
+  for(std::size_t i = 0; i < std::size(wolves); ++i)
+  {
+    const auto& creature = wolfOf(w, static_cast<uint16_t>(wolves[i]));
+    EXPECT_NE(creature.m_creatureInfo->pathFinder.getTargetBox(), targets[i]) << i;
+    EXPECT_GT((creature.m_state.location.position - positions[i]).length(), core::Length{1024}) << i;
+  }
+  // no one was bitten: nothing was made
+  EXPECT_TRUE(objects.getParticles().empty());
 }
 } // namespace
 } // namespace worldtest
