@@ -1546,36 +1546,40 @@ PaintCandidate encodeH(
 // colour lies off its base), coded and tried again at the same distance.
 PaintCandidate refinePaint(const Channels& ch, const PaintCandidate& candidate) noexcept
 {
-  const auto& index = candidate.index;
-  const int d = candidate.distance;
+  const auto d = splat(static_cast<float>(candidate.distance));
   // T: index 0 is the single colour, 1-3 the spread base + d, + 0, - d; H: 0-1 the first base + d, - d, 2-3 the
   // second base + d, - d
-  const std::array<int, 4> group = candidate.t ? std::array{0, 1, 1, 1} : std::array{0, 0, 1, 1};
-  const std::array<int, 4> off = candidate.t ? std::array{0, d, 0, -d} : std::array{d, -d, d, -d};
-  std::array<std::array<float, 3>, 2> sums{};
-  std::array<float, 2> counts{};
+  std::array<std::array<Lanes, 3>, 2> sums{};
+  Lanes secondCount{};
   for(std::size_t y = 0; y < 4; ++y)
   {
-    for(std::size_t x = 0; x < 4; ++x)
+    const LaneMask k = candidate.index[y];
+    const LaneMask second = candidate.t ? k != 0 : k >= 2;
+    const LaneMask plus = candidate.t ? k == 1 : (k & 1) == 0;
+    const LaneMask minus = candidate.t ? k == 3 : (k & 1) != 0;
+    const Lanes off = (plus ? d : splat(0)) - (minus ? d : splat(0));
+    for(std::size_t c = 0; c < 3; ++c)
     {
-      const auto k = static_cast<std::size_t>(index[y][x]);
-      const auto g = static_cast<std::size_t>(group[k]);
-      counts[g] += 1;
-      for(std::size_t c = 0; c < 3; ++c)
-        sums[g][c] += ch.rows[c][y][x] - static_cast<float>(off[k]);
+      const Lanes v = ch.rows[c][y] - off;
+      sums[0][c] += second ? splat(0) : v;
+      sums[1][c] += second ? v : splat(0);
     }
+    secondCount += second ? splat(1) : splat(0);
   }
+  const float second = sumOf(secondCount);
+  const std::array<float, 2> counts{16 - second, second};
   auto codes = candidate.codes;
   for(std::size_t g = 0; g < 2; ++g)
   {
     if(counts[g] == 0)
       continue;
     for(std::size_t c = 0; c < 3; ++c)
-      codes[g][c] = nearestCode(sums[g][c] / counts[g], 15);
+      codes[g][c] = nearestCode(sumOf(sums[g][c]) / counts[g], 15);
   }
   if(codes == candidate.codes)
     return candidate;
-  return candidate.t ? encodeT(ch, codes[0], codes[1], d) : encodeH(ch, codes[0], codes[1], d);
+  return candidate.t ? encodeT(ch, codes[0], codes[1], candidate.distance)
+                     : encodeH(ch, codes[0], codes[1], candidate.distance);
 }
 
 // -- colour: choosing the mode
