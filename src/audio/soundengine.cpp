@@ -77,10 +77,9 @@ gsl_lite::not_null<std::shared_ptr<BufferVoice>> SoundEngine::playBuffer(
   return voice;
 }
 
-std::vector<std::shared_ptr<BufferVoice>> SoundEngine::getVoicesForBuffer(
-  const Emitter* emitter, uint64_t bufferId) const
+SoundEngine::BufferVoices SoundEngine::getVoicesForBuffer(const Emitter* emitter, uint64_t bufferId) const
 {
-  std::vector<std::shared_ptr<BufferVoice>> result;
+  BufferVoices result;
   const auto byEmitter = m_voices.find(emitter);
   if(byEmitter == m_voices.end())
     return result;

@@ -13,6 +13,7 @@
 #include "streamvoice.h"
 #include "voicegroup.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/throw_exception.hpp>
 #include <chrono>
 #include <cstdint>
@@ -79,8 +80,10 @@ public:
   // The same at a fixed position.
   gsl_lite::not_null<std::shared_ptr<BufferVoice>> playBuffer(const std::shared_ptr<BufferHandle>& buffer,
     uint64_t bufferId, float pitch, float volume, const glm::vec3& position);
+  // Voices of one emitter and buffer, held in place: a sound effect asks for them whenever it is played.
+  using BufferVoices = boost::container::small_vector<std::shared_ptr<BufferVoice>, 4>;
   // The live voices started for the emitter and buffer id, in start order.
-  [[nodiscard]] std::vector<std::shared_ptr<BufferVoice>> getVoicesForBuffer(
+  [[nodiscard]] BufferVoices getVoicesForBuffer(
     const Emitter* emitter, uint64_t bufferId) const;
   // Stops them and forgets the buffer id; true when a live voice was stopped.
   bool stopBuffer(uint64_t bufferId, const Emitter* emitter);

@@ -105,6 +105,17 @@ bool FlameParticle::update(ParticleWorld& world)
 LavaParticle::LavaParticle(const Location& location, ParticleWorld& world)
     : Particle{"lava", QX1ItemId::LavaParticles, location, world, SpriteMaterialMode::Billboard, false}
 {
+  throwUp();
+}
+
+void LavaParticle::restart(const Location& location)
+{
+  Particle::restart(location);
+  throwUp();
+}
+
+void LavaParticle::throwUp()
+{
   // -rand15() * 0x20000, wrapping: a random heading in 32768 steps
   rotation.y = core::Angle{static_cast<int32_t>(static_cast<uint32_t>(-util::rand15()) * 0x20000u)};
   speed = util::rand15(core::Length{32});

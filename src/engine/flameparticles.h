@@ -25,5 +25,11 @@ class LavaParticle final : public Particle
 public:
   LavaParticle(const Location& location, ParticleWorld& world);
   bool update(ParticleWorld& world) override;
+
+  // A spent drop (out of the scene graph) thrown anew from the location, with the draws of a new one.
+  void restart(const Location& location);
+
+private:
+  void throwUp();
 };
 } // namespace engine

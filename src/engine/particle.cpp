@@ -1,5 +1,6 @@
 #include "particle.h"
 
+#include "audio/soundengine.h"
 #include "core/logging.h"
 #include "engine/items_qx1.h"
 #include "engine/particleworld.h"
@@ -135,7 +136,38 @@ void Particle::nextFrame()
     return;
   renderables.emplace_back(renderables.front());
   renderables.pop_front();
+  m_frameSteps = (m_frameSteps + 1) % renderables.size();
   setRenderable(renderables.front().second.get());
+}
+
+void Particle::restart(const Location& newLocation)
+{
+  gsl_Expects(getParent() == nullptr);
+  if(auto* const engine = getEngine(); engine != nullptr)
+    engine->dropEmitter(this);
+
+  location = newLocation;
+  nextPosition = {};
+  rotation = {};
+  nextRotation = {};
+  speed = core::Length{0};
+  fallSpeed = core::Length{0};
+  frame = 0;
+  counter = 0;
+  scale = 1.0f;
+  shade.reset();
+  lighting.ambient = core::Brightness{-1.0f};
+  lighting.buffer = getEmptyLightsBuffer();
+
+  for(; m_frameSteps != 0; --m_frameSteps)
+  {
+    renderables.emplace_front(renderables.back());
+    renderables.pop_back();
+  }
+  if(!renderables.empty())
+    setRenderable(renderables.front().second.get());
+  setVisible(true);
+  setLocalMatrix(glm::mat4{1.0f});
 }
 
 void Particle::updateTransforms()

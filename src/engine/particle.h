@@ -109,8 +109,17 @@ public:
   std::optional<int16_t> shade;
   bool detached;
 
+protected:
+  // Back to the state of a new particle at the location, for a maker that spawns its spent particles again
+  // instead of making new ones: the first frame and no movement, the lighting as before its first update, no
+  // voices. The particle must have left the scene graph (contract); its type, mode and meshes stay.
+  void restart(const Location& newLocation);
+
 private:
   void initRenderables(ParticleWorld& world, render::material::SpriteMaterialMode mode);
+
+  // frame steps taken since the renderables were in their first order, modulo their count
+  std::size_t m_frameSteps = 0;
 };
 
 using ParticlePtr = gsl_lite::not_null<std::shared_ptr<Particle>>;

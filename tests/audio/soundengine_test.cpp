@@ -104,7 +104,7 @@ TEST(SoundEngine, VoicesPerEmitterAndBuffer)
   const auto other = engine.playBuffer(buffer, 2, 1.0f, 1.0f, &emitter);
   const auto global = engine.playBuffer(buffer, 1, 1.0f, 1.0f, nullptr);
 
-  using Voices = std::vector<std::shared_ptr<audio::BufferVoice>>;
+  using Voices = audio::SoundEngine::BufferVoices;
   EXPECT_EQ(engine.getVoicesForBuffer(&emitter, 1), (Voices{first.get(), second.get()}));
   EXPECT_EQ(engine.getVoicesForBuffer(nullptr, 1), (Voices{global.get()}));
   EXPECT_TRUE(engine.getVoicesForBuffer(&emitter, 3).empty());

@@ -7,6 +7,7 @@
 #include "support/testworld/objectworld.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace particletest
 {
@@ -88,6 +89,73 @@ TEST_F(Emitters, LavaEmitterThrowsOneDropWithASoundEveryTick)
     ++i;
   }
   EXPECT_EQ(objects->soundEffects, std::vector<QX1SoundEffect>(upward.size(), QX1SoundEffect::ChoppyWater));
+}
+
+TEST_F(Emitters, LavaEmitterThrowsASpentDropAgainAsANewOne)
+{
+  engine::objects::LavaParticleEmitter emitter{
+    "lava", objects.get(), &objects->rooms[0], item(QX1ItemId::LavaParticleEmitter), &skeletal.model};
+  testsupport::testworld::ScriptedRandom random;
+  const auto queueDrop = [&random](int32_t heading, int32_t drift, int32_t upward)
+  {
+    random.queue({heading})
+      .queueBounded(core::Length{32}, core::Length{drift})
+      .queueBounded(core::Length{165}, core::Length{upward});
+  };
+  queueDrop(100, 20, 30);
+  emitter.update();
+  ASSERT_EQ(world->particles.size(), 1u);
+  auto first = world->particles.begin()->get();
+  // a life's traces: moved, turned, lit, shaded, scaled, a frame on
+  first->location.position = vec(100, -700, 300);
+  first->nextPosition = vec(1, 2, 3);
+  first->nextRotation = first->rotation;
+  first->counter = 4;
+  first->scale = 2.0f;
+  first->shade = int16_t{5};
+  first->lighting.ambient = core::Brightness{0.5f};
+  first->nextFrame();
+  first->setLocalMatrix(glm::mat4{3.0f});
+  // gone from the world particles
+  world->particles.erase(first);
+  ASSERT_TRUE(world->particles.empty());
+  ASSERT_EQ(first->getParent(), nullptr);
+  // only the emitter holds it now
+  const auto* const spent = first.get();
+  first.reset();
+
+  // the next drop is the spent one, thrown as a new drop would be
+  queueDrop(7, 5, 100);
+  emitter.update();
+  ASSERT_EQ(world->particles.size(), 1u);
+  const auto again = world->particles.begin()->get();
+  EXPECT_EQ(again.get(), spent);
+  queueDrop(7, 5, 100);
+  const engine::LavaParticle fresh{emitter.m_state.location, *world};
+  EXPECT_EQ(random.remaining(), 0u);
+  EXPECT_EQ(again->location.position, fresh.location.position);
+  EXPECT_EQ(again->location.room, fresh.location.room);
+  EXPECT_EQ(again->rotation, fresh.rotation);
+  EXPECT_EQ(again->speed, fresh.speed);
+  EXPECT_EQ(again->fallSpeed, fresh.fallSpeed);
+  EXPECT_EQ(again->nextPosition, fresh.nextPosition);
+  EXPECT_EQ(again->nextRotation, fresh.nextRotation);
+  EXPECT_EQ(again->frame, fresh.frame);
+  EXPECT_EQ(again->counter, fresh.counter);
+  EXPECT_EQ(again->scale, fresh.scale);
+  EXPECT_EQ(again->shade, fresh.shade);
+  EXPECT_EQ(again->lighting.ambient, fresh.lighting.ambient);
+  EXPECT_EQ(again->lighting.buffer.get(), fresh.lighting.buffer.get());
+  EXPECT_EQ(again->getLocalMatrix(), fresh.getLocalMatrix());
+  EXPECT_EQ(again->getRenderable(), fresh.getRenderable());
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_EQ(again->getParent(), objects->rooms[0].node);
+
+  // while the drop flies, the next one is new
+  queueDrop(0, 0, 10);
+  emitter.update();
+  ASSERT_EQ(world->particles.size(), 2u);
+  EXPECT_NE(std::next(world->particles.begin())->get().get(), spent);
 }
 
 TEST_F(Emitters, FlameEmitterLightsOneFlameWhileTriggeredAndPutsItOut)

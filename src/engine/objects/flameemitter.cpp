@@ -64,7 +64,25 @@ LavaParticleEmitter::~LavaParticleEmitter() = default;
 void LavaParticleEmitter::update()
 {
   auto& particles = getWorld().getParticleWorld();
-  spawnParticle(particles, gsl_lite::make_shared<LavaParticle>(m_state.location, particles), false);
+  std::shared_ptr<LavaParticle> drop;
+  for(std::size_t i = 0; i < m_drops.size(); ++i)
+  {
+    const auto index = (m_nextDrop + i) % m_drops.size();
+    if(m_drops[index].use_count() == 1)
+    {
+      drop = m_drops[index];
+      drop->restart(m_state.location);
+      m_nextDrop = index + 1;
+      break;
+    }
+  }
+  if(drop == nullptr)
+  {
+    drop = std::make_shared<LavaParticle>(m_state.location, particles);
+    m_drops.emplace_back(drop);
+    m_nextDrop = 0;
+  }
+  spawnParticle(particles, gsl_lite::make_not_null(std::shared_ptr<Particle>{std::move(drop)}), false);
   playSoundEffect(QX1SoundEffect::ChoppyWater);
 }
 } // namespace engine::objects

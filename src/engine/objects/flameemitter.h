@@ -4,11 +4,14 @@
 
 #include "modelobject.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace engine
 {
 class FlameParticle;
+class LavaParticle;
 }
 
 namespace engine::objects
@@ -33,7 +36,9 @@ private:
   std::shared_ptr<FlameParticle> m_flame;
 };
 
-// Throws one lava drop with a sound on every tick while active.
+// Throws one lava drop with a sound on every tick while active. The drops it made are kept: one that has left the
+// world particles (only the emitter holds it) is thrown again instead of a new one, so that a running emitter
+// makes no more drops than fly at once.
 class LavaParticleEmitter final : public NullRenderModelObject
 {
 public:
@@ -44,5 +49,10 @@ public:
   ~LavaParticleEmitter() override;
 
   void update() override;
+
+private:
+  std::vector<std::shared_ptr<LavaParticle>> m_drops;
+  // where the search for a spent drop starts: drops are spent about in the order they were thrown
+  std::size_t m_nextDrop = 0;
 };
 } // namespace engine::objects

@@ -147,5 +147,35 @@ TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfter
   // no one was bitten: nothing was made
   EXPECT_TRUE(objects.getParticles().empty());
 }
+
+TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsFellBack)
+{
+  LevelBuilder b;
+  const auto room = addTwoBoxRoom(b);
+  addStandingPlayerModel(b);
+  addStateModel(b, QX1ItemId::LavaParticleEmitter, {0});
+  b.addSpriteSequence(itemType(QX1ItemId::LavaParticles), 2);
+  // the emitter's sound on every tick
+  b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
+  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::ChoppyWater), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
+  b.addItem(0, room, 2, 2);
+  const auto emitter = b.addItem(itemType(QX1ItemId::LavaParticleEmitter), room, 8, 8, 0, ActiveFromStart);
+  auto& w = build(b);
+  const auto& objects = w.getObjectManager();
+  ASSERT_TRUE(objects.getObject(static_cast<uint16_t>(emitter))->isActive);
+
+  // a drop flies at most 56 ticks (thrown up at 164, falling back at 6 per tick per tick)
+  for(int tick = 0; tick < 60; ++tick)
+    w.gameTick(true);
+  const auto flying = objects.getParticles().size();
+  ASSERT_GT(flying, 10u);
+
+  const auto allocations = testsupport::allocationCount();
+  for(int tick = 0; tick < 60; ++tick)
+    w.gameTick(true);
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+  // still throwing: as many drops in the air as before
+  EXPECT_GT(objects.getParticles().size(), flying / 2);
+}
 } // namespace
 } // namespace worldtest
