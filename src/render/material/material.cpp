@@ -59,23 +59,38 @@ Material::Material(gsl_lite::not_null<std::shared_ptr<ShaderProgram>> shaderProg
     m_uniformBlocks.emplace_back(gsl_lite::make_shared<UniformBlockParameter>(block.getName()));
   for(const auto& block : program.getShaderStorageBlocks())
     m_buffers.emplace_back(gsl_lite::make_shared<BufferParameter>(block.getName()));
+  updateBindTables();
 }
 
 std::shared_ptr<UniformParameter> Material::getUniform(const std::string& name) const
 {
-  return findOrAdd(m_uniforms, name, [this, &name]() { return m_shaderProgram->findUniform(name) != nullptr; });
+  auto parameter =
+    findOrAdd(m_uniforms, name, [this, &name]() { return m_shaderProgram->findUniform(name) != nullptr; });
+  growBindTables();
+  return parameter;
 }
 
 std::shared_ptr<UniformBlockParameter> Material::getUniformBlock(const std::string& name) const
 {
-  return findOrAdd(
-    m_uniformBlocks, name, [this, &name]() { return m_shaderProgram->findUniformBlock(name) != nullptr; });
+  auto parameter =
+    findOrAdd(m_uniformBlocks, name, [this, &name]() { return m_shaderProgram->findUniformBlock(name) != nullptr; });
+  growBindTables();
+  return parameter;
 }
 
 std::shared_ptr<BufferParameter> Material::getBuffer(const std::string& name) const
 {
-  return findOrAdd(
-    m_buffers, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
+  auto parameter =
+    findOrAdd(m_buffers, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
+  growBindTables();
+  return parameter;
+}
+
+void Material::growBindTables() const
+{
+  if(m_uniformTable.size() != m_uniforms.size() || m_uniformBlockTable.size() != m_uniformBlocks.size() ||
+     m_bufferTable.size() != m_buffers.size())
+    updateBindTables();
 }
 
 void Material::updateBindTables() const
@@ -99,10 +114,11 @@ void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Para
   const MaterialParameterOverrider& mesh) const
 {
   using Resource = typename Parameter::Resource;
-  // by index: a setter that changes setters makes the tables fill again, and the walk goes on with the new ones
+  // by index: a setter that changes setters makes the tables fill again, and the walk goes on with the new ones;
+  // the entry is a copy, as a getter a setter calls may grow the table under it
   for(std::size_t i = 0; i < table.size(); ++i)
   {
-    const auto& entry = table[i];
+    const auto entry = table[i];
     const typename OwnSetter<Resource>::Function* function = nullptr;
     if(entry.call == nullptr)
     {

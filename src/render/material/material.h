@@ -68,6 +68,9 @@ private:
 
   // Fills the tables again when a parameter's own setter or the parameter lists changed since the last time.
   void updateBindTables() const;
+  // Fills the tables when a parameter was added since, so that they have their size before the first draw: a
+  // material first drawn mid-level (an object coming into view) allocates nothing.
+  void growBindTables() const;
   template <typename Parameter>
   void bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
     const BindTable<typename Parameter::Resource>& table, const DrawnNode* node,

@@ -1,10 +1,41 @@
 #include "uniform.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace gl
 {
+namespace
+{
+template <typename T> Uniform::Value storageOf(std::size_t count)
+{
+  return std::vector<T>(count);
+}
+
+// The cache's storage per uniform type, in the kind of value the setters of that type write; samplers take
+// bindless handles. Other types get their storage from their first value.
+struct CacheStorage
+{
+  GLenum type;
+  Uniform::Value (*make)(std::size_t count);
+};
+constexpr std::array CacheStorages{
+  CacheStorage{GL_INT, &storageOf<int32_t>},
+  CacheStorage{GL_BOOL, &storageOf<int32_t>},
+  CacheStorage{GL_FLOAT, &storageOf<float>},
+  CacheStorage{GL_FLOAT_VEC2, &storageOf<glm::vec2>},
+  CacheStorage{GL_FLOAT_VEC3, &storageOf<glm::vec3>},
+  CacheStorage{GL_FLOAT_VEC4, &storageOf<glm::vec4>},
+  CacheStorage{GL_FLOAT_MAT3, &storageOf<glm::mat3>},
+  CacheStorage{GL_FLOAT_MAT4, &storageOf<glm::mat4>},
+  CacheStorage{GL_SAMPLER_2D, &storageOf<uint64_t>},
+  CacheStorage{GL_SAMPLER_2D_ARRAY, &storageOf<uint64_t>},
+};
+} // namespace
+
 Uniform::Uniform(const Program& program, uint32_t index)
     : LocatableProgramInterface{program, index}, m_program{program.getHandle()}
 {
@@ -12,11 +43,17 @@ Uniform::Uniform(const Program& program, uint32_t index)
   glGetActiveUniformsiv(program.getHandle(), 1, &index, GL_UNIFORM_SIZE, &size);
   gsl_Assert(size >= 0);
   m_arraySize = size;
+  GLint type = 0;
+  glGetActiveUniformsiv(program.getHandle(), 1, &index, GL_UNIFORM_TYPE, &type);
+  const auto storage = std::ranges::find(CacheStorages, static_cast<GLenum>(type), &CacheStorage::type);
+  if(storage != CacheStorages.end())
+    m_value = storage->make(static_cast<std::size_t>(size));
 }
 
 Uniform::Uniform(Uniform&& rhs) noexcept
     : LocatableProgramInterface{std::move(rhs)}, m_arraySize{std::exchange(rhs.m_arraySize, std::nullopt)},
-      m_program{std::exchange(rhs.m_program, std::nullopt)}, m_value{std::move(rhs.m_value)}
+      m_program{std::exchange(rhs.m_program, std::nullopt)}, m_value{std::move(rhs.m_value)},
+      m_hasValue{std::exchange(rhs.m_hasValue, false)}
 {
 }
 
@@ -26,6 +63,7 @@ Uniform& Uniform::operator=(Uniform&& rhs) noexcept
   m_arraySize = std::exchange(rhs.m_arraySize, std::nullopt);
   m_program = std::exchange(rhs.m_program, std::nullopt);
   m_value = std::move(rhs.m_value);
+  m_hasValue = std::exchange(rhs.m_hasValue, false);
   return *this;
 }
 

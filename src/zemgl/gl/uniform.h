@@ -32,7 +32,9 @@ namespace gl
 class Uniform final : public LocatableProgramInterface<api::ProgramInterface::Uniform>
 {
 public:
-  // The cache: the value last sent, a single value as a one-element vector.
+  // The cache: the value last sent, a single value as a one-element vector. The constructor gives it the storage of
+  // the uniform's type and array size, so that the first value of a program first drawn mid-level is written into
+  // it without allocating; a value of another kind makes its own storage.
   using Value = std::variant<std::vector<int32_t>, std::vector<float>, std::vector<glm::mat3>, std::vector<glm::mat4>,
     std::vector<glm::vec2>, std::vector<glm::vec3>, std::vector<glm::vec4>, std::vector<uint64_t>>;
 
@@ -102,17 +104,20 @@ private:
     }
   }
 
-  // Writes into the cache's own storage, so only a first value or a change of type allocates.
+  // Writes into the cache's own storage, so only a change of kind or a longer array allocates.
   template <typename T> [[nodiscard]] bool cacheValues(std::span<const T> values)
   {
     if(auto* cached = std::get_if<std::vector<T>>(&m_value))
     {
-      if(std::equal(cached->begin(), cached->end(), values.begin(), values.end(), &sameValue<T>))
+      if(m_hasValue && std::equal(cached->begin(), cached->end(), values.begin(), values.end(), &sameValue<T>))
         return false;
       cached->assign(values.begin(), values.end());
-      return true;
     }
-    m_value = std::vector<T>(values.begin(), values.end());
+    else
+    {
+      m_value = std::vector<T>(values.begin(), values.end());
+    }
+    m_hasValue = true;
     return true;
   }
   void setTextureHandle(uint64_t handle);
@@ -120,6 +125,8 @@ private:
   std::optional<int32_t> m_arraySize;
   std::optional<uint32_t> m_program;
   Value m_value;
+  // whether m_value holds a value sent
+  bool m_hasValue = false;
 };
 
 // A uniform block or shader-storage block of a program. Binding points are global, so a buffer bound at index k

@@ -6,6 +6,7 @@
 #include "render/scene/camera.h"
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
+#include "support/allocationcount.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
@@ -280,6 +281,25 @@ TEST_F(MaterialTest, MaterialWithoutParametersStillBindsItsProgram)
   gl::RenderState::getWantedState().setProgram(0);
   material.bind(nullptr, mesh);
   EXPECT_EQ(gl::RenderState::getWantedState().getProgram(), material.getShaderProgram()->getHandle().getHandle());
+}
+
+TEST_F(MaterialTest, AFirstDrawAllocatesNothing)
+{
+  // made and configured at level load, first drawn mid-level by an object coming into view
+  const Material material{makeProgram(Vertex, Fragment)};
+  material.getUniform("u_value")->set(0.5f);
+  material.getUniform("u_mode")->set(int32_t{1});
+  material.getUniform("u_tint.strength")->set(1.0f);
+  material.getUniformBlock("Transform")->bindTransformBuffer();
+  material.getBuffer("BoneTransform")->bindBoneTransformBuffer([] { return true; });
+  render::scene::ScreenQuadMesh mesh{nullptr, nullptr};
+  BonedNode node;
+  (void)node.getTransformBuffer();
+
+  const auto allocations = testsupport::allocationCount();
+  material.bind(&node, mesh);
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+  EXPECT_TRUE(node.smoothAsked) << "the bone matrices were bound";
 }
 
 // Draws of materials whose parameters, overrides and parameter lists change between and during draws.
