@@ -398,17 +398,38 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(Uploade
   return *uploaded.buffer;
 }
 
+void SkeletalModelNode::createMatrixBuffers()
+{
+  // Both buffers for the parts as they are now, and the storage their uploads reuse: an object coming into view
+  // mid-level makes nothing on its first draw.
+  const auto create = [this](UploadedMatrices& uploaded, const char* label, glm::mat4 MeshPart::*pose)
+  {
+    uploaded.contents.clear();
+    uploaded.contents.reserve(m_meshParts.size());
+    for(const auto& part : m_meshParts)
+      uploaded.contents.emplace_back(part.*pose);
+    const std::span<const glm::mat4> data{uploaded.contents};
+    if(uploaded.buffer != nullptr && uploaded.buffer->size() == data.size())
+      uploaded.buffer->setSubData(data, 0);
+    else
+      uploaded.buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
+  };
+  create(m_meshMatrices, MeshMatricesLabel, &MeshPart::poseMatrix);
+  create(m_nextMeshMatrices, NextMeshMatricesLabel, &MeshPart::nextPoseMatrix);
+  m_matrixScratch.reserve(m_meshParts.size());
+}
+
 const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getMeshMatricesBuffer(
   const std::function<bool()>& smooth) const
 {
-  return updateBuffer(m_meshMatrices, "mesh-matrices-ssb", smooth, &MeshPart::poseMatrix,
-    &MeshPart::smoothedPoseMatrix, &MeshPart::smoothedPoseValid);
+  return updateBuffer(m_meshMatrices, MeshMatricesLabel, smooth, &MeshPart::poseMatrix, &MeshPart::smoothedPoseMatrix,
+    &MeshPart::smoothedPoseValid);
 }
 
 const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getNextMeshMatricesBuffer(
   const std::function<bool()>& smooth) const
 {
-  return updateBuffer(m_nextMeshMatrices, "next-mesh-matrices-ssb", smooth, &MeshPart::nextPoseMatrix,
+  return updateBuffer(m_nextMeshMatrices, NextMeshMatricesLabel, smooth, &MeshPart::nextPoseMatrix,
     &MeshPart::smoothedNextPoseMatrix, &MeshPart::smoothedNextPoseValid);
 }
 
@@ -444,6 +465,7 @@ void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::
   m_forceMeshRebuild = true;
   rebuildMesh();
   computePose(true);
+  createMatrixBuffers();
 }
 
 void SkeletalModelNode::clearMeshParts()

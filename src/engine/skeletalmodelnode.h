@@ -206,6 +206,7 @@ public:
         m_forceMeshRebuild = true;
         rebuildMesh();
         computePose(true);
+        createMatrixBuffers();
       });
   }
   // A new node from its record, named by its "id".
@@ -290,6 +291,11 @@ private:
   // Drops what of the kept keyframe poses a change of model or of patches made invalid; returns the first bone
   // whose patch changed (count when none did).
   std::size_t keepValidKeyframePoses(std::size_t count);
+  // Makes both matrices buffers for the current parts and poses (needs the GL context): done where the parts are
+  // made, so that drawing finds them and only updates them.
+  void createMatrixBuffers();
+  static constexpr const char* MeshMatricesLabel = "mesh-matrices-ssb";
+  static constexpr const char* NextMeshMatricesLabel = "next-mesh-matrices-ssb";
   // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed.
   struct UploadedMatrices
   {

@@ -26,6 +26,9 @@ constexpr float MinRectExtent = 1.0f / 16384.0f;
 constexpr float NearEyeDistance = 50.0f;
 // Ordinary levels walk without reallocating the path.
 constexpr std::size_t ReservedPathLength = 32;
+// The portals of the rooms one trace enters, with room to spare for ordinary levels: the first frames of a level
+// see only part of it, and the table should not grow when the camera turns to more rooms.
+constexpr std::size_t ReservedProjections = 1024;
 
 // Widens the rectangle to the screen border on the side(s) of an edge that crosses the near plane.
 void extendToBorder(float a, float b, float& min, float& max)
@@ -71,7 +74,10 @@ public:
   void clear()
   {
     if(m_slots.empty())
+    {
       m_slots.resize(InitialSlots);
+      m_projections.reserve(ReservedProjections);
+    }
     else
       std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_rooms = 0;

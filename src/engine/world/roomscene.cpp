@@ -11,6 +11,7 @@
 #include "worldgeometry.h"
 
 #include <array>
+#include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine::world
@@ -19,6 +20,10 @@ namespace
 {
 using render::material::BufferParameter;
 using render::material::UniformParameter;
+
+// The portal tracer gives a room one scissor rectangle per path it is seen along: a few in a level's usual views,
+// at most 8 in a grid of 100 open rooms. A room's list keeps its room from frame to frame.
+constexpr std::size_t ReservedScissors = 16;
 
 void bindAmbient(render::scene::Node& node, std::function<float()> ambient)
 {
@@ -55,6 +60,7 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
   const std::shared_ptr<LightsBuffer> emptyLights = setup.emptyLightsBuffer;
 
   node = std::make_shared<render::scene::Node>(getName());
+  node->reserveScissors(ReservedScissors);
   roomGeometry = geometry.getRoomGeometry(physicalId);
   if(roomGeometry == nullptr)
   {

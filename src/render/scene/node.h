@@ -6,6 +6,7 @@
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/renderstate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -119,6 +120,12 @@ public:
 
   // portal scissors
   void addScissor(const glm::vec4& rectangle);
+  // Room for count rectangles, so that a node seen along up to that many paths adds its rectangles without
+  // allocating; clearing keeps the room.
+  void reserveScissors(std::size_t count)
+  {
+    m_scissors.reserve(count);
+  }
   void clearScissors() noexcept
   {
     m_scissors.clear();

@@ -1,6 +1,6 @@
 // The objects of a kit level on the real engine: a model object and a sprite object tick, are drawn into the
 // presenter's offscreen geometry buffer, and come back from a savegame; a level frame drawn again and again
-// allocates nothing.
+// allocates nothing, nor do frames of a turning camera that come to see rooms and walking models for the first time.
 #include "engine/animationids.h"
 #include "engine/engine.h"
 #include "engine/gameflowstandins.h"
@@ -25,9 +25,12 @@
 #include "support/testworld/headless.h"
 #include "support/testworld/levelbuilder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -169,5 +172,107 @@ TEST(ObjectsDrawnTest, ALevelFrameAllocatesNothingOnceWarm)
   EXPECT_EQ(testsupport::allocationCount(), allocations);
   // what was drawn: the player's room, with the objects in it
   EXPECT_TRUE(world->getRooms().front().node->isVisible());
+}
+
+// A 3 x 3 grid of rooms of 6 x 6 sectors, joined by portals where neighbours overlap by two sector columns; a
+// walking model of two cubes in each outer room, the player in the middle one, facing +z.
+constexpr int GridSize = 3;
+constexpr int RoomStride = 4 * 1024;
+
+LevelBuilder roomGridLevel()
+{
+  LevelBuilder b;
+  std::vector<std::size_t> rooms;
+  for(int z = 0; z < GridSize; ++z)
+    for(int x = 0; x < GridSize; ++x)
+      rooms.push_back(b.addRoom(x * RoomStride, z * RoomStride, 6, 6, 0, -3072));
+  for(int z = 0; z < GridSize; ++z)
+    for(int x = 0; x < GridSize; ++x)
+    {
+      const auto here = rooms[static_cast<std::size_t>(z * GridSize + x)];
+      if(x + 1 < GridSize)
+        b.connect(here, rooms[static_cast<std::size_t>(z * GridSize + x + 1)]);
+      if(z + 1 < GridSize)
+        b.connect(here, rooms[static_cast<std::size_t>((z + 1) * GridSize + x)]);
+    }
+  const auto middle = rooms[static_cast<std::size_t>(GridSize * GridSize / 2)];
+  (void)b.addBox(middle, 1, 1, 4, 4);
+  testsupport::testworld::AnimationSpec walk;
+  walk.keyframes = {testsupport::testworld::restKeyframe(2), testsupport::testworld::restKeyframe(2)};
+  walk.speed = 4 << 16;
+  b.addSimpleModel(ModelType, 2, {walk});
+  for(const auto room : rooms)
+    if(room != middle)
+      b.addItem(ModelType, room, 2, 2);
+  const std::vector<uint16_t> states(
+    static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1, static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(0, 1, testsupport::testworld::permissiveAnimations(states, 1, 4));
+  b.addItem(0, middle, 3, 3);
+  return b;
+}
+
+TEST(ObjectsDrawnTest, FramesOfATurningCameraOverWalkingModelsAllocateNothingOnceWarm)
+{
+  if(!testsupport::testworld::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+
+  const auto root = testsupport::freshTempDir("turning-frame-allocations");
+  auto engine = enginetest::startEngine(root, [](const std::filesystem::path&)
+    { return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{100}); });
+  auto level =
+    testsupport::testworld::saveAndLoadLevel(root / "level", roomGridLevel().build(Generation::Qx1), Generation::Qx1);
+  engine::world::World world{*engine, std::move(level), "Test", std::nullopt, false, engine::world::World::ItemTitles{},
+    std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false, nullptr, "levels/test.phd"};
+  std::vector<engine::objects::ModelObject*> models;
+  for(const auto& [id, object] : world.getObjectManager().getObjects())
+    if(object.get() != world.getPlayerObject())
+    {
+      models.emplace_back(&dynamic_cast<engine::objects::ModelObject&>(*object));
+      // placeholders, given an update function: they walk on while their animation runs
+      object->hasUpdateFunction = true;
+      object->activate();
+    }
+  ASSERT_EQ(models.size(), std::size_t{GridSize * GridSize - 1});
+  engine::LevelLoop loop{*engine, world, false};
+  const auto& rooms = world.getRooms();
+  std::vector<bool> seen(rooms.size(), false);
+  const auto noteSeen = [&rooms, &seen]()
+  {
+    for(std::size_t i = 0; i < rooms.size(); ++i)
+      if(rooms[i].node->isVisible())
+        seen[i] = true;
+  };
+
+  // the camera settles behind the player facing one way: every buffer a frame reuses grows, but what lies behind
+  // has never been drawn
+  for(int i = 0; i < 5; ++i)
+  {
+    world.gameTick(false);
+    loop.drawFrame(false, 1.0f, std::nullopt);
+    noteSeen();
+  }
+  const auto seenBefore = std::count(seen.begin(), seen.end(), true);
+  const auto eye = world.getCameraController().getPosition();
+  const auto modelPosition = models.front()->m_state.location.position;
+
+  // the player turns round once, a tick before each frame: rooms and models come into view for the first time
+  auto& player = *world.getPlayerObject();
+  std::size_t allocations = 0;
+  for(int i = 0; i < 16; ++i)
+  {
+    player.m_state.rotation.y += core::Angle{0x1000};
+    world.gameTick(false);
+    const auto before = testsupport::allocationCount();
+    loop.drawFrame(false, 1.0f, std::nullopt);
+    allocations += testsupport::allocationCount() - before;
+    noteSeen();
+  }
+  EXPECT_EQ(allocations, 0u);
+
+  // what was measured: a moving camera that came to see rooms (and the models in them) it had not seen, and
+  // models walking
+  EXPECT_GT(std::count(seen.begin(), seen.end(), true), seenBefore);
+  EXPECT_GT(glm::distance(world.getCameraController().getPosition(), eye), 100.0f);
+  EXPECT_NE(models.front()->m_state.location.position, modelPosition);
 }
 } // namespace
