@@ -2,10 +2,11 @@
 // node's model matrix (with SKELETAL first through the blended bone matrices).
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-in float a_boneIndex;
+layout(location = 12) in float a_boneIndex;
 #endif
 
-in vec3 a_position;
+// the input locations of geometry.vert, whose programs share this one's vertex arrays
+layout(location = 0) in vec3 a_position;
 
 uniform mat4 u_mvp;
 

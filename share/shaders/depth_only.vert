@@ -4,11 +4,12 @@
 #include "transform_interface.glsl"
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-in float a_boneIndex;
+layout(location = 12) in float a_boneIndex;
 #endif
 
-in vec3 a_position;
-in vec3 a_texCoord;
+// the input locations of geometry.vert, whose programs share this one's vertex arrays
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in vec3 a_texCoord;
 
 IN_OUT vec3 v_texCoord;
 
