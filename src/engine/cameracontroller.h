@@ -11,6 +11,7 @@
 #include "engine/world/camerasink.h"
 #include "engine/world/room.h"
 #include "engine/world/location.h"
+#include "render/portaltracer.h"
 #include "serialization/objectreference.h"
 #include "serialization/quantity.h"
 #include "serialization/scalars.h"
@@ -25,7 +26,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,7 +139,7 @@ class CameraController final : public audio::Listener
 {
 public:
   using Vec = core::GenericVec<core::Length>;
-  using PortalSet = std::unordered_set<const world::Portal*>;
+  using PortalSet = render::PortalTracer::PortalSet;
 
   static constexpr core::Length DefaultDistance{1536};
   static constexpr core::Length CombatDistance{2560};

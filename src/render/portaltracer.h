@@ -2,11 +2,14 @@
 // rectangles.
 #pragma once
 
+#include <boost/container/flat_set.hpp>
+#include <boost/container/small_vector.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace engine::world
@@ -61,7 +64,11 @@ public:
     [[nodiscard]] static View of(scene::Camera& camera);
   };
 
-  using PortalSet = std::unordered_set<const engine::world::Portal*>;
+  // Views show a handful of water surfaces; the set holds that many in place so tracing a frame allocates
+  // nothing.
+  static constexpr std::size_t InlinePortals = 16;
+  using PortalSet = boost::container::flat_set<const engine::world::Portal*, std::less<>,
+    boost::container::small_vector<const engine::world::Portal*, InlinePortals>>;
 
   // Traces from startRoom (the room of the camera's eye) and returns the portals where the view passes
   // between dry rooms and water rooms: with the camera dry, on every path the first portal into a water

@@ -6,6 +6,7 @@
 #include "render/portaltracer.h"
 #include "render/scene/camera.h"
 #include "render/scene/node.h"
+#include "support/allocationcount.h"
 #include "zemgl/gl/glfixture.h"
 
 #include <algorithm>
@@ -285,6 +286,15 @@ TEST_F(PortalTracerWalk, WaterTransitionsDependOnWhereTheCameraIs)
   portal(0, 3, 512, 256, 200);
   portal(3, 4, 1024, 256, 100);
   EXPECT_EQ(trace(0), (PortalTracer::PortalSet{&portalOf(0, 0), &portalOf(1, 0), &portalOf(3, 0)}));
+
+  // traced every frame: once warm, a trace through water portals allocates nothing (the rooms' scissor lists are
+  // emptied before each frame, as the camera does)
+  for(std::size_t room = 0; room < 5; ++room)
+    m_rooms.at(room).node->clearScissors();
+  const auto before = testsupport::allocationCount();
+  const auto again = trace(0);
+  EXPECT_EQ(testsupport::allocationCount(), before);
+  EXPECT_EQ(again.size(), 3u);
 }
 
 TEST_F(PortalTracerWalk, EyePositionComesFromTheViewMatrix)
