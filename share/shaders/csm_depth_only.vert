@@ -2,11 +2,10 @@
 // node's model matrix (with SKELETAL first through the blended bone matrices).
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-layout(location = 12) in float a_boneIndex;
+in float a_boneIndex;
 #endif
 
-// the input locations of geometry.vert, whose programs share this one's vertex arrays
-layout(location = 0) in vec3 a_position;
+in vec3 a_position;
 
 uniform mat4 u_mvp;
 

@@ -4,12 +4,11 @@
 #include "transform_interface.glsl"
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-layout(location = 12) in float a_boneIndex;
+in float a_boneIndex;
 #endif
 
-// the input locations of geometry.vert, whose programs share this one's vertex arrays
-layout(location = 0) in vec3 a_position;
-layout(location = 3) in vec3 a_texCoord;
+in vec3 a_position;
+in vec3 a_texCoord;
 
 IN_OUT vec3 v_texCoord;
 

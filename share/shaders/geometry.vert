@@ -11,28 +11,25 @@
 #endif
 #include "geometry_interface.glsl"
 
-// Fixed input locations, the same in depth_only.vert and csm_depth_only.vert: one vertex array serves a mesh's
-// full, depth and shadow programs, and connects each location to one attribute for all of them.
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec3 a_texCoord;
-layout(location = 4) in vec4 a_reflective;
+in vec3 a_position;
+in vec3 a_normal;
+in vec4 a_color;
+in vec3 a_texCoord;
+in vec4 a_reflective;
 #if SPRITEMODE == 0
-layout(location = 5) in float a_isQuad;
-layout(location = 6) in vec3 a_quadVert1;
-layout(location = 7) in vec3 a_quadVert2;
-layout(location = 8) in vec3 a_quadVert3;
-layout(location = 9) in vec3 a_quadVert4;
-layout(location = 10) in vec4 a_quadUv12;
-layout(location = 11) in vec4 a_quadUv34;
+in float a_isQuad;
+in vec3 a_quadVert1;
+in vec3 a_quadVert2;
+in vec3 a_quadVert3;
+in vec3 a_quadVert4;
+in vec4 a_quadUv12;
+in vec4 a_quadUv34;
 #ifdef SKELETAL
-layout(location = 12) in float a_boneIndex;
+in float a_boneIndex;
 #endif
 #endif
 #if SPRITEMODE == 3
-// four locations, free in this mode
-layout(location = 5) in mat4 a_modelMatrix;
+in mat4 a_modelMatrix;
 #endif
 
 void main()

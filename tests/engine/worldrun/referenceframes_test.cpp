@@ -61,20 +61,14 @@ LevelBuilder framesLevel(PlayerPlace place)
   b.addSpriteSequence(SpriteType, 1);
   b.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::Sparkles), 4);
   b.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::Smoke), 4);
-  // the ring menu's objects, one light cube each (the menu lights its objects dimly), the passport opening over
-  // its frames
-  auto lightCube = tw::cubeMesh();
-  const auto lightTexture = static_cast<uint16_t>(b.addObjectTexture(tw::LightTexels, tw::LightTexels));
-  for(auto& face : lightCube.texturedRectangles)
-    face.texture = lightTexture;
-  const auto ringCube = b.addMesh(lightCube);
+  // the ring menu's objects, one cube each, the passport opening over its frames
   for(const auto& [type, frames] : {std::pair{engine::QX1ItemId::PassportClosed, 31},
         std::pair{engine::QX1ItemId::PassportOpening, 31}, std::pair{engine::QX1ItemId::Compass, 26},
         std::pair{engine::QX1ItemId::SmallMedipack, 26}})
   {
     tw::AnimationSpec animation;
     animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
-    b.addModel({static_cast<uint32_t>(type), {{ringCube, {}, 0}}, {animation}});
+    b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation});
   }
   b.addItem(ModelType, hall, 4, 2);
   b.addItem(SpriteType, hall, 4, 1);
@@ -205,6 +199,8 @@ TEST_F(ReferenceFrames, TheHallItsObjectsEffectsAndTheRingMenu)
   m_world->getObjectManager().getObject(0)->getNode()->setVisible(true);
   expectReference(drawFrame(), "skinned-object");
 
+  setObjectsVisible(false);
+  m_world->getObjectManager().getObject(1)->getNode()->setVisible(true);
   const auto& hall = m_world->getRooms().front();
   auto& particles = m_world->getObjectManager();
   particles.registerParticle(gsl_lite::make_shared<engine::SparkleParticle>(
@@ -214,9 +210,6 @@ TEST_F(ReferenceFrames, TheHallItsObjectsEffectsAndTheRingMenu)
     engine::Location{gsl_lite::make_not_null(&hall), at(4608, -384, 2816)},
     *m_world, core::QXRotation{}));
   m_world->update(false);
-  // after the tick, which shows every object's node again
-  setObjectsVisible(false);
-  m_world->getObjectManager().getObject(1)->getNode()->setVisible(true);
   expectReference(drawFrame(), "sprites-particles");
 
   setObjectsVisible(true);

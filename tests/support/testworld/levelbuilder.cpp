@@ -64,31 +64,12 @@ SpriteTextureData spriteTexture(Generation g)
   return sprite;
 }
 
-// A font glyph: 8 x 12 texels of the tile drawn at their size, standing on the baseline as the game's glyphs do
-// (the text advances by its own glyph widths, 8 to 14). The last two generations keep the common form.
-SpriteTextureData fontGlyphTexture(Generation g)
-{
-  auto glyph = spriteTexture(g);
-  if(g >= Generation::Qx4)
-    return glyph;
-  glyph.width = 8 * 256 - 1;
-  glyph.height = 12 * 256 - 1;
-  glyph.tail = {0, -12, 8, 0};
-  return glyph;
-}
-
 void addTextures(LevelData& level, Generation g)
 {
   for(std::size_t i = 0; i < 256; ++i)
     level.palette[i] = {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4 % 64), 32, 63};
   if(g <= Generation::Qx3)
-  {
-    // dark blue, and a light square in the corner that no default texture reaches
-    auto tile = filledTile8(1);
-    for(std::size_t y = LightTexels; y < 256; ++y)
-      std::fill_n(tile.begin() + static_cast<std::ptrdiff_t>(y * 256 + LightTexels), 256 - LightTexels, uint8_t{255});
-    level.tiles8 = {std::move(tile)};
-  }
+    level.tiles8 = {filledTile8(1)};
   if(g >= Generation::Qx2)
     level.tiles16 = {filledTile16(0xFE10)};
   if(g >= Generation::Qx4)
@@ -890,16 +871,16 @@ LevelData LevelBuilder::build(Generation g) const
   level.meshPointers = std::move(pointers);
 
   // sprites: the font first
-  const auto addSequence = [&level](uint32_t type, uint16_t count, const SpriteTextureData& texture)
+  const auto addSequence = [&level, g](uint32_t type, uint16_t count)
   {
     level.spriteSequences.push_back(
       {type, static_cast<int16_t>(-count), checked16(level.spriteTextures.size(), "sprite texture index")});
-    level.spriteTextures.insert(level.spriteTextures.end(), count, texture);
+    level.spriteTextures.insert(level.spriteTextures.end(), count, spriteTexture(g));
   };
   if(m_fontGlyphs > 0)
-    addSequence(FontGraphicsType, m_fontGlyphs, fontGlyphTexture(g));
+    addSequence(FontGraphicsType, m_fontGlyphs);
   for(const auto& s : m_spriteSequences)
-    addSequence(s.type, s.count, spriteTexture(g));
+    addSequence(s.type, s.count);
 
   level.items = m_items;
   level.cameras = m_cameras;

@@ -46,8 +46,6 @@ inline constexpr int32_t QuarterSector = 256;
 // The item type of the font's sprite sequence, and how many glyphs it has.
 inline constexpr uint32_t FontGraphicsType = 190;
 inline constexpr int FontGlyphCount = 110;
-// The corner of the palette tile's light 64 x 64 texels.
-inline constexpr uint8_t LightTexels = 192;
 
 // ---------------------------------------------------------------------------
 // Floor data
@@ -303,8 +301,7 @@ public:
   uint32_t addStaticMesh(uint32_t id, std::size_t mesh, std::array<int16_t, 6> box = {-64, 64, -128, 0, -64, 64},
     uint16_t flags = 0);
 
-  // Another object texture: the 64 x 64 texels at (u, v) of the tile. The palette tile (the first three
-  // generations) is light at (LightTexels, LightTexels), dark elsewhere.
+  // Another object texture: the 64 x 64 texels at (u, v) of the tile.
   // Returns its index.
   std::size_t addObjectTexture(uint8_t u, uint8_t v);
   // An animated-texture sequence cycling through the object textures.
