@@ -5,6 +5,7 @@
 #include "loader/file/datatypes.h"
 #include "loader/file/item.h"
 #include "support/testworld/headless.h"
+#include "support/testworld/objectworld.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -30,18 +31,7 @@ inline Vec v(int32_t x, int32_t y, int32_t z)
   return {core::Length{x}, core::Length{y}, core::Length{z}};
 }
 
-// A room at the origin of 4 x 4 sectors, floor 512, ceiling -2048.
-inline loader::file::Room smallRoom()
-{
-  loader::file::Room r;
-  r.sectorCountX = 4;
-  r.sectorCountZ = 4;
-  loader::file::Sector s;
-  s.floorHeight = core::Length{512};
-  s.ceilingHeight = core::Length{-2048};
-  r.sectors.assign(16, s);
-  return r;
-}
+using testsupport::testworld::smallRoom;
 
 // An item in room 0 at the centre of sector (sx, sz), height 512.
 inline loader::file::Item itemAt(uint16_t type, int sx, int sz, uint16_t flags = 0)
