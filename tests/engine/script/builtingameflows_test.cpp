@@ -2,6 +2,7 @@
 #include "engine/items_qx1.h"
 #include "engine/script/gameflow.h"
 #include "engine/script/level.h"
+#include "engine/script/modifyinventory.h"
 #include "engine/script/objectinfo.h"
 #include "engine/script/scriptengine.h"
 #include "engine/script/trackinfo.h"
@@ -14,13 +15,16 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
 using engine::script::Gameflow;
+using engine::QX1ItemId;
 using engine::script::Level;
+using engine::script::ModifyInventory;
 
 const fs::path ShippedGameflows = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
 
@@ -85,25 +89,45 @@ TEST(BuiltInGameflows, PlayTheLevelFilesOfTheirAssetFolderInNameOrder)
 
     const auto assets = userData.data / c.assetRoot;
     EXPECT_EQ(gameflow.getAssetRoot(), c.assetRoot);
-    EXPECT_EQ(levelNames(gameflow.getLevelSequence()), c.levels);
+    // a new game first gets the pistols, the levels' default weapon
+    auto expected = c.levels;
+    expected.insert(expected.begin(), "not a level");
+    EXPECT_EQ(levelNames(gameflow.getLevelSequence()), expected);
+    const auto& newGame = dynamic_cast<const ModifyInventory&>(*gameflow.getLevelSequence().front());
+    EXPECT_EQ(newGame.getAddInventory(), (std::unordered_map<QX1ItemId, std::size_t>{{QX1ItemId::Pistols, 1}}));
+    EXPECT_TRUE(newGame.getDropInventory().empty());
     EXPECT_EQ(levelNames({gameflow.getTitleMenu()}), std::vector{c.levels.front()});
     EXPECT_TRUE(gameflow.getVeskHome().empty());
     EXPECT_TRUE(gameflow.getEarlyBoot().empty());
     EXPECT_TRUE(gameflow.getMissingFiles(assets).empty());
 
-    // Each level is titled by its file name, in every language.
-    const auto& first = dynamic_cast<const Level&>(*gameflow.getLevelSequence().front());
+    // Each level is titled by its file name, in every language, and draws the pistols.
+    const auto& first = dynamic_cast<const Level&>(*gameflow.getLevelSequence().at(1));
+    EXPECT_EQ(first.getDefaultWeapon(), engine::WeaponType::Pistols);
     const auto title = fs::path{c.levels.front()}.stem().string();
     EXPECT_EQ(first.getTitles(), (Level::Titles{{"en_GB", title}, {"de_DE", title}, {"fr_FR", title}}));
 
-    // Every object type has the default object info.
+    // Every object type has an object info: the creatures their own as AI agents with health, the others the
+    // default one unless they need health.
     EXPECT_EQ(gameflow.getObjectInfos().size(), std::size(engine::detail::qx1ItemIdNames));
+    std::size_t agents = 0;
     for(const auto& [type, info] : gameflow.getObjectInfos())
     {
       ASSERT_NE(info, nullptr);
-      EXPECT_EQ(info->hitPoints, -16384);
-      EXPECT_EQ(info->radius, 10);
+      if(info->aiAgent)
+      {
+        ++agents;
+        EXPECT_GT(info->hitPoints, 0);
+      }
     }
+    EXPECT_EQ(agents, 24u);
+    const auto& wolf = *gameflow.getObjectInfos().at(QX1ItemId::Wolf);
+    EXPECT_EQ(wolf.hitPoints, 6);
+    EXPECT_EQ(wolf.radius, 256);
+    const auto& door = *gameflow.getObjectInfos().at(QX1ItemId::Door1);
+    EXPECT_FALSE(door.aiAgent);
+    EXPECT_EQ(door.hitPoints, -16384);
+    EXPECT_EQ(door.radius, 10);
     EXPECT_FALSE(gameflow.isGodMode());
   }
 }
@@ -152,7 +176,7 @@ TEST(BuiltInGameflows, UseThePortableDataFolderFirst)
 
   const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1"};
   EXPECT_EQ(levelNames(engine::script::ScriptEngine::getGameflow()->getLevelSequence()),
-    std::vector<std::string>{"DATA/PORTABLE.PHD"});
+    (std::vector<std::string>{"not a level", "DATA/PORTABLE.PHD"}));
 }
 
 TEST(BuiltInGameflows, WithoutLevelFilesTheScriptSaysWhatIsMissing)

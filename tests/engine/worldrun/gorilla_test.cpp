@@ -1,7 +1,7 @@
 // The gorilla in a running kit level: its state rules with the idle choice, its sidesteps, its climb, its death, its
 // saved members and a whole fight against the player's pistols.
-#include "creaturetesting.h"
 #include "engine/objects/gorilla.h"
+#include "gorillamodel.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <cstdlib>
@@ -20,47 +20,8 @@ using engine::ai::Mood;
 using engine::objects::Gorilla;
 using testsupport::testworld::ScriptedRandom;
 
-constexpr uint16_t GorillaType = 15;
-// bones 8 to 15 carry the gorilla's touch bits, bone 14 its head and 15 its hand
-constexpr std::size_t GorillaBones = 16;
-constexpr std::size_t DeathAnimation = 7;
-constexpr std::size_t ClimbAnimation = 19;
-
-// Twenty animations: stand, run, attack, the displays and sidesteps, two deaths (7 and 8, ending in a
-// deactivation), unused states and the climb (19). The attack (a lunge that draws back), the displays, the
-// sidesteps and the climb play to their end and stand.
-std::vector<AnimationSpec> gorillaAnimations()
-{
-  std::vector<uint16_t> states{1, 3, 4, 6, 7, 8, 9, 5, 5, 10};
-  for(uint16_t unused = 12; states.size() < ClimbAnimation; ++unused)
-    states.emplace_back(unused);
-  states.emplace_back(11);
-  auto animations = permissiveAnimations(states, GorillaBones, 4);
-  animations[1].speed = 50 << 16;
-  animations[2].speed = 30 << 16;
-  animations[2].acceleration = -(6 << 16);
-  animations[2].keyframes.assign(20, restKeyframe(GorillaBones));
-  for(const std::size_t ending : {2, 3, 4, 5, 6, 9, 19})
-  {
-    animations[ending].transitions.clear();
-    animations[ending].nextAnimation = 0;
-  }
-  for(const std::size_t death : {7, 8})
-  {
-    animations[death].transitions.clear();
-    animations[death].commands = {{4}};
-  }
-  return animations;
-}
-
-// Bones 0 to 7 stack up into a body, 8 to 15 reach forward from its top, so that the touch is the arms'.
-void addGorillaModel(LevelBuilder& b)
-{
-  auto model = reachingModel(b, GorillaType, GorillaBones, gorillaAnimations(), 40);
-  for(std::size_t bone = 1; bone < 8; ++bone)
-    model.bones[bone].offset = {0, -64, 0};
-  b.addModel(std::move(model));
-}
+constexpr std::size_t DeathAnimation = GorillaDeathAnimation;
+constexpr std::size_t ClimbAnimation = GorillaClimbAnimation;
 
 engine::ai::CreatureTraits gorillaTraits()
 {

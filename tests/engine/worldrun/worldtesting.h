@@ -239,9 +239,12 @@ public:
   {
     return getCreatureTraits(type).hitPoints;
   }
-  // creatureTraits for a type listed there, else 1000 hit points and the other defaults
+  // The object infos' traits when a game flow gives them; else creatureTraits for a type listed there, else 1000
+  // hit points and the other defaults.
   [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId type) const override
   {
+    if(objectInfos != nullptr)
+      return objectInfos->getCreatureTraits(type);
     if(const auto it = creatureTraits.find(type.get()); it != creatureTraits.end())
       return it->second;
     engine::ai::CreatureTraits traits;
@@ -364,6 +367,9 @@ public:
   std::unique_ptr<ui::QXFont> qxFont;
   // the game flow that customises the objects built; none leaves them as built
   const engine::GameflowScript* script = nullptr;
+  // the game flow whose object infos give the objects' hit points and the creatures' traits; none takes them from
+  // creatureTraits
+  const engine::GameflowScript* objectInfos = nullptr;
   gsl_lite::not_null<std::shared_ptr<render::scene::Node>> root{
     gsl_lite::make_shared<render::scene::Node>("root")};
 

@@ -64,6 +64,22 @@ TestGameflow::TestGameflow(const std::vector<ScriptObjectInfo>& objectInfos, con
   m_engine = std::make_unique<engine::script::ScriptEngine>(m_folder.path());
 }
 
+TestGameflow::TestGameflow(const std::filesystem::path& shippedGameflowFolder, const ImportedData& importedData)
+{
+  for(const auto& [path, bytes] : importedData)
+  {
+    const auto file = m_folder.path() / "data" / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out{file, std::ios::binary};
+    out << bytes;
+    if(!out)
+      throw std::runtime_error{"cannot write " + file.string()};
+  }
+  std::filesystem::create_directories(m_folder.path() / "data");
+  const testsupport::ScopedWorkingDirectory userData{m_folder.path()};
+  m_engine = std::make_unique<engine::script::ScriptEngine>(shippedGameflowFolder);
+}
+
 TestGameflow::~TestGameflow() = default;
 
 engine::script::Gameflow& TestGameflow::getGameflow() const
