@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,9 +18,8 @@ constexpr std::size_t GorillaClimbAnimation = 19;
 
 // Twenty animations: stand, run, attack, the displays and sidesteps, two deaths (7 and 8, ending in a
 // deactivation), unused states and the climb (19). The attack (a lunge that draws back), the displays, the
-// sidesteps and the climb play to their end and stand. A climb of a given height ends moving the gorilla up by it
-// and 256 forward, onto the ledge it climbs.
-inline std::vector<AnimationSpec> gorillaAnimations(std::optional<int16_t> climbHeight = std::nullopt)
+// sidesteps and the climb play to their end and stand.
+inline std::vector<AnimationSpec> gorillaAnimations()
 {
   std::vector<uint16_t> states{1, 3, 4, 6, 7, 8, 9, 5, 5, 10};
   for(uint16_t unused = 12; states.size() < GorillaClimbAnimation; ++unused)
@@ -42,23 +40,15 @@ inline std::vector<AnimationSpec> gorillaAnimations(std::optional<int16_t> climb
     animations[death].transitions.clear();
     animations[death].commands = {{4}};
   }
-  if(climbHeight.has_value())
-    animations[GorillaClimbAnimation].commands = {{1, 0, static_cast<int16_t>(-*climbHeight), 256}};
   return animations;
 }
 
-// Bones 0 to 7 stack up into a body, 8 to 15 reach forward from its top, so that the touch is the arms'; the climb
-// of the given height, if any.
-inline void addClimbingGorillaModel(LevelBuilder& b, std::optional<int16_t> climbHeight)
+// Bones 0 to 7 stack up into a body, 8 to 15 reach forward from its top, so that the touch is the arms'.
+inline void addGorillaModel(LevelBuilder& b)
 {
-  auto model = reachingModel(b, GorillaType, GorillaBones, gorillaAnimations(climbHeight), 40);
+  auto model = reachingModel(b, GorillaType, GorillaBones, gorillaAnimations(), 40);
   for(std::size_t bone = 1; bone < 8; ++bone)
     model.bones[bone].offset = {0, -64, 0};
   b.addModel(std::move(model));
-}
-
-inline void addGorillaModel(LevelBuilder& b)
-{
-  addClimbingGorillaModel(b, std::nullopt);
 }
 } // namespace worldtest
