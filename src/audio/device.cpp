@@ -247,10 +247,13 @@ void Device::update()
     m_streams.erase(stream);
   }
 
+  // One reading of the clock for the whole cycle: fades that run side by side (a track fading out under the next one
+  // fading in) stay in step even when the thread is held up between two of them on a busy machine.
+  const auto now = std::chrono::steady_clock::now();
   auto callbacks = std::exchange(m_timedCallbacks, {});
   for(auto& [callback, start] : callbacks)
   {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start);
     bool keep = false;
     try
     {

@@ -40,9 +40,13 @@ struct InputRecords
   InputRecords()
   {
     pressedKeys.reserve(32);
+    keysPressedSinceUpdate.reserve(32);
   }
 
   boost::container::flat_set<int> pressedKeys;                       // GLFW key codes
+  // Keys pressed since the last update, released or not: a key pressed and released between two updates (a tap while
+  // a screen loads, or within one slow frame) still counts as pressed in the next update.
+  boost::container::flat_set<int> keysPressedSinceUpdate;
   std::bitset<JoystickCount> connectedGamepads;                      // by joystick id
   std::bitset<GamepadButtonCount> pressedGamepadButtons;             // by GlfwGamepadButton value, on any gamepad
   std::bitset<GamepadAxisCount * AxisDirCount> deflectedGamepadAxes; // see axisIndex, on any gamepad
@@ -168,6 +172,8 @@ void InputHandler::update()
     updateFocused();
   else
     updateUnfocused();
+  // A press counts in the update after it and no later; one made while the window had no focus is not the game's.
+  inputRecords().keysPressedSinceUpdate.clear();
 }
 
 void InputHandler::updateFocused()
@@ -217,7 +223,7 @@ void InputHandler::updateFocused()
       {
         using T = std::decay_t<decltype(value)>;
         if constexpr(std::is_same_v<T, NamedEnum<GlfwKey>>)
-          return hasKey(value.get());
+          return hasKey(value.get()) || records.keysPressedSinceUpdate.contains(static_cast<int>(value.get()));
         else if constexpr(std::is_same_v<T, NamedEnum<GlfwGamepadButton>>)
           return records.pressedGamepadButtons.test(static_cast<std::size_t>(value.get()));
         else
@@ -392,6 +398,7 @@ void handleKeyEvent(int key, int action)
   {
     std::lock_guard lock{inputMutex()};
     inputRecords().pressedKeys.insert(key);
+    inputRecords().keysPressedSinceUpdate.insert(key);
     inputRecords().recentlyPressedKey = static_cast<GlfwKey>(key);
     return;
   }

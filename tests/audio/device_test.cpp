@@ -34,10 +34,11 @@ std::shared_ptr<audio::BufferVoice> startVoice(
   return voice;
 }
 
-// Waits up to 5 s for the condition, which the updater thread makes true.
+// Waits for the condition, which the updater thread makes true; the deadline only guards against a hang, so it is
+// generous for a busy machine.
 template <typename F> bool eventually(F&& condition)
 {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while(!condition())
   {
     if(std::chrono::steady_clock::now() > deadline)
@@ -180,6 +181,35 @@ TEST(FadeVolumeCallback, StepsTheGainLogarithmically)
   dying.reset();
   EXPECT_FALSE(orphan(10ns));
   EXPECT_EQ(done, 2);
+}
+
+TEST(Device, TimedCallbacksOfOneCycleShareOneReadingOfTheClock)
+{
+  audio::Device device;
+  std::atomic<int64_t> firstElapsed{-1};
+  std::atomic<int64_t> secondElapsed{-1};
+  // Both are added within one cycle, so both run in the next; the first holds the thread up for 50 ms there. The
+  // second started no earlier, so it has run no longer: with a clock read per callback it would be 50 ms further on.
+  device.addTimedCallback(
+    [&](const std::chrono::nanoseconds&)
+    {
+      device.addTimedCallback(
+        [&](const std::chrono::nanoseconds& elapsed)
+        {
+          firstElapsed = elapsed.count();
+          std::this_thread::sleep_for(50ms);
+          return false;
+        });
+      device.addTimedCallback(
+        [&](const std::chrono::nanoseconds& elapsed)
+        {
+          secondElapsed = elapsed.count();
+          return false;
+        });
+      return false;
+    });
+  ASSERT_TRUE(eventually([&]() { return secondElapsed >= 0; }));
+  EXPECT_GE(firstElapsed.load(), secondElapsed.load());
 }
 
 TEST(Device, RunsTimedCallbacksOnItsThread)

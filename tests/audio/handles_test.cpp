@@ -138,7 +138,9 @@ TEST(StreamingSourceHandle, RecordsQueuedBuffersOnce)
   // back once played.
   source.queueBuffer(buffer);
   source.play();
-  for(int i = 0; i < 200 && source.getBuffersProcessed() < 1; ++i)
+  // the mixer plays the buffer whenever it gets to run; the deadline only guards a hang
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{60};
+  while(source.getBuffersProcessed() < 1 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
   EXPECT_EQ(source.unqueueBuffer(), buffer);
   try

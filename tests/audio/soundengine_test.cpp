@@ -119,14 +119,18 @@ TEST(SoundEngine, VoicesPerEmitterAndBuffer)
   EXPECT_FALSE(engine.stopBuffer(1, &silent));
 
   // Voices that finished leave the lists at once; stopBuffer then finds none
-  // alive.
+  // alive. The blip lasts 1 ms, but OpenAL's mixer plays it whenever it gets
+  // to run: its source tells when it has (the deadline only guards a hang).
   const auto shortBuffer = makeBuffer(8);
   {
     const auto blip = engine.playBuffer(shortBuffer, 5, 1.0f, 1.0f, &emitter);
     engine.update();
+    ASSERT_TRUE(blip->hasSource());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while(!blip->isStopped() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(blip->isStopped());
   }
-  std::this_thread::sleep_for(50ms);
-  engine.update();
   engine.update();
   EXPECT_TRUE(engine.getVoicesForBuffer(&emitter, 5).empty());
   EXPECT_FALSE(engine.stopBuffer(5, &emitter));
@@ -195,7 +199,7 @@ TEST(SoundEngine, SlotsHoldStreamsWeakly)
     blip->play();
     engine.setStream(4, blip, folder.path() / "blip.wav");
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while(engine.tryGetStream(4) != nullptr && std::chrono::steady_clock::now() < deadline)
   {
     engine.update();
@@ -221,7 +225,7 @@ TEST(SoundEngine, LoopingTheSlotStreamsKeepsAShortTrackPlaying)
 
   inSlot->play();
   outside->play();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while(!outside->isStopped() && std::chrono::steady_clock::now() < deadline)
   {
     engine.update();

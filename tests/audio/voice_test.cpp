@@ -103,15 +103,25 @@ TEST(Voice, PlayStateWithoutASource)
   EXPECT_FALSE(voice.isPaused()) << "stop keeps the play state";
   EXPECT_TRUE(voice.isStopped());
 
-  // A short sample counts as stopped once its duration has passed; a looping
-  // one never does.
-  audio::BufferVoice shortVoice{makeBuffer(8, 8000)};
-  audio::BufferVoice looping{makeBuffer(8, 8000)};
+  // A short sample counts as stopped once its duration has passed, and not
+  // before (1600 frames at 8000 Hz: 200 ms); a looping one never does. A busy
+  // machine may hold the test up anywhere, so each look is judged by the time
+  // known to have passed at most (before it) or at least (after it).
+  audio::BufferVoice shortVoice{makeBuffer(1600, 8000)};
+  audio::BufferVoice looping{makeBuffer(1600, 8000)};
   looping.setLooping(true);
+  const auto played = std::chrono::steady_clock::now();
   shortVoice.play();
   looping.play();
-  EXPECT_FALSE(shortVoice.isStopped());
-  std::this_thread::sleep_for(5ms);
+  const bool stoppedAtOnce = shortVoice.isStopped();
+  if(std::chrono::steady_clock::now() - played < 200ms)
+  {
+    EXPECT_FALSE(stoppedAtOnce);
+  }
+  const auto deadline = played + 60s;
+  while(!shortVoice.isStopped() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - played, 200ms);
   EXPECT_TRUE(shortVoice.isStopped());
   EXPECT_FALSE(looping.isStopped());
   EXPECT_FALSE(shortVoice.isDone()) << "never had a source";

@@ -278,6 +278,44 @@ TEST_F(InputHandlerTest, DebouncedActionOncePerPressAndNeverWhileUnfocused)
   }
 }
 
+// A key pressed and released between two updates (a tap while a screen loads, or within one slow frame) is one press.
+TEST_F(InputHandlerTest, AKeyTappedBetweenTwoUpdatesIsPressedInTheNextOne)
+{
+  auto handler = makeHandler();
+  handler->setMappings({makeKeyboardSet()});
+  handler->update();
+
+  pressKey(GlfwKey::W);
+  releaseKey(GlfwKey::W);
+  EXPECT_FALSE(handler->hasKey(GlfwKey::W)) << "the raw side sees the key released";
+  handler->update();
+  EXPECT_TRUE(handler->hasDebouncedAction(Action::Forward));
+  EXPECT_TRUE(handler->hasDebouncedAction(Action::MenuUp));
+  EXPECT_EQ(handler->getInputState().zMovement.current, AxisMovement::Positive);
+  handler->update();
+  EXPECT_FALSE(handler->hasAction(Action::Forward)) << "and only in that one";
+  EXPECT_EQ(handler->getInputState().zMovement.current, AxisMovement::Null);
+
+  // Two taps between the same two updates are one press.
+  pressKey(GlfwKey::W);
+  releaseKey(GlfwKey::W);
+  pressKey(GlfwKey::W);
+  releaseKey(GlfwKey::W);
+  handler->update();
+  EXPECT_TRUE(handler->hasDebouncedAction(Action::Forward));
+  handler->update();
+  EXPECT_FALSE(handler->hasAction(Action::Forward));
+
+  // A tap while the window has no focus is not the game's, not even once the focus is back.
+  system->focused = false;
+  pressKey(GlfwKey::W);
+  releaseKey(GlfwKey::W);
+  handler->update();
+  system->focused = true;
+  handler->update();
+  EXPECT_FALSE(handler->hasAction(Action::Forward));
+}
+
 TEST_F(InputHandlerTest, WithoutMappingsNothingIsActiveAndUnmappedActionsKeepTheirState)
 {
   auto handler = makeHandler();
