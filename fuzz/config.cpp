@@ -1,11 +1,14 @@
 // The YAML configuration files: the document read as "config.yaml" into the engine's configuration, as the engine
-// does at start-up, and as "network.yaml" into the co-op settings, whose validity is then checked.
+// does at start-up, and as "network.yaml" into the co-op settings, whose validity is then checked. A damaged file is
+// a data error (serialization::Exception, or for "config.yaml" the reason the reader returns); a failed contract is a
+// fault of the readers and ends the run.
 #include "engine/engineconfig.h"
 #include "fuzzsupport.h"
 #include "network/networkconfig.h"
-#include "serialization/yamldocument.h"
 
 #include <exception>
+#include <gsl/gsl-lite.hpp>
+#include <tuple>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -20,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeFile(path, fuzz::bytesOf(data, size));
   try
   {
-    const serialization::YAMLDocument<true> document{path};
     engine::EngineConfig config;
-    document.deserialize("config", gsl_lite::not_null<engine::EngineConfig*>{&config}, config);
+    std::ignore = engine::loadEngineConfig(path, config);
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
   }
   catch(const std::exception&)
   {
@@ -31,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const auto network = network::NetworkConfig::load(path);
     (void)network.isValidFor("qx1", "LEVEL1");
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
   }
   catch(const std::exception&)
   {

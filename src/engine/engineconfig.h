@@ -8,6 +8,9 @@
 #include "serialization/vector.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace engine
@@ -34,6 +37,7 @@ struct DisplaySettings
 };
 
 // Volumes, linear from 0 to 1: the listener's gain, and the base gains of the music and sound-effect voice groups.
+// Loading refuses a volume outside 0 to 1 (NaN included): the listener takes no negative gain.
 struct AudioSettings
 {
   static constexpr float DefaultGlobalVolume = 1.0f;
@@ -60,6 +64,9 @@ struct AudioSettings
         "musicVolume",  serialization::Default{musicVolume, DefaultMusicVolume},
         "sfxVolume",    serialization::Default{sfxVolume, DefaultSfxVolume});
     // clang-format on
+    serialization::requireInRange("globalVolume", globalVolume, 0.0f, 1.0f);
+    serialization::requireInRange("musicVolume", musicVolume, 0.0f, 1.0f);
+    serialization::requireInRange("sfxVolume", sfxVolume, 0.0f, 1.0f);
   }
 };
 
@@ -142,4 +149,11 @@ private:
     // clang-format on
   }
 };
+
+// Reads the configuration file (root key "config") into config. A file that cannot be used (unreadable, not YAML, a
+// value of the wrong kind or out of its range) gives the reason as one line naming the file and, for a fault inside
+// the document, the key path, such as
+//   "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
+// and config is then set back to its defaults.
+[[nodiscard]] std::optional<std::string> loadEngineConfig(const std::filesystem::path& file, EngineConfig& config);
 } // namespace engine

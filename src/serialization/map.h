@@ -1,12 +1,14 @@
 // std::map: a sequence of two-member maps {key, value} (tag "map") in
 // ascending key order. Loading clears the map; of two entries with the same
-// key the first one wins.
+// key the first one wins. A node that is no sequence, or an entry that is not
+// a map of exactly those two keys, throws serialization::Exception.
 #pragma once
 
+#include "serialization/exception.h"
 #include "serialization/sequence.h"
 #include "serialization/serialization.h"
 
-#include <gsl/gsl-lite.hpp>
+#include <boost/throw_exception.hpp>
 #include <map>
 #include <utility>
 
@@ -29,18 +31,16 @@ template <typename K, typename V, typename C, typename A, typename TContext>
 void deserialize(std::map<K, V, C, A>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("map");
+  detail::requireSeq(ser.node);
   value.clear();
   detail::forEachChild(ser,
     [&value](const Deserializer<TContext>& entry)
     {
       const auto& element = entry.node;
-      gsl_Assert(element.is_map());
-      gsl_Assert(element.num_children() == 2);
-      const auto keyNode = element.find_child("key");
-      const auto valueNode = element.find_child("value");
-      gsl_Assert(keyNode.valid() && valueNode.valid());
-      auto mapped = createValue<V>(entry.withNode(valueNode));
-      value.try_emplace(createValue<K>(entry.withNode(keyNode)), std::move(mapped));
+      if(!element.is_map() || element.num_children() != 2)
+        BOOST_THROW_EXCEPTION(Exception{"expected a map of the two keys key and value"});
+      auto mapped = createMember<V>("value", entry);
+      value.try_emplace(createMember<K>("key", entry), std::move(mapped));
     });
 }
 

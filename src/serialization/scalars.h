@@ -13,13 +13,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <boost/throw_exception.hpp>
 #include <concepts>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <typeinfo>
 
 namespace serialization
 {
@@ -109,6 +112,25 @@ template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
 // "0" and "1", true/True/TRUE, false/False/FALSE, or any integer (non-zero is true).
 [[nodiscard]] bool parseBool(std::string_view text);
 } // namespace detail
+
+// For a number a record has read from its member key, where the readers of the record need it in [min, max]: a
+// value outside (NaN included) throws serialization::Exception "<value> is not in the range <min> to <max>" with
+// key as its key path, logged like a failed member.
+template <detail::Number T> void requireInRange(std::string_view key, T value, T min, T max)
+{
+  if(value >= min && value <= max)
+    return;
+  char buffer[detail::NumberTextSize];
+  std::string message{detail::formatNumber(value, buffer)};
+  message += " is not in the range ";
+  message += detail::formatNumber(min, buffer);
+  message += " to ";
+  message += detail::formatNumber(max, buffer);
+  detail::logMemberFailure(key, typeid(T));
+  Exception failure{message};
+  failure.addEnclosingKey(key);
+  BOOST_THROW_EXCEPTION(failure);
+}
 
 template <detail::Number T, typename TContext> void serialize(const T& value, const Serializer<TContext>& ser)
 {

@@ -1,7 +1,10 @@
 // Helpers of the sequence serializers (vector, deque, array, frozen vectors).
 #pragma once
 
+#include "serialization/exception.h"
 #include "serialization/serialization.h"
+
+#include <cstddef>
 
 namespace serialization::detail
 {
@@ -16,11 +19,24 @@ void serializeSequence(const TRange& range, const Serializer<TContext>& ser)
     serializeValue(element, ser.newChild());
 }
 
-// Calls f(child serializer) for every child in document order.
+// Calls f(child serializer) for every child in document order. A
+// serialization::Exception from a child gets the child's position in front of
+// its key path.
 template <typename TContext, typename F> void forEachChild(const Deserializer<TContext>& ser, F&& f)
 {
-  for(auto child = ser.node.first_child(); child.valid(); child = child.next_sibling())
-    f(ser.withNode(child));
+  std::size_t index = 0;
+  for(auto child = ser.node.first_child(); child.valid(); child = child.next_sibling(), ++index)
+  {
+    try
+    {
+      f(ser.withNode(child));
+    }
+    catch(Exception& e)
+    {
+      e.addEnclosingIndex(index);
+      throw;
+    }
+  }
 }
 
 // Loads every child into the existing element of the same position; the

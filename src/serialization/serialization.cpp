@@ -110,6 +110,26 @@ std::string notDefinedMessage(std::string_view name)
   return "Node " + std::string{name} + " not defined";
 }
 
+void throwWrongKind(std::string_view expected, NodeKind actual)
+{
+  std::string_view got = "nothing";
+  switch(actual)
+  {
+  case NodeKind::None:
+    break;
+  case NodeKind::Scalar:
+    got = "a scalar";
+    break;
+  case NodeKind::Map:
+    got = "a map";
+    break;
+  case NodeKind::Seq:
+    got = "a sequence";
+    break;
+  }
+  BOOST_THROW_EXCEPTION(Exception{"expected a " + std::string{expected} + ", but got " + std::string{got}});
+}
+
 void logMemberFailure(std::string_view name, const std::type_info& type)
 {
   BOOST_LOG_TRIVIAL(fatal) << "Error while serializing \"" << name << "\" of type \""

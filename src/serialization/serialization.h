@@ -19,7 +19,13 @@
 // create(TypeTag<T>, ser) in this namespace for types we do not own.
 //
 // Every member is wrapped: a failure inside it logs one fatal record naming
-// the member and its type and reaches the caller as serialization::Exception.
+// the member and its type and reaches the caller as serialization::Exception,
+// with the member's key added to the exception's key path.
+//
+// What a loaded document holds is outside data: a node of the wrong kind (a
+// scalar where a record's map belongs, a map where a sequence belongs) is a
+// serialization::Exception "expected a map, but got a scalar", never a failed
+// contract.
 #pragma once
 
 #include "serialization/exception.h"
@@ -99,6 +105,22 @@ inline constexpr std::string_view NullValue = "~";
 [[nodiscard]] std::string alreadyDefinedMessage(std::string_view name);
 [[nodiscard]] std::string notDefinedMessage(std::string_view name);
 void logMemberFailure(std::string_view name, const std::type_info& type);
+// "expected a <expected>, but got <what the node is>": "a scalar", "a map", "a sequence" or "nothing".
+[[noreturn]] void throwWrongKind(std::string_view expected, NodeKind actual);
+
+// Loading: the node must be a map.
+template <typename TNode> void requireMap(const TNode& node)
+{
+  if(!node.is_map())
+    throwWrongKind("map", node.kind());
+}
+
+// Loading: the node must be a sequence.
+template <typename TNode> void requireSeq(const TNode& node)
+{
+  if(!node.is_seq())
+    throwWrongKind("sequence", node.kind());
+}
 
 template <typename T> inline constexpr bool IsDefault = false;
 template <typename T> inline constexpr bool IsDefault<Default<T>> = true;
@@ -149,10 +171,29 @@ template <typename T, typename TContext> [[nodiscard]] T createValue(const BaseS
   }
 }
 
+// Builds a new value from the member key of the serializer's map, for
+// records read member by member by hand: an absent key throws "Node <key> not
+// defined", and a serialization::Exception from the value gets key in front
+// of its key path. Not logged like a wrapped member.
+template <typename T, typename TContext>
+[[nodiscard]] T createMember(std::string_view key, const BaseSerializer<true, TContext>& ser)
+{
+  const auto member = ser.createMapMemberSerializer(key, true);
+  try
+  {
+    return createValue<T>(*member);
+  }
+  catch(Exception& e)
+  {
+    e.addEnclosingKey(key);
+    throw;
+  }
+}
+
 // Runs the value's save or load against the member's serializer. A failure
 // logs "Error while serializing "name" of type "type"" at severity fatal and
-// leaves as serialization::Exception (other exceptions converted, keeping
-// their message).
+// leaves as serialization::Exception with name in front of its key path
+// (other exceptions converted, keeping their message).
 template <typename T, bool Loading, typename TContext>
 void serializeDeserialize(std::string_view name, T& value, const BaseSerializer<Loading, TContext>& ser)
 {
@@ -163,20 +204,25 @@ void serializeDeserialize(std::string_view name, T& value, const BaseSerializer<
     else
       serializeValue(std::as_const(value), ser);
   }
-  catch(const Exception&)
+  catch(Exception& e)
   {
     detail::logMemberFailure(name, typeid(T));
+    e.addEnclosingKey(name);
     throw;
   }
   catch(const std::exception& e)
   {
     detail::logMemberFailure(name, typeid(T));
-    BOOST_THROW_EXCEPTION(Exception{e.what()});
+    Exception converted{e.what()};
+    converted.addEnclosingKey(name);
+    BOOST_THROW_EXCEPTION(converted);
   }
   catch(...)
   {
     detail::logMemberFailure(name, typeid(T));
-    BOOST_THROW_EXCEPTION(Exception{"Unexpected exception"});
+    Exception converted{"Unexpected exception"};
+    converted.addEnclosingKey(name);
+    BOOST_THROW_EXCEPTION(converted);
   }
 }
 
@@ -246,7 +292,7 @@ public:
   {
     if constexpr(Loading)
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       const auto child = node.find_child(name);
       if(!child.valid())
         BOOST_THROW_EXCEPTION(Exception{detail::notDefinedMessage(name)});
@@ -269,12 +315,19 @@ public:
     return withNode(node.append_child());
   }
 
-  // Saving: creates the node if needed and makes it a map. Both: requires a map.
+  // Saving: creates the node if needed and makes it a map. Loading: a node
+  // that is no map throws serialization::Exception "expected a map, ...".
   void ensureIsMap() const
   {
-    if constexpr(!Loading)
+    if constexpr(Loading)
+    {
+      detail::requireMap(node);
+    }
+    else
+    {
       node.set_kind(NodeKind::Map);
-    gsl_Expects(node.is_map());
+      gsl_Ensures(node.is_map());
+    }
   }
 
   // tags and null
@@ -366,7 +419,7 @@ private:
   {
     if constexpr(Loading)
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       member(node.find_child(name.key).valid() ? name.key : name.fallback, value);
     }
     else
@@ -387,7 +440,7 @@ private:
     }
     else if constexpr(detail::IsDefault<V>)
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       const auto ser = createMapMemberSerializer(name, false);
       if(ser.has_value())
         serializeDeserialize(name, value.value, *ser);
@@ -396,21 +449,21 @@ private:
     }
     else if constexpr(detail::IsOptional<V>)
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       const auto ser = createMapMemberSerializer(name, false);
       if(ser.has_value() && !ser->isNull())
         serializeDeserialize(name, value.value, *ser);
     }
     else if constexpr(detail::IsOptionalOrPlainNull<V>)
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       const auto ser = createMapMemberSerializer(name, false);
       if(ser.has_value() && !ser->isNull() && !ser->isPlainNull())
         serializeDeserialize(name, value.value, *ser);
     }
     else
     {
-      gsl_Expects(node.is_map());
+      detail::requireMap(node);
       const auto ser = createMapMemberSerializer(name, true);
       gsl_Assert(ser.has_value());
       serializeDeserialize(name, value, *ser);

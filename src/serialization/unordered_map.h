@@ -1,12 +1,14 @@
 // std::unordered_map: written like std::map (a sequence of two-member maps
 // {key, value}, tag "map"), in the container's iteration order. Loading
 // clears the container; of two entries with the same key the first one wins.
+// Damaged entries are refused as in std::map.
 #pragma once
 
+#include "serialization/exception.h"
 #include "serialization/sequence.h"
 #include "serialization/serialization.h"
 
-#include <gsl/gsl-lite.hpp>
+#include <boost/throw_exception.hpp>
 #include <unordered_map>
 #include <utility>
 
@@ -27,15 +29,16 @@ template <typename K, typename V, typename H, typename E, typename A, typename T
 void deserialize(std::unordered_map<K, V, H, E, A>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("map");
+  detail::requireSeq(ser.node);
   value.clear();
   detail::forEachChild(ser,
     [&value](const Deserializer<TContext>& entry)
     {
       const auto& element = entry.node;
-      gsl_Assert(element.is_map());
-      gsl_Assert(element.num_children() == 2);
-      auto mapped = createValue<V>(*entry.createMapMemberSerializer("value", true));
-      value.try_emplace(createValue<K>(*entry.createMapMemberSerializer("key", true)), std::move(mapped));
+      if(!element.is_map() || element.num_children() != 2)
+        BOOST_THROW_EXCEPTION(Exception{"expected a map of the two keys key and value"});
+      auto mapped = createMember<V>("value", entry);
+      value.try_emplace(createMember<K>("key", entry), std::move(mapped));
     });
 }
 } // namespace serialization

@@ -1,7 +1,8 @@
 // std::vector and the frozen vectors of level-sized arrays.
 //
 // A vector is a sequence of its elements (tag "vector", which is not written
-// since tags reach files on scalars only). Loading replaces the content.
+// since tags reach files on scalars only). Loading replaces the content; a
+// node that is no sequence throws "expected a sequence, but got ...".
 //
 // A frozen vector's size is fixed by the level file and other objects point
 // into it: saving writes the elements as an untagged sequence, loading
@@ -32,7 +33,7 @@ template <typename T, typename A, typename TContext>
 void deserialize(std::vector<T, A>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("vector");
-  gsl_Expects(ser.node.is_seq());
+  detail::requireSeq(ser.node);
   value.clear();
   value.reserve(ser.node.num_children());
   detail::forEachChild(

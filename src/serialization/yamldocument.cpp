@@ -209,6 +209,14 @@ template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) con
   writeFileAtomically(m_filename, detail::emitYaml(m_tree), access);
 }
 
+std::string describeFailure(const std::filesystem::path& file, const Exception& failure)
+{
+  auto text = core::quoted(file);
+  if(!failure.keyPath().empty())
+    text += ", key " + failure.keyPath();
+  return text + ": " + failure.what();
+}
+
 template class YAMLDocument<true>;
 template class YAMLDocument<false>;
 } // namespace serialization

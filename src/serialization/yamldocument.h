@@ -109,7 +109,8 @@ public:
   }
 
   // Loads data from the root entry key; an absent entry throws
-  // serialization::Exception "Node <key> not defined".
+  // serialization::Exception "Node <key> not defined". A failure inside the
+  // entry has key in front of its key path.
   template <typename T, typename TContext>
   void deserialize(std::string_view key, const gsl_lite::not_null<TContext*>& context, T&& data) const requires Loading
   {
@@ -119,8 +120,16 @@ public:
       BOOST_THROW_EXCEPTION(Exception{detail::notDefinedMessage(key)});
     const Deserializer<TContext> ser{node, context};
     detail::LazyQueueReset reset{*ser.lazyQueue};
-    deserializeValue(data, ser);
-    ser.processLazyQueue();
+    try
+    {
+      deserializeValue(data, ser);
+      ser.processLazyQueue();
+    }
+    catch(Exception& e)
+    {
+      e.addEnclosingKey(key);
+      throw;
+    }
   }
   template <typename T, typename TContext>
   void deserialize(std::string_view key, TContext* context, T&& data) const requires Loading
@@ -150,6 +159,11 @@ private:
   std::filesystem::path m_filename;
   Tree m_tree;
 };
+
+// A failure of loading from the file as one line: the quoted file name, then ", key " and the failure's key path
+// when it has one, then ": " and the message; such as
+// "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
+[[nodiscard]] std::string describeFailure(const std::filesystem::path& file, const Exception& failure);
 
 extern template class YAMLDocument<true>;
 extern template class YAMLDocument<false>;

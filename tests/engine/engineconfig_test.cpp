@@ -1,5 +1,7 @@
+#include "core/quoted.h"
 #include "engine/engineconfig.h"
 #include "serialization/exception.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 #include "support/yamltext.h"
 
@@ -142,7 +144,7 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
   struct Case
   {
     std::string yaml;
-    std::string message; // found in the exception's text or, for a contract failure, the failed expression
+    std::string message; // found in the exception's text
   };
   const Case cases[] = {
     {"config: [1, 2\n", "line "},
@@ -166,18 +168,18 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
     {sets(storedSet("K", entry("!<GlfwKey> Wubble", "!<Action> Jump"))), "No variant could be serialized"},
     {sets(storedSet("K", entry("W", "!<Action> Jump"))), "No variant could be serialized"},
     {sets(storedSet("K", entry("{first: !<GlfwAxis> LeftX}", "!<Action> Jump"))), "No variant could be serialized"},
-    {"config:\n  renderSettings: 1\n", "node.is_map()"},
-    {"config:\n  displaySettings: [1]\n", "node.is_map()"},
-    {"config:\n  audioSettings: loud\n", "node.is_map()"},
-    {sets("    - K\n"), "node.is_map()"},
+    {"config:\n  renderSettings: 1\n", "expected a map, but got a scalar"},
+    {"config:\n  displaySettings: [1]\n", "expected a map, but got a sequence"},
+    {"config:\n  audioSettings: loud\n", "expected a map, but got a scalar"},
+    {sets("    - K\n"), "expected a map, but got a scalar"},
     {"config:\n  inputMappings: none\n", "Expected tag \"!<vector>\", but got no tag"},
     {"config:\n  inputMappings: !!null ~\n", "Expected tag \"!<vector>\", but got \"!!null\""},
     {sets(storedSet("K", " none")), "Expected tag \"!<map>\", but got no tag"},
-    {"config:\n  inputMappings: {name: K}\n", "ser.node.is_seq()"},
-    {sets(storedSet("K", "\n        - !<GlfwKey> W")), "element.is_map()"},
+    {"config:\n  inputMappings: {name: K}\n", "expected a sequence, but got a map"},
+    {sets(storedSet("K", "\n        - !<GlfwKey> W")), "expected a map of the two keys key and value"},
     {sets(storedSet("K", entry("!<GlfwKey> W", "!<Action> Jump") + "\n          extra: 1")),
-      "element.num_children() == 2"},
-    {sets(storedSet("K", "\n        - key: !<GlfwKey> W\n          action: !<Action> Jump")), "valid()"},
+      "expected a map of the two keys key and value"},
+    {sets(storedSet("K", "\n        - key: !<GlfwKey> W\n          action: !<Action> Jump")), "Node value not defined"},
   };
   for(const auto& c : cases)
   {
@@ -187,12 +189,93 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
       static_cast<void>(load(c.yaml));
       ADD_FAILURE() << "no failure for\n" << c.yaml;
     }
-    catch(const std::exception& e)
+    catch(const serialization::Exception& e)
     {
       EXPECT_NE(testsupport::failureText(e, log).find(c.message), std::string::npos)
         << c.yaml << "\nfailed with: " << testsupport::failureText(e, log);
     }
+    EXPECT_FALSE(log.contains("Expectation failed")) << c.yaml;
   }
+}
+
+TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKeyAndLeavesTheDefaults)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto file = folder.path() / "config.yaml";
+  const auto where = core::quoted(file);
+  // a set with one game mapping entry, the entry given as text
+  const auto setWith = [](const std::string& entry)
+  {
+    return "config:\n  inputMappings:\n" + storedSet("K", "\n        - " + entry);
+  };
+  struct Case
+  {
+    std::string text;
+    std::string reason; // after the quoted file name
+  };
+  const Case cases[] = {
+    // the record itself of the wrong kind, or the file cut after its key
+    {"config:\n", ", key config: expected a map, but got a scalar"},
+    {"config:", ", key config: expected a map, but got a scalar"},
+    {"config: ~\n", ", key config: expected a map, but got a scalar"},
+    {"config: 3\n", ", key config: expected a map, but got a scalar"},
+    {"config: [1]\n", ", key config: expected a map, but got a sequence"},
+    {"settings: {}\n", ": Node config not defined"},
+    // nested records and lists of the wrong kind
+    {"config:\n  renderSettings: [1]\n", ", key config.renderSettings: expected a map, but got a sequence"},
+    {"config:\n  displaySettings: ~\n", ", key config.displaySettings: expected a map, but got a scalar"},
+    {"config:\n  audioSettings: 1\n", ", key config.audioSettings: expected a map, but got a scalar"},
+    {"config:\n  inputMappings: {a: 1}\n", ", key config.inputMappings: expected a sequence, but got a map"},
+    {"config:\n  inputMappings:\n    - K\n", ", key config.inputMappings[0]: expected a map, but got a scalar"},
+    {"config:\n  inputMappings:\n" + storedSet("K", " {a: 1}"),
+      ", key config.inputMappings[0].gameMappings: expected a sequence, but got a map"},
+    {setWith("!<GlfwKey> W"),
+      ", key config.inputMappings[0].gameMappings[0]: expected a map of the two keys key and value"},
+    {setWith("{key: !<GlfwKey> W, action: !<Action> Jump}"),
+      ", key config.inputMappings[0].gameMappings[0]: Node value not defined"},
+    {setWith("{key: !<GlfwKey> W, value: !<Action> Fly}"),
+      ", key config.inputMappings[0].gameMappings[0].value: invalid enum value"},
+    {setWith("{key: !<GlfwKey> Wubble, value: !<Action> Jump}"),
+      ", key config.inputMappings[0].gameMappings[0].key: No variant could be serialized"},
+    {"config:\n  inputMappings:\n" + storedSet("K", " []") + "    - controllerType: PS\n",
+      ", key config.inputMappings[1]: Node name not defined"},
+    // volumes outside 0 to 1: the listener takes no negative gain
+    {"config:\n  audioSettings: {globalVolume: -1}\n",
+      ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1"},
+    {"config:\n  audioSettings: {globalVolume: .nan}\n",
+      ", key config.audioSettings.globalVolume: .nan is not in the range 0 to 1"},
+    {"config:\n  audioSettings: {musicVolume: 1.5}\n",
+      ", key config.audioSettings.musicVolume: 1.5 is not in the range 0 to 1"},
+    {"config:\n  audioSettings: {sfxVolume: -.inf}\n",
+      ", key config.audioSettings.sfxVolume: -.inf is not in the range 0 to 1"},
+    // values that do not fit their fields
+    {"config:\n  renderSettings: {brightness: 200}\n", ", key config.renderSettings.brightness: narrowing_error"},
+    {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: narrowing_error"},
+    {"config:\n  restoreHealth: [1]\n", ", key config.restoreHealth: could not deserialize value"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    testsupport::writeTextFile(file, c.text);
+    engine::EngineConfig config;
+    config.restoreHealth = false;
+    const testsupport::LogCapture log;
+    EXPECT_EQ(engine::loadEngineConfig(file, config), where + c.reason);
+    EXPECT_EQ(config, engine::EngineConfig{}) << "the defaults, not a part of the file";
+    EXPECT_FALSE(log.contains("Expectation failed"));
+  }
+
+  // the limits themselves load
+  testsupport::writeTextFile(file, "config:\n  audioSettings: {globalVolume: 0, musicVolume: 1, sfxVolume: 0}\n");
+  engine::EngineConfig config;
+  EXPECT_EQ(engine::loadEngineConfig(file, config), std::nullopt);
+  EXPECT_EQ(config.audioSettings, (engine::AudioSettings{0.0f, 1.0f, 0.0f}));
+
+  // a file that is no YAML names the file and the place
+  testsupport::writeTextFile(file, "config: [1, 2\n");
+  const auto broken = engine::loadEngineConfig(file, config);
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_EQ(broken->rfind(where + ", line ", 0), 0u) << *broken;
 }
 
 TEST(EngineConfig, FailedMemberNamesItsKeys)

@@ -107,12 +107,11 @@ TEST(Containers, Sequences)
   const std::pair<std::string, std::string> failures[] = {
     {messageOf([&] { loadValue("!!null ~", v); }), "Expected tag \"!<vector>\", but got \"!!null\""},
     {messageOf([&] { loadValue("5", v); }), "Expected tag \"!<vector>\", but got no tag"},
-    {messageOf([&] { loadValue("{a: 1}", v); }), "gsl-lite: Precondition failure"},
+    {messageOf([&] { loadValue("{a: 1}", v); }), "expected a sequence, but got a map"},
     {messageOf([&] { loadValue("[1, 2, 3, 4, 5, 6, 7, 8, 9]", a); }), "gsl-lite: Precondition failure"},
   };
   for(const auto& [actual, expected] : failures)
     EXPECT_EQ(actual, expected);
-  EXPECT_TRUE(log.contains("  - expression ser.node.is_seq()"));
   EXPECT_TRUE(log.contains("  - expression ser.node.num_children() == N"));
 }
 
@@ -158,18 +157,20 @@ TEST(Containers, MapsAndPairs)
   std::pair<int, int> p;
   testsupport::LogCapture log;
   const std::pair<std::string, std::string> failures[] = {
-    {messageOf([&] { loadValue("[{key: 1, value: 2, extra: 3}]", m); }), "gsl-lite: Assertion failure"},
-    {messageOf([&] { loadValue("[[1, 2]]", m); }), "gsl-lite: Assertion failure"},
-    {messageOf([&] { loadValue("[{key: 1, valu: 2}]", m); }), "gsl-lite: Assertion failure"},
+    {messageOf([&] { loadValue("[{key: 1, value: 2, extra: 3}]", m); }),
+      "expected a map of the two keys key and value"},
+    {messageOf([&] { loadValue("[[1, 2]]", m); }), "expected a map of the two keys key and value"},
+    {messageOf([&] { loadValue("[{key: 1, valu: 2}]", m); }), "Node value not defined"},
+    {messageOf([&] { loadValue("{key: 1, value: 2}", m); }), "expected a sequence, but got a map"},
     {messageOf([&] { loadValue("[{key: 1, valu: 2}]", u); }), "Node value not defined"},
+    {messageOf([&] { loadValue("[{key: 1}]", u); }), "expected a map of the two keys key and value"},
     {messageOf([&] { loadValue("{first: 1}", p); }), "Node second not defined"},
     {messageOf([&] { loadValue("7", p); }), "Expected tag \"!<pair>\", but got no tag"},
     {messageOf([&] { loadValue("!!null ~", m); }), "Expected tag \"!<map>\", but got \"!!null\""},
   };
   for(const auto& [actual, expected] : failures)
     EXPECT_EQ(actual, expected);
-  EXPECT_TRUE(log.contains("  - expression element.num_children() == 2"));
-  EXPECT_TRUE(log.contains("  - expression element.is_map()"));
+  EXPECT_FALSE(log.contains("Expectation failed")) << "a damaged entry is a data error";
 }
 
 TEST(Containers, Bitset)

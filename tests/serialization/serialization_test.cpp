@@ -1,11 +1,15 @@
 #include "documents.h"
+#include "serialization/map.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 #include "serialization/string.h"
+#include "serialization/vector.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 using namespace serializationtest;
 using serialization::Deserializer;
@@ -341,11 +345,38 @@ TEST(Serializer, FailuresAreWrappedOncePerMember)
   }
 }
 
-TEST(Serializer, MemberOfANonMapIsAContractFailure)
+TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
 {
   Outer outer;
   testsupport::LogCapture log;
-  EXPECT_EQ(messageOf([&] { loadText("doc: {name: n, inner: [1]}", outer); }), "gsl-lite: Precondition failure");
-  EXPECT_TRUE(log.contains("  - expression node.is_map()"));
+  EXPECT_EQ(messageOf([&] { loadText("doc: {name: n, inner: [1]}", outer); }), "expected a map, but got a sequence");
+  EXPECT_FALSE(log.contains("Expectation failed"));
   EXPECT_TRUE(log.contains("Error while serializing \"inner\" of type \"(anonymous namespace)::Inner\""));
+
+  // the path runs from the root key through members and sequence positions
+  const auto keyPathOf = [](const std::string& yaml, auto&& record)
+  {
+    try
+    {
+      loadText(yaml, record);
+    }
+    catch(const serialization::Exception& e)
+    {
+      return e.keyPath();
+    }
+    return std::string{"no failure"};
+  };
+  EXPECT_EQ(keyPathOf("doc: {name: n, inner: [1]}", Outer{}), "doc.inner");
+  EXPECT_EQ(keyPathOf("doc: 1", Outer{}), "doc");
+  std::vector<std::map<int, std::vector<int>>> nested;
+  EXPECT_EQ(keyPathOf("doc:\n  v:\n    - []\n    - [{key: 1, value: [1, x]}]\n", Field{nested}), "doc.v[1][0].value[1]");
+  EXPECT_EQ(keyPathOf("doc:\n  v:\n    - [{key: x, value: []}]\n", Field{nested}), "doc.v[0][0].key");
+
+  serialization::Exception failure{"could not deserialize value"};
+  failure.addEnclosingKey("v");
+  failure.addEnclosingIndex(2);
+  failure.addEnclosingKey("doc");
+  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure), R"("/x/doc.yaml", key doc[2].v: could not deserialize value)");
+  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", serialization::Exception{"Node doc not defined"}),
+    R"("/x/doc.yaml": Node doc not defined)");
 }
