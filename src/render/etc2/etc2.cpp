@@ -629,19 +629,21 @@ constexpr std::array<Lanes, 2> LargeGains{
 };
 constexpr std::array<Lanes, 2> LargeSlopes{2 * (LargeSteps[0] - SmallSteps[0]), 2 * (LargeSteps[1] - SmallSteps[1])};
 
+// The lane-wise least of two lane vectors.
+Lanes leastOf(Lanes a, Lanes b) noexcept
+{
+  return a < b ? a : b;
+}
+
 // The first of eight lanes (lanes 4-7 in high) holding the least value.
 int firstLeast(Lanes low, Lanes high) noexcept
 {
-  const Lanes least = low < high ? low : high;
-  const Lanes pairs = least < __builtin_shufflevector(least, least, 2, 3, 0, 1)
-                        ? least
-                        : __builtin_shufflevector(least, least, 2, 3, 0, 1);
-  const Lanes lowest = pairs < __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2)
-                         ? pairs
-                         : __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2);
+  const Lanes least = leastOf(low, high);
+  const Lanes pairs = leastOf(least, __builtin_shufflevector(least, least, 2, 3, 0, 1));
+  const Lanes lowest = leastOf(pairs, __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2));
   // the lane numbers where the least value is, 8 elsewhere, and their least
   const Lanes at = low == lowest ? Lanes{0, 1, 2, 3} : (high == lowest ? Lanes{4, 5, 6, 7} : splat(8));
-  const Lanes firstPairs = at < __builtin_shufflevector(at, at, 2, 3, 0, 1) ? at : __builtin_shufflevector(at, at, 2, 3, 0, 1);
+  const Lanes firstPairs = leastOf(at, __builtin_shufflevector(at, at, 2, 3, 0, 1));
   return static_cast<int>(std::min(firstPairs[0], firstPairs[1]));
 }
 
@@ -775,7 +777,7 @@ constexpr auto NearestCodes = []
       {
         const int extended = row == 0 ? extend5(code) : extend4(code);
         const int bestExtended = row == 0 ? extend5(best) : extend4(best);
-        if(std::abs(extended - value) < std::abs(bestExtended - value))
+        if(squared(extended - value) < squared(bestExtended - value))
           best = code;
       }
       codes[row][static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(best);
