@@ -1,11 +1,12 @@
 // Shadow casters into a shadow split: the position through the split's light view-projection times the
 // node's model matrix (with SKELETAL first through the blended bone matrices).
+#include "vertex_input_locations.glsl"
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-in float a_boneIndex;
+layout(location = LOCATION_BONE_INDEX) in float a_boneIndex;
 #endif
 
-in vec3 a_position;
+layout(location = LOCATION_POSITION) in vec3 a_position;
 
 uniform mat4 u_mvp;
 

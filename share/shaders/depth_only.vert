@@ -2,13 +2,14 @@
 #include "camera_interface.glsl"
 #include "clip_position.glsl"
 #include "transform_interface.glsl"
+#include "vertex_input_locations.glsl"
 #ifdef SKELETAL
 #include "bone_interface.glsl"
-in float a_boneIndex;
+layout(location = LOCATION_BONE_INDEX) in float a_boneIndex;
 #endif
 
-in vec3 a_position;
-in vec3 a_texCoord;
+layout(location = LOCATION_POSITION) in vec3 a_position;
+layout(location = LOCATION_TEX_COORD) in vec3 a_texCoord;
 
 IN_OUT vec3 v_texCoord;
 

@@ -10,26 +10,27 @@
 #include "bone_interface.glsl"
 #endif
 #include "geometry_interface.glsl"
+#include "vertex_input_locations.glsl"
 
-in vec3 a_position;
-in vec3 a_normal;
-in vec4 a_color;
-in vec3 a_texCoord;
-in vec4 a_reflective;
+layout(location = LOCATION_POSITION) in vec3 a_position;
+layout(location = LOCATION_NORMAL) in vec3 a_normal;
+layout(location = LOCATION_COLOR) in vec4 a_color;
+layout(location = LOCATION_TEX_COORD) in vec3 a_texCoord;
+layout(location = LOCATION_REFLECTIVE) in vec4 a_reflective;
 #if SPRITEMODE == 0
-in float a_isQuad;
-in vec3 a_quadVert1;
-in vec3 a_quadVert2;
-in vec3 a_quadVert3;
-in vec3 a_quadVert4;
-in vec4 a_quadUv12;
-in vec4 a_quadUv34;
+layout(location = LOCATION_IS_QUAD) in float a_isQuad;
+layout(location = LOCATION_QUAD_VERT1) in vec3 a_quadVert1;
+layout(location = LOCATION_QUAD_VERT2) in vec3 a_quadVert2;
+layout(location = LOCATION_QUAD_VERT3) in vec3 a_quadVert3;
+layout(location = LOCATION_QUAD_VERT4) in vec3 a_quadVert4;
+layout(location = LOCATION_QUAD_UV12) in vec4 a_quadUv12;
+layout(location = LOCATION_QUAD_UV34) in vec4 a_quadUv34;
 #ifdef SKELETAL
-in float a_boneIndex;
+layout(location = LOCATION_BONE_INDEX) in float a_boneIndex;
 #endif
 #endif
 #if SPRITEMODE == 3
-in mat4 a_modelMatrix;
+layout(location = LOCATION_MODEL_MATRIX) in mat4 a_modelMatrix;
 #endif
 
 void main()

@@ -2,10 +2,11 @@
 #include "camera_interface.glsl"
 #include "transform_interface.glsl"
 #include "bone_interface.glsl"
+#include "vertex_input_locations.glsl"
 
-in vec3 a_position;
-in vec3 a_normal;
-in float a_boneIndex;
+layout(location = LOCATION_POSITION) in vec3 a_position;
+layout(location = LOCATION_NORMAL) in vec3 a_normal;
+layout(location = LOCATION_BONE_INDEX) in float a_boneIndex;
 
 IN_OUT vec3 v_normal;
 IN_OUT vec3 v_viewPosition;

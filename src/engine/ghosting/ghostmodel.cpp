@@ -69,12 +69,10 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
       return static_cast<int32_t>(source->getLightingMode());
     };
     auto& materialManager = world.getMaterialManager();
-    const auto mesh = merged.toMesh(materialManager, true, false, smoothing, lightingMode, getName());
-    const auto ghostMaterial = materialManager.getGhost(smoothing);
-    auto& materials = mesh->getMaterialGroup();
-    materials.set(render::scene::RenderMode::Full, ghostMaterial);
-    materials.set(render::scene::RenderMode::FullNonOpaque, ghostMaterial);
-    materials.set(render::scene::RenderMode::DepthOnly, nullptr);
+    // the ghost program draws both full passes, from the arrays it is wired into
+    const auto mesh = merged.toMesh(
+      materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
+    mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
     mesh->getRenderState().setScissorTest(false);
     setRenderable(mesh.get());
   }

@@ -228,7 +228,8 @@ void RenderMeshData::append(const RenderMeshData& other, const glm::u8vec4& refl
 
 gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RenderMeshData::toMesh(
   render::material::MaterialManager& materialManager, bool skeletal, bool shadowCaster,
-  const std::function<bool()>& smoothing, const std::function<int32_t()>& lightingMode, const std::string& label) const
+  const std::function<bool()>& smoothing, const std::function<int32_t()>& lightingMode, const std::string& label,
+  const std::shared_ptr<render::material::Material>& fullMaterial) const
 {
   auto vertexBuffer = gsl_lite::make_shared<gl::VertexBuffer<RenderVertex>>(
     gl::VertexAttributeMapping{renderVertexAttributes()}, label + ":vbo", gl::api::BufferUsage::StaticDraw,
@@ -238,8 +239,12 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RenderMeshData::toMesh(
   auto nonOpaqueIndices = gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>(
     label + ":idx", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{m_nonOpaqueIndices});
 
-  const auto opaqueMaterial = materialManager.getGeometry(false, skeletal, false, true, smoothing, lightingMode);
-  const auto nonOpaqueMaterial = materialManager.getGeometry(false, skeletal, false, false, smoothing, lightingMode);
+  const auto opaqueMaterial = fullMaterial != nullptr
+                                ? fullMaterial
+                                : materialManager.getGeometry(false, skeletal, false, true, smoothing, lightingMode);
+  const auto nonOpaqueMaterial = fullMaterial != nullptr
+                                   ? fullMaterial
+                                   : materialManager.getGeometry(false, skeletal, false, false, smoothing, lightingMode);
   const auto csmMaterial = materialManager.getCSMDepthOnly(skeletal, smoothing);
   const auto depthMaterial = materialManager.getDepthOnly(skeletal, smoothing);
 

@@ -23,6 +23,7 @@ struct Palette;
 
 namespace render::material
 {
+class Material;
 class MaterialManager;
 }
 
@@ -81,11 +82,13 @@ public:
   // A drawable mesh: a vertex buffer, both index lists (an empty list still gets its buffer and vertex array),
   // and the geometry materials for the full passes, the depth-only material and, for a shadow caster, the
   // cascaded-shadow depth material. GL objects are labelled label + ":vbo", ":idx", "-opaque:vao" and
-  // "-nonopaque:vao". The getters are evaluated whenever the materials are bound.
+  // "-nonopaque:vao". The getters are evaluated whenever the materials are bound. A fullMaterial, when given,
+  // draws both full passes instead of the geometry materials; every material's program is wired into both
+  // vertex arrays.
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> toMesh(
     render::material::MaterialManager& materialManager, bool skeletal, bool shadowCaster,
-    const std::function<bool()>& smoothing, const std::function<int32_t()>& lightingMode,
-    const std::string& label) const;
+    const std::function<bool()>& smoothing, const std::function<int32_t()>& lightingMode, const std::string& label,
+    const std::shared_ptr<render::material::Material>& fullMaterial = nullptr) const;
 
   [[nodiscard]] const std::vector<RenderVertex>& getVertices() const noexcept
   {

@@ -22,6 +22,13 @@
 
 namespace gl
 {
+// Requires every two of the programs (null entries skipped) to agree on every vertex input location they
+// share: an input of one name sits at the same locations in every program that has it, and no location is
+// taken by inputs of different names. A vertex array connects each location to one attribute for all the
+// programs that draw from it, so a disagreement would feed one of them another input's data; it is a contract
+// failure whose message names the array, the two programs and the inputs.
+void checkSharedInputLocations(const std::vector<const Program*>& programs, std::string_view arrayLabel);
+
 // What an indexed draw of a vertex array needs: the array's name and its index count and type, none of which
 // change once the array exists. Callers that draw an array many times a frame keep one instead of reaching
 // the draw through the array and its element buffer.
@@ -60,7 +67,7 @@ public:
   static constexpr std::size_t VertexBufferCount = 1 + sizeof...(VertexTs);
 
   // Every listed program's inputs are connected to the vertex-buffer attributes of the same name; null
-  // entries are skipped. Where two programs put different attributes at one location, the later wins.
+  // entries are skipped. The programs must agree on the locations of their inputs (checkSharedInputLocations).
   VertexArray(IndexBufferPtr indexBuffer, VertexBuffersArg vertexBuffers, const std::vector<const Program*>& programs,
     std::string_view label)
       : BindableResource{[](int32_t n, uint32_t* names) { api::createVertexArrays(n, names); },
@@ -68,6 +75,7 @@ public:
           [](int32_t n, const uint32_t* names) { api::deleteVertexArrays(n, names); }, label},
         m_indexBuffer{std::move(indexBuffer)}, m_vertexBuffers{toTuple(std::move(vertexBuffers))}
   {
+    checkSharedInputLocations(programs, label);
     api::vertexArrayElementBuffer(getHandle(), m_indexBuffer->getHandle());
 
     std::vector<uint32_t> vbos;

@@ -223,6 +223,81 @@ void main() { gl_Position = vec4(a_position + a_texCoord, 1.0) + a_unknown; v_co
   EXPECT_EQ(stride, 68);
 }
 
+// A vertex shader body that declares the inputs and reads every one of them into its position, so none is
+// optimised away.
+std::string readingBody(const std::string& inputs)
+{
+  const std::vector<std::pair<std::string, std::string>> reads{{"a_position", "vec4(a_position, 1.0)"},
+    {"a_normal", "vec4(a_normal, 0.0)"}, {"a_boneIndex", "vec4(a_boneIndex)"},
+    {"a_modelMatrix", "a_modelMatrix[0] + a_modelMatrix[3]"}, {"a_quadVert1", "vec4(a_quadVert1, 0.0)"}};
+  std::string sum = "vec4(0.0)";
+  for(const auto& [name, read] : reads)
+    if(inputs.find(name) != std::string::npos)
+      sum += " + " + read;
+  return inputs + "\nIN_OUT vec4 v_color;\nvoid main() { v_color = vec4(1.0); gl_Position = " + sum + "; }\n";
+}
+
+// Two programs sharing one array and the contract failure their disagreement makes.
+struct SharedLocationsCase
+{
+  const char* what;
+  const char* firstInputs;
+  const char* secondInputs;
+  // empty: the programs agree and the array is made
+  const char* message;
+};
+
+TEST_F(VertexArrayTest, ProgramsSharingAnArrayMustAgreeOnTheirInputLocations)
+{
+  const std::vector<SharedLocationsCase> cases{
+    {"a subset at the same locations",
+      "layout(location = 0) in vec3 a_position; layout(location = 12) in float a_boneIndex;"
+      " layout(location = 1) in vec3 a_normal;",
+      "layout(location = 0) in vec3 a_position; layout(location = 12) in float a_boneIndex;", ""},
+    {"the bone index where the other program reads the position",
+      "layout(location = 0) in vec3 a_position;", "layout(location = 0) in float a_boneIndex;",
+      R"(the programs of vertex array "shared:vao" disagree on input locations: "first" has a_position at location 0,)"
+      R"( "second" has a_boneIndex at location 0)"},
+    {"one input at two locations", "layout(location = 0) in vec3 a_position;",
+      "layout(location = 2) in vec3 a_position;",
+      R"(the programs of vertex array "shared:vao" disagree on input locations: "first" has a_position at location 0,)"
+      R"( "second" has a_position at location 2)"},
+    {"an input inside a matrix's columns", "layout(location = 4) in mat4 a_modelMatrix;",
+      "layout(location = 6) in vec3 a_quadVert1;",
+      R"(the programs of vertex array "shared:vao" disagree on input locations: "first" has a_modelMatrix at)"
+      R"( location 6, "second" has a_quadVert1 at location 6)"},
+  };
+  std::vector<SpriteVertex> vertices(4);
+  auto buffer = gsl_lite::make_shared<gl::VertexBuffer<SpriteVertex>>(
+    gl::VertexAttributeMapping{{"a_position", gl::VertexAttribute{&SpriteVertex::position}}}, "shared:vbo",
+    BufferUsage::StaticDraw, std::span{vertices});
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto first = gltest::makeProgram(readingBody(c.firstInputs), ColorFragmentBody, "first");
+    const auto second = gltest::makeProgram(readingBody(c.secondInputs), ColorFragmentBody, "second");
+    const auto make = [&]
+    {
+      return gl::VertexArray<uint16_t, SpriteVertex>{indexBuffer(), buffer, {first.get(), nullptr, second.get()},
+        "shared:vao"};
+    };
+    if(std::string{c.message}.empty())
+    {
+      EXPECT_NO_THROW(make());
+      continue;
+    }
+    try
+    {
+      make();
+      ADD_FAILURE() << "no contract failure";
+    }
+    catch(const gsl_lite::fail_fast& failure)
+    {
+      EXPECT_EQ(std::string{failure.what()}, c.message);
+    }
+  }
+}
+
 TEST_F(VertexArrayTest, IntegerAttributesUseTheFloatFormatAndEmptyCountsDoNothing)
 {
   const auto program = gltest::makeProgram(R"(
