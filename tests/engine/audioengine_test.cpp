@@ -716,8 +716,9 @@ TEST_F(AudioEngineTrackTest, NewTrackStartsAtOnceWhileTheSlotsOldStreamFadesOut)
       fadedMidway = true;
       EXPECT_FALSE(oldStopped) << "the old stream plays on while it fades";
       const float oldFadeSeconds = -2 * log1000(oldGain);
-      // the new fade started after the old one; the updater reads the clock for each fade in turn, hence a margin
-      ASSERT_LE(log1000(freshGain), (oldFadeSeconds + 0.1f) / 3 - 1) << oldFadeSeconds;
+      // the new fade started after the old one, and the updater steps both with one reading of the clock, however
+      // long it is held up between them: a margin for the rounding of single-precision gains only
+      ASSERT_LE(log1000(freshGain), (oldFadeSeconds + 0.001f) / 3 - 1) << oldFadeSeconds;
     }
     std::this_thread::sleep_for(1ms);
   }

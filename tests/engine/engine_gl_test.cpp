@@ -5,11 +5,13 @@
 #include "engine/engineconfig.h"
 #include "engine/gameflowstandins.h"
 #include "engine/presenter.h"
+#include "hid/inputhandler.h"
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
+#include "support/windowfocus.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/frame.h"
 #include "zemgl/gl/glstartup.h"
@@ -332,11 +334,8 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
   const auto keyCallback = glfwSetKeyCallback(window, nullptr);
   glfwSetKeyCallback(window, keyCallback);
   ASSERT_NE(keyCallback, nullptr);
-  // input counts only while the window has the focus, which a busy X server may not have given it yet
-  const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
-  glfwSetWindowFocusCallback(window, focusCallback);
-  ASSERT_NE(focusCallback, nullptr);
-  focusCallback(window, GLFW_TRUE);
+  // input counts only while the window has the focus
+  testsupport::keepWindowFocused(window);
   std::atomic_bool playing{true};
   std::thread presser{[&]()
     {
@@ -344,12 +343,12 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
       if(playing)
         keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
     }};
-  started = std::chrono::steady_clock::now();
   presenter.playVideo(longClip);
   playing = false;
   presser.join();
+  // the video's last input update saw the key newly pressed: it ended on the key, not at the clip's end
+  EXPECT_TRUE(presenter.getInputHandler().hasDebouncedAction(hid::Action::Menu)) << "skipped";
   keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{8}) << "skipped";
 
   EXPECT_THROW(presenter.playVideo(folders.userData / "absent.mkv"), std::runtime_error);
 }

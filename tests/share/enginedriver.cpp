@@ -10,6 +10,7 @@
 //   a software renderer from drawing frames nobody looks at.
 // - When the script has run out it closes the window.
 // - It creates the window at the size QE_TEST_WINDOW_SIZE ("<width>x<height>") when that is set.
+// - It keeps the window focused for the engine, whatever other windows the X server gets meanwhile.
 //
 // The script holds one step a line; "#" starts a comment:
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #define GLFW_INCLUDE_NONE
@@ -304,6 +306,19 @@ extern "C"
     static const auto next = real<GLFWkeyfun (*)(GLFWwindow*, GLFWkeyfun)>("glfwSetKeyCallback");
     driver().keyCallback = callback;
     return next(window, callback);
+  }
+
+  // Every window another process of the test run opens on the shared X server takes the input focus for good, and
+  // without it the engine reads every key as released: the engine hears only that its window has the focus.
+  GLFWwindowfocusfun glfwSetWindowFocusCallback(GLFWwindow* window, GLFWwindowfocusfun callback)
+  {
+    static const auto next =
+      real<GLFWwindowfocusfun (*)(GLFWwindow*, GLFWwindowfocusfun)>("glfwSetWindowFocusCallback");
+    static GLFWwindowfocusfun engines = nullptr;
+    const auto previous = std::exchange(engines, callback);
+    constexpr GLFWwindowfocusfun focusedAlways = [](GLFWwindow* focused, int) { engines(focused, GLFW_TRUE); };
+    next(window, callback == nullptr ? nullptr : focusedAlways);
+    return previous;
   }
 
   void glfwSwapBuffers(GLFWwindow* window)

@@ -25,6 +25,7 @@
 #include "support/levelfile/level.h"
 #include "support/testworld/gameflow.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/windowfocus.h"
 #include "zemgl/gl/window.h"
 
 #include <GLFW/glfw3.h>
@@ -201,11 +202,38 @@ TEST_F(LevelItemTest, RunningTheLevelRestoresTheHealthOnlyWhenTheConfigurationSa
 TEST_F(LevelItemTest, TheMenuKeySkipsASplashScreen)
 {
   fs::copy_file(root / "engine" / "splash.png", root / "user" / "data" / "game" / "LOGO.PNG");
-  engine::script::SplashScreen splash{"logo.png", 30, 0, 0};
-  hid::handleKeyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = splash.run(engine.get(), std::make_shared<engine::Player>(), std::make_shared<engine::Player>());
-  hid::handleKeyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
-  EXPECT_EQ(result.first, engine::LevelLoopResult::NextLevel);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10}) << "not shown for its 30 seconds";
+  testsupport::keepWindowFocused(engine->getPresenter()->getWindow()->getWindow());
+  auto& input = engine->getPresenter()->getInputHandler();
+  const auto players = [] { return std::make_shared<engine::Player>(); };
+
+  // Each splash's last input update tells how it ended: one that saw the menu key newly pressed ended on the key; one
+  // that shows its picture to the end saw the key either released or held since before.
+  struct Case
+  {
+    const char* what;
+    bool heldBefore;   // an update before the item (the screen shown before it) already saw the key down
+    bool releasedSoon; // the key goes up again before the item's first frame reads the input
+    int seconds;
+    bool skipped;
+  };
+  const Case cases[] = {
+    {"held down while the item loads", false, false, 30, true},
+    {"tapped while the item loads", false, true, 30, true},
+    {"held since the screen before", true, false, 1, false},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    engine::script::SplashScreen splash{"logo.png", c.seconds, 0, 0};
+    hid::handleKeyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
+    if(c.heldBefore)
+      input.update();
+    if(c.releasedSoon)
+      hid::handleKeyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+    const auto result = splash.run(engine.get(), players(), players());
+    hid::handleKeyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+    EXPECT_EQ(result.first, engine::LevelLoopResult::NextLevel);
+    EXPECT_EQ(input.hasDebouncedAction(hid::Action::Menu), c.skipped);
+    input.update();
+  }
 }

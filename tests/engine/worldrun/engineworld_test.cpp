@@ -30,6 +30,7 @@
 #include "zemgl/gl/window.h"
 #include "serialization/yamldocument.h"
 #include "support/logcapture.h"
+#include "support/windowfocus.h"
 
 #include <GLFW/glfw3.h>
 #include <atomic>
@@ -188,34 +189,30 @@ TEST(EngineWorldTest, TheLoadKeyLoadsTheQuickSaveWithoutTheKeepGhostQuestion)
     }
   } savegames;
   auto* window = engine->getPresenter()->getWindow()->getWindow();
-  const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
-  glfwSetWindowFocusCallback(window, focusCallback);
-  ASSERT_NE(focusCallback, nullptr);
-  focusCallback(window, GLFW_TRUE);
+  testsupport::keepWindowFocused(window);
   hid::handleKeyEvent(GLFW_KEY_F6, GLFW_PRESS);
 
-  // the question would wait for an answer; a window that closes meanwhile would end it unanswered
+  // Only a guard against a hang: a question would wait for an answer, and a window that closes ends it unanswered.
   std::atomic_bool running{true};
   std::thread closer{[&running, window]()
     {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{60};
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{120};
       while(running && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds{20});
       if(running)
         glfwSetWindowShouldClose(window, GLFW_TRUE);
     }};
-  const auto started = std::chrono::steady_clock::now();
   engine::LevelLoopResultWithIndex result{engine::LevelLoopResult::NextLevel, std::nullopt};
-  testsupport::LogCapture log;
   EXPECT_NO_THROW(result = engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames));
-  const auto took = std::chrono::steady_clock::now() - started;
   running = false;
   closer.join();
   hid::handleKeyEvent(GLFW_KEY_F6, GLFW_RELEASE);
 
   EXPECT_EQ(result, (engine::LevelLoopResultWithIndex{engine::LevelLoopResult::LoadGame, std::nullopt}));
-  // a loaded machine may be slow, but not a minute slow
-  EXPECT_LT(took, std::chrono::seconds{45}) << "no question waited for an answer";
+  // The input's last update is the tick that saw the key newly pressed: the loop returned on it, and no question
+  // read the input after it.
+  EXPECT_TRUE(engine->getPresenter()->getInputHandler().hasDebouncedAction(hid::Action::Load));
+  EXPECT_FALSE(glfwWindowShouldClose(window)) << "the loop did not end by the guard's closing window";
 }
 
 TEST(EngineWorldTest, LiveWorldsTakeTheSettingsAndAreDrawn)
