@@ -4,6 +4,7 @@
 #include "zemgl/gl/renderstate.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -146,4 +147,78 @@ TEST(HudBars, TheAirBarShowsInWaterAtTheTopRight)
     EXPECT_EQ(drawn.quads, QuadsPerFullBar);
     EXPECT_EQ(drawn.firstCorner, glm::vec2(320 - 311, 7));
   }
+}
+
+namespace
+{
+// Every entry its own colour and alpha, so that a bar drawn from a wrong index shows it.
+ui::Palette distinctPalette()
+{
+  ui::Palette palette{};
+  for(size_t i = 0; i < palette.size(); ++i)
+    palette[i] = ui::rgba(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7 + 3),
+      static_cast<uint8_t>(100 + i % 150));
+  return palette;
+}
+
+// The mix of two colours with a bias of 0 .. 255 towards b: b x bias / 255 + (255 - bias) x a / 255 per channel.
+ui::Color mixed(const ui::Color& a, const ui::Color& b, int bias)
+{
+  ui::Color result{};
+  for(size_t i = 0; i < 4; ++i)
+    result.channels[i] = static_cast<uint8_t>(b.channels[i] * bias / 255 + (255 - bias) * a.channels[i] / 255);
+  return result;
+}
+
+// The colour of each quad of one bar, in drawing order: box, lower-right lines, upper-left lines, gradient lines.
+std::vector<glm::vec4> quadColours(const ui::Ui& batch, size_t firstQuad, size_t quads)
+{
+  std::vector<glm::vec4> colours;
+  for(size_t q = firstQuad; q < firstQuad + quads; ++q)
+    colours.emplace_back(batch.getVertices().at(q * VerticesPerQuad).colorTopLeft);
+  return colours;
+}
+
+// The colours one bar is drawn with, in the order of quadColours: box, two lower-right lines, two upper-left lines,
+// then the 15 gradient lines. Line i lies at f = i / 14 of the gradient c0 .. c4: k = floor(5f), and between c[k]
+// and c[k + 1] with the bias int((5f - k) x 256); from k = 4 on (lines 12 .. 14) c4.
+std::vector<glm::vec4> expectedBar(const ui::Color& box, const ui::Color& lowerRight, const ui::Color& upperLeft,
+  const std::array<ui::Color, 5>& gradient)
+{
+  std::vector<glm::vec4> colours{ui::premultiplied(box), ui::premultiplied(lowerRight),
+    ui::premultiplied(lowerRight), ui::premultiplied(upperLeft), ui::premultiplied(upperLeft)};
+  for(int i = 0; i < 15; ++i)
+  {
+    const auto scaled = static_cast<float>(i) / 14 * 5;
+    const auto k = static_cast<int>(std::floor(scaled));
+    const auto bias = static_cast<int>((scaled - static_cast<float>(k)) * 256);
+    const auto colour = k >= 4 ? gradient[4]
+                        : bias >= 255 ? gradient[static_cast<size_t>(k) + 1]
+                                      : mixed(gradient[static_cast<size_t>(k)], gradient[static_cast<size_t>(k) + 1], bias);
+    colours.emplace_back(ui::premultiplied(colour));
+  }
+  return colours;
+}
+} // namespace
+
+TEST(HudBars, EachPartOfTheBarsTakesItsOwnPaletteEntry)
+{
+  // in water with half its air, health just dropped from 1000: both bars, the health bar fully opaque
+  engine::HudBars bars;
+  auto vesk = withHealth(900);
+  vesk.underwaterState = 1;
+  vesk.air = 900;
+  ui::Ui batch{gsl_lite::make_shared<RecordingMaterial>(), distinctPalette(), {320, 200}};
+  bars.draw(batch, batch.getPalette(), vesk, false);
+  ASSERT_EQ(batch.getVertices().size(), 2 * QuadsPerFullBar * VerticesPerQuad);
+  const auto& palette = batch.getPalette();
+
+  // the air bar first, in the palette's own alpha: box 0, lines 17 and 19, gradient 32, 41, 32, 19, 21
+  EXPECT_EQ(quadColours(batch, 0, QuadsPerFullBar),
+    expectedBar(palette[0], palette[17], palette[19], {palette[32], palette[41], palette[32], palette[19], palette[21]}));
+
+  // the health bar: box 0, lines 17 and 19, gradient 8, 11, 8, 6, 24, each with the bar's alpha (255)
+  const auto opaque = [&palette](size_t index) { return ui::withAlpha(palette[index], 255); };
+  EXPECT_EQ(quadColours(batch, QuadsPerFullBar, QuadsPerFullBar),
+    expectedBar(opaque(0), opaque(17), opaque(19), {opaque(8), opaque(11), opaque(8), opaque(6), opaque(24)}));
 }

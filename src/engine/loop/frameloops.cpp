@@ -392,30 +392,9 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
         presenter.swapBuffers();
         if(tick)
         {
-          switch(display.result)
-          {
-          case menu::MenuResult::Closed:
-          case menu::MenuResult::ExitGame:
-            return Exit;
-          case menu::MenuResult::ExitToTitle:
-            return {LevelLoopResult::TitleMenu, std::nullopt};
-          case menu::MenuResult::NewGame:
-            return {LevelLoopResult::NextLevel, std::nullopt};
-          case menu::MenuResult::RestartLevel:
-            return {LevelLoopResult::RestartLevel, std::nullopt};
-          case menu::MenuResult::VeskHome:
-            return {LevelLoopResult::VeskHome, std::nullopt};
-          case menu::MenuResult::RequestLevel:
-            return {LevelLoopResult::RequestLevel, display.requestedLevel};
-          case menu::MenuResult::RequestLoad:
-            if(savegames.hasSavegame(display.requestedSavegameSlot))
-              return {LevelLoopResult::LoadGame, display.requestedSavegameSlot};
-            [[fallthrough]];
-          case menu::MenuResult::None:
-            if(input.hasDebouncedAction(hid::Action::Load) && savegames.hasSavegame(std::nullopt))
-              return {LevelLoopResult::LoadGame, std::nullopt};
-            break;
-          }
+          if(const auto result = mapTitleMenuResult(display.result, display.requestedSavegameSlot,
+               display.requestedLevel, input.hasDebouncedAction(hid::Action::Load), savegames))
+            return *result;
         }
       }
     }

@@ -111,11 +111,45 @@ std::optional<LevelLoopResultWithIndex> mapLoadKey(
 
 std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
   const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
-  const std::function<void()>& playNo)
+  const std::function<void()>& playNo, const std::function<void()>& beforeLeavingThroughRing)
 {
   if(auto ringResult = mapRingResult(result, slot, savegames))
+  {
+    if(beforeLeavingThroughRing)
+      beforeLeavingThroughRing();
     return ringResult;
+  }
   return mapLoadKey(loadPressed, noLoads, savegames, playNo);
+}
+
+std::optional<LevelLoopResultWithIndex> mapTitleMenuResult(menu::MenuResult result,
+  const std::optional<std::size_t>& slot, std::size_t level, bool loadPressed, const SavegameAccess& savegames)
+{
+  switch(result)
+  {
+  case menu::MenuResult::Closed:
+  case menu::MenuResult::ExitGame:
+    return LevelLoopResultWithIndex{LevelLoopResult::ExitGame, std::nullopt};
+  case menu::MenuResult::ExitToTitle:
+    return LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt};
+  case menu::MenuResult::NewGame:
+    return LevelLoopResultWithIndex{LevelLoopResult::NextLevel, std::nullopt};
+  case menu::MenuResult::RestartLevel:
+    return LevelLoopResultWithIndex{LevelLoopResult::RestartLevel, std::nullopt};
+  case menu::MenuResult::VeskHome:
+    return LevelLoopResultWithIndex{LevelLoopResult::VeskHome, std::nullopt};
+  case menu::MenuResult::RequestLevel:
+    return LevelLoopResultWithIndex{LevelLoopResult::RequestLevel, level};
+  case menu::MenuResult::RequestLoad:
+    if(savegames.hasSavegame(slot))
+      return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, slot};
+    break;
+  case menu::MenuResult::None:
+    break;
+  }
+  if(loadPressed && savegames.hasSavegame(std::nullopt))
+    return LevelLoopResultWithIndex{LevelLoopResult::LoadGame, std::nullopt};
+  return std::nullopt;
 }
 
 LevelLoop::LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence)
@@ -209,18 +243,14 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
   const auto slot = m_menu->requestedSavegameSlot;
   if(result == menu::MenuResult::Closed)
     m_menu.reset();
-  if(auto ringResult = mapRingResult(result, slot, savegames))
-  {
-    beforeLeavingThroughRing();
-    return ringResult;
-  }
   const auto& input = m_engine.getPresenter()->getInputHandler();
-  return mapLoadKey(input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
+  return mapLevelMenuResult(result, slot, input.hasDebouncedAction(hid::Action::Load), noLoads, savegames,
     [this]()
     {
       if(auto* vesk = m_menuWorld.findVesk(); vesk != nullptr)
         vesk->playSoundEffect(QX1SoundEffect::VeskNo);
-    });
+    },
+    beforeLeavingThroughRing);
 }
 
 void LevelLoop::drawFrame(bool cutscene, float interpolation,

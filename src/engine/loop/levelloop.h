@@ -87,9 +87,18 @@ void updateCamera(world::World& world);
   bool loadPressed, bool noLoads, const SavegameAccess& savegames, const std::function<void()>& playNo);
 
 // The ring's result (mapRingResult) or, when it does not leave the level, the Load key (mapLoadKey).
+// beforeLeavingThroughRing (may be empty) runs before a result that the ring itself leaves the level with (the
+// keep-the-ghost question), not before the Load key's.
 [[nodiscard]] std::optional<LevelLoopResultWithIndex> mapLevelMenuResult(menu::MenuResult result,
   const std::optional<std::size_t>& slot, bool loadPressed, bool noLoads, const SavegameAccess& savegames,
-  const std::function<void()>& playNo);
+  const std::function<void()>& playNo, const std::function<void()>& beforeLeavingThroughRing = {});
+
+// The loop result that the title ring's result gives (slot and level: the ring's chosen savegame slot and level):
+// a closed ring and exit leave the game, a new game starts the first level; the title, a restart, the home and a
+// level selection pass on; a load of a slot that has a savegame loads it. Any other result (the ring still open, a
+// slot without a savegame) leaves it to the Load key, which loads the quick save when there is one; else empty.
+[[nodiscard]] std::optional<LevelLoopResultWithIndex> mapTitleMenuResult(menu::MenuResult result,
+  const std::optional<std::size_t>& slot, std::size_t level, bool loadPressed, const SavegameAccess& savegames);
 
 class LevelLoop final
 {

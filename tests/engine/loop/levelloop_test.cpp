@@ -97,3 +97,73 @@ TEST(LevelMenuResult, AMissingSlotFallsThroughToTheLoadKey)
     std::nullopt);
   EXPECT_EQ(noes, 1);
 }
+
+TEST(LevelMenuResult, OnlyResultsThatLeaveTheLevelThroughTheRingAskTheKeepGhostQuestionFirst)
+{
+  const FakeSavegames slot2AndQuickSave{{std::size_t{2}, std::nullopt}};
+  const auto noSound = []() {};
+  struct Case
+  {
+    MenuResult result;
+    std::optional<std::size_t> slot;
+    bool loadPressed;
+    bool asked;
+  };
+  // Results 2, 3, 5 and 7 (with a savegame) leave through the ring and ask; the ring still open (0), closed (1),
+  // a load of a slot without a savegame and the Load key do not.
+  const Case cases[] = {
+    {MenuResult::ExitToTitle, std::nullopt, false, true},
+    {MenuResult::ExitGame, std::nullopt, false, true},
+    {MenuResult::RestartLevel, std::nullopt, false, true},
+    {MenuResult::RequestLoad, std::size_t{2}, false, true},
+    {MenuResult::None, std::nullopt, false, false},
+    {MenuResult::Closed, std::nullopt, false, false},
+    {MenuResult::RequestLoad, std::size_t{4}, false, false},
+    {MenuResult::None, std::nullopt, true, false},
+    {MenuResult::Closed, std::nullopt, true, false},
+  };
+  for(const auto& [result, slot, loadPressed, asked] : cases)
+  {
+    int questions = 0;
+    const auto leaving = engine::mapLevelMenuResult(
+      result, slot, loadPressed, false, slot2AndQuickSave, noSound, [&questions]() { ++questions; });
+    EXPECT_EQ(questions, asked ? 1 : 0) << static_cast<int>(result) << " " << loadPressed;
+    EXPECT_EQ(leaving.has_value(), asked || loadPressed) << static_cast<int>(result) << " " << loadPressed;
+  }
+}
+
+TEST(TitleMenuResult, TheTitleRingsResultsAndTheLoadKey)
+{
+  const FakeSavegames slot2AndQuickSave{{std::size_t{2}, std::nullopt}};
+  const FakeSavegames noSavegames{{}};
+  const auto result = [](LevelLoopResult r, std::optional<std::size_t> n = std::nullopt)
+  { return std::optional{LevelLoopResultWithIndex{r, n}}; };
+  struct Case
+  {
+    MenuResult menu;
+    std::optional<std::size_t> slot;
+    bool loadPressed;
+    const FakeSavegames* savegames;
+    std::optional<LevelLoopResultWithIndex> expected;
+  };
+  // The ring's chosen level is 3 throughout; it counts only with a level selection.
+  const Case cases[] = {
+    {MenuResult::Closed, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::ExitGame)},
+    {MenuResult::ExitToTitle, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::TitleMenu)},
+    {MenuResult::ExitGame, std::nullopt, true, &slot2AndQuickSave, result(LevelLoopResult::ExitGame)},
+    {MenuResult::NewGame, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::NextLevel)},
+    {MenuResult::RestartLevel, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::RestartLevel)},
+    {MenuResult::VeskHome, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::VeskHome)},
+    {MenuResult::RequestLoad, std::size_t{2}, false, &slot2AndQuickSave, result(LevelLoopResult::LoadGame, 2)},
+    {MenuResult::RequestLevel, std::nullopt, false, &slot2AndQuickSave, result(LevelLoopResult::RequestLevel, 3)},
+    // a slot without a savegame is no result: the Load key loads the quick save, if there is one
+    {MenuResult::RequestLoad, std::size_t{4}, false, &slot2AndQuickSave, std::nullopt},
+    {MenuResult::RequestLoad, std::size_t{4}, true, &slot2AndQuickSave, result(LevelLoopResult::LoadGame)},
+    {MenuResult::None, std::nullopt, false, &slot2AndQuickSave, std::nullopt},
+    {MenuResult::None, std::nullopt, true, &slot2AndQuickSave, result(LevelLoopResult::LoadGame)},
+    {MenuResult::None, std::nullopt, true, &noSavegames, std::nullopt},
+  };
+  for(const auto& [menu, slot, loadPressed, savegames, expected] : cases)
+    EXPECT_EQ(engine::mapTitleMenuResult(menu, slot, 3, loadPressed, *savegames), expected)
+      << static_cast<int>(menu) << " " << loadPressed;
+}
