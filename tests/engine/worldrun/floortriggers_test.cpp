@@ -260,6 +260,55 @@ TEST_F(FloorTriggerTest, AnUnderwaterCurrentCarriesTheDiverTowardsItsSinkAndStil
   }
 }
 
+namespace
+{
+// As currentLevel with the current everywhere, but the box covers only sectors 2..5 (x and z 2048..6143) and the
+// sink at (6800, -1500, 1300) lies outside it, beyond its x maximum and below its z minimum.
+LevelBuilder sinkOutsideItsBoxLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 8, 8, 0, -4096);
+  b.room(room).water = true;
+  (void)b.addBox(room, 2, 2, 5, 5);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  b.addCamera({{6800, -1500, 1300}, 8, 0});
+  for(int dx = 1; dx <= 6; ++dx)
+    for(int dz = 1; dz <= 6; ++dz)
+      b.room(room).sector(dx, dz).floorData.trigger(
+        TriggerType::Trigger, triggerSetup(), {command(Opcode::UnderwaterCurrent, 1)});
+  b.addSimpleModel(0, 1, playerAnimations({{AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop}}));
+  levelfile::ItemData item;
+  item.type = 0;
+  item.room = static_cast<uint16_t>(room);
+  item.position = {3584, -1024, 3584};
+  item.shade1 = -1;
+  item.shade2 = -1;
+  b.addItem(item);
+  return b;
+}
+} // namespace
+
+TEST_F(FloorTriggerTest, AnUnderwaterCurrentsTargetIsTheSinkClampedIntoItsBox)
+{
+  const testsupport::testworld::ScriptedRandom random{true};
+  auto& vesk = start(sinkOutsideItsBoxLevel());
+  ASSERT_EQ(vesk.underwaterState, engine::objects::UnderwaterState::Diving);
+  const auto& box = world->getBoxes().at(0);
+  ASSERT_EQ(box.xInterval.max.get(), 6143);
+  ASSERT_EQ(box.zInterval.min.get(), 2048);
+
+  // The sink's x 6800 clamped to the box's x maximum 6143, its z 1300 to the z minimum 2048; y stays -1500.
+  const core::GenericVec<core::Length> target{core::Length{6143}, core::Length{-1500}, core::Length{2048}};
+  run(1);
+  ASSERT_EQ(vesk.underwaterRoute.getTargetBox(), &box);
+  EXPECT_EQ(vesk.underwaterRoute.m_target, target);
+
+  // 48 a tick along each axis: x 3584 -> 6143 takes 54 ticks, z 3584 -> 2048 33, y -1024 -> -1500 10; the diver
+  // stops at the clamped point, not at the sink.
+  run(70);
+  EXPECT_EQ(vesk.m_state.location.position, target);
+}
+
 TEST_F(CreatureTest, ADeadCreatureStaysDeadWhenItsTriggerFiresAgain)
 {
   // the player stands on a trigger that activates the wolf (item 1), waiting far off

@@ -13,8 +13,11 @@
 #include "worldtesting.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <set>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace worldtest
@@ -194,6 +197,94 @@ TEST_F(GlobalEffectTest, EachEffectFiredByThePlayersAnimation)
     if(c.check != nullptr)
       c.check(*world, *standIn, vesk);
   }
+}
+
+namespace
+{
+// An audio-space position: y and z negated.
+glm::vec3 heard(int32_t x, int32_t y, int32_t z)
+{
+  return {static_cast<float>(x), -static_cast<float>(y), -static_cast<float>(z)};
+}
+} // namespace
+
+TEST_F(GlobalEffectTest, FlowingWaterFollowsThePlayerAtAHeightAroundTheLookAtPointUntilTick120)
+{
+  const testsupport::testworld::ScriptedRandom random{true};
+  // the standing animation's own effect only frees the hands
+  auto& vesk = start(12);
+  world->setActiveEffect(6);
+  std::shared_ptr<audio::Voice> water;
+  for(int t = 0; t <= 120; ++t)
+  {
+    SCOPED_TRACE(t);
+    // the effect runs before the tick's camera step: it sees the look-at point of the tick before
+    const auto lookAtY = world->getCameraController().getLookAt().position.y.get();
+    world->gameTick(false);
+    if(water == nullptr)
+    {
+      const auto voices = world->getAudioEngine().getSfx().getVoices();
+      ASSERT_EQ(voices.size(), 1u);
+      water = voices.front();
+    }
+    // at the player's x and z, |t - 30| x 100 below the look-at point: 3000 at the start, level with it at t = 30
+    const auto& at = vesk.m_state.location.position;
+    ASSERT_TRUE(water->getPosition().has_value());
+    EXPECT_EQ(*water->getPosition(), heard(at.x.get(), lookAtY + std::abs(t - 30) * 100, at.z.get()));
+    EXPECT_EQ(world->getActiveEffect(), 6u);
+  }
+  EXPECT_EQ(world->getAudioEngine().getSfx().getVoices().size(), 1u) << "one voice, moved along";
+
+  // t = 121: the effect ends and stops its sound
+  world->gameTick(false);
+  EXPECT_FALSE(world->getActiveEffect().has_value());
+  EXPECT_TRUE(water->isStopped());
+}
+
+TEST_F(GlobalEffectTest, StairsToSlopeFadesItsAirOutOverFourSecondsAndThenStopsIt)
+{
+  const testsupport::testworld::ScriptedRandom random{true};
+  standIn->factory.realObjects = true;
+  auto level = effectLevel(12);
+  // the flowing air loops (play mode 2): only the effect's fade ends it
+  const auto sample = level.addSample(levelfile::wavFile(std::vector<uint8_t>(22050, 128)));
+  level.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::FlowingAir),
+    {static_cast<uint16_t>(sample), 0x7FFF, 8, 0, 0, (1 << 2) | 2, 0});
+  auto& w = build(level);
+  w.setActiveEffect(9);
+  testsupport::LogCapture log;
+
+  // t = 0: the slam, and the air at the camera's look-at point
+  const auto lookAt = w.getCameraController().getLookAt().position;
+  const auto started = std::chrono::steady_clock::now();
+  w.gameTick(false);
+  EXPECT_EQ(takeMissingSounds(log), std::vector<std::string>{"HeavyDoorSlam"});
+  const auto voices = w.getAudioEngine().getSfx().getVoices();
+  ASSERT_EQ(voices.size(), 1u);
+  const auto air = voices.front();
+  EXPECT_TRUE(air->isLooping());
+  ASSERT_TRUE(air->getPosition().has_value());
+  EXPECT_EQ(*air->getPosition(), heard(lookAt.x.get(), lookAt.y.get(), lookAt.z.get()));
+
+  // t = 1 .. 120 go on in silence; t = 121 ends the effect, on its 122nd tick
+  int ticks = 1;
+  for(; w.getActiveEffect().has_value() && ticks < 1000; ++ticks)
+    w.gameTick(false);
+  EXPECT_EQ(ticks, 122);
+  EXPECT_TRUE(takeMissingSounds(log).empty()) << "the slam plays once";
+
+  // The fade runs on the audio device's thread for 4 seconds; the tick after its end stops the air. The limit only
+  // keeps a broken fade from hanging the test.
+  const auto limit = started + std::chrono::seconds{90};
+  while(!air->isStopped() && std::chrono::steady_clock::now() < limit)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    w.gameTick(false);
+  }
+  ASSERT_TRUE(air->isStopped()) << "the air never stopped";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds{4}) << "not before the fade's end";
+  // faded to 0 on the logarithmic scale: a gain of 1000^(0 - 1)
+  EXPECT_FLOAT_EQ(air->getLocalGain(), 0.001f);
 }
 
 namespace
