@@ -1,0 +1,397 @@
+// The engine's frame loops on a real engine over kit worlds, tick by tick: the frame timer's clock is scripted so
+// that every pass is one logic tick, and each tick's input is scripted. The level loop's ring asks the keep-ghost
+// question before it leaves the level, the shaders see the world frozen behind an open ring, the title ring's
+// choice and the Load key leave the title screen and its music loops, a cutscene plays to its last frame and the
+// statistics screen waits for the action key.
+#include "audio/soundengine.h"
+#include "audio/streamvoice.h"
+#include "engine/engine.h"
+#include "engine/engineconfig.h"
+#include "engine/frametimer.h"
+#include "engine/gameflowstandins.h"
+#include "engine/loop/frameloops.h"
+#include "engine/loop/levelloop.h"
+#include "engine/presenter.h"
+#include "hid/inputhandler.h"
+#include "loader/file/level/level.h"
+#include "render/material/material.h"
+#include "render/material/materialmanager.h"
+#include "render/material/shaderprogram.h"
+#include "support/testworld/nosavegames.h"
+#include "worldtesting.h"
+#include "support/levelfile/level.h"
+#include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/program.h"
+#include "zemgl/gl/window.h"
+
+#include <deque>
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+using engine::LevelLoopResult;
+using engine::LevelLoopResultWithIndex;
+using hid::Action;
+using testsupport::testworld::Generation;
+using testsupport::testworld::InputTick;
+using testsupport::testworld::LevelBuilder;
+namespace levelfile = testsupport::levelfile;
+
+bool skipWithoutDisplay()
+{
+  if(std::getenv("DISPLAY") != nullptr)
+    return false;
+  if(std::getenv("CI") != nullptr)
+    ADD_FAILURE() << "no display";
+  return true;
+}
+
+// An engine on the shipped engine data whose game-flow script gives every object an info that does nothing.
+std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
+{
+  return enginetest::startEngine(root,
+    [](const std::filesystem::path&)
+    {
+      return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{1000});
+    });
+}
+
+// The ring's objects: the compass, and the passport closed and opening; the opening passport turns its pages over
+// 30 frames.
+void addRingModels(LevelBuilder& builder)
+{
+  (void)builder.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::Compass), 1);
+  (void)builder.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::PassportClosed), 1);
+  testsupport::testworld::AnimationSpec pages;
+  pages.keyframes = {testsupport::testworld::restKeyframe(1), testsupport::testworld::restKeyframe(1)};
+  pages.segmentLength = 29;
+  (void)builder.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::PassportOpening), 1, {pages});
+}
+
+// A room of 5 x 5 sectors with a box, the player standing at sector (2, 2) and the ring's objects; the level data's
+// cinematic frames are those given.
+std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine, const std::filesystem::path& root,
+  const std::vector<levelfile::CinematicFrameData>& cinematicFrames = {})
+{
+  LevelBuilder builder;
+  const auto room = builder.addRoom(0, 0, 5, 5);
+  (void)builder.addBox(room, 1, 1, 3, 3);
+  builder.addCamera({{2048, -512, 2048}, 0, 0});
+  worldtest::addStandingPlayerModel(builder);
+  addRingModels(builder);
+  (void)builder.addItem(0, room, 2, 2);
+  auto data = builder.build(Generation::Qx1);
+  data.cinematicFrames = cinematicFrames;
+  auto level = testsupport::testworld::saveAndLoadLevel(root / "level", data, Generation::Qx1);
+  return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
+    engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
+    nullptr, "levels/loops.phd");
+}
+
+// Drives the engine's loops: every reading of the frame timer's clock lies one step (a tick's period) after the
+// one before, so every pass of a loop is a logic tick, and before each reading the next scripted input is applied,
+// which the tick's input update then reads. Past the script the keys rest; after `limit` readings the window is
+// asked to close, so a loop that would not end by itself ends the test instead of hanging it.
+class TickDriver final
+{
+public:
+  explicit TickDriver(engine::Engine& engine, int limit = 2000) : m_engine{engine}, m_limit{limit}
+  {
+    auto& presenter = *engine.getPresenter();
+    presenter.getInputHandler().setMappings(m_input.getHandler().getMappings());
+    // the window has the focus, so that its input handler reads the keys
+    auto* window = presenter.getWindow()->getWindow();
+    const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
+    glfwSetWindowFocusCallback(window, focusCallback);
+    if(focusCallback != nullptr)
+      focusCallback(window, GLFW_TRUE);
+    engine.getFrameTimer() = engine::FrameTimer{[this]() { return read(); }};
+    m_started = true;
+  }
+  ~TickDriver()
+  {
+    m_engine.getFrameTimer() = engine::FrameTimer{};
+  }
+  TickDriver(const TickDriver&) = delete;
+  TickDriver& operator=(const TickDriver&) = delete;
+
+  // Ticks without a key.
+  void wait(int ticks)
+  {
+    for(int i = 0; i < ticks; ++i)
+      m_script.emplace_back();
+  }
+  // The action held for one tick, released in the next.
+  void press(Action action)
+  {
+    m_script.emplace_back(InputTick{{action}, {}});
+    m_script.emplace_back();
+  }
+  [[nodiscard]] std::size_t scriptLeft() const noexcept
+  {
+    return m_script.size();
+  }
+  [[nodiscard]] int readings() const noexcept
+  {
+    return m_readings;
+  }
+  [[nodiscard]] bool reachedLimit() const noexcept
+  {
+    return m_readings > m_limit;
+  }
+
+  // The time from one reading to the next.
+  std::chrono::nanoseconds step = engine::FrameTimer::Period;
+
+private:
+  engine::FrameTimer::TimePoint read()
+  {
+    // the timer's own start, before the loops read it
+    if(!m_started)
+      return m_now;
+    ++m_readings;
+    if(m_script.empty())
+    {
+      m_input.apply({});
+    }
+    else
+    {
+      m_input.apply(m_script.front());
+      m_script.pop_front();
+    }
+    if(m_readings == m_limit + 1)
+      glfwSetWindowShouldClose(m_engine.getPresenter()->getWindow()->getWindow(), GLFW_TRUE);
+    m_now += step;
+    return m_now;
+  }
+
+  engine::Engine& m_engine;
+  int m_limit;
+  testsupport::testworld::ScriptedInput m_input;
+  std::deque<InputTick> m_script;
+  int m_readings = 0;
+  bool m_started = false;
+  engine::FrameTimer::TimePoint m_now{};
+};
+
+// The savegames the loops see: only the quick save, or none.
+class QuickSaveOnly final : public engine::SavegameAccess
+{
+public:
+  explicit QuickSaveOnly(bool present) : m_present{present}
+  {
+  }
+  [[nodiscard]] bool hasSavegame(const std::optional<std::size_t>& slot) const override
+  {
+    return m_present && !slot.has_value();
+  }
+  void quickSave(engine::world::World& /*world*/) override
+  {
+  }
+
+private:
+  bool m_present;
+};
+} // namespace
+
+TEST(FrameLoopsTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-keep-ghost");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+  engine->getEngineConfig().displaySettings.ghost = true;
+  const auto ghostFolder = root / "user" / "ghosts" / "test";
+
+  // The inventory key opens the ring on the compass; down to the option ring, whose one object is the passport.
+  // Opened, its load and save pages are empty without savegames and saving: it turns to "Exit to Title". Chosen,
+  // the keep question comes up, "No" preselected: right turns it to "Yes", the action key answers.
+  TickDriver driver{*engine};
+  driver.wait(10);
+  driver.press(Action::Menu);
+  driver.wait(60);
+  driver.press(Action::MenuDown);
+  driver.wait(60);
+  driver.press(Action::PrimaryInteraction);
+  driver.wait(120);
+  driver.press(Action::PrimaryInteraction);
+  driver.wait(10);
+  driver.press(Action::MenuRight);
+  driver.wait(10);
+  driver.press(Action::Action);
+
+  testsupport::testworld::NoSavegames savegames;
+  const auto result = engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames);
+  EXPECT_FALSE(driver.reachedLimit());
+  EXPECT_EQ(result, (LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt}));
+  // The level waited for the answer: it ends on the tick of the action key, not on the tick the ring chose.
+  EXPECT_EQ(driver.scriptLeft(), 1u) << "the level ends on the tick of the answer";
+  EXPECT_FALSE(std::filesystem::exists(ghostFolder / "loops.rec")) << "no recording is left behind";
+}
+
+TEST(FrameLoopsTest, BehindAnOpenRingTheShadersInterTickFactorIsZero)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-frozen");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+  engine::LevelLoop loop{*engine, *world, false};
+
+  // Half a tick after the last: the frame timer's factor is 0.5.
+  TickDriver driver{*engine};
+  driver.step = engine::FrameTimer::Period / 2;
+  engine->getFrameTimer().reset();
+  engine->getFrameTimer().update();
+  ASSERT_FALSE(engine->getFrameTimer().isTick());
+  ASSERT_FLOAT_EQ(engine->getFrameTimer().interpolationFactor(), 0.5f);
+
+  // The factor the skeletal shadow-map program last received: the player's skeleton is drawn into the shadow
+  // maps only with the world, the ring's objects never are.
+  const auto material = engine->getMaterialManager().getCSMDepthOnly(true, [] { return false; });
+  const auto program = material->getShaderProgram()->getHandle().getHandle();
+  const auto location = glGetUniformLocation(program, "u_interTickFactor");
+  ASSERT_GE(location, 0);
+  const auto shadersFactor = [program, location]()
+  {
+    GLfloat factor = -1;
+    glGetUniformfv(program, location, &factor);
+    return factor;
+  };
+
+  ASSERT_TRUE(engine->getPresenter()->preFrame());
+  loop.drawFrame(false, 0.5f, std::nullopt);
+  EXPECT_FLOAT_EQ(shadersFactor(), 0.5f) << "in play the bones are drawn between two ticks";
+
+  ASSERT_TRUE(loop.openInventory(false));
+  ASSERT_TRUE(engine->getPresenter()->preFrame());
+  loop.drawFrame(false, 0.5f, std::nullopt);
+  EXPECT_FLOAT_EQ(shadersFactor(), 0.0f) << "behind the ring at the last tick's pose";
+  EXPECT_FLOAT_EQ(engine->getFrameTimer().interpolationFactor(), 0.5f) << "the timer itself runs on";
+}
+
+TEST(FrameLoopsTest, TheTitleRingsNewGameStartsTheFirstLevelAndTheTitleMusicLoops)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-title");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+  const auto backdrop = root / "backdrop.png";
+  {
+    gl::CImgWrapper picture{64, 32};
+    picture.savePng(backdrop.string());
+  }
+
+  // the title music, in an audio slot, does not loop by itself
+  const auto musicFile = root / "title.wav";
+  worldtest::writeText(musicFile, [] {
+    const auto bytes = levelfile::wavFile(std::vector<uint8_t>(2205, 128));
+    return std::string(bytes.begin(), bytes.end());
+  }());
+  auto& sounds = *world->getAudioEngine().getSoundEngine();
+  const auto music = sounds.createStream(musicFile, std::chrono::milliseconds{0});
+  sounds.setStream(0, music, musicFile);
+  ASSERT_FALSE(music->isLooping());
+
+  // The title ring's one object is the passport. Opened, its load page is empty without savegames: it turns to
+  // "New Game", which lists "New Game" first; chosen, the passport closes and the game starts.
+  const QuickSaveOnly quickSave{true};
+  {
+    TickDriver driver{*engine};
+    driver.wait(60);
+    driver.press(Action::PrimaryInteraction);
+    driver.wait(120);
+    driver.press(Action::PrimaryInteraction);
+    driver.wait(30);
+    driver.press(Action::PrimaryInteraction);
+    driver.wait(200);
+    const auto result = engine::runTitleMenu(*engine, *world, backdrop, false, quickSave);
+    EXPECT_FALSE(driver.reachedLimit());
+    EXPECT_EQ(result, (LevelLoopResultWithIndex{LevelLoopResult::NextLevel, std::nullopt}));
+    EXPECT_TRUE(music->isLooping());
+  }
+
+  // the Load key on the title screen: the quick save when there is one, nothing without
+  {
+    TickDriver loadKey{*engine, 100};
+    loadKey.wait(20);
+    loadKey.press(Action::Load);
+    EXPECT_EQ(engine::runTitleMenu(*engine, *world, backdrop, false, quickSave),
+      (LevelLoopResultWithIndex{LevelLoopResult::LoadGame, std::nullopt}));
+    EXPECT_EQ(loadKey.scriptLeft(), 1u) << "left on the tick of the key";
+  }
+  {
+    TickDriver loadKey{*engine, 40};
+    loadKey.wait(20);
+    loadKey.press(Action::Load);
+    EXPECT_EQ(engine::runTitleMenu(*engine, *world, backdrop, false, QuickSaveOnly{false}),
+      (LevelLoopResultWithIndex{LevelLoopResult::ExitGame, std::nullopt}))
+      << "without a quick save the title stays until the window closes";
+    EXPECT_TRUE(loadKey.reachedLimit());
+  }
+}
+
+TEST(FrameLoopsTest, ACutscenePlaysToItsLastFrame)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-cutscene");
+  auto engine = startEngine(root);
+  // five frames, the eye moving 256 along x from frame to frame
+  std::vector<levelfile::CinematicFrameData> frames;
+  for(int16_t i = 0; i < 5; ++i)
+    frames.push_back({{2048, -256, 3072}, {static_cast<int16_t>(1536 + 256 * i), -512, 1536}, 0x3000, 0});
+  auto world = makeWorld(*engine, root, frames);
+
+  TickDriver driver{*engine, 200};
+  const auto result = engine::runCutscene(*engine, *world);
+  EXPECT_FALSE(driver.reachedLimit()) << "the cutscene ends by itself";
+  EXPECT_EQ(result, (LevelLoopResultWithIndex{LevelLoopResult::NextLevel, std::nullopt}));
+  // The camera starts at frame 0 and steps one frame a tick: frames 1 .. 4 in four ticks, the fifth tick finds no
+  // frame after the last and ends the cutscene there.
+  const auto& camera = world->getCameraController();
+  EXPECT_EQ(camera.getCinematicFrame().get(), 4);
+  EXPECT_EQ(camera.getEye().position,
+    (core::GenericVec<core::Length>{core::Length{1536 + 256 * 4}, core::Length{-512}, core::Length{1536}}));
+  // the loop's reset of the timer, then five ticks
+  EXPECT_EQ(driver.readings(), 6);
+}
+
+TEST(FrameLoopsTest, TheStatisticsScreenWaitsForTheActionKey)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-statistics");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+
+  // Other keys do not leave it: the secondary action twice (the detailed view and back), menu and return.
+  {
+    TickDriver driver{*engine, 500};
+    driver.wait(40);
+    driver.press(Action::SecondaryInteraction);
+    driver.wait(10);
+    driver.press(Action::SecondaryInteraction);
+    driver.press(Action::Menu);
+    driver.press(Action::Return);
+    driver.wait(40);
+    driver.press(Action::Action);
+    EXPECT_TRUE(engine::showLevelStats(*engine, *world));
+    EXPECT_EQ(driver.scriptLeft(), 1u) << "left on the tick of the action key";
+  }
+
+  // without it the screen stays until the window closes
+  TickDriver noKey{*engine, 40};
+  EXPECT_FALSE(engine::showLevelStats(*engine, *world));
+  EXPECT_TRUE(noKey.reachedLimit());
+}
