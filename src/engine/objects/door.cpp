@@ -11,6 +11,9 @@
 #include "serialization/vec.h"
 #include "serialization/vector_element.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace engine::objects
 {
 namespace
@@ -54,6 +57,17 @@ core::GenericVec<core::Length> wingsPositionOf(const ObjectState& state)
     break;
   }
   return position;
+}
+
+// The room record built at the place in the room vector. Swapping rooms exchanges whole records, and a savegame
+// taken while they were swapped is loaded with them exchanged, so the record built at a place may now stand at its
+// alternate's place; it keeps its physical id, which is the index of the place it was built at.
+const world::Room& roomBuiltAt(const std::vector<world::Room>& rooms, const world::Room& place)
+{
+  const auto index = static_cast<std::size_t>(&place - rooms.data());
+  const auto built = std::ranges::find(rooms, index, &world::Room::physicalId);
+  gsl_Assert(built != rooms.end());
+  return *built;
 }
 
 void setBlocked(world::LevelRecords& records, const world::Box* box, bool blocked)
@@ -219,18 +233,26 @@ void Door::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
   ser.lazy(
     [this](const serialization::Deserializer<ObjectWorld>&)
     {
+      // Each info finds the sector it was made from: the one in the room record built at its place, wherever the
+      // rooms' swaps have taken that record since.
       auto& records = getLevel(getWorld());
+      const auto& rooms = getWorld().getRooms();
+      const auto bind = [&records, &rooms](
+                          Info& info, const world::Room& place, const core::GenericVec<core::Length>& position)
+      {
+        info.wingsSector = findLiveSector(records, roomBuiltAt(rooms, place), position);
+      };
       const auto& room = *m_state.location.room;
-      m_info.wingsSector = findLiveSector(records, room, m_wingsPosition);
+      bind(m_info, room, m_wingsPosition);
       if(room.alternateRoom != nullptr)
-        m_alternateInfo.wingsSector = findLiveSector(records, *room.alternateRoom, m_wingsPosition);
+        bind(m_alternateInfo, *room.alternateRoom, m_wingsPosition);
       // the live sector is a wall while the door is shut: the saved copy knows the room beyond
       if(const auto* beyond = m_info.originalSector.boundaryRoom; beyond != nullptr)
       {
         const auto& position = m_state.location.position;
-        m_target.wingsSector = findLiveSector(records, *beyond, position);
+        bind(m_target, *beyond, position);
         if(beyond->alternateRoom != nullptr)
-          m_alternateTarget.wingsSector = findLiveSector(records, *beyond->alternateRoom, position);
+          bind(m_alternateTarget, *beyond->alternateRoom, position);
       }
     });
 }

@@ -57,7 +57,8 @@ public:
   void update() override;
   void collide(CollisionInfo& collisionInfo) override;
   // After the model-object keys: "info", "alternateInfo", "target", "alternateTarget", "wingsPosition". Loading
-  // finds the live sectors again once the whole document is read; it opens and closes nothing.
+  // finds the live sectors again once the whole document is read, each in the room record built at the place it
+  // was made from, wherever swaps have taken that record; it opens and closes nothing.
   void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
   void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
 
