@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <glm/vec3.hpp>
@@ -20,6 +21,12 @@ namespace engine::ghosting
 namespace
 {
 constexpr const char* MatricesLabel = "mesh-matrices-ssb";
+
+// The mesh number a bone shows; -1 when it is hidden.
+int32_t shownMesh(const GhostFrame::BoneData& bone) noexcept
+{
+  return bone.visible ? int32_t{bone.meshIndex} : -1;
+}
 } // namespace
 
 GhostModel::GhostModel() : Node{"ghost"}
@@ -47,34 +54,22 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
   transformChanged();
   m_roomIndex = frame.roomIndex;
 
-  auto merged = mergeGhostMeshes(world.getGhostMeshes(), frame);
+  // the mesh depends only on which meshes the bones show: a frame that shows the same keeps the mesh it has
+  const auto& meshes = world.getGhostMeshes();
+  std::optional<world::RenderMeshData> merged;
+  if(m_mergedFrom != &meshes || !showsMergedMeshes(frame))
+    merged.emplace(mergeGhostMeshes(meshes, frame));
   m_matrices.clear();
   m_matrices.reserve(frame.bones.size());
   for(const auto& bone : frame.bones)
     m_matrices.emplace_back(bone.matrix);
 
-  if(!merged.hasGeometry())
+  if(merged.has_value())
   {
-    setRenderable(nullptr);
-  }
-  else
-  {
-    const GhostWorld* source = &world;
-    const auto smoothing = [source]()
-    {
-      return source->getAnimSmoothing();
-    };
-    const auto lightingMode = [source]()
-    {
-      return static_cast<int32_t>(source->getLightingMode());
-    };
-    auto& materialManager = world.getMaterialManager();
-    // the ghost program draws both full passes, from the arrays it is wired into
-    const auto mesh = merged.toMesh(
-      materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
-    mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
-    mesh->getRenderState().setScissorTest(false);
-    setRenderable(mesh.get());
+    setMesh(world, *merged);
+    m_mergedFrom = &meshes;
+    m_mergedMeshes.resize(frame.bones.size());
+    std::ranges::transform(frame.bones, m_mergedMeshes.begin(), shownMesh);
   }
 
   if(m_meshMatricesBuffer != nullptr && m_meshMatricesBuffer->size() == m_matrices.size())
@@ -87,6 +82,37 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
     m_meshMatricesBuffer =
       std::make_unique<MatricesBuffer>(MatricesLabel, gl::api::BufferUsage::DynamicDraw, std::span{m_matrices});
   }
+}
+
+void GhostModel::setMesh(const GhostWorld& world, const world::RenderMeshData& merged)
+{
+  if(!merged.hasGeometry())
+  {
+    setRenderable(nullptr);
+    return;
+  }
+
+  const GhostWorld* source = &world;
+  const auto smoothing = [source]()
+  {
+    return source->getAnimSmoothing();
+  };
+  const auto lightingMode = [source]()
+  {
+    return static_cast<int32_t>(source->getLightingMode());
+  };
+  auto& materialManager = world.getMaterialManager();
+  // the ghost program draws both full passes, from the arrays it is wired into
+  const auto mesh = merged.toMesh(
+    materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
+  mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
+  mesh->getRenderState().setScissorTest(false);
+  setRenderable(mesh.get());
+}
+
+bool GhostModel::showsMergedMeshes(const GhostFrame& frame) const noexcept
+{
+  return std::ranges::equal(frame.bones, m_mergedMeshes, std::ranges::equal_to{}, shownMesh);
 }
 
 const GhostModel::MatricesBuffer& GhostModel::getMeshMatricesBuffer() const
@@ -108,25 +134,48 @@ const GhostModel::MatricesBuffer& GhostModel::getNextMeshMatricesBuffer(const st
   return getMeshMatricesBuffer();
 }
 
-void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+namespace
 {
-  std::size_t vertexCount = 0;
+// What the frame's visible bones hold together.
+struct FrameSize
+{
+  std::size_t vertices = 0;
+  std::size_t opaqueIndices = 0;
+  std::size_t nonOpaqueIndices = 0;
+};
+
+FrameSize measure(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+{
+  FrameSize size;
   for(const auto& bone : frame.bones)
   {
-    if(bone.visible)
-      vertexCount += core::elementAt(meshes, bone.meshIndex).meshData->getVertices().size();
+    if(!bone.visible)
+      continue;
+    const auto& data = *core::elementAt(meshes, bone.meshIndex).meshData;
+    size.vertices += data.getVertices().size();
+    size.opaqueIndices += data.getOpaqueIndices().size();
+    size.nonOpaqueIndices += data.getNonOpaqueIndices().size();
   }
-  if(vertexCount > MaxGhostVertices)
-    BOOST_THROW_EXCEPTION(std::out_of_range{"a ghost frame of " + std::to_string(vertexCount) +
+  if(size.vertices > MaxGhostVertices)
+    BOOST_THROW_EXCEPTION(std::out_of_range{"a ghost frame of " + std::to_string(size.vertices) +
                                             " vertices, more than the " + std::to_string(MaxGhostVertices) +
                                             " one mesh holds"});
+  return size;
+}
+} // namespace
+
+void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+{
+  (void)measure(meshes, frame);
 }
 
 world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
 {
   // the frame comes from a file or a co-op peer
-  checkGhostFrame(meshes, frame);
+  const auto size = measure(meshes, frame);
   world::RenderMeshData merged;
+  // room for the whole frame at once: appending bone after bone then copies no vertex twice
+  merged.reserve(size.vertices, size.opaqueIndices, size.nonOpaqueIndices);
   for(const auto& bone : frame.bones)
   {
     if(bone.visible)

@@ -64,7 +64,8 @@ public:
   // Draws the ghost in the colour: "u_color" becomes (red, green, blue) / 255, replacing the earlier colour.
   void setColor(const gl::SRGB8& color);
 
-  // Poses the model from the frame. A frame mergeGhostMeshes refuses (a visible bone whose mesh number lies outside
+  // Poses the model from the frame. The meshes are merged again only when the frame's bones show other meshes than
+  // the last merged frame's (or the world's meshes are others). A frame mergeGhostMeshes refuses (a visible bone whose mesh number lies outside
   // the world's meshes, too many vertices) throws its std::out_of_range after the transform and the room index were
   // taken and before the mesh and the matrices are changed; invisible bones are not looked up. A frame without geometry (the empty
   // frame) leaves the node without a renderable.
@@ -82,9 +83,17 @@ public:
   [[nodiscard]] const MatricesBuffer& getNextMeshMatricesBuffer(const std::function<bool()>& smooth) const override;
 
 private:
+  // The merged mesh drawn with the ghost material; no renderable without geometry.
+  void setMesh(const GhostWorld& world, const world::RenderMeshData& merged);
+  // Whether the frame's bones show the meshes of the last merge, bone by bone.
+  [[nodiscard]] bool showsMergedMeshes(const GhostFrame& frame) const noexcept;
+
   mutable std::unique_ptr<MatricesBuffer> m_meshMatricesBuffer;
   std::vector<glm::mat4> m_matrices;
   std::uint32_t m_roomIndex = 0;
+  // the meshes of the last merge (null before the first) and the mesh number each bone showed, -1 for hidden
+  const std::vector<world::Mesh>* m_mergedFrom = nullptr;
+  std::vector<std::int32_t> m_mergedMeshes;
 };
 
 // The most vertices a merged ghost mesh holds: its indices are 16 bits wide.

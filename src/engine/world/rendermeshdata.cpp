@@ -12,6 +12,7 @@
 #include "zemgl/gl/vertexarray.h"
 #include "zemgl/gl/vertexbuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -191,6 +192,25 @@ RenderMeshData::RenderMeshData(
     converter.addColored(triangle.vertices, triangle.textureIndex);
 }
 
+namespace
+{
+// Room for extra more elements. A vector that must grow at least doubles its capacity, so that appending part after
+// part copies every element a bounded number of times.
+template <typename T> void reserveMore(std::vector<T>& vector, std::size_t extra)
+{
+  const auto needed = vector.size() + extra;
+  if(needed > vector.capacity())
+    vector.reserve(std::max(needed, 2 * vector.capacity()));
+}
+} // namespace
+
+void RenderMeshData::reserve(std::size_t vertices, std::size_t opaqueIndices, std::size_t nonOpaqueIndices)
+{
+  m_vertices.reserve(vertices);
+  m_opaqueIndices.reserve(opaqueIndices);
+  m_nonOpaqueIndices.reserve(nonOpaqueIndices);
+}
+
 void RenderMeshData::append(const RenderMeshData& other, const glm::u8vec4& reflective)
 {
   const auto base = m_vertices.size();
@@ -201,7 +221,7 @@ void RenderMeshData::append(const RenderMeshData& other, const glm::u8vec4& refl
     const auto offset = gsl_lite::narrow<uint16_t>(base);
     const auto appendIndices = [offset](std::vector<uint16_t>& target, const std::vector<uint16_t>& source)
     {
-      target.reserve(target.size() + source.size());
+      reserveMore(target, source.size());
       for(const auto index : source)
         target.emplace_back(gsl_lite::narrow<uint16_t>(std::size_t{offset} + index));
     };
@@ -216,7 +236,7 @@ void RenderMeshData::append(const RenderMeshData& other, const glm::u8vec4& refl
   }
 
   const glm::vec4 reflection = glm::vec4{reflective} / 255.0f;
-  m_vertices.reserve(base + other.m_vertices.size());
+  reserveMore(m_vertices, other.m_vertices.size());
   for(auto vertex : other.m_vertices)
   {
     vertex.boneIndex = m_partCount;

@@ -69,6 +69,9 @@ public:
   RenderMeshData(const loader::file::Mesh& mesh, std::span<const AtlasTile> atlasTiles,
     const loader::file::Palette& palette);
 
+  // Makes room for at least these many vertices and indices, so that appending parts up to them copies nothing
+  // already appended.
+  void reserve(std::size_t vertices, std::size_t opaqueIndices, std::size_t nonOpaqueIndices);
   // Appends the other object's geometry as one more part: its vertices get the current part count as bone
   // index and the reflection colour (each channel / 255). Throws gsl_lite::narrowing_error when an index no
   // longer fits 16 bits; the object is then left unchanged.

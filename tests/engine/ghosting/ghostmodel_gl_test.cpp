@@ -115,6 +115,38 @@ TEST_F(GhostModelGl, PosesFromFramesAndReusesItsMatrixBufferWhileTheBoneCountSta
   EXPECT_EQ(model->getMeshMatricesBuffer().size(), 0u);
 }
 
+// The merged mesh depends only on the meshes the bones show; a frame that only moves keeps it.
+TEST_F(GhostModelGl, AFrameShowingTheSameMeshesKeepsItsMeshAndAnyOtherIsMergedAnew)
+{
+  const auto model = std::make_shared<GhostModel>();
+  model->apply(world, frameOf(15, {3}));
+  const auto first = model->getRenderable();
+  ASSERT_NE(first, nullptr);
+
+  auto moved = frameOf(15, {3});
+  moved.modelMatrix = glm::translate(glm::mat4{1.0f}, glm::vec3{7, 8, 9});
+  moved.bones[5].matrix = glm::translate(glm::mat4{1.0f}, glm::vec3{0, 9, 0});
+  model->apply(world, moved);
+  EXPECT_EQ(model->getRenderable(), first);
+  EXPECT_EQ(model->getLocalMatrix(), moved.modelMatrix);
+  EXPECT_EQ(bufferContent(model->getMeshMatricesBuffer())[5], moved.bones[5].matrix);
+
+  auto otherMesh = moved;
+  otherMesh.bones[4].meshIndex = 0;
+  auto shown = moved;
+  shown.bones[3].visible = true;
+  ghosttest::StandInGhostWorld otherWorld{materials.manager(), ghosttest::levelMeshes(3)};
+  for(const auto& [name, frame, level] : {std::tuple{"another mesh", &otherMesh, &world},
+        std::tuple{"a hidden bone shown", &shown, &world}, std::tuple{"another level's meshes", &shown, &otherWorld}})
+  {
+    SCOPED_TRACE(name);
+    const auto before = model->getRenderable();
+    model->apply(*level, *frame);
+    EXPECT_NE(model->getRenderable(), before);
+    EXPECT_NE(model->getRenderable(), nullptr);
+  }
+}
+
 TEST_F(GhostModelGl, BoneIndicesFollowBoneNumbersAcrossHiddenBones)
 {
   const auto merged = engine::ghosting::mergeGhostMeshes(world.getGhostMeshes(), frameOf(5, {3}));
