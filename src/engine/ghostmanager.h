@@ -134,6 +134,14 @@ public:
   const gsl_lite::not_null<std::shared_ptr<ghosting::GhostModel>> m_model;
   // The co-op players' ghosts by the server's ghost id; filled and pruned by updateRemoteGhosts only.
   std::map<std::uint64_t, std::shared_ptr<ghosting::GhostModel>> m_remoteGhosts;
+  // The last record taken of a co-op player and whether it was refused.
+  struct RemoteRecord
+  {
+    std::vector<std::uint8_t> bytes;
+    bool refused = false;
+  };
+  // The last records by the server's ghost id; filled and pruned by updateRemoteGhosts only.
+  std::map<std::uint64_t, RemoteRecord> m_remoteRecords;
 
 private:
   ghosting::GhostRecorder m_recorder;

@@ -121,6 +121,17 @@ void updateRemoteGhosts(
     if(record.empty())
       continue;
 
+    // a record taken already is neither posed again nor warned about again; its ghost still follows the room swaps
+    auto& last = manager.m_remoteRecords[id];
+    if(last.bytes == record)
+    {
+      if(const auto model = manager.m_remoteGhosts.find(id); !last.refused && model != manager.m_remoteGhosts.end())
+        ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(model->second));
+      continue;
+    }
+    last.bytes.assign(record.begin(), record.end());
+    last.refused = true;
+
     RemoteGhostState state;
     try
     {
@@ -142,6 +153,7 @@ void updateRemoteGhosts(
       continue;
     }
 
+    last.refused = false;
     auto& model = manager.m_remoteGhosts[id];
     if(model == nullptr)
     {
@@ -175,5 +187,6 @@ void updateRemoteGhosts(
       render::scene::setParent(gsl_lite::make_not_null(it->second), nullptr);
     it = manager.m_remoteGhosts.erase(it);
   }
+  std::erase_if(manager.m_remoteRecords, [&states](const auto& entry) { return !states.contains(entry.first); });
 }
 } // namespace engine

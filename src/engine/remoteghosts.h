@@ -57,7 +57,9 @@ struct RemoteGhostState
 
 // Turns the client's remote states into ghosts: in ascending id order, a ghost is made (with its name label) for a
 // new id, posed, coloured and hung under its room; an empty record leaves its id as it is; a malformed record is
-// skipped for this pass with a warning. Ghosts whose ids the states no longer hold are detached and dropped.
+// skipped with a warning. A record equal to the last one taken of its id is not read again: its ghost is only hung
+// under its room again, and a malformed one is skipped without another warning. Ghosts whose ids the states no
+// longer hold are detached and dropped.
 void updateRemoteGhosts(GhostLevel& world, GhostManager& manager, const network::WispenCoopClient& client);
 void updateRemoteGhosts(
   GhostLevel& world, GhostManager& manager, const std::map<std::uint64_t, std::vector<std::uint8_t>>& states);

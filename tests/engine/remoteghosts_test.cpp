@@ -9,6 +9,7 @@
 #include "support/logcapture.h"
 #include "zemgl/gl/glfixture.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 namespace
@@ -94,6 +95,38 @@ TEST_F(RemoteGhostsGl, MalformedRecordsAreSkippedWithAWarning)
     EXPECT_FALSE(ghosts.m_remoteGhosts.contains(2));
     EXPECT_EQ(log.messages(boost::log::trivial::warning).size(), 2u);
   }
+}
+
+// A peer's state stays in the client until the next one arrives, and every frame pass reads the states.
+TEST_F(RemoteGhostsGl, ARecordTakenAlreadyIsNeitherPosedNorWarnedAboutAgain)
+{
+  const auto good = stateRecord(playerFrame({10, 0, 0}, 1), {1, 2, 3}, "Bob");
+  const std::vector<std::uint8_t> bad{good.begin(), good.begin() + 50};
+  const auto warningsOf = [this](const States& states)
+  {
+    testsupport::LogCapture log;
+    engine::updateRemoteGhosts(level, ghosts, states);
+    return log.messages(boost::log::trivial::warning).size();
+  };
+  EXPECT_EQ(warningsOf(States{{1, good}, {2, bad}}), 1u);
+
+  // moved and taken out of the scene by hand: the same record again does not pose it, but hangs it under its room
+  const auto& model = *ghosts.m_remoteGhosts.at(1);
+  ghosts.m_remoteGhosts.at(1)->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{99, 0, 0}));
+  render::scene::setParent(gsl_lite::make_not_null(ghosts.m_remoteGhosts.at(1)), nullptr);
+  for(int pass = 0; pass < 3; ++pass)
+    EXPECT_EQ(warningsOf(States{{1, good}, {2, bad}}), 0u);
+  EXPECT_EQ(positionOf(1), (glm::vec3{99, 0, 0}));
+  EXPECT_EQ(model.getParent(), level.getRooms()[1].node);
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(2));
+
+  // another record is read: a malformed one warns again, a good one poses the ghost
+  const std::vector<std::uint8_t> otherBad{good.begin(), good.begin() + 60};
+  EXPECT_EQ(warningsOf(States{{1, stateRecord(playerFrame({20, 0, 0}, 1), {1, 2, 3}, "Bob")}, {2, otherBad}}), 1u);
+  EXPECT_EQ(positionOf(1), (glm::vec3{20, 0, 0}));
+  // an id that left and comes back is read afresh
+  EXPECT_EQ(warningsOf(States{{1, good}}), 0u);
+  EXPECT_EQ(warningsOf(States{{1, good}, {2, otherBad}}), 1u);
 }
 
 // A record that passes the parser but shows more vertices than one ghost mesh holds (here 100 bones of a mesh of
