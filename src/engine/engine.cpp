@@ -19,6 +19,7 @@
 #include <boost/throw_exception.hpp>
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <stdexcept>
 
 namespace engine
@@ -80,8 +81,8 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
 
   if(const auto configFile = m_userDataPath / ConfigFileName; std::filesystem::is_regular_file(queryStatus(configFile)))
   {
-    const serialization::YAMLDocument<true> document{configFile};
-    document.deserialize("config", gsl_lite::not_null<EngineConfig*>{m_engineConfig.get().get()}, *m_engineConfig);
+    if(const auto failure = loadEngineConfig(configFile, *m_engineConfig); failure.has_value())
+      useDefaultConfiguration(configFile, *failure);
   }
 
   m_presenter = std::make_shared<Presenter>(m_engineDataPath, windowSize, m_engineConfig->renderSettings, borderless,
@@ -100,7 +101,7 @@ Engine::~Engine()
 {
   if(!m_writeConfigurationFile)
   {
-    BOOST_LOG_TRIVIAL(info) << "The configuration is not written after a failed contract";
+    BOOST_LOG_TRIVIAL(info) << "The configuration is not written; the file is left as it was";
     return;
   }
   const auto configFile = m_userDataPath / ConfigFileName;
@@ -115,6 +116,23 @@ Engine::~Engine()
     // the previous file stays; the run is over either way
     BOOST_LOG_TRIVIAL(error) << "Could not write the configuration to " << configFile << ": " << ex.what();
   }
+}
+
+void Engine::useDefaultConfiguration(const std::filesystem::path& configFile, const std::string& reason)
+{
+  BOOST_LOG_TRIVIAL(error) << "The configuration cannot be used: " << reason;
+  auto backup = configFile;
+  backup += ".bak";
+  std::error_code ec;
+  std::filesystem::rename(configFile, backup, ec);
+  if(ec)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Cannot keep " << configFile << " as " << backup << ": " << ec.message()
+                             << "; the default configuration is used, and the file is not replaced";
+    m_writeConfigurationFile = false;
+    return;
+  }
+  BOOST_LOG_TRIVIAL(warning) << "The default configuration is used; the file is kept as " << backup;
 }
 
 void Engine::applySettings()

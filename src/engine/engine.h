@@ -82,12 +82,15 @@ public:
   // timer, the check for missing game files (each logged fatal as "Missing required game file ", then the
   // runtime error "Missing required game file(s)"), the locale and translations, "config.yaml" from
   // userDataPath (a folder or other non-file of that name counts as absent), the presenter (showing
-  // "Booting"), the anisotropy clamp, the settings, the input mappings and the Glidos pack.
+  // "Booting"), the anisotropy clamp, the settings, the input mappings and the Glidos pack. A "config.yaml"
+  // that cannot be used (not YAML, a value of the wrong kind or out of its range) does not stop the run: the
+  // reason is logged as an error naming the file and the key, the run goes on with the default configuration, and
+  // the file is kept as "config.yaml.bak" before the destructor writes a new "config.yaml".
   Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);
-  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract, then tears down in
-  // reverse order.
+  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract or an unusable file
+  // could not be kept aside, then tears down in reverse order.
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -212,6 +215,9 @@ public:
 
 private:
   [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack() const;
+  // The configuration file could not be used for the reason given: the file is moved aside, so that the one written
+  // at the end does not replace it.
+  void useDefaultConfiguration(const std::filesystem::path& configFile, const std::string& reason);
 
   std::filesystem::path m_userDataPath;
   std::filesystem::path m_engineDataPath;

@@ -1,4 +1,5 @@
 // The engine brought up and torn down for real, on a window under Xvfb with the null sound backend.
+#include "core/quoted.h"
 #include "engine/audioengine.h"
 #include "engine/bugreport.h"
 #include "engine/engine.h"
@@ -205,6 +206,24 @@ TEST_F(EngineGlTest, AConfigFolderCountsAsAbsentAndAFailedWriteIsOnlyLogged)
   EXPECT_NO_THROW(engine.reset());
   EXPECT_TRUE(log.contains("Could not write the configuration to "));
   EXPECT_TRUE(std::filesystem::is_directory(folders.userData / "config.yaml"));
+}
+
+TEST_F(EngineGlTest, ADamagedConfigurationThatCannotBeKeptAsideIsNotReplaced)
+{
+  const auto configFile = folders.userData / "config.yaml";
+  const std::string damaged = "config: [1]\n";
+  testsupport::writeTextFile(configFile, damaged);
+  // a folder in the way of the copy
+  std::filesystem::create_directories(folders.userData / "config.yaml.bak" / "in-the-way");
+
+  testsupport::LogCapture log;
+  auto engine = folders.start();
+  EXPECT_TRUE(log.contains("The configuration cannot be used: " + core::quoted(configFile) +
+                           ", key config: expected a map, but got a sequence"));
+  EXPECT_TRUE(log.contains("Cannot keep " + core::quoted(configFile)));
+  EXPECT_EQ(engine->getEngineConfig().audioSettings, engine::AudioSettings{});
+  engine.reset();
+  EXPECT_EQ(readText(configFile), damaged) << "the only copy of the player's file stays";
 }
 
 TEST_F(EngineGlTest, CapturedScreenIsTopRowFirstAndOpaque)

@@ -315,18 +315,29 @@ std::optional<launcher::LaunchFailure> runGame(
     return launcher::LaunchFailure{reason, userDataDir.value_or(std::filesystem::path{})};
   }
 
-  return catchDataErrors(*userDataDir,
+  return runEngine(*userDataDir, *engineDataDir, language, gameflowId, borderless,
+    [](const std::filesystem::path& gameflowDir)
+    {
+      return std::make_unique<ScriptEngine>(gameflowDir);
+    },
+    [](Engine& engine)
+    {
+      EngineHost host{engine};
+      driveGameflow(*ScriptEngine::getGameflow(), host);
+    });
+}
+
+std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& userDataDir,
+  const std::filesystem::path& engineDataDir, const std::string& language, const std::string& gameflowId,
+  bool borderless, const GameflowScriptFactory& startScript, const std::function<void(Engine&)>& drive)
+{
+  return catchDataErrors(userDataDir,
     [&]()
     {
-      Engine engine{*userDataDir, *engineDataDir, language, gameflowId, {1280, 800}, borderless,
-        [](const std::filesystem::path& gameflowDir)
-        {
-          return std::make_unique<ScriptEngine>(gameflowDir);
-        }};
+      Engine engine{userDataDir, engineDataDir, language, gameflowId, {1280, 800}, borderless, startScript};
       try
       {
-        EngineHost host{engine};
-        driveGameflow(*ScriptEngine::getGameflow(), host);
+        drive(engine);
       }
       catch(const gsl_lite::fail_fast&)
       {

@@ -14,8 +14,10 @@
 
 namespace engine
 {
+class Engine;
+class GameflowScript;
 class Player;
-}
+} // namespace engine
 
 namespace engine::script
 {
@@ -59,4 +61,12 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 // (catchDataErrors); a failed contract passes on, and "config.yaml" is then left as it was.
 [[nodiscard]] std::optional<launcher::LaunchFailure> runGame(
   const std::string& language, const std::string& gameflowId, bool borderless);
+
+// runGame's engine run on the folders found: constructs the engine with the script that startScript starts, calls
+// drive with it (runGame drives the game flow) and destroys the engine. Failures as runGame.
+[[nodiscard]] std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& userDataDir,
+  const std::filesystem::path& engineDataDir, const std::string& language, const std::string& gameflowId,
+  bool borderless,
+  const std::function<std::unique_ptr<GameflowScript>(const std::filesystem::path& gameflowDir)>& startScript,
+  const std::function<void(Engine&)>& drive);
 } // namespace engine::script

@@ -1,10 +1,15 @@
 // Launch in the launcher runs the engine on the chosen game flow: the program entry with a launcher that
 // presses Launch once, the real engine run, a game flow written here with kit level files.
+#include "core/quoted.h"
+#include "engine/engine.h"
+#include "engine/engineconfig.h"
+#include "engine/gameflowstandins.h"
 #include "engine/script/gameflowdriver.h"
 #include "launcher/launcher.h"
 #include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "support/logcapture.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
 
@@ -13,7 +18,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <boost/throw_exception.hpp>
+#include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -347,4 +355,105 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
   EXPECT_NE(text.find(install.root.path().string()), std::string::npos) << "where the log is: " << text;
   const auto log = testsupport::readTextFile(install.root.path() / "queltengine.0.log");
   EXPECT_NE(log.find("The game stopped: "), std::string::npos) << log;
+}
+
+namespace
+{
+// An engine run as a launch makes it, on the shipped engine data and a user-data folder of its own, with a script
+// stand-in, and drive in place of the game flow.
+struct EngineLaunch
+{
+  EngineLaunch()
+  {
+    std::filesystem::create_directories(engineData);
+    std::filesystem::create_directories(userData);
+    for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+      fs::create_symlink(entry.path(), engineData / entry.path().filename());
+  }
+
+  [[nodiscard]] std::optional<launcher::LaunchFailure> run(const std::function<void(engine::Engine&)>& drive) const
+  {
+    return engine::script::runEngine(userData, engineData, "en_GB.UTF-8", "test", false,
+      [](const fs::path&)
+      {
+        return std::make_unique<enginetest::FixedScript>(std::vector<fs::path>{});
+      },
+      drive);
+  }
+
+  const testsupport::TemporaryFolder root;
+  const fs::path engineData = root.path() / "engine";
+  const fs::path userData = root.path() / "user";
+  const fs::path configFile = userData / "config.yaml";
+};
+} // namespace
+
+TEST(RunEngineTest, AFailedContractPassesOnAndLeavesTheConfigurationFileAsItWas)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const EngineLaunch launch;
+  const std::string stored = "config:\n  restoreHealth: 0\n";
+  // what the run changes before it ends: a setting the player would keep after a normal end
+  const auto changeThen = [](auto end)
+  {
+    return [end](engine::Engine& engine)
+    {
+      engine.getEngineConfig().buttBubbles = true;
+      end();
+    };
+  };
+
+  testsupport::writeTextFile(launch.configFile, stored);
+  EXPECT_THROW(std::ignore = launch.run(changeThen([]() { gsl_FailFast(); })), gsl_lite::fail_fast);
+  EXPECT_EQ(testsupport::readTextFile(launch.configFile), stored) << "the faulty run's changes are not kept";
+
+  // a data error ends the run for the launcher to show, and the configuration is written as after any run
+  const auto failure = launch.run(changeThen([]() { BOOST_THROW_EXCEPTION(std::runtime_error{"a level cannot be played"}); }));
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->reason, "a level cannot be played");
+  engine::EngineConfig written;
+  EXPECT_EQ(engine::loadEngineConfig(launch.configFile, written), std::nullopt);
+  EXPECT_TRUE(written.buttBubbles);
+  EXPECT_FALSE(written.restoreHealth);
+}
+
+TEST(RunEngineTest, ADamagedConfigurationIsLoggedAndTheRunGoesOnWithTheDefaultsAndAUsableFile)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  struct Case
+  {
+    const char* text;
+    const char* reason; // after the quoted file name
+  };
+  // the file cut after the record's key, and a volume the listener cannot take
+  const Case cases[] = {
+    {"config:", ", key config: expected a map, but got a scalar"},
+    {"config:\n  restoreHealth: 0\n  audioSettings: {globalVolume: -1}\n",
+      ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    const EngineLaunch launch;
+    testsupport::writeTextFile(launch.configFile, c.text);
+    std::optional<engine::EngineConfig> used;
+    const testsupport::LogCapture log;
+    const auto failure = launch.run([&used](engine::Engine& engine) { used = engine.getEngineConfig(); });
+
+    EXPECT_FALSE(failure.has_value()) << "the launcher shows again as after any run: " << failure->reason;
+    EXPECT_TRUE(log.contains("The configuration cannot be used: " + core::quoted(launch.configFile) + c.reason));
+    EXPECT_FALSE(log.contains("Expectation failed"));
+    ASSERT_TRUE(used.has_value());
+    EXPECT_TRUE(used->restoreHealth) << "the defaults, not a part of the file";
+    EXPECT_EQ(used->audioSettings, engine::AudioSettings{});
+
+    EXPECT_EQ(testsupport::readTextFile(fs::path{launch.configFile} += ".bak"), c.text) << "the damaged file is kept";
+    engine::EngineConfig written;
+    EXPECT_EQ(engine::loadEngineConfig(launch.configFile, written), std::nullopt) << "the next run can use it";
+    EXPECT_TRUE(written.restoreHealth);
+  }
 }
