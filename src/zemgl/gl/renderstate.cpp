@@ -258,7 +258,9 @@ RenderState RenderState::getDefaults()
         api::BlendingFactor::OneMinusSrcAlpha, api::BlendingFactor::OneMinusSrcAlpha);
     }
     state.setCullFaceSide(api::CullFaceMode::Back);
-    state.setFrontFace(api::FrontFaceDirection::Ccw);
+    // A level's faces are wound clockwise seen from the side they show, the side their computed normal
+    // (C - A) x (B - A) points to: rooms from inside, models from outside.
+    state.setFrontFace(api::FrontFaceDirection::Cw);
     state.setLineWidth(1.0f);
     state.setLineSmooth(true);
     state.setScissorTest(false);

@@ -51,7 +51,17 @@ LevelBuilder litLevel()
   return b;
 }
 
-// The light's brightness at a floor point (world x, z): 1 - distance / fade, squared, times the facing term.
+// The light's brightness at a floor point (world x, z), from the level's numbers and the lighting rules:
+// - the room light's colour is its intensity / 4096 = 1; it reaches (1 - distance / fade) squared;
+// - the facing term is mix(0.5, 1, max(dot(normal, direction to the light), 0));
+// - the floor's normal is its face normal (C - A) x (B - A) on render positions (x, -y, -z). The floor is wound
+//   clockwise seen from above, as a level's faces are seen from their front, so the normal is render +y, up into
+//   the room; the render conversion is a half turn about x and changes no winding. The dot product is then the
+//   direction's y: the light's height over the floor (256) / the distance.
+// Right below the light: distance 256, (1 - 256 / 1024)^2 = 0.5625, facing 1, so 0.5625. The brightness the
+// pixel shows adds the unlit part: the room's ambient and the vertex shade 4096 are each 2 - 4096 / 4096 = 1,
+// and with every light counting (lighting mode 3) the level's shading is halved: 1 * (1 * 0.5 + light), so
+// 1.0625 under the light (sRGB blue about 131.6 from the tile's 128) and 0.5 where no light reaches.
 double lightAt(double x, double z)
 {
   const glm::dvec3 toLight{LightPosition.x - x, -LightPosition.y, LightPosition.z - z};

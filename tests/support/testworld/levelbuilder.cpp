@@ -103,12 +103,14 @@ void addFaces(const RoomSpec& roomSpec, RoomData& room, Generation g)
         room.vertices.push_back({{x1, y, z0}, shade, 0, shade});
         room.vertices.push_back({{x1, y, z1}, shade, 0, shade});
         room.vertices.push_back({{x0, y, z1}, shade, 0, shade});
+        // clockwise seen from inside the room, as a level's faces are wound seen from their front: the floor
+        // seen from above, the ceiling from below
         if(floor)
           room.rectangles.push_back(
-            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, roomSpec.faceTexture});
+            {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, roomSpec.faceTexture});
         else
           room.rectangles.push_back(
-            {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, roomSpec.faceTexture});
+            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, roomSpec.faceTexture});
       }
     }
   }

@@ -65,8 +65,8 @@ std::vector<Setting> settings()
       {call("glCullFace", GL_FRONT)}},
     {"front face",
       [](RenderState& s, bool other)
-      { s.setFrontFace(other ? gl::api::FrontFaceDirection::Cw : gl::api::FrontFaceDirection::Ccw); },
-      {call("glFrontFace", GL_CW)}},
+      { s.setFrontFace(other ? gl::api::FrontFaceDirection::Ccw : gl::api::FrontFaceDirection::Cw); },
+      {call("glFrontFace", GL_CCW)}},
     {"line width", [](RenderState& s, bool other) { s.setLineWidth(other ? 2.0f : 1.0f); },
       {call("glLineWidth", 2.0f)}},
     {"line smooth", flag(&RenderState::setLineSmooth, true), {call("glDisable", GL_LINE_SMOOTH)}},
