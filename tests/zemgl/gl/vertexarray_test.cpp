@@ -64,10 +64,11 @@ layout(location = 0) out vec4 out_color;
 void main() { out_color = v_color; }
 )";
 
-// A quad from (x0, y0) to (x1, y1) in normalized device coordinates, counter-clockwise.
+// A quad from (x0, y0) to (x1, y1) in normalized device coordinates, wound clockwise: the front face the default
+// render state culls nothing of.
 std::vector<ColorVertex> quad(float x0, float y0, float x1, float y1, const glm::vec4& color)
 {
-  return {{{x0, y0}, color}, {{x1, y0}, color}, {{x1, y1}, color}, {{x0, y1}, color}};
+  return {{{x0, y0}, color}, {{x0, y1}, color}, {{x1, y1}, color}, {{x1, y0}, color}};
 }
 constexpr std::array<uint16_t, 6> QuadIndices{0, 1, 2, 0, 2, 3};
 
