@@ -20,6 +20,7 @@
 #include "support/testworld/nosavegames.h"
 #include "worldtesting.h"
 #include "support/levelfile/level.h"
+#include "support/windowfocus.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/program.h"
 #include "zemgl/gl/window.h"
@@ -102,12 +103,8 @@ public:
   {
     auto& presenter = *engine.getPresenter();
     presenter.getInputHandler().setMappings(m_input.getHandler().getMappings());
-    // the window has the focus, so that its input handler reads the keys
-    auto* window = presenter.getWindow()->getWindow();
-    const auto focusCallback = glfwSetWindowFocusCallback(window, nullptr);
-    glfwSetWindowFocusCallback(window, focusCallback);
-    if(focusCallback != nullptr)
-      focusCallback(window, GLFW_TRUE);
+    // the window keeps the focus, so that its input handler reads the keys
+    testsupport::keepWindowFocused(presenter.getWindow()->getWindow());
     engine.getFrameTimer() = engine::FrameTimer{[this]() { return read(); }};
     m_started = true;
   }
