@@ -5,16 +5,20 @@
 #include "util/helpers.h"
 
 #include <algorithm>
+#include <boost/throw_exception.hpp>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 namespace engine
 {
 namespace
 {
 // The transition case that leads from the animation at the frame towards the goal state; the first matching
-// case of any record for that state.
+// case of any record for that state. A case whose target the level did not have (dropped while loading) is never
+// taken.
 const world::TransitionCase* findTransition(
   const world::Animation& anim, core::Frame frame, core::AnimStateId goalState)
 {
@@ -25,7 +29,8 @@ const world::TransitionCase* findTransition(
     if(transitions.stateId != goalState)
       continue;
     for(const auto& transitionCase : transitions.transitionCases)
-      if(transitionCase.firstFrame <= frame && frame <= transitionCase.lastFrame)
+      if(transitionCase.targetAnimation != nullptr && transitionCase.firstFrame <= frame
+         && frame <= transitionCase.lastFrame)
         return &transitionCase;
   }
   return nullptr;
@@ -439,17 +444,19 @@ void SkeletalModelNode::initMeshParts(core::AnimStateId& stateId)
 {
   if(!m_meshParts.empty())
     return;
-  gsl_Expects(m_model->animations != nullptr);
+  if(m_model->animations == nullptr)
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{"the model of type " + std::to_string(m_model->type.get()) + " has no animations"});
   buildMeshParts(*m_model->animations, stateId);
 }
 
 void SkeletalModelNode::replaceModel(
   gsl_lite::not_null<const world::SkeletalModelType*> model, std::size_t animation, core::AnimStateId& stateId)
 {
-  gsl_Expects(model->animations != nullptr);
+  const auto& first = m_world->getAnimationTables().getModelAnimation(model->animations, model->type, animation);
   m_model = model;
   m_meshParts.clear();
-  buildMeshParts(model->animations[animation], stateId);
+  buildMeshParts(first, stateId);
 }
 
 void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId)

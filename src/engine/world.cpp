@@ -148,19 +148,19 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
       m_title{std::move(title)}, m_itemTitles{std::move(itemTitles)}, m_player{std::move(player)},
       m_initialLevelStartPlayer{std::move(initialLevelStartPlayer)}, m_samplesData{std::move(level->m_sampleData)}
 {
-  if(cachedGeometry != nullptr)
-    m_worldGeometry = std::move(cachedGeometry);
-  else
-    m_worldGeometry = std::make_shared<WorldGeometry>(*level, engine.getWorldGeometrySetup());
-  engine.setCachedWorldGeometry(levelPath, gsl_lite::make_not_null(m_worldGeometry));
-  m_registration.emplace(engine, *this);
-
   const auto& config = engine.getEngineConfig();
   m_audioEngine->setMusicGain(config.audioSettings.musicVolume);
   m_audioEngine->setSfxGain(config.audioSettings.sfxVolume);
 
   try
   {
+    if(cachedGeometry != nullptr)
+      m_worldGeometry = std::move(cachedGeometry);
+    else
+      m_worldGeometry = std::make_shared<WorldGeometry>(*level, engine.getWorldGeometrySetup());
+    engine.setCachedWorldGeometry(levelPath, gsl_lite::make_not_null(m_worldGeometry));
+    m_registration.emplace(engine, *this);
+
     BOOST_LOG_TRIVIAL(info) << "Loading samples...";
     for(const auto offset : level->m_sampleIndices)
     {
@@ -182,10 +182,16 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     BOOST_THROW_EXCEPTION(
       objects::MissingModel{"The level file " + m_levelFilename.string() + " cannot be played: " + e.what()});
   }
+  catch(const gsl_lite::fail_fast&)
+  {
+    // a fault of the program, not of the level
+    throw;
+  }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
-    throw;
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{"The level file " + m_levelFilename.string() + " cannot be played: " + e.what()});
   }
 
   // Without a player object there is nothing to change: a savegame, read next, brings the player with the meshes it
@@ -224,6 +230,11 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
   const auto stem = m_levelFilename.stem().string();
   BOOST_LOG_TRIVIAL(info) << "Pre-flight checks for " << stem;
   preFlightChecks(level);
+  // every frame of every animation must be posable: objects switch animations as the level's data lead them
+  if(const auto animation = m_worldGeometry->getAnimationTables().findAnimationWithoutKeyframes();
+     animation.has_value())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the keyframes of animation " + std::to_string(*animation)
+                                             + " do not lie whole in the pose data"});
 
   BOOST_LOG_TRIVIAL(info) << "Post-processing data structures for " << stem;
   m_floorData = std::move(level.m_floorData);

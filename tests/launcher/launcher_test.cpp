@@ -318,7 +318,7 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   char* argv[] = {name, nullptr};
   const auto result = launcher::showLauncher(argc, argv, {},
     launcher::LaunchFailure{"The level file /data/game/LEVEL1.PHD cannot be played: the level has no model for the "
-                            "player (item 0 of type 0 Vesk)",
+                            "player character",
       "/home/player/.local/share/QueltEngine"});
   launchertest::onApplicationStart() = nullptr;
 

@@ -3,6 +3,8 @@
 #include "core/angle.h"
 #include "core/logging.h"
 #include "engine/creatureai.h"
+#include "engine/world/animation.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/items_qx1.h"
 #include "engine/collisioninfo.h"
 #include "engine/objectmanager.h"
@@ -251,8 +253,8 @@ void AIAgent::startOneOfDeaths(std::size_t firstAnimation, std::size_t count, co
 void AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
 {
   const auto& model = getSkeleton()->getModel();
-  gsl_Expects(model.animations != nullptr);
-  const auto* played = &model.animations[animation];
+  const auto* played = &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+    model.animations, model.type, animation);
   auto frame = played->firstFrame;
   getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(played), frame);
   m_state.currentAnimState = state;

@@ -2,6 +2,7 @@
 #include "animstate.h"
 
 #include "engine/creatureai.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/items_qx1.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
@@ -59,7 +60,9 @@ void CentaurMutant::update()
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::CentaurMutant)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&model->animations[DeathAnimation]));
+      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
+        &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+          model->animations, model->type, DeathAnimation)));
     }
   }
   else

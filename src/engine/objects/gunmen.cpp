@@ -2,6 +2,7 @@
 #include "animstate.h"
 
 #include "engine/creatureai.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world/animation.h"
@@ -175,8 +176,8 @@ void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializ
     return;
   const auto& skeleton = agent.getSkeleton();
   const auto& model = skeleton->getModel();
-  gsl_Expects(model.animations != nullptr);
-  const auto* animation = &model.animations[deathAnimation];
+  const auto* animation = &agent.getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+    model.animations, model.type, deathAnimation);
   auto frame = animation->firstFrame;
   skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
   agent.m_state.currentAnimState = toAnimState(GunmanState::Death);

@@ -211,8 +211,8 @@ CentaurStatue::CentaurStatue(const std::string& name, const gsl_lite::not_null<O
     formatObjectName(childItem.type, objectManager.getObjectCounter()), world, room, childItem, centaurModel);
 
   child->m_state.activationState.oneshot = true;
-  gsl_Expects(centaurModel->animations != nullptr);
-  const auto* animation = &centaurModel->animations[CentaurMutant::StatueAnimation];
+  const auto* animation = &world->getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+    centaurModel->animations, centaurModel->type, CentaurMutant::StatueAnimation);
   auto frame = animation->firstFrame + StatueFrame;
   auto& skeleton = *child->getSkeleton();
   skeleton.setAnimation(child->m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);

@@ -65,7 +65,9 @@ void TorsoBoss::update()
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::TorsoBoss)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&model->animations[DeathAnimation]));
+      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
+        &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+          model->animations, model->type, DeathAnimation)));
       m_state.currentAnimState = toAnimState(TorsoBossState::Dead);
     }
   }

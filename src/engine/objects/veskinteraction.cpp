@@ -87,8 +87,10 @@ void startAlternativeVeskAnimation(VeskObject& vesk, std::size_t index, VeskStat
 {
   const auto* model = vesk.getWorld().getSkeletalModelWorld().findAnimatedModelForType(
     core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
-  gsl_Expects(model != nullptr && model->animations != nullptr);
-  vesk.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(model->animations + index));
+  gsl_Expects(model != nullptr);
+  vesk.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
+    &vesk.getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+      model->animations, model->type, index)));
   vesk.m_state.currentAnimState = toAnimState(state);
   vesk.m_state.goalAnimState = toAnimState(state);
 }

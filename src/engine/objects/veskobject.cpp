@@ -1,5 +1,6 @@
 #include "veskobject.h"
 
+#include "engine/animationids.h"
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
 #include "engine/engineconfig.h"
@@ -262,11 +263,21 @@ world::World& VeskObject::getLevel() const
 const world::Animation& VeskObject::getAnimation(AnimationId animation) const
 {
   const auto& model = getSkeleton()->getModel();
-  gsl_Expects(model.animations != nullptr);
+  if(model.animations == nullptr)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the player's model has no animations"});
   // the level's animations must hold it
   const auto& animations = getWorld().getSkeletalModelWorld().getAnimationTables().getAnimations();
-  const auto index = static_cast<std::size_t>(model.animations - animations.data()) + static_cast<std::size_t>(animation);
-  gsl_Expects(index < animations.size());
+  const auto first = static_cast<std::size_t>(model.animations - animations.data());
+  const auto index = first + static_cast<std::size_t>(animation);
+  if(index >= animations.size())
+  {
+    const auto* name = EnumUtil<AnimationId>::toString(animation);
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the player's model has no animation "
+                                             + std::string{name != nullptr ? name : "?"} + " ("
+                                             + std::to_string(static_cast<std::size_t>(animation))
+                                             + "): the level has " + std::to_string(animations.size() - first)
+                                             + " animations from the model's first on"});
+  }
   return animations[index];
 }
 

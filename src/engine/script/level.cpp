@@ -23,7 +23,10 @@
 
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <exception>
+#include <gsl/gsl-lite.hpp>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace engine::script
@@ -101,7 +104,21 @@ std::unique_ptr<loader::file::level::Level> loadLevel(
   auto level = loader::file::level::Level::createLoader(path, game);
   if(level == nullptr)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot read the level file " + path.string()});
-  level->loadFileData();
+  try
+  {
+    level->loadFileData();
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    // what the reader found ("EOF unexpectedly reached") means little to a player without the file and the cause
+    BOOST_LOG_TRIVIAL(error) << "Cannot read the level file " << path << ": " << e.what();
+    BOOST_THROW_EXCEPTION(std::runtime_error{"The level file " + path.string()
+                                             + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
+  }
   return level;
 }
 

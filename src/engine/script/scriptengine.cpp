@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <pybind11/embed.h>
 #include <stdexcept>
+#include <string>
 
 namespace py = pybind11;
 
@@ -27,6 +28,24 @@ const bool qeModuleRegistered = []
   registerQeModule();
   return true;
 }();
+
+// What the player reads of a script's error: a RuntimeError is how a game flow tells the player what to do, so its
+// text alone; any other error is a fault of the script, named with its type and the script's file.
+std::string describeScriptError(const py::error_already_set& error, const std::filesystem::path& script)
+{
+  try
+  {
+    const auto text = py::str(error.value()).cast<std::string>();
+    if(error.matches(PyExc_RuntimeError))
+      return text;
+    const auto type = py::str(error.type().attr("__name__")).cast<std::string>();
+    return "its script " + script.string() + " failed (" + type + ": " + text + ")";
+  }
+  catch(const std::exception&)
+  {
+    return "its script " + script.string() + " failed";
+  }
+}
 } // namespace
 
 struct ScriptEngine::Interpreter
@@ -58,16 +77,23 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
     BOOST_THROW_EXCEPTION(std::runtime_error{e.what()});
   }
 
+  const auto initPy = gameflowDir / "__init__.py";
+  const auto cannotStart = "The game flow " + gameflowDir.filename().string() + " cannot start: ";
   try
   {
     auto scope = py::globals();
-    const auto initPy = gameflowDir / "__init__.py";
     py::eval_file(util::ensureFileExists(initPy).string(), scope, scope);
+  }
+  catch(const py::error_already_set& e)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
+    BOOST_THROW_EXCEPTION(std::runtime_error{cannotStart + describeScriptError(e, initPy)});
   }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to load __init__.py"});
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{cannotStart + "its script " + initPy.string() + " cannot be read (" + e.what() + ")"});
   }
 }
 

@@ -6,9 +6,26 @@
 #include "core/logging.h"
 #include "loader/file/level/level.h"
 
+#include <boost/throw_exception.hpp>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace engine::world
 {
+namespace
+{
+[[noreturn]] void refuse(const std::string& what)
+{
+  BOOST_THROW_EXCEPTION(std::runtime_error{what});
+}
+
+std::string animationName(std::size_t index)
+{
+  return "animation " + std::to_string(index);
+}
+} // namespace
+
 core::BoundingBox Keyframe::getBoundingBox() const
 {
   const auto value = [this](std::size_t i)
@@ -67,6 +84,55 @@ bool AnimationTables::isValid(const Keyframe& keyframe) const noexcept
   return keyframe.isComplete();
 }
 
+const Animation& AnimationTables::getModelAnimation(
+  const Animation* first, core::TypeId type, std::size_t offset) const
+{
+  const auto model = "the model of type " + std::to_string(type.get());
+  const std::less<const Animation*> before{};
+  const auto* begin = m_animations.data();
+  const auto* end = begin + m_animations.size();
+  if(first == nullptr || before(first, begin) || !before(first, end))
+    refuse(model + " has no animations");
+  const auto index = static_cast<std::size_t>(first - begin);
+  if(offset >= m_animations.size() - index)
+    refuse(model + " has no animation " + std::to_string(offset) + " (the level has "
+           + std::to_string(m_animations.size() - index) + " animations from the model's first on)");
+  return m_animations[index + offset];
+}
+
+std::optional<std::size_t> AnimationTables::findAnimationWithoutKeyframes() const
+{
+  // chain[i]: how many whole records of one rotation count follow each other from word i on; walked from the end,
+  // so that every animation is checked in one pass over the words
+  std::vector<uint32_t> chain(m_poseFrames.size() + 1, 0);
+  const std::span<const int16_t> words{m_poseFrames};
+  for(std::size_t i = words.size(); i-- > 0;)
+  {
+    const Keyframe record{words.subspan(i)};
+    if(!record.isComplete())
+      continue;
+    chain[i] = 1;
+    const auto next = i + record.sizeInWords();
+    if(const Keyframe following{words.subspan(next)}; following.isComplete() && following.numValues() == record.numValues())
+      chain[i] += chain[next];
+  }
+
+  for(std::size_t i = 0; i < m_animations.size(); ++i)
+  {
+    const auto& animation = m_animations[i];
+    if(!isValid(animation.frames))
+      return i;
+    // the frames' keyframes, and the one after the last when the last frame lies between two
+    const auto frames = static_cast<std::size_t>((animation.lastFrame - animation.firstFrame).get());
+    const auto segment = static_cast<std::size_t>(animation.segmentLength.get());
+    const auto needed = (frames + segment - 1) / segment + 1;
+    const auto start = static_cast<std::size_t>(animation.frames.words() - m_poseFrames.data());
+    if(chain[start] < needed)
+      return i;
+  }
+  return std::nullopt;
+}
+
 Keyframe AnimationTables::findKeyframe(uint32_t byteOffset) const
 {
   const auto index = core::ContainerOffset<uint32_t, int16_t>{byteOffset}.index();
@@ -94,7 +160,9 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
 
     animation.frames = findKeyframe(anim.poseDataOffset);
 
-    gsl_Assert(anim.nextAnimationIndex < m_animations.size());
+    if(anim.nextAnimationIndex >= m_animations.size())
+      refuse(animationName(i) + " continues with animation " + std::to_string(anim.nextAnimationIndex) + ", past the "
+             + std::to_string(m_animations.size()) + " animations");
     animation.nextAnimation = &m_animations[anim.nextAnimationIndex];
 
     if(anim.animCommandCount != 0)
@@ -115,13 +183,19 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
     if(anim.transitionsCount != 0)
     {
       const auto end = TransitionIndex{anim.transitionsIndex} + anim.transitionsCount;
-      gsl_Assert(end.exclusiveIn(m_transitions));
+      if(!end.exclusiveIn(m_transitions))
+        refuse(animationName(i) + " names transitions " + std::to_string(anim.transitionsIndex) + " to "
+               + std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitions.size())
+               + " transitions");
       animation.transitions =
         std::span<const Transitions>{&m_transitions[anim.transitionsIndex], anim.transitionsCount};
     }
 
-    gsl_Assert(anim.segmentLength > core::Frame{0});
-    gsl_Assert(anim.firstFrame <= anim.lastFrame);
+    if(anim.segmentLength <= core::Frame{0})
+      refuse(animationName(i) + " has " + std::to_string(anim.segmentLength.get()) + " frames per keyframe");
+    if(anim.firstFrame > anim.lastFrame)
+      refuse(animationName(i) + " ends at frame " + std::to_string(anim.lastFrame.get()) + " before its first frame "
+             + std::to_string(anim.firstFrame.get()));
 
     animation.segmentLength = anim.segmentLength;
     animation.stateId = anim.stateId;
@@ -152,7 +226,10 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
   {
     const auto& transitions = level.m_transitions[i];
     const auto end = CaseIndex{transitions.firstTransitionCase} + transitions.transitionCaseCount;
-    gsl_Assert(end.exclusiveIn(m_transitionCases));
+    if(transitions.transitionCaseCount != 0 && !end.exclusiveIn(m_transitionCases))
+      refuse("transition " + std::to_string(i) + " names cases " + std::to_string(transitions.firstTransitionCase)
+             + " to " + std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitionCases.size())
+             + " transition cases");
     if(transitions.transitionCaseCount == 0)
       m_transitions[i] = Transitions{};
     else

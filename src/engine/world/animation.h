@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -181,6 +182,15 @@ public:
 
   // True when the keyframe's record, header and rotations, lies inside these tables' pose-frame words.
   [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
+
+  // The animation offset places after first, the first animation of the model of the type (null when the model
+  // has none). A level whose list ends before it (or a model without animations) throws std::runtime_error "the
+  // model of type <type> has no animation <offset> (...)": the level cannot be played.
+  [[nodiscard]] const Animation& getModelAnimation(const Animation* first, core::TypeId type, std::size_t offset) const;
+
+  // The first animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or
+  // whose records do not all have the rotation count of its first one; empty when every animation can be posed.
+  [[nodiscard]] std::optional<std::size_t> findAnimationWithoutKeyframes() const;
 
   // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "
   // + index + " out of range 0.." + (word count - 1). An odd offset throws as the constructor says.

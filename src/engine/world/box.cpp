@@ -3,6 +3,10 @@
 #include "core/elementat.h"
 #include "loader/file/datatypes.h"
 
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <string>
+
 namespace engine::world
 {
 std::vector<Box> buildBoxes(const std::vector<loader::file::Box>& records, const std::vector<uint16_t>& overlaps,
@@ -33,7 +37,11 @@ std::vector<Box> buildBoxes(const std::vector<loader::file::Box>& records, const
     for(std::size_t j = record.overlapIndex; j < overlaps.size(); ++j)
     {
       const auto word = overlaps[j];
-      box.overlaps.emplace_back(&core::elementAt(boxes, word & 0x7FFFu));
+      const auto other = std::size_t{word & 0x7FFFu};
+      if(other >= boxes.size())
+        BOOST_THROW_EXCEPTION(std::runtime_error{"box " + std::to_string(i) + " overlaps box " + std::to_string(other)
+                                                 + ", past the " + std::to_string(boxes.size()) + " boxes"});
+      box.overlaps.emplace_back(&boxes[other]);
       if((word & 0x8000u) != 0)
         break;
     }

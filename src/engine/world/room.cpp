@@ -9,8 +9,11 @@
 #include "loader/file/datatypes.h"
 #include "render/scene/node.h"
 
+#include <boost/throw_exception.hpp>
 #include <functional>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 namespace engine::world
 {
@@ -125,8 +128,11 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
   {
     const auto& record = records[i];
     auto& room = rooms[i];
-    gsl_Assert(record.sectors.size() ==
-               static_cast<std::size_t>(room.sectorCountX) * static_cast<std::size_t>(room.sectorCountZ));
+    if(record.sectors.size()
+       != static_cast<std::size_t>(room.sectorCountX) * static_cast<std::size_t>(room.sectorCountZ))
+      BOOST_THROW_EXCEPTION(std::runtime_error{"room " + std::to_string(i) + " has " + std::to_string(record.sectors.size())
+                                               + " sectors for a grid of " + std::to_string(room.sectorCountX) + " x "
+                                               + std::to_string(room.sectorCountZ)});
     room.sectors.reserve(record.sectors.size());
     for(const auto& sector : record.sectors)
       room.sectors.emplace_back(sector, rooms, boxes, floorData);
@@ -145,11 +151,21 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
         BOOST_LOG_TRIVIAL(warning) << "Portal " << p << " of " << room.getName() << " has no normal, left out";
         continue;
       }
+      if(portal.adjoiningRoom >= rooms.size())
+        BOOST_THROW_EXCEPTION(std::runtime_error{"portal " + std::to_string(p) + " of room " + std::to_string(i)
+                                                 + " leads into room " + std::to_string(portal.adjoiningRoom)
+                                                 + ", past the " + std::to_string(rooms.size()) + " rooms"});
       room.portals.emplace_back(portal, rooms);
     }
 
     if(record.alternateRoom >= 0)
-      room.alternateRoom = &core::elementAt(rooms, static_cast<std::size_t>(record.alternateRoom));
+    {
+      if(static_cast<std::size_t>(record.alternateRoom) >= rooms.size())
+        BOOST_THROW_EXCEPTION(std::runtime_error{"room " + std::to_string(i) + " has the alternate room "
+                                                 + std::to_string(record.alternateRoom) + ", past the "
+                                                 + std::to_string(rooms.size()) + " rooms"});
+      room.alternateRoom = &rooms[static_cast<std::size_t>(record.alternateRoom)];
+    }
   }
 
   for(auto& room : rooms)

@@ -13,6 +13,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace engine::world
 {
@@ -68,12 +69,20 @@ void WorldGeometry::initTextureTilesAndSprites(const loader::file::level::Level&
   for(const auto& [type, sequence] : level.m_spriteSequences)
   {
     gsl_Assert(sequence != nullptr);
-    gsl_Assert(sequence->length <= 0);
-    gsl_Assert(gsl_lite::narrow<size_t>(sequence->offset - sequence->length) <= m_sprites.size());
+    if(sequence->length > 0)
+      BOOST_THROW_EXCEPTION(std::runtime_error{"the sprite sequence of type " + std::to_string(type.get())
+                                               + " has the length " + std::to_string(sequence->length)
+                                               + ", which counts no sprites"});
+    const auto count = static_cast<std::size_t>(-int32_t{sequence->length});
+    if(std::size_t{sequence->offset} + count > m_sprites.size())
+      BOOST_THROW_EXCEPTION(std::runtime_error{"the sprite sequence of type " + std::to_string(type.get())
+                                               + " names " + std::to_string(count) + " sprites from sprite "
+                                               + std::to_string(sequence->offset) + " on, past the "
+                                               + std::to_string(m_sprites.size()) + " sprite textures"});
 
-    const auto& first = core::elementAt(m_sprites, sequence->offset);
-    const auto count = static_cast<std::size_t>(-sequence->length);
-    auto entry = std::make_unique<SpriteSequence>(SpriteSequence{sequence->type, std::span{&first, count}});
+    // an empty sequence at the end of the list has no first sprite to point at
+    const auto sprites = std::span<const Sprite>{m_sprites}.subspan(sequence->offset, count);
+    auto entry = std::make_unique<SpriteSequence>(SpriteSequence{sequence->type, sprites});
     const bool distinct = m_spriteSequences.emplace(type, std::move(entry)).second;
     gsl_Assert(distinct);
   }
@@ -160,6 +169,11 @@ void WorldGeometry::initAnimatedModels(
     result->frames = frames;
     result->animations =
       model->animationIndex == NoAnimation ? nullptr : &m_animationTables.getAnimation(model->animationIndex);
+    if(std::size_t{model->meshBaseIndex} + meshCount > meshesByIndex.size())
+      BOOST_THROW_EXCEPTION(std::runtime_error{"the model of type " + std::to_string(type.get()) + " has "
+                                               + std::to_string(meshCount) + " meshes from mesh pointer "
+                                               + std::to_string(model->meshBaseIndex) + " on, past the "
+                                               + std::to_string(meshesByIndex.size()) + " mesh pointers"});
     result->bones.reserve(meshCount);
     for(std::size_t i = 0; i < meshCount; ++i)
     {
@@ -190,7 +204,14 @@ void WorldGeometry::initStaticMeshes(const loader::file::level::Level& level,
   {
     RenderMeshData data;
     if((staticMesh.flags & Visible) != 0)
-      data.append(*core::elementAt(meshesByIndex, staticMesh.mesh)->meshData, glm::u8vec4{0});
+    {
+      if(staticMesh.mesh >= meshesByIndex.size())
+        BOOST_THROW_EXCEPTION(std::runtime_error{"the static mesh " + std::to_string(staticMesh.id)
+                                                 + " names mesh pointer " + std::to_string(staticMesh.mesh)
+                                                 + ", past the " + std::to_string(meshesByIndex.size())
+                                                 + " mesh pointers"});
+      data.append(*meshesByIndex[staticMesh.mesh]->meshData, glm::u8vec4{0});
+    }
     auto renderMesh =
       data.toMesh(*setup.materialManager, false, false, noSmoothing, setup.lightingMode, "static-mesh");
     renderMesh->getRenderState().setScissorTest(false);
@@ -198,8 +219,9 @@ void WorldGeometry::initStaticMeshes(const loader::file::level::Level& level,
     const auto& box = staticMesh.collisionBox;
     StaticMesh entry{core::BoundingBox{interval(box[0], box[1]), interval(box[2], box[3]), interval(box[4], box[5])},
       (staticMesh.flags & NoCollision) != 0, renderMesh};
-    const bool distinct = m_staticMeshes.emplace(staticMesh.id, std::move(entry)).second;
-    gsl_Assert(distinct);
+    if(!m_staticMeshes.emplace(staticMesh.id, std::move(entry)).second)
+      BOOST_THROW_EXCEPTION(
+        std::runtime_error{"two static meshes have the id " + std::to_string(staticMesh.id)});
   }
 }
 

@@ -301,8 +301,8 @@ Box Box::readQx1(io::SDLReader& reader)
   box->xmax = core::Length{reader.read<int32_t>()};
   box->floor = core::Length{reader.read<int16_t>()};
   setOverlap(*box, reader.read<uint16_t>());
-  gsl_Assert(box->xmax - box->xmin + 1_len >= 1_sectors);
-  gsl_Assert(box->zmax - box->zmin + 1_len >= 1_sectors);
+  if(box->xmax - box->xmin + 1_len < 1_sectors || box->zmax - box->zmin + 1_len < 1_sectors)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"a box is smaller than a sector"});
   return result;
 }
 

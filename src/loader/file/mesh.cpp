@@ -4,7 +4,9 @@
 #include "io/sdlreader.h"
 #include "recordlayouts.h"
 
-#include <gsl/gsl-lite.hpp>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <string>
 
 namespace loader::file
 {
@@ -20,6 +22,14 @@ void readNormals(io::SDLReader& reader, Mesh& mesh, std::size_t count)
 {
   reader.readRecords<layout::Short3>(
     mesh.normals, count, [](const layout::Short3& v, glm::ivec3& normal) { normal = layout::toIvec3(v); });
+}
+
+// Every vertex has a normal or a light: a mesh with another count cannot be drawn.
+void checkShadingCount(const Mesh& mesh, std::size_t count, const char* what)
+{
+  if(count != mesh.vertices.size())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"a mesh has " + std::to_string(mesh.vertices.size()) + " vertices but "
+                                             + std::to_string(count) + " " + what});
 }
 
 void readFaces(
@@ -41,12 +51,12 @@ Mesh Mesh::readQx1(io::SDLReader& reader)
   const auto num_normals = reader.read<int16_t>();
   if(num_normals >= 0)
   {
-    gsl_Assert(static_cast<size_t>(num_normals) == mesh.vertices.size());
+    checkShadingCount(mesh, static_cast<std::size_t>(num_normals), "normals");
     readNormals(reader, mesh, static_cast<std::size_t>(num_normals));
   }
   else
   {
-    gsl_Assert(static_cast<size_t>(-num_normals) == mesh.vertices.size());
+    checkShadingCount(mesh, static_cast<std::size_t>(-num_normals), "lights");
     reader.readVector(mesh.lights, static_cast<std::size_t>(-num_normals));
   }
 

@@ -349,9 +349,10 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
 
   const auto text = shown.toStdString();
   EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
-  EXPECT_NE(text.find("NOVESK.PHD cannot be played: the level has no model for the player (item 0 of type 0"),
-    std::string::npos)
+    text.find("NOVESK.PHD cannot be played: the level has no model for the player character"), std::string::npos)
     << text;
+  EXPECT_EQ(text.find("item 0"), std::string::npos) << "no internal numbers: " << text;
+  EXPECT_EQ(text.find("type 0"), std::string::npos) << "no internal numbers: " << text;
   EXPECT_NE(text.find(install.root.path().string()), std::string::npos) << "where the log is: " << text;
   const auto log = testsupport::readTextFile(install.root.path() / "queltengine.0.log");
   EXPECT_NE(log.find("The game stopped: "), std::string::npos) << log;
@@ -456,4 +457,85 @@ TEST(RunEngineTest, ADamagedConfigurationIsLoggedAndTheRunGoesOnWithTheDefaultsA
     EXPECT_EQ(engine::loadEngineConfig(launch.configFile, written), std::nullopt) << "the next run can use it";
     EXPECT_TRUE(written.restoreHealth);
   }
+}
+
+namespace
+{
+// Launches the game flow once from the launcher and returns what the launcher's failure box then shows (empty
+// without a failure).
+std::string launchAndShowFailure(const std::string& gameflowId)
+{
+  int launches = 0;
+  QString shown;
+  const ProgramSeams seams{
+    [&](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      userDataDirReady();
+      if(launches++ == 0)
+        return launcher::LaunchRequest{false, gameflowId, "en_GB.UTF-8"};
+      if(lastFailure.has_value())
+        shown = showInLauncher(*lastFailure);
+      return std::nullopt;
+    },
+    &engine::script::runGame,
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+  EXPECT_EQ(launches, 2) << "the launcher shows again";
+  return shown.toStdString();
+}
+
+// A game flow whose first item is the level CUT.PHD.
+constexpr const char* CutLevelScript = R"(import qe.engine as e
+
+gameflow = e.Gameflow(
+    object_infos={},
+    tracks={},
+    level_sequence=[],
+    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
+    title_menu_backdrop="TITLE.PNG", vesk_home=[],
+    early_boot=[
+        e.Level(name="CUT.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
+    ],
+    cheats={}, asset_root="game")
+)";
+} // namespace
+
+TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const KitInstall install{CutLevelScript};
+  // the kit level cut in the middle, as a copy that stopped halfway would leave it
+  writeKitLevel(install.assets / "CUT.PHD");
+  const auto whole = testsupport::readTextFile(install.assets / "CUT.PHD");
+  testsupport::writeTextFile(install.assets / "CUT.PHD", whole.substr(0, whole.size() / 2));
+
+  const auto text = launchAndShowFailure("test");
+  EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
+  EXPECT_NE(
+    text.find("CUT.PHD cannot be played: it is damaged or cut short (EOF unexpectedly reached)"), std::string::npos)
+    << text;
+}
+
+TEST(RunGameTest, ABuiltInGameflowBeforeAnyImportTellsToImportTheGameData)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // the shipped "qx1" game flow beside the test's, and no imported data of it
+  const KitInstall install{GameflowScript};
+  const fs::path shipped = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
+  fs::create_directory_symlink(shipped / "qx1", install.engineData / "gameflows" / "qx1");
+  fs::create_symlink(shipped / "folderscan.py", install.engineData / "gameflows" / "folderscan.py");
+
+  const auto text = launchAndShowFailure("qx1");
+  EXPECT_NE(text.find("The game flow qx1 cannot start: No level files \"*.PHD\" found in " +
+                      (install.root.path() / "data" / "qx1").string() + "; import the game data in the launcher first"),
+    std::string::npos)
+    << text;
+  EXPECT_EQ(text.find("Failed to load"), std::string::npos) << text;
 }

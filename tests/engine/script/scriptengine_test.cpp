@@ -52,14 +52,22 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
     const char* name;
     std::optional<std::string> script; // nullopt: no __init__.py at all
     std::vector<std::string> fatalPrefixes;
+    // what the player reads, after "The game flow <folder> cannot start: "; <script> stands for the script's path
+    std::string reason;
   };
   const Case cases[] = {
     {"missing file", std::nullopt,
-      {"Could not find required file ", "Failed to load __init__.py: required file not found"}},
-    {"raising script", "x = 1 / 0\n", {"Failed to load __init__.py: ZeroDivisionError: division by zero"}},
-    {"syntax error", "def (:\n", {"Failed to load __init__.py: SyntaxError"}},
+      {"Could not find required file ", "Failed to load __init__.py: required file not found"},
+      "its script <script> cannot be read (required file not found)"},
+    {"raising script", "x = 1 / 0\n", {"Failed to load __init__.py: ZeroDivisionError: division by zero"},
+      "its script <script> failed (ZeroDivisionError: division by zero)"},
+    {"syntax error", "def (:\n", {"Failed to load __init__.py: SyntaxError"}, ""},
     {"bad constructor argument", "import qe.engine as e\ne.TrackInfo([], 0, False)\n",
-      {"Failed to load __init__.py: ValueError: paths is empty"}},
+      {"Failed to load __init__.py: ValueError: paths is empty"},
+      "its script <script> failed (ValueError: paths is empty)"},
+    // a RuntimeError is the game flow's message to the player: its text alone
+    {"game flow's own message", "raise RuntimeError('Import the game data first')\n",
+      {"Failed to load __init__.py: RuntimeError: Import the game data first"}, "Import the game data first"},
   };
 
   for(const auto& c : cases)
@@ -77,7 +85,14 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
     }
     catch(const std::runtime_error& e)
     {
-      EXPECT_STREQ(e.what(), "Failed to load __init__.py");
+      const auto prefix = "The game flow " + dir.path().filename().string() + " cannot start: ";
+      auto reason = c.reason;
+      if(const auto at = reason.find("<script>"); at != std::string::npos)
+        reason.replace(at, 8, (dir.path() / "__init__.py").string());
+      if(reason.empty())
+        EXPECT_EQ(std::string{e.what()}.rfind(prefix + "its script ", 0), 0u) << e.what();
+      else
+        EXPECT_EQ(std::string{e.what()}, prefix + reason);
     }
     const auto messages = log.messages(fatal);
     ASSERT_EQ(messages.size(), c.fatalPrefixes.size());

@@ -217,20 +217,34 @@ TEST(AnimationTables, BrokenRangesStopTheLoad)
     }
   }
 
-  const std::vector<Case> contractFailures{
-    {"next animation beyond the list", [](AnimationLevel& l) { l.m_animations[2].nextAnimationIndex = 3; }, ""},
-    {"transitions beyond the records", [](AnimationLevel& l) { l.m_animations[0].transitionsCount = 3; }, ""},
-    {"cases beyond the list", [](AnimationLevel& l) { l.m_transitions[1].firstTransitionCase = 3; }, ""},
-    {"zero segment length", [](AnimationLevel& l) { l.m_animations[1].segmentLength = core::Frame{0}; }, ""},
-    {"first frame after last frame", [](AnimationLevel& l) { l.m_animations[1].firstFrame = core::Frame{4}; }, ""},
+  // references past the lists and impossible frame ranges: the level is refused with what is wrong
+  const std::vector<Case> refused{
+    {"next animation beyond the list", [](AnimationLevel& l) { l.m_animations[2].nextAnimationIndex = 3; },
+      "animation 2 continues with animation 3, past the 3 animations"},
+    {"transitions beyond the records", [](AnimationLevel& l) { l.m_animations[0].transitionsCount = 3; },
+      "animation 0 names transitions 0 to 2, past the 2 transitions"},
+    {"cases beyond the list", [](AnimationLevel& l) { l.m_transitions[0].firstTransitionCase = 1; },
+      "transition 0 names cases 1 to 2, past the 2 transition cases"},
+    {"zero segment length", [](AnimationLevel& l) { l.m_animations[1].segmentLength = core::Frame{0}; },
+      "animation 1 has 0 frames per keyframe"},
+    {"first frame after last frame", [](AnimationLevel& l) { l.m_animations[1].firstFrame = core::Frame{4}; },
+      "animation 1 ends at frame 3 before its first frame 4"},
   };
-  for(const auto& c : contractFailures)
+  for(const auto& c : refused)
   {
     SCOPED_TRACE(c.name);
     AnimationLevel level;
     c.change(level);
     testsupport::LogCapture log;
-    EXPECT_THROW(AnimationTables{level}, gsl_lite::fail_fast);
+    try
+    {
+      const AnimationTables tables{level};
+      ADD_FAILURE() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, c.message);
+    }
   }
 }
 
@@ -336,5 +350,32 @@ TEST(AnimationTables, SampleLevelPlayerAnimation)
   ASSERT_EQ(anim.transitions[0].transitionCases.size(), 1u);
   EXPECT_EQ(anim.transitions[0].transitionCases[0].targetAnimation, &anim);
   EXPECT_EQ(tables.getAnimCommands(), level->m_animCommands);
+}
+} // namespace
+
+namespace
+{
+TEST(AnimationTables, AnimationsWhoseFramesLackKeyframesAreFound)
+{
+  // frames 0 .. 2 at two frames per keyframe use keyframes 0 and 1; a single frame uses one
+  const auto brokenAnimation = [](const std::function<void(AnimationLevel&)>& change)
+  {
+    AnimationLevel level;
+    level.m_animations[0].lastFrame = core::Frame{2};
+    level.m_animations[1].lastFrame = core::Frame{0};
+    level.m_animations[2].lastFrame = core::Frame{0};
+    change(level);
+    testsupport::LogCapture log;
+    return AnimationTables{level}.findAnimationWithoutKeyframes();
+  };
+  EXPECT_EQ(brokenAnimation([](AnimationLevel&) {}), std::nullopt);
+  // frame 1 of animation 1 lies between its keyframe (the last record) and one after it that the data lack
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[1].lastFrame = core::Frame{1}; }),
+    std::optional<std::size_t>{1});
+  // the second record with no rotations: a whole record, but not one of animation 0's bones
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_poseFrames[21] = 0; }), std::optional<std::size_t>{0});
+  // a keyframe offset past the data
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[2].poseDataOffset = 50; }),
+    std::optional<std::size_t>{2});
 }
 } // namespace

@@ -129,10 +129,10 @@ TEST(Room, BuiltFromRecords)
 
   auto badAlternate = water;
   badAlternate.alternateRoom = 2;
-  EXPECT_EQ(failureOf([&] { world.build({badAlternate, dry}); }), "invalid vector subscript");
+  EXPECT_EQ(failureOf([&] { world.build({badAlternate, dry}); }), "room 0 has the alternate room 2, past the 2 rooms");
   auto badSectors = dry;
   badSectors.sectors.pop_back();
-  EXPECT_THROW(world.build({water, badSectors}), gsl_lite::fail_fast);
+  EXPECT_EQ(failureOf([&] { world.build({water, badSectors}); }), "room 1 has 7 sectors for a grid of 4 x 2");
 }
 
 TEST(Room, SampleLevelRecords)

@@ -17,6 +17,9 @@
 #include "zemgl/gl/renderstate.h"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -232,7 +235,7 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
         l.m_overlaps = {0x8000 | 7};
         l.m_boxes[0].overlapIndex = 0;
       },
-      "invalid vector subscript"},
+      "box 0 overlaps box 7, past the 1 boxes"},
     {"sample offset", [](loader::file::level::Level& l) { l.m_sampleIndices.push_back(1u << 30); },
       "sample offset 1073741824 past the sample data (0 bytes)"},
     {"secret", [](loader::file::level::Level& l)
@@ -246,6 +249,7 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   for(const auto& c : cases)
   {
     auto level = load(kitLevel(false));
+    const auto file = level->m_filename.string();
     c.damage(*level);
     testsupport::LogCapture log;
     try
@@ -255,7 +259,7 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
     }
     catch(const std::exception& e)
     {
-      EXPECT_EQ(std::string{e.what()}, c.message) << c.name;
+      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + c.message) << c.name;
     }
     EXPECT_TRUE(log.contains(std::string{"cannot be played: "} + c.message)) << c.name;
     EXPECT_TRUE(standIn->liveWorlds.empty()) << c.name;
@@ -267,6 +271,143 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   EXPECT_TRUE(standIn->liveWorlds.empty());
 }
 
+TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
+{
+  // The player (animations 0 to 11, each four keyframes), a model of two states that lead to each other
+  // (animations 12 and 13 of one keyframe each, the last records of the pose data; transitions 0 and 1 with one
+  // case each), a static mesh and a pickup. Mesh pointers: one per model bone, then the static mesh's.
+  auto builder = kitLevel(false);
+  addStandingPlayerModel(builder);
+  (void)builder.addSimpleModel(7, 1, permissiveAnimations({1, 2}, 1));
+  (void)builder.addStaticMesh(20, builder.addMesh(cubeMesh(32)));
+  builder.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::PistolsSprite), 1);
+  (void)builder.addItem(0, 0, 2, 2);
+  (void)builder.addItem(static_cast<uint16_t>(engine::QX1ItemId::PistolsSprite), 0, 3, 3);
+  const auto intact = builder.build(Generation::Qx1);
+  ASSERT_EQ(intact.animations.size(), 14u);
+  ASSERT_EQ(intact.transitions.size(), 2u);
+  ASSERT_EQ(intact.transitionCases.size(), 2u);
+  ASSERT_EQ(intact.meshPointers.value_or(std::vector<uint32_t>{}).size(), 3u);
+  ASSERT_EQ(intact.spriteSequences.at(0).type, FontGraphicsType);
+  const auto spriteTextures = std::to_string(intact.spriteTextures.size());
+
+  using Data = levelfile::LevelData;
+  struct Case
+  {
+    const char* name;
+    std::function<void(Data&)> damage;
+    std::string message; // after "The level file <file> cannot be played: "
+  };
+  const std::vector<Case> cases{
+    {"next animation past the list", [](Data& d) { d.animations[13].nextAnimation = 14; },
+      "animation 13 continues with animation 14, past the 14 animations"},
+    {"transitions past the list",
+      [](Data& d)
+      {
+        d.animations[12].transitionsIndex = 1;
+        d.animations[12].transitionsCount = 2;
+      },
+      "animation 12 names transitions 1 to 2, past the 2 transitions"},
+    {"transition cases past the list", [](Data& d) { d.transitions[1].firstCase = 2; },
+      "transition 1 names cases 2 to 2, past the 2 transition cases"},
+    {"no frames per keyframe", [](Data& d) { d.animations[12].segmentLength = 0; },
+      "animation 12 has 0 frames per keyframe"},
+    {"last frame before the first", [](Data& d) { d.animations[12].firstFrame = d.animations[12].lastFrame + 1; },
+      "animation 12 ends at frame " + std::to_string(intact.animations[12].lastFrame) + " before its first frame "
+        + std::to_string(intact.animations[12].lastFrame + 1)},
+    // a second frame needs a second keyframe, which the pose data end before
+    {"keyframes past the pose data", [](Data& d) { ++d.animations[13].lastFrame; },
+      "the keyframes of animation 13 do not lie whole in the pose data"},
+    {"keyframes outside the pose data",
+      [](Data& d) { d.animations[5].poseDataOffset = static_cast<uint32_t>(2 * d.poseFrames.size()); },
+      "the keyframes of animation 5 do not lie whole in the pose data"},
+    // from animation 13 on the list holds one animation; the player stands in its twelfth
+    {"the player's animations past the list", [](Data& d) { d.models[0].animationIndex = 13; },
+      "the player's model has no animation STAY_SOLID (11): the level has 1 animations from the model's first on"},
+    {"the player without animations", [](Data& d) { d.models[0].animationIndex = 0xFFFF; },
+      "the model of type 0 has no animations"},
+    {"model meshes past the mesh pointers", [](Data& d) { d.models[1].meshBaseIndex = 3; },
+      "the model of type 7 has 1 meshes from mesh pointer 3 on, past the 3 mesh pointers"},
+    {"static mesh past the mesh pointers", [](Data& d) { d.staticMeshes[0].mesh = 3; },
+      "the static mesh 20 names mesh pointer 3, past the 3 mesh pointers"},
+    {"two static meshes of one id", [](Data& d) { d.staticMeshes.push_back(d.staticMeshes[0]); },
+      "two static meshes have the id 20"},
+    {"sprite sequence past the sprite textures",
+      [](Data& d) { d.spriteSequences[0].offset = static_cast<uint16_t>(d.spriteTextures.size()); },
+      "the sprite sequence of type 190 names 110 sprites from sprite " + spriteTextures + " on, past the "
+        + spriteTextures + " sprite textures"},
+    {"sprite sequence of a positive length", [](Data& d) { d.spriteSequences[0].length = 1; },
+      "the sprite sequence of type 190 has the length 1, which counts no sprites"},
+    {"a pickup without sprites", [](Data& d) { d.spriteSequences[1].length = 0; },
+      "the level has no sprite for the item's type (item 1 of type 84 PistolsSprite)"},
+  };
+
+  standIn->factory.realObjects = true;
+  {
+    SCOPED_TRACE("intact");
+    const auto folder = testsupport::freshTempDir("qe-world-damaged");
+    EXPECT_NO_THROW(build(saveAndLoadLevel(folder, intact, Generation::Qx1)));
+    world.reset();
+  }
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto damaged = intact;
+    c.damage(damaged);
+    const auto folder = testsupport::freshTempDir("qe-world-damaged");
+    auto level = saveAndLoadLevel(folder, damaged, Generation::Qx1);
+    const auto file = level->m_filename.string();
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+      ADD_FAILURE() << "built";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + c.message);
+    }
+    EXPECT_TRUE(standIn->liveWorlds.empty());
+  }
+}
+
+TEST_F(WorldTest, TheLevelFuzzSeedsBuildOrAreRefusedAsData)
+{
+  // A seed's first byte picks the file's extension as the level fuzz target does; the rest is the file.
+  constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", ".QXC"};
+  standIn->factory.realObjects = true;
+  std::size_t seeds = 0;
+  for(const auto& entry : std::filesystem::directory_iterator{QE_LEVEL_FUZZ_SEEDS})
+  {
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto bytes = readText(entry.path());
+    ASSERT_FALSE(bytes.empty());
+    const auto folder = testsupport::freshTempDir("qe-world-seed");
+    const auto path = folder / (std::string{"LEVEL"} + Extensions[static_cast<uint8_t>(bytes[0]) % Extensions.size()]);
+    writeText(path, bytes.substr(1));
+    ++seeds;
+    auto level = loader::file::level::Level::createLoader(path, loader::file::level::Game::Unknown);
+    ASSERT_NE(level, nullptr);
+    level->loadFileData();
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+    }
+    catch(const gsl_lite::fail_fast& e)
+    {
+      ADD_FAILURE() << "a failed contract: " << e.what();
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}.rfind("The level file " + path.string() + " cannot be played: ", 0), 0u)
+        << e.what();
+    }
+    world.reset();
+  }
+  EXPECT_EQ(seeds, 5u);
+}
+
 TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemAndItsType)
 {
   struct Case
@@ -276,7 +417,7 @@ TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemA
   };
   // the player, and a door (a model object of its own class) after an item the level has a model for
   const Case cases[] = {
-    {0, "cannot be played: the level has no model for the player (item 1 of type 0 Vesk)"},
+    {0, "cannot be played: the level has no model for the player character"},
     {57, "cannot be played: the level has no model for the item's type (item 1 of type 57 Door1)"},
   };
   standIn->factory.realObjects = true;

@@ -3,6 +3,8 @@
 #include "support/levelfile/records.h"
 #include "support/logcapture.h"
 
+#include <stdexcept>
+
 using namespace loader::file;
 using namespace loader::file::testing;
 using namespace testsupport::levelfile;
@@ -79,10 +81,10 @@ TEST(Mesh, NormalCountMustMatchVerticesInTheFirstForm)
   {
     int16_t normalCount;
     bool lights;
-    const char* expression;
+    const char* message;
   };
-  for(const auto& c : {Case{7, false, "static_cast<size_t>(num_normals) == mesh.vertices.size()"},
-        Case{-9, true, "static_cast<size_t>(-num_normals) == mesh.vertices.size()"}})
+  for(const auto& c :
+    {Case{7, false, "a mesh has 8 vertices but 7 normals"}, Case{-9, true, "a mesh has 8 vertices but 9 lights"}})
   {
     auto data = cube();
     data.normalCount = c.normalCount;
@@ -92,10 +94,16 @@ TEST(Mesh, NormalCountMustMatchVerticesInTheFirstForm)
       data.normals = std::vector<Short3>(7);
     Writer w;
     writeMesh(w, data, Generation::Qx1);
-    testsupport::LogCapture log;
     auto reader = readerOf(w);
-    EXPECT_THROW((void)Mesh::readQx1(reader), gsl_lite::fail_fast);
-    EXPECT_TRUE(log.contains(c.expression)) << c.expression;
+    try
+    {
+      (void)Mesh::readQx1(reader);
+      ADD_FAILURE() << c.message << ": read";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_STREQ(e.what(), c.message);
+    }
     EXPECT_EQ(reader.tell(), std::size_t{6 + 2 + 2 + 2 + 8 * 6 + 2}) << "fails before any normal is read";
   }
 

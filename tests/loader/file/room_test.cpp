@@ -85,21 +85,20 @@ TEST(Box, FirstGenerationBoxIsAtLeastOneSectorWide)
   struct Case
   {
     BoxData file;
-    const char* expression;
+    const char* name;
   };
+  // narrower along x (twice) and along z
   const Case cases[] = {
-    {{0, 1023, 1024, 2046, 0, 0}, "box->xmax - box->xmin + 1_len >= 1_sectors"},
-    {{0, 1022, 1024, 2046, 0, 0}, "box->xmax - box->xmin + 1_len >= 1_sectors"},
-    {{0, 1022, 1024, 2047, 0, 0}, "box->zmax - box->zmin + 1_len >= 1_sectors"},
+    {{0, 1023, 1024, 2046, 0, 0}, "x one short"},
+    {{0, 1022, 1024, 2046, 0, 0}, "x two short"},
+    {{0, 1022, 1024, 2047, 0, 0}, "z one short"},
   };
   for(const auto& c : cases)
   {
-    testsupport::LogCapture log;
     Writer w;
     writeBox(w, c.file, Generation::Qx1);
     auto reader = readerOf(w);
-    EXPECT_THROW((void)Box::readQx1(reader), gsl_lite::fail_fast);
-    EXPECT_TRUE(log.contains(std::string{"  - expression "} + c.expression)) << c.expression;
+    EXPECT_EQ(failureOf([&reader] { (void)Box::readQx1(reader); }), "a box is smaller than a sector") << c.name;
   }
 
   // The later form is not checked.
