@@ -114,8 +114,7 @@ void Particle::initRenderables(ParticleWorld& world, const render::material::Spr
   }
   else
   {
-    if(world.isFirstMissingParticleGraphics(type))
-      BOOST_LOG_TRIVIAL(warning) << "Missing sprite/model referenced by particle: " << typeName(type);
+    BOOST_LOG_TRIVIAL(warning) << "Missing sprite/model referenced by particle: " << typeName(type);
     return;
   }
 

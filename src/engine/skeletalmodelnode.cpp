@@ -1,6 +1,7 @@
 #include "engine/skeletalmodelnode.h"
 
 #include "core/elementat.h"
+#include "engine/world/animationchecks.h"
 #include "render/scene/mesh.h"
 #include "util/helpers.h"
 
@@ -29,8 +30,8 @@ const world::TransitionCase* findTransition(
     if(transitions.stateId != goalState)
       continue;
     for(const auto& transitionCase : transitions.transitionCases)
-      if(transitionCase.targetAnimation != nullptr && transitionCase.firstFrame <= frame
-         && frame <= transitionCase.lastFrame)
+      if(transitionCase.targetAnimation != nullptr && transitionCase.firstFrame <= frame &&
+         frame <= transitionCase.lastFrame)
         return &transitionCase;
   }
   return nullptr;
@@ -453,7 +454,8 @@ void SkeletalModelNode::initMeshParts(core::AnimStateId& stateId)
 void SkeletalModelNode::replaceModel(
   gsl_lite::not_null<const world::SkeletalModelType*> model, std::size_t animation, core::AnimStateId& stateId)
 {
-  const auto& first = m_world->getAnimationTables().getModelAnimation(model->animations, model->type, animation);
+  const auto& first =
+    engine::world::getModelAnimation(m_world->getAnimationTables(), model->animations, model->type, animation);
   m_model = model;
   m_meshParts.clear();
   buildMeshParts(first, stateId);

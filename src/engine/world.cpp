@@ -9,6 +9,7 @@
 #include "engine/raycast.h"
 #include "engine/skeletalmeshmerge.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/heightqueries.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
@@ -231,10 +232,9 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
   BOOST_LOG_TRIVIAL(info) << "Pre-flight checks for " << stem;
   preFlightChecks(level);
   // every frame of every animation must be posable: objects switch animations as the level's data lead them
-  if(const auto animation = m_worldGeometry->getAnimationTables().findAnimationWithoutKeyframes();
-     animation.has_value())
-    BOOST_THROW_EXCEPTION(std::runtime_error{"the keyframes of animation " + std::to_string(*animation)
-                                             + " do not lie whole in the pose data"});
+  if(const auto animation = findAnimationWithoutKeyframes(m_worldGeometry->getAnimationTables()); animation.has_value())
+    BOOST_THROW_EXCEPTION(std::runtime_error{
+      "the keyframes of animation " + std::to_string(*animation) + " do not lie whole in the pose data"});
 
   BOOST_LOG_TRIVIAL(info) << "Post-processing data structures for " << stem;
   m_floorData = std::move(level.m_floorData);

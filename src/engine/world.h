@@ -275,15 +275,10 @@ public:
   // boxes and zones, rooms with their static meshes and scene nodes, cinematic frames, camera sinks, sector links,
   // the camera controller, the sound sources and the secret count; then the font and the ambient track.
   //
-  // Levels whose data would break the run later are refused with std::runtime_error "The level file <file> cannot
-  // be played: <what is wrong>" (a missing model keeps its type, MissingModel): animations, transitions and their
-  // cases naming entries past their lists, impossible frame ranges, keyframes outside the pose data, models and
-  // static meshes naming meshes past the mesh pointers, sprite sequences past the sprite textures, zone lists of
-  // another length than the boxes, a box overlap, portal, alternate room, sector box or floor-data index or sample
-  // offset out of range, a sector floor-data sequence running past the floor data, a bad secret command, an item
-  // without the model or sprites of its type, a player model without the animations it starts in. A failed contract
-  // passes on unchanged. A level without the FontGraphics sprite sequence throws std::out_of_range. fromSave: the
-  // objects are not created (a savegame is read next).
+  // Levels whose data would break the run later are refused with std::runtime_error "The level file <file> cannot be
+  // played: <what is wrong>" (MissingModel for a missing model): references past their lists, impossible frames or
+  // keyframes, missing models, sprites or player animations (the audit in animation, geometry, room, sector and box
+  // code). A failed contract passes on. No FontGraphics sequence: std::out_of_range. fromSave: no objects created.
   World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> level, std::string title,
     std::optional<QX1TrackId> ambientTrack, bool useAlternativeVesk, ItemTitles itemTitles,
     std::shared_ptr<Player> player, std::shared_ptr<Player> initialLevelStartPlayer, bool fromSave,

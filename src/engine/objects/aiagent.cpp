@@ -2,17 +2,18 @@
 
 #include "core/angle.h"
 #include "core/logging.h"
-#include "engine/creatureai.h"
-#include "engine/world/animation.h"
-#include "engine/skeletalmodelworld.h"
-#include "engine/items_qx1.h"
 #include "engine/collisioninfo.h"
+#include "engine/creatureai.h"
+#include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
 #include "engine/particle.h"
 #include "engine/particleworld.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/spriteparticles.h"
 #include "engine/world.h"
+#include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/box.h"
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
@@ -253,8 +254,8 @@ void AIAgent::startOneOfDeaths(std::size_t firstAnimation, std::size_t count, co
 void AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
 {
   const auto& model = getSkeleton()->getModel();
-  const auto* played = &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
-    model.animations, model.type, animation);
+  const auto* played = &engine::world::getModelAnimation(
+    getWorld().getSkeletalModelWorld().getAnimationTables(), model.animations, model.type, animation);
   auto frame = played->firstFrame;
   getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(played), frame);
   m_state.currentAnimState = state;

@@ -1,12 +1,13 @@
 #include "centaurmutant.h"
-#include "animstate.h"
 
+#include "animstate.h"
 #include "engine/creatureai.h"
-#include "engine/skeletalmodelworld.h"
 #include "engine/items_qx1.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "shatter.h"
 #include "util/helpers.h"
@@ -60,9 +61,8 @@ void CentaurMutant::update()
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::CentaurMutant)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
-        &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
-          model->animations, model->type, DeathAnimation)));
+      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&engine::world::getModelAnimation(
+        getWorld().getSkeletalModelWorld().getAnimationTables(), model->animations, model->type, DeathAnimation)));
     }
   }
   else

@@ -1,13 +1,14 @@
 #include "gunmen.h"
-#include "animstate.h"
 
+#include "animstate.h"
 #include "engine/creatureai.h"
-#include "engine/skeletalmodelworld.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
-#include "engine/world/animation.h"
-#include "engine/world/skeletalmodeltype.h"
+#include "engine/skeletalmodelworld.h"
 #include "engine/world.h"
+#include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
+#include "engine/world/skeletalmodeltype.h"
 #include "serialization/quantity.h"
 #include "util/helpers.h"
 
@@ -176,8 +177,8 @@ void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializ
     return;
   const auto& skeleton = agent.getSkeleton();
   const auto& model = skeleton->getModel();
-  const auto* animation = &agent.getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
-    model.animations, model.type, deathAnimation);
+  const auto* animation = &engine::world::getModelAnimation(
+    agent.getWorld().getSkeletalModelWorld().getAnimationTables(), model.animations, model.type, deathAnimation);
   auto frame = animation->firstFrame;
   skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
   agent.m_state.currentAnimState = toAnimState(GunmanState::Death);

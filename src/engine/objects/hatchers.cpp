@@ -8,6 +8,7 @@
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "levelobjecthelpers.h"
@@ -211,7 +212,7 @@ CentaurStatue::CentaurStatue(const std::string& name, const gsl_lite::not_null<O
     formatObjectName(childItem.type, objectManager.getObjectCounter()), world, room, childItem, centaurModel);
 
   child->m_state.activationState.oneshot = true;
-  const auto* animation = &world->getSkeletalModelWorld().getAnimationTables().getModelAnimation(
+  const auto* animation = &engine::world::getModelAnimation(world->getSkeletalModelWorld().getAnimationTables(),
     centaurModel->animations, centaurModel->type, CentaurMutant::StatueAnimation);
   auto frame = animation->firstFrame + StatueFrame;
   auto& skeleton = *child->getSkeleton();

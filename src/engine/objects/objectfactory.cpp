@@ -115,19 +115,19 @@ const world::SkeletalModelType& requireModel(
   // the player character is named as the player knows it, not by item and type numbers
   if(static_cast<QX1ItemId>(item.type.get()) == QX1ItemId::Vesk)
     BOOST_THROW_EXCEPTION(MissingModel{"the level has no model for the player character"});
-  BOOST_THROW_EXCEPTION(MissingModel{"the level has no model for the item's type (item " + std::to_string(index)
-                                     + " of type " + std::to_string(item.type.get()) + " " + typeName(item.type)
-                                     + ")"});
+  BOOST_THROW_EXCEPTION(MissingModel{"the level has no model for the item's type (item " + std::to_string(index) +
+                                     " of type " + std::to_string(item.type.get()) + " " + typeName(item.type) + ")"});
 }
 
 // The first sprite of the sprite sequence a level item is drawn with; a level without it cannot be played.
 const world::Sprite& requireSprite(const FactoryWorld& world, const loader::file::Item& item, std::size_t index)
 {
-  if(const auto* sequence = world.findSpriteSequenceForType(item.type); sequence != nullptr && !sequence->sprites.empty())
+  if(const auto* sequence = world.findSpriteSequenceForType(item.type);
+     sequence != nullptr && !sequence->sprites.empty())
     return sequence->sprites[0];
-  BOOST_THROW_EXCEPTION(std::runtime_error{"the level has no sprite for the item's type (item " + std::to_string(index)
-                                           + " of type " + std::to_string(item.type.get()) + " " + typeName(item.type)
-                                           + ")"});
+  BOOST_THROW_EXCEPTION(
+    std::runtime_error{"the level has no sprite for the item's type (item " + std::to_string(index) + " of type " +
+                       std::to_string(item.type.get()) + " " + typeName(item.type) + ")"});
 }
 
 FactoryWorld& getFactoryWorld(const serialization::Deserializer<ObjectWorld>& ser)
@@ -417,8 +417,7 @@ std::shared_ptr<Object> createPlaceholder(
   {
     const auto* sprite = &requireSprite(world, item, index);
     BOOST_LOG_TRIVIAL(warning) << "Unimplemented object type " << typeName(item.type);
-    return std::make_shared<SpriteObject>(
-      formatObjectName(item.type, index), &world, &room, item, true, sprite, false);
+    return std::make_shared<SpriteObject>(formatObjectName(item.type, index), &world, &room, item, true, sprite, false);
   }
   case Fallback::None:
     BOOST_LOG_TRIVIAL(error) << "Failed to find an appropriate animated model for object type " << item.type.get();
@@ -498,9 +497,9 @@ Fallback findFallback(const FactoryWorld& world, core::TypeId type)
 std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::Item& item, std::size_t index)
 {
   if(const auto rooms = world.getRooms().size(); item.room >= rooms)
-    BOOST_THROW_EXCEPTION(std::out_of_range{"item " + std::to_string(index) + " of type " + std::to_string(item.type.get())
-                                            + " " + typeName(item.type) + " lies in room " + std::to_string(item.room)
-                                            + ", past the " + std::to_string(rooms) + " rooms"});
+    BOOST_THROW_EXCEPTION(std::out_of_range{
+      "item " + std::to_string(index) + " of type " + std::to_string(item.type.get()) + " " + typeName(item.type) +
+      " lies in room " + std::to_string(item.room) + ", past the " + std::to_string(rooms) + " rooms"});
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(item.type.get())); factory != nullptr)
     return factory->createNew(world, item, index);
 

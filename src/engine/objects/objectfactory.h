@@ -80,9 +80,8 @@ enum class Fallback
 // savegame written can be read back.
 [[nodiscard]] Fallback findFallback(const FactoryWorld& world, core::TypeId type);
 
-// A level item of a type drawn with a model the level does not have: the level cannot be played. The text names
-// the item and its type ("the level has no model for the item's type (item 1 of type 57 Door1)"), or for the player
-// character just that ("the level has no model for the player character").
+// A level item of a type drawn with a model the level does not have: the level cannot be played. The text names the
+// item and its type ("... for the item's type (item 1 of type 57 Door1)"), the player as "the player character".
 class MissingModel : public std::runtime_error
 {
 public:
@@ -91,8 +90,7 @@ public:
 
 // The object of the level item with its index (which becomes its id), attached to its room; null when the type has
 // neither an entry nor a model nor a sprite sequence (logged as an error). A room index past the rooms throws
-// std::out_of_range naming the item, its type and the room; a type whose model the level lacks throws MissingModel,
-// one drawn with a sprite sequence the level lacks or has empty std::runtime_error.
+// std::out_of_range naming item and room; a missing model MissingModel, missing sprites std::runtime_error.
 [[nodiscard]] std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::Item& item, std::size_t index);
 // The object of a saved-object node, picked by its "@type" and "@location" and deserialized; the world is the
 // node's context. A type without entry, model or sprite sequence throws std::domain_error "Cannot create unknown

@@ -1,14 +1,15 @@
 #include "torsoboss.h"
-#include "animstate.h"
 
-#include "engine/creatureai.h"
+#include "animstate.h"
 #include "engine/cameracontroller.h"
+#include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/world.h"
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "serialization/quantity.h"
 #include "shatter.h"
@@ -65,9 +66,8 @@ void TorsoBoss::update()
       const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
         core::TypeId{static_cast<uint16_t>(QX1ItemId::TorsoBoss)});
       gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
-        &getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
-          model->animations, model->type, DeathAnimation)));
+      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&engine::world::getModelAnimation(
+        getWorld().getSkeletalModelWorld().getAnimationTables(), model->animations, model->type, DeathAnimation)));
       m_state.currentAnimState = toAnimState(TorsoBossState::Dead);
     }
   }

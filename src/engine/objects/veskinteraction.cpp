@@ -6,6 +6,7 @@
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "hid/inputhandler.h"
 #include "objectworld.h"
@@ -88,9 +89,8 @@ void startAlternativeVeskAnimation(VeskObject& vesk, std::size_t index, VeskStat
   const auto* model = vesk.getWorld().getSkeletalModelWorld().findAnimatedModelForType(
     core::TypeId{static_cast<uint16_t>(QX1ItemId::AlternativeVesk)});
   gsl_Expects(model != nullptr);
-  vesk.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(
-    &vesk.getWorld().getSkeletalModelWorld().getAnimationTables().getModelAnimation(
-      model->animations, model->type, index)));
+  vesk.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&engine::world::getModelAnimation(
+    vesk.getWorld().getSkeletalModelWorld().getAnimationTables(), model->animations, model->type, index)));
   vesk.m_state.currentAnimState = toAnimState(state);
   vesk.m_state.goalAnimState = toAnimState(state);
 }

@@ -1,5 +1,6 @@
 #include "veskobject.h"
 
+#include "aiagent.h"
 #include "engine/animationids.h"
 #include "engine/cameracontroller.h"
 #include "engine/collisioninfo.h"
@@ -7,27 +8,26 @@
 #include "engine/flameparticles.h"
 #include "engine/instancedparticles.h"
 #include "engine/objectmanager.h"
+#include "engine/particleworld.h"
 #include "engine/player.h"
 #include "engine/skeletalmodelnode.h"
-#include "engine/particleworld.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/spriteparticles.h"
-#include "engine/veskstateids.h"
 #include "engine/vesk/veskupdate.h"
+#include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "engine/world/animation.h"
 #include "engine/world/room.h"
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
-#include "render/scene/node.h"
-#include "util/helpers.h"
-#include "aiagent.h"
 #include "objectstate.h"
+#include "render/scene/node.h"
 #include "serialization/objectreference.h"
 #include "serialization/optional.h"
 #include "serialization/quantity.h"
 #include "serialization/scalars.h"
 #include "serialization/vec.h"
+#include "util/helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -272,11 +272,10 @@ const world::Animation& VeskObject::getAnimation(AnimationId animation) const
   if(index >= animations.size())
   {
     const auto* name = EnumUtil<AnimationId>::toString(animation);
-    BOOST_THROW_EXCEPTION(std::runtime_error{"the player's model has no animation "
-                                             + std::string{name != nullptr ? name : "?"} + " ("
-                                             + std::to_string(static_cast<std::size_t>(animation))
-                                             + "): the level has " + std::to_string(animations.size() - first)
-                                             + " animations from the model's first on"});
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{"the player's model has no animation " + std::string{name != nullptr ? name : "?"} + " (" +
+                         std::to_string(static_cast<std::size_t>(animation)) + "): the level has " +
+                         std::to_string(animations.size() - first) + " animations from the model's first on"});
   }
   return animations[index];
 }

@@ -1,16 +1,16 @@
 #include "level.h"
 
+#include "audio/soundengine.h"
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "engine/engine.h"
+#include "engine/engineconfig.h"
 #include "engine/loop/frameloops.h"
 #include "engine/loop/levelloop.h"
 #include "engine/player.h"
 #include "engine/presenter.h"
-#include "engine/engineconfig.h"
-#include "engine/world.h"
-#include "audio/soundengine.h"
 #include "engine/savegame.h"
+#include "engine/world.h"
 #include "filelookup.h"
 #include "gameflow.h"
 #include "loader/file/level/level.h"
@@ -116,8 +116,8 @@ std::unique_ptr<loader::file::level::Level> loadLevel(
   {
     // what the reader found ("EOF unexpectedly reached") means little to a player without the file and the cause
     BOOST_LOG_TRIVIAL(error) << "Cannot read the level file " << path << ": " << e.what();
-    BOOST_THROW_EXCEPTION(std::runtime_error{"The level file " + path.string()
-                                             + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
+    BOOST_THROW_EXCEPTION(std::runtime_error{
+      "The level file " + path.string() + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
   }
   return level;
 }

@@ -25,8 +25,7 @@ class Level;
 namespace engine::script
 {
 // Reads the level file (relative to the asset folder) behind the loading screen "Loading <title>". A file that
-// cannot be opened fails with std::runtime_error naming it; one whose records cannot be read (cut short, a damaged
-// record) with "The level file <path> cannot be played: it is damaged or cut short (<what the reader found>)".
+// cannot be read fails with std::runtime_error naming it (damaged records: "... it is damaged or cut short (...)").
 [[nodiscard]] std::unique_ptr<loader::file::level::Level> loadLevel(
   Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game);
 

@@ -3,8 +3,8 @@
 #include "core/logging.h"
 #include "gameflow.h"
 #include "level.h"
-#include "qemodule.h"
 #include "objectinfo.h"
+#include "qemodule.h"
 #include "util/helpers.h"
 
 #include <boost/throw_exception.hpp>

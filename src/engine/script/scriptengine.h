@@ -22,10 +22,8 @@ public:
   // Starts the interpreter, appends the absolute `gameflowDir` to the module
   // search path and runs gameflowDir/"__init__.py" in the main module.
   // Throws std::runtime_error "The interpreter is already running" while
-  // another instance exists, and "The game flow <folder name> cannot start: "
-  // with the cause (after logging it) when the script is missing or raises:
-  // a RuntimeError's own text (how a game flow tells the player what to do),
-  // else the script's file and the error.
+  // another instance exists, and "The game flow <folder> cannot start: ..."
+  // (a RuntimeError's own text, else script and error) when it fails.
   explicit ScriptEngine(const std::filesystem::path& gameflowDir);
   ~ScriptEngine() override;
   ScriptEngine(const ScriptEngine&) = delete;

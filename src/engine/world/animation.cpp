@@ -4,6 +4,7 @@
 #include "core/containeroffset.h"
 #include "core/elementat.h"
 #include "core/logging.h"
+#include "engine/world/animationchecks.h"
 #include "loader/file/level/level.h"
 
 #include <boost/throw_exception.hpp>
@@ -84,28 +85,31 @@ bool AnimationTables::isValid(const Keyframe& keyframe) const noexcept
   return keyframe.isComplete();
 }
 
-const Animation& AnimationTables::getModelAnimation(
-  const Animation* first, core::TypeId type, std::size_t offset) const
+const Animation& getModelAnimation(
+  const AnimationTables& tables, const Animation* first, core::TypeId type, std::size_t offset)
 {
+  const auto& animations = tables.getAnimations();
   const auto model = "the model of type " + std::to_string(type.get());
   const std::less<const Animation*> before{};
-  const auto* begin = m_animations.data();
-  const auto* end = begin + m_animations.size();
+  const auto* begin = animations.data();
+  const auto* end = begin + animations.size();
   if(first == nullptr || before(first, begin) || !before(first, end))
     refuse(model + " has no animations");
   const auto index = static_cast<std::size_t>(first - begin);
-  if(offset >= m_animations.size() - index)
-    refuse(model + " has no animation " + std::to_string(offset) + " (the level has "
-           + std::to_string(m_animations.size() - index) + " animations from the model's first on)");
-  return m_animations[index + offset];
+  if(offset >= animations.size() - index)
+    refuse(model + " has no animation " + std::to_string(offset) + " (the level has " +
+           std::to_string(animations.size() - index) + " animations from the model's first on)");
+  return animations[index + offset];
 }
 
-std::optional<std::size_t> AnimationTables::findAnimationWithoutKeyframes() const
+std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables)
 {
+  const auto& poseFrames = tables.getPoseFrames();
+  const auto& animations = tables.getAnimations();
   // chain[i]: how many whole records of one rotation count follow each other from word i on; walked from the end,
   // so that every animation is checked in one pass over the words
-  std::vector<uint32_t> chain(m_poseFrames.size() + 1, 0);
-  const std::span<const int16_t> words{m_poseFrames};
+  std::vector<uint32_t> chain(poseFrames.size() + 1, 0);
+  const std::span<const int16_t> words{poseFrames};
   for(std::size_t i = words.size(); i-- > 0;)
   {
     const Keyframe record{words.subspan(i)};
@@ -113,20 +117,21 @@ std::optional<std::size_t> AnimationTables::findAnimationWithoutKeyframes() cons
       continue;
     chain[i] = 1;
     const auto next = i + record.sizeInWords();
-    if(const Keyframe following{words.subspan(next)}; following.isComplete() && following.numValues() == record.numValues())
+    if(const Keyframe following{words.subspan(next)};
+       following.isComplete() && following.numValues() == record.numValues())
       chain[i] += chain[next];
   }
 
-  for(std::size_t i = 0; i < m_animations.size(); ++i)
+  for(std::size_t i = 0; i < animations.size(); ++i)
   {
-    const auto& animation = m_animations[i];
-    if(!isValid(animation.frames))
+    const auto& animation = animations[i];
+    if(!tables.isValid(animation.frames))
       return i;
     // the frames' keyframes, and the one after the last when the last frame lies between two
     const auto frames = static_cast<std::size_t>((animation.lastFrame - animation.firstFrame).get());
     const auto segment = static_cast<std::size_t>(animation.segmentLength.get());
     const auto needed = (frames + segment - 1) / segment + 1;
-    const auto start = static_cast<std::size_t>(animation.frames.words() - m_poseFrames.data());
+    const auto start = static_cast<std::size_t>(animation.frames.words() - poseFrames.data());
     if(chain[start] < needed)
       return i;
   }
@@ -161,8 +166,8 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
     animation.frames = findKeyframe(anim.poseDataOffset);
 
     if(anim.nextAnimationIndex >= m_animations.size())
-      refuse(animationName(i) + " continues with animation " + std::to_string(anim.nextAnimationIndex) + ", past the "
-             + std::to_string(m_animations.size()) + " animations");
+      refuse(animationName(i) + " continues with animation " + std::to_string(anim.nextAnimationIndex) + ", past the " +
+             std::to_string(m_animations.size()) + " animations");
     animation.nextAnimation = &m_animations[anim.nextAnimationIndex];
 
     if(anim.animCommandCount != 0)
@@ -184,9 +189,8 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
     {
       const auto end = TransitionIndex{anim.transitionsIndex} + anim.transitionsCount;
       if(!end.exclusiveIn(m_transitions))
-        refuse(animationName(i) + " names transitions " + std::to_string(anim.transitionsIndex) + " to "
-               + std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitions.size())
-               + " transitions");
+        refuse(animationName(i) + " names transitions " + std::to_string(anim.transitionsIndex) + " to " +
+               std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitions.size()) + " transitions");
       animation.transitions =
         std::span<const Transitions>{&m_transitions[anim.transitionsIndex], anim.transitionsCount};
     }
@@ -194,8 +198,8 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
     if(anim.segmentLength <= core::Frame{0})
       refuse(animationName(i) + " has " + std::to_string(anim.segmentLength.get()) + " frames per keyframe");
     if(anim.firstFrame > anim.lastFrame)
-      refuse(animationName(i) + " ends at frame " + std::to_string(anim.lastFrame.get()) + " before its first frame "
-             + std::to_string(anim.firstFrame.get()));
+      refuse(animationName(i) + " ends at frame " + std::to_string(anim.lastFrame.get()) + " before its first frame " +
+             std::to_string(anim.firstFrame.get()));
 
     animation.segmentLength = anim.segmentLength;
     animation.stateId = anim.stateId;
@@ -227,9 +231,9 @@ void AnimationTables::initAnimationData(const loader::file::level::Level& level)
     const auto& transitions = level.m_transitions[i];
     const auto end = CaseIndex{transitions.firstTransitionCase} + transitions.transitionCaseCount;
     if(transitions.transitionCaseCount != 0 && !end.exclusiveIn(m_transitionCases))
-      refuse("transition " + std::to_string(i) + " names cases " + std::to_string(transitions.firstTransitionCase)
-             + " to " + std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitionCases.size())
-             + " transition cases");
+      refuse("transition " + std::to_string(i) + " names cases " + std::to_string(transitions.firstTransitionCase) +
+             " to " + std::to_string(end.index - 1) + ", past the " + std::to_string(m_transitionCases.size()) +
+             " transition cases");
     if(transitions.transitionCaseCount == 0)
       m_transitions[i] = Transitions{};
     else

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -150,9 +149,9 @@ struct Animation
 class AnimationTables
 {
 public:
-  // Builds the tables. Throws std::runtime_error "Offset not a multiple of element size" for an odd keyframe
-  // offset and std::out_of_range "Index addition causes overflow" for a range whose end does not fit 16 bits;
-  // other broken references are logged as warnings and dropped, or fail contract checks.
+  // Builds the tables. Odd keyframe offset: "Offset not a multiple of element size"; a range end past 16 bits:
+  // std::out_of_range "Index addition causes overflow"; broken lists or frames: std::runtime_error saying what is
+  // wrong. Commands past their list, keyframes past the pose data, case targets past the list: warned and dropped.
   explicit AnimationTables(const loader::file::level::Level& level);
   AnimationTables(const AnimationTables&) = delete;
   AnimationTables& operator=(const AnimationTables&) = delete;
@@ -182,15 +181,6 @@ public:
 
   // True when the keyframe's record, header and rotations, lies inside these tables' pose-frame words.
   [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
-
-  // The animation offset places after first, the first animation of the model of the type (null when the model
-  // has none). A level whose list ends before it (or a model without animations) throws std::runtime_error "the
-  // model of type <type> has no animation <offset> (...)": the level cannot be played.
-  [[nodiscard]] const Animation& getModelAnimation(const Animation* first, core::TypeId type, std::size_t offset) const;
-
-  // The first animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or
-  // whose records do not all have the rotation count of its first one; empty when every animation can be posed.
-  [[nodiscard]] std::optional<std::size_t> findAnimationWithoutKeyframes() const;
 
   // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "
   // + index + " out of range 0.." + (word count - 1). An odd offset throws as the constructor says.

@@ -39,8 +39,8 @@ std::vector<Box> buildBoxes(const std::vector<loader::file::Box>& records, const
       const auto word = overlaps[j];
       const auto other = std::size_t{word & 0x7FFFu};
       if(other >= boxes.size())
-        BOOST_THROW_EXCEPTION(std::runtime_error{"box " + std::to_string(i) + " overlaps box " + std::to_string(other)
-                                                 + ", past the " + std::to_string(boxes.size()) + " boxes"});
+        BOOST_THROW_EXCEPTION(std::runtime_error{"box " + std::to_string(i) + " overlaps box " + std::to_string(other) +
+                                                 ", past the " + std::to_string(boxes.size()) + " boxes"});
       box.overlaps.emplace_back(&boxes[other]);
       if((word & 0x8000u) != 0)
         break;

@@ -128,11 +128,11 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
   {
     const auto& record = records[i];
     auto& room = rooms[i];
-    if(record.sectors.size()
-       != static_cast<std::size_t>(room.sectorCountX) * static_cast<std::size_t>(room.sectorCountZ))
-      BOOST_THROW_EXCEPTION(std::runtime_error{"room " + std::to_string(i) + " has " + std::to_string(record.sectors.size())
-                                               + " sectors for a grid of " + std::to_string(room.sectorCountX) + " x "
-                                               + std::to_string(room.sectorCountZ)});
+    if(record.sectors.size() !=
+       static_cast<std::size_t>(room.sectorCountX) * static_cast<std::size_t>(room.sectorCountZ))
+      BOOST_THROW_EXCEPTION(std::runtime_error{
+        "room " + std::to_string(i) + " has " + std::to_string(record.sectors.size()) + " sectors for a grid of " +
+        std::to_string(room.sectorCountX) + " x " + std::to_string(room.sectorCountZ)});
     room.sectors.reserve(record.sectors.size());
     for(const auto& sector : record.sectors)
       room.sectors.emplace_back(sector, rooms, boxes, floorData);
@@ -152,18 +152,18 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
         continue;
       }
       if(portal.adjoiningRoom >= rooms.size())
-        BOOST_THROW_EXCEPTION(std::runtime_error{"portal " + std::to_string(p) + " of room " + std::to_string(i)
-                                                 + " leads into room " + std::to_string(portal.adjoiningRoom)
-                                                 + ", past the " + std::to_string(rooms.size()) + " rooms"});
+        BOOST_THROW_EXCEPTION(std::runtime_error{"portal " + std::to_string(p) + " of room " + std::to_string(i) +
+                                                 " leads into room " + std::to_string(portal.adjoiningRoom) +
+                                                 ", past the " + std::to_string(rooms.size()) + " rooms"});
       room.portals.emplace_back(portal, rooms);
     }
 
     if(record.alternateRoom >= 0)
     {
       if(static_cast<std::size_t>(record.alternateRoom) >= rooms.size())
-        BOOST_THROW_EXCEPTION(std::runtime_error{"room " + std::to_string(i) + " has the alternate room "
-                                                 + std::to_string(record.alternateRoom) + ", past the "
-                                                 + std::to_string(rooms.size()) + " rooms"});
+        BOOST_THROW_EXCEPTION(std::runtime_error{"room " + std::to_string(i) + " has the alternate room " +
+                                                 std::to_string(record.alternateRoom) + ", past the " +
+                                                 std::to_string(rooms.size()) + " rooms"});
       room.alternateRoom = &rooms[static_cast<std::size_t>(record.alternateRoom)];
     }
   }

@@ -24,8 +24,8 @@ constexpr uint8_t NoRoom = 255;
 
 [[noreturn]] void throwPastTheList(const char* what, std::size_t index, std::size_t size, const char* list)
 {
-  BOOST_THROW_EXCEPTION(std::runtime_error{std::string{"a sector names "} + what + " " + std::to_string(index)
-                                           + ", past the " + std::to_string(size) + " " + list});
+  BOOST_THROW_EXCEPTION(std::runtime_error{std::string{"a sector names "} + what + " " + std::to_string(index) +
+                                           ", past the " + std::to_string(size) + " " + list});
 }
 
 [[nodiscard]] const Room* roomAt(const std::vector<Room>& rooms, const std::optional<std::size_t>& index)
@@ -49,8 +49,7 @@ constexpr uint8_t NoRoom = 255;
 
 Sector::Sector(const loader::file::Sector& record, const std::vector<Room>& rooms, const std::vector<Box>& boxes,
   const std::vector<floordata::FloorDataValue>& floorData)
-    : box{boxAt(boxes, record.boxIndex)},
-      floorHeight{record.floorHeight}, ceilingHeight{record.ceilingHeight},
+    : box{boxAt(boxes, record.boxIndex)}, floorHeight{record.floorHeight}, ceilingHeight{record.ceilingHeight},
       roomIndexBelow{roomIndex(record.roomIndexBelow)}, roomIndexAbove{roomIndex(record.roomIndexAbove)}
 {
   connect(rooms);

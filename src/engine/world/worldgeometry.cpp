@@ -70,15 +70,15 @@ void WorldGeometry::initTextureTilesAndSprites(const loader::file::level::Level&
   {
     gsl_Assert(sequence != nullptr);
     if(sequence->length > 0)
-      BOOST_THROW_EXCEPTION(std::runtime_error{"the sprite sequence of type " + std::to_string(type.get())
-                                               + " has the length " + std::to_string(sequence->length)
-                                               + ", which counts no sprites"});
+      BOOST_THROW_EXCEPTION(
+        std::runtime_error{"the sprite sequence of type " + std::to_string(type.get()) + " has the length " +
+                           std::to_string(sequence->length) + ", which counts no sprites"});
     const auto count = static_cast<std::size_t>(-int32_t{sequence->length});
     if(std::size_t{sequence->offset} + count > m_sprites.size())
-      BOOST_THROW_EXCEPTION(std::runtime_error{"the sprite sequence of type " + std::to_string(type.get())
-                                               + " names " + std::to_string(count) + " sprites from sprite "
-                                               + std::to_string(sequence->offset) + " on, past the "
-                                               + std::to_string(m_sprites.size()) + " sprite textures"});
+      BOOST_THROW_EXCEPTION(
+        std::runtime_error{"the sprite sequence of type " + std::to_string(type.get()) + " names " +
+                           std::to_string(count) + " sprites from sprite " + std::to_string(sequence->offset) +
+                           " on, past the " + std::to_string(m_sprites.size()) + " sprite textures"});
 
     // an empty sequence at the end of the list has no first sprite to point at
     const auto sprites = std::span<const Sprite>{m_sprites}.subspan(sequence->offset, count);
@@ -170,10 +170,10 @@ void WorldGeometry::initAnimatedModels(
     result->animations =
       model->animationIndex == NoAnimation ? nullptr : &m_animationTables.getAnimation(model->animationIndex);
     if(std::size_t{model->meshBaseIndex} + meshCount > meshesByIndex.size())
-      BOOST_THROW_EXCEPTION(std::runtime_error{"the model of type " + std::to_string(type.get()) + " has "
-                                               + std::to_string(meshCount) + " meshes from mesh pointer "
-                                               + std::to_string(model->meshBaseIndex) + " on, past the "
-                                               + std::to_string(meshesByIndex.size()) + " mesh pointers"});
+      BOOST_THROW_EXCEPTION(
+        std::runtime_error{"the model of type " + std::to_string(type.get()) + " has " + std::to_string(meshCount) +
+                           " meshes from mesh pointer " + std::to_string(model->meshBaseIndex) + " on, past the " +
+                           std::to_string(meshesByIndex.size()) + " mesh pointers"});
     result->bones.reserve(meshCount);
     for(std::size_t i = 0; i < meshCount; ++i)
     {
@@ -206,10 +206,9 @@ void WorldGeometry::initStaticMeshes(const loader::file::level::Level& level,
     if((staticMesh.flags & Visible) != 0)
     {
       if(staticMesh.mesh >= meshesByIndex.size())
-        BOOST_THROW_EXCEPTION(std::runtime_error{"the static mesh " + std::to_string(staticMesh.id)
-                                                 + " names mesh pointer " + std::to_string(staticMesh.mesh)
-                                                 + ", past the " + std::to_string(meshesByIndex.size())
-                                                 + " mesh pointers"});
+        BOOST_THROW_EXCEPTION(std::runtime_error{
+          "the static mesh " + std::to_string(staticMesh.id) + " names mesh pointer " +
+          std::to_string(staticMesh.mesh) + ", past the " + std::to_string(meshesByIndex.size()) + " mesh pointers"});
       data.append(*meshesByIndex[staticMesh.mesh]->meshData, glm::u8vec4{0});
     }
     auto renderMesh =
@@ -220,8 +219,7 @@ void WorldGeometry::initStaticMeshes(const loader::file::level::Level& level,
     StaticMesh entry{core::BoundingBox{interval(box[0], box[1]), interval(box[2], box[3]), interval(box[4], box[5])},
       (staticMesh.flags & NoCollision) != 0, renderMesh};
     if(!m_staticMeshes.emplace(staticMesh.id, std::move(entry)).second)
-      BOOST_THROW_EXCEPTION(
-        std::runtime_error{"two static meshes have the id " + std::to_string(staticMesh.id)});
+      BOOST_THROW_EXCEPTION(std::runtime_error{"two static meshes have the id " + std::to_string(staticMesh.id)});
   }
 }
 

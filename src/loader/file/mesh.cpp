@@ -28,8 +28,8 @@ void readNormals(io::SDLReader& reader, Mesh& mesh, std::size_t count)
 void checkShadingCount(const Mesh& mesh, std::size_t count, const char* what)
 {
   if(count != mesh.vertices.size())
-    BOOST_THROW_EXCEPTION(std::runtime_error{"a mesh has " + std::to_string(mesh.vertices.size()) + " vertices but "
-                                             + std::to_string(count) + " " + what});
+    BOOST_THROW_EXCEPTION(std::runtime_error{
+      "a mesh has " + std::to_string(mesh.vertices.size()) + " vertices but " + std::to_string(count) + " " + what});
 }
 
 void readFaces(

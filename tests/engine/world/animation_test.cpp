@@ -1,4 +1,5 @@
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "loader/file/level/level.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
@@ -6,9 +7,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -366,7 +367,8 @@ TEST(AnimationTables, AnimationsWhoseFramesLackKeyframesAreFound)
     level.m_animations[2].lastFrame = core::Frame{0};
     change(level);
     testsupport::LogCapture log;
-    return AnimationTables{level}.findAnimationWithoutKeyframes();
+    const AnimationTables tables{level};
+    return engine::world::findAnimationWithoutKeyframes(tables);
   };
   EXPECT_EQ(brokenAnimation([](AnimationLevel&) {}), std::nullopt);
   // frame 1 of animation 1 lies between its keyframe (the last record) and one after it that the data lack
@@ -375,7 +377,7 @@ TEST(AnimationTables, AnimationsWhoseFramesLackKeyframesAreFound)
   // the second record with no rotations: a whole record, but not one of animation 0's bones
   EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_poseFrames[21] = 0; }), std::optional<std::size_t>{0});
   // a keyframe offset past the data
-  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[2].poseDataOffset = 50; }),
-    std::optional<std::size_t>{2});
+  EXPECT_EQ(
+    brokenAnimation([](AnimationLevel& l) { l.m_animations[2].poseDataOffset = 50; }), std::optional<std::size_t>{2});
 }
 } // namespace

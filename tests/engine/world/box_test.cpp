@@ -75,8 +75,7 @@ TEST(Box, BuiltFromRecordsOverlapsAndZones)
 TEST(Box, BadOverlapsAndZoneTables)
 {
   const std::vector records{boxRecord(0, 0), boxRecord(2048, 1)};
-  EXPECT_EQ(
-    failureOf([&] { (void)buildBoxes(records, {0x8000 | 2}, zones(2, 0), zones(2, 0)); }),
+  EXPECT_EQ(failureOf([&] { (void)buildBoxes(records, {0x8000 | 2}, zones(2, 0), zones(2, 0)); }),
     "box 0 overlaps box 2, past the 2 boxes");
 
   auto shortZones = zones(2, 0);

@@ -94,7 +94,8 @@ TEST(Sector, IndicesOutsideTheirVectorsAreRejected)
   EXPECT_EQ(failure(2, 255, 255, 0), "a sector names box 2, past the 2 boxes");
   EXPECT_EQ(failure(-1, 3, 255, 0), "a sector names the room 3, past the 3 rooms");
   EXPECT_EQ(failure(-1, 255, 254, 0), "a sector names the room 254, past the 3 rooms");
-  EXPECT_EQ(failure(-1, 255, 255, 100), "a sector names floor data word 100, past the " + words + " words of floor data");
+  EXPECT_EQ(
+    failure(-1, 255, 255, 100), "a sector names floor data word 100, past the " + words + " words of floor data");
   EXPECT_EQ(failure(-1, 255, 255, portalToNowhere), "a sector names a portal into room 3, past the 3 rooms");
   EXPECT_EQ(failure(-1, 255, 255, unterminated), "Floor data starting at word " + std::to_string(unterminated) +
                                                    " runs past the end of the floor data (" +

@@ -230,7 +230,8 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   const Case cases[] = {
     {"zones", [](loader::file::level::Level& l) { l.m_alternateZones.groundZone2.emplace_back(1); },
       "the alternate zone list groundZone2 has 2 entries for 1 boxes"},
-    {"overlap", [](loader::file::level::Level& l)
+    {"overlap",
+      [](loader::file::level::Level& l)
       {
         l.m_overlaps = {0x8000 | 7};
         l.m_boxes[0].overlapIndex = 0;
@@ -238,7 +239,8 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
       "box 0 overlaps box 7, past the 1 boxes"},
     {"sample offset", [](loader::file::level::Level& l) { l.m_sampleIndices.push_back(1u << 30); },
       "sample offset 1073741824 past the sample data (0 bytes)"},
-    {"secret", [](loader::file::level::Level& l)
+    {"secret",
+      [](loader::file::level::Level& l)
       {
         // the Secret command of sector (1, 1): trigger header, setup word, command
         const auto index = l.m_rooms[0].sectors[1 + 1 * 5].floorDataIndex;
@@ -313,8 +315,8 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
     {"no frames per keyframe", [](Data& d) { d.animations[12].segmentLength = 0; },
       "animation 12 has 0 frames per keyframe"},
     {"last frame before the first", [](Data& d) { d.animations[12].firstFrame = d.animations[12].lastFrame + 1; },
-      "animation 12 ends at frame " + std::to_string(intact.animations[12].lastFrame) + " before its first frame "
-        + std::to_string(intact.animations[12].lastFrame + 1)},
+      "animation 12 ends at frame " + std::to_string(intact.animations[12].lastFrame) + " before its first frame " +
+        std::to_string(intact.animations[12].lastFrame + 1)},
     // a second frame needs a second keyframe, which the pose data end before
     {"keyframes past the pose data", [](Data& d) { ++d.animations[13].lastFrame; },
       "the keyframes of animation 13 do not lie whole in the pose data"},
@@ -334,8 +336,8 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
       "two static meshes have the id 20"},
     {"sprite sequence past the sprite textures",
       [](Data& d) { d.spriteSequences[0].offset = static_cast<uint16_t>(d.spriteTextures.size()); },
-      "the sprite sequence of type 190 names 110 sprites from sprite " + spriteTextures + " on, past the "
-        + spriteTextures + " sprite textures"},
+      "the sprite sequence of type 190 names 110 sprites from sprite " + spriteTextures + " on, past the " +
+        spriteTextures + " sprite textures"},
     {"sprite sequence of a positive length", [](Data& d) { d.spriteSequences[0].length = 1; },
       "the sprite sequence of type 190 has the length 1, which counts no sprites"},
     {"a pickup without sprites", [](Data& d) { d.spriteSequences[1].length = 0; },

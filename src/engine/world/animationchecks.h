@@ -1,0 +1,22 @@
+// What building a world checks of a level's animation tables before objects play them.
+#pragma once
+
+#include "core/id.h"
+#include "engine/world/animation.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace engine::world
+{
+// The animation offset places after first, the first animation of the model of the type (null when the model has
+// none). A list that ends before it (or a model without animations) throws std::runtime_error "the model of type
+// <type> has no animation <offset> (...)" or "... has no animations": the level cannot be played.
+[[nodiscard]] const Animation& getModelAnimation(
+  const AnimationTables& tables, const Animation* first, core::TypeId type, std::size_t offset);
+
+// The first animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or whose
+// records do not all have the rotation count of its first one; empty when every animation can be posed. One pass
+// over the pose-frame words.
+[[nodiscard]] std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables);
+} // namespace engine::world
