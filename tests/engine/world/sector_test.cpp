@@ -183,7 +183,7 @@ TEST(Sector, BadSavegamesAreRejected)
   };
   EXPECT_EQ(replaced("  box: !!null ~\n", ""), "Node box not defined");
   EXPECT_EQ(replaced("box: !!null ~", "box: !<element> 2"), "invalid vector subscript");
-  EXPECT_EQ(replaced("roomIndexBelow: !!null ~", "roomIndexBelow: 3"), "invalid vector subscript");
+  EXPECT_EQ(replaced("roomIndexBelow: !!null ~", "roomIndexBelow: 3"), "a sector names the room 3, past the 3 rooms");
   EXPECT_EQ(replaced("boundaryRoom: !!null ~", "boundaryRoom: !<element> 3"), "invalid vector subscript");
   // a floor-data index whose words run past the end would be walked blindly later
   EXPECT_EQ(

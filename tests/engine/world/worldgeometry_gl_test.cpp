@@ -461,8 +461,9 @@ TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
   {
     const char* name;
     std::function<void(loader::file::level::Level&)> breakIt;
-    const char* error;
+    std::string error;
   };
+  const auto pointers = std::to_string(data.meshPointers.value_or(std::vector<uint32_t>{}).size());
   const std::vector<Case> cases{
     {"odd pose offset", [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->poseDataOffset = 1; },
       "Offset not a multiple of element size"},
@@ -471,7 +472,8 @@ TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
       "invalid vector subscript"},
     {"mesh index past the table",
       [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->meshBaseIndex = static_cast<uint16_t>(l.m_meshIndices.size()); },
-      "invalid vector subscript"},
+      "the model of type 1 has 1 meshes from mesh pointer " + pointers + " on, past the " + pointers
+        + " mesh pointers"},
     {"animation past the list",
       [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->animationIndex = static_cast<uint16_t>(l.m_animations.size()); },
       "invalid vector subscript"},
@@ -481,7 +483,8 @@ TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
         l.m_staticMeshes.at(0).flags = 2;
         l.m_staticMeshes.at(0).mesh = static_cast<uint16_t>(l.m_meshIndices.size());
       },
-      "invalid vector subscript"},
+      "the static mesh " + std::to_string(StaticMeshId) + " names mesh pointer " + pointers + ", past the "
+        + pointers + " mesh pointers"},
   };
   for(const auto& c : cases)
   {
