@@ -349,6 +349,7 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
 
   const auto text = shown.toStdString();
   EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
+  EXPECT_NE(
     text.find("NOVESK.PHD cannot be played: the level has no model for the player character"), std::string::npos)
     << text;
   EXPECT_EQ(text.find("item 0"), std::string::npos) << "no internal numbers: " << text;
