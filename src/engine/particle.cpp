@@ -114,7 +114,8 @@ void Particle::initRenderables(ParticleWorld& world, const render::material::Spr
   }
   else
   {
-    BOOST_LOG_TRIVIAL(warning) << "Missing sprite/model referenced by particle: " << typeName(type);
+    if(world.isFirstMissingParticleGraphics(type))
+      BOOST_LOG_TRIVIAL(warning) << "Missing sprite/model referenced by particle: " << typeName(type);
     return;
   }
 

@@ -9,6 +9,7 @@
 #include "engine/lighting.h"
 #include "engine/soundeffects_qx1.h"
 
+#include <bitset>
 #include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
@@ -90,5 +91,20 @@ public:
   virtual void startVeskStumbling(const core::GenericVec<core::Length>& source) = 0;
   // the player object plays the effect on itself
   virtual void playVeskSoundEffect(QX1SoundEffect id) = 0;
+
+  // Whether a particle of the type is the first in this world to find neither a model nor a sprite sequence of it
+  // in the level: the warning about that is written once per level and type, not for every particle spawned.
+  // Allocation-free.
+  [[nodiscard]] bool isFirstMissingParticleGraphics(core::TypeId type) noexcept
+  {
+    if(m_missingParticleGraphics.test(type.get()))
+      return false;
+    m_missingParticleGraphics.set(type.get());
+    return true;
+  }
+
+private:
+  // by type id
+  std::bitset<std::size_t{1} << 16> m_missingParticleGraphics;
 };
 } // namespace engine

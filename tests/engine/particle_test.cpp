@@ -157,6 +157,14 @@ TEST_F(ParticleBase, FramesComeFromTheModelsBonesOrTheSprites)
   ScriptedParticle missing{*world, log, "x", always, core::TypeId{QX1ItemId::Bear}};
   EXPECT_EQ(capture.messages(boost::log::trivial::warning),
     std::vector<std::string>{"Missing sprite/model referenced by particle: Bear"});
+  // once per world and type: more of the same type say nothing, another type is told once
+  capture.clear();
+  for(int i = 0; i < 3; ++i)
+    ScriptedParticle again{*world, log, "x", always, core::TypeId{QX1ItemId::Bear}};
+  ScriptedParticle other{*world, log, "y", always, core::TypeId{QX1ItemId::LionMale}};
+  ScriptedParticle otherAgain{*world, log, "y", always, core::TypeId{QX1ItemId::LionMale}};
+  EXPECT_EQ(capture.messages(boost::log::trivial::warning),
+    std::vector<std::string>{"Missing sprite/model referenced by particle: LionMale"});
   EXPECT_FALSE(missing.getCurrentRenderable().has_value());
   EXPECT_EQ(missing.getRenderable(), nullptr);
   missing.nextFrame();
