@@ -259,12 +259,15 @@ gsl_lite::not_null<std::shared_ptr<render::scene::Mesh>> RenderMeshData::toMesh(
   auto nonOpaqueIndices = gsl_lite::make_shared<gl::ElementArrayBuffer<uint16_t>>(
     label + ":idx", gl::api::BufferUsage::StaticDraw, std::span<const uint16_t>{m_nonOpaqueIndices});
 
-  const auto opaqueMaterial = fullMaterial != nullptr
-                                ? fullMaterial
-                                : materialManager.getGeometry(false, skeletal, false, true, smoothing, lightingMode);
-  const auto nonOpaqueMaterial = fullMaterial != nullptr
-                                   ? fullMaterial
-                                   : materialManager.getGeometry(false, skeletal, false, false, smoothing, lightingMode);
+  // the given material draws both full passes; else the geometry material of each
+  const auto fullPass = [&](bool opaque) -> std::shared_ptr<render::material::Material>
+  {
+    if(fullMaterial != nullptr)
+      return fullMaterial;
+    return materialManager.getGeometry(false, skeletal, false, opaque, smoothing, lightingMode);
+  };
+  const auto opaqueMaterial = fullPass(true);
+  const auto nonOpaqueMaterial = fullPass(false);
   const auto csmMaterial = materialManager.getCSMDepthOnly(skeletal, smoothing);
   const auto depthMaterial = materialManager.getDepthOnly(skeletal, smoothing);
 
