@@ -168,7 +168,7 @@ TEST_F(SoundEngineSavegame, BrokenSavegamesFailClearly)
         Case{slotYaml(name, positionEntry(2, 1000, 1, 100), looping), "d == D"},
         Case{slotYaml(name, positionEntry(2, 1000, 2, 1000), looping), "n == N"},
         Case{slotYaml(name, position, loopingEntry(3, true)), "Slot 2 of streamNames has no entry in streamLooping"},
-        Case{slotYaml(name, "", looping), "Slot 2 of streamNames has no entry in streamPositions"},
+        Case{slotYaml(name, positionEntry(3, 1000), looping), "Slot 2 of streamNames has no entry in streamPositions"},
         Case{slotYaml(nameEntry(2, "music/gone.wav"), position, looping), "required file not found"},
         Case{slotYaml("    - key: 2\n      value: music/long.wav\n", position, looping),
           "Expected tag \"!<path>\", but got no tag"},

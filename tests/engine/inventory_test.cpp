@@ -575,14 +575,14 @@ TEST(InventorySavegame, LoadRules)
   }
 }
 
-TEST(InventorySavegame, MalformedItemEntriesAreContractFailures)
+TEST(InventorySavegame, MalformedItemEntriesAreDataErrors)
 {
   const std::string ammoKeys = "  pistolsAmmo: {hits: 0, misses: 0}\n  magnumsAmmo: {hits: 0, misses: 0}\n"
                                "  uzisAmmo: {hits: 0, misses: 0}\n  shotgunAmmo: {hits: 0, misses: 0}\n";
   const std::pair<std::string, std::string> cases[] = {
-    {"    - 133\n", "element.is_map()"},
-    {"    - {key: 133, value: 1, extra: 2}\n", "element.num_children() == 2"},
-    {"    - {key: 133, count: 1}\n", "keyNode.valid() && valueNode.valid()"},
+    {"    - 133\n", "expected a map of the two keys key and value"},
+    {"    - {key: 133, value: 1, extra: 2}\n", "expected a map of the two keys key and value"},
+    {"    - {key: 133, count: 1}\n", "Node value not defined"},
   };
   for(const auto& [entry, expression] : cases)
   {

@@ -147,8 +147,8 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     {"  anisotropyLevel: 4294967296\n", "could not deserialize value"},
     {"  lightingMode: 1.5\n", "could not deserialize value"},
     {"  dof: [1]\n", "could not deserialize value"},
-    {"  - dof\n", "node.is_map()"},
-    {"  renderSettings\n", "node.is_map()"},
+    {"  - dof\n", "expected a map, but got a sequence"},
+    {"  renderSettings\n", "expected a map, but got a scalar"},
   };
   for(const auto& c : cases)
   {

@@ -497,9 +497,13 @@ Fallback findFallback(const FactoryWorld& world, core::TypeId type)
 std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::Item& item, std::size_t index)
 {
   if(const auto rooms = world.getRooms().size(); item.room >= rooms)
-    BOOST_THROW_EXCEPTION(std::out_of_range{
-      "item " + std::to_string(index) + " of type " + std::to_string(item.type.get()) + " " + typeName(item.type) +
-      " lies in room " + std::to_string(item.room) + ", past the " + std::to_string(rooms) + " rooms"});
+  {
+    const std::string name = typeName(item.type);
+    BOOST_THROW_EXCEPTION(std::out_of_range{"item " + std::to_string(index) + " of type " +
+                                            std::to_string(item.type.get()) + (name.empty() ? "" : " ") + name +
+                                            " lies in room " + std::to_string(item.room) + ", past the " +
+                                            std::to_string(rooms) + " rooms"});
+  }
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(item.type.get())); factory != nullptr)
     return factory->createNew(world, item, index);
 

@@ -9,7 +9,8 @@ namespace render::scene
 {
 namespace
 {
-constexpr std::array<uint16_t, 6> SpriteIndices{0, 1, 2, 0, 2, 3};
+// the quad wound clockwise, the front face: from (x0, y0) up to (x0, y1) first
+constexpr std::array<uint16_t, 6> SpriteIndices{0, 2, 1, 0, 3, 2};
 
 gl::VertexAttributeMapping spriteAttributes(bool withReflective)
 {

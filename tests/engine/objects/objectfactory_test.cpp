@@ -122,7 +122,8 @@ TEST(ObjectFactoryTest, ALevelItemOfAnUnknownTypeIsLoggedAndSkippedAndTheOthersA
 
   auto outside = itemAt(152, 1, 1);
   outside.room = 1;
-  EXPECT_EQ(failure<std::out_of_range>([&] { (void)createObject(world, outside, 0); }), "invalid vector subscript");
+  EXPECT_EQ(failure<std::out_of_range>([&] { (void)createObject(world, outside, 0); }),
+    "item 0 of type 152 lies in room 1, past the 1 rooms");
 }
 
 TEST(ObjectFactoryTest, UnsupportedTypesAreRefusedFromALevelAndFromASave)

@@ -46,8 +46,8 @@ protected:
   }
 };
 
-// Rooms 0 (floor 0) and 1 (floor -128) meet along z, the doorway between them at sector column 2; rooms 2 and 3
-// are their alternates (floors -256 and -384), meeting alike. A door stands in room 0 at sector (2, 3) facing -z,
+// Rooms 0 (floor 0) and 1 (floor -512) meet along z, the doorway between them at sector column 2; rooms 2 and 3
+// are their alternates (floors -256 and -768), meeting alike. A door stands in room 0 at sector (2, 3) facing -z,
 // so its wings reach into the doorway sector (2, 4). Each doorway sector has the floor of the sector it leads to.
 struct DoorwayLevel
 {
@@ -58,9 +58,9 @@ struct DoorwayLevel
   {
     auto& b = builder;
     const auto near = b.addRoom(0, 0, 5, 5, 0, -2048);
-    const auto far = b.addRoom(0, 3072, 5, 5, -128, -2048);
+    const auto far = b.addRoom(0, 3072, 5, 5, -512, -2048);
     const auto nearAlternate = b.addRoom(0, 0, 5, 5, -256, -2048);
-    const auto farAlternate = b.addRoom(0, 3072, 5, 5, -384, -2048);
+    const auto farAlternate = b.addRoom(0, 3072, 5, 5, -768, -2048);
     b.connect(near, far);
     b.connect(nearAlternate, farAlternate);
     b.setAlternate(near, nearAlternate);
@@ -80,7 +80,7 @@ TEST_F(SwappedRoomsTest, ADoorReopenedAfterASavegameTakenSwappedRestoresEachReco
   // the wings sector in rooms 0 and 2 (z 4096 .. 5120), the door's own sector in rooms 1 and 3 (z 3584 - 3072)
   const std::array<SectorOfRecord, 4> sectors{{{0, 2, 4}, {2, 2, 4}, {1, 2, 0}, {3, 2, 0}}};
   // each the floor of the sector it leads to: rooms 1, 3, 0 and 2
-  const std::array<int32_t, 4> built{-128, -384, 0, -256};
+  const std::array<int32_t, 4> built{-512, -768, 0, -256};
 
   const auto play = [this, &level, &sectors](bool throughSave)
   {

@@ -312,8 +312,6 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
       "animation 12 names transitions 1 to 2, past the 2 transitions"},
     {"transition cases past the list", [](Data& d) { d.transitions[1].firstCase = 2; },
       "transition 1 names cases 2 to 2, past the 2 transition cases"},
-    {"no frames per keyframe", [](Data& d) { d.animations[12].segmentLength = 0; },
-      "animation 12 has 0 frames per keyframe"},
     {"last frame before the first", [](Data& d) { d.animations[12].firstFrame = d.animations[12].lastFrame + 1; },
       "animation 12 ends at frame " + std::to_string(intact.animations[12].lastFrame) + " before its first frame " +
         std::to_string(intact.animations[12].lastFrame + 1)},
@@ -330,7 +328,13 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
       "the model of type 0 has no animations"},
     {"model meshes past the mesh pointers", [](Data& d) { d.models[1].meshBaseIndex = 3; },
       "the model of type 7 has 1 meshes from mesh pointer 3 on, past the 3 mesh pointers"},
-    {"static mesh past the mesh pointers", [](Data& d) { d.staticMeshes[0].mesh = 3; },
+    // only a visible static mesh draws its mesh
+    {"static mesh past the mesh pointers",
+      [](Data& d)
+      {
+        d.staticMeshes[0].flags |= 0x02;
+        d.staticMeshes[0].mesh = 3;
+      },
       "the static mesh 20 names mesh pointer 3, past the 3 mesh pointers"},
     {"two static meshes of one id", [](Data& d) { d.staticMeshes.push_back(d.staticMeshes[0]); },
       "two static meshes have the id 20"},

@@ -83,7 +83,7 @@ TEST_F(SpriteTest, VerticesIndicesAndLabels)
   }
   std::vector<uint16_t> indices(6);
   glGetNamedBufferSubData(vertexArray->getIndexBuffer()->getHandle(), 0, 12, indices.data());
-  EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
   EXPECT_EQ(std::get<0>(vertexArray->getVertexBuffers())->getAttributes().size(), 5u);
 
   EXPECT_TRUE(mesh->empty(Translucency::Opaque));
