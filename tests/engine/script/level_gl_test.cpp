@@ -21,6 +21,7 @@
 #include "render/material/shaderprogram.h"
 #include "render/scene/mesh.h"
 #include "shared/scopedenvironment.h"
+#include "support/display.h"
 #include "support/tempdir.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/gameflow.h"
@@ -37,14 +38,7 @@ namespace fs = std::filesystem;
 using engine::QX1ItemId;
 using engine::script::Level;
 
-bool skipWithoutDisplay()
-{
-  if(std::getenv("DISPLAY") != nullptr)
-    return false;
-  if(std::getenv("CI") != nullptr)
-    ADD_FAILURE() << "no display";
-  return true;
-}
+using testsupport::skipWithoutDisplay;
 
 // A room with a floor, the font, and a shotgun and a uzi lying in it, with the sprites of both their ammunition.
 void writeLevel(const fs::path& path)

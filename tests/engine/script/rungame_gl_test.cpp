@@ -9,6 +9,7 @@
 #include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "support/display.h"
 #include "support/logcapture.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
@@ -188,14 +189,7 @@ void tapMenuKey()
 }
 
 
-bool skipWithoutDisplay()
-{
-  if(std::getenv("DISPLAY") != nullptr)
-    return false;
-  if(std::getenv("CI") != nullptr)
-    ADD_FAILURE() << "no display";
-  return true;
-}
+using testsupport::skipWithoutDisplay;
 } // namespace
 
 TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)

@@ -16,6 +16,7 @@
 #include "loader/file/item.h"
 #include "loader/file/level/level.h"
 #include "worldtesting.h"
+#include "support/display.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/nosavegames.h"
@@ -48,14 +49,7 @@ using enginetest::NoSoundtracks;
 
 using enginetest::FixedScript;
 
-bool skipWithoutDisplay()
-{
-  if(std::getenv("DISPLAY") != nullptr)
-    return false;
-  if(std::getenv("CI") != nullptr)
-    ADD_FAILURE() << "no display";
-  return true;
-}
+using testsupport::skipWithoutDisplay;
 
 // An engine on the shipped engine data with an empty user-data folder under root.
 std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)

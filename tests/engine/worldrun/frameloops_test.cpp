@@ -17,6 +17,7 @@
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
+#include "support/display.h"
 #include "support/testworld/nosavegames.h"
 #include "worldtesting.h"
 #include "support/levelfile/level.h"
@@ -41,14 +42,7 @@ using testsupport::testworld::InputTick;
 using testsupport::testworld::LevelBuilder;
 namespace levelfile = testsupport::levelfile;
 
-bool skipWithoutDisplay()
-{
-  if(std::getenv("DISPLAY") != nullptr)
-    return false;
-  if(std::getenv("CI") != nullptr)
-    ADD_FAILURE() << "no display";
-  return true;
-}
+using testsupport::skipWithoutDisplay;
 
 // An engine on the shipped engine data whose game-flow script gives every object an info that does nothing.
 std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
