@@ -160,7 +160,7 @@ private:
 // kit levels TITLE.PHD, LEVEL1.PHD and CUT1.PHD, a video and two pictures.
 struct KitInstall
 {
-  explicit KitInstall(const char* script)
+  explicit KitInstall(const std::string& script)
   {
     fs::create_directories(engineData / "gameflows" / "test");
     for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
@@ -267,8 +267,10 @@ TEST(RunGameTest, LaunchPlaysTheGameflowsItemsInOrderUntilTheWindowCloses)
 
 namespace
 {
-// A game flow whose first item is a level with the player's item but without the player's model.
-constexpr const char* UnplayableScript = R"(import qe.engine as e
+// A game flow whose first item is the level of that file.
+std::string firstLevelScript(const std::string& levelFile)
+{
+  return R"(import qe.engine as e
 
 gameflow = e.Gameflow(
     object_infos={},
@@ -277,10 +279,12 @@ gameflow = e.Gameflow(
     title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
     title_menu_backdrop="TITLE.PNG", vesk_home=[],
     early_boot=[
-        e.Level(name="NOVESK.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
+        e.Level(name=")" +
+         levelFile + R"(", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
     ],
     cheats={}, asset_root="game")
 )";
+}
 
 // What the launcher's failure box shows for the failure: its text and details, read by a Qt application on the
 // offscreen platform, the box answered with OK.
@@ -313,7 +317,8 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
   if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
-  const KitInstall install{UnplayableScript};
+  // its level has the player's item but not the player's model
+  const KitInstall install{firstLevelScript("NOVESK.PHD")};
   testsupport::testworld::LevelBuilder builder;
   const auto room = builder.addRoom(0, 0, 3, 3);
   std::ignore = builder.addSimpleModel(72, 3);
@@ -482,20 +487,6 @@ std::string launchAndShowFailure(const std::string& gameflowId)
   return shown.toStdString();
 }
 
-// A game flow whose first item is the level CUT.PHD.
-constexpr const char* CutLevelScript = R"(import qe.engine as e
-
-gameflow = e.Gameflow(
-    object_infos={},
-    tracks={},
-    level_sequence=[],
-    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
-    title_menu_backdrop="TITLE.PNG", vesk_home=[],
-    early_boot=[
-        e.Level(name="CUT.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
-    ],
-    cheats={}, asset_root="game")
-)";
 } // namespace
 
 TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
@@ -503,7 +494,7 @@ TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
   if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
-  const KitInstall install{CutLevelScript};
+  const KitInstall install{firstLevelScript("CUT.PHD")};
   // the kit level cut in the middle, as a copy that stopped halfway would leave it
   writeKitLevel(install.assets / "CUT.PHD");
   const auto whole = testsupport::readTextFile(install.assets / "CUT.PHD");
