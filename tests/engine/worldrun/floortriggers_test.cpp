@@ -186,17 +186,25 @@ namespace
 {
 constexpr int CurrentStrength = 8 * 6;
 
-// A flooded room of 8 x 8 sectors (one box over sectors 1..6) with the diver floating at (3584, -1024, 3584); a
-// camera sink at (5000, -1500, 2000) whose room word (8) gives the current's strength and whose flags word names
-// the box. With the current, the diver's sector carries the current command.
-LevelBuilder currentLevel(bool withCurrent)
+// Where a current level's one box lies (sectors first..last in x and z) and its camera sink.
+struct CurrentSetup
+{
+  int firstSector = 1;
+  int lastSector = 6;
+  core::GenericVec<core::Length> sink{core::Length{5000}, core::Length{-1500}, core::Length{2000}};
+};
+
+// A flooded room of 8 x 8 sectors (one box over the setup's sectors) with the diver floating at (3584, -1024, 3584);
+// a camera sink whose room word (8) gives the current's strength and whose flags word names the box. With the
+// current, every sector of sectors 1..6 carries the current command.
+LevelBuilder currentLevel(bool withCurrent, const CurrentSetup& setup = {})
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 8, 8, 0, -4096);
   b.room(room).water = true;
-  (void)b.addBox(room, 1, 1, 6, 6);
+  (void)b.addBox(room, setup.firstSector, setup.firstSector, setup.lastSector, setup.lastSector);
   b.addCamera({{2048, -512, 2048}, 0, 0});
-  b.addCamera({{5000, -1500, 2000}, 8, 0});
+  b.addCamera({{setup.sink.x.get(), setup.sink.y.get(), setup.sink.z.get()}, 8, 0});
   if(withCurrent)
     for(int dx = 1; dx <= 6; ++dx)
       for(int dz = 1; dz <= 6; ++dz)
@@ -262,29 +270,11 @@ TEST_F(FloorTriggerTest, AnUnderwaterCurrentCarriesTheDiverTowardsItsSinkAndStil
 
 namespace
 {
-// As currentLevel with the current everywhere, but the box covers only sectors 2..5 (x and z 2048..6143) and the
-// sink at (6800, -1500, 1300) lies outside it, beyond its x maximum and below its z minimum.
+// The current everywhere, but the box covers only sectors 2..5 (x and z 2048..6143) and the sink at
+// (6800, -1500, 1300) lies outside it, beyond its x maximum and below its z minimum.
 LevelBuilder sinkOutsideItsBoxLevel()
 {
-  LevelBuilder b;
-  const auto room = b.addRoom(0, 0, 8, 8, 0, -4096);
-  b.room(room).water = true;
-  (void)b.addBox(room, 2, 2, 5, 5);
-  b.addCamera({{2048, -512, 2048}, 0, 0});
-  b.addCamera({{6800, -1500, 1300}, 8, 0});
-  for(int dx = 1; dx <= 6; ++dx)
-    for(int dz = 1; dz <= 6; ++dz)
-      b.room(room).sector(dx, dz).floorData.trigger(
-        TriggerType::Trigger, triggerSetup(), {command(Opcode::UnderwaterCurrent, 1)});
-  b.addSimpleModel(0, 1, playerAnimations({{AnimationId::UNDERWATER_IDLE, VeskStateId::UnderwaterStop}}));
-  levelfile::ItemData item;
-  item.type = 0;
-  item.room = static_cast<uint16_t>(room);
-  item.position = {3584, -1024, 3584};
-  item.shade1 = -1;
-  item.shade2 = -1;
-  b.addItem(item);
-  return b;
+  return currentLevel(true, {2, 5, {core::Length{6800}, core::Length{-1500}, core::Length{1300}}});
 }
 } // namespace
 
