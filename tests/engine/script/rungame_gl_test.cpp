@@ -310,6 +310,32 @@ QString showInLauncher(const launcher::LaunchFailure& failure)
   launcher::showLaunchFailure(nullptr, failure);
   return shown;
 }
+
+// Launches the game flow once from the launcher and returns what the launcher's failure box then shows (empty
+// without a failure).
+std::string launchAndShowFailure(const std::string& gameflowId)
+{
+  int launches = 0;
+  QString shown;
+  const ProgramSeams seams{
+    [&](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      userDataDirReady();
+      if(launches++ == 0)
+        return launcher::LaunchRequest{false, gameflowId, "en_GB.UTF-8"};
+      if(lastFailure.has_value())
+        shown = showInLauncher(*lastFailure);
+      return std::nullopt;
+    },
+    &engine::script::runGame,
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+  EXPECT_EQ(launches, 2) << "the launcher shows again";
+  return shown.toStdString();
+}
 } // namespace
 
 TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
@@ -326,27 +352,7 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
   const auto bytes = testsupport::levelfile::writeQx1(builder.build(testsupport::levelfile::Generation::Qx1));
   testsupport::writeTextFile(install.assets / "NOVESK.PHD", std::string{bytes.begin(), bytes.end()});
 
-  int launches = 0;
-  QString shown;
-  const ProgramSeams seams{
-    [&](int, char**, const std::function<void()>& userDataDirReady,
-      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
-    {
-      userDataDirReady();
-      if(launches++ == 0)
-        return launcher::LaunchRequest{false, "test", "en_GB.UTF-8"};
-      if(lastFailure.has_value())
-        shown = showInLauncher(*lastFailure);
-      return std::nullopt;
-    },
-    &engine::script::runGame,
-  };
-  std::string program = "queltengine";
-  char* argv[] = {program.data(), nullptr};
-  EXPECT_EQ(runProgram(1, argv, seams), 0);
-  EXPECT_EQ(launches, 2);
-
-  const auto text = shown.toStdString();
+  const auto text = launchAndShowFailure("test");
   EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
   EXPECT_NE(
     text.find("NOVESK.PHD cannot be played: the level has no model for the player character"), std::string::npos)
@@ -459,35 +465,6 @@ TEST(RunEngineTest, ADamagedConfigurationIsLoggedAndTheRunGoesOnWithTheDefaultsA
   }
 }
 
-namespace
-{
-// Launches the game flow once from the launcher and returns what the launcher's failure box then shows (empty
-// without a failure).
-std::string launchAndShowFailure(const std::string& gameflowId)
-{
-  int launches = 0;
-  QString shown;
-  const ProgramSeams seams{
-    [&](int, char**, const std::function<void()>& userDataDirReady,
-      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
-    {
-      userDataDirReady();
-      if(launches++ == 0)
-        return launcher::LaunchRequest{false, gameflowId, "en_GB.UTF-8"};
-      if(lastFailure.has_value())
-        shown = showInLauncher(*lastFailure);
-      return std::nullopt;
-    },
-    &engine::script::runGame,
-  };
-  std::string program = "queltengine";
-  char* argv[] = {program.data(), nullptr};
-  EXPECT_EQ(runProgram(1, argv, seams), 0);
-  EXPECT_EQ(launches, 2) << "the launcher shows again";
-  return shown.toStdString();
-}
-
-} // namespace
 
 TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
 {
