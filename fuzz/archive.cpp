@@ -13,7 +13,7 @@ constexpr int MaxEntries = 64;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

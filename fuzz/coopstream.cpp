@@ -32,7 +32,7 @@ network::NetworkConfig settings(const std::string& socket)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "fuzzsupport.h"
 
+#include "gsl/contractfailure.h"
+
 #include <algorithm>
 #include <boost/log/core.hpp>
 #include <cstdlib>
@@ -97,8 +99,9 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void silenceLog()
+void prepareProcess()
 {
+  gsl_lite::abortOnFailedContract();
   if(std::getenv("QE_FUZZ_LOG") != nullptr)
     return;
   boost::log::core::get()->set_logging_enabled(false);

@@ -22,9 +22,10 @@ namespace fuzz
 // Writes the bytes to the file, replacing it.
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// Turns the log off: damaged inputs make the readers log at length, which would only slow the fuzzing. With the
-// environment variable QE_FUZZ_LOG set, the log stays on (to look into one input).
-void silenceLog();
+// Readies the process for fuzzing: a failed contract aborts it (a catch of "any error" in a reader cannot hide one),
+// and the log is off, since damaged inputs make the readers log at length, which would only slow the fuzzing. With
+// the environment variable QE_FUZZ_LOG set, the log stays on (to look into one input).
+void prepareProcess();
 
 // Lays out a folder from one input, so that a reader of folders can be fuzzed. The input is lines; a line
 // "=== <path>" starts a file of that relative path, and the lines up to the next such line are its content (with

@@ -38,7 +38,7 @@ std::vector<engine::world::Mesh> levelMeshes()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

@@ -13,7 +13,7 @@ constexpr std::string_view CueSheet = "FILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

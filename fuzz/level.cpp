@@ -13,7 +13,7 @@ constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   return 0;
 }
 

@@ -38,7 +38,7 @@ testsupport::testworld::ObjectTestWorld& world()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   if(std::getenv("DISPLAY") != nullptr)
     window() = std::make_shared<gl::Window>(std::vector<std::filesystem::path>{}, glm::ivec2{64, 64}, true);
   (void)world();

@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: fuzz_seeds <corpus folder> <regressions folder>\n");
     return 2;
   }
-  fuzz::silenceLog();
+  fuzz::prepareProcess();
   const fs::path corpus{argv[1]};
   const fs::path regressions{argv[2]};
   const auto scratch = fuzz::freshFolder("seeds");

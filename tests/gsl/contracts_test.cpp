@@ -1,4 +1,5 @@
 #include "core/exceptions.h"
+#include "gsl/contractfailure.h"
 #include "support/logcapture.h"
 
 #include <gsl/gsl-lite.hpp>
@@ -95,4 +96,22 @@ TEST(Contracts, NotNullRejectsNull)
   EXPECT_EQ(fatal[1], "  - expression ptr != nullptr");
   std::shared_ptr<int> empty;
   EXPECT_THROW(gsl_lite::not_null<std::shared_ptr<int>>{empty}, gsl_lite::fail_fast);
+}
+
+TEST(ContractsDeathTest, AfterTheSwitchAFailedCheckAbortsNamingTheCheck)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+    {
+      gsl_lite::abortOnFailedContract();
+      try
+      {
+        failPre();
+      }
+      catch(...)
+      {
+        // a catch of everything must not hide the failure
+      }
+    },
+    "Contract failed at .*contracts_test.cpp:[0-9]+\n  - expression 1 \\+ 1 == 3\n  - message gsl-lite: Precondition failure");
 }
