@@ -428,9 +428,10 @@ void MainWindow::loadCoopSettings()
       catch(const std::exception& e)
       {
         BOOST_LOG_TRIVIAL(error) << "Could not read the co-op settings: " << e.what();
+        // the reason names the file (and the damaged key)
         QMessageBox::warning(this, tr("Invalid Co-op Settings"),
-          tr("The co-op settings in %1 could not be read: %2\nThey are replaced when you press Launch.")
-            .arg(toQString(file), QString::fromUtf8(e.what())));
+          tr("The co-op settings could not be read: %1\nThey are replaced when you press Launch.")
+            .arg(QString::fromUtf8(e.what())));
       }
     }
   }

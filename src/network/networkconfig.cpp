@@ -5,6 +5,7 @@
 #include "shared/paths.h"
 
 #include <algorithm>
+#include <boost/throw_exception.hpp>
 
 namespace network
 {
@@ -33,9 +34,17 @@ NetworkConfig NetworkConfig::load()
 
 NetworkConfig NetworkConfig::load(const std::filesystem::path& file)
 {
+  // reading and parsing name the file themselves; a damaged record is named by the file and the key
   const serialization::YAMLDocument<true> document{file};
   NetworkConfig config;
-  document.deserialize(RootKey, &config, config);
+  try
+  {
+    document.deserialize(RootKey, &config, config);
+  }
+  catch(const serialization::Exception& e)
+  {
+    BOOST_THROW_EXCEPTION(serialization::Exception{serialization::describeFailure(file, e)});
+  }
   return config;
 }
 

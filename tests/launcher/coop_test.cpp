@@ -1,3 +1,4 @@
+#include "core/quoted.h"
 #include "launcher/connectionsettings.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
@@ -175,11 +176,15 @@ TEST_F(LauncherTest, UnreadableCoopSettingsAreReportedAndTheTabStartsEmpty)
     const char* name;
     const char* file;
     bool reported;
+    const char* key = ""; // named in the report after the file
   };
   const Case cases[] = {
     {"not YAML", "config: [unclosed\n", true},
     {"colour above 255",
-      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 256]\n", true},
+      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 256]\n", true,
+      ", key config.color: "},
+    {"no user name", "config:\n  socket: a:1\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 3]\n", true,
+      ", key config: Node username not defined"},
     {"two colour values",
       "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2]\n", false},
   };
@@ -198,7 +203,8 @@ TEST_F(LauncherTest, UnreadableCoopSettingsAreReportedAndTheTabStartsEmpty)
     if(c.reported)
     {
       EXPECT_EQ(script.seen().at(0).title, "Invalid Co-op Settings");
-      EXPECT_TRUE(script.seen().at(0).text.contains("network.yaml"));
+      const auto where = QString::fromStdString(core::quoted(env.userDataDir() / "network.yaml") + c.key);
+      EXPECT_TRUE(script.seen().at(0).text.contains(where)) << script.seen().at(0).text.toStdString();
       EXPECT_EQ(log.messages(boost::log::trivial::error).size(), 1u);
     }
     else

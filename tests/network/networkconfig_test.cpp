@@ -1,3 +1,4 @@
+#include "core/quoted.h"
 #include "network/networkconfig.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
@@ -184,15 +185,28 @@ TEST(NetworkConfig, Loading)
     {"colour 255", withLine("color", "  color: [255, 255, 255]"), white},
     {"null user name", withLine("username", "  username: !!null ~"), nullName},
     {"unknown keys ignored", std::string{ValidFile} + "  future: 12\n", validConfig()},
-    {"colour 256", withLine("color", "  color: [256, 0, 0]"), std::nullopt, "narrowing_error"},
-    {"colour not a number", withLine("color", "  color: [red, 0, 0]"), std::nullopt, "could not deserialize value"},
-    {"colour negative", withLine("color", "  color: [-1, 0, 0]"), std::nullopt, "could not deserialize value"},
-    {"colour a scalar", withLine("color", "  color: 255"), std::nullopt, "Expected tag "},
-    {"socket missing", withLine("socket", ""), std::nullopt, "Node socket not defined"},
-    {"session missing", withLine("sessionId", ""), std::nullopt, "Node sessionId not defined"},
-    {"online not a bool", withLine("online", "  online: maybe"), std::nullopt, "could not deserialize value"},
-    {"no config", "settings: {}\n", std::nullopt, "Node config not defined"},
-    {"broken YAML", "config: [\n", std::nullopt, "network.yaml"},
+    // a damaged file: the message names the file (quoted) and the key, as config.yaml's do
+    {"colour 256", withLine("color", "  color: [256, 0, 0]"), std::nullopt, ", key config.color: narrowing_error"},
+    {"colour not a number", withLine("color", "  color: [red, 0, 0]"), std::nullopt,
+      ", key config.color[0]: could not deserialize value"},
+    {"colour negative", withLine("color", "  color: [0, -1, 0]"), std::nullopt,
+      ", key config.color[1]: could not deserialize value"},
+    {"colour a scalar", withLine("color", "  color: 255"), std::nullopt,
+      ", key config.color: Expected tag \"!<vector>\", but got no tag"},
+    {"colour a map", withLine("color", "  color: {red: 1}"), std::nullopt,
+      ", key config.color: expected a sequence, but got a map"},
+    {"socket a list", withLine("socket", "  socket: [a, b]"), std::nullopt,
+      ", key config.socket: could not deserialize value"},
+    {"user name a map", withLine("username", "  username: {a: 1}"), std::nullopt,
+      ", key config.username: could not deserialize value"},
+    {"socket missing", withLine("socket", ""), std::nullopt, ", key config: Node socket not defined"},
+    {"session missing", withLine("sessionId", ""), std::nullopt, ", key config: Node sessionId not defined"},
+    {"online not a bool", withLine("online", "  online: maybe"), std::nullopt,
+      ", key config.online: could not deserialize value"},
+    {"config empty", "config:\n", std::nullopt, ", key config: expected a map, but got a scalar"},
+    {"config a list", "config: [1]\n", std::nullopt, ", key config: expected a map, but got a sequence"},
+    {"no config", "settings: {}\n", std::nullopt, ": Node config not defined"},
+    {"broken YAML", "config: [\n", std::nullopt, ", line "},
   };
 
   const testsupport::TemporaryFolder folder;
@@ -214,7 +228,9 @@ TEST(NetworkConfig, Loading)
     }
     catch(const serialization::Exception& e)
     {
-      EXPECT_NE(std::string{e.what()}.find(c.error), std::string::npos) << e.what();
+      // the whole message is on the exception's text: callers show it as it is
+      EXPECT_EQ(std::string{e.what()}.rfind(core::quoted(path) + c.error, 0), 0u) << e.what();
+      EXPECT_FALSE(log.contains("Expectation failed"));
     }
   }
 
