@@ -5,6 +5,7 @@
 // savegames that name an object or an active object twice.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
+#include "cooplevel.h"
 #include "engine/engineconfig.h"
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmeta.h"
@@ -201,8 +202,20 @@ std::vector<std::uint8_t> stateRecord(const engine::ghosting::GhostFrame& f, con
   return record;
 }
 
+// A frame in the room whose bones show these meshes, all visible.
+engine::ghosting::GhostFrame showing(std::uint16_t room, const std::vector<std::uint16_t>& meshes)
+{
+  engine::ghosting::GhostFrame f;
+  f.roomIndex = room;
+  f.modelMatrix[3] = glm::vec4{512.0f, -256.0f, 512.0f, 1.0f};
+  for(const auto mesh : meshes)
+    f.bones.push_back({glm::mat4{1.0f}, mesh, true});
+  return f;
+}
+
 void coopConversations(const fs::path& folder)
 {
+  using namespace fuzz::coop;
   const auto join = [](std::initializer_list<Message> messages)
   {
     std::vector<std::uint8_t> bytes;
@@ -216,6 +229,29 @@ void coopConversations(const fs::path& folder)
     join({serverInfo(3, 65535), ghostState(5, bob), ghostState(7, al),
       Message{3}.u8(2).u64(5).blob(bob).u64(7).blob(al), Message{3}.u8(0), failure("kicked")}));
   writeBytes(folder / "login-refused.bin", join({failure("bad token")}));
+
+  // records at the vertex limit of one ghost mesh (see cooplevel.h): 255 bones of 256 vertices and the huge mesh
+  // with one triangle (65,535) are taken; 16 bones of 4,096 and the huge mesh with two triangles are one and three
+  // vertices too many
+  const std::vector<std::uint16_t> smallBones(255, SmallMesh);
+  const std::vector<std::uint16_t> mediumBones(16, MediumMesh);
+  writeBytes(folder / "vertex-limit.bin",
+    join({serverInfo(3, 65535), ghostState(1, stateRecord(showing(0, smallBones), "Many")),
+      ghostState(2, stateRecord(showing(2, {HugeMesh, TriangleMesh}), "AtLimit")),
+      ghostState(3, stateRecord(showing(0, mediumBones), "OneOver")),
+      ghostState(4, stateRecord(showing(1, {TriangleMesh, HugeMesh, TriangleMesh}), "ThreeOver"))}));
+
+  // ghosts in every room, a room the level lacks, meshes without faces, a mesh beyond the level's, a name that is
+  // not UTF-8, a record replaced by one of the same meshes and an empty record
+  const std::vector<std::uint16_t> mixed{CubeMesh, EmptyMesh, TriangleMesh, SmallMesh, CubeMesh};
+  const std::uint16_t beyond = Meshes.size();
+  writeBytes(folder / "rooms-and-meshes.bin",
+    join({serverInfo(3, 65535), ghostState(1, stateRecord(showing(0, mixed), "Cube")),
+      ghostState(2, stateRecord(showing(1, {EmptyMesh, EmptyMesh}), "Hidden")),
+      ghostState(3, stateRecord(showing(9, {CubeMesh}), "Nowhere")),
+      ghostState(4, stateRecord(showing(2, {CubeMesh, beyond}), "Beyond")),
+      ghostState(5, stateRecord(showing(2, {TriangleMesh}), "\xff\xfe")),
+      ghostState(1, stateRecord(showing(1, mixed), "Cube")), ghostState(6, {})}));
 }
 
 void glidosPacks(const fs::path& folder)
