@@ -1,19 +1,77 @@
-// Level files of all five generations, read through the loader's public entry: the first input byte chooses the
-// file's extension (and so, with the first four file bytes, the generation), the rest is the file.
+// Level files of all five generations, read and built into a world as the engine does when it starts a level: the
+// first input byte chooses the file's extension (and so, with the first four file bytes, the generation), the rest is
+// the file. The loader reads it, and the world is built from it with the engine's own object classes, on the
+// test-world kit's headless engine and the world tests' stand-in for the engine run (both made once). Building needs
+// GL: with an X display (run under xvfb-run with software GL, as scripts/fuzz.sh and CI do) a small window gives it;
+// without, only the loader runs.
+//
+// A damaged file must be refused as the engine refuses it: an error "The level file <path> cannot be played: ..."
+// from the world (the engine says the same of an error of the loader). A failed contract, and any other error of the
+// world, ends the process, so that the fuzzer reports it.
+#include "engine/worldrun/worldtesting.h"
 #include "fuzzsupport.h"
 #include "loader/file/level/level.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace
 {
 constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", ".QXC"};
+
+// The headless engine and the stand-in engine run the worlds are built on, when there is a display.
+struct Worlds
+{
+  testsupport::testworld::HeadlessEngine headless;
+  worldtest::StandInEngine standIn{headless};
+
+  Worlds()
+  {
+    standIn.factory.realObjects = true;
+  }
+};
+
+// Made once and never destroyed: at exit the log and the GL driver may be gone before a static would be.
+Worlds* worlds = nullptr;
+
+[[noreturn]] void unexpected(const std::exception& e)
+{
+  std::fprintf(stderr, "the level was not refused as a damaged level: %s\n", e.what());
+  std::abort();
+}
+
+void buildWorld(Worlds& w, std::unique_ptr<loader::file::level::Level> level)
+{
+  const auto expected = "The level file " + level->m_filename.string() + " cannot be played: ";
+  // a fresh texture cache: each input is another level file of the same name
+  std::error_code ignored;
+  std::filesystem::remove_all(w.standIn.getUserData() / "texturecache", ignored);
+  try
+  {
+    const auto player = std::make_shared<engine::Player>();
+    const engine::world::World world{w.standIn, std::move(level), "Fuzz", std::nullopt, false, {}, player,
+      std::make_shared<engine::Player>(), false, nullptr, "LEVEL"};
+  }
+  catch(const std::exception& e)
+  {
+    if(std::string_view{e.what()}.rfind(expected, 0) != 0)
+      unexpected(e);
+  }
+  w.standIn.cachedGeometry.reset();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::prepareProcess();
+  if(testsupport::testworld::hasDisplay())
+    worlds = new Worlds{};
   return 0;
 }
 
@@ -24,15 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto folder = fuzz::freshFolder("level");
   const auto path = folder / (std::string{"LEVEL"} + Extensions[data[0] % Extensions.size()]);
   fuzz::writeFile(path, fuzz::bytesOf(data + 1, size - 1));
+  std::unique_ptr<loader::file::level::Level> level;
   try
   {
-    const auto level = loader::file::level::Level::createLoader(path, loader::file::level::Game::Unknown);
-    if(level != nullptr)
-      level->loadFileData();
+    level = loader::file::level::Level::createLoader(path, loader::file::level::Game::Unknown);
+    if(level == nullptr)
+      return 0;
+    level->loadFileData();
   }
   catch(const std::exception&)
   {
-    // a clear error is what a damaged file should give
+    // the engine refuses the file as damaged or cut short
+    return 0;
   }
+  if(worlds != nullptr)
+    buildWorld(*worlds, std::move(level));
   return 0;
 }

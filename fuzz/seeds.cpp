@@ -6,9 +6,12 @@
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
 #include "cooplevel.h"
+#include "engine/animationids.h"
 #include "engine/engineconfig.h"
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmeta.h"
+#include "engine/items_qx1.h"
+#include "engine/veskstateids.h"
 #include "fuzzsupport.h"
 #include "loader/file/datatypes.h"
 #include "loader/file/item.h"
@@ -53,7 +56,7 @@ std::string readText(const fs::path& path)
   return text.str();
 }
 
-// The first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
+// Playable levels of every generation; the first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
 void levels(const fs::path& folder)
 {
   testsupport::testworld::LevelBuilder b;
@@ -61,8 +64,13 @@ void levels(const fs::path& folder)
   const auto second = b.addRoom(2048, 0, 4, 4);
   b.connect(first, second);
   (void)b.addBox(first, 1, 1, 2, 2);
-  (void)b.addSimpleModel(0, 2);
+  // the player standing still in every animation up to the solid stand, and a pickup beside it: a world is built
+  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  (void)b.addSimpleModel(0, 2, testsupport::testworld::permissiveAnimations(states, 2, 4));
+  b.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::PistolsSprite), 1);
   (void)b.addItem(0, first, 1, 1);
+  (void)b.addItem(static_cast<uint16_t>(engine::QX1ItemId::PistolsSprite), second, 2, 2);
   b.addCamera({{1024, -512, 1024}, 0, 0});
   namespace lf = testsupport::levelfile;
   const auto with = [](std::uint8_t extension, std::vector<std::uint8_t> file)

@@ -116,6 +116,19 @@ const loader::file::level::Level& requireLevel(const std::unique_ptr<loader::fil
   return *level;
 }
 
+// The level's bitmap font: the sprites of its FontGraphics sequence, one per glyph the texts draw.
+std::span<const Sprite> requireFont(const WorldGeometry& geometry)
+{
+  const auto& font = geometry.findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FontGraphics)});
+  if(font == nullptr)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the level has no font: it has no sprite sequence of type 190 FontGraphics"});
+  if(font->sprites.size() < ui::GlyphCount)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the font, the sprite sequence of type 190 FontGraphics, has " +
+                                             std::to_string(font->sprites.size()) + " sprites for its " +
+                                             std::to_string(ui::GlyphCount) + " glyphs"});
+  return font->sprites;
+}
+
 // radians = units * 2pi / 2^32
 float toRadians(const core::Angle& angle)
 {
@@ -153,6 +166,8 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
   m_audioEngine->setMusicGain(config.audioSettings.musicVolume);
   m_audioEngine->setSfxGain(config.audioSettings.sfxVolume);
 
+  // a level whose font lacks glyphs would fail when the first text is drawn
+  std::span<const Sprite> fontSprites;
   try
   {
     if(cachedGeometry != nullptr)
@@ -175,6 +190,7 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
 
     engine.drawLoadingScreen(util::replaceUmlautMarkers(m_title));
     initLevel(*level, fromSave);
+    fontSprites = requireFont(*m_worldGeometry);
   }
   catch(const objects::MissingModel& e)
   {
@@ -202,10 +218,7 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
 
   engine.getSoundEngine()->setListener(m_cameraController.get());
 
-  const auto& font = m_worldGeometry->findSpriteSequenceForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::FontGraphics)});
-  if(font == nullptr)
-    BOOST_THROW_EXCEPTION(std::out_of_range{"invalid map<K, T> key"});
-  auto qxFont = std::make_unique<ui::QXFont>(font->sprites);
+  auto qxFont = std::make_unique<ui::QXFont>(fontSprites);
   m_qxFont = qxFont.get();
   engine.setQxFont(std::move(qxFont));
 

@@ -269,7 +269,19 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
 
   auto noFont = kitLevel(false);
   noFont.setFontGlyphs(0);
-  EXPECT_THROW(build(noFont), std::out_of_range);
+  auto level = load(noFont);
+  const auto file = level->m_filename.string();
+  try
+  {
+    build(std::move(level));
+    ADD_FAILURE() << "no font: built";
+  }
+  catch(const std::runtime_error& e)
+  {
+    EXPECT_EQ(std::string{e.what()}, "The level file " + file +
+                                       " cannot be played: the level has no font: it has no sprite sequence of type "
+                                       "190 FontGraphics");
+  }
   EXPECT_TRUE(standIn->liveWorlds.empty());
 }
 
@@ -344,6 +356,9 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
         spriteTextures + " sprite textures"},
     {"sprite sequence of a positive length", [](Data& d) { d.spriteSequences[0].length = 1; },
       "the sprite sequence of type 190 has the length 1, which counts no sprites"},
+    // every text draws glyphs 0 to 109 of the font
+    {"a font of fewer sprites than glyphs", [](Data& d) { d.spriteSequences[0].length = -109; },
+      "the font, the sprite sequence of type 190 FontGraphics, has 109 sprites for its 110 glyphs"},
     {"a pickup without sprites", [](Data& d) { d.spriteSequences[1].length = 0; },
       "the level has no sprite for the item's type (item 1 of type 84 PistolsSprite)"},
   };

@@ -13,6 +13,7 @@
 #include "engine/objects/veskobject.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
+#include "loader/file/item.h"
 #include "render/scene/node.h"
 #include "ui/qxfont.h"
 #include "zemgl/gl/font.h"
