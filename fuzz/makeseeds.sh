@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Writes the fuzz seed corpora anew: fuzz_seeds (from the given build folder) for what the project's own writers and
-# the test-world kit make, xorriso for the ISO 9660 images and zip for a zip archive.
+# Writes the fuzz seed corpora anew: fuzz_seeds (from the given build folder, under xvfb-run) for what the project's
+# own writers and the test-world kit make, xorriso for the ISO 9660 images and zip for a zip archive.
 #   fuzz/makeseeds.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +9,9 @@ corpus=$root/fuzz/corpus
 regressions=$root/fuzz/regressions
 
 cmake --build "$build" --target fuzz_seeds
-"$build/fuzz/fuzz_seeds" "$corpus" "$regressions"
+# the savegame seeds come from a world, which needs GL
+XDG_RUNTIME_DIR=$(mktemp -d) LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink ALSOFT_DRIVERS=null \
+    xvfb-run -a -s "-screen 0 640x480x24 -noreset" "$build/fuzz/fuzz_seeds" "$corpus" "$regressions"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

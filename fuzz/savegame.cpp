@@ -1,37 +1,25 @@
-// Savegames: the input is read as a savegame's "objectManager" document into a kit object world of two rooms, whose
-// objects' deferred steps place each object's scene node into its room once the whole document is read; a loaded
-// world ticks twice. Scene nodes need a GL context: with an X display (run under xvfb-run with software GL, as
-// scripts/fuzz.sh and CI do) a small window gives one; without, the world has no nodes, and the first deferred step
-// refuses the missing node, so the later ones and the ticks are not reached.
-#include "engine/objectmanager.h"
+// Savegames: the input is the savegame file of slot 0, loaded with World::load into a fresh world of the savegame
+// kit level (savegameworld.h) built for loading, as the level run loads a game the player chose; a loaded world
+// plays two ticks. A savegame that cannot be loaded must end in SavegameLoadError (a failed contract aborts). The
+// world needs GL: run under xvfb-run with software GL, as scripts/fuzz.sh and CI do; without a display the target
+// says so and fails in CI, and runs nothing elsewhere.
+#include "engine/savegame.h"
+#include "engine/world.h"
 #include "fuzzsupport.h"
-#include "loader/file/datatypes.h"
-#include "support/testworld/objectworld.h"
-#include "zemgl/gl/window.h"
+#include "savegameworld.h"
+#include "support/testworld/headless.h"
+#include "support/testworld/scriptedinput.h"
 
+#include <cstdio>
 #include <cstdlib>
-
 #include <exception>
 #include <memory>
-#include <string>
 
 namespace
 {
-loader::file::Room room()
+std::unique_ptr<fuzz::SavegameWorld>& world()
 {
-  return testsupport::testworld::smallRoom();
-}
-
-// The GL context of the scene nodes, when there is a display.
-std::shared_ptr<gl::Window>& window()
-{
-  static std::shared_ptr<gl::Window> instance;
-  return instance;
-}
-
-testsupport::testworld::ObjectTestWorld& world()
-{
-  static testsupport::testworld::ObjectTestWorld instance{{room(), room()}, window() != nullptr};
+  static std::unique_ptr<fuzz::SavegameWorld> instance;
   return instance;
 }
 } // namespace
@@ -39,31 +27,35 @@ testsupport::testworld::ObjectTestWorld& world()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::prepareProcess();
-  if(std::getenv("DISPLAY") != nullptr)
-    window() = std::make_shared<gl::Window>(std::vector<std::filesystem::path>{}, glm::ivec2{64, 64}, true);
-  (void)world();
+  if(!testsupport::testworld::hasDisplay())
+  {
+    std::fprintf(stderr, "no display (DISPLAY is not set): the savegame target needs GL, e.g. under xvfb-run\n");
+    if(std::getenv("CI") != nullptr)
+      std::exit(1);
+    return 0;
+  }
+  world() = std::make_unique<fuzz::SavegameWorld>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  auto& w = world();
-  w.calls.clear();
+  if(world() == nullptr)
+    return 0;
+  auto& w = world()->build(true);
+  fuzz::writeFile(world()->savegamePath(), fuzz::bytesOf(data, size));
   try
   {
-    w.load(std::string{reinterpret_cast<const char*>(data), size});
+    w.load(std::size_t{0});
   }
-  catch(const std::exception&)
+  catch(const engine::SavegameLoadError&)
   {
     return 0;
   }
-  try
+  for(int tick = 0; tick < 2; ++tick)
   {
-    w.objectManager.update(false);
-    w.objectManager.update(false);
-  }
-  catch(const std::exception&)
-  {
+    world()->standIn().input.apply(testsupport::testworld::InputTick{});
+    w.gameTick(false);
   }
   return 0;
 }

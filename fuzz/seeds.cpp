@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/ with the project's own writers and the test-world
-// kit: level files of all five generations, the configuration files, an object manager's savegame document, ghost
+// kit: level files of all five generations, the configuration files, savegames of the savegame target's world, ghost
 // streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
 // CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
-// savegames that name an object or an active object twice.
+// savegames that name an object or an active object twice. The savegames need GL: run under xvfb-run.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
 #include "cooplevel.h"
@@ -12,15 +12,15 @@
 #include "engine/ghosting/ghostmeta.h"
 #include "engine/items_qx1.h"
 #include "engine/veskstateids.h"
+#include "engine/world.h"
 #include "fuzzsupport.h"
-#include "loader/file/datatypes.h"
-#include "loader/file/item.h"
 #include "network/networkconfig.h"
 #include "network/testserver.h"
+#include "savegameworld.h"
 #include "serialization/yamldocument.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
-#include "support/testworld/objectworld.h"
+#include "support/testworld/scriptedinput.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -102,47 +102,49 @@ void configs(const fs::path& folder, const fs::path& scratch)
   writeText(folder / "network.yaml", readText(scratch / "network.yaml"));
 }
 
-loader::file::Room room()
-{
-  return testsupport::testworld::smallRoom();
-}
-
-loader::file::Item itemAt(std::uint16_t type, std::uint16_t roomIndex, int sx, int sz, std::uint16_t flags = 0)
-{
-  loader::file::Item item;
-  item.type = core::TypeId{type};
-  item.room = roomIndex;
-  item.position = {core::Length{sx * 1024 + 512}, core::Length{512}, core::Length{sz * 1024 + 512}};
-  item.flags = flags;
-  return item;
-}
-
-// The text with the first occurrence of what (which must be there) replaced.
-std::string replaced(std::string text, const std::string& what, const std::string& with)
-{
-  const auto pos = text.find(what);
-  if(pos == std::string::npos)
-    throw std::runtime_error{"seed text lacks " + what};
-  return text.replace(pos, what.size(), with);
-}
-
+// Savegames of the savegame target's kit world: after its objects ran for a second, and with its rooms swapped.
 void savegames(const fs::path& folder, const fs::path& regressions)
 {
-  testsupport::testworld::ObjectTestWorld world{{room(), room()}, false};
-  world.objectManager.createObjects(
-    world, {itemAt(0, 0, 1, 1), itemAt(7, 0, 2, 2, 0x3E00), itemAt(9, 1, 1, 2), itemAt(7, 1, 2, 1, 0x3E00)});
-  const auto text = world.save();
-  writeText(folder / "objects.yaml", text);
+  fuzz::SavegameWorld kit;
+  const auto saved = [&kit](engine::world::World& world)
+  {
+    world.save(std::size_t{0});
+    return readText(kit.savegamePath());
+  };
 
-  // the element of object 1 repeated after itself, and active id 1 repeated
-  const auto begin = text.find("  - key: 1\n");
-  const auto end = text.find("  - key: 2\n");
+  auto& running = kit.build(false);
+  for(const auto& [id, object] : running.getObjectManager().getObjects())
+    if(object->hasUpdateFunction && object.get() != running.getPlayerObject())
+      object->activate();
+  for(int tick = 0; tick < 30; ++tick)
+  {
+    kit.standIn().input.apply(testsupport::testworld::InputTick{});
+    running.gameTick(false);
+  }
+  const auto text = saved(running);
+  writeText(folder / "running.yaml", text);
+
+  auto& swapped = kit.build(false);
+  swapped.swapAllRooms();
+  writeText(folder / "swapped.yaml", saved(swapped));
+
+  // the element of object 1 repeated after itself, and the first active id repeated
+  const auto begin = text.find("\n      - key: 1\n");
+  const auto end = text.find("\n      - key: 2\n");
   if(begin == std::string::npos || end == std::string::npos)
     throw std::runtime_error{"unexpected savegame layout"};
   auto repeated = text;
   repeated.insert(end, text.substr(begin, end - begin));
   writeText(regressions / "repeated-object-id.yaml", repeated);
-  writeText(regressions / "repeated-active-id.yaml", replaced(text, "activeObjects:\n    - 1", "activeObjects:\n    - 1\n    - 1"));
+  const std::string list = "activeObjects:\n";
+  const auto listAt = text.find(list);
+  if(listAt == std::string::npos)
+    throw std::runtime_error{"unexpected savegame layout"};
+  const auto lineStart = listAt + list.size();
+  const auto lineEnd = text.find('\n', lineStart) + 1;
+  auto activeRepeated = text;
+  activeRepeated.insert(lineEnd, text.substr(lineStart, lineEnd - lineStart));
+  writeText(regressions / "repeated-active-id.yaml", activeRepeated);
 }
 
 engine::ghosting::GhostFrame frame(std::uint16_t room, std::size_t bones, std::uint16_t firstMesh)
