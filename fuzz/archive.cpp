@@ -1,46 +1,48 @@
-// Archives of every format the launcher's import opens: each entry is listed and, when its name stays inside the
-// target folder, extracted there, as the import does.
-#include "archive/readonlyarchive.h"
+// Archives, imported with the launcher's own functions as its buttons run them: each input is the archive the player
+// picks for a demo's data (its folder "data"), the archive picked for another game flow's data (the game's data
+// folders), and the downloaded soundtrack archive, each imported into a user-data folder of the scratch folder. The
+// player's answers come from a scripted stand-in for the dialogs.
+//
+// Whatever the archive holds, nothing may be written outside the game flows' data folders: a file elsewhere ends
+// the process, so that the fuzzer reports it.
+#include "fuzzimport.h"
 #include "fuzzsupport.h"
+#include "launcher/gamedataimport.h"
+#include "launcher/soundtrack.h"
 
-#include <exception>
+#include <array>
+#include <string>
 
 namespace
 {
-// Entries looked at per input; a damaged archive can list very many.
-constexpr int MaxEntries = 64;
+// A demo part (the folder "data"), a game flow of the game's data folders, and the full game, whose data folder
+// receives the soundtrack.
+constexpr std::array<const char*, 3> GameflowIds{"qx1demo-part1", "fuzzflow", "qx1"};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::prepareProcess();
+  fuzz::prepareUserData();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  const auto folder = fuzz::freshFolder("archive");
-  const auto path = folder / "input.archive";
-  fuzz::writeFile(path, fuzz::bytesOf(data, size));
-  const auto target = folder / "out";
-  try
+  const auto input = fuzz::freshFolder("archive");
+  const auto archive = input / "game.zip";
+  fuzz::writeFile(archive, fuzz::bytesOf(data, size));
+  fuzz::clearUserData(GameflowIds);
+
+  for(const auto* id : {GameflowIds[0], GameflowIds[1]})
   {
-    archive::ReadOnlyArchive reader{path};
-    for(int i = 0; i < MaxEntries && !reader.failed() && reader.next(); ++i)
-    {
-      const auto name = reader.getPathname();
-      if(reader.getFileType() != archive::EntryType::File)
-        continue;
-      if(const auto destination = archive::safeExtractionPath(target, name); destination.has_value())
-      {
-        std::filesystem::create_directories(destination->parent_path());
-        (void)reader.extractTo(*destination);
-      }
-    }
-    (void)reader.errorString();
+    fuzz::PickingUi ui{archive};
+    launcher::importGameData(ui, id, [](const std::string&) {}, {});
   }
-  catch(const std::exception&)
-  {
-  }
+  // a file that is no archive is deleted, so that it is downloaded again
+  fuzz::PickingUi ui{archive};
+  launcher::extractSoundtrackZip(ui, archive);
+
+  fuzz::requireOnlyGameData(GameflowIds, input);
   return 0;
 }

@@ -15,11 +15,12 @@ XDG_RUNTIME_DIR=$(mktemp -d) LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink ALSOFT_
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tree/DATA" "$work/tree/FMV" "$corpus/iso9660" "$corpus/archive"
+mkdir -p "$work/tree/DATA" "$work/tree/FMV" "$work/tree/MUSIC" "$corpus/iso9660" "$corpus/archive"
 printf 'level' > "$work/tree/DATA/LEVEL1.PHD"
 printf 'sound' > "$work/tree/DATA/MAIN.SFX"
 printf 'video' > "$work/tree/FMV/INTRO.RPL"
+printf 'music' > "$work/tree/MUSIC/002.ogg"
 printf 'readme' > "$work/tree/README.TXT"
 xorriso -no_rc -outdev "$work/game.iso" -padding 0 -map "$work/tree" / -volid ZORVANEK >/dev/null 2>&1
 cp "$work/game.iso" "$corpus/iso9660/game.iso"
-(cd "$work/tree" && zip -q -X -r "$corpus/archive/game-data.zip" DATA FMV README.TXT)
+(cd "$work/tree" && zip -q -X -r "$corpus/archive/game-data.zip" DATA FMV MUSIC README.TXT)
