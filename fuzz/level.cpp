@@ -1,16 +1,19 @@
 // Level files of all five generations, read and built into a world as the engine does when it starts a level: the
 // first input byte chooses the file's extension (and so, with the first four file bytes, the generation), the rest is
 // the file. The loader reads it, and the world is built from it with the engine's own object classes, on the
-// test-world kit's headless engine and the world tests' stand-in for the engine run (both made once). Building needs
+// test-world kit's headless engine and its stand-in for the engine run (both made once). Building needs
 // GL: with an X display (run under xvfb-run with software GL, as scripts/fuzz.sh and CI do) a small window gives it;
 // without, only the loader runs.
 //
 // A damaged file must be refused as the engine refuses it: an error "The level file <path> cannot be played: ..."
 // from the world (the engine says the same of an error of the loader). A failed contract, and any other error of the
 // world, ends the process, so that the fuzzer reports it.
-#include "engine/worldrun/worldtesting.h"
+#include "engine/player.h"
+#include "engine/world.h"
 #include "fuzzsupport.h"
 #include "loader/file/level/level.h"
+#include "support/testworld/headless.h"
+#include "support/testworld/worldengine.h"
 
 #include <array>
 #include <cstdio>
@@ -29,7 +32,7 @@ constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", 
 struct Worlds
 {
   testsupport::testworld::HeadlessEngine headless;
-  worldtest::StandInEngine standIn{headless};
+  testsupport::testworld::StandInEngine standIn{headless};
 
   Worlds()
   {
