@@ -60,7 +60,11 @@ fuzz_one() {
     crashes=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     printf '%-12s %6ss %12s executions %6s corpus entries %3s findings%s\n' "$name" "$seconds" "${execs:-?}" \
         "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
-    [ "$crashes" -eq 0 ] && [ "$status" -eq 0 ]
+    if [ "$crashes" -ne 0 ] || [ "$status" -ne 0 ]; then
+        # the report of the finding (CI keeps only what is printed)
+        tail -n 60 "$log" | sed "s/^/$name: /"
+        return 1
+    fi
 }
 export -f fuzz_one
 export root build seconds

@@ -2,6 +2,7 @@
 # Installs the dependencies, builds everything and runs the whole test suite,
 # as CI does: GL tests under Xvfb with Mesa's zink driver, audio tests on
 # OpenAL Soft's null backend, and CI=true so environment tests cannot skip.
+# Then builds the fuzz targets with clang and fuzzes each briefly.
 # Run as root on Debian 12, from anywhere in the clone.
 set -euo pipefail
 
@@ -37,3 +38,9 @@ trap 'rm -rf "$runtime_dir"' EXIT
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
     ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)"
+
+# The fuzz targets, as scripts/fuzz.sh builds them (clang 16, AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-fuzz/, sharing its compilations with every other run of scripts/fuzz.sh through ccache), each fuzzed for 20
+# seconds from its seeds and kept inputs, two at a time. A clang compile error, a failed contract, a sanitizer
+# report, a timeout or an exhausted memory limit fails the run; the finding's report is printed.
+BUILD_JOBS="$(nproc)" JOBS=2 scripts/fuzz.sh 20
