@@ -6,7 +6,7 @@
 # target found something. New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not
 # touched.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Run as root on Debian 12 (installs clang-16 and its libFuzzer when missing).
+# Run as root on Debian 12 (installs clang-16, its libFuzzer and llvm-16's symbolizer when missing).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,9 +16,11 @@ shift || true
 jobs=${JOBS:-2}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
-if ! command -v clang++-16 >/dev/null || [ ! -e /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ]; then
+# llvm-16 brings the symbolizer that puts function names and lines into the sanitizers' stack traces.
+if ! command -v clang++-16 >/dev/null || [ ! -e /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ] ||
+    [ ! -x /usr/lib/llvm-16/bin/llvm-symbolizer ]; then
     apt-get update
-    apt-get install -y --no-install-recommends clang-16 libclang-rt-16-dev
+    apt-get install -y --no-install-recommends clang-16 libclang-rt-16-dev llvm-16
 fi
 scripts/install-deps.sh
 
