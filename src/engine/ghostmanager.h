@@ -142,6 +142,8 @@ public:
   };
   // The last records by the server's ghost id; filled and pruned by updateRemoteGhosts only.
   std::map<std::uint64_t, RemoteRecord> m_remoteRecords;
+  // The id the next pass of updateRemoteGhosts starts at: the first whose merge had to wait, else 0.
+  std::uint64_t m_remoteResumeId = 0;
 
 private:
   ghosting::GhostRecorder m_recorder;

@@ -19,6 +19,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -112,56 +113,85 @@ void updateRemoteGhosts(GhostLevel& world, GhostManager& manager, const network:
   updateRemoteGhosts(world, manager, client.getStates());
 }
 
-void updateRemoteGhosts(
-  GhostLevel& world, GhostManager& manager, const std::map<std::uint64_t, std::vector<std::uint8_t>>& states)
+namespace
 {
-  const auto meshCount = world.getGhostMeshes().size();
-  for(const auto& [id, record] : states)
+// One pass of updateRemoteGhosts.
+class RemoteGhostPass
+{
+public:
+  RemoteGhostPass(GhostLevel& world, GhostManager& manager) : m_world{world}, m_manager{manager}
+  {
+  }
+
+  // Takes the record of the id, or lets it wait for the next pass.
+  void take(const std::uint64_t id, const std::vector<std::uint8_t>& record)
   {
     if(record.empty())
-      continue;
+      return;
 
     // a record taken already is neither posed again nor warned about again; its ghost still follows the room swaps
-    auto& last = manager.m_remoteRecords[id];
+    auto& last = m_manager.m_remoteRecords[id];
     if(last.bytes == record)
     {
-      if(const auto model = manager.m_remoteGhosts.find(id); !last.refused && model != manager.m_remoteGhosts.end())
-        ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(model->second));
-      continue;
+      if(const auto model = m_manager.m_remoteGhosts.find(id); !last.refused && model != m_manager.m_remoteGhosts.end())
+        ghosting::attachToVisibleRoom(m_world.getRooms(), gsl_lite::make_not_null(model->second));
+      return;
     }
-    last.bytes.assign(record.begin(), record.end());
-    last.refused = true;
+    const auto refuse = [&last, &record, id](const std::string& why)
+    {
+      last.bytes.assign(record.begin(), record.end());
+      last.refused = true;
+      BOOST_LOG_TRIVIAL(warning) << "Skipping remote ghost " << id << ": " << why;
+    };
 
     RemoteGhostState state;
+    std::size_t vertices = 0;
     try
     {
-      state = parseRemoteGhostState(record, meshCount);
-    }
-    catch(const std::runtime_error& ex)
-    {
-      BOOST_LOG_TRIVIAL(warning) << "Skipping remote ghost " << id << ": " << ex.what();
-      continue;
-    }
-    try
-    {
+      state = parseRemoteGhostState(record, m_world.getGhostMeshes().size());
       // a frame too large for one ghost mesh passes the parser
-      ghosting::checkGhostFrame(world.getGhostMeshes(), state.frame);
+      vertices = ghosting::checkGhostFrame(m_world.getGhostMeshes(), state.frame);
     }
     catch(const std::out_of_range& ex)
     {
-      BOOST_LOG_TRIVIAL(warning) << "Skipping remote ghost " << id << ": malformed ghost state: " << ex.what();
-      continue;
+      refuse(std::string{"malformed ghost state: "} + ex.what());
+      return;
+    }
+    catch(const std::runtime_error& ex)
+    {
+      refuse(ex.what());
+      return;
     }
 
+    const auto found = m_manager.m_remoteGhosts.find(id);
+    std::shared_ptr<ghosting::GhostModel> model = found == m_manager.m_remoteGhosts.end() ? nullptr : found->second;
+    if(model == nullptr || model->needsMerge(m_world, state.frame))
+    {
+      const auto held = othersVertices(id) + vertices;
+      if(held > MaxRemoteGhostVertices)
+      {
+        refuse("its meshes would make the co-op ghosts hold " + std::to_string(held) + " vertices, more than the " +
+               std::to_string(MaxRemoteGhostVertices) + " they hold together");
+        return;
+      }
+      if(m_mergedVertices > 0 && m_mergedVertices + vertices > MaxMergedVerticesPerPass)
+      {
+        if(!m_waiting.has_value())
+          m_waiting = id;
+        return;
+      }
+      m_mergedVertices += vertices;
+    }
+
+    last.bytes.assign(record.begin(), record.end());
     last.refused = false;
-    auto& model = manager.m_remoteGhosts[id];
     if(model == nullptr)
     {
       auto ghost = std::make_shared<ghosting::GhostModel>();
       try
       {
         const auto label =
-          makeGhostNameLabel(world.getGhostNameFont(), world.getMaterialManager(), state.userName, state.color);
+          makeGhostNameLabel(m_world.getGhostNameFont(), m_world.getMaterialManager(), state.userName, state.color);
         render::scene::setParent(gsl_lite::make_not_null(label), ghost);
       }
       catch(const std::exception& ex)
@@ -170,15 +200,44 @@ void updateRemoteGhosts(
         BOOST_LOG_TRIVIAL(warning) << "No name label for remote ghost " << id << ": " << ex.what();
       }
       model = std::move(ghost);
+      m_manager.m_remoteGhosts[id] = model;
     }
-    model->apply(world, state.frame);
+    model->apply(m_world, state.frame);
     model->setColor(state.color);
-    ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(model));
+    ghosting::attachToVisibleRoom(m_world.getRooms(), gsl_lite::make_not_null(model));
   }
 
+  // The id whose merge waited first, if any.
+  [[nodiscard]] const std::optional<std::uint64_t>& getWaiting() const noexcept
+  {
+    return m_waiting;
+  }
+
+private:
+  // The vertices the other co-op ghosts' meshes hold.
+  [[nodiscard]] std::size_t othersVertices(const std::uint64_t id) const
+  {
+    std::size_t vertices = 0;
+    for(const auto& [otherId, model] : m_manager.m_remoteGhosts)
+      if(otherId != id && model != nullptr)
+        vertices += model->getVertexCount();
+    return vertices;
+  }
+
+  GhostLevel& m_world;
+  GhostManager& m_manager;
+  std::size_t m_mergedVertices = 0;
+  std::optional<std::uint64_t> m_waiting;
+};
+} // namespace
+
+void updateRemoteGhosts(
+  GhostLevel& world, GhostManager& manager, const std::map<std::uint64_t, std::vector<std::uint8_t>>& states)
+{
+  // ghosts whose ids left go first: they hold no vertices of the ghosts that remain
   for(auto it = manager.m_remoteGhosts.begin(); it != manager.m_remoteGhosts.end();)
   {
-    if(states.contains(it->first))
+    if(states.contains(it->first) && it->second != nullptr)
     {
       ++it;
       continue;
@@ -188,5 +247,15 @@ void updateRemoteGhosts(
     it = manager.m_remoteGhosts.erase(it);
   }
   std::erase_if(manager.m_remoteRecords, [&states](const auto& entry) { return !states.contains(entry.first); });
+
+  RemoteGhostPass pass{world, manager};
+  // from the id whose merge waited in the last pass, round to the ids before it
+  const auto resume = states.lower_bound(manager.m_remoteResumeId);
+  for(auto it = resume; it != states.end(); ++it)
+    pass.take(it->first, it->second);
+  for(auto it = states.begin(); it != resume; ++it)
+    pass.take(it->first, it->second);
+  manager.m_remoteResumeId = pass.getWaiting().value_or(0);
 }
+
 } // namespace engine

@@ -55,11 +55,20 @@ struct RemoteGhostState
 [[nodiscard]] std::shared_ptr<render::scene::Node> makeGhostNameLabel(
   gl::Font& font, render::material::MaterialManager& materialManager, const std::string& name, const gl::SRGB8& color);
 
-// Turns the client's remote states into ghosts: in ascending id order, a ghost is made (with its name label) for a
-// new id, posed, coloured and hung under its room; an empty record leaves its id as it is; a malformed record is
-// skipped with a warning. A record equal to the last one taken of its id is not read again: its ghost is only hung
-// under its room again, and a malformed one is skipped without another warning. Ghosts whose ids the states no
-// longer hold are detached and dropped.
+// The most vertices the co-op ghosts' meshes hold together.
+inline constexpr std::size_t MaxRemoteGhostVertices = 16 * 65536;
+// The most vertices one pass of updateRemoteGhosts merges beyond its first merge.
+inline constexpr std::size_t MaxMergedVerticesPerPass = 65535;
+
+// Turns the client's remote states into ghosts. Ghosts whose ids the states no longer hold are detached and dropped
+// first. Then a ghost is made (with its name label) for a new id, posed, coloured and hung under its room; an empty
+// record leaves its id as it is; a malformed record is skipped with a warning. A record equal to the last one taken of
+// its id is not read again: its ghost is only hung under its room again, and a malformed one is skipped without
+// another warning. A record whose ghost needs its meshes merged (a new ghost, or other meshes shown) is refused with a
+// warning when the co-op ghosts would then hold more than MaxRemoteGhostVertices vertices; and once a pass has merged
+// meshes, a merge that would take it beyond MaxMergedVerticesPerPass vertices waits: its record is not taken, its
+// ghost keeps its pose, and the next pass starts at its id (going on in ascending id order and round to the ids
+// before it), so that every peer's merge comes in turn and no pass stalls the frame.
 void updateRemoteGhosts(GhostLevel& world, GhostManager& manager, const network::WispenCoopClient& client);
 void updateRemoteGhosts(
   GhostLevel& world, GhostManager& manager, const std::map<std::uint64_t, std::vector<std::uint8_t>>& states);

@@ -155,6 +155,106 @@ TEST_F(RemoteGhostsGl, ARecordTooLargeForOneMeshIsSkippedWithAWarning)
                          "the 65535 one mesh holds");
 }
 
+// Mesh 3 of this level holds 21,845 triangles, 3 vertices each: 65,535 vertices, one full ghost mesh.
+StandInLevel levelWithAFullMesh(render::material::MaterialManager& manager)
+{
+  auto meshes = ghosttest::levelMeshes(3);
+  meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
+    gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(21845)))});
+  return StandInLevel{manager, std::move(meshes), 2};
+}
+
+// A frame at the position showing the full mesh 3 after that many hidden bones: with another count, the same
+// vertices come from another bone, and are merged anew.
+engine::ghosting::GhostFrame fullFrame(float x, std::size_t hiddenBones = 0)
+{
+  auto frame = playerFrame({x, 0, 0}, 0);
+  frame.bones.assign(hiddenBones, {glm::mat4{1.0f}, 0, false});
+  frame.bones.push_back({glm::mat4{1.0f}, 3, true});
+  return frame;
+}
+
+// A pass merges one full mesh (65,535 vertices, the pass's limit); a later merge waits for the next pass without a
+// warning, and that pass starts with it, so that a peer whose meshes change on every pass cannot hold another back.
+TEST_F(RemoteGhostsGl, AMergeBeyondThePassLimitWaitsForTheNextPassWhichStartsWithIt)
+{
+  auto full = levelWithAFullMesh(materials.manager());
+  const auto record = [](float x, std::size_t hiddenBones = 0)
+  {
+    return stateRecord(fullFrame(x, hiddenBones), {1, 2, 3}, "Eve");
+  };
+  const auto update = [&](const States& states)
+  {
+    testsupport::LogCapture log;
+    engine::updateRemoteGhosts(full, ghosts, states);
+    EXPECT_TRUE(log.messages(boost::log::trivial::warning).empty());
+  };
+
+  // a new ghost needs a merge: one of three is made per pass, in ascending id order
+  const States three{{1, record(10)}, {2, record(20)}, {3, record(30)}};
+  update(three);
+  EXPECT_TRUE(ghosts.m_remoteGhosts.contains(1));
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(2));
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(3));
+  update(three);
+  EXPECT_TRUE(ghosts.m_remoteGhosts.contains(2));
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(3));
+  update(three);
+  ASSERT_TRUE(ghosts.m_remoteGhosts.contains(3));
+  EXPECT_EQ(ghosts.m_remoteGhosts.at(3)->getVertexCount(), 65535u);
+
+  // moving with the same meshes merges nothing: every ghost is posed in one pass
+  update(States{{1, record(11)}, {2, record(21)}, {3, record(31)}});
+  EXPECT_EQ(positionOf(1), (glm::vec3{11, 0, 0}));
+  EXPECT_EQ(positionOf(2), (glm::vec3{21, 0, 0}));
+  EXPECT_EQ(positionOf(3), (glm::vec3{31, 0, 0}));
+
+  // ghosts 1 and 2 show their meshes through other bones on every pass: they take turns, 1 first
+  for(std::size_t pass = 0; pass < 4; ++pass)
+  {
+    SCOPED_TRACE(pass);
+    const auto x = static_cast<float>(100 * (pass + 1));
+    update(States{{1, record(x + 1, pass + 1)}, {2, record(x + 2, pass + 1)}, {3, record(31)}});
+    const auto moved = pass % 2 == 0 ? 1 : 2;
+    const auto waited = 3 - moved;
+    EXPECT_EQ(positionOf(moved), (glm::vec3{x + static_cast<float>(moved), 0, 0}));
+    EXPECT_NE(positionOf(waited), (glm::vec3{x + static_cast<float>(waited), 0, 0}));
+  }
+}
+
+// The co-op ghosts hold 16 x 65,536 = 1,048,576 vertices together: 16 ghosts of a full mesh (1,048,560) fit, a
+// 17th would make 17 x 65,535 = 1,114,095 and is refused with a warning, once. A ghost that leaves makes room for the
+// next record.
+TEST_F(RemoteGhostsGl, ARecordBeyondWhatTheCoopGhostsHoldTogetherIsRefusedWithAWarning)
+{
+  auto full = levelWithAFullMesh(materials.manager());
+  States states;
+  for(std::uint64_t id = 1; id <= 17; ++id)
+    states.emplace(id, stateRecord(fullFrame(static_cast<float>(id)), {1, 2, 3}, "Eve"));
+  std::vector<std::string> warnings;
+  // one merge per pass
+  for(int pass = 0; pass < 17; ++pass)
+  {
+    testsupport::LogCapture log;
+    engine::updateRemoteGhosts(full, ghosts, states);
+    const auto messages = log.messages(boost::log::trivial::warning);
+    warnings.insert(warnings.end(), messages.begin(), messages.end());
+  }
+  EXPECT_EQ(ghosts.m_remoteGhosts.size(), 16u);
+  EXPECT_FALSE(ghosts.m_remoteGhosts.contains(17));
+  EXPECT_EQ(warnings,
+    std::vector<std::string>{"Skipping remote ghost 17: its meshes would make the co-op ghosts hold 1114095 vertices, "
+                             "more than the 1048576 they hold together"});
+
+  states.erase(1);
+  states[17] = stateRecord(fullFrame(170), {1, 2, 3}, "Eve");
+  testsupport::LogCapture log;
+  engine::updateRemoteGhosts(full, ghosts, states);
+  EXPECT_TRUE(log.messages(boost::log::trivial::warning).empty());
+  ASSERT_TRUE(ghosts.m_remoteGhosts.contains(17));
+  EXPECT_EQ(positionOf(17), (glm::vec3{170, 0, 0}));
+}
+
 TEST_F(RemoteGhostsGl, ALocalServersGhostAppears)
 {
   networktest::TestServer server;

@@ -57,7 +57,7 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
   // the mesh depends only on which meshes the bones show: a frame that shows the same keeps the mesh it has
   const auto& meshes = world.getGhostMeshes();
   std::optional<world::RenderMeshData> merged;
-  if(m_mergedFrom != &meshes || !showsMergedMeshes(frame))
+  if(needsMerge(world, frame))
     merged.emplace(mergeGhostMeshes(meshes, frame));
   m_matrices.clear();
   m_matrices.reserve(frame.bones.size());
@@ -68,6 +68,7 @@ void GhostModel::apply(const GhostWorld& world, const GhostFrame& frame)
   {
     setMesh(world, *merged);
     m_mergedFrom = &meshes;
+    m_vertexCount = merged->getVertices().size();
     m_mergedMeshes.resize(frame.bones.size());
     std::ranges::transform(frame.bones, m_mergedMeshes.begin(), shownMesh);
   }
@@ -108,6 +109,11 @@ void GhostModel::setMesh(const GhostWorld& world, const world::RenderMeshData& m
   mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
   mesh->getRenderState().setScissorTest(false);
   setRenderable(mesh.get());
+}
+
+bool GhostModel::needsMerge(const GhostWorld& world, const GhostFrame& frame) const
+{
+  return m_mergedFrom != &world.getGhostMeshes() || !showsMergedMeshes(frame);
 }
 
 bool GhostModel::showsMergedMeshes(const GhostFrame& frame) const noexcept
@@ -164,9 +170,9 @@ FrameSize measure(const std::vector<world::Mesh>& meshes, const GhostFrame& fram
 }
 } // namespace
 
-void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
+std::size_t checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)
 {
-  (void)measure(meshes, frame);
+  return measure(meshes, frame).vertices;
 }
 
 world::RenderMeshData mergeGhostMeshes(const std::vector<world::Mesh>& meshes, const GhostFrame& frame)

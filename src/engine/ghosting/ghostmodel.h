@@ -71,6 +71,16 @@ public:
   // frame) leaves the node without a renderable.
   void apply(const GhostWorld& world, const GhostFrame& frame);
 
+  // Whether applying the frame would merge the meshes again: it shows other meshes than the last merged frame, the
+  // world's meshes are others, or nothing was merged yet.
+  [[nodiscard]] bool needsMerge(const GhostWorld& world, const GhostFrame& frame) const;
+
+  // The vertices of the last merged mesh; 0 before the first merge.
+  [[nodiscard]] std::size_t getVertexCount() const noexcept
+  {
+    return m_vertexCount;
+  }
+
   // The room id of the last applied frame; 0 before the first.
   [[nodiscard]] std::uint32_t getRoomIndex() const noexcept
   {
@@ -94,6 +104,7 @@ private:
   // the meshes of the last merge (null before the first) and the mesh number each bone showed, -1 for hidden
   const std::vector<world::Mesh>* m_mergedFrom = nullptr;
   std::vector<std::int32_t> m_mergedMeshes;
+  std::size_t m_vertexCount = 0;
 };
 
 // The most vertices a merged ghost mesh holds: its indices are 16 bits wide.
@@ -101,8 +112,8 @@ inline constexpr std::size_t MaxGhostVertices = 65535;
 
 // Whether the level can show the frame: throws std::out_of_range "invalid vector subscript" for a visible bone whose
 // mesh number is at or beyond the meshes, and "a ghost frame of <n> vertices, more than the 65535 one mesh holds" when
-// the visible bones' meshes hold more than MaxGhostVertices vertices together.
-void checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame);
+// the visible bones' meshes hold more than MaxGhostVertices vertices together. Returns the vertices they hold.
+std::size_t checkGhostFrame(const std::vector<world::Mesh>& meshes, const GhostFrame& frame);
 
 // The meshes of the frame's visible bones appended one after another, each bone counted as one part whether it is
 // visible or not, so bone i's vertices carry bone index i. A visible bone's mesh number at or beyond the meshes throws
