@@ -1,10 +1,10 @@
 // The co-op server's stream and the remote ghosts it poses: a server on the loopback interface accepts the real
 // client's connection, takes its login, sends the input as everything the server says and closes its side. Once the
-// client has read it all and hung up, frame passes hand the client's states to updateRemoteGhosts as the level loop
-// does, against a level whose meshes (built with the test-world kit and read by the real loader, see cooplevel.h)
-// let a record reach the 65,535 vertices of one ghost mesh: the states as they are, the same again (nothing read
-// again), each id given the next id's record (ghosts posed anew, merged anew or not), the states again, half the ids,
-// and none, after which no ghost may be left in a room.
+// client has read it all and hung up, frame passes hand the client's states to updateRemoteGhosts and end their frame
+// as the level loop does, against a level whose meshes (built with the test-world kit and read by the real loader,
+// see cooplevel.h) let a record reach the 65,535 vertices of one ghost mesh: the states as they are, the same again
+// (nothing read again), each id given the next id's record (ghosts posed anew, merged anew or not), the states again,
+// half the ids, and none, after which no ghost may be left in a room.
 //
 // Ghost models need a GL context: with an X display (run under xvfb-run with software GL, as scripts/fuzz.sh and CI
 // do) a small window gives one; without, each kept record is only parsed and checked against the level's meshes.
@@ -224,21 +224,24 @@ States halved(const States& states)
   std::abort();
 }
 
-void poseRemoteGhosts(CoopLevel& level, const network::WispenCoopClient& client)
+void poseRemoteGhosts(CoopLevel& level, const gl::Window& window, const network::WispenCoopClient& client)
 {
   engine::GhostManager ghosts{fuzz::scratchFolder() / "LEVEL1.rec", level};
-  const auto pass = [&](const States& states)
+  // a pass ends with its frame, as in the level loop: the GL driver releases what the pass dropped (the bindless
+  // handles of name labels) only once a frame is done
+  const auto endFrame = [&]()
   {
-    engine::updateRemoteGhosts(level, ghosts, states);
     ghosts.setRemoteNamesVisible(true);
+    window.swapBuffers();
   };
   engine::updateRemoteGhosts(level, ghosts, client);
+  endFrame();
   const auto states = client.getStates();
-  pass(states);
-  pass(rotated(states));
-  pass(states);
-  pass(halved(states));
-  pass({});
+  for(const auto& passStates : {states, rotated(states), states, halved(states), States{}})
+  {
+    engine::updateRemoteGhosts(level, ghosts, passStates);
+    endFrame();
+  }
 
   if(!ghosts.m_remoteGhosts.empty() || !ghosts.m_remoteRecords.empty())
     fail("remote ghosts are left after the last id left");
@@ -312,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto& p = process();
   if(p.level != nullptr)
-    poseRemoteGhosts(*p.level, client);
+    poseRemoteGhosts(*p.level, *p.window, client);
   else
     checkRecords(p.meshes, client.getStates());
   return 0;

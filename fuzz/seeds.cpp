@@ -2,7 +2,8 @@
 // kit: level files of all five generations, the configuration files, savegames of the savegame target's world, ghost
 // streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
 // CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
-// savegames that name an object or an active object twice. The savegames need GL: run under xvfb-run.
+// savegames that name an object or an active object twice, and into <regressions>/coopstream/ a stream of 255 ghosts
+// at the vertex limit. The savegames need GL: run under xvfb-run.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
 #include "cooplevel.h"
@@ -223,7 +224,7 @@ engine::ghosting::GhostFrame showing(std::uint16_t room, const std::vector<std::
   return f;
 }
 
-void coopConversations(const fs::path& folder)
+void coopConversations(const fs::path& folder, const fs::path& regressions)
 {
   using namespace fuzz::coop;
   const auto join = [](std::initializer_list<Message> messages)
@@ -262,6 +263,17 @@ void coopConversations(const fs::path& folder)
       ghostState(4, stateRecord(showing(2, {CubeMesh, beyond}), "Beyond")),
       ghostState(5, stateRecord(showing(2, {TriangleMesh}), "\xff\xfe")),
       ghostState(1, stateRecord(showing(1, mixed), "Cube")), ghostState(6, {})}));
+
+  // 255 ghosts at the vertex limit, every other one with another bone count: merged all in one pass and again in
+  // every pass that changes them, they held gigabytes and stalled the frame for seconds
+  std::vector<std::uint8_t> full{serverInfo(3, 65535).bytes()};
+  for(std::uint64_t id = 0; id < 255; ++id)
+  {
+    const auto bones = id % 2 == 0 ? std::vector<std::uint16_t>{HugeMesh} : std::vector{HugeMesh, TriangleMesh};
+    const auto message = ghostState(id, stateRecord(showing(0, bones), "Full"));
+    full.insert(full.end(), message.bytes().begin(), message.bytes().end());
+  }
+  writeBytes(regressions / "255-ghosts-at-the-vertex-limit.bin", full);
 }
 
 void glidosPacks(const fs::path& folder)
@@ -296,7 +308,7 @@ int main(int argc, char** argv)
   savegames(corpus / "savegame", regressions / "savegame");
   ghosts(corpus, scratch);
   cueSheets(corpus / "cuesheet");
-  coopConversations(corpus / "coopstream");
+  coopConversations(corpus / "coopstream", regressions / "coopstream");
   glidosPacks(corpus / "glidos");
   return 0;
 }
