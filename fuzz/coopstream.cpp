@@ -4,7 +4,7 @@
 // as the level loop does, against a level whose meshes (built with the test-world kit and read by the real loader,
 // see cooplevel.h) let a record reach the 65,535 vertices of one ghost mesh: the states as they are, the same again
 // (nothing read again), each id given the next id's record (ghosts posed anew, merged anew or not), the states again,
-// half the ids, and none, after which no ghost may be left in a room.
+// the records under other ids, half the first ids again, and none, after which no ghost may be left in a room.
 //
 // Ghost models need a GL context: with an X display (run under xvfb-run with software GL, as scripts/fuzz.sh and CI
 // do) a small window gives one; without, each kept record is only parsed and checked against the level's meshes.
@@ -204,6 +204,15 @@ States rotated(const States& states)
   return result;
 }
 
+// The records under other ids: every ghost leaves and new ones come in one pass.
+States renumbered(const States& states)
+{
+  States result;
+  for(const auto& [id, record] : states)
+    result.emplace(id + 1000, record);
+  return result;
+}
+
 // Every other id, from the first.
 States halved(const States& states)
 {
@@ -237,7 +246,7 @@ void poseRemoteGhosts(CoopLevel& level, const gl::Window& window, const network:
   engine::updateRemoteGhosts(level, ghosts, client);
   endFrame();
   const auto states = client.getStates();
-  for(const auto& passStates : {states, rotated(states), states, halved(states), States{}})
+  for(const auto& passStates : {states, rotated(states), states, renumbered(states), halved(states), States{}})
   {
     engine::updateRemoteGhosts(level, ghosts, passStates);
     endFrame();
