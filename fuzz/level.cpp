@@ -6,8 +6,9 @@
 // without, only the loader runs.
 //
 // A damaged file must be refused as the engine refuses it: an error "The level file <path> cannot be played: ..."
-// from the world (the engine says the same of an error of the loader). A failed contract, and any other error of the
-// world, ends the process, so that the fuzzer reports it.
+// from the world (the engine says the same of an error of the loader); any other error of the world ends the
+// process, so that the fuzzer reports it. A level the world accepts plays its first ticks, where an error ends the
+// run as the engine ends it. A failed contract ends the process anywhere.
 #include "engine/player.h"
 #include "engine/world.h"
 #include "fuzzsupport.h"
@@ -27,6 +28,8 @@
 namespace
 {
 constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", ".QXC"};
+// The ticks an accepted level plays.
+constexpr int Ticks = 8;
 
 // The headless engine and the stand-in engine run the worlds are built on, when there is a display.
 struct Worlds
@@ -45,7 +48,7 @@ Worlds* worlds = nullptr;
 
 [[noreturn]] void unexpected(const std::exception& e)
 {
-  std::fprintf(stderr, "the level was not refused as a damaged level: %s\n", e.what());
+  std::fprintf(stderr, "the world failed without refusing the level as damaged: %s\n", e.what());
   std::abort();
 }
 
@@ -55,17 +58,32 @@ void buildWorld(Worlds& w, std::unique_ptr<loader::file::level::Level> level)
   // a fresh texture cache: each input is another level file of the same name
   std::error_code ignored;
   std::filesystem::remove_all(w.standIn.getUserData() / "texturecache", ignored);
+  std::unique_ptr<engine::world::World> world;
   try
   {
-    const auto player = std::make_shared<engine::Player>();
-    const engine::world::World world{w.standIn, std::move(level), "Fuzz", std::nullopt, false, {}, player,
-      std::make_shared<engine::Player>(), false, nullptr, "LEVEL"};
+    world = std::make_unique<engine::world::World>(w.standIn, std::move(level), "Fuzz", std::nullopt, false,
+      engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(),
+      false, nullptr, "LEVEL");
   }
   catch(const std::exception& e)
   {
     if(std::string_view{e.what()}.rfind(expected, 0) != 0)
       unexpected(e);
   }
+  // a level the world accepted plays: its first ticks, without input
+  if(world != nullptr)
+  {
+    try
+    {
+      for(int tick = 0; tick < Ticks; ++tick)
+        world->gameTick(false);
+    }
+    catch(const std::exception&)
+    {
+      // the engine ends the run with the error; only a failed contract or a memory fault is a finding here
+    }
+  }
+  world.reset();
   w.standIn.cachedGeometry.reset();
 }
 } // namespace

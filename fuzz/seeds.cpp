@@ -14,6 +14,7 @@
 #include "engine/items_qx1.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
+#include "engine/worldrun/everyobjectlevel.h"
 #include "fuzzsupport.h"
 #include "network/networkconfig.h"
 #include "network/testserver.h"
@@ -23,11 +24,13 @@
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/scriptedinput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -57,6 +60,102 @@ std::string readText(const fs::path& path)
   return text.str();
 }
 
+// A level seed: the byte that chooses the extension, then the file.
+std::vector<std::uint8_t> with(std::uint8_t extension, std::vector<std::uint8_t> file)
+{
+  file.insert(file.begin(), extension);
+  return file;
+}
+
+// Animations of four states for an enemy's model: from the fifth animation on all of state 0, which keeps the
+// transitions few.
+std::vector<uint16_t> enemyStates()
+{
+  std::vector<uint16_t> states;
+  for(uint16_t i = 0; i < 23; ++i)
+    states.emplace_back(i < 4 ? i : 0);
+  return states;
+}
+
+// A room of the player's, for the level seeds with many objects.
+testsupport::testworld::LevelBuilder objectRoom()
+{
+  testsupport::testworld::LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 22, 22, 0, -4096);
+  (void)b.addBox(room, 1, 1, 20, 20);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  worldtest::addStandingPlayerModel(b);
+  (void)b.addItem(0, room, 1, 1);
+  return b;
+}
+
+// An item of every type the object factory makes, all of them active from the start: one level of the enemies'
+// types (their models of 23 bones), split in two, and one of all the others. Every model's animations have one frame
+// each, which keeps each file short enough to be mutated whole.
+void everyObject(const fs::path& folder)
+{
+  namespace lf = testsupport::levelfile;
+  using engine::objects::FactoryKind;
+  std::vector<engine::QX1ItemId> enemies;
+  auto others = objectRoom();
+  for(const auto& [type, factory] : engine::objects::getFactoryTable())
+  {
+    const auto kind = engine::objects::getFactoryKind(type);
+    if(type == engine::QX1ItemId::Vesk || kind == FactoryKind::Sprite)
+      continue;
+    if(worldtest::isFactoryEnemy(type))
+    {
+      enemies.emplace_back(type);
+      worldtest::addStateModel(others, type, enemyStates(), 1, 2);
+    }
+    else
+      worldtest::addStateModel(others, type, {0, 1, 2, 3, 4}, 1,
+        kind == FactoryKind::Model ? worldtest::factoryObjectBoneCount(type) : 2);
+  }
+  if(!others.hasModel(static_cast<uint32_t>(engine::QX1ItemId::Skateboard)))
+    worldtest::addStateModel(others, engine::QX1ItemId::Skateboard, enemyStates(), 1, 2);
+  const auto ids = worldtest::addEveryFactoryObject(others, {0, 1, 3, 20}, 0x3E00);
+  auto level = others.build(Generation::Qx1);
+  // the enemies' items go into the levels of their own
+  std::vector<lf::ItemData> items;
+  for(std::size_t i = 0; i < level.items.size(); ++i)
+    if(std::none_of(enemies.begin(), enemies.end(),
+         [&ids, i](engine::QX1ItemId type) { return ids.contains(type) && ids.at(type) == i; }))
+      items.emplace_back(level.items[i]);
+  level.items = std::move(items);
+  writeBytes(folder / "every-object.phd", with(0, lf::writeQx1(level)));
+
+  for(std::size_t half = 0; half < 2; ++half)
+  {
+    auto b = objectRoom();
+    for(std::size_t i = half; i < enemies.size(); i += 2)
+    {
+      if(!b.hasModel(worldtest::itemType(enemies[i])))
+        worldtest::addStateModel(b, enemies[i], enemyStates(), 1, 23);
+      // the kid's board plays the kid's animations; a crocodile or a rat changes into the other one's model
+      for(const auto& [enemy, other, bones] :
+        {std::tuple{engine::QX1ItemId::SkateboardKid, engine::QX1ItemId::Skateboard, std::size_t{2}},
+          std::tuple{engine::QX1ItemId::CrocodileInWater, engine::QX1ItemId::CrocodileOnLand, std::size_t{23}},
+          std::tuple{engine::QX1ItemId::CrocodileOnLand, engine::QX1ItemId::CrocodileInWater, std::size_t{23}},
+          std::tuple{engine::QX1ItemId::RatInWater, engine::QX1ItemId::RatOnLand, std::size_t{23}},
+          std::tuple{engine::QX1ItemId::RatOnLand, engine::QX1ItemId::RatInWater, std::size_t{23}}})
+        if(enemies[i] == enemy && !b.hasModel(worldtest::itemType(other)))
+          worldtest::addStateModel(b, other, enemyStates(), 1, bones);
+      (void)b.addItem(worldtest::itemType(enemies[i]), 0, 1 + static_cast<int>(i / 2) % 20,
+        3 + static_cast<int>(i / 2) / 20, 0, 0x3E00);
+    }
+    writeBytes(folder / ("enemies-" + std::to_string(half + 1) + ".phd"), with(0, lf::writeQx1(b.build(Generation::Qx1))));
+  }
+}
+
+// The player standing still in every animation up to the solid stand.
+void addStandingPlayer(testsupport::testworld::LevelBuilder& b)
+{
+  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  (void)b.addSimpleModel(0, 2, testsupport::testworld::permissiveAnimations(states, 2, 4));
+}
+
 // Playable levels of every generation; the first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
 void levels(const fs::path& folder)
 {
@@ -65,25 +164,20 @@ void levels(const fs::path& folder)
   const auto second = b.addRoom(2048, 0, 4, 4);
   b.connect(first, second);
   (void)b.addBox(first, 1, 1, 2, 2);
-  // the player standing still in every animation up to the solid stand, and a pickup beside it: a world is built
-  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::STAY_SOLID) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
-  (void)b.addSimpleModel(0, 2, testsupport::testworld::permissiveAnimations(states, 2, 4));
+  // the player and a pickup beside it: a world is built
+  addStandingPlayer(b);
   b.addSpriteSequence(static_cast<uint32_t>(engine::QX1ItemId::PistolsSprite), 1);
   (void)b.addItem(0, first, 1, 1);
   (void)b.addItem(static_cast<uint16_t>(engine::QX1ItemId::PistolsSprite), second, 2, 2);
   b.addCamera({{1024, -512, 1024}, 0, 0});
   namespace lf = testsupport::levelfile;
-  const auto with = [](std::uint8_t extension, std::vector<std::uint8_t> file)
-  {
-    file.insert(file.begin(), extension);
-    return file;
-  };
   writeBytes(folder / "qx1.phd", with(0, lf::writeQx1(b.build(Generation::Qx1))));
   writeBytes(folder / "qx2.qx2", with(2, lf::writeQx2(b.build(Generation::Qx2))));
   writeBytes(folder / "qx3.qx2", with(2, lf::writeQx3(b.build(Generation::Qx3))));
   writeBytes(folder / "qx4.qx4", with(3, lf::writeQx4(b.build(Generation::Qx4))));
   writeBytes(folder / "qx5.qxc", with(4, lf::writeQx5(b.build(Generation::Qx5))));
+
+  everyObject(folder);
 }
 
 void configs(const fs::path& folder, const fs::path& scratch)

@@ -6,12 +6,17 @@
 #include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "engine/world/animation.h"
+#include "engine/world/animationchecks.h"
 #include "engine/world/room.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "levelobjecthelpers.h"
 #include "render/scene/node.h"
 #include "serialization/quantity.h"
 #include "veskobject.h"
+
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+#include <string>
 
 namespace engine::objects
 {
@@ -30,12 +35,24 @@ Doppelganger::Doppelganger(const std::string& name, const gsl_lite::not_null<Obj
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : ModelObject{name, world, room, item, true, model, true}
 {
-  const auto* veskModel =
-    getLevel(*world).findAnimatedModelForType(core::TypeId{static_cast<uint16_t>(QX1ItemId::Vesk)});
-  gsl_Expects(veskModel != nullptr && veskModel->animations != nullptr);
-  const auto* animation = veskModel->animations;
-  auto frame = animation->firstFrame;
-  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
+  // it mirrors the player's pose bone by bone and falls with the player's smash jump: a level whose models do not
+  // allow that cannot be played
+  const auto& geometry = getLevel(*world).getWorldGeometry();
+  const core::TypeId veskType{static_cast<uint16_t>(QX1ItemId::Vesk)};
+  const auto* veskModel = getLevel(*world).findAnimatedModelForType(veskType);
+  if(veskModel == nullptr)
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the level has a doppelganger but no model for the player character"});
+  const auto& animation =
+    world::getModelAnimation(geometry.getAnimationTables(), veskModel->animations, veskType, 0);
+  if(static_cast<std::size_t>(AnimationId::SMASH_JUMP) >= geometry.getAnimationTables().getAnimations().size())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the level has a doppelganger but no animation " +
+                                             std::to_string(static_cast<std::size_t>(AnimationId::SMASH_JUMP)) +
+                                             " (SMASH_JUMP) for its fall"});
+  if(model->bones.size() != veskModel->bones.size())
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the doppelganger's model has " + std::to_string(model->bones.size()) +
+                                             " bones, the player's model " + std::to_string(veskModel->bones.size())});
+  auto frame = animation.firstFrame;
+  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(&animation), frame);
 }
 
 Doppelganger::Doppelganger(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)

@@ -426,7 +426,48 @@ TEST_F(WorldTest, TheLevelFuzzSeedsBuildOrAreRefusedAsData)
     }
     world.reset();
   }
-  EXPECT_EQ(seeds, 5u);
+  EXPECT_EQ(seeds, 8u);
+}
+
+TEST_F(WorldTest, ADoppelgangerThatCannotMirrorThePlayerIsADataErrorNamingTheFile)
+{
+  // it copies the player's pose bone by bone and falls with the player's animation 32 (SMASH_JUMP)
+  struct Case
+  {
+    const char* name;
+    void (*player)(LevelBuilder&);
+    std::size_t doppelgangerBones;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"bones differ", addPlayerModel, 2, "the doppelganger's model has 2 bones, the player's model 1"},
+    {"no player model", [](LevelBuilder&) {}, 1, "the level has a doppelganger but no model for the player character"},
+    // twelve animations of the player's and one of the doppelganger's
+    {"no smash jump", addStandingPlayerModel, 1,
+      "the level has a doppelganger but no animation 32 (SMASH_JUMP) for its fall"},
+  };
+  standIn->factory.realObjects = true;
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto builder = kitLevel(false);
+    c.player(builder);
+    (void)builder.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::Doppelganger), c.doppelgangerBones);
+    (void)builder.addItem(static_cast<uint16_t>(engine::QX1ItemId::Doppelganger), 0, 2, 2);
+    auto level = load(builder);
+    const auto file = level->m_filename.string();
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+      ADD_FAILURE() << "built";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + c.message);
+    }
+    EXPECT_TRUE(standIn->liveWorlds.empty());
+  }
 }
 
 TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemAndItsType)
