@@ -40,6 +40,8 @@ struct Worlds
   Worlds()
   {
     standIn.factory.realObjects = true;
+    // the smallest atlas page that holds any region of a level's texture page with its borders, as the engine's do
+    standIn.atlasPageSize = 288;
   }
 };
 

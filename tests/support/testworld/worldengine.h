@@ -188,7 +188,7 @@ public:
   [[nodiscard]] engine::world::WorldGeometrySetup getWorldGeometrySetup() override
   {
     return {gsl_lite::make_not_null(m_headless.getMaterialManager().get().get()), [] { return 0; }, m_userData,
-      "test", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, 256};
+      "test", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, atlasPageSize};
   }
   void setCachedWorldGeometry(const std::filesystem::path& levelPath,
     const gsl_lite::not_null<std::shared_ptr<engine::world::WorldGeometry>>& geometry) override
@@ -282,6 +282,8 @@ public:
   std::shared_ptr<engine::world::WorldGeometry> cachedGeometry;
   std::set<engine::world::World*> liveWorlds;
   int saveReminderResets = 0;
+  // small pages keep the texture build quick; a level page with its borders needs 288
+  int atlasPageSize = 256;
   int overlayClears = 0;
   std::vector<std::size_t> renderedRooms;
   std::vector<std::string> loadingScreens;
