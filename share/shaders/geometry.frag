@@ -17,8 +17,10 @@ layout(bindless_sampler) uniform sampler2DArray u_diffuseTextures;
 uniform int u_lightingMode;
 
 layout(location = 0) out vec4 out_color;
-layout(location = 1) out vec3 out_normal;
-layout(location = 2) out vec3 out_position;
+// The normal and the position are written with alpha 1: a driver that blends every draw buffer as the first one
+// (no independent blending) would otherwise mix them with an undefined alpha and leave the target as it was.
+layout(location = 1) out vec4 out_normal;
+layout(location = 2) out vec4 out_position;
 layout(location = 3) out vec4 out_reflective;
 
 float cross2(vec2 a, vec2 b)
@@ -110,7 +112,7 @@ void main()
   color.rgb *= light;
 
   out_color = vec4(color.rgb * color.a, color.a);
-  out_normal = normalize(v_normal);
-  out_position = v_viewPosition;
+  out_normal = vec4(normalize(v_normal), 1.0);
+  out_position = vec4(v_viewPosition, 1.0);
   out_reflective = v_reflective;
 }

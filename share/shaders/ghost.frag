@@ -5,8 +5,9 @@ IN_OUT vec3 v_normal;
 IN_OUT vec3 v_viewPosition;
 
 layout(location = 0) out vec4 out_color;
-layout(location = 1) out vec3 out_normal;
-layout(location = 2) out vec3 out_position;
+// alpha 1, as in geometry.frag: written whether or not the driver blends every draw buffer
+layout(location = 1) out vec4 out_normal;
+layout(location = 2) out vec4 out_position;
 layout(location = 3) out vec4 out_reflective;
 
 void main()
@@ -15,7 +16,7 @@ void main()
   float facing = abs(dot(normal, normalize(-v_viewPosition)));
   float alpha = mix(0.25, 0.6, facing);
   out_color = vec4(u_color * alpha, alpha);
-  out_normal = normal;
-  out_position = v_viewPosition;
+  out_normal = vec4(normal, 1.0);
+  out_position = vec4(v_viewPosition, 1.0);
   out_reflective = vec4(0.0);
 }

@@ -5,8 +5,9 @@ layout(bindless_sampler) uniform sampler2D u_texture;
 uniform vec3 u_color;
 
 layout(location = 0) out vec4 out_color;
-layout(location = 1) out vec3 out_normal;
-layout(location = 2) out vec3 out_position;
+// alpha 1, as in geometry.frag: written whether or not the driver blends every draw buffer
+layout(location = 1) out vec4 out_normal;
+layout(location = 2) out vec4 out_position;
 layout(location = 3) out vec4 out_reflective;
 
 void main()
@@ -15,7 +16,7 @@ void main()
   if(coverage <= 0.0)
     discard;
   out_color = vec4(u_color * coverage, coverage);
-  out_normal = normalize(v_normal);
-  out_position = v_viewPosition;
+  out_normal = vec4(normalize(v_normal), 1.0);
+  out_position = vec4(v_viewPosition, 1.0);
   out_reflective = vec4(0.0);
 }
