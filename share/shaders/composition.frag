@@ -1,6 +1,8 @@
 // Composes the world image from the G-buffer: what lies behind a water surface is seen through its
 // perturbation and fogged in the water's colour over the distance the view travels in water (with
-// IN_WATER the camera itself is under water); DOF softens what is far away.
+// IN_WATER the camera itself is under water); DOF softens what is far away. The water's density counts per
+// sector of 1024 units: the fog hides 1 - exp(-density * sectors in water) of what is seen, with the levels'
+// usual 0.2 a third at two sectors and nine tenths at eleven.
 #include "camera_interface.glsl"
 #include "noise_interface.glsl"
 #include "screen_interface.glsl"
@@ -11,6 +13,8 @@ layout(bindless_sampler) uniform sampler2D u_geometryPosition;
 layout(bindless_sampler) uniform sampler2D u_texture;
 uniform vec3 u_waterColor;
 uniform float u_waterDensity;
+
+const float SectorSize = 1024.0;
 
 layout(location = 0) out vec4 out_color;
 
@@ -47,7 +51,7 @@ void main()
 #else
   float waterDistance = throughSurface ? distance * (1.0 - surfaceFraction) : 0.0;
 #endif
-  float fog = 1.0 - exp(-max(u_waterDensity, 0.0) * waterDistance);
+  float fog = 1.0 - exp(-max(u_waterDensity, 0.0) * waterDistance / SectorSize);
   vec3 color = mix(sceneColor(uv, distance), u_waterColor, fog);
   color += (noiseAt(gl_FragCoord.xy / 128.0 + vec2(u_time * 0.001)).r - 0.5) / 255.0;
   out_color = vec4(color, 1.0);
