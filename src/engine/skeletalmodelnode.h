@@ -213,7 +213,7 @@ public:
   template <typename TContext>
   static void create(std::shared_ptr<SkeletalModelNode>& data, const serialization::Deserializer<TContext>& ser)
   {
-    gsl_Assert(ser.node.is_map());
+    ser.ensureIsMap();
     ModelRef model;
     bool shadowCaster = false;
     std::string id;

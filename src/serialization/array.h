@@ -1,4 +1,5 @@
-// std::array: a sequence of exactly its N elements (tag "array"), loaded in place.
+// std::array: a sequence of exactly its N elements (tag "array"), loaded in place; another node or count is a
+// serialization::Exception.
 #pragma once
 
 #include "serialization/sequence.h"
@@ -6,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <gsl/gsl-lite.hpp>
 
 namespace serialization
 {
@@ -21,8 +21,7 @@ template <typename T, std::size_t N, typename TContext>
 void deserialize(std::array<T, N>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("array");
-  gsl_Expects(ser.node.is_seq());
-  gsl_Expects(ser.node.num_children() == N);
+  detail::requireSeqOfSize(ser.node, N);
   detail::deserializeInPlace(value, ser);
 }
 } // namespace serialization

@@ -1,5 +1,6 @@
 // std::bitset<N>: a scalar of N characters "0" or "1", character i being
 // bit i (bit 0 first, unlike the standard library's text form), tag "bitset".
+// Loading another length or character is a serialization::Exception.
 #pragma once
 
 #include "serialization/scalars.h"
@@ -7,7 +8,8 @@
 
 #include <bitset>
 #include <cstddef>
-#include <gsl/gsl-lite.hpp>
+#include <boost/throw_exception.hpp>
+#include <string>
 #include <string_view>
 
 namespace serialization
@@ -26,11 +28,10 @@ template <std::size_t N, typename TContext> void deserialize(std::bitset<N>& val
   ser.tag("bitset");
   value.reset();
   const std::string_view tmp = detail::scalarText(ser.node);
-  gsl_Assert(tmp.length() == N);
+  if(tmp.length() != N || tmp.find_first_not_of("01") != std::string_view::npos)
+    BOOST_THROW_EXCEPTION(Exception{"expected " + std::to_string(N) + " characters 0 or 1, but got \""
+                                    + std::string{tmp} + "\""});
   for(std::size_t i = 0; i < N; ++i)
-  {
-    gsl_Assert(tmp[i] == '0' || tmp[i] == '1');
     value.set(i, tmp[i] == '1');
-  }
 }
 } // namespace serialization

@@ -5,7 +5,6 @@
 #include "serialization/serialization.h"
 
 #include <deque>
-#include <gsl/gsl-lite.hpp>
 
 namespace serialization
 {
@@ -20,7 +19,7 @@ template <typename T, typename A, typename TContext>
 void deserialize(std::deque<T, A>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("deque");
-  gsl_Expects(ser.node.is_seq());
+  detail::requireSeq(ser.node);
   value.clear();
   detail::forEachChild(
     ser, [&value](const Deserializer<TContext>& element) { value.emplace_back(createValue<T>(element)); });

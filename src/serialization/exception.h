@@ -53,4 +53,13 @@ public:
 private:
   std::string m_keyPath;
 };
+
+// The node has another form than the value being loaded: another tag or none, or another kind of node (a map where
+// a scalar belongs). A variant takes this from an alternative's own node as "not this alternative", and any other
+// failure as the document's real error.
+class WrongForm : public Exception
+{
+public:
+  using Exception::Exception;
+};
 } // namespace serialization

@@ -1,7 +1,8 @@
 // glm vectors and 4 x 4 float matrices as sequences of their components.
 //
 // A vector (tag "vec") holds x, y, z, w in order; a matrix (tag "mat4") its
-// 16 floats column by column, element [c][r] for column c and row r.
+// 16 floats column by column, element [c][r] for column c and row r. Loading
+// another node or count is a serialization::Exception.
 #pragma once
 
 #include "serialization/scalars.h"
@@ -12,7 +13,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <gsl/gsl-lite.hpp>
+#include <cstddef>
 
 namespace serialization
 {
@@ -29,7 +30,7 @@ template <glm::length_t L, typename T, glm::qualifier Q, typename TContext>
 void deserialize(glm::vec<L, T, Q>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("vec");
-  gsl_Expects(ser.node.is_seq() && ser.node.num_children() == L);
+  detail::requireSeqOfSize(ser.node, static_cast<std::size_t>(L));
   glm::length_t i = 0;
   detail::forEachChild(ser, [&](const Deserializer<TContext>& element) { deserialize(value[i++], element); });
 }
@@ -50,7 +51,7 @@ template <glm::qualifier Q, typename TContext>
 void deserialize(glm::mat<4, 4, float, Q>& value, const Deserializer<TContext>& ser)
 {
   ser.tag("mat4");
-  gsl_Expects(ser.node.is_seq() && ser.node.num_children() == 4 * 4);
+  detail::requireSeqOfSize(ser.node, 4 * 4);
   glm::length_t i = 0;
   detail::forEachChild(ser,
     [&](const Deserializer<TContext>& element)

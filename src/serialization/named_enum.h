@@ -62,7 +62,7 @@ public:
   {
     ser.tag(Name);
     if(!ser.node.is_val())
-      BOOST_THROW_EXCEPTION(Exception{"cannot get enum value from non-value node"});
+      BOOST_THROW_EXCEPTION(WrongForm{"cannot get enum value from non-value node"});
     try
     {
       m_value = TEnumUtil::fromString(ser.node.val());

@@ -14,13 +14,15 @@ void serialize(const std::pair<A, B>& value, const Serializer<TContext>& ser)
   ser("first", value.first, "second", value.second);
 }
 
-// Builds "second", then "first"; a missing member throws "Node <name> not defined".
+// Builds "second", then "first"; a node that is no map throws "expected a map, ...", a missing member "Node <name>
+// not defined", and a member's failure has the member's key in front of its key path.
 template <typename A, typename B, typename TContext>
 [[nodiscard]] std::pair<A, B> create(TypeTag<std::pair<A, B>>, const Deserializer<TContext>& ser)
 {
   ser.tag("pair");
-  auto second = createValue<B>(*ser.createMapMemberSerializer("second", true));
-  auto first = createValue<A>(*ser.createMapMemberSerializer("first", true));
+  detail::requireMap(ser.node);
+  auto second = createMember<B>("second", ser);
+  auto first = createMember<A>("first", ser);
   return {std::move(first), std::move(second)};
 }
 

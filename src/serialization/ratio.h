@@ -1,7 +1,7 @@
 // std::ratio and std::chrono::duration.
 //
 // A ratio (tag "ratio") is a map {n, d}; loading accepts only the ratio of the
-// type, so a file written with another period is rejected, not converted.
+// type, so a file written with another period is rejected (serialization::Exception), not converted.
 // A duration (tag "duration") is a map {count, period}: milliseconds are
 // written as their count with the period n 1, d 1000.
 #pragma once
@@ -11,8 +11,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <gsl/gsl-lite.hpp>
+#include <boost/throw_exception.hpp>
 #include <ratio>
+#include <string>
 
 namespace serialization
 {
@@ -34,11 +35,12 @@ void deserialize(std::ratio<N, D>& /*value*/, const Deserializer<TContext>& ser)
   std::uint64_t rawD = 0;
   deserialize(rawN, ser["n"]);
   deserialize(rawD, ser["d"]);
-  // values beyond intmax_t turn negative and fail the checks
+  // values beyond intmax_t turn negative and fail the check
   const auto n = static_cast<std::intmax_t>(rawN);
   const auto d = static_cast<std::intmax_t>(rawD);
-  gsl_Assert(n == N);
-  gsl_Assert(d == D);
+  if(n != N || d != D)
+    BOOST_THROW_EXCEPTION(Exception{"expected the ratio " + std::to_string(N) + "/" + std::to_string(D) + ", but got "
+                                    + std::to_string(rawN) + "/" + std::to_string(rawD)});
 }
 
 template <typename Rep, typename Period, typename TContext>

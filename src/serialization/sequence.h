@@ -4,7 +4,9 @@
 #include "serialization/exception.h"
 #include "serialization/serialization.h"
 
+#include <boost/throw_exception.hpp>
 #include <cstddef>
+#include <string>
 
 namespace serialization::detail
 {
@@ -37,6 +39,17 @@ template <typename TContext, typename F> void forEachChild(const Deserializer<TC
       throw;
     }
   }
+}
+
+// Loading: the node must be a sequence of exactly count elements, else
+// serialization::Exception "expected a sequence, but got ..." or "expected a
+// sequence of <count> elements, but got <children>".
+template <typename TNode> void requireSeqOfSize(const TNode& node, std::size_t count)
+{
+  requireSeq(node);
+  if(node.num_children() != count)
+    BOOST_THROW_EXCEPTION(Exception{"expected a sequence of " + std::to_string(count) + " elements, but got "
+                                    + std::to_string(node.num_children())});
 }
 
 // Loads every child into the existing element of the same position; the

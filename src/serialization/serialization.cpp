@@ -127,7 +127,7 @@ void throwWrongKind(std::string_view expected, NodeKind actual)
     got = "a sequence";
     break;
   }
-  BOOST_THROW_EXCEPTION(Exception{"expected a " + std::string{expected} + ", but got " + std::string{got}});
+  BOOST_THROW_EXCEPTION(WrongForm{"expected a " + std::string{expected} + ", but got " + std::string{got}});
 }
 
 void logMemberFailure(std::string_view name, const std::type_info& type)

@@ -105,7 +105,7 @@ inline constexpr std::string_view NullValue = "~";
 [[nodiscard]] std::string alreadyDefinedMessage(std::string_view name);
 [[nodiscard]] std::string notDefinedMessage(std::string_view name);
 void logMemberFailure(std::string_view name, const std::type_info& type);
-// "expected a <expected>, but got <what the node is>": "a scalar", "a map", "a sequence" or "nothing".
+// WrongForm "expected a <expected>, but got <what the node is>": "a scalar", "a map", "a sequence" or "nothing".
 [[noreturn]] void throwWrongKind(std::string_view expected, NodeKind actual);
 
 // Loading: the node must be a map.
@@ -333,8 +333,8 @@ public:
   // tags and null
 
   // Saving: the node carries makeTag(tag) (written to a file on scalars
-  // only). Loading: a scalar must carry exactly that tag; maps and sequences
-  // are not checked.
+  // only). Loading: a scalar must carry exactly that tag (else WrongForm);
+  // maps and sequences are not checked.
   void tag(std::string_view tag) const
   {
     gsl_Expects(!tag.empty());
@@ -344,9 +344,9 @@ public:
         return;
       const auto actual = node.tag();
       if(actual.empty())
-        BOOST_THROW_EXCEPTION(Exception{detail::noTagMessage(tag)});
+        BOOST_THROW_EXCEPTION(WrongForm{detail::noTagMessage(tag)});
       if(!detail::tagMatches(actual, tag))
-        BOOST_THROW_EXCEPTION(Exception{detail::wrongTagMessage(tag, actual)});
+        BOOST_THROW_EXCEPTION(WrongForm{detail::wrongTagMessage(tag, actual)});
     }
     else
     {

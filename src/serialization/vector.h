@@ -6,8 +6,9 @@
 //
 // A frozen vector's size is fixed by the level file and other objects point
 // into it: saving writes the elements as an untagged sequence, loading
-// requires exactly as many children as the vector has elements and loads
-// each one in place, never changing the size or the elements' addresses.
+// requires a sequence of exactly as many children as the vector has elements
+// (else serialization::Exception) and loads each one in place, never changing
+// the size or the elements' addresses.
 //
 //   ser("rooms", serialization::SerializingFrozenVector{m_rooms});     // save
 //   ser("rooms", serialization::DeserializingFrozenVector{m_rooms});   // load
@@ -17,7 +18,6 @@
 #include "serialization/serialization.h"
 
 #include <functional>
-#include <gsl/gsl-lite.hpp>
 #include <vector>
 
 namespace serialization
@@ -63,7 +63,7 @@ template <typename T> struct DeserializingFrozenVector
 
   template <typename TContext> void deserialize(const Deserializer<TContext>& ser) const
   {
-    gsl_Expects(ser.node.num_children() == vec.get().size());
+    detail::requireSeqOfSize(ser.node, vec.get().size());
     detail::deserializeInPlace(vec.get(), ser);
   }
 

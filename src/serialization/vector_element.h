@@ -14,6 +14,7 @@
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 
+#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <vector>
@@ -99,7 +100,7 @@ SerializingNotNullVectorElement(const std::vector<T>&, gsl_lite::not_null<const 
   -> SerializingNotNullVectorElement<T>;
 
 // A pointer into a vector that is never null; loading only (the null value
-// is a contract failure).
+// is a serialization::Exception).
 template <typename T> class DeserializingNotNullVectorElement
 {
 public:
@@ -110,7 +111,8 @@ public:
 
   template <typename TContext> void deserialize(const Deserializer<TContext>& ser) const
   {
-    gsl_Expects(!ser.isNull());
+    if(ser.isNull())
+      BOOST_THROW_EXCEPTION(Exception{"expected an element, but got the null value"});
     *m_element = detail::deserializeElementIndex(*m_vector, ser);
   }
 

@@ -207,7 +207,7 @@ TEST_F(ControllerButtonsTest, BadFilesAndPicturesFailWithClearErrors)
     {"missing file", "", "case.yaml"},
     {"no layouts", "config: 1\n", "Node layouts not defined"},
     {"layout without icons", "layouts:\n  - name: PS\n", "Node icons not defined"},
-    {"unknown button", layoutWith("!<GlfwGamepadButton> Z", "square.png"), "No variant could be serialized"},
+    {"unknown button", layoutWith("!<GlfwGamepadButton> Z", "square.png"), "invalid enum value"},
     {"untagged input", layoutWith("A", "square.png"), "No variant could be serialized"},
     {"missing picture", layoutWith("!<GlfwGamepadButton> A", "nothere.png"), "nothere.png"},
     {"picture too narrow", layoutWith("!<GlfwGamepadButton> A", "thin.png"),

@@ -70,10 +70,14 @@ TEST(Input, OrderIsKeysButtonsAxesThenCodes)
 
 TEST(Input, ReadsTheAlternativeItsTagsName)
 {
+  // An input of no alternative's form fails with "No variant could be serialized"; one in an alternative's form
+  // with a bad value fails with that alternative's error.
+  constexpr const char* NoForm = "No variant could be serialized";
   struct Case
   {
     const char* yaml;
-    std::optional<hid::Input> expected; // none: reading fails with "No variant could be serialized"
+    std::optional<hid::Input> expected; // none: reading fails with the message
+    const char* failure = nullptr;
   };
   const Case cases[] = {
     {"!<GlfwKey> W", makeInput(GlfwKey::W)},
@@ -83,17 +87,17 @@ TEST(Input, ReadsTheAlternativeItsTagsName)
       makeInput(GlfwAxis::LeftTrigger, GlfwAxisDir::Negative)},
     {"\n    second: !<GlfwAxisDir> Positive\n    first: !<GlfwAxis> RightY",
       makeInput(GlfwAxis::RightY, GlfwAxisDir::Positive)},
-    {"W", std::nullopt},
-    {"!<Action> Jump", std::nullopt},
-    {"!<GlfwKey> Bogus", std::nullopt},
-    {"!<GlfwGamepadButton> W", std::nullopt},
-    {"!<GlfwKey>", std::nullopt},
-    {"!!null ~", std::nullopt},
-    {"[!<GlfwKey> W]", std::nullopt},
-    {"{first: !<GlfwAxis> LeftTrigger}", std::nullopt},
-    {"{second: !<GlfwAxisDir> Negative}", std::nullopt},
-    {"{first: LeftTrigger, second: Negative}", std::nullopt},
-    {"{first: !<GlfwAxis> LeftTrigger, second: !<GlfwAxisDir> Sideways}", std::nullopt},
+    {"W", std::nullopt, NoForm},
+    {"!<Action> Jump", std::nullopt, NoForm},
+    {"!<GlfwKey> Bogus", std::nullopt, "invalid enum value"},
+    {"!<GlfwGamepadButton> W", std::nullopt, "invalid enum value"},
+    {"!<GlfwKey>", std::nullopt, "invalid enum value"},
+    {"!!null ~", std::nullopt, NoForm},
+    {"[!<GlfwKey> W]", std::nullopt, NoForm},
+    {"{first: !<GlfwAxis> LeftTrigger}", std::nullopt, "Node second not defined"},
+    {"{second: !<GlfwAxisDir> Negative}", std::nullopt, "Node first not defined"},
+    {"{first: LeftTrigger, second: Negative}", std::nullopt, "Expected tag \"!<GlfwAxisDir>\", but got no tag"},
+    {"{first: !<GlfwAxis> LeftTrigger, second: !<GlfwAxisDir> Sideways}", std::nullopt, "invalid enum value"},
   };
   for(const auto& c : cases)
   {
@@ -116,7 +120,7 @@ TEST(Input, ReadsTheAlternativeItsTagsName)
       }
       catch(const serialization::Exception& e)
       {
-        EXPECT_STREQ(e.what(), "No variant could be serialized") << c.yaml;
+        EXPECT_STREQ(e.what(), c.failure) << c.yaml;
       }
     }
   }

@@ -103,16 +103,20 @@ TEST(Containers, Sequences)
 
   std::vector<int> v;
   std::array<int, 10> a{};
+  std::deque<int> d;
   testsupport::LogCapture log;
+  // a savegame's wrong shape is a data error, never a failed contract
   const std::pair<std::string, std::string> failures[] = {
     {messageOf([&] { loadValue("!!null ~", v); }), "Expected tag \"!<vector>\", but got \"!!null\""},
     {messageOf([&] { loadValue("5", v); }), "Expected tag \"!<vector>\", but got no tag"},
     {messageOf([&] { loadValue("{a: 1}", v); }), "expected a sequence, but got a map"},
-    {messageOf([&] { loadValue("[1, 2, 3, 4, 5, 6, 7, 8, 9]", a); }), "gsl-lite: Precondition failure"},
+    {messageOf([&] { loadValue("[1, 2, 3, 4, 5, 6, 7, 8, 9]", a); }), "expected a sequence of 10 elements, but got 9"},
+    {messageOf([&] { loadValue("{a: 1}", a); }), "expected a sequence, but got a map"},
+    {messageOf([&] { loadValue("{a: 1}", d); }), "expected a sequence, but got a map"},
   };
   for(const auto& [actual, expected] : failures)
     EXPECT_EQ(actual, expected);
-  EXPECT_TRUE(log.contains("  - expression ser.node.num_children() == N"));
+  EXPECT_FALSE(log.contains("gsl-lite"));
 }
 
 TEST(Containers, FrozenVectorsKeepSizeAndAddresses)
@@ -131,9 +135,14 @@ TEST(Containers, FrozenVectorsKeepSizeAndAddresses)
   testsupport::LogCapture log;
   EXPECT_EQ(messageOf([&]
               { loadValue("[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]", serialization::DeserializingFrozenVector{twelve}); }),
-    "gsl-lite: Precondition failure");
-  EXPECT_TRUE(log.contains("  - expression ser.node.num_children() == vec.get().size()"));
+    "expected a sequence of 12 elements, but got 11");
+  // a map of as many members as the vector has elements is no sequence either
+  std::vector<int> two(2, 1);
+  EXPECT_EQ(messageOf([&] { loadValue("{a: 0, b: 0}", serialization::DeserializingFrozenVector{two}); }),
+    "expected a sequence, but got a map");
+  EXPECT_FALSE(log.contains("gsl-lite"));
   EXPECT_EQ(twelve, std::vector<int>(12, 1));
+  EXPECT_EQ(two, std::vector<int>(2, 1));
 }
 
 TEST(Containers, MapsAndPairs)
@@ -180,9 +189,11 @@ TEST(Containers, Bitset)
 
   std::bitset<16> bits;
   testsupport::LogCapture log;
-  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> 100000000000000", bits); }), "gsl-lite: Assertion failure");
-  EXPECT_TRUE(log.contains("  - expression tmp.length() == N"));
-  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> 1000000000000002", bits); }), "gsl-lite: Assertion failure");
-  EXPECT_TRUE(log.contains("  - expression tmp[i] == '0' || tmp[i] == '1'"));
+  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> 100000000000000", bits); }),
+    "expected 16 characters 0 or 1, but got \"100000000000000\"");
+  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> 1000000000000002", bits); }),
+    "expected 16 characters 0 or 1, but got \"1000000000000002\"");
+  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> [1, 0]", bits); }), "could not deserialize value");
+  EXPECT_FALSE(log.contains("gsl-lite"));
   EXPECT_EQ(messageOf([&] { loadValue("1000000000000000", bits); }), "Expected tag \"!<bitset>\", but got no tag");
 }

@@ -111,8 +111,8 @@ TEST(ElementReferences, VectorElementFailures)
               [&] {
                 loadValue("!!null ~", serialization::DeserializingNotNullVectorElement{rooms, room});
               }),
-    "gsl-lite: Precondition failure");
-  EXPECT_TRUE(log.contains("  - expression !ser.isNull()"));
+    "expected an element, but got the null value");
+  EXPECT_FALSE(log.contains("gsl-lite"));
   EXPECT_EQ(room.get(), &rooms[0]);
   // a pointer into another vector would load as a wrong element
   const Room outside;

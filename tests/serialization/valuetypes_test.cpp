@@ -132,9 +132,33 @@ TEST(ValueTypes, VariantsTryTheirAlternativesInOrder)
   InputSource source;
   loadValue("!<GlfwKey> A", source);
   EXPECT_EQ(source, InputSource{Named<Key>{Key::A}});
+  // a node whose form no alternative takes
   EXPECT_EQ(messageOf([&] { loadValue("!<Action> Jump", source); }), "No variant could be serialized");
-  EXPECT_EQ(messageOf([&] { loadValue("{first: !<GlfwKey> A, second: !<GlfwAxisDir> Negative}", source); }),
-    "No variant could be serialized");
+  EXPECT_EQ(messageOf([&] { loadValue("[1, 2]", source); }), "No variant could be serialized");
+  // the form of an alternative with a bad value: that alternative's error, with its key path
+  struct Case
+  {
+    std::string yaml;
+    std::string message;
+    std::string keyPath;
+  };
+  for(const auto& c : {Case{"!<GlfwKey> Wubble", "invalid enum value", ""},
+        Case{"{first: !<GlfwKey> A, second: !<GlfwAxisDir> Negative}",
+          "Expected tag \"!<GlfwAxis>\", but got \"!<GlfwKey>\"", "first"},
+        Case{"{first: !<GlfwAxis> LeftX}", "Node second not defined", ""}})
+  {
+    try
+    {
+      loadDirect(c.yaml, source);
+      ADD_FAILURE() << c.yaml << " loaded";
+    }
+    catch(const serialization::Exception& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, c.message) << c.yaml;
+      EXPECT_EQ(e.keyPath(), c.keyPath) << c.yaml;
+    }
+  }
+  EXPECT_EQ(source, InputSource{Named<Key>{Key::A}});
   const InputSource unnamed = Named<Button>{static_cast<Button>(7)};
   EXPECT_EQ(valueText(unnamed), " !<GlfwGamepadButton> \"\"");
 
@@ -145,6 +169,30 @@ TEST(ValueTypes, VariantsTryTheirAlternativesInOrder)
   for(const auto& [k, v] : roundTrip(mapping, valueText(mapping)))
     keys += std::to_string(v);
   EXPECT_EQ(keys, "0123");
+}
+
+namespace
+{
+// An alternative whose loading fails a contract whatever the node.
+struct BrokenAlternative
+{
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& /*ser*/)
+  {
+    gsl_Expects(false);
+  }
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& /*ser*/) const
+  {
+  }
+};
+} // namespace
+
+TEST(ValueTypes, AVariantNeverTakesAFailedContractForARefusal)
+{
+  // "5" would load as the second alternative if the first one's failure were taken for "not this form"
+  std::variant<BrokenAlternative, std::int32_t> value{1};
+  testsupport::LogCapture log;
+  EXPECT_THROW(loadDirect("5", value), gsl_lite::fail_fast);
+  EXPECT_EQ(std::get<1>(value), 1);
 }
 
 TEST(ValueTypes, GlmVectorsAndMatrices)
@@ -163,13 +211,14 @@ TEST(ValueTypes, GlmVectorsAndMatrices)
 
   testsupport::LogCapture log;
   EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]", m); }),
-    "gsl-lite: Precondition failure");
-  EXPECT_TRUE(log.contains("  - expression ser.node.is_seq() && ser.node.num_children() == 4 * 4"));
+    "expected a sequence of 16 elements, but got 15");
+  EXPECT_EQ(messageOf([&] { loadValue("{a: 0}", m); }), "expected a sequence, but got a map");
   EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, x]", m); }),
     "could not deserialize value");
   glm::ivec2 v;
-  EXPECT_EQ(messageOf([&] { loadValue("[1, 2, 3]", v); }), "gsl-lite: Precondition failure");
-  EXPECT_TRUE(log.contains("  - expression ser.node.is_seq() && ser.node.num_children() == L"));
+  EXPECT_EQ(messageOf([&] { loadValue("[1, 2, 3]", v); }), "expected a sequence of 2 elements, but got 3");
+  EXPECT_EQ(messageOf([&] { loadValue("!<vec> 7", v); }), "expected a sequence, but got a scalar");
+  EXPECT_FALSE(log.contains("gsl-lite"));
 }
 
 TEST(ValueTypes, DurationsAndRatios)
@@ -179,10 +228,11 @@ TEST(ValueTypes, DurationsAndRatios)
 
   std::chrono::milliseconds ms;
   testsupport::LogCapture log;
-  EXPECT_EQ(messageOf([&] { loadValue("{count: 1, period: {n: 1, d: 100}}", ms); }), "gsl-lite: Assertion failure");
-  EXPECT_TRUE(log.contains("  - expression d == D"));
-  EXPECT_EQ(messageOf([&] { loadValue("{count: 1, period: {n: 2, d: 1000}}", ms); }), "gsl-lite: Assertion failure");
-  EXPECT_TRUE(log.contains("  - expression n == N"));
+  EXPECT_EQ(messageOf([&] { loadValue("{count: 1, period: {n: 1, d: 100}}", ms); }),
+    "expected the ratio 1/1000, but got 1/100");
+  EXPECT_EQ(messageOf([&] { loadValue("{count: 1, period: {n: 2, d: 1000}}", ms); }),
+    "expected the ratio 1/1000, but got 2/1000");
+  EXPECT_FALSE(log.contains("gsl-lite"));
   EXPECT_EQ(messageOf([&] { loadValue("{count: 1, period: {d: 1000}}", ms); }), "Node n not defined");
   EXPECT_EQ(messageOf([&] { loadValue("{period: {n: 1, d: 1000}}", ms); }), "Node count not defined");
 }

@@ -13,11 +13,13 @@
 #include "serialization/vec.h"
 #include "serialization/vector_element.h"
 
+#include <boost/throw_exception.hpp>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -210,8 +212,9 @@ struct PathFinder
 namespace detail
 {
 // A box as its index in the context's box list: an unsigned 32-bit scalar
-// tagged "box". Loading requires a box (not the null value) and an index
-// inside the list (std::out_of_range "invalid vector subscript").
+// tagged "box". Loading requires a box (the null value is a
+// serialization::Exception) and an index inside the list (std::out_of_range
+// "invalid vector subscript").
 struct BoxReference
 {
   BoxPtr box;
@@ -226,7 +229,8 @@ struct BoxReference
 
   template <typename TContext> static BoxReference create(const serialization::Deserializer<TContext>& ser)
   {
-    gsl_Expects(!ser.isNull());
+    if(ser.isNull())
+      BOOST_THROW_EXCEPTION(serialization::Exception{"expected a box, but got the null value"});
     ser.tag("box");
     uint32_t index = 0;
     serialization::deserialize(index, ser);
@@ -251,7 +255,8 @@ template <typename T, typename TContext> [[nodiscard]] T loadedForm(const serial
 }
 
 // A map keyed by box (const when saving): a sequence tagged "map" of {key, value} maps;
-// loading replaces the content, and of a repeated key the first value stays.
+// loading replaces the content, and of a repeated key the first value stays. Another form is a
+// serialization::Exception.
 template <typename TMap> struct BoxMap
 {
   TMap* map;
@@ -267,14 +272,16 @@ template <typename TMap> struct BoxMap
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
   {
     ser.tag("map");
-    gsl_Expects(ser.node.is_seq());
+    serialization::detail::requireSeq(ser.node);
     map->clear();
     serialization::detail::forEachChild(ser,
       [this](const serialization::Deserializer<TContext>& entry)
       {
         const auto& element = entry.node;
-        gsl_Assert(element.is_map());
-        gsl_Assert(element.num_children() == 2);
+        serialization::detail::requireMap(element);
+        if(element.num_children() != 2)
+          BOOST_THROW_EXCEPTION(serialization::Exception{
+            "expected the members key and value, but got " + std::to_string(element.num_children()) + " members"});
         const auto key = loadedForm<BoxPtr>(*entry.createMapMemberSerializer("key", true));
         map->try_emplace(key, loadedForm<typename TMap::mapped_type>(*entry.createMapMemberSerializer("value", true)));
       });
@@ -298,7 +305,7 @@ template <typename TContainer> struct BoxSequence
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser) const
   {
     ser.tag(tagName);
-    gsl_Expects(ser.node.is_seq());
+    serialization::detail::requireSeq(ser.node);
     boxes->clear();
     serialization::detail::forEachChild(ser, [this](const serialization::Deserializer<TContext>& element)
       { boxes->emplace_back(loadedForm<BoxPtr>(element)); });
