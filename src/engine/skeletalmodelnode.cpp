@@ -3,6 +3,7 @@
 #include "core/elementat.h"
 #include "engine/world/animationchecks.h"
 #include "render/scene/mesh.h"
+#include "serialization/exception.h"
 #include "util/helpers.h"
 
 #include <algorithm>
@@ -528,10 +529,13 @@ void SkeletalModelNode::rebuildMesh()
 gsl_lite::not_null<const world::SkeletalModelType*> SkeletalModelNode::findModel(
   const SkeletalModelWorld& world, const ModelRef& model)
 {
-  const world::SkeletalModelType* type = nullptr;
-  if(model.type != 0xFFFF)
-    type = world.findAnimatedModelForType(core::TypeId{model.type});
-  gsl_Assert(type != nullptr);
+  // a savegame's model that the level lacks is a data error of the savegame
+  if(model.type == 0xFFFF)
+    BOOST_THROW_EXCEPTION(serialization::Exception{"a skeletal model node needs a model, but got none"});
+  const auto* type = world.findAnimatedModelForType(core::TypeId{model.type});
+  if(type == nullptr)
+    BOOST_THROW_EXCEPTION(
+      serialization::Exception{"the level has no model of type " + std::to_string(model.type)});
   return type;
 }
 
@@ -545,11 +549,32 @@ std::optional<uint64_t> SkeletalModelNode::animationIndex() const
   return core::indexOf(animations, m_anim);
 }
 
+// Loading calls this last, with the model, the parts and the frame read: it also checks that the loaded node can be
+// posed (parts for every bone of the model, or none yet; with parts an animation, and a frame inside it), else a
+// serialization::Exception at the key of the damage.
 const world::Animation* SkeletalModelNode::findAnimation(const AnimRef& anim) const
 {
-  if(!anim.index.has_value())
-    return nullptr;
-  const auto& animations = m_world->getAnimationTables().getAnimations();
-  return &core::elementAt(animations, *anim.index);
+  const auto fail = [](const char* key, const std::string& message)
+  {
+    serialization::Exception error{message};
+    error.addEnclosingKey(key);
+    BOOST_THROW_EXCEPTION(error);
+  };
+  const world::Animation* found = nullptr;
+  if(anim.index.has_value())
+    found = &core::elementAt(m_world->getAnimationTables().getAnimations(), *anim.index);
+  if(m_meshParts.empty())
+    return found;
+  if(m_meshParts.size() != m_model->bones.size())
+    fail("parts",
+      std::to_string(m_meshParts.size()) + " parts, but the model has " + std::to_string(m_model->bones.size())
+        + " bones");
+  if(found == nullptr)
+    fail("anim", "a node with parts needs an animation, but got none");
+  if(m_frame < found->firstFrame || m_frame > found->lastFrame)
+    fail("frame",
+      "frame " + std::to_string(m_frame.get()) + " lies outside its animation's frames "
+        + std::to_string(found->firstFrame.get()) + " to " + std::to_string(found->lastFrame.get()));
+  return found;
 }
 } // namespace engine

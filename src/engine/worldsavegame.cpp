@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace engine::world
@@ -64,6 +66,13 @@ struct DroppedPickup
   {
     uint16_t type = 0;
     ser("type", type);
+    if(ser["location"]["room"].isNull())
+    {
+      serialization::Exception error{"expected a room, but got the null value"};
+      error.addEnclosingKey("room");
+      error.addEnclosingKey("location");
+      BOOST_THROW_EXCEPTION(error);
+    }
     return DroppedPickup{type, Location::create(ser["location"])};
   }
 };
@@ -158,6 +167,14 @@ void World::load(const std::optional<std::size_t>& slot)
   {
     BOOST_LOG_TRIVIAL(error) << ex.what();
     throw;
+  }
+  catch(const serialization::Exception& ex)
+  {
+    // a damaged value: the key that holds it, and what is wrong
+    SavegameLoadError error{
+      path, ex.keyPath().empty() ? std::string{ex.what()} : "key " + ex.keyPath() + ": " + ex.what()};
+    BOOST_LOG_TRIVIAL(error) << error.what();
+    BOOST_THROW_EXCEPTION(error);
   }
   catch(const std::exception& ex)
   {
@@ -279,6 +296,38 @@ void World::deserialize(const serialization::Deserializer<World>& ser)
       "ghostFrame",              m_ghostFrame,
       "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
+  // a camera mode that holds a level camera names one of the level's cameras
+  const auto cameraCount = static_cast<int64_t>(m_cameraSinks.size());
+  const auto holdsCamera = m_cameraController->getMode() != CameraMode::Chase
+                           && m_cameraController->getModifier() != CameraModifier::ChaseObject;
+  for(const auto& [key, id] : {std::pair{"fixedCameraId", m_cameraController->getFixedCameraId()},
+        std::pair{"currentFixedCameraId", m_cameraController->getCurrentFixedCameraId()}})
+  {
+    if(id < -1 || id >= cameraCount || (holdsCamera && id < 0 && std::string_view{key} == "fixedCameraId"))
+    {
+      serialization::Exception error{"camera " + std::to_string(id) + " is not one of the level's "
+                                     + std::to_string(cameraCount) + " cameras"};
+      error.addEnclosingKey(key);
+      error.addEnclosingKey("cameraController");
+      BOOST_THROW_EXCEPTION(error);
+    }
+  }
+  // the object manager's player is the player object, when the level has one (the object references are resolved
+  // once the whole document is read)
+  ser.lazy(
+    [this](const serialization::Deserializer<World>&)
+    {
+      const auto isPlayer = [](const objects::Object& object)
+      { return dynamic_cast<const objects::VeskObject*>(&object) != nullptr; };
+      const bool levelHasPlayer = std::any_of(m_objectManager.getObjects().begin(),
+        m_objectManager.getObjects().end(), [&isPlayer](const auto& entry) { return isPlayer(*entry.second); });
+      if(!levelHasPlayer || (m_objectManager.hasVesk() && isPlayer(m_objectManager.getVesk())))
+        return;
+      serialization::Exception error{"the object named is not the player object"};
+      error.addEnclosingKey("vesk");
+      error.addEnclosingKey("objectManager");
+      BOOST_THROW_EXCEPTION(error);
+    });
   // the ghost recording resumes with this many frames written before play
   if(m_ghostFrame < core::Frame{0} || m_ghostFrame > ghosting::MaxResumedGhostFrames)
   {

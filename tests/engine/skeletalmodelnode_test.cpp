@@ -614,8 +614,9 @@ TEST_F(SkeletalNodeTest, SavegameFailures)
   const std::vector<Case> cases{
     {"animation beyond the list", "anim: !<element> 0", "anim: !<element> 2", "invalid vector subscript"},
     {"mesh beyond the list", "mesh: !<mesh> 2", "mesh: !<mesh> 4", "invalid vector subscript"},
-    {"unknown model", "model: !<skeletalmodel> 7", "model: !<skeletalmodel> 8", ""},
-    {"no model", "model: !<skeletalmodel> 7", "model: !<skeletalmodel> 65535", ""},
+    {"unknown model", "model: !<skeletalmodel> 7", "model: !<skeletalmodel> 8", "the level has no model of type 8"},
+    {"no model", "model: !<skeletalmodel> 7", "model: !<skeletalmodel> 65535",
+      "a skeletal model node needs a model, but got none"},
     {"model without its tag", "model: !<skeletalmodel> 7", "model: 7", "Expected tag"},
   };
   for(const auto& c : cases)

@@ -18,6 +18,7 @@
 #include "engine/world/sector.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "levelobjecthelpers.h"
+#include "serialization/exception.h"
 #include "serialization/unique_ptr.h"
 #include "util/helpers.h"
 #include "veskobject.h"
@@ -341,6 +342,18 @@ void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
 {
   ModelObject::deserialize(ser);
   ser("collisionRadius", m_collisionRadius, "creatureInfo", SavedCreatureInfo{&m_creatureInfo, &getLevel()});
+  const auto fail = [](const char* key, const std::string& message)
+  {
+    serialization::Exception error{message};
+    error.addEnclosingKey(key);
+    BOOST_THROW_EXCEPTION(error);
+  };
+  // the creature keeps a collision-free zone of this radius inside a sector
+  if(m_collisionRadius < 0_len || m_collisionRadius > 511_len)
+    fail("collisionRadius", "the radius " + std::to_string(m_collisionRadius.get()) + " is not in the range 0 to 511");
+  // a creature's route always has a target box
+  if(m_creatureInfo != nullptr && m_creatureInfo->pathFinder.getTargetBox() == nullptr)
+    fail("creatureInfo", "the creature's route has no target box");
   disableScissorTest(*this);
 }
 } // namespace engine::objects

@@ -7,6 +7,7 @@
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/texture/sprite.h"
+#include "serialization/exception.h"
 #include "serialization/quantity.h"
 #include "serialization/scalars.h"
 #include "serialization/string.h"
@@ -107,6 +108,13 @@ void SpriteObject::deserialize(const serialization::Deserializer<ObjectWorld>& s
   std::string name;
   ser("@name", name, "sprite", serialization::VectorElement{ser.context->getSprites(), m_sprite}, "brightness",
     m_brightness);
+  // every sprite object shows a sprite
+  if(m_sprite == nullptr)
+  {
+    serialization::Exception error{"expected a sprite, but got the null value"};
+    error.addEnclosingKey("sprite");
+    BOOST_THROW_EXCEPTION(error);
+  }
   createModel();
   m_node->setVisible(m_state.triggerState != TriggerState::Invisible);
 }

@@ -13,6 +13,7 @@
 #include "engine/skeletalmodelnode.h"
 #include "engine/skeletalmodelworld.h"
 #include "engine/spriteparticles.h"
+#include "engine/vesk/statehandlertable.h"
 #include "engine/vesk/veskupdate.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
@@ -248,6 +249,27 @@ void VeskObject::deserialize(const serialization::Deserializer<ObjectWorld>& ser
       "weaponTargetVector",         weaponTargetVector,
       "aimAt",                      serialization::ObjectReference{aimAt});
   // clang-format on
+  // the player's state chooses its handler on the next tick: a state without one is a damaged savegame
+  if(const auto state = m_state.currentAnimState.get(); !vesk::hasStateHandler(static_cast<VeskStateId>(state)))
+  {
+    serialization::Exception error{"the player's state " + std::to_string(state) + " is no state of the player"};
+    error.addEnclosingKey("currentAnimState");
+    error.addEnclosingKey("state");
+    BOOST_THROW_EXCEPTION(error);
+  }
+  // the player stands on its room's grid between ticks (the walls hold it, and it takes the room it reaches), and
+  // the camera's line of sight from it relies on that
+  const auto& location = m_state.location;
+  const auto column = (int64_t{location.position.x.get()} - location.room->position.x.get()) / core::SectorSize.get();
+  const auto row = (int64_t{location.position.z.get()} - location.room->position.z.get()) / core::SectorSize.get();
+  if(column < 0 || column >= location.room->sectorCountX || row < 0 || row >= location.room->sectorCountZ)
+  {
+    serialization::Exception error{"the player's position (" + std::to_string(location.position.x.get()) + ", "
+                                   + std::to_string(location.position.z.get()) + ") lies outside its room's sectors"};
+    error.addEnclosingKey("location");
+    error.addEnclosingKey("state");
+    BOOST_THROW_EXCEPTION(error);
+  }
   // the explosion's position is not saved: a stumbling in progress runs out without a direction
   explosionPosition.reset();
 }

@@ -1,5 +1,6 @@
 // The handler factory and the input of the Stop state, which hands on to the walking and running states.
 #include "abstractstatehandler.h"
+#include "statehandlertable.h"
 #include "core/logging.h"
 #include "statehandler_0.h"
 #include "statehandler_1.h"
@@ -185,6 +186,12 @@ const Entry& entryOf(VeskStateId id)
   BOOST_THROW_EXCEPTION(std::runtime_error("Unhandled state"));
 }
 } // namespace
+
+bool hasStateHandler(VeskStateId id) noexcept
+{
+  const auto index = static_cast<std::size_t>(id);
+  return index < factories.size() && factories[index].make != nullptr;
+}
 
 std::unique_ptr<AbstractStateHandler> AbstractStateHandler::create(VeskStateId id, VeskControl& vesk)
 {

@@ -949,17 +949,17 @@ TEST(PathFinder, SavegameLoadErrors)
     {"expansions:\n    - !<box> 0", "expansions:\n    - !<element> 1",
       "Expected tag \"!<box>\", but got \"!<element>\""},
     {"expansions:\n    - !<box> 0", "expansions:\n    - !<box> -1", "could not deserialize value"},
-    {"expansions:\n    - !<box> 0", "expansions:\n    - !!null ~", "expression !ser.isNull()"},
-    {"expansions:\n    - !<box> 0", "expansions: {a: 1}", "expression ser.node.is_seq()"},
+    {"expansions:\n    - !<box> 0", "expansions:\n    - !!null ~", "expected a box, but got the null value"},
+    {"expansions:\n    - !<box> 0", "expansions: {a: 1}", "expected a sequence, but got a map"},
     {"\n  fly: !<u> 0", "", "Node fly not defined"},
     {"step: !<u> 256", "step: !<u> -1", "Path finder limits out of range: step -1u, drop -256u, fly 0u"},
     {"drop: !<u> -256", "drop: !<u> 1", "Path finder limits out of range: step 256u, drop 1u, fly 0u"},
     {"fly: !<u> 0", "fly: !<u> -2", "Path finder limits out of range: step 256u, drop -256u, fly -2u"},
     {"x: !<u> 512", "x: !<u> 1024",
       "Path finder target (1024u, 0u, 512u) lies outside its target box (x [0u, 1023u], z [0u, 1023u])"},
-    {"\n  reachable:\n", "\n  reachable:\n    - 1\n", "expression element.is_map()"},
+    {"\n  reachable:\n", "\n  reachable:\n    - 1\n", "expected a map, but got a scalar"},
     {"\n  reachable:\n", "\n  reachable:\n    - {key: !<box> 1, value: 1, extra: 0}\n",
-      "expression element.num_children() == 2"},
+      "expected the members key and value, but got 3 members"},
   };
   for(const auto& c : cases)
   {
@@ -968,6 +968,8 @@ TEST(PathFinder, SavegameLoadErrors)
     PathFinder loaded;
     const auto failure = failureOf([&] { loadYaml(world, broken, loaded); });
     EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
+    // a damaged savegame is a data error, never a failed contract
+    EXPECT_EQ(failure.find("gsl-lite"), std::string::npos) << failure;
   }
 
   // routes that would not end are rejected rather than walked for ever

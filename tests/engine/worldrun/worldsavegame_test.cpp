@@ -299,6 +299,77 @@ TEST_F(WorldTest, BrokenSavegamesFailTheLoadAndNameTheFile)
   }
 }
 
+namespace
+{
+// The text with the value after the n-th (from 1) "key: " replaced up to the line's end; the test fails when there
+// is none.
+std::string withValue(std::string text, const std::string& key, const std::string& value, int n = 1)
+{
+  std::size_t pos = 0;
+  for(int i = 0; i < n; ++i)
+  {
+    pos = text.find(key + ": ", i == 0 ? 0 : pos + 1);
+    EXPECT_NE(pos, std::string::npos) << key;
+    if(pos == std::string::npos)
+      return text;
+  }
+  const auto begin = pos + key.size() + 2;
+  return text.replace(begin, text.find('\n', begin) - begin, value);
+}
+} // namespace
+
+// Values of the player object that would fail a contract while loading or at the next tick are data errors of the
+// savegame: the load fails naming the file and the key.
+TEST_F(WorldTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
+{
+  auto level = swapLevel();
+  addPlayerModel(level);
+  (void)level.addItem(0, 0, 2, 2);
+  standIn->factory.realObjects = true;
+  auto& original = build(level);
+  original.gameTick(false);
+  original.save(std::optional<std::size_t>{3});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_3.yaml";
+  const auto good = readText(path);
+
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  // the player is the first object; its "@location" comes before its state's location
+  const std::vector<Case> cases{
+    {"no room", withValue(good, "room", "!!null ~"), ".@location.room: expected a room, but got the null value"},
+    {"off its room", withValue(withValue(good, "x", "!<u> 65535", 2), "x", "!<u> 65535"),
+      ".state.location: the player's position (65535, 2560) lies outside its room's sectors"},
+    {"a state without handler", withValue(good, "currentAnimState", "!<id> 65535"),
+      ".state.currentAnimState: the player's state 65535 is no state of the player"},
+    {"no animation", withValue(good, "anim", "!!null ~"),
+      ".skeleton.anim: a node with parts needs an animation, but got none"},
+    {"a frame before its animation", withValue(good, "frame", "!<frame> -1"),
+      ".skeleton.frame: frame -1 lies outside its animation's frames"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    writeText(path, c.text);
+    auto& w = build(load(level), true);
+    try
+    {
+      w.load(std::optional<std::size_t>{3});
+      ADD_FAILURE() << "loaded";
+    }
+    catch(const engine::SavegameLoadError& ex)
+    {
+      const std::string message = ex.what();
+      const auto prefix = "Cannot load savegame " + path.string() + ": key data.objectManager.objects[0].value";
+      EXPECT_TRUE(message.starts_with(prefix)) << message;
+      EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    }
+  }
+}
+
 TEST_F(WorldTest, AMismatchIsLoggedAndAMissingSavegameFails)
 {
   auto& original = build(swapLevel());
