@@ -33,8 +33,8 @@ namespace picturetest
 // The engine window of the picture tests: small, so that software GL draws a frame in milliseconds.
 inline constexpr glm::ivec2 WindowSize{160, 100};
 
-// The kit's one texture tile: palette entry 1, (1, 0, 32) in six bits a channel, as eight-bit sRGB.
-inline constexpr std::array<uint8_t, 3> TileColor{4, 0, 128};
+// The kit's floor colour: (1, 0, 32) in six bits a channel, as eight-bit sRGB.
+inline constexpr std::array<uint8_t, 3> TileColor = testsupport::testworld::FloorColor.srgb();
 
 // sRGB encoding of a linear intensity (0 to 1), as a byte; and back.
 [[nodiscard]] inline double toLinear(uint8_t srgb) noexcept

@@ -49,13 +49,13 @@ int16_t short16(int32_t v)
   return static_cast<int16_t>(v);
 }
 
-// The first three generations' sprite texture form differs in its tail.
-SpriteTextureData spriteTexture(Generation g)
+// 16 x 16 texels at the block's corner. The first three generations' sprite texture form differs in its tail.
+SpriteTextureData spriteTexture(Generation g, const KitColor& block)
 {
   SpriteTextureData sprite;
   sprite.atlasId = 0;
-  sprite.x = 0;
-  sprite.y = 0;
+  sprite.x = block.u;
+  sprite.y = block.v;
   sprite.width = 16 * 256 - 1;
   sprite.height = 16 * 256 - 1;
   sprite.tail = {-64, -128, 64, 0};
@@ -64,20 +64,92 @@ SpriteTextureData spriteTexture(Generation g)
   return sprite;
 }
 
+// Sets the 64 x 64 texels at the block's corner of a 256 x 256 tile.
+template<typename Tile, typename Pixel>
+void fillBlock(Tile& tile, const KitColor& block, Pixel pixel)
+{
+  for(std::size_t y = block.v; y < block.v + 64u; ++y)
+    std::fill_n(tile.begin() + static_cast<std::ptrdiff_t>(y * 256 + block.u), 64, pixel);
+}
+
+// The kit's tile in every form the generation stores: the floor's colour where no block lies, each kit colour in
+// its block; the object textures over the kit's blocks.
 void addTextures(LevelData& level, Generation g)
 {
   for(std::size_t i = 0; i < 256; ++i)
     level.palette[i] = {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4 % 64), 32, 63};
+  for(const auto& color : KitColors)
+    level.palette[color.paletteIndex] = {color.sixBit[0], color.sixBit[1], color.sixBit[2], 63};
+  const auto pixel16 = [](const KitColor& color)
+  {
+    return static_cast<uint16_t>(0x8000u | (uint16_t(color.sixBit[0] >> 1u) << 10u)
+                                 | (uint16_t(color.sixBit[1] >> 1u) << 5u) | uint16_t(color.sixBit[2] >> 1u));
+  };
+  const auto pixel32 = [](const KitColor& color)
+  {
+    const auto c = color.srgb();
+    return 0xFF000000u | (uint32_t{c[0]} << 16u) | (uint32_t{c[1]} << 8u) | uint32_t{c[2]};
+  };
   if(g <= Generation::Qx3)
-    level.tiles8 = {filledTile8(1)};
+  {
+    auto tile = filledTile8(FloorColor.paletteIndex);
+    for(const auto& color : KitColors)
+      fillBlock(tile, color, color.paletteIndex);
+    level.tiles8 = {std::move(tile)};
+  }
   if(g >= Generation::Qx2)
-    level.tiles16 = {filledTile16(0xFE10)};
+  {
+    auto tile = filledTile16(pixel16(FloorColor));
+    for(const auto& color : KitColors)
+      fillBlock(tile, color, pixel16(color));
+    level.tiles16 = {std::move(tile)};
+  }
   if(g >= Generation::Qx4)
   {
-    level.tiles32 = {filledTile32(0xFF806040)};
+    auto tile = filledTile32(pixel32(FloorColor));
+    for(const auto& color : KitColors)
+      fillBlock(tile, color, pixel32(color));
+    level.tiles32 = {std::move(tile)};
     level.miscTiles32.assign(g == Generation::Qx4 ? 2 : 3, filledTile32(0xFFFFFFFF));
   }
-  level.objectTextures = {objectTexture(0, 0, 0)};
+  level.objectTextures.clear();
+  for(const auto& color : {FloorColor, CeilingColor, WallColor, ModelColor, MarkerColor})
+    level.objectTextures.push_back(objectTexture(0, color.u, color.v));
+}
+
+// The wall quads of an open sector: one on each side whose neighbour is a wall sector, standing on the side's two
+// floor corners p and q (p to q turning so that the face's normal points into the sector).
+void addWalls(const RoomSpec& roomSpec, RoomData& room, int dx, int dz, int16_t shade)
+{
+  const auto& s = roomSpec.sector(dx, dz);
+  const auto x0 = short16(dx * SectorSize);
+  const auto x1 = short16((dx + 1) * SectorSize);
+  const auto z0 = short16(dz * SectorSize);
+  const auto z1 = short16((dz + 1) * SectorSize);
+  const auto floor = short16(*s.floor);
+  const auto ceiling = short16(*s.ceiling);
+  struct Side
+  {
+    int ndx, ndz;
+    int16_t px, pz, qx, qz;
+  };
+  // Each side runs from p to q with the open sector on its left seen from above; its quad is wound p, q at the
+  // ceiling, then q, p at the floor: clockwise seen from inside the sector, so that the face normal
+  // (C - A) x (B - A) points into the sector, as a level's faces are wound seen from their front.
+  const std::array<Side, 4> sides{Side{-1, 0, x0, z0, x0, z1}, Side{1, 0, x1, z1, x1, z0},
+    Side{0, -1, x1, z0, x0, z0}, Side{0, 1, x0, z1, x1, z1}};
+  for(const auto& side : sides)
+  {
+    if(roomSpec.sector(dx + side.ndx, dz + side.ndz).floor.has_value())
+      continue;
+    const auto first = checked16(room.vertices.size(), "room vertex count");
+    room.vertices.push_back({{side.px, floor, side.pz}, shade, 0, shade});
+    room.vertices.push_back({{side.qx, floor, side.qz}, shade, 0, shade});
+    room.vertices.push_back({{side.qx, ceiling, side.qz}, shade, 0, shade});
+    room.vertices.push_back({{side.px, ceiling, side.pz}, shade, 0, shade});
+    room.rectangles.push_back(
+      {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, roomSpec.wallTexture});
+  }
 }
 
 // Flat floor and ceiling quads of every open sector, relative to the room.
@@ -110,8 +182,9 @@ void addFaces(const RoomSpec& roomSpec, RoomData& room, Generation g)
             {{uint16_t(first + 3), uint16_t(first + 2), uint16_t(first + 1), first}, roomSpec.faceTexture});
         else
           room.rectangles.push_back(
-            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, roomSpec.faceTexture});
+            {{first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}, roomSpec.ceilingTexture});
       }
+      addWalls(roomSpec, room, dx, dz, shade);
     }
   }
 }
@@ -427,7 +500,7 @@ std::vector<AnimationSpec> permissiveAnimations(
   return result;
 }
 
-MeshData cubeMesh(int16_t halfSize)
+MeshData cubeMesh(int16_t halfSize, uint16_t texture)
 {
   MeshData m;
   m.center = {0, static_cast<int16_t>(-halfSize), 0};
@@ -439,8 +512,15 @@ MeshData cubeMesh(int16_t halfSize)
   for(const auto& v : m.vertices)
     m.normals.push_back({static_cast<int16_t>(v[0] > 0 ? 9459 : -9459), static_cast<int16_t>(v[1] < 0 ? -9459 : 9459),
       static_cast<int16_t>(v[2] > 0 ? 9459 : -9459)});
-  m.texturedRectangles = {
-    {{0, 1, 3, 2}, 0}, {{4, 6, 7, 5}, 0}, {{0, 4, 5, 1}, 0}, {{2, 3, 7, 6}, 0}, {{0, 2, 6, 4}, 0}, {{1, 5, 7, 3}, 0}};
+  m.texturedRectangles = {{{0, 1, 3, 2}, texture}, {{4, 6, 7, 5}, texture}, {{0, 4, 5, 1}, texture},
+    {{2, 3, 7, 6}, texture}, {{0, 2, 6, 4}, texture}, {{1, 5, 7, 3}, texture}};
+  return m;
+}
+
+MeshData emptyMesh()
+{
+  MeshData m;
+  m.collisionSize = 1;
   return m;
 }
 
@@ -686,11 +766,12 @@ bool LevelBuilder::hasModel(uint32_t type) const
   return std::any_of(m_models.begin(), m_models.end(), [type](const ModelSpec& model) { return model.type == type; });
 }
 
-std::size_t LevelBuilder::addSimpleModel(uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations)
+std::size_t LevelBuilder::addSimpleModel(
+  uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations, std::optional<std::size_t> boneMesh)
 {
   ModelSpec model;
   model.type = type;
-  const auto mesh = addMesh(cubeMesh());
+  const auto mesh = boneMesh.has_value() ? *boneMesh : addMesh(cubeMesh());
   for(std::size_t i = 0; i < boneCount; ++i)
     model.bones.push_back({mesh, {0, static_cast<int16_t>(i == 0 ? 0 : -128), 0}, 0});
   if(animations.empty())
@@ -722,7 +803,7 @@ std::size_t LevelBuilder::addObjectTexture(uint8_t u, uint8_t v)
   if(u > 192 || v > 192)
     throw std::invalid_argument{"an object texture's 64 x 64 texels lie inside the tile"};
   m_objectTextures.push_back({u, v});
-  return m_objectTextures.size();
+  return KitObjectTextureCount + m_objectTextures.size() - 1;
 }
 
 void LevelBuilder::addAnimatedTextures(const std::vector<uint16_t>& objectTextures)
@@ -873,16 +954,16 @@ LevelData LevelBuilder::build(Generation g) const
   level.meshPointers = std::move(pointers);
 
   // sprites: the font first
-  const auto addSequence = [&level, g](uint32_t type, uint16_t count)
+  const auto addSequence = [&level](uint32_t type, uint16_t count, const SpriteTextureData& texture)
   {
     level.spriteSequences.push_back(
       {type, static_cast<int16_t>(-count), checked16(level.spriteTextures.size(), "sprite texture index")});
-    level.spriteTextures.insert(level.spriteTextures.end(), count, spriteTexture(g));
+    level.spriteTextures.insert(level.spriteTextures.end(), count, texture);
   };
   if(m_fontGlyphs > 0)
-    addSequence(FontGraphicsType, m_fontGlyphs);
+    addSequence(FontGraphicsType, m_fontGlyphs, spriteTexture(g, FloorColor));
   for(const auto& s : m_spriteSequences)
-    addSequence(s.type, s.count);
+    addSequence(s.type, s.count, spriteTexture(g, SpriteColor));
 
   level.items = m_items;
   level.cameras = m_cameras;

@@ -9,10 +9,13 @@
 // test writes it as a file (saveLevel) or loads it through the real loader,
 // from memory (loadLevel) or from a file (saveAndLoadLevel).
 //
-// Every level has one texture tile, object texture 0 (room faces use it
-// unless told otherwise, meshes always), the animated-texture words (at least
-// their sequence count) and the sprite sequence of the font (type
-// FontGraphicsType) that building a world requires.
+// Every level has one texture tile of blocks in distinct colours (see
+// KitColor below), the kit's object textures over them (room floors use
+// FloorTexture unless told otherwise, ceilings CeilingTexture, walls
+// WallTexture, cube meshes ModelTexture unless told otherwise), the
+// animated-texture words (at least their sequence count) and the sprite
+// sequence of the font (type FontGraphicsType) that building a world
+// requires.
 //
 // Frame numbers in AnimationSpec count from the animation's own first frame;
 // the builder turns them into the absolute numbers of the file. Animation
@@ -46,6 +49,52 @@ inline constexpr int32_t QuarterSector = 256;
 // The item type of the font's sprite sequence, and how many glyphs it has.
 inline constexpr uint32_t FontGraphicsType = 190;
 inline constexpr int FontGlyphCount = 110;
+
+// ---------------------------------------------------------------------------
+// Textures
+
+// A block of 64 x 64 texels of the kit's tile, all of one colour: the palette
+// entry of the first three generations' tile, its six-bit channels, and the
+// sRGB bytes they stand for (six bits times four), which every generation's
+// tile holds there. No two blocks share a hue, so a picture tells which kind
+// of surface a pixel shows, and none is a full channel beside an empty one.
+struct KitColor
+{
+  uint8_t u = 0;
+  uint8_t v = 0;
+  uint8_t paletteIndex = 0;
+  std::array<uint8_t, 3> sixBit{};
+
+  [[nodiscard]] constexpr std::array<uint8_t, 3> srgb() const noexcept
+  {
+    return {static_cast<uint8_t>(sixBit[0] * 4), static_cast<uint8_t>(sixBit[1] * 4),
+      static_cast<uint8_t>(sixBit[2] * 4)};
+  }
+};
+
+// floors: dark blue
+inline constexpr KitColor FloorColor{0, 0, 1, {1, 0, 32}};
+// ceilings: light grey
+inline constexpr KitColor CeilingColor{64, 0, 200, {36, 36, 40}};
+// walls: brown
+inline constexpr KitColor WallColor{128, 0, 201, {40, 26, 12}};
+// cube meshes (models, static meshes): green
+inline constexpr KitColor ModelColor{192, 0, 202, {12, 40, 16}};
+// a colour for one object only, that a test gives the thing it looks for: pink
+inline constexpr KitColor MarkerColor{0, 64, 203, {52, 10, 40}};
+// every sprite but the font's glyphs (which keep the floor's block): yellow
+inline constexpr KitColor SpriteColor{64, 64, 204, {44, 40, 8}};
+inline constexpr std::array<KitColor, 6> KitColors{
+  FloorColor, CeilingColor, WallColor, ModelColor, MarkerColor, SpriteColor};
+
+// The kit's object textures, over the blocks of their names; addObjectTexture
+// adds more after them.
+inline constexpr uint16_t FloorTexture = 0;
+inline constexpr uint16_t CeilingTexture = 1;
+inline constexpr uint16_t WallTexture = 2;
+inline constexpr uint16_t ModelTexture = 3;
+inline constexpr uint16_t MarkerTexture = 4;
+inline constexpr uint16_t KitObjectTextureCount = 5;
 
 // ---------------------------------------------------------------------------
 // Floor data
@@ -133,9 +182,15 @@ struct RoomSpec
   int16_t alternateRoom = -1;
   uint8_t alternateGroup = 0;
   // Floor and ceiling quads for every open sector inside the ring of border
-  // sectors (flat, at the sector's heights); off gives a room without faces.
+  // sectors (flat, at the sector's heights), and a wall quad (from the
+  // sector's floor to its ceiling) on each of their sides that borders a wall
+  // sector; off gives a room without faces. Each face's first three corners
+  // turn so that (second - first) x (third - first) points into the room.
   bool faces = true;
-  uint16_t faceTexture = 0;
+  // the floors' texture
+  uint16_t faceTexture = FloorTexture;
+  uint16_t ceilingTexture = CeilingTexture;
+  uint16_t wallTexture = WallTexture;
 
   [[nodiscard]] SectorSpec& sector(int dx, int dz);
   [[nodiscard]] const SectorSpec& sector(int dx, int dz) const;
@@ -228,8 +283,11 @@ struct ModelSpec
   const std::vector<uint16_t>& states, std::size_t boneCount, uint16_t framesEach = 1);
 
 // A cube of the given half size with normals, standing on y = 0 (y up is
-// negative), its faces textured with object texture 0.
-[[nodiscard]] levelfile::MeshData cubeMesh(int16_t halfSize = 64);
+// negative), its faces textured with the object texture (default: the
+// models' green).
+[[nodiscard]] levelfile::MeshData cubeMesh(int16_t halfSize = 64, uint16_t texture = ModelTexture);
+// A mesh of no faces, for an object that is there but shows nothing.
+[[nodiscard]] levelfile::MeshData emptyMesh();
 
 // ---------------------------------------------------------------------------
 // Boxes
@@ -292,8 +350,10 @@ public:
   // Returns the model's index in the level's model list.
   std::size_t addModel(ModelSpec model);
   // A model of boneCount cubes in a chain, each 128 above its parent, with
-  // the animations given (default: one resting animation of state 0).
-  std::size_t addSimpleModel(uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations = {});
+  // the animations given (default: one resting animation of state 0); every
+  // bone shows the mesh given, by default a new cubeMesh().
+  std::size_t addSimpleModel(uint32_t type, std::size_t boneCount, std::vector<AnimationSpec> animations = {},
+    std::optional<std::size_t> mesh = std::nullopt);
   // Whether a model of the type was added.
   [[nodiscard]] bool hasModel(uint32_t type) const;
   // A static mesh definition of the mesh, its collision and visibility box
@@ -302,7 +362,7 @@ public:
     uint16_t flags = 0);
 
   // Another object texture: the 64 x 64 texels at (u, v) of the tile.
-  // Returns its index.
+  // Returns its index (from KitObjectTextureCount on).
   std::size_t addObjectTexture(uint8_t u, uint8_t v);
   // An animated-texture sequence cycling through the object textures.
   void addAnimatedTextures(const std::vector<uint16_t>& objectTextures);

@@ -54,7 +54,12 @@ TEST(LevelBuilderTest, SmallWorldLoadsFromAFirstGenerationFile)
   EXPECT_EQ(room.sectors[1 * 5 + 2].ceilingHeight, core::Length{-2048});
   EXPECT_EQ(room.sectors[1 * 5 + 2].boxIndex, 0);
   EXPECT_EQ(room.sectors[3 * 5 + 3].boxIndex, 1);
-  EXPECT_EQ(room.rectangles.size(), 2u * 9u) << "floor and ceiling of each open sector";
+  // floor and ceiling of each of the 3 x 3 open sectors, and a wall on each of the 12 sides of that square that
+  // face the ring of wall sectors
+  EXPECT_EQ(room.rectangles.size(), 2u * 9u + 12u) << "floor, ceiling and walls";
+  EXPECT_EQ(room.rectangles.at(0).textureIndex, FloorTexture);
+  EXPECT_EQ(room.rectangles.at(1).textureIndex, CeilingTexture);
+  EXPECT_EQ(room.rectangles.at(2).textureIndex, WallTexture) << "sector (1, 1) borders the wall at (0, 1)";
 
   ASSERT_EQ(level->m_boxes.size(), 2u);
   EXPECT_EQ(level->m_boxes[1].xmin, core::Length{2048});
@@ -195,8 +200,9 @@ TEST_P(LevelBuilderGenerationsTest, EveryGenerationLoadsTheSameWorld)
 
   EXPECT_EQ(a.lights.size(), 1u);
   EXPECT_EQ(level->m_textureTiles.size(), 2u);
-  EXPECT_EQ(level->m_animatedTextures, (std::vector<uint16_t>{1, 1, 1, 0}));
-  EXPECT_EQ(level->m_rooms[3].rectangles.at(0).textureIndex, 1);
+  // the first object texture added comes after the kit's own
+  EXPECT_EQ(level->m_animatedTextures, (std::vector<uint16_t>{1, 1, KitObjectTextureCount, 0}));
+  EXPECT_EQ(level->m_rooms[3].rectangles.at(0).textureIndex, KitObjectTextureCount);
   ASSERT_EQ(level->m_soundEffects.size(), g == Generation::Qx1 ? 256u : g == Generation::Qx5 ? 450u : 370u);
   EXPECT_EQ(level->m_soundEffects[4], 0);
   EXPECT_EQ(level->m_soundEffects[3], -1);

@@ -1,0 +1,440 @@
+// Every kind of thing a level draws shows in the level loop's own frames: for each, a kit level is played twice, once
+// with the thing and once without it (its meshes swapped for a mesh of no faces, or the thing left out), and the two
+// finished frames must differ where the thing projects, showing there the one colour of the kit that only the thing
+// wears. Each thing wears a colour nothing else in its level has: meshes the marker's pink, sprites and sprite
+// particles the sprites' yellow, the ghost the marker's pink as its colour, the room its dark-blue floor.
+#include "engine/ghosting/ghostframe.h"
+#include "engine/ghosting/ghostmodel.h"
+#include "engine/items_qx1.h"
+#include "engine/loop/levelloop.h"
+#include "engine/loop/loopmenuworld.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/modelobject.h"
+#include "engine/objects/shatter.h"
+#include "engine/objects/veskobject.h"
+#include "engine/spriteparticles.h"
+#include "environment/skip.h"
+#include "menu/menudisplay.h"
+#include "picturetesting.h"
+#include "render/scene/camera.h"
+#include "render/scene/node.h"
+#include "support/tempdir.h"
+#include "support/testworld/headless.h"
+#include "support/testworld/levelpieces.h"
+#include "ui/ui.h"
+#include "worldtesting.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <bitset>
+#include <optional>
+#include <sstream>
+
+namespace
+{
+namespace tw = testsupport::testworld;
+using engine::QX1ItemId;
+using tw::LevelBuilder;
+
+// types without a class of their own: a model object to shatter
+constexpr uint16_t ModelType = 1;
+constexpr uint32_t StaticMeshId = 7;
+
+// The hall: 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119), 2048 high. The player stands in sector (2, 2) facing east
+// (+x), the thing looked for in sector (4, 2) ahead of it, the camera settled behind the player.
+constexpr glm::ivec3 ThingPosition{4608, 0, 2560};
+constexpr glm::ivec3 PlayerPosition{2560, 0, 2560};
+
+// A world point (y down) in the renderer's space (y up, z towards the viewer).
+glm::vec3 renderPoint(const glm::ivec3& world)
+{
+  return {static_cast<float>(world.x), static_cast<float>(-world.y), static_cast<float>(-world.z)};
+}
+
+// Where a point of the renderer's space lands in a frame (top row first) of the camera's picture.
+glm::ivec2 screenPoint(render::scene::Camera& camera, const glm::vec3& point, const glm::ivec2& size)
+{
+  const glm::vec4 clip = camera.getViewProjectionMatrix() * glm::vec4{point, 1.0f};
+  const glm::vec2 ndc{clip.x / clip.w, clip.y / clip.w};
+  return {static_cast<int>((ndc.x + 1) * 0.5f * static_cast<float>(size.x)),
+    static_cast<int>((1 - ndc.y) * 0.5f * static_cast<float>(size.y))};
+}
+
+// The mix of red, green and blue light of an sRGB pixel (the shares of its linear channels), which lighting and
+// shadow leave as it is.
+glm::dvec3 chromaticity(const std::array<uint8_t, 3>& srgb)
+{
+  const glm::dvec3 linear{
+    picturetest::toLinear(srgb[0]), picturetest::toLinear(srgb[1]), picturetest::toLinear(srgb[2])};
+  const double sum = linear.r + linear.g + linear.b;
+  return sum <= 0 ? glm::dvec3{0} : linear / sum;
+}
+
+// Whether the pixel shows the kit colour, lit more or less: not near black, and its mix of light that of the colour.
+// The kit's colours lie at least 0.3 apart in some share, their nearest (the floor's blue and the ceiling's grey
+// aside) further.
+bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
+{
+  const std::array<uint8_t, 3> rgb{pixel[0], pixel[1], pixel[2]};
+  const glm::dvec3 linear{picturetest::toLinear(rgb[0]), picturetest::toLinear(rgb[1]), picturetest::toLinear(rgb[2])};
+  if(linear.r + linear.g + linear.b < 0.01)
+    return false;
+  const auto difference = glm::abs(chromaticity(rgb) - chromaticity(color.srgb()));
+  return std::max({difference.r, difference.g, difference.b}) < 0.12;
+}
+
+enum class View
+{
+  // the level loop's frame
+  Level,
+  // the level loop's frame with the inventory ring open
+  InventoryRing,
+  // the title screen's ring over the level
+  TitleRing,
+};
+
+class Stage;
+
+struct Case
+{
+  const char* name;
+  // the colour only the thing wears
+  tw::KitColor color;
+  View view;
+  // Adds the thing to the level, its meshes being mesh (the marker's cube, or a mesh of no faces without the thing).
+  void (*build)(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with);
+  // After the level has settled, before the frame: what the thing needs at run time. Returns the point (in the
+  // renderer's space) where the thing shows, if it differs from ThingPosition's middle.
+  std::optional<glm::vec3> (*act)(Stage& stage, bool with);
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+  return out << c.name;
+}
+
+class Stage
+{
+public:
+  Stage(engine::Engine& engine, const std::filesystem::path& root, const Case& c, bool with)
+      : m_engine{&engine}
+  {
+    LevelBuilder b;
+    const auto [hall, pool, air] = tw::addHallAndPool(b, 8);
+    (void)pool;
+    (void)air;
+    m_mesh = b.addMesh(with ? tw::cubeMesh(128, tw::MarkerTexture) : tw::emptyMesh());
+    c.build(b, hall, m_mesh, with);
+    if(!b.hasModel(0))
+      worldtest::addPlayerModel(b);
+    b.addItem(0, hall, 2, 2, 16384);
+
+    // as before every level the engine runs
+    m_engine->prepareItemRun();
+    m_world = picturetest::makeWorld(*m_engine, root, b);
+    m_loop = std::make_unique<engine::LevelLoop>(*m_engine, *m_world, false);
+    for(int tick = 0; tick < engine::LevelLoop::FadeInTicks + 10; ++tick)
+    {
+      m_world->update(false);
+      engine::updateCamera(*m_world);
+      m_loop->updateMenu();
+    }
+  }
+
+  ~Stage()
+  {
+    m_ghost.reset();
+    m_loop.reset();
+    m_world.reset();
+  }
+
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  // The next frame of the view, read back from the finished backbuffer.
+  picturetest::Frame drawFrame(View view)
+  {
+    picturetest::Frame frame;
+    auto& presenter = *m_engine->getPresenter();
+    presenter.captureFinishedFrame([&frame](gl::CImgWrapper& picture) { frame = picturetest::fromPicture(picture); });
+    if(view == View::TitleRing)
+      drawTitleRing();
+    else
+      m_loop->drawFrame(false, 1.0f, std::nullopt);
+    EXPECT_EQ(frame.width, picturetest::WindowSize.x);
+    return frame;
+  }
+
+  [[nodiscard]] engine::world::World& world()
+  {
+    return *m_world;
+  }
+  [[nodiscard]] engine::LevelLoop& loop()
+  {
+    return *m_loop;
+  }
+  [[nodiscard]] std::size_t mesh() const
+  {
+    return m_mesh;
+  }
+  [[nodiscard]] render::scene::Camera& camera()
+  {
+    return *m_engine->getPresenter()->getRenderSystem().getCamera();
+  }
+  void keepGhost(std::shared_ptr<engine::ghosting::GhostModel> ghost)
+  {
+    m_ghost = std::move(ghost);
+  }
+
+private:
+  // The title screen's ring as runTitleMenu draws it, after enough ticks for the ring to open, without a backdrop.
+  void drawTitleRing()
+  {
+    auto& presenter = *m_engine->getPresenter();
+    engine::LoopMenuWorld menuWorld{*m_engine, *m_world, false};
+    menu::MenuDisplay display{
+      menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, menuWorld, presenter.getRenderViewport()};
+    for(int tick = 0; tick < 40; ++tick)
+      display.update(menuWorld);
+    while(!presenter.preFrame())
+    {
+    }
+    auto ui = engine::makeFrameUi(*m_engine, *m_world);
+    display.renderObjectsToFramebuffer(menuWorld);
+    display.draw(ui, menuWorld);
+    presenter.withBackbuffer([&display, &menuWorld]() { display.renderToScreen(menuWorld); });
+    presenter.renderUiToBackbuffer(ui, 1.0f);
+    presenter.swapBuffers();
+  }
+
+  engine::Engine* m_engine;
+  std::unique_ptr<engine::world::World> m_world;
+  std::unique_ptr<engine::LevelLoop> m_loop;
+  std::size_t m_mesh = 0;
+  std::shared_ptr<engine::ghosting::GhostModel> m_ghost;
+};
+
+std::optional<glm::vec3> nothingToDo(Stage&, bool)
+{
+  return std::nullopt;
+}
+
+// The ring menu's objects, each the thing's mesh, the passport opening over its frames.
+void addRingModels(LevelBuilder& b, std::size_t mesh)
+{
+  for(const auto& [type, frames] : {std::pair{QX1ItemId::PassportClosed, 31},
+        std::pair{QX1ItemId::PassportOpening, 31}, std::pair{QX1ItemId::Compass, 26},
+        std::pair{QX1ItemId::SmallMedipack, 26}})
+  {
+    tw::AnimationSpec animation;
+    animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
+    b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation}, mesh);
+  }
+}
+
+const Case Cases[] = {
+  {"Room", tw::FloorColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t, bool with)
+    {
+      for(std::size_t room = 0; room < b.roomCount(); ++room)
+        b.room(room).faces = with;
+      (void)hall;
+    },
+    nothingToDo},
+  {"StaticMesh", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t mesh, bool)
+    {
+      b.addStaticMesh(StaticMeshId, mesh, {-128, 128, -256, 0, -128, 128});
+      b.room(hall).placeStaticMesh(StaticMeshId, 4, 2);
+    },
+    nothingToDo},
+  {"Player", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool)
+    {
+      const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::SPIKED) + 1,
+        static_cast<uint16_t>(engine::VeskStateId::Stop));
+      b.addSimpleModel(0, 1, tw::permissiveAnimations(states, 1, 4), mesh);
+    },
+    [](Stage&, bool) -> std::optional<glm::vec3> { return renderPoint(PlayerPosition + glm::ivec3{0, -128, 0}); }},
+  {"Creature", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t mesh, bool)
+    {
+      b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::Wolf), tw::WolfBones, tw::wolfAnimations(), mesh);
+      b.addItem(static_cast<uint16_t>(QX1ItemId::Wolf), hall, 4, 2, -16384);
+    },
+    nothingToDo},
+  {"Door", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t mesh, bool)
+    {
+      b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::Door1), 1, {}, mesh);
+      b.addItem(static_cast<uint16_t>(QX1ItemId::Door1), hall, 4, 2);
+    },
+    nothingToDo},
+  {"SpritePickup", tw::SpriteColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t, bool with)
+    {
+      b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::SmallMedipackSprite));
+      if(with)
+        b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), hall, 4, 2);
+    },
+    nothingToDo},
+  {"Particle", tw::SpriteColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t, bool)
+    { b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::Sparkles), 4); },
+    [](Stage& stage, bool with) -> std::optional<glm::vec3>
+    {
+      const glm::ivec3 at = ThingPosition + glm::ivec3{0, -256, 0};
+      if(with)
+      {
+        auto& world = stage.world();
+        world.getObjectManager().registerParticle(gsl_lite::make_shared<engine::SparkleParticle>(
+          engine::Location{gsl_lite::make_not_null(&world.getRooms().front()),
+            core::GenericVec<core::Length>{core::Length{at.x}, core::Length{at.y}, core::Length{at.z}}},
+          world));
+      }
+      return renderPoint(at);
+    }},
+  {"MuzzleFlash", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool)
+    {
+      const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
+        static_cast<uint16_t>(engine::VeskStateId::Stop));
+      b.addSimpleModel(0, worldtest::ArmedPlayerBones,
+        tw::permissiveAnimations(states, worldtest::ArmedPlayerBones, 4));
+      for(const uint32_t type : {1u, 2u, 3u, 4u})
+      {
+        tw::AnimationSpec frames;
+        frames.keyframes.assign(130, tw::restKeyframe(worldtest::ArmedPlayerBones));
+        b.addSimpleModel(type, worldtest::ArmedPlayerBones, {frames});
+      }
+      b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1, {}, mesh);
+    },
+    [](Stage& stage, bool) -> std::optional<glm::vec3>
+    {
+      // a pistol shot's flash in the right hand, posed as the player's pose shows it
+      auto& vesk = dynamic_cast<engine::objects::VeskObject&>(*stage.world().getPlayerObject());
+      vesk.getPlayerRecord().selectedWeaponType = engine::WeaponType::Pistols;
+      vesk.setHandStatus(engine::objects::HandStatus::Combat);
+      vesk.rightArm.flashTimeout = core::Frame{3};
+      vesk.updateSkeletonPose();
+      EXPECT_TRUE(vesk.getMuzzleFlashRight()->isVisible());
+      return glm::vec3{vesk.getMuzzleFlashRight()->getModelMatrix() * glm::vec4{0, 128, 0, 1}};
+    }},
+  {"ShatteredPiece", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t hall, std::size_t mesh, bool)
+    {
+      b.addSimpleModel(ModelType, 1, {}, mesh);
+      b.addItem(ModelType, hall, 4, 2);
+    },
+    [](Stage& stage, bool) -> std::optional<glm::vec3>
+    {
+      auto& model = dynamic_cast<engine::objects::ModelObject&>(*stage.world().getObjectManager().getObject(0));
+      (void)engine::objects::shatterModel(model, std::bitset<32>{}.set(), core::Length{0});
+      // the piece flies off from where the model stood, the model's part hidden
+      stage.world().update(false);
+      return std::nullopt;
+    }},
+  {"Ghost", tw::MarkerColor, View::Level, [](LevelBuilder&, std::size_t, std::size_t, bool) {},
+    [](Stage& stage, bool with) -> std::optional<glm::vec3>
+    {
+      if(!with)
+        return std::nullopt;
+      // a ghost of one bone, the thing's mesh, standing where the thing stands
+      engine::ghosting::GhostFrame frame;
+      frame.roomIndex = 0;
+      frame.modelMatrix = glm::translate(glm::mat4{1.0f}, renderPoint(ThingPosition));
+      frame.bones.resize(1);
+      frame.bones[0].meshIndex = static_cast<uint16_t>(stage.mesh());
+      frame.bones[0].visible = true;
+      auto ghost = std::make_shared<engine::ghosting::GhostModel>();
+      ghost->setColor(gl::SRGB8{{tw::MarkerColor.srgb()[0], tw::MarkerColor.srgb()[1], tw::MarkerColor.srgb()[2]}});
+      ghost->apply(stage.world(), frame);
+      engine::ghosting::attachToVisibleRoom(stage.world().getRooms(), gsl_lite::make_not_null(ghost));
+      stage.keepGhost(ghost);
+      return std::nullopt;
+    }},
+  {"InventoryRingItem", tw::MarkerColor, View::InventoryRing,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool) { addRingModels(b, mesh); },
+    [](Stage& stage, bool) -> std::optional<glm::vec3>
+    {
+      stage.loop().openInventory(false);
+      for(int tick = 0; tick < 40; ++tick)
+        stage.loop().updateMenu();
+      return std::nullopt;
+    }},
+  {"TitleRingItem", tw::MarkerColor, View::TitleRing,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool) { addRingModels(b, mesh); }, nothingToDo},
+};
+
+class EveryKindDrawn : public ::testing::TestWithParam<Case>
+{
+protected:
+  void SetUp() override
+  {
+    if(!tw::hasDisplay())
+      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  }
+};
+
+struct Drawn
+{
+  picturetest::Frame frame;
+  // where the thing shows, for the level's views
+  std::optional<glm::ivec2> spot;
+};
+
+Drawn play(engine::Engine& engine, const std::filesystem::path& root, const Case& c, bool with)
+{
+  Stage stage{engine, root / (with ? "with" : "without"), c, with};
+  const auto point = c.act(stage, with).value_or(renderPoint(ThingPosition + glm::ivec3{0, -64, 0}));
+  Drawn drawn;
+  drawn.frame = stage.drawFrame(c.view);
+  if(c.view != View::TitleRing && c.view != View::InventoryRing)
+    drawn.spot = screenPoint(stage.camera(), point, picturetest::WindowSize);
+  picturetest::keepForInspection(drawn.frame, std::string{"every-kind-"} + c.name + (with ? "-with" : "-without"));
+  return drawn;
+}
+
+TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDiffers)
+{
+  const auto& c = GetParam();
+  const auto root = testsupport::freshTempDir(std::string{"every-kind-drawn-"} + c.name);
+  auto engine = picturetest::startEngine(root);
+  const auto with = play(*engine, root, c, true);
+  const auto without = play(*engine, root, c, false);
+  ASSERT_EQ(with.frame.pixels.size(), without.frame.pixels.size());
+
+  // the pixels that changed to the thing's colour, and the rectangle round them
+  constexpr int ChangedChannel = 24;
+  std::size_t shown = 0;
+  glm::ivec2 low{with.frame.width, with.frame.height};
+  glm::ivec2 high{-1, -1};
+  for(int y = 0; y < with.frame.height; ++y)
+    for(int x = 0; x < with.frame.width; ++x)
+    {
+      const auto& a = with.frame.at(x, y);
+      const auto& b = without.frame.at(x, y);
+      const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+      if(change <= ChangedChannel || !showsColor(a, c.color) || showsColor(b, c.color))
+        continue;
+      ++shown;
+      low = glm::min(low, glm::ivec2{x, y});
+      high = glm::max(high, glm::ivec2{x, y});
+    }
+  // a thing of 256 seen from a few sectors away covers far more than 20 of the frame's 160 x 100 pixels
+  constexpr std::size_t MinShown = 20;
+  EXPECT_GE(shown, MinShown) << "pixels showing the thing's colour where the frame without it differs";
+  if(with.spot.has_value() && shown >= MinShown)
+  {
+    // a point of the thing lies within (or a pixel or two off the edge of) the changed rectangle
+    constexpr int Margin = 3;
+    EXPECT_TRUE(with.spot->x >= low.x - Margin && with.spot->x <= high.x + Margin && with.spot->y >= low.y - Margin
+                && with.spot->y <= high.y + Margin)
+      << "the thing projects to " << with.spot->x << ", " << with.spot->y << ", the change covers " << low.x << ", "
+      << low.y << " to " << high.x << ", " << high.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindDrawn, ::testing::ValuesIn(Cases),
+  [](const ::testing::TestParamInfo<Case>& info) { return std::string{info.param.name}; });
+} // namespace
