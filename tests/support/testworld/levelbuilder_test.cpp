@@ -199,7 +199,8 @@ TEST_P(LevelBuilderGenerationsTest, EveryGenerationLoadsTheSameWorld)
   EXPECT_EQ(level->m_items[0].room, 1);
 
   EXPECT_EQ(a.lights.size(), 1u);
-  EXPECT_EQ(level->m_textureTiles.size(), 2u);
+  // the kit's object textures and the one added
+  EXPECT_EQ(level->m_textureTiles.size(), KitObjectTextureCount + 1u);
   // the first object texture added comes after the kit's own
   EXPECT_EQ(level->m_animatedTextures, (std::vector<uint16_t>{1, 1, KitObjectTextureCount, 0}));
   EXPECT_EQ(level->m_rooms[3].rectangles.at(0).textureIndex, KitObjectTextureCount);
