@@ -17,9 +17,12 @@
 #include "playthroughzoo.h"
 #include "shared/scopedenvironment.h"
 #include "support/childprocess.h"
+#include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -187,6 +190,8 @@ public:
     // both drivers' lines
     std::vector<std::string> report;
     std::string reportText;
+    // the screenshots it took, in the order taken
+    std::vector<fs::path> screenshots;
   };
 
   // Starts the program and waits for its end. Each start logs into the next log file.
@@ -212,7 +217,8 @@ public:
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
     std::cout << run.reportText;
-    for(const auto& screenshot : keepScreenshots())
+    run.screenshots = keepScreenshots();
+    for(const auto& screenshot : run.screenshots)
       std::cout << "screenshot: " << screenshot.string() << "\n";
     return run;
   }
@@ -284,16 +290,49 @@ std::optional<long> playerStatistic(const std::string& savegame, const std::stri
   return std::stol(savegame.substr(at + key.size()));
 }
 
-// A screenshot of the kit level shows its one dark-blue tile (lit, shaded, fogged in the water's blue-green), the
-// black beyond its rooms, and the HUD and text in the level's palette, whose every colour has a blue channel of 128:
-// nearly every pixel is dark or at least as blue as it is red or green, and no block is of a full colour beside an
-// empty one or white.
-void expectKitLevelColors(const fs::path& screenshot)
+// The mix of red, green and blue light of an sRGB colour: the shares of its linear channels, which lighting and
+// shadow leave as they are.
+std::array<double, 3> chromaticity(uint8_t r, uint8_t g, uint8_t b)
+{
+  const auto linear = [](uint8_t c)
+  {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const std::array<double, 3> l{linear(r), linear(g), linear(b)};
+  const double sum = l[0] + l[1] + l[2];
+  if(sum <= 0)
+    return {0, 0, 0};
+  return {l[0] / sum, l[1] / sum, l[2] / sum};
+}
+
+// Whether a pixel, not near black, shows the kit colour lit more or less.
+bool showsColor(uint8_t r, uint8_t g, uint8_t b, const testsupport::testworld::KitColor& color)
+{
+  if(std::max({r, g, b}) < 24)
+    return false;
+  const auto pixel = chromaticity(r, g, b);
+  const auto srgb = color.srgb();
+  const auto kit = chromaticity(srgb[0], srgb[1], srgb[2]);
+  for(std::size_t c = 0; c < 3; ++c)
+    if(std::abs(pixel[c] - kit[c]) >= 0.12)
+      return false;
+  return true;
+}
+
+// A screenshot of the kit level shows the kit's colours (lit, shaded, fogged in the water's blue-green): its rooms'
+// dark-blue floors, brown walls and grey ceilings, its models' green and its sprites' yellow, the black beyond its
+// rooms, and the HUD and text in the level's palette, whose every colour has a blue channel of 128: nearly every
+// pixel is dark, at least as blue as it is red or green, or of the mix of light of a kit colour, and no block is of
+// a full colour beside an empty one or white. A screenshot of the level itself (not of the cutscene) shows the
+// player, the only thing of the marker's pink.
+void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer)
 {
   SCOPED_TRACE(screenshot.string());
   gl::CImgWrapper picture{screenshot};
   std::size_t saturated = 0;
   std::size_t foreign = 0;
+  std::size_t player = 0;
   const auto pixels = picture.pixels();
   for(const auto& pixel : pixels)
   {
@@ -303,13 +342,20 @@ void expectKitLevelColors(const fs::path& screenshot)
     const auto [low, high] = std::minmax({r, g, b});
     if((high >= 250 && low <= 5) || low >= 250)
       ++saturated;
-    if(high >= 24 && (r > b || g > b))
+    if(showsColor(r, g, b, testsupport::testworld::MarkerColor))
+      ++player;
+    if(high >= 24 && (r > b || g > b)
+       && std::none_of(testsupport::testworld::KitColors.begin(), testsupport::testworld::KitColors.end(),
+         [r, g, b](const auto& color) { return showsColor(r, g, b, color); }))
       ++foreign;
   }
   // a few text pixels at most
   EXPECT_LE(saturated * 1000, pixels.size() * 5) << saturated << " saturated pixels of " << pixels.size();
   // the HUD's health and air bars (the air bar under water) take up to about 2.5 % of a frame
-  EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels redder or greener than blue of " << pixels.size();
+  EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels of no kit colour of " << pixels.size();
+  // the player's fifteen cubes of 128 a few sectors ahead of the camera cover far more than 100 of 320 x 200 pixels
+  if(showsPlayer)
+    EXPECT_GE(player, 100u) << "pixels of the player's pink";
 }
 
 TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheLevel)
@@ -317,6 +363,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   const PrivateXServer xserver;
   ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
   PlayerMachine machine;
+  // the screenshots of the level, which show the player, and those that show something else
+  std::vector<fs::path> levelScreenshots;
+  std::vector<fs::path> otherScreenshots;
 
   // The first start: the import, a new game, a fight, a pickup and a secret, a save through the menu; the window
   // closed ends the game, and the launcher shows again.
@@ -334,6 +383,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     const auto level = markRead(first.report, "level");
     ASSERT_TRUE(cutscene.has_value() && level.has_value()) << first.reportText;
     EXPECT_GE(*level - *cutscene, playthrough::CutsceneFrames - 1) << first.reportText;
+    // the first one of the cutscene, the others of the level
+    for(std::size_t i = 0; i < first.screenshots.size(); ++i)
+      (i == 0 ? otherScreenshots : levelScreenshots).push_back(first.screenshots[i]);
   }
 
   // The statistics the script made: the wolf shot, the medi pack taken, the secret found.
@@ -362,11 +414,14 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
           "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
+    levelScreenshots.insert(levelScreenshots.end(), second.screenshots.begin(), second.screenshots.end());
   }
 
   EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
-  for(const auto& entry : fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR})
-    expectKitLevelColors(entry.path());
+  for(const auto& screenshot : levelScreenshots)
+    expectKitLevelColors(screenshot, true);
+  for(const auto& screenshot : otherScreenshots)
+    expectKitLevelColors(screenshot, false);
 
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;

@@ -84,7 +84,9 @@ LevelBuilder level()
   b.addCamera({{2048, -512, 2048}, 0, 0});
 
   // The player's fifteen bones hold the weapons; its hand animations and the muzzle flash are models of their own.
-  b.addSimpleModel(0, PlayerBones, worldtest::course::playerAnimations());
+  // Only the player wears the kit's marker colour, so a screenshot shows whether the player is drawn.
+  b.addSimpleModel(0, PlayerBones, worldtest::course::playerAnimations(),
+    b.addMesh(testsupport::testworld::cubeMesh(64, testsupport::testworld::MarkerTexture)));
   for(const uint32_t type : {1u, 2u, 3u, 4u})
   {
     AnimationSpec frames;
