@@ -69,9 +69,14 @@ public:
     return m_soundtracks;
   }
 
+  // With object hit points given, every creature has them and the other traits' defaults.
   [[nodiscard]] engine::ai::CreatureTraits getCreatureTraits(core::TypeId /*type*/) const override
   {
-    throw std::out_of_range{"invalid map<K, T> key"};
+    if(!m_objectHitPoints.has_value())
+      throw std::out_of_range{"invalid map<K, T> key"};
+    engine::ai::CreatureTraits traits;
+    traits.hitPoints = *m_objectHitPoints;
+    return traits;
   }
   [[nodiscard]] core::Health getObjectHitPoints(core::TypeId /*type*/) const override
   {

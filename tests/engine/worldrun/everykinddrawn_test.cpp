@@ -27,6 +27,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <bitset>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -244,7 +245,8 @@ const Case Cases[] = {
   {"StaticMesh", tw::MarkerColor, View::Level,
     [](LevelBuilder& b, std::size_t hall, std::size_t mesh, bool)
     {
-      b.addStaticMesh(StaticMeshId, mesh, {-128, 128, -256, 0, -128, 128});
+      // flags 2: drawn
+      b.addStaticMesh(StaticMeshId, mesh, {-128, 128, -256, 0, -128, 128}, 2);
       b.room(hall).placeStaticMesh(StaticMeshId, 4, 2);
     },
     nothingToDo},
@@ -292,6 +294,8 @@ const Case Cases[] = {
             core::GenericVec<core::Length>{core::Length{at.x}, core::Length{at.y}, core::Length{at.z}}},
           world));
       }
+      // a tick hands the world's particles to the rooms they are in, which draw them
+      stage.world().update(false);
       return renderPoint(at);
     }},
   {"MuzzleFlash", tw::MarkerColor, View::Level,
@@ -351,6 +355,10 @@ const Case Cases[] = {
       ghost->apply(stage.world(), frame);
       engine::ghosting::attachToVisibleRoom(stage.world().getRooms(), gsl_lite::make_not_null(ghost));
       stage.keepGhost(ghost);
+      std::cerr << "GHOSTDEBUG renderable " << (ghost->getRenderable() != nullptr) << " parent "
+                << (ghost->getParent() != nullptr) << " parentvisible "
+                << (ghost->getParent() != nullptr && ghost->getParent()->isVisible()) << " visible "
+                << ghost->isVisible() << " parentname " << ghost->getParent()->getName() << "\n";
       return std::nullopt;
     }},
   {"InventoryRingItem", tw::MarkerColor, View::InventoryRing,

@@ -170,3 +170,83 @@ TEST(PictureTest, ALitRoomShowsItsTileLitByAmbientAndLightInTheGBufferAndOnScree
   }
 }
 } // namespace
+
+namespace
+{
+// A room of 7 x 7 sectors (open 1024 .. 6144 in x and z, floor 0, ceiling -2048) with a pillar of wall in sector
+// (3, 3) (x and z 3072 .. 4096) and the lamp west of it, at half height in sector (2, 3).
+constexpr glm::ivec3 WallLampPosition{2560, -1024, 3584};
+constexpr int32_t WallLampFade = 4096;
+
+LevelBuilder pillarLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 7, 7);
+  b.room(room).setWall(3, 3);
+  (void)b.addBox(room, 1, 1, 5, 2);
+  testsupport::levelfile::LightData light;
+  light.position = {WallLampPosition.x, WallLampPosition.y, WallLampPosition.z};
+  light.intensity1 = 4096;
+  light.fade1 = WallLampFade;
+  b.room(room).lights.push_back(light);
+  b.addCamera({{5120, -1024, 1536}, 0, 0});
+  return b;
+}
+} // namespace
+
+// Two walls, both facing east (+x) and both 1536 from the lamp, straight across at its height: the room's west wall
+// faces the lamp, the pillar's east face has the lamp behind it. By the lighting rules (see lightAt above):
+// - fade: (1 - 1536 / 4096)^2 = 0.390625 for both;
+// - facing: mix(0.5, 1, max(dot(normal, direction to the lamp), 0)): the west wall's normal points into the room
+//   (its face is wound clockwise seen from inside), straight at the lamp: dot 1, facing 1; the pillar's east face
+//   points away from it: dot -1, facing 0.5;
+// - with the unlit part 0.5 as in the lit room: 0.5 + 0.390625 = 0.890625 on the west wall, 0.5 + 0.1953125 =
+//   0.6953125 on the pillar's east face.
+// So the wall that faces the lamp is the brighter one, by those numbers, of the kit's brown wall texel.
+TEST(PictureTest, AWallFacingTheLampIsBrighterThanOneWithTheLampBehindIt)
+{
+  if(!testsupport::testworld::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+
+  const auto root = testsupport::freshTempDir("picture-lit-walls");
+  auto engine = picturetest::startEngine(root);
+  auto& settings = engine->getEngineConfig().renderSettings;
+  settings.lightingModeActive = true;
+  settings.lightingMode = 3;
+  engine->applySettings();
+  auto world = picturetest::makeWorld(*engine, root, pillarLevel());
+
+  // from the room's north-east, at the lamp's height, looking west past the pillar's north side: both points in
+  // sight (the line to the west wall passes the pillar at z 2100 .. 2600, north of its 3072)
+  auto& presenter = *engine->getPresenter();
+  auto& camera = *presenter.getRenderSystem().getCamera();
+  const glm::vec3 westWall{1024, WallLampPosition.y, WallLampPosition.z};
+  const glm::vec3 pillarBack{4096, WallLampPosition.y, WallLampPosition.z};
+  const glm::vec3 eye{6000, WallLampPosition.y, 1200};
+  const auto render = [](const glm::vec3& world) { return glm::vec3{world.x, -world.y, -world.z}; };
+  camera.setViewMatrix(glm::lookAt(render(eye), render((westWall + pillarBack) * 0.5f), glm::vec3{0, 1, 0}));
+
+  ASSERT_TRUE(presenter.preFrame());
+  presenter.renderWorldGeometryFramebuffers(
+    world->getRooms(), world->getRoomParticles(), *world, world->getCameraController(), {});
+  Frame screen;
+  presenter.captureFinishedFrame([&screen](gl::CImgWrapper& picture) { screen = picturetest::fromPicture(picture); });
+  presenter.swapBuffers();
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  picturetest::keepForInspection(screen, "lit-walls");
+
+  const glm::ivec2 size{screen.width, screen.height};
+  const auto facing = screenPoint(camera, westWall, size);
+  const auto away = screenPoint(camera, pillarBack, size);
+  constexpr auto Wall = testsupport::testworld::WallColor.srgb();
+  constexpr int SpotTolerance = 4;
+  const auto& lit = screen.at(facing.x, facing.y);
+  const auto& behind = screen.at(away.x, away.y);
+  for(std::size_t channel = 0; channel < 3; ++channel)
+  {
+    SCOPED_TRACE(channel);
+    EXPECT_NEAR(lit[channel], litChannel(Wall[channel], 0.890625), SpotTolerance) << describe(lit);
+    EXPECT_NEAR(behind[channel], litChannel(Wall[channel], 0.6953125), SpotTolerance) << describe(behind);
+  }
+  EXPECT_GT(lit[0], behind[0] + 10) << describe(lit) << " facing the lamp, " << describe(behind) << " behind it";
+}

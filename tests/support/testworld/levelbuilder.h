@@ -184,8 +184,9 @@ struct RoomSpec
   // Floor and ceiling quads for every open sector inside the ring of border
   // sectors (flat, at the sector's heights), and a wall quad (from the
   // sector's floor to its ceiling) on each of their sides that borders a wall
-  // sector; off gives a room without faces. Each face's first three corners
-  // turn so that (second - first) x (third - first) points into the room.
+  // sector; off gives a room without faces. Each face is wound clockwise
+  // seen from inside the room, as a level's faces are seen from their front:
+  // its face normal (third - first) x (second - first) points into the room.
   bool faces = true;
   // the floors' texture
   uint16_t faceTexture = FloorTexture;
