@@ -21,8 +21,6 @@
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -290,36 +288,6 @@ std::optional<long> playerStatistic(const std::string& savegame, const std::stri
   return std::stol(savegame.substr(at + key.size()));
 }
 
-// The mix of red, green and blue light of an sRGB colour: the shares of its linear channels, which lighting and
-// shadow leave as they are.
-std::array<double, 3> chromaticity(uint8_t r, uint8_t g, uint8_t b)
-{
-  const auto linear = [](uint8_t c)
-  {
-    const double v = c / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  const std::array<double, 3> l{linear(r), linear(g), linear(b)};
-  const double sum = l[0] + l[1] + l[2];
-  if(sum <= 0)
-    return {0, 0, 0};
-  return {l[0] / sum, l[1] / sum, l[2] / sum};
-}
-
-// Whether a pixel, not near black, shows the kit colour lit more or less.
-bool showsColor(uint8_t r, uint8_t g, uint8_t b, const testsupport::testworld::KitColor& color)
-{
-  if(std::max({r, g, b}) < 24)
-    return false;
-  const auto pixel = chromaticity(r, g, b);
-  const auto srgb = color.srgb();
-  const auto kit = chromaticity(srgb[0], srgb[1], srgb[2]);
-  for(std::size_t c = 0; c < 3; ++c)
-    if(std::abs(pixel[c] - kit[c]) >= 0.12)
-      return false;
-  return true;
-}
-
 // A screenshot of the kit level shows the kit's colours (lit, shaded, fogged in the water's blue-green): its rooms'
 // dark-blue floors, brown walls and grey ceilings, its models' green and its sprites' yellow, the black beyond its
 // rooms, and the HUD and text in the level's palette, whose every colour has a blue channel of 128: nearly every
@@ -342,11 +310,11 @@ void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer)
     const auto [low, high] = std::minmax({r, g, b});
     if((high >= 250 && low <= 5) || low >= 250)
       ++saturated;
-    if(showsColor(r, g, b, testsupport::testworld::MarkerColor))
+    if(testsupport::testworld::showsKitColor({r, g, b}, testsupport::testworld::MarkerColor))
       ++player;
     if(high >= 24 && (r > b || g > b)
        && std::none_of(testsupport::testworld::KitColors.begin(), testsupport::testworld::KitColors.end(),
-         [r, g, b](const auto& color) { return showsColor(r, g, b, color); }))
+         [r, g, b](const auto& color) { return testsupport::testworld::showsKitColor({r, g, b}, color); }))
       ++foreign;
   }
   // a few text pixels at most

@@ -45,6 +45,8 @@ constexpr uint32_t StaticMeshId = 7;
 // (+x), the thing looked for in sector (4, 2) ahead of it, the camera settled behind the player.
 constexpr glm::ivec3 ThingPosition{4608, 0, 2560};
 constexpr glm::ivec3 PlayerPosition{2560, 0, 2560};
+// twice the other picture tests' frame: the sprites and particles are small
+constexpr glm::ivec2 FrameSize{320, 200};
 
 // A world point (y down) in the renderer's space (y up, z towards the viewer).
 glm::vec3 renderPoint(const glm::ivec3& world)
@@ -61,27 +63,9 @@ glm::ivec2 screenPoint(render::scene::Camera& camera, const glm::vec3& point, co
     static_cast<int>((1 - ndc.y) * 0.5f * static_cast<float>(size.y))};
 }
 
-// The mix of red, green and blue light of an sRGB pixel (the shares of its linear channels), which lighting and
-// shadow leave as it is.
-glm::dvec3 chromaticity(const std::array<uint8_t, 3>& srgb)
-{
-  const glm::dvec3 linear{
-    picturetest::toLinear(srgb[0]), picturetest::toLinear(srgb[1]), picturetest::toLinear(srgb[2])};
-  const double sum = linear.r + linear.g + linear.b;
-  return sum <= 0 ? glm::dvec3{0} : linear / sum;
-}
-
-// Whether the pixel shows the kit colour, lit more or less: not near black, and its mix of light that of the colour.
-// The kit's colours lie at least 0.3 apart in some share, their nearest (the floor's blue and the ceiling's grey
-// aside) further.
 bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
 {
-  const std::array<uint8_t, 3> rgb{pixel[0], pixel[1], pixel[2]};
-  const glm::dvec3 linear{picturetest::toLinear(rgb[0]), picturetest::toLinear(rgb[1]), picturetest::toLinear(rgb[2])};
-  if(linear.r + linear.g + linear.b < 0.01)
-    return false;
-  const auto difference = glm::abs(chromaticity(rgb) - chromaticity(color.srgb()));
-  return std::max({difference.r, difference.g, difference.b}) < 0.12;
+  return tw::showsKitColor({pixel[0], pixel[1], pixel[2]}, color);
 }
 
 enum class View
@@ -162,7 +146,7 @@ public:
       drawTitleRing();
     else
       m_loop->drawFrame(false, 1.0f, std::nullopt);
-    EXPECT_EQ(frame.width, picturetest::WindowSize.x);
+    EXPECT_EQ(frame.width, FrameSize.x);
     return frame;
   }
 
@@ -398,7 +382,7 @@ Drawn play(engine::Engine& engine, const std::filesystem::path& root, const Case
   Drawn drawn;
   drawn.frame = stage.drawFrame(c.view);
   if(c.view != View::TitleRing && c.view != View::InventoryRing)
-    drawn.spot = screenPoint(stage.camera(), point, picturetest::WindowSize);
+    drawn.spot = screenPoint(stage.camera(), point, FrameSize);
   picturetest::keepForInspection(drawn.frame, std::string{"every-kind-"} + c.name + (with ? "-with" : "-without"));
   return drawn;
 }
@@ -407,7 +391,7 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
 {
   const auto& c = GetParam();
   const auto root = testsupport::freshTempDir(std::string{"every-kind-drawn-"} + c.name);
-  auto engine = picturetest::startEngine(root);
+  auto engine = picturetest::startEngine(root, FrameSize);
   const auto with = play(*engine, root, c, true);
   const auto without = play(*engine, root, c, false);
   ASSERT_EQ(with.frame.pixels.size(), without.frame.pixels.size());
@@ -429,7 +413,8 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
       low = glm::min(low, glm::ivec2{x, y});
       high = glm::max(high, glm::ivec2{x, y});
     }
-  // a thing of 256 seen from a few sectors away covers far more than 20 of the frame's 160 x 100 pixels
+  // the smallest thing, a sprite or particle of 128 x 128 some three sectors from the camera, covers far more than 20
+  // of the frame's 320 x 200 pixels
   constexpr std::size_t MinShown = 20;
   EXPECT_GE(shown, MinShown) << "pixels showing the thing's colour where the frame without it differs";
   if(with.spot.has_value() && shown >= MinShown)

@@ -1,6 +1,6 @@
 // What the screen shows of a kit level drawn by the real engine's presenter and world (depth prepass, full pass,
-// composition): its one dark-blue tile, lit by the room's light and ambient, in the G-buffer and in the finished
-// frame, and nothing of a colour the level does not hold.
+// composition): its dark-blue floor lit by the room's light and ambient, in the G-buffer and in the finished frame,
+// and nothing of a colour the level does not hold; and its walls lit by how they face the light.
 #include "engine/objects/modelobject.h"
 #include "environment/skip.h"
 #include "picturetesting.h"
@@ -89,8 +89,9 @@ std::string describe(const picturetest::Pixel& p)
   return out.str();
 }
 
-// The checks of one frame: the colour at the lit and the unlit spot, and every pixel a colour the level holds
-// (red and green near zero as in the tile, blue between the tile in the deepest shadow and under the light).
+// The checks of one frame: the colour at the lit and the unlit spot, and every pixel a colour the level holds (the
+// floor's red and green near zero as in the tile, blue between the tile in the deepest shadow and under the light;
+// the model object's and the sprite's kit colours).
 void expectLevelColors(const Frame& frame, const glm::ivec2& litSpot, const glm::ivec2& unlitSpot, double litLight,
   const std::string& what)
 {
@@ -116,6 +117,10 @@ void expectLevelColors(const Frame& frame, const glm::ivec2& litSpot, const glm:
     {
       const auto& p = frame.at(x, y);
       if(p[0] <= 16 && p[1] <= 16 && p[2] >= darkest && p[2] <= brightest)
+        continue;
+      // the model object's green cubes and the sprite's yellow
+      if(testsupport::testworld::showsKitColor({p[0], p[1], p[2]}, testsupport::testworld::ModelColor)
+         || testsupport::testworld::showsKitColor({p[0], p[1], p[2]}, testsupport::testworld::SpriteColor))
         continue;
       if(foreign++ == 0)
         first = describe(p) + " at " + std::to_string(x) + ", " + std::to_string(y);

@@ -133,9 +133,10 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   settings.uiScaleActive = false;
 }
 
-// The engine on a window of WindowSize with the given user data under root, its game flow without soundtracks, every
+// The engine on a window of windowSize with the given user data under root, its game flow without soundtracks, every
 // effect off and no ghosts.
-[[nodiscard]] inline std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
+[[nodiscard]] inline std::unique_ptr<engine::Engine> startEngine(
+  const std::filesystem::path& root, const glm::ivec2& windowSize = WindowSize)
 {
   auto engine = enginetest::startEngine(
     root,
@@ -143,7 +144,7 @@ inline void turnEffectsOff(render::RenderSettings& settings)
     {
       return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{100});
     },
-    WindowSize);
+    windowSize);
   turnEffectsOff(engine->getEngineConfig().renderSettings);
   engine->getEngineConfig().displaySettings.ghost = false;
   engine->applySettings();

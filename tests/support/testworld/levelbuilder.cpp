@@ -9,6 +9,7 @@
 #include "loader/file/level/qx5level.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -1035,4 +1036,36 @@ std::unique_ptr<loader::file::level::Level> saveAndLoadLevel(
   result->loadFileData();
   return result;
 }
+namespace
+{
+// The shares of red, green and blue in the linear light of an sRGB colour.
+std::array<double, 3> chromaticity(const std::array<uint8_t, 3>& srgb)
+{
+  std::array<double, 3> linear{};
+  double sum = 0;
+  for(std::size_t c = 0; c < 3; ++c)
+  {
+    const double v = srgb[c] / 255.0;
+    linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    sum += linear[c];
+  }
+  if(sum > 0)
+    for(auto& share : linear)
+      share /= sum;
+  return linear;
+}
+} // namespace
+
+bool showsKitColor(const std::array<uint8_t, 3>& srgb, const KitColor& color)
+{
+  if(std::max({srgb[0], srgb[1], srgb[2]}) < 24)
+    return false;
+  const auto pixel = chromaticity(srgb);
+  const auto kit = chromaticity(color.srgb());
+  for(std::size_t c = 0; c < 3; ++c)
+    if(std::abs(pixel[c] - kit[c]) >= 0.12)
+      return false;
+  return true;
+}
+
 } // namespace testsupport::testworld

@@ -87,6 +87,13 @@ inline constexpr KitColor SpriteColor{64, 64, 204, {44, 40, 8}};
 inline constexpr std::array<KitColor, 6> KitColors{
   FloorColor, CeilingColor, WallColor, ModelColor, MarkerColor, SpriteColor};
 
+// Whether an sRGB pixel shows the kit colour, lit more or less: it is not near
+// black (a channel of 24 or more), and its mix of light (the shares of its
+// linear channels, which lighting and shadow leave as they are) is within 0.12
+// of the colour's in every share. The kit's colours lie at least 0.3 apart in
+// some share (the floor's blue and the ceiling's grey aside, further).
+[[nodiscard]] bool showsKitColor(const std::array<uint8_t, 3>& srgb, const KitColor& color);
+
 // The kit's object textures, over the blocks of their names; addObjectTexture
 // adds more after them.
 inline constexpr uint16_t FloorTexture = 0;
