@@ -28,6 +28,10 @@ namespace tw = testsupport::testworld;
 // types without a class of their own: a model object and a sprite object
 constexpr uint16_t ModelType = 1;
 constexpr uint16_t SpriteType = 133;
+// the objects of the hall, in the order of their items
+constexpr uint16_t ModelObject = 0;
+constexpr uint16_t SpriteObject = 1;
+constexpr uint16_t WolfObject = 2;
 
 enum class PlayerPlace
 {
@@ -70,8 +74,13 @@ LevelBuilder framesLevel(PlayerPlace place)
     animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
     b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation});
   }
+  // a wolf of pink cubes, standing (not active) in sector (5, 3)
+  b.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::Wolf), tw::WolfBones, tw::wolfAnimations(),
+    b.addMesh(tw::cubeMesh(128, tw::MarkerTexture)));
   b.addItem(ModelType, hall, 4, 2);
   b.addItem(SpriteType, hall, 4, 1);
+  // the player's item comes after the wolf's: the wolf is object 2
+  b.addItem(static_cast<uint16_t>(engine::QX1ItemId::Wolf), hall, 5, 3, -16384);
   switch(place)
   {
   case PlayerPlace::Hall:
@@ -179,8 +188,8 @@ protected:
 
   void setObjectsVisible(bool visible)
   {
-    for(const auto id : {0u, 1u})
-      m_world->getObjectManager().getObject(static_cast<uint16_t>(id))->getNode()->setVisible(visible);
+    for(const auto id : {ModelObject, SpriteObject, WolfObject})
+      m_world->getObjectManager().getObject(id)->getNode()->setVisible(visible);
   }
 
   std::filesystem::path m_root;
@@ -196,11 +205,13 @@ TEST_F(ReferenceFrames, TheHallItsObjectsEffectsAndTheRingMenu)
   setObjectsVisible(false);
   expectReference(drawFrame(), "lit-room");
 
-  m_world->getObjectManager().getObject(0)->getNode()->setVisible(true);
+  m_world->getObjectManager().getObject(ModelObject)->getNode()->setVisible(true);
   expectReference(drawFrame(), "skinned-object");
 
   setObjectsVisible(false);
-  m_world->getObjectManager().getObject(1)->getNode()->setVisible(true);
+  m_world->getObjectManager().getObject(WolfObject)->getNode()->setVisible(true);
+  expectReference(drawFrame(), "creature");
+
   const auto& hall = m_world->getRooms().front();
   auto& particles = m_world->getObjectManager();
   particles.registerParticle(gsl_lite::make_shared<engine::SparkleParticle>(
@@ -209,7 +220,10 @@ TEST_F(ReferenceFrames, TheHallItsObjectsEffectsAndTheRingMenu)
   particles.registerParticle(gsl_lite::make_shared<engine::SmokeParticle>(
     engine::Location{gsl_lite::make_not_null(&hall), at(4608, -384, 2816)},
     *m_world, core::QXRotation{}));
+  // the tick hands the particles to the hall and shows every object again
   m_world->update(false);
+  setObjectsVisible(false);
+  m_world->getObjectManager().getObject(SpriteObject)->getNode()->setVisible(true);
   expectReference(drawFrame(), "sprites-particles");
 
   setObjectsVisible(true);

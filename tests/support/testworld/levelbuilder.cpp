@@ -50,8 +50,15 @@ int16_t short16(int32_t v)
   return static_cast<int16_t>(v);
 }
 
-// 16 x 16 texels at the block's corner. The first three generations' sprite texture form differs in its tail.
-SpriteTextureData spriteTexture(Generation g, const KitColor& block)
+// The quad of a sprite of the first three generations: 128 x 128 world units standing on its origin.
+constexpr std::array<int16_t, 4> SpriteQuad{-64, -128, 64, 0};
+// A font glyph's quad is in screen pixels: 8 wide, 10 tall above the text's baseline, as small as the game's own
+// letters (a glyph of the sprites' size would cover a frame with a few letters).
+constexpr std::array<int16_t, 4> GlyphQuad{0, -10, 8, 0};
+
+// 16 x 16 texels at the block's corner. The first three generations' sprite texture form differs in its tail: there
+// it is the quad.
+SpriteTextureData spriteTexture(Generation g, const KitColor& block, const std::array<int16_t, 4>& quad)
 {
   SpriteTextureData sprite;
   sprite.atlasId = 0;
@@ -59,7 +66,7 @@ SpriteTextureData spriteTexture(Generation g, const KitColor& block)
   sprite.y = block.v;
   sprite.width = 16 * 256 - 1;
   sprite.height = 16 * 256 - 1;
-  sprite.tail = {-64, -128, 64, 0};
+  sprite.tail = quad;
   if(g >= Generation::Qx4)
     sprite.tail = {0, 0, static_cast<int16_t>(16 * 256), static_cast<int16_t>(16 * 256)};
   return sprite;
@@ -962,9 +969,9 @@ LevelData LevelBuilder::build(Generation g) const
     level.spriteTextures.insert(level.spriteTextures.end(), count, texture);
   };
   if(m_fontGlyphs > 0)
-    addSequence(FontGraphicsType, m_fontGlyphs, spriteTexture(g, FloorColor));
+    addSequence(FontGraphicsType, m_fontGlyphs, spriteTexture(g, FloorColor, GlyphQuad));
   for(const auto& s : m_spriteSequences)
-    addSequence(s.type, s.count, spriteTexture(g, SpriteColor));
+    addSequence(s.type, s.count, spriteTexture(g, SpriteColor, SpriteQuad));
 
   level.items = m_items;
   level.cameras = m_cameras;
