@@ -331,7 +331,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   const PrivateXServer xserver;
   ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
   PlayerMachine machine;
-  // the screenshots of the level, which show the player, and those that show something else
+  // the screenshots of the level that show the player, and those that show something else or hide it
   std::vector<fs::path> levelScreenshots;
   std::vector<fs::path> otherScreenshots;
 
@@ -382,7 +382,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
           "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
-    levelScreenshots.insert(levelScreenshots.end(), second.screenshots.begin(), second.screenshots.end());
+    // the course's photographs: in the air over the pit, then two in the water, whose fog hides the player
+    for(std::size_t i = 0; i < second.screenshots.size(); ++i)
+      (i == 0 ? levelScreenshots : otherScreenshots).push_back(second.screenshots[i]);
   }
 
   EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
