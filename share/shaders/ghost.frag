@@ -1,4 +1,6 @@
-// Ghosts are drawn in one translucent colour ("u_color", linear RGB), brighter where they face the camera.
+// Ghosts are drawn in one translucent colour ("u_color", linear RGB), more opaque where they face the camera. The
+// colour target blends source alpha over one minus source alpha, so the colour goes out unmultiplied: the picture
+// becomes u_color * alpha + behind * (1 - alpha).
 uniform vec3 u_color;
 
 IN_OUT vec3 v_normal;
@@ -15,7 +17,7 @@ void main()
   vec3 normal = normalize(v_normal);
   float facing = abs(dot(normal, normalize(-v_viewPosition)));
   float alpha = mix(0.25, 0.6, facing);
-  out_color = vec4(u_color * alpha, alpha);
+  out_color = vec4(u_color, alpha);
   out_normal = vec4(normal, 1.0);
   out_position = vec4(v_viewPosition, 1.0);
   out_reflective = vec4(0.0);

@@ -32,6 +32,8 @@ int32_t shownMesh(const GhostFrame::BoneData& bone) noexcept
 GhostModel::GhostModel() : Node{"ghost"}
 {
   setColor(DefaultColor);
+  // translucent: blended over what its room and the objects in it left, so drawn after them
+  setRenderOrder(TranslucentRenderOrder);
 }
 
 GhostModel::~GhostModel() = default;
@@ -108,6 +110,8 @@ void GhostModel::setMesh(const GhostWorld& world, const world::RenderMeshData& m
     materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
   mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
   mesh->getRenderState().setScissorTest(false);
+  // seen through, it hides nothing drawn after it: another ghost behind it, a sprite
+  mesh->getRenderState().setDepthWrite(false);
   setRenderable(mesh.get());
 }
 

@@ -56,8 +56,11 @@ class GhostModel final : public render::scene::Node, public render::material::Bo
 {
 public:
   static constexpr gl::SRGB8 DefaultColor{{51, 51, 204}};
+  // The render order of every ghost: above the rooms' (0 for the camera's room, less for rooms seen through
+  // portals) and the objects' (0), so that a traversal draws a ghost after the opaque things it is blended over.
+  static constexpr std::int32_t TranslucentRenderOrder = 1;
 
-  // Named "ghost", drawn in DefaultColor, room 0, no matrices yet.
+  // Named "ghost", drawn in DefaultColor, room 0, no matrices yet, render order TranslucentRenderOrder.
   GhostModel();
   ~GhostModel() override;
 

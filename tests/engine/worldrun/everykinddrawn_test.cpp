@@ -27,7 +27,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <bitset>
-#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -68,6 +67,42 @@ bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
   return tw::showsKitColor({pixel[0], pixel[1], pixel[2]}, color);
 }
 
+// The ghost's colour (the marker's sRGB bytes / 255, which the ghost shader takes as linear light) and the alpha the
+// ghost shader gives a fragment: mix(0.25, 0.6, facing), facing the |cosine| between its normal and the view.
+constexpr double GhostMinAlpha = 0.25;
+constexpr double GhostMaxAlpha = 0.6;
+
+// Whether the pixel with a ghost is the pixel without it mixed towards the ghost's colour by one alpha the ghost
+// shader gives: the colour target blends the ghost as colour x alpha + behind x (1 - alpha), in linear light, so each
+// channel in which the colour and what lies behind differ enough yields the alpha (with - behind) / (colour -
+// behind), and they must agree. A margin of 0.1 on the alpha and on the channels' agreement takes the 8-bit
+// rounding of dark channels and the composition's dither.
+bool mixedTowards(const picturetest::Pixel& with, const picturetest::Pixel& without, const tw::KitColor& color)
+{
+  const auto linear = [](const picturetest::Pixel& p)
+  { return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])}; };
+  const auto w = linear(with);
+  const auto b = linear(without);
+  const auto srgb = color.srgb();
+  const glm::dvec3 c{srgb[0] / 255.0, srgb[1] / 255.0, srgb[2] / 255.0};
+  constexpr double Margin = 0.1;
+  // channels where colour and behind differ by less say nothing about the alpha
+  constexpr double Telling = 0.03;
+  double low = 1;
+  double high = 0;
+  int telling = 0;
+  for(glm::length_t i = 0; i < 3; ++i)
+  {
+    if(std::abs(c[i] - b[i]) < Telling)
+      continue;
+    const double alpha = (w[i] - b[i]) / (c[i] - b[i]);
+    low = std::min(low, alpha);
+    high = std::max(high, alpha);
+    ++telling;
+  }
+  return telling >= 2 && low >= GhostMinAlpha - Margin && high <= GhostMaxAlpha + Margin && high - low <= Margin;
+}
+
 enum class View
 {
   // the level loop's frame
@@ -91,6 +126,8 @@ struct Case
   // After the level has settled, before the frame: what the thing needs at run time. Returns the point (in the
   // renderer's space) where the thing shows, if it differs from ThingPosition's middle.
   std::optional<glm::vec3> (*act)(Stage& stage, bool with);
+  // Seen through (the ghost): where it shows, the frame is the frame without it mixed towards the colour.
+  bool seeThrough = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
@@ -322,29 +359,41 @@ const Case Cases[] = {
       stage.world().update(false);
       return std::nullopt;
     }},
-  {"Ghost", tw::MarkerColor, View::Level, [](LevelBuilder&, std::size_t, std::size_t, bool) {},
+  {"Ghost", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool)
+    {
+      // a level holds only the meshes its models and static meshes use: a model of the thing's mesh, not placed
+      b.addSimpleModel(ModelType, 1, {}, mesh);
+    },
     [](Stage& stage, bool with) -> std::optional<glm::vec3>
     {
       if(!with)
         return std::nullopt;
-      // a ghost of one bone, the thing's mesh, standing where the thing stands
+      // a ghost of one bone showing the thing's mesh, standing where the thing stands; a frame names a mesh by its
+      // number in the level's mesh list, which the player's recorder finds as the entry holding the bone's mesh
+      auto& world = stage.world();
+      const auto& model = world.getWorldGeometry().findAnimatedModelForType(core::TypeId{ModelType});
+      EXPECT_NE(model, nullptr);
+      if(model == nullptr)
+        return std::nullopt;
+      const auto& meshes = world.getWorldGeometry().getMeshes();
+      const auto shown = std::ranges::find_if(
+        meshes, [&model](const engine::world::Mesh& mesh) { return mesh.meshData == model->bones.at(0).mesh; });
+      EXPECT_NE(shown, meshes.end());
       engine::ghosting::GhostFrame frame;
       frame.roomIndex = 0;
       frame.modelMatrix = glm::translate(glm::mat4{1.0f}, renderPoint(ThingPosition));
       frame.bones.resize(1);
-      frame.bones[0].meshIndex = static_cast<uint16_t>(stage.mesh());
+      frame.bones[0].meshIndex = static_cast<uint16_t>(shown - meshes.begin());
       frame.bones[0].visible = true;
       auto ghost = std::make_shared<engine::ghosting::GhostModel>();
       ghost->setColor(gl::SRGB8{{tw::MarkerColor.srgb()[0], tw::MarkerColor.srgb()[1], tw::MarkerColor.srgb()[2]}});
-      ghost->apply(stage.world(), frame);
-      engine::ghosting::attachToVisibleRoom(stage.world().getRooms(), gsl_lite::make_not_null(ghost));
+      ghost->apply(world, frame);
+      engine::ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(ghost));
       stage.keepGhost(ghost);
-      std::cerr << "GHOSTDEBUG renderable " << (ghost->getRenderable() != nullptr) << " parent "
-                << (ghost->getParent() != nullptr) << " parentvisible "
-                << (ghost->getParent() != nullptr && ghost->getParent()->isVisible()) << " visible "
-                << ghost->isVisible() << " parentname " << ghost->getParent()->getName() << "\n";
       return std::nullopt;
-    }},
+    },
+    true},
   {"InventoryRingItem", tw::MarkerColor, View::InventoryRing,
     [](LevelBuilder& b, std::size_t, std::size_t mesh, bool) { addRingModels(b, mesh); },
     [](Stage& stage, bool) -> std::optional<glm::vec3>
@@ -407,7 +456,9 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
       const auto& a = with.frame.at(x, y);
       const auto& b = without.frame.at(x, y);
       const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-      if(change <= ChangedChannel || !showsColor(a, c.color) || showsColor(b, c.color))
+      if(change <= ChangedChannel)
+        continue;
+      if(c.seeThrough ? !mixedTowards(a, b, c.color) : !showsColor(a, c.color) || showsColor(b, c.color))
         continue;
       ++shown;
       low = glm::min(low, glm::ivec2{x, y});
