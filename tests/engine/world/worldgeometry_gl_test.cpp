@@ -246,8 +246,8 @@ TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
   target.framebuffer->unbind();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-  // the floor fills the bottom rows and the ceiling the top rows; the kit's walls have no faces, so the band between
-  // stays clear
+  // the floor fills the bottom rows, the ceiling the top rows and the room's east wall, facing the camera, the band
+  // between
   const auto pixels = gltest::readPixels(*target.texture);
   const gltest::Rgba clear{255, 0, 255, 255};
   const auto drawnInRows = [&](int y0, int y1)
@@ -260,11 +260,14 @@ TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)
   };
   EXPECT_EQ(drawnInRows(0, 8), 8 * 64) << "floor";
   EXPECT_EQ(drawnInRows(56, 64), 8 * 64) << "ceiling";
-  EXPECT_EQ(drawnInRows(16, 48), 0);
-  // the kit's texture is palette colour 1, mostly blue
+  EXPECT_EQ(drawnInRows(16, 48), 32 * 64) << "wall";
+  // the kit's floors are palette colour 1, mostly blue; its walls brown, more red than green than blue
   const auto floor = gltest::pixelAt(pixels, 64, 32, 2);
   EXPECT_GT(floor[2], floor[0] + 16);
   EXPECT_GT(floor[2], floor[1] + 16);
+  const auto wall = gltest::pixelAt(pixels, 64, 32, 32);
+  EXPECT_GT(wall[0], wall[1]);
+  EXPECT_GT(wall[1], wall[2]);
 }
 
 TEST_F(WorldGeometryGl, RoomsGetSceneNodesOnceBuiltGeometry)
