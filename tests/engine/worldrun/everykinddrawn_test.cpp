@@ -355,9 +355,13 @@ const Case Cases[] = {
     {
       auto& model = dynamic_cast<engine::objects::ModelObject&>(*stage.world().getObjectManager().getObject(0));
       (void)engine::objects::shatterModel(model, std::bitset<32>{}.set(), core::Length{0});
-      // the piece flies off from where the model stood, the model's part hidden
+      // the piece flies off from where the model stood, the model's part hidden: it shows where the tick moved it
       stage.world().update(false);
-      return std::nullopt;
+      const auto& particles = stage.world().getObjectManager().getParticles();
+      if(particles.empty())
+        return std::nullopt;
+      const auto& at = (*particles.begin())->location.position;
+      return renderPoint({at.x.get(), at.y.get(), at.z.get()});
     }},
   {"Ghost", tw::MarkerColor, View::Level,
     [](LevelBuilder& b, std::size_t, std::size_t mesh, bool)
