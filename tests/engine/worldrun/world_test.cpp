@@ -285,7 +285,31 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   EXPECT_TRUE(standIn->liveWorlds.empty());
 }
 
-TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
+namespace
+{
+class RefusedLevelTest : public WorldTest
+{
+protected:
+  // Building the level fails with "The level file <file> cannot be played: " and the message, and leaves no world.
+  void expectRefused(std::unique_ptr<loader::file::level::Level> level, const std::string& message)
+  {
+    const auto file = level->m_filename.string();
+    testsupport::LogCapture log;
+    try
+    {
+      build(std::move(level));
+      ADD_FAILURE() << "built";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + message);
+    }
+    EXPECT_TRUE(standIn->liveWorlds.empty());
+  }
+};
+} // namespace
+
+TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
 {
   // The player (animations 0 to 11, each four keyframes), a model of two states that lead to each other
   // (animations 12 and 13 of one keyframe each, the last records of the pose data; transitions 0 and 1 with one
@@ -376,19 +400,7 @@ TEST_F(WorldTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
     auto damaged = intact;
     c.damage(damaged);
     const auto folder = testsupport::freshTempDir("qe-world-damaged");
-    auto level = saveAndLoadLevel(folder, damaged, Generation::Qx1);
-    const auto file = level->m_filename.string();
-    testsupport::LogCapture log;
-    try
-    {
-      build(std::move(level));
-      ADD_FAILURE() << "built";
-    }
-    catch(const std::runtime_error& e)
-    {
-      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + c.message);
-    }
-    EXPECT_TRUE(standIn->liveWorlds.empty());
+    expectRefused(saveAndLoadLevel(folder, damaged, Generation::Qx1), c.message);
   }
 }
 
@@ -429,7 +441,7 @@ TEST_F(WorldTest, TheLevelFuzzSeedsBuildOrAreRefusedAsData)
   EXPECT_EQ(seeds, 8u);
 }
 
-TEST_F(WorldTest, ADoppelgangerThatCannotMirrorThePlayerIsADataErrorNamingTheFile)
+TEST_F(RefusedLevelTest, ADoppelgangerThatCannotMirrorThePlayerIsADataErrorNamingTheFile)
 {
   // it copies the player's pose bone by bone and falls with the player's animation 32 (SMASH_JUMP)
   struct Case
@@ -454,19 +466,7 @@ TEST_F(WorldTest, ADoppelgangerThatCannotMirrorThePlayerIsADataErrorNamingTheFil
     c.player(builder);
     (void)builder.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::Doppelganger), c.doppelgangerBones);
     (void)builder.addItem(static_cast<uint16_t>(engine::QX1ItemId::Doppelganger), 0, 2, 2);
-    auto level = load(builder);
-    const auto file = level->m_filename.string();
-    testsupport::LogCapture log;
-    try
-    {
-      build(std::move(level));
-      ADD_FAILURE() << "built";
-    }
-    catch(const std::runtime_error& e)
-    {
-      EXPECT_EQ(std::string{e.what()}, "The level file " + file + " cannot be played: " + c.message);
-    }
-    EXPECT_TRUE(standIn->liveWorlds.empty());
+    expectRefused(load(builder), c.message);
   }
 }
 
