@@ -165,8 +165,8 @@ TEST_F(SoundEngineSavegame, BrokenSavegamesFailClearly)
   for(const auto& c : {
         Case{"audioEngine:\n  streamNames: !<map>\n" + name + "  streamPositions: !<map>\n" + position,
           "Node streamLooping not defined"},
-        Case{slotYaml(name, positionEntry(2, 1000, 1, 100), looping), "d == D"},
-        Case{slotYaml(name, positionEntry(2, 1000, 2, 1000), looping), "n == N"},
+        Case{slotYaml(name, positionEntry(2, 1000, 1, 100), looping), "expected the ratio 1/1000, but got 1/100"},
+        Case{slotYaml(name, positionEntry(2, 1000, 2, 1000), looping), "expected the ratio 1/1000, but got 2/1000"},
         Case{slotYaml(name, position, loopingEntry(3, true)), "Slot 2 of streamNames has no entry in streamLooping"},
         Case{slotYaml(name, positionEntry(3, 1000), looping), "Slot 2 of streamNames has no entry in streamPositions"},
         Case{slotYaml(nameEntry(2, "music/gone.wav"), position, looping), "required file not found"},

@@ -294,7 +294,7 @@ std::optional<long> playerStatistic(const std::string& savegame, const std::stri
 // pixel is dark, at least as blue as it is red or green, or of the mix of light of a kit colour, and no block is of
 // a full colour beside an empty one or white. A screenshot of the level itself (not of the cutscene) shows the
 // player, the only thing of the marker's pink.
-void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer)
+void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer, bool inWater = false)
 {
   SCOPED_TRACE(screenshot.string());
   gl::CImgWrapper picture{screenshot};
@@ -320,7 +320,9 @@ void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer)
   // a few text pixels at most
   EXPECT_LE(saturated * 1000, pixels.size() * 5) << saturated << " saturated pixels of " << pixels.size();
   // the HUD's health and air bars (the air bar under water) take up to about 2.5 % of a frame
-  EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels of no kit colour of " << pixels.size();
+  // in the water the fog mixes every colour with the water's, so that only the player's pink stays distinct
+  if(!inWater)
+    EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels of no kit colour of " << pixels.size();
   // the player's fifteen cubes of 128 a few sectors ahead of the camera cover far more than 100 of 320 x 200 pixels
   if(showsPlayer)
     EXPECT_GE(player, 100u) << "pixels of the player's pink";
@@ -331,9 +333,10 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   const PrivateXServer xserver;
   ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
   PlayerMachine machine;
-  // the screenshots of the level that show the player, and those that show something else or hide it
+  // the screenshots of the level that show the player (on land, and in the water), and those that show something else
   std::vector<fs::path> levelScreenshots;
   std::vector<fs::path> otherScreenshots;
+  std::vector<fs::path> waterScreenshots;
 
   // The first start: the import, a new game, a fight, a pickup and a secret, a save through the menu; the window
   // closed ends the game, and the launcher shows again.
@@ -349,7 +352,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     // The cutscene ran through all its frames (one read each) before the level started: neither skipped nor cut.
     const auto cutscene = markRead(first.report, "cutscene");
     const auto level = markRead(first.report, "level");
-    ASSERT_TRUE(cutscene.has_value() && level.has_value()) << first.reportText;
+    ASSERT_TRUE(cutscene.has_value() && level.has_value()) << first.reportText << machine.log();
     EXPECT_GE(*level - *cutscene, playthrough::CutsceneFrames - 1) << first.reportText;
     // the first one of the cutscene, the others of the level
     for(std::size_t i = 0; i < first.screenshots.size(); ++i)
@@ -382,9 +385,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
           "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
-    // the course's photographs: in the air over the pit, then two in the water, whose fog hides the player
+    // the course's photographs: in the air over the pit, then two in the water
     for(std::size_t i = 0; i < second.screenshots.size(); ++i)
-      (i == 0 ? levelScreenshots : otherScreenshots).push_back(second.screenshots[i]);
+      (i == 0 ? levelScreenshots : waterScreenshots).push_back(second.screenshots[i]);
   }
 
   EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
@@ -392,6 +395,8 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
     expectKitLevelColors(screenshot, true);
   for(const auto& screenshot : otherScreenshots)
     expectKitLevelColors(screenshot, false);
+  for(const auto& screenshot : waterScreenshots)
+    expectKitLevelColors(screenshot, true, true);
 
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;

@@ -1,6 +1,8 @@
 #include "playthroughzoo.h"
 
 #include "engine/worldrun/everyobjectlevel.h"
+#include "engine/worldrun/playthroughcourse.h"
+#include "engine/worldrun/traptesting.h"
 
 namespace playthrough
 {
@@ -32,6 +34,8 @@ void addZoo(LevelBuilder& b)
   auto& box = b.box(b.addBox(room, 1, 1, ZooSectors - 2, ZooSectors - 2));
   box.zones = {ZooZone, ZooZone, ZooZone};
   box.alternateZones = box.zones;
+  // the doppelganger mirrors the player, so its model has the player's bones
+  worldtest::addStateModel(b, engine::QX1ItemId::Doppelganger, {0, 1, 2, 3, 4}, 16, worldtest::course::PlayerBones);
   (void)worldtest::addEveryFactoryObject(b, {room, 1, 1, ZooSectors - 2});
 }
 } // namespace playthrough

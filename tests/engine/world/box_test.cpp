@@ -104,5 +104,5 @@ TEST(Box, SavegameKeepsTheFlags)
     serialization::Exception);
   EXPECT_THROW(
     loadYaml(world, "doc:\n  - blocked: 1\n    blockable: 1\n", serialization::DeserializingFrozenVector{fresh}),
-    gsl_lite::fail_fast);
+    serialization::Exception);
 }

@@ -282,8 +282,7 @@ TEST(Room, SavegameRoundTrip)
   const auto lastSector = shorter.rfind("    - box:");
   shorter.erase(lastSector, shorter.find("  alternateRoom:") - lastSector);
   testsupport::LogCapture log;
-  EXPECT_ANY_THROW(loadYaml(fresh, shorter, fresh.rooms[1]));
-  EXPECT_TRUE(log.contains("ser.node.num_children() == vec.get().size()"));
+  EXPECT_EQ(failureOf([&] { loadYaml(fresh, shorter, fresh.rooms[1]); }), "expected a sequence of 9 elements, but got 8");
 
   auto badAlternate = yaml;
   badAlternate.replace(badAlternate.find("alternateRoom: !<element> 2"), 27, "alternateRoom: !<element> 3");
