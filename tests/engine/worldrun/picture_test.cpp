@@ -129,18 +129,24 @@ void expectLevelColors(const Frame& frame, const glm::ivec2& litSpot, const glm:
   EXPECT_EQ(picturetest::countSaturated(frame), 0u);
 }
 
+// The picture tests' engine with every light counting: the level's shading halved plus the room's lights.
+std::unique_ptr<engine::Engine> startEngineWithEveryLight(const std::filesystem::path& root)
+{
+  auto engine = picturetest::startEngine(root);
+  auto& settings = engine->getEngineConfig().renderSettings;
+  settings.lightingModeActive = true;
+  settings.lightingMode = 3;
+  engine->applySettings();
+  return engine;
+}
+
 TEST(PictureTest, ALitRoomShowsItsTileLitByAmbientAndLightInTheGBufferAndOnScreen)
 {
   if(!testsupport::testworld::hasDisplay())
     QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
 
   const auto root = testsupport::freshTempDir("picture-lit-room");
-  auto engine = picturetest::startEngine(root);
-  // every light counts: the level's shading halved plus the room's lights
-  auto& settings = engine->getEngineConfig().renderSettings;
-  settings.lightingModeActive = true;
-  settings.lightingMode = 3;
-  engine->applySettings();
+  auto engine = startEngineWithEveryLight(root);
   auto world = picturetest::makeWorld(*engine, root, litLevel());
 
   // from high up in the first room, straight down onto its floor
@@ -214,11 +220,7 @@ TEST(PictureTest, AWallFacingTheLampIsBrighterThanOneWithTheLampBehindIt)
     QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
 
   const auto root = testsupport::freshTempDir("picture-lit-walls");
-  auto engine = picturetest::startEngine(root);
-  auto& settings = engine->getEngineConfig().renderSettings;
-  settings.lightingModeActive = true;
-  settings.lightingMode = 3;
-  engine->applySettings();
+  auto engine = startEngineWithEveryLight(root);
   auto world = picturetest::makeWorld(*engine, root, pillarLevel());
 
   // from the room's north-east, at the lamp's height, looking west past the pillar's north side: both points in
