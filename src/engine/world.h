@@ -677,9 +677,9 @@ private:
 
   void playGlobalSoundEffect(QX1SoundEffect id);
   void runFlowingWater();
-  // Up to 11 bubbles from 50 in front of the head's bone (bone 14, which must exist) with a gurgle.
+  // Up to 11 bubbles from 50 in front of the head's bone (bone 14) with a gurgle; none from a model without it.
   void blowBubblesFromHead(objects::ModelObject& object);
-  // The right hand's part (10) shows the pistol of the pistols' animation model.
+  // The right hand's part (10) shows the pistol of the pistols' animation model, when both have the bone.
   void putPistolIntoHand(objects::ModelObject& object);
   // Now and then a bubble rises from a sector of the room's bed: for a visible water room, three chances of 1 in
   // 100 per sector over no room below.

@@ -284,12 +284,14 @@ void World::runFlowingWater()
 
 void World::blowBubblesFromHead(objects::ModelObject& object)
 {
+  constexpr std::size_t Head = 14;
   const auto count = util::rand15(12);
-  if(count <= 0)
+  // a model without the head's bone blows none
+  if(count <= 0 || Head >= object.getSkeleton()->getBoneCount())
     return;
   std::ignore = object.playSoundEffect(QX1SoundEffect::VeskUnderwaterGurgle);
   // 50 in front of the head's bone
-  const auto location = object.getBoneLocation({core::Length{0}, core::Length{0}, core::Length{50}}, 14);
+  const auto location = object.getBoneLocation({core::Length{0}, core::Length{0}, core::Length{50}}, Head);
   for(int i = 0; i < count; ++i)
     spawnParticle(*this, gsl_lite::make_shared<BubbleParticle>(location, *this, true, false), false);
 }
@@ -298,8 +300,10 @@ void World::putPistolIntoHand(objects::ModelObject& object)
 {
   constexpr std::size_t RightHand = 10;
   const auto* pistols = findAnimatedModelForType(core::TypeId{QX1ItemId::VeskPistolsAnim});
-  gsl_Expects(pistols != nullptr && RightHand < pistols->bones.size());
   auto& skeleton = *object.getSkeleton();
+  // without the pistols' model, or a hand bone in both models, the hand stays as it is
+  if(pistols == nullptr || RightHand >= pistols->bones.size() || RightHand >= skeleton.getBoneCount())
+    return;
   skeleton.getMeshPart(RightHand).mesh = pistols->bones[RightHand].mesh;
   skeleton.rebuildMesh();
 }

@@ -167,8 +167,8 @@ public:
   void overrideDrawShotgunMeshes();
   // The shotgun back on the torso and empty hands.
   void overrideHolsterShotgunMeshes();
-  // Mesh part part := the mesh of bone bone of the model; the model and the bone must exist. Shows at the next
-  // rebuildSkeletonMesh.
+  // Mesh part part := the mesh of bone bone of the model; nothing changes when the level lacks the model or either
+  // lacks the bone. Shows at the next rebuildSkeletonMesh.
   void overrideMeshPart(std::size_t part, QX1ItemId model, std::size_t bone);
   void rebuildSkeletonMesh();
 

@@ -139,11 +139,12 @@ void VeskObject::updateVeskWeaponsStatus(const hid::InputHandler& input)
   }
 
   const auto selected = player.selectedWeaponType;
+  // with no weapon chosen (a savegame's record may say so) there is nothing to draw or put away: the hands are free
+  if(selected == WeaponType::None && holdsOrHandlesWeapon(handStatus))
+    handStatus = HandStatus::None;
   switch(handStatus)
   {
   case HandStatus::DrawWeapon:
-    if(selected == WeaponType::None)
-      break;
     setCameraToCombat();
     if(selected == WeaponType::Shotgun)
       drawShotgun();
@@ -163,8 +164,8 @@ void VeskObject::updateVeskWeaponsStatus(const hid::InputHandler& input)
     case WeaponType::Shotgun:
       holsterShotgun();
       break;
-    case WeaponType::None:
-      BOOST_THROW_EXCEPTION(std::domain_error{"unexpected weapon type when holstering"});
+    case WeaponType::None: // the hands were freed above
+      break;
     }
     break;
   case HandStatus::Combat:
@@ -418,10 +419,13 @@ void VeskObject::overrideHolsterShotgunMeshes()
 
 void VeskObject::overrideMeshPart(std::size_t part, QX1ItemId model, std::size_t bone)
 {
+  // A level without the model, or a model or skeleton without the bone (a player model posed by its keyframes
+  // alone), leaves the part as it is: the hand shows no weapon.
   const auto* src = getLevel().findAnimatedModelForType(core::TypeId{model});
-  gsl_Expects(src != nullptr);
-  gsl_Expects(bone < src->bones.size());
-  getSkeleton()->getMeshPart(part).mesh = src->bones[bone].mesh;
+  auto& skeleton = *getSkeleton();
+  if(src == nullptr || bone >= src->bones.size() || part >= skeleton.getBoneCount())
+    return;
+  skeleton.getMeshPart(part).mesh = src->bones[bone].mesh;
 }
 
 void VeskObject::rebuildSkeletonMesh()

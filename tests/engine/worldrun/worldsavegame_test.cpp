@@ -1,7 +1,9 @@
 // World savegames: a saved world loaded into a fresh one plays on alike, the files and their sidecars, the listing,
 // and savegames that cannot be loaded.
 #include "engine/ghosting/ghostrecorder.h"
+#include "engine/objects/veskobject.h"
 #include "engine/savegame.h"
+#include "engine/skeletalmodelnode.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
 #include "support/logcapture.h"
@@ -367,6 +369,56 @@ TEST_F(WorldTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
       EXPECT_TRUE(message.starts_with(prefix)) << message;
       EXPECT_NE(message.find(c.error), std::string::npos) << message;
     }
+  }
+}
+
+// A savegame may hold the player drawing, holstering or holding weapons, with or without a weapon chosen. Without a
+// weapon the hands are free at the next tick. With the pistols, on a player model without the weapon bones (posed by
+// its keyframes alone) in a level without the weapon models, the hands keep their meshes and the world plays on.
+TEST_F(WorldTest, APlayerHandlingWeaponsLoadsAndPlaysOn)
+{
+  using engine::objects::HandStatus;
+  auto level = swapLevel();
+  addPlayerModel(level);
+  (void)level.addItem(0, 0, 2, 2);
+  standIn->factory.realObjects = true;
+  auto& original = build(level);
+  original.gameTick(false);
+  original.save(std::optional<std::size_t>{4});
+  const auto path = standIn->getUserData() / "saves" / "test" / "save_4.yaml";
+  const auto good = readText(path);
+
+  struct Case
+  {
+    HandStatus saved;
+    engine::WeaponType weapon;
+    HandStatus afterThreeTicks;
+  };
+  // drawing the pistols reaches its first mesh change at frame 12, from frame 5 on: three ticks stay drawing
+  const std::vector<Case> cases{
+    {HandStatus::DrawWeapon, engine::WeaponType::None, HandStatus::None},
+    {HandStatus::Holster, engine::WeaponType::None, HandStatus::None},
+    {HandStatus::Combat, engine::WeaponType::None, HandStatus::None},
+    {HandStatus::DrawWeapon, engine::WeaponType::Pistols, HandStatus::DrawWeapon},
+    {HandStatus::Combat, engine::WeaponType::Pistols, HandStatus::Combat},
+  };
+  for(const auto& c : cases)
+  {
+    const auto handStatus = std::to_string(static_cast<int>(c.saved));
+    const auto weapon = std::to_string(static_cast<int>(c.weapon));
+    SCOPED_TRACE("hand status " + handStatus + ", weapon " + weapon);
+    writeText(path, withValue(withValue(withValue(good, "handStatus", handStatus), "selectedWeaponType", weapon),
+                      "requestedWeaponType", weapon));
+    auto& w = build(load(level), true);
+    w.load(std::optional<std::size_t>{4});
+    auto* vesk = w.findVesk();
+    ASSERT_NE(vesk, nullptr);
+    ASSERT_EQ(vesk->handStatus, c.saved);
+    const auto* mesh = vesk->getSkeleton()->getMeshPart(0).mesh.get();
+    for(int i = 0; i < 3; ++i)
+      w.gameTick(false);
+    EXPECT_EQ(vesk->handStatus, c.afterThreeTicks);
+    EXPECT_EQ(vesk->getSkeleton()->getMeshPart(0).mesh.get(), mesh);
   }
 }
 
