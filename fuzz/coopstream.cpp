@@ -10,6 +10,7 @@
 // do) a small window gives one; without, each kept record is only parsed and checked against the level's meshes.
 #include "cooplevel.h"
 #include "engine/ghosting/ghostframe.h"
+#include "engine/ghostlevel.h"
 #include "engine/ghosting/ghostmodel.h"
 #include "engine/ghosting/ghosttesting.h"
 #include "engine/ghostmanager.h"
@@ -96,81 +97,31 @@ std::vector<engine::world::Mesh> levelMeshes()
   return meshes;
 }
 
-// The level run the remote ghosts are posed in. Needs the GL context.
-class CoopLevel final : public engine::GhostLevel
+// The level run the remote ghosts are posed in, with its materials and font: room 1 hidden while its alternate,
+// room 2, is shown. Needs the GL context.
+class CoopLevel
 {
 public:
   explicit CoopLevel(std::vector<engine::world::Mesh> meshes)
-      : m_materials{testsupport::testworld::shippedShaderFolder()}, m_meshes{std::move(meshes)},
-        m_rooms(fuzz::coop::RoomCount), m_font{m_dataFolder.path() / "Roboto-Regular.ttf"}
+      : m_materials{testsupport::testworld::shippedShaderFolder()},
+        m_level{m_materials.manager(), std::move(meshes), fuzz::coop::RoomCount,
+          m_dataFolder.path() / "Roboto-Regular.ttf"}
   {
-    for(std::size_t i = 0; i < m_rooms.size(); ++i)
-    {
-      m_rooms[i].physicalId = i;
-      m_rooms[i].node = std::make_shared<render::scene::Node>(m_rooms[i].getName());
-    }
-    m_rooms[1].alternateRoom = &m_rooms[2];
-    m_rooms[1].node->setVisible(false);
+    m_level.levelFilename = "data/LEVEL1.PHD";
+    auto& rooms = m_level.rooms();
+    rooms[1].alternateRoom = &rooms[2];
+    rooms[1].node->setVisible(false);
   }
 
-  [[nodiscard]] const std::vector<engine::world::Mesh>& getGhostMeshes() const override
+  [[nodiscard]] ghostleveltest::StandInLevel& level() noexcept
   {
-    return m_meshes;
-  }
-  [[nodiscard]] render::material::MaterialManager& getMaterialManager() const override
-  {
-    return m_materials.manager();
-  }
-  [[nodiscard]] bool getAnimSmoothing() const override
-  {
-    return false;
-  }
-  [[nodiscard]] int getLightingMode() const override
-  {
-    return 0;
-  }
-  [[nodiscard]] const std::vector<engine::world::Room>& getRooms() const override
-  {
-    return m_rooms;
-  }
-  [[nodiscard]] core::Frame getGhostFrame() const override
-  {
-    return m_ghostFrame;
-  }
-  void nextGhostFrame() override
-  {
-    m_ghostFrame += core::Frame{1};
-  }
-  [[nodiscard]] const std::filesystem::path& getLevelFilename() const override
-  {
-    return m_levelFilename;
-  }
-  [[nodiscard]] bool levelFinished() const override
-  {
-    return false;
-  }
-  [[nodiscard]] core::Health getPlayerHealth() const override
-  {
-    return core::Health{1000};
-  }
-  [[nodiscard]] const std::string& getGameflowId() const override
-  {
-    return m_gameflowId;
-  }
-  [[nodiscard]] gl::Font& getGhostNameFont() const override
-  {
-    return m_font;
+    return m_level;
   }
 
 private:
   testsupport::testworld::EngineDataFolder m_dataFolder;
-  mutable ghosttest::Materials m_materials;
-  std::vector<engine::world::Mesh> m_meshes;
-  std::vector<engine::world::Room> m_rooms;
-  mutable gl::Font m_font;
-  core::Frame m_ghostFrame{0};
-  std::filesystem::path m_levelFilename{"data/LEVEL1.PHD"};
-  std::string m_gameflowId{"qx1"};
+  ghosttest::Materials m_materials;
+  ghostleveltest::StandInLevel m_level;
 };
 
 struct Process
@@ -233,7 +184,7 @@ States halved(const States& states)
   std::abort();
 }
 
-void poseRemoteGhosts(CoopLevel& level, const gl::Window& window, const network::WispenCoopClient& client)
+void poseRemoteGhosts(engine::GhostLevel& level, const gl::Window& window, const network::WispenCoopClient& client)
 {
   engine::GhostManager ghosts{fuzz::scratchFolder() / "LEVEL1.rec", level};
   // a pass ends with its frame, as in the level loop: the GL driver releases what the pass dropped (the bindless
@@ -324,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto& p = process();
   if(p.level != nullptr)
-    poseRemoteGhosts(*p.level, *p.window, client);
+    poseRemoteGhosts(p.level->level(), *p.window, client);
   else
     checkRecords(p.meshes, client.getStates());
   return 0;

@@ -1,6 +1,6 @@
-// A stand-in level run for the ghost manager and remote-ghost tests: the level's meshes and rooms (each room with
-// its own scene node), the ghost frame counter, the level's file, finish flag and the player's health, and the name
-// label font. Needs the GL context.
+// A stand-in level run for the ghost manager and remote-ghost tests and the co-op fuzz target: the level's meshes and
+// rooms (each room with its own scene node), the ghost frame counter, the level's file, finish flag and the player's
+// health, and the name label font (a TrueType file). Needs the GL context.
 #pragma once
 
 #include "engine/ghosting/ghostframe.h"
@@ -11,6 +11,7 @@
 #include "zemgl/gl/font.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,9 @@ namespace ghostleveltest
 class StandInLevel final : public engine::GhostLevel
 {
 public:
-  StandInLevel(
-    render::material::MaterialManager& manager, std::vector<engine::world::Mesh> meshes, std::size_t roomCount)
-      : m_manager{manager}, m_meshes{std::move(meshes)}, m_rooms(roomCount)
+  StandInLevel(render::material::MaterialManager& manager, std::vector<engine::world::Mesh> meshes,
+    std::size_t roomCount, const std::filesystem::path& fontFile)
+      : m_manager{manager}, m_meshes{std::move(meshes)}, m_rooms(roomCount), m_font{fontFile}
   {
     for(std::size_t i = 0; i < m_rooms.size(); ++i)
     {
@@ -47,6 +48,11 @@ public:
     return 0;
   }
   [[nodiscard]] const std::vector<engine::world::Room>& getRooms() const override
+  {
+    return m_rooms;
+  }
+  // for a test that links rooms as alternates or hides one
+  [[nodiscard]] std::vector<engine::world::Room>& rooms()
   {
     return m_rooms;
   }
@@ -89,7 +95,7 @@ private:
   render::material::MaterialManager& m_manager;
   std::vector<engine::world::Mesh> m_meshes;
   std::vector<engine::world::Room> m_rooms;
-  mutable gl::Font m_font{QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf"};
+  mutable gl::Font m_font;
 };
 
 // A co-op state record: the frame's bytes, the colour and the name as a length-prefixed string.

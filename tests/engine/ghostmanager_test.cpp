@@ -24,6 +24,8 @@ using ghostleveltest::StandInLevel;
 using testsupport::testworld::InputTick;
 using testsupport::testworld::ScriptedInput;
 
+const std::filesystem::path ghostFont{QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf"};
+
 // The keep question's screen driven by scripted input: every pass is a tick that applies the next scripted input;
 // the window closes when the script has run out.
 class ScriptedSaveScreen final : public engine::GhostSaveScreen
@@ -104,7 +106,7 @@ protected:
 
   testsupport::TemporaryFolder folder;
   ghosttest::Materials materials{QE_SHADER_DIR};
-  StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2};
+  StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2, ghostFont};
   // offline: states are dropped
   network::WispenCoopClient client{std::nullopt, "qx1", "LEVEL2"};
 };
@@ -128,7 +130,7 @@ TEST_F(GhostManagerGl, KitLevelRunIsRecordedAndTheNextRunsReplayFollowsItsPath)
     *loaded, engine::world::WorldGeometrySetup{gsl_lite::make_not_null(&materials.manager()), [] { return 0; },
                folder.path(), "qx1", nullptr, [](render::MultiTextureAtlas&) {}, [](const std::string&) {}, 256}};
   ASSERT_GE(geometry.getMeshes().size(), 3u);
-  StandInLevel kitLevel{materials.manager(), geometry.getMeshes(), 2};
+  StandInLevel kitLevel{materials.manager(), geometry.getMeshes(), 2, ghostFont};
 
   std::vector<GhostFrame> recorded;
   {
@@ -256,7 +258,7 @@ TEST_F(GhostManagerGl, AKeptFrameTooLargeForOneMeshEndsTheReplay)
   auto meshes = ghosttest::levelMeshes(3);
   meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
     gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(300)))});
-  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2};
+  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2, ghostFont};
   {
     const auto writer = engine::ghosting::createGhostWriter(kept());
     engine::ghosting::writeFrame(*writer, playerFrame({1, 0, 0}, 0));

@@ -19,6 +19,8 @@ using ghostleveltest::StandInLevel;
 using ghostleveltest::stateRecord;
 using States = network::WispenCoopClient::States;
 
+const std::filesystem::path ghostFont{QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf"};
+
 class RemoteGhostsGl : public gltest::GlTest
 {
 protected:
@@ -29,7 +31,7 @@ protected:
 
   testsupport::TemporaryFolder folder;
   ghosttest::Materials materials{QE_SHADER_DIR};
-  StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2};
+  StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2, ghostFont};
   engine::GhostManager ghosts{folder.path() / "LEVEL2.rec", level};
 };
 
@@ -136,7 +138,7 @@ TEST_F(RemoteGhostsGl, ARecordTooLargeForOneMeshIsSkippedWithAWarning)
   auto meshes = ghosttest::levelMeshes(3);
   meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
     gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(300)))});
-  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2};
+  StandInLevel bigLevel{materials.manager(), std::move(meshes), 2, ghostFont};
   engine::updateRemoteGhosts(bigLevel, ghosts, States{{1, stateRecord(playerFrame({10, 0, 0}, 0), {1, 2, 3}, "Bob")}});
 
   auto huge = playerFrame({20, 0, 0}, 0);
@@ -161,7 +163,7 @@ StandInLevel levelWithAFullMesh(render::material::MaterialManager& manager)
   auto meshes = ghosttest::levelMeshes(3);
   meshes.emplace_back(engine::world::Mesh{{}, core::Length{0},
     gsl_lite::make_not_null(std::make_shared<engine::world::RenderMeshData>(ghosttest::triangles(21845)))});
-  return StandInLevel{manager, std::move(meshes), 2};
+  return StandInLevel{manager, std::move(meshes), 2, ghostFont};
 }
 
 // A frame at the position showing the full mesh 3 after that many hidden bones: with another count, the same
