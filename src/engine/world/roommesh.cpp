@@ -205,6 +205,16 @@ float getDustSpacing(uint8_t density) noexcept
   return static_cast<float>(std::cbrt(static_cast<double>(divisor)) / 12.0 * 1024.0);
 }
 
+float boundDustSpacing(const std::pair<glm::vec3, glm::vec3>& box, float spacing) noexcept
+{
+  const auto count = estimateDustCount(box, spacing);
+  if(count <= MaxDustParticles)
+    return spacing;
+  // the count falls with the cube of the spacing; the margin keeps float rounding from landing just above the bound
+  return static_cast<float>(
+    static_cast<double>(spacing) * std::cbrt(static_cast<double>(count) / MaxDustParticles) * 1.001);
+}
+
 std::vector<glm::vec3> generateDustPositions(
   const std::pair<glm::vec3, glm::vec3>& box, float spacing, std::mt19937& random)
 {
@@ -256,7 +266,8 @@ void Room::regenerateDust(const std::function<void(const std::string&)>& showLoa
   if(mesh == nullptr)
   {
     showLoadingScreen(core::gettext("Generating Dust Particles..."));
-    const auto built = buildDustMesh(*this, material, getDustSpacing(effectiveDensity), name);
+    const auto built
+      = buildDustMesh(*this, material, boundDustSpacing(verticesBBox, getDustSpacing(effectiveDensity)), name);
     roomGeometry->setDustMesh(effectiveDensity, built);
     mesh = built;
   }

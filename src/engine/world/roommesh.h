@@ -4,6 +4,7 @@
 #include "render/texture/atlastile.h"
 #include "engine/world/roomgeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
@@ -64,6 +65,14 @@ struct RoomMesh
 // Distance between dust particles for a density (the share of particles shown is 1 / density): cbrt(density) / 12
 // of a sector. A density of 0 counts as 1.
 [[nodiscard]] float getDustSpacing(uint8_t density) noexcept;
+
+// The most particles one room's dust holds: 64 MiB of positions and indices. Rooms of the games' levels stay well
+// below it at the densest setting; a damaged level's room spanning the whole coordinate range would take gigabytes.
+inline constexpr std::size_t MaxDustParticles = std::size_t{1} << 22u;
+
+// The spacing, widened for a box whose lattice would hold more than MaxDustParticles so that it holds at most that
+// many; unchanged for every other box.
+[[nodiscard]] float boundDustSpacing(const std::pair<glm::vec3, glm::vec3>& box, float spacing) noexcept;
 
 // One particle per cell of a lattice of the given spacing that fits into the box (min, max), each moved by up to
 // half a cell on every axis with draws from the generator.

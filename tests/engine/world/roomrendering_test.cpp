@@ -271,4 +271,22 @@ TEST(RoomDust, SpacingFollowsTheDensityAndTheLatticeFillsTheBox)
   // the starting box of a room without vertices
   EXPECT_TRUE(generateDustPositions({glm::vec3{FLT_MAX}, glm::vec3{-FLT_MAX}}, getDustSpacing(1), random).empty());
 }
+
+// A room's dust holds at most MaxDustParticles: a box spanning the whole 16-bit coordinate range would hold
+// (65535 / 85.33)^3 = 4.5e8 at the densest setting. Its lattice is spread to a spacing of about 65535 / cbrt(2^22)
+// = 406.4, so that it holds fewer than the bound, but not much fewer; a room of 20 x 20 sectors and 4 high (2.8e6
+// at the densest) keeps its spacing.
+TEST(RoomDust, AnOverlargeRoomsLatticeIsSpreadToTheBound)
+{
+  const std::pair<glm::vec3, glm::vec3> whole{glm::vec3{-32768}, glm::vec3{32767}};
+  const auto spacing = boundDustSpacing(whole, getDustSpacing(1));
+  EXPECT_NEAR(spacing, 406.4f, 1.0f);
+  std::mt19937 random{4};
+  const auto count = generateDustPositions(whole, spacing, random).size();
+  EXPECT_LE(count, MaxDustParticles);
+  EXPECT_GT(count, MaxDustParticles * 9 / 10);
+
+  const std::pair<glm::vec3, glm::vec3> large{glm::vec3{0, -4096, 0}, glm::vec3{20480, 0, 20480}};
+  EXPECT_EQ(boundDustSpacing(large, getDustSpacing(1)), getDustSpacing(1));
+}
 } // namespace
