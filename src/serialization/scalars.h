@@ -2,9 +2,10 @@
 //
 // Text is locale-free (std::to_chars / std::from_chars): integers in decimal,
 // floats in their shortest exact form (".nan", ".inf", "-.inf" for the
-// special values), bools as 1 and 0. 8-bit integers are read as 16-bit
-// values and then narrowed (gsl_lite::narrowing_error when they do not fit);
-// an unsigned read rejects a minus sign. Text that is not a number of the
+// special values), bools as 1 and 0. A whole number that does not fit the
+// integer type being read (300 for an 8-bit unsigned field, -1 for any
+// unsigned one) throws serialization::Exception "300 is not in the range 0 to
+// 255", the number as written; other text that is not a number of the
 // requested type throws serialization::Exception "could not deserialize value".
 // An enumeration is its underlying integer (named enums: see named_enum.h).
 #pragma once
@@ -16,7 +17,6 @@
 #include <boost/throw_exception.hpp>
 #include <concepts>
 #include <cstdint>
-#include <gsl/gsl-lite.hpp>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -35,6 +35,13 @@ concept Number = (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_
 inline constexpr std::size_t NumberTextSize = 32;
 
 [[noreturn]] void throwCouldNotDeserialize();
+
+// "<value> is not in the range <min> to <max>".
+[[nodiscard]] std::string notInRangeMessage(std::string_view value, std::string_view min, std::string_view max);
+
+// Whether text is a decimal whole number with an optional sign and a digit other than 0. Such a text that an integer
+// read refuses lies outside the type's range.
+[[nodiscard]] bool isNonZeroWholeNumber(std::string_view text) noexcept;
 
 // The scalar text of a loading node; a map or a sequence throws.
 [[nodiscard]] inline std::string_view scalarText(const ConstNodeRef& node)
@@ -88,25 +95,30 @@ template <typename T> [[nodiscard]] bool parseSpecialFloat(std::string_view text
   return false;
 }
 
+template <std::integral T> [[noreturn]] void throwOutOfRange(std::string_view text)
+{
+  char minBuffer[NumberTextSize];
+  char maxBuffer[NumberTextSize];
+  BOOST_THROW_EXCEPTION(Exception{notInRangeMessage(text, formatNumber(std::numeric_limits<T>::min(), minBuffer),
+    formatNumber(std::numeric_limits<T>::max(), maxBuffer))});
+}
+
 template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
 {
-  if constexpr(sizeof(T) == 1)
+  T value{};
+  if constexpr(std::is_floating_point_v<T>)
   {
-    using Wide = std::conditional_t<std::is_signed_v<T>, std::int16_t, std::uint16_t>;
-    return gsl_lite::narrow<T>(parseNumber<Wide>(text));
+    if(parseSpecialFloat(text, value))
+      return value;
   }
-  else
-  {
-    T value{};
-    if constexpr(std::is_floating_point_v<T>)
-    {
-      if(parseSpecialFloat(text, value))
-        return value;
-    }
-    if(!parseWhole(text, value))
-      throwCouldNotDeserialize();
+  if(parseWhole(text, value))
     return value;
+  if constexpr(std::is_integral_v<T>)
+  {
+    if(isNonZeroWholeNumber(text))
+      throwOutOfRange<T>(text);
   }
+  throwCouldNotDeserialize();
 }
 
 // "0" and "1", true/True/TRUE, false/False/FALSE, or any integer (non-zero is true).
@@ -120,12 +132,11 @@ template <detail::Number T> void requireInRange(std::string_view key, T value, T
 {
   if(value >= min && value <= max)
     return;
-  char buffer[detail::NumberTextSize];
-  std::string message{detail::formatNumber(value, buffer)};
-  message += " is not in the range ";
-  message += detail::formatNumber(min, buffer);
-  message += " to ";
-  message += detail::formatNumber(max, buffer);
+  char valueBuffer[detail::NumberTextSize];
+  char minBuffer[detail::NumberTextSize];
+  char maxBuffer[detail::NumberTextSize];
+  const auto message = detail::notInRangeMessage(detail::formatNumber(value, valueBuffer),
+    detail::formatNumber(min, minBuffer), detail::formatNumber(max, maxBuffer));
   detail::logMemberFailure(key, typeid(T));
   Exception failure{message};
   failure.addEnclosingKey(key);

@@ -6,6 +6,8 @@
 
 #include <boost/throw_exception.hpp>
 #include <cstddef>
+#include <exception>
+#include <gsl/gsl-lite.hpp>
 #include <string>
 
 namespace serialization::detail
@@ -21,9 +23,10 @@ void serializeSequence(const TRange& range, const Serializer<TContext>& ser)
     serializeValue(element, ser.newChild());
 }
 
-// Calls f(child serializer) for every child in document order. A
-// serialization::Exception from a child gets the child's position in front of
-// its key path.
+// Calls f(child serializer) for every child in document order. A failure in a
+// child leaves as serialization::Exception with the child's position in front
+// of its key path (other exceptions converted, keeping their message); a
+// failed contract passes unchanged.
 template <typename TContext, typename F> void forEachChild(const Deserializer<TContext>& ser, F&& f)
 {
   std::size_t index = 0;
@@ -37,6 +40,16 @@ template <typename TContext, typename F> void forEachChild(const Deserializer<TC
     {
       e.addEnclosingIndex(index);
       throw;
+    }
+    catch(const gsl_lite::fail_fast&)
+    {
+      throw;
+    }
+    catch(const std::exception& e)
+    {
+      Exception converted{e.what()};
+      converted.addEnclosingIndex(index);
+      BOOST_THROW_EXCEPTION(converted);
     }
   }
 }

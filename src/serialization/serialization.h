@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <exception>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -173,8 +174,10 @@ template <typename T, typename TContext> [[nodiscard]] T createValue(const BaseS
 
 // Builds a new value from the member key of the serializer's map, for
 // records read member by member by hand: an absent key throws "Node <key> not
-// defined", and a serialization::Exception from the value gets key in front
-// of its key path. Not logged like a wrapped member.
+// defined", and a failure of the value leaves as serialization::Exception with
+// key in front of its key path (other exceptions converted, keeping their
+// message; a failed contract passes unchanged). Not logged like a wrapped
+// member.
 template <typename T, typename TContext>
 [[nodiscard]] T createMember(std::string_view key, const BaseSerializer<true, TContext>& ser)
 {
@@ -187,6 +190,16 @@ template <typename T, typename TContext>
   {
     e.addEnclosingKey(key);
     throw;
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    Exception converted{e.what()};
+    converted.addEnclosingKey(key);
+    BOOST_THROW_EXCEPTION(converted);
   }
 }
 

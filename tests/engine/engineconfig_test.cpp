@@ -152,10 +152,10 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
     {"config:\n  restoreHealth: yes\n", "could not deserialize value"},
     {"config:\n  audioSettings: {sfxVolume: loud}\n", "could not deserialize value"},
     {"config:\n  audioSettings:\n    sfxVolume: 0,5\n", "could not deserialize value"},
-    {"config:\n  saveReminderMinutes: 256\n", "narrowing_error"},
-    {"config:\n  mediPackPreservation: -1\n", "could not deserialize value"},
+    {"config:\n  saveReminderMinutes: 256\n", "256 is not in the range 0 to 255"},
+    {"config:\n  mediPackPreservation: -1\n", "-1 is not in the range 0 to 255"},
     {"config:\n  delaySaveDurationSeconds: three\n", "could not deserialize value"},
-    {"config:\n  renderSettings: {brightness: 200}\n", "narrowing_error"},
+    {"config:\n  renderSettings: {brightness: 200}\n", "200 is not in the range -128 to 127"},
     {sets("    - controllerType: PS\n      gameMappings: []\n      menuMappings: []\n"), "Node name not defined"},
     {sets("    - name: K\n      gameMappings: []\n      menuMappings: []\n"), "Node controllerType not defined"},
     {sets("    - name: K\n      controllerType: PS\n      menuMappings: []\n"), "Node gameMappings not defined"},
@@ -241,6 +241,9 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKeyAndLeavesTheDefaults)
       ", key config.inputMappings[0].gameMappings[0].key.second: Expected tag \"!<GlfwAxisDir>\", but got no tag"},
     {"config:\n  inputMappings:\n" + storedSet("K", " []") + "    - controllerType: PS\n",
       ", key config.inputMappings[1]: Node name not defined"},
+    {"config:\n  inputMappings:\n" + storedSet("K", " []") + storedSet("L", " []") +
+        storedSet("M", "\n        - {key: !<GlfwKey> W, value: !<Action> Jump}\n        - {key: !<GlfwKey> S, value: 3}"),
+      ", key config.inputMappings[2].gameMappings[1].value: Expected tag \"!<Action>\", but got no tag"},
     // volumes outside 0 to 1: the listener takes no negative gain
     {"config:\n  audioSettings: {globalVolume: -1}\n",
       ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1"},
@@ -251,8 +254,15 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKeyAndLeavesTheDefaults)
     {"config:\n  audioSettings: {sfxVolume: -.inf}\n",
       ", key config.audioSettings.sfxVolume: -.inf is not in the range 0 to 1"},
     // values that do not fit their fields
-    {"config:\n  renderSettings: {brightness: 200}\n", ", key config.renderSettings.brightness: narrowing_error"},
-    {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: narrowing_error"},
+    {"config:\n  renderSettings: {brightness: 200}\n",
+      ", key config.renderSettings.brightness: 200 is not in the range -128 to 127"},
+    {"config:\n  renderSettings: {constrast: -300}\n",
+      ", key config.renderSettings.constrast: -300 is not in the range -128 to 127"},
+    {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: 256 is not in the range 0 to 255"},
+    {"config:\n  delaySaveDurationSeconds: -1\n",
+      ", key config.delaySaveDurationSeconds: -1 is not in the range 0 to 255"},
+    {"config:\n  mediPackPreservation: 99999999999999999999\n",
+      ", key config.mediPackPreservation: 99999999999999999999 is not in the range 0 to 255"},
     {"config:\n  restoreHealth: [1]\n", ", key config.restoreHealth: could not deserialize value"},
   };
   for(const auto& c : cases)

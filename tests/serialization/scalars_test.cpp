@@ -92,6 +92,15 @@ TEST(Scalars, ReadForms)
   std::int32_t i = 0;
   loadValue("+12", i);
   EXPECT_EQ(i, 12);
+  // the ends of the 8-bit ranges, leading zeros and signs included
+  std::uint8_t u8 = 0;
+  loadValue("0255", u8);
+  EXPECT_EQ(u8, 255);
+  std::int8_t i8 = 0;
+  loadValue("+127", i8);
+  EXPECT_EQ(i8, 127);
+  loadValue("-128", i8);
+  EXPECT_EQ(i8, -128);
   std::string s = "old";
   loadValue("!!null ~", s);
   EXPECT_EQ(s, "");
@@ -104,10 +113,9 @@ TEST(Scalars, ValuesThatDoNotConvert)
     return messageOf([&] { loadValue(text, value); });
   };
   const std::pair<std::string, std::string> cases[] = {
-    {fails(std::uint8_t{}, "-1"), "could not deserialize value"},
-    {fails(std::uint8_t{}, "70000"), "could not deserialize value"},
-    {fails(std::uint16_t{}, "65536"), "could not deserialize value"},
     {fails(std::uint32_t{}, "-0"), "could not deserialize value"},
+    {fails(std::uint8_t{}, "--1"), "could not deserialize value"},
+    {fails(std::uint8_t{}, "+-1"), "could not deserialize value"},
     {fails(std::int32_t{}, "1.5"), "could not deserialize value"},
     {fails(std::int32_t{}, "12abc"), "could not deserialize value"},
     {fails(std::int32_t{}, "\"\""), "could not deserialize value"},
@@ -116,14 +124,27 @@ TEST(Scalars, ValuesThatDoNotConvert)
     {fails(bool{}, "yes"), "could not deserialize value"},
     {fails(std::string{}, "{a: 1}"), "could not deserialize value"},
     {fails(std::filesystem::path{}, "x"), "Expected tag \"!<path>\", but got no tag"},
-    // narrowing_error, converted by the member
-    {fails(std::uint8_t{}, "300"), "narrowing_error"},
-    {fails(std::int8_t{}, "-129"), "narrowing_error"},
-    {fails(Small{}, "256"), "narrowing_error"},
+    // whole numbers outside the type, named with the range it takes
+    {fails(std::uint8_t{}, "300"), "300 is not in the range 0 to 255"},
+    {fails(std::uint8_t{}, "+300"), "+300 is not in the range 0 to 255"},
+    {fails(std::uint8_t{}, "-1"), "-1 is not in the range 0 to 255"},
+    {fails(std::uint8_t{}, "70000"), "70000 is not in the range 0 to 255"},
+    {fails(std::int8_t{}, "-129"), "-129 is not in the range -128 to 127"},
+    {fails(std::int8_t{}, "128"), "128 is not in the range -128 to 127"},
+    {fails(std::uint16_t{}, "65536"), "65536 is not in the range 0 to 65535"},
+    {fails(std::int16_t{}, "-32769"), "-32769 is not in the range -32768 to 32767"},
+    {fails(std::uint32_t{}, "-5"), "-5 is not in the range 0 to 4294967295"},
+    {fails(std::int64_t{}, "9223372036854775808"),
+      "9223372036854775808 is not in the range -9223372036854775808 to 9223372036854775807"},
+    {fails(std::uint64_t{}, "0018446744073709551616"),
+      "0018446744073709551616 is not in the range 0 to 18446744073709551615"},
+    {fails(Small{}, "256"), "256 is not in the range 0 to 255"},
   };
   for(const auto& [actual, expected] : cases)
     EXPECT_EQ(actual, expected);
 
-  std::uint8_t u8 = 0;
-  EXPECT_THROW(loadDirect("300", u8), gsl_lite::narrowing_error);
+  // a data error even without a member around the value
+  std::uint8_t u8 = 7;
+  EXPECT_THROW(loadDirect("300", u8), serialization::Exception);
+  EXPECT_EQ(u8, 7);
 }

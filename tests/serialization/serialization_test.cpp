@@ -6,6 +6,7 @@
 #include "serialization/vector.h"
 #include "support/logcapture.h"
 
+#include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -298,6 +299,17 @@ struct Throwing
     }
   }
 };
+// A value that fails with std::out_of_range when its text is "bad" and fails a contract when it is "contract".
+struct Picky
+{
+  void deserialize(const Deserializer<NoContext>& ser) const
+  {
+    const auto text = ser.node.val();
+    if(text == "bad")
+      BOOST_THROW_EXCEPTION(std::out_of_range{"out of range"});
+    gsl_Expects(text != "contract");
+  }
+};
 struct Level2
 {
   int kind;
@@ -371,6 +383,16 @@ TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
   std::vector<std::map<int, std::vector<int>>> nested;
   EXPECT_EQ(keyPathOf("doc:\n  v:\n    - []\n    - [{key: 1, value: [1, x]}]\n", Field{nested}), "doc.v[1][0].value[1]");
   EXPECT_EQ(keyPathOf("doc:\n  v:\n    - [{key: x, value: []}]\n", Field{nested}), "doc.v[0][0].key");
+  // an element's failure of another type than serialization::Exception keeps the element's place too
+  std::vector<Picky> picky;
+  EXPECT_EQ(keyPathOf("doc:\n  v: [ok, bad]\n", Field{picky}), "doc.v[1]");
+  EXPECT_EQ(messageOf([&] { loadValue("[ok, bad]", picky); }), "out of range");
+  std::map<int, Picky> pickyMap;
+  EXPECT_EQ(keyPathOf("doc:\n  v:\n    - {key: 1, value: ok}\n    - {key: 2, value: bad}\n", Field{pickyMap}),
+    "doc.v[1].value");
+  // while a failed contract stays one
+  EXPECT_THROW(loadDirect("[ok, contract]", picky), gsl_lite::fail_fast);
+  EXPECT_THROW(loadDirect("[{key: 1, value: contract}]", pickyMap), gsl_lite::fail_fast);
 
   serialization::Exception failure{"could not deserialize value"};
   failure.addEnclosingKey("v");

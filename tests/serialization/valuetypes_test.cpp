@@ -100,7 +100,7 @@ TEST(ValueTypes, QuantitiesAndIds)
     {messageOf([&] { loadValue("1024", length); }), "Expected tag \"!<u>\", but got no tag"},
     {messageOf([&] { loadValue("!<au> 1024", length); }), "Expected tag \"!<u>\", but got \"!<au>\""},
     {messageOf([&] { loadValue("!<u> 1e3", length); }), "could not deserialize value"},
-    {messageOf([&] { loadValue("!<id> 65536", id); }), "could not deserialize value"},
+    {messageOf([&] { loadValue("!<id> 65536", id); }), "65536 is not in the range 0 to 65535"},
   };
   for(const auto& [actual, expected] : failures)
     EXPECT_EQ(actual, expected);
