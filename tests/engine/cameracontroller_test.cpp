@@ -795,7 +795,7 @@ TEST_F(CameraTest, SavegameErrors)
   const Case cases[] = {
     {"missing key", replaced(yaml, "  distance:", "  range:"), "distance"},
     {"missing key and its older key", replaced(yaml, "  smoothingFactor:", "  smoothing:"), "smoothness"},
-    {"mode beyond 8 bits", replaced(yaml, "  mode: 0", "  mode: 300"), "narrowing"},
+    {"mode beyond 8 bits", replaced(yaml, "  mode: 0", "  mode: 300"), "300 is not in the range 0 to 255"},
     {"mode without a name", replaced(yaml, "  mode: 0", "  mode: 9"), "Invalid camera mode 9"},
     {"modifier without a name", replaced(yaml, "  modifier: 0", "  modifier: 4"), "Invalid camera modifier 4"},
     {"smoothing that never arrives", replaced(yaml, "smoothingFactor: !<frame> 8", "smoothingFactor: !<frame> 0"),

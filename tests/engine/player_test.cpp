@@ -232,7 +232,7 @@ TEST(PlayerSavegame, FaultyRecordsFailTheLoad)
     {replace(valid, "selectedWeaponType: 4", "selectedWeaponType: 256"), "narrowing_error", "selectedWeaponType"},
     {replace(valid, "requestedWeaponType: 2", "requestedWeaponType: 5"), "invalid weapon type 5",
       "requestedWeaponType"},
-    {replace(valid, "requestedWeaponType: 2", "requestedWeaponType: -1"), "could not deserialize value",
+    {replace(valid, "requestedWeaponType: 2", "requestedWeaponType: -1"), "-1 is not in the range 0 to 65535",
       "requestedWeaponType"},
     {replace(valid, "pickups: 3", "pickups: three"), "could not deserialize value", "pickups"},
     {valid + "  usedCheats: perhaps\n", "could not deserialize value", "usedCheats"},

@@ -182,7 +182,7 @@ TEST_F(LauncherTest, UnreadableCoopSettingsAreReportedAndTheTabStartsEmpty)
     {"not YAML", "config: [unclosed\n", true},
     {"colour above 255",
       "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 256]\n", true,
-      ", key config.color: "},
+      ", key config.color[2]: 256 is not in the range 0 to 255"},
     {"no user name", "config:\n  socket: a:1\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 3]\n", true,
       ", key config: Node username not defined"},
     {"two colour values",

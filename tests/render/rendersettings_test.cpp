@@ -137,14 +137,14 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     const char* message;
   };
   const Case cases[] = {
-    {"  brightness: 200\n", "narrowing_error"},
-    {"  brightness: -129\n", "narrowing_error"},
-    {"  fxaaPreset: 256\n", "narrowing_error"},
+    {"  brightness: 200\n", "200 is not in the range -128 to 127"},
+    {"  brightness: -129\n", "-129 is not in the range -128 to 127"},
+    {"  fxaaPreset: 256\n", "256 is not in the range 0 to 255"},
     // Fits the field, but no CRT effect has that version, and the effect is on.
     {"  crtVersion: 3\n  crtActive: true\n", "invalid crt version"},
-    {"  dustDensity: -1\n", "could not deserialize value"},
+    {"  dustDensity: -1\n", "-1 is not in the range 0 to 255"},
     {"  hbao: yes\n", "could not deserialize value"},
-    {"  anisotropyLevel: 4294967296\n", "could not deserialize value"},
+    {"  anisotropyLevel: 4294967296\n", "4294967296 is not in the range 0 to 4294967295"},
     {"  lightingMode: 1.5\n", "could not deserialize value"},
     {"  dof: [1]\n", "could not deserialize value"},
     {"  - dof\n", "expected a map, but got a sequence"},

@@ -948,7 +948,7 @@ TEST(PathFinder, SavegameLoadErrors)
     {"expansions:\n    - !<box> 0", "expansions:\n    - !<box> 3", "invalid vector subscript"},
     {"expansions:\n    - !<box> 0", "expansions:\n    - !<element> 1",
       "Expected tag \"!<box>\", but got \"!<element>\""},
-    {"expansions:\n    - !<box> 0", "expansions:\n    - !<box> -1", "could not deserialize value"},
+    {"expansions:\n    - !<box> 0", "expansions:\n    - !<box> -1", "-1 is not in the range 0 to 4294967295"},
     {"expansions:\n    - !<box> 0", "expansions:\n    - !!null ~", "expected a box, but got the null value"},
     {"expansions:\n    - !<box> 0", "expansions: {a: 1}", "expected a sequence, but got a map"},
     {"\n  fly: !<u> 0", "", "Node fly not defined"},

@@ -2,6 +2,7 @@
 #include "engine/world/skeletalmodeltype.h"
 #include "engine/world/worldgeometry.h"
 #include "objecttesting.h"
+#include "serialization/exception.h"
 #include "support/logcapture.h"
 #include "support/testworld/objectworld.h"
 
@@ -149,12 +150,21 @@ TEST(ObjectFactoryTest, UnsupportedTypesAreRefusedFromALevelAndFromASave)
   }
 }
 
-TEST(ObjectFactoryTest, ASavedObjectOfATypeWithoutEntryModelOrSpritesIsADomainError)
+TEST(ObjectFactoryTest, ASavedObjectOfATypeWithoutEntryModelOrSpritesIsADataErrorNamingTheObject)
 {
   ObjectTestWorld world{{smallRoom()}, false};
   world.objectManager.createObjects(world, {itemAt(200, 1, 1)});
   const auto yaml = world.save();
   world.useFactory = true;
-  EXPECT_EQ(failure<std::domain_error>([&] { world.load(yaml); }), "Cannot create unknown object type 200");
+  try
+  {
+    world.load(yaml);
+    ADD_FAILURE() << "loaded";
+  }
+  catch(const serialization::Exception& e)
+  {
+    EXPECT_STREQ(e.what(), "Cannot create unknown object type 200");
+    EXPECT_EQ(e.keyPath(), "objectManager.objects[0]");
+  }
 }
 } // namespace
