@@ -15,6 +15,8 @@
 #include "veskobject.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec4.hpp>
@@ -113,7 +115,16 @@ Object::Object(const gsl_lite::not_null<ObjectWorld*>& world, const gsl_lite::no
   const auto timeout = item.flags & TimeoutBits;
   m_state.timer = core::Frame{timeout == 1 ? 1 : timeout * 30};
 
-  const gsl_lite::not_null<const world::Sector*> sector{m_state.getCurrentSector()};
+  // an item that no room's sectors hold, even after the patching, has no floor to stand on: the level is damaged
+  const auto* sector = m_state.getCurrentSector();
+  if(sector == nullptr)
+  {
+    const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(item.type.get()));
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the item of type " + std::to_string(item.type.get()) + " "
+                                             + (name != nullptr ? name : "") + " at (" + std::to_string(item.position.x.get()) + ", "
+                                             + std::to_string(item.position.y.get()) + ", "
+                                             + std::to_string(item.position.z.get()) + ") lies outside the sectors of " + m_state.location.room->getName()});
+  }
   m_state.floor = sector->floorHeight;
 
   if(activation.oneshot)

@@ -385,6 +385,10 @@ TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
       "the font, the sprite sequence of type 190 FontGraphics, has 109 sprites for its 110 glyphs"},
     {"a pickup without sprites", [](Data& d) { d.spriteSequences[1].length = 0; },
       "the level has no sprite for the item's type (item 1 of type 84 PistolsSprite)"},
+    // west of the room's grid, where no portal leads to another room
+    {"an item outside its room's sectors", [](Data& d) { d.items[1].position[0] = -4096; },
+      "the item of type 84 PistolsSprite at (-4096, " + std::to_string(intact.items[1].position[1]) + ", " +
+        std::to_string(intact.items[1].position[2]) + ") lies outside the sectors of Room:0"},
   };
 
   standIn->factory.realObjects = true;
