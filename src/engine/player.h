@@ -22,7 +22,7 @@ namespace detail
 [[nodiscard]] WeaponType toWeaponType(std::uint8_t number);
 
 // A weapon type saved as its number: written as a 16-bit value, read as one that must fit 8 bits (else
-// gsl_lite::narrowing_error) and name a weapon type.
+// serialization::Exception "<n> is not in the range 0 to 255") and name a weapon type.
 template <typename TWeapon> class WeaponNumber
 {
 public:
@@ -38,9 +38,9 @@ public:
   template <typename TContext>
   requires(!std::is_const_v<TWeapon>) void deserialize(const serialization::Deserializer<TContext>& ser) const
   {
-    std::uint16_t raw = 0;
+    std::uint8_t raw = 0;
     serialization::deserialize(raw, ser);
-    *m_value = toWeaponType(gsl_lite::narrow<std::uint8_t>(raw));
+    *m_value = toWeaponType(raw);
   }
 
 private:
