@@ -11,6 +11,7 @@
 
 #include <boost/throw_exception.hpp>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,61 @@ using namespace core::literals;
 namespace
 {
 constexpr core::Length InvalidHeight{-32512};
+
+// Whether the room's grid holds every point of the column of the sector at (column, row) of another room: its
+// first and last point on each axis (the grid lookup is monotonic along each axis).
+[[nodiscard]] bool coversSector(const Room& room, const Room& other, int column, int row)
+{
+  const auto first = [](core::Length origin, int index)
+  { return int64_t{origin.get()} + int64_t{index} * core::SectorSize.get(); };
+  const auto x0 = first(other.position.x, column);
+  const auto z0 = first(other.position.z, row);
+  const auto x1 = x0 + core::SectorSize.get() - 1;
+  const auto z1 = z0 + core::SectorSize.get() - 1;
+  const auto representable = [](int64_t v)
+  { return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max(); };
+  if(!representable(x0) || !representable(x1) || !representable(z0) || !representable(z1))
+    return false;
+  const auto at = [](int64_t x, int64_t z)
+  {
+    return core::GenericVec<core::Length>{
+      core::Length{static_cast<int32_t>(x)}, 0_len, core::Length{static_cast<int32_t>(z)}};
+  };
+  return room.getSectorByAbsolutePosition(at(x0, z0)) != nullptr
+         && room.getSectorByAbsolutePosition(at(x1, z1)) != nullptr;
+}
+
+// The rooms above and below a sector, and their alternates that take their places when the rooms are swapped, hold
+// its whole column: every walk up or down a column finds a sector in each room it enters.
+void checkColumns(const std::vector<Room>& rooms)
+{
+  for(const auto& room : rooms)
+  {
+    for(int column = 0; column < room.sectorCountX; ++column)
+    {
+      for(int row = 0; row < room.sectorCountZ; ++row)
+      {
+        const auto* sector = room.getSectorByIndex(column, row);
+        for(const auto& [next, direction] :
+          {std::pair{sector->roomBelow, "down"}, std::pair{sector->roomAbove, "up"}})
+        {
+          if(next == nullptr)
+            continue;
+          for(const auto* target : {next, next->alternateRoom})
+          {
+            if(target == nullptr || coversSector(*target, room, column, row))
+              continue;
+            BOOST_THROW_EXCEPTION(std::runtime_error{
+              "sector (" + std::to_string(column) + ", " + std::to_string(row) + ") of room "
+              + std::to_string(room.physicalId) + " leads " + direction + " into room "
+              + std::to_string(next->physicalId) + ", but room " + std::to_string(target->physicalId)
+              + " has no sectors under the whole of it"});
+          }
+        }
+      }
+    }
+  }
+}
 
 [[nodiscard]] const Sector& sectorAt(const Room& room, const core::GenericVec<core::Length>& position)
 {
@@ -171,6 +227,7 @@ std::vector<Room> buildRooms(const std::vector<loader::file::Room>& records, con
   for(auto& room : rooms)
     for(auto& sector : room.sectors)
       sector.connect(rooms);
+  checkColumns(rooms);
   return rooms;
 }
 

@@ -53,7 +53,8 @@ struct Stack
       }
       records.push_back(r);
     }
-    records.push_back(roomRecord(20480, 0, 3, 3, 0, -1024, flags3));
+    // the alternate takes the place of room 2 when the rooms are swapped
+    records.push_back(roomRecord(0, 0, 3, 3, 0, -1024, flags3));
     if(alternate)
       records[2].alternateRoom = 3;
   }

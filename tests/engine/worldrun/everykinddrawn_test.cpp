@@ -21,6 +21,7 @@
 #include "support/tempdir.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelpieces.h"
+#include "support/testworld/scriptedrandom.h"
 #include "ui/ui.h"
 #include "worldtesting.h"
 
@@ -354,6 +355,12 @@ const Case Cases[] = {
     [](Stage& stage, bool) -> std::optional<glm::vec3>
     {
       auto& model = dynamic_cast<engine::objects::ModelObject&>(*stage.world().getObjectManager().getObject(0));
+      // the piece's heading, speed (none) and fall speed (200 up, halved for a piece that is not the torso boss's):
+      // it rises straight up from where the model stood instead of flying off at random, maybe out of sight
+      tw::ScriptedRandom random{true};
+      random.queueSigned({0})
+        .queueBounded(core::Length{256}, core::Length{0})
+        .queueBounded(core::Length{-256}, core::Length{-200});
       (void)engine::objects::shatterModel(model, std::bitset<32>{}.set(), core::Length{0});
       // the piece flies off from where the model stood, the model's part hidden: it shows where the tick moved it
       stage.world().update(false);

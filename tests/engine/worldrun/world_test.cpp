@@ -287,6 +287,16 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
 
 namespace
 {
+// The room moved 100 sectors east, without portals or an alternate.
+levelfile::RoomData farCopy(const levelfile::RoomData& room)
+{
+  auto copy = room;
+  copy.x += 100 * 1024;
+  copy.portals.clear();
+  copy.alternateRoom = -1;
+  return copy;
+}
+
 class RefusedLevelTest : public WorldTest
 {
 protected:
@@ -328,6 +338,7 @@ TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
   ASSERT_EQ(intact.meshPointers.value_or(std::vector<uint32_t>{}).size(), 3u);
   ASSERT_EQ(intact.spriteSequences.at(0).type, FontGraphicsType);
   const auto spriteTextures = std::to_string(intact.spriteTextures.size());
+  const auto rooms = std::to_string(intact.rooms.size());
 
   using Data = levelfile::LevelData;
   struct Case
@@ -385,6 +396,27 @@ TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
       "the font, the sprite sequence of type 190 FontGraphics, has 109 sprites for its 110 glyphs"},
     {"a pickup without sprites", [](Data& d) { d.spriteSequences[1].length = 0; },
       "the level has no sprite for the item's type (item 1 of type 84 PistolsSprite)"},
+    // a room below far to the east of the room, and one in its place whose alternate lies there
+    {"a room below that does not hold the column",
+      [](Data& d)
+      {
+        d.rooms.push_back(farCopy(d.rooms[0]));
+        d.rooms[0].sectors[d.rooms[0].sectorCountZ + 1].roomBelow = static_cast<uint8_t>(d.rooms.size() - 1);
+      },
+      "sector (1, 1) of room 0 leads down into room " + rooms + ", but room " + rooms +
+        " has no sectors under the whole of it"},
+    {"a room above whose alternate does not hold the column",
+      [](Data& d)
+      {
+        auto inPlace = farCopy(d.rooms[0]);
+        inPlace.x = d.rooms[0].x;
+        inPlace.alternateRoom = static_cast<int16_t>(d.rooms.size() + 1);
+        d.rooms.push_back(inPlace);
+        d.rooms.push_back(farCopy(d.rooms[0]));
+        d.rooms[0].sectors[d.rooms[0].sectorCountZ + 1].roomAbove = static_cast<uint8_t>(d.rooms.size() - 2);
+      },
+      "sector (1, 1) of room 0 leads up into room " + rooms + ", but room " + std::to_string(intact.rooms.size() + 1) +
+        " has no sectors under the whole of it"},
     // west of the room's grid, where no portal leads to another room
     {"an item outside its room's sectors", [](Data& d) { d.items[1].position[0] = -4096; },
       "the item of type 84 PistolsSprite at (-4096, " + std::to_string(intact.items[1].position[1]) + ", " +
