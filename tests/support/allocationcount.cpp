@@ -1,26 +1,27 @@
 #include "allocationcount.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace
 {
-std::atomic<std::size_t> allocations{0};
+// per thread: the audio and driver threads allocate on their own clocks, and a test measures the work of its own
+// thread
+thread_local std::size_t allocations = 0;
 } // namespace
 
 namespace testsupport
 {
 std::size_t allocationCount() noexcept
 {
-  return allocations.load(std::memory_order_relaxed);
+  return allocations;
 }
 } // namespace testsupport
 
 // The array and nothrow forms forward to these by default; the aligned forms keep their own pair.
 void* operator new(std::size_t size)
 {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   if(void* memory = std::malloc(size == 0 ? 1 : size))
     return memory;
   throw std::bad_alloc{};

@@ -5,7 +5,7 @@
 
 namespace testsupport
 {
-// Allocations through the global operator new (any thread) since the program started. The object file
+// Allocations through the global operator new by the calling thread since it started. The object file
 // that defines it replaces the global operator new and delete, so a binary counts once it calls this.
 [[nodiscard]] std::size_t allocationCount() noexcept;
 } // namespace testsupport
