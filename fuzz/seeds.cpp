@@ -2,8 +2,9 @@
 // kit: level files of all five generations, the configuration files, savegames of the savegame target's world, ghost
 // streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
 // CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
-// savegames that name an object or an active object twice, and into <regressions>/coopstream/ a stream of 255 ghosts
-// at the vertex limit. The savegames need GL: run under xvfb-run.
+// savegames that name an object or an active object twice, into <regressions>/coopstream/ a stream of 255 ghosts
+// at the vertex limit, and into <regressions>/level/ levels the world refuses for what their creatures' models or
+// their meshes lack. The savegames need GL: run under xvfb-run.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
 #include "cooplevel.h"
@@ -12,6 +13,7 @@
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmeta.h"
 #include "engine/items_qx1.h"
+#include "engine/objects/creaturemodels.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "engine/worldrun/everyobjectlevel.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,8 +108,10 @@ void everyObject(const fs::path& folder)
       continue;
     if(worldtest::isFactoryEnemy(type))
     {
+      // the walking mutants, the eggs and the statue here play the flying mutant's and the centaur's models
       enemies.emplace_back(type);
-      worldtest::addStateModel(others, type, enemyStates(), 1, 2);
+      worldtest::addStateModel(
+        others, type, enemyStates(), 1, std::max(engine::objects::getCreatureBones(type), std::size_t{2}));
     }
     else
       worldtest::addStateModel(others, type, {0, 1, 2, 3, 4}, 1,
@@ -156,8 +161,8 @@ void addStandingPlayer(testsupport::testworld::LevelBuilder& b)
   (void)b.addSimpleModel(0, 2, testsupport::testworld::permissiveAnimations(states, 2, 4));
 }
 
-// Playable levels of every generation; the first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
-void levels(const fs::path& folder)
+// Two rooms with the player and a pickup beside it: a world is built.
+testsupport::testworld::LevelBuilder playableLevel()
 {
   testsupport::testworld::LevelBuilder b;
   const auto first = b.addRoom(0, 0, 4, 4);
@@ -170,6 +175,13 @@ void levels(const fs::path& folder)
   (void)b.addItem(0, first, 1, 1);
   (void)b.addItem(static_cast<uint16_t>(engine::QX1ItemId::PistolsSprite), second, 2, 2);
   b.addCamera({{1024, -512, 1024}, 0, 0});
+  return b;
+}
+
+// Playable levels of every generation; the first byte chooses the extension: .PHD, .QXS, .QX2, .QX4, .QXC.
+void levels(const fs::path& folder)
+{
+  const auto b = playableLevel();
   namespace lf = testsupport::levelfile;
   writeBytes(folder / "qx1.phd", with(0, lf::writeQx1(b.build(Generation::Qx1))));
   writeBytes(folder / "qx2.qx2", with(2, lf::writeQx2(b.build(Generation::Qx2))));
@@ -178,6 +190,41 @@ void levels(const fs::path& folder)
   writeBytes(folder / "qx5.qxc", with(4, lf::writeQx5(b.build(Generation::Qx5))));
 
   everyObject(folder);
+}
+
+// Levels the world refuses at their start, each for what one check finds: a creature whose model lacks a bone its
+// code turns on every tick, a crocodile without its water form, the skateboard kid without its board, a doppelganger
+// with other bones than the player's, and a fourth-generation mesh whose face uses a vertex without a normal.
+void levelRegressions(const fs::path& folder)
+{
+  namespace lf = testsupport::levelfile;
+  using engine::QX1ItemId;
+  const auto creatureLevel = [](QX1ItemId type, QX1ItemId model, std::size_t bones)
+  {
+    auto b = objectRoom();
+    worldtest::addStateModel(b, model, enemyStates(), 1, bones);
+    (void)b.addItem(worldtest::itemType(type), 0, 3, 3, 0, 0x3E00);
+    return with(0, lf::writeQx1(b.build(Generation::Qx1)));
+  };
+  // the wolf's head is bone 3; the player has one bone
+  writeBytes(folder / "creature-bones.phd", creatureLevel(QX1ItemId::Wolf, QX1ItemId::Wolf, 3));
+  writeBytes(folder / "crocodile-without-water-form.phd",
+    creatureLevel(QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileOnLand, 10));
+  writeBytes(folder / "skateboard-kid-without-board.phd",
+    creatureLevel(QX1ItemId::SkateboardKid, QX1ItemId::SkateboardKid, 8));
+  writeBytes(folder / "doppelganger-bones.phd", creatureLevel(QX1ItemId::Doppelganger, QX1ItemId::Doppelganger, 2));
+
+  auto level = playableLevel().build(Generation::Qx4);
+  const auto mesh = std::find_if(
+    level.meshes.begin(), level.meshes.end(), [](const lf::MeshData& m) { return m.normals.size() > 1; });
+  if(mesh == level.meshes.end())
+  {
+    std::fprintf(stderr, "the playable level has no mesh with normals\n");
+    std::exit(1);
+  }
+  // every face of the kit's meshes uses all its vertices
+  mesh->normals.pop_back();
+  writeBytes(folder / "mesh-normals-short.qx4", with(3, lf::writeQx4(level)));
 }
 
 void configs(const fs::path& folder, const fs::path& scratch)
@@ -398,6 +445,7 @@ int main(int argc, char** argv)
   const fs::path regressions{argv[2]};
   const auto scratch = fuzz::freshFolder("seeds");
   levels(corpus / "level");
+  levelRegressions(regressions / "level");
   configs(corpus / "config", scratch);
   savegames(corpus / "savegame", regressions / "savegame");
   ghosts(corpus, scratch);

@@ -3,6 +3,7 @@
 #include "core/angle.h"
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
+#include "engine/objects/creaturemodels.h"
 #include "engine/objects/pickupobject.h"
 #include "engine/objects/veskobject.h"
 #include "engine/player.h"
@@ -264,6 +265,9 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
 
   connectSectors();
 
+  // also when a savegame brings the objects: they are the level's creatures
+  for(std::size_t i = 0; i < level.m_items.size(); ++i)
+    objects::requireCreatureModels(*this, level.m_items[i], i);
   if(!fromSave)
     m_objectManager.createObjects(*this, level.m_items);
 

@@ -278,7 +278,8 @@ public:
   // Levels whose data would break the run later are refused with std::runtime_error "The level file <file> cannot be
   // played: <what is wrong>" (MissingModel for a missing model): references past their lists, impossible frames or
   // keyframes, missing models, sprites or player animations (the audit in animation, geometry, room, sector and box
-  // code). A failed contract passes on. No FontGraphics sequence: std::out_of_range. fromSave: no objects created.
+  // code), creatures whose models lack the bones or the other models their code uses (objects/creaturemodels.h, also
+  // when a savegame brings the objects). A failed contract passes on. No FontGraphics sequence: std::out_of_range. fromSave: no objects created.
   World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> level, std::string title,
     std::optional<QX1TrackId> ambientTrack, bool useAlternativeVesk, ItemTitles itemTitles,
     std::shared_ptr<Player> player, std::shared_ptr<Player> initialLevelStartPlayer, bool fromSave,

@@ -1,7 +1,10 @@
 #include "bat.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -10,6 +13,8 @@ using namespace core::literals;
 namespace
 {
 constexpr std::size_t MouthBone = 4;
+// the world refuses a level whose model lacks them
+static_assert(MouthBone < getCreatureBones(QX1ItemId::Bat));
 const core::GenericVec<core::Length> MouthOffset{0_len, 16_len, 45_len};
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "bear.h"
 
 #include "animstate.h"
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
 #include "veskobject.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -19,6 +22,8 @@ constexpr int32_t ChargeRange = 1024 * 1024;
 constexpr int32_t RearRange = 2048 * 2048;
 static_assert(OverDeadPlayerRange == 0x90000 && StrikeRange == 360000 && RearRange == 0x400000);
 constexpr std::size_t HeadBone = 14;
+// the world refuses a level whose model lacks them
+static_assert(HeadBone < getCreatureBones(QX1ItemId::Bear));
 const core::GenericVec<core::Length> JawOffset{0_len, 96_len, 335_len};
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "centaurmutant.h"
 
 #include "animstate.h"
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/particle.h"
@@ -13,6 +14,7 @@
 #include "util/helpers.h"
 
 #include <bitset>
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -27,6 +29,9 @@ constexpr int RunAttackChance = 96;
 constexpr std::size_t BloodBone = 5;
 const core::GenericVec<core::Length> BloodOffset{50_len, 30_len, 0_len};
 constexpr std::size_t GrenadeBone = 13;
+// the world refuses a level whose model lacks them
+static_assert(
+  std::max({BloodBone, CentaurMutant::AimingBone, GrenadeBone}) < getCreatureBones(QX1ItemId::CentaurMutant));
 const core::GenericVec<core::Length> GrenadeOffset{11_len, 415_len, 41_len};
 
 constexpr core::Length ShrapnelDamage{100};

@@ -1,5 +1,6 @@
 #include "crocodile.h"
 #include "animstate.h"
+#include "creaturemodels.h"
 #include "levelobjecthelpers.h"
 
 #include "engine/creatureai.h"
@@ -21,6 +22,9 @@ constexpr int32_t BiteRange = 435 * 435;
 static_assert(BiteRange == 189225);
 constexpr std::size_t HeadBone = 8;
 constexpr std::size_t JawBone = 9;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::CrocodileOnLand));
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::CrocodileInWater));
 const core::GenericVec<core::Length> JawOffset{5_len, -21_len, 467_len};
 // animations of the forms' models
 constexpr std::size_t LandDeathAnimation = 11;

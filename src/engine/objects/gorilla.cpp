@@ -1,9 +1,12 @@
 #include "gorilla.h"
 
 #include "animstate.h"
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "serialization/serialization.h"
 #include "util/helpers.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -19,6 +22,8 @@ static_assert(AttackRange == 184900 && ProvokeRange == 0x400000);
 constexpr core::Angle FacingRange = 45_deg;
 constexpr std::size_t HeadBone = 14;
 constexpr std::size_t HandBone = 15;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, HandBone) < getCreatureBones(QX1ItemId::Gorilla));
 const core::GenericVec<core::Length> HandOffset{0_len, -19_len, 75_len};
 // the first of the model's two death animations
 constexpr std::size_t FirstDeathAnimation = 7;

@@ -1,9 +1,12 @@
 #include "lion.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "util/helpers.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -15,6 +18,10 @@ namespace
 constexpr int32_t LungeRange = 1024 * 1024;
 constexpr std::size_t HeadBone = 20;
 constexpr std::size_t JawBone = 21;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::LionMale));
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::LionFemale));
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::Panther));
 const core::GenericVec<core::Length> JawOffset{-2_len, -10_len, 132_len};
 // the first of the two death animations of each model
 constexpr std::size_t PantherDeathAnimation = 4;

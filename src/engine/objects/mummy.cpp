@@ -1,5 +1,6 @@
 #include "mummy.h"
 
+#include "creaturemodels.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/objectmanager.h"
 #include "objectworld.h"
@@ -18,6 +19,8 @@ constexpr core::Angle HeadLimit = 90_deg;
 constexpr core::Angle HeadTurnSpeed = 5_deg;
 constexpr std::size_t FirstHiddenPart = 11;
 constexpr std::size_t LastHiddenPart = 14;
+// the world refuses a level whose model lacks them
+static_assert(std::max(Mummy::HeadBone, LastHiddenPart) < getCreatureBones(QX1ItemId::Mummy));
 } // namespace
 
 Mummy::Mummy(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,

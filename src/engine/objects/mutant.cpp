@@ -1,6 +1,7 @@
 #include "mutant.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
 #include "engine/particle.h"
@@ -11,6 +12,7 @@
 #include "util/helpers.h"
 
 #include <bitset>
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -34,6 +36,8 @@ const core::GenericVec<core::Length> BloodOffset{-27_len, 98_len, 0_len};
 constexpr std::size_t BulletBone = 9;
 const core::GenericVec<core::Length> BulletOffset{-35_len, 269_len, 0_len};
 constexpr std::size_t GrenadeBone = 14;
+// the world refuses a level whose model lacks them
+static_assert(std::max({BloodBone, BulletBone, GrenadeBone}) < getCreatureBones(QX1ItemId::FlyingMutant));
 const core::GenericVec<core::Length> GrenadeOffset{51_len, 213_len, 0_len};
 
 constexpr core::Length ShrapnelDamage{100};

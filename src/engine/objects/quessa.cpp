@@ -1,6 +1,7 @@
 #include "quessa.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/audioengine.h"
 #include "engine/particle.h"
@@ -19,6 +20,8 @@ using namespace core::literals;
 namespace
 {
 constexpr std::size_t GunBone = 4;
+// the world refuses a level whose model lacks them
+static_assert(GunBone < getCreatureBones(QX1ItemId::Quessa));
 const core::GenericVec<core::Length> GunOffset{5_len, 220_len, 7_len};
 constexpr core::Angle AimWindow = 30_deg;
 constexpr core::Frame FlightShotInterval{30};

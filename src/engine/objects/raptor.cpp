@@ -1,8 +1,11 @@
 #include "raptor.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "util/helpers.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -16,6 +19,8 @@ constexpr int32_t LeapRange = 1536 * 1536;
 static_assert(CloseRange == 462400 && LeapRange == 0x240000);
 constexpr std::size_t HeadBone = 20;
 constexpr std::size_t JawBone = 22;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::Raptor));
 const core::GenericVec<core::Length> JawOffset{0_len, 66_len, 318_len};
 // the first of the model's two death animations
 constexpr std::size_t FirstDeathAnimation = 9;

@@ -1,5 +1,6 @@
 #include "rat.h"
 #include "animstate.h"
+#include "creaturemodels.h"
 #include "levelobjecthelpers.h"
 
 #include "engine/creatureai.h"
@@ -21,6 +22,9 @@ constexpr int32_t RunningBiteRange = 1536 * 1536;
 static_assert(StandingBiteRange == 116281 && RunningBiteRange == 0x240000);
 constexpr std::size_t HeadBone = 2;
 constexpr std::size_t JawBone = 3;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::RatOnLand));
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::RatInWater));
 const core::GenericVec<core::Length> JawOffset{0_len, -11_len, 108_len};
 // animations of the forms' models
 constexpr std::size_t LandDeathAnimation = 8;

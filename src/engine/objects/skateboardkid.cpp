@@ -11,10 +11,13 @@
 #include "engine/world/worldgeometry.h"
 #include "gunmen.h"
 #include "levelobjecthelpers.h"
+#include "objectfactory.h"
 #include "render/scene/node.h"
 #include "util/helpers.h"
 
 #include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <string>
 
 namespace engine::objects
 {
@@ -37,7 +40,10 @@ std::shared_ptr<SkeletalModelNode> createSkateboard(ObjectWorld& world)
 {
   const auto* model = getLevel(world).findAnimatedModelForType(
     core::TypeId{static_cast<uint16_t>(QX1ItemId::Skateboard)});
-  gsl_Expects(model != nullptr);
+  // the world refuses a level whose kid lacks it; a kid a savegame brings is refused here
+  if(model == nullptr)
+    BOOST_THROW_EXCEPTION(MissingModel{"the level has no model for the skateboard kid's skateboard, type " +
+                                       std::to_string(static_cast<int>(QX1ItemId::Skateboard)) + " Skateboard"});
   return std::make_shared<SkeletalModelNode>("skateboard", &world.getSkeletalModelWorld(), model, true);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "trex.h"
 #include "animstate.h"
 
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/cameracontroller.h"
 #include "engine/items_qx1.h"
@@ -11,6 +12,8 @@
 #include "util/helpers.h"
 #include "veskinteraction.h"
 #include "veskobject.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -23,6 +26,8 @@ constexpr int32_t StopRange = 5120 * 5120;
 constexpr int32_t StalkRange = 4096 * 4096;
 constexpr std::size_t HeadBone = 12;
 constexpr std::size_t NeckBone = 11;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, NeckBone) < getCreatureBones(QX1ItemId::TRex));
 // the seized player's animation in the alternative player model
 constexpr std::size_t SeizedAnimation = 1;
 

@@ -2,12 +2,15 @@
 #include "animstate.h"
 
 #include "core/logging.h"
+#include "creaturemodels.h"
 #include "engine/creatureai.h"
 #include "engine/particle.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/world/animation.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "util/helpers.h"
+
+#include <algorithm>
 
 namespace engine::objects
 {
@@ -24,6 +27,8 @@ constexpr int32_t StalkRange = 3072 * 3072;
 constexpr std::size_t FirstDeathAnimation = 20;
 constexpr std::size_t HeadBone = 3;
 constexpr std::size_t JawBone = 6;
+// the world refuses a level whose model lacks them
+static_assert(std::max(HeadBone, JawBone) < getCreatureBones(QX1ItemId::Wolf));
 const core::GenericVec<core::Length> JawOffset{0_len, -14_len, 174_len};
 // where a new wolf's animation starts, in the level's frame numbering
 constexpr core::Frame StartFrame{96};

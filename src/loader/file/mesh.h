@@ -33,8 +33,11 @@ struct Mesh
   std::vector<QuadFace> coloredRectangles;
   std::vector<Triangle> coloredTriangles;
 
-  // Generations one to three: as many normals or lights as vertices
-  // (contract check).
+  // Generations one to three: as many normals or lights as vertices, else
+  // std::runtime_error "a mesh has V vertices but N normals" (or lights).
+  // In both forms a face corner whose vertex or whose vertex's normal (or
+  // light) the mesh lacks throws std::runtime_error "a mesh's face uses
+  // vertex I, but the mesh has V vertices and N normals" (or lights).
   [[nodiscard]] static Mesh readQx1(io::SDLReader& reader);
   // Generations four and five: long face forms, no coloured faces, normal
   // and light counts taken as read.

@@ -3,6 +3,7 @@
 #include "amphibiantesting.h"
 #include "engine/creatureai.h"
 #include "engine/objects/crocodile.h"
+#include "engine/objects/objectfactory.h"
 #include "engine/objects/weapon.h"
 #include "support/testworld/scriptedrandom.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <cstdlib>
 
 namespace worldtest
@@ -279,20 +281,24 @@ TEST_F(CrocodileTest, ADeadSwimmerFloatsUpAndABodyDriftingAshoreLiesOnTheFloor)
   EXPECT_EQ(crocodile.m_creatureInfo, nullptr);
 }
 
-TEST_F(CrocodileTest, ALevelWithoutTheOtherFormsModelFailsTheChangeWithAnError)
+TEST_F(CrocodileTest, ALevelWithoutTheOtherFormsModelIsRefusedNamingTheFileTheItemAndTheForm)
 {
-  auto& w = build(amphibianLevel({0, Hall, 2, 2}, {{CrocodileOnLandType, Pool, 3, 2}},
+  // the crocodile would need the water form's model on its first tick, at the pool's edge
+  auto level = load(amphibianLevel({0, Hall, 2, 2}, {{CrocodileOnLandType, Pool, 3, 2}},
     {.missingModel = CrocodileInWaterType}));
+  const auto file = level->m_filename.string();
   try
   {
-    w.gameTick(false);
-    FAIL() << "the change of form went through";
+    build(std::move(level));
+    FAIL() << "the level was built";
   }
-  catch(const std::runtime_error& error)
+  catch(const engine::objects::MissingModel& error)
   {
-    EXPECT_STREQ(error.what(), "#1 CrocodileOnLand cannot change into CrocodileInWater 11: the level has no model of "
-                               "that type");
+    EXPECT_EQ(std::string{error.what()}, "The level file " + file +
+                                           " cannot be played: the level has no model for the item's other form, "
+                                           "type 11 CrocodileInWater (item 1 of type 10 CrocodileOnLand)");
   }
+  EXPECT_TRUE(standIn->liveWorlds.empty());
 }
 
 // The player on the pool's floor at sector (3, 2), under water: the crocodile in the hall at (3, 2) walks into the

@@ -2,6 +2,7 @@
 // item titles, the particles' tick and the trigger runner's commands.
 #include "audio/voice.h"
 #include "engine/lighting.h"
+#include "engine/objects/creaturemodels.h"
 #include "engine/objects/veskobject.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/spriteparticles.h"
@@ -11,6 +12,8 @@
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
 #include "support/logcapture.h"
+#include "factorymodels.h"
+#include "traptesting.h"
 #include "ui/ui.h"
 #include "worldtesting.h"
 #include "zemgl/gl/program.h"
@@ -503,6 +506,97 @@ TEST_F(RefusedLevelTest, ADoppelgangerThatCannotMirrorThePlayerIsADataErrorNamin
     (void)builder.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::Doppelganger), c.doppelgangerBones);
     (void)builder.addItem(static_cast<uint16_t>(engine::QX1ItemId::Doppelganger), 0, 2, 2);
     expectRefused(load(builder), c.message);
+  }
+}
+
+namespace
+{
+// The kit level with the player on sector (2, 2) and the item, active from the start, on (3, 3).
+LevelBuilder creatureLevel(QX1ItemId type, uint16_t flags = 0x3E00)
+{
+  auto b = kitLevel(false);
+  addStandingPlayerModel(b);
+  (void)b.addItem(0, 0, 2, 2);
+  (void)b.addItem(itemType(type), 0, 3, 3, 0, flags);
+  return b;
+}
+
+// An enemy's model of 23 animations with the bones.
+void addCreatureModel(LevelBuilder& b, QX1ItemId type, std::size_t bones)
+{
+  addStateModel(b, type, factoryEnemyStates(), 16, bones);
+}
+} // namespace
+
+TEST_F(RefusedLevelTest, ACreatureWhoseModelLacksTheBonesItsCodeAddressesIsADataErrorNamingTheFile)
+{
+  // With as many bones as its code addresses every creature builds and plays its first ticks, in which it turns its
+  // head bone (a crocodile or rat out of water changes into its land form); with one bone fewer the level is refused.
+  // A crocodile or rat has the other form's model too, the skateboard kid its board's, a walking mutant the flying
+  // mutant's.
+  standIn->factory.realObjects = true;
+  for(const auto& creature : engine::objects::CreatureModels)
+  {
+    SCOPED_TRACE(engine::EnumUtil<QX1ItemId>::nameOf(creature.type));
+    const auto level = [&creature](std::size_t bones)
+    {
+      auto b = creatureLevel(creature.type);
+      addCreatureModel(b, creature.model, bones);
+      if(creature.otherModel.has_value())
+        addCreatureModel(
+          b, *creature.otherModel, std::max(engine::objects::getCreatureBones(*creature.otherModel), std::size_t{1}));
+      return b;
+    };
+    {
+      auto& w = build(level(creature.bones));
+      EXPECT_NO_THROW(for(int tick = 0; tick < 8; ++tick) w.gameTick(false));
+      world.reset();
+    }
+    expectRefused(load(level(creature.bones - 1)),
+      "the model of " + engine::EnumUtil<QX1ItemId>::nameOf(creature.model) + " (item 1 of type " +
+        std::to_string(itemType(creature.type)) + ") has " + std::to_string(creature.bones - 1) +
+        " bones; the creature needs at least " + std::to_string(creature.bones));
+  }
+}
+
+TEST_F(RefusedLevelTest, ACreatureWhoseOtherModelOrHatchedCreatureTheLevelCannotPlayIsADataErrorNamingTheFile)
+{
+  struct Case
+  {
+    const char* name;
+    QX1ItemId type;
+    uint16_t flags;
+    // the models besides the player's
+    std::vector<std::pair<QX1ItemId, std::size_t>> models;
+    std::string message;
+  };
+  // a crocodile needs bones up to 9 in both forms, a rat up to 3; a centaur up to 13; the egg's selector 2 (bits 9
+  // to 13 of its activation word) hatches a centaur
+  const std::vector<Case> cases{
+    {"crocodile without its water form", QX1ItemId::CrocodileOnLand, 0x3E00, {{QX1ItemId::CrocodileOnLand, 10}},
+      "the level has no model for the item's other form, type 11 CrocodileInWater (item 1 of type 10 CrocodileOnLand)"},
+    {"rat without its land form", QX1ItemId::RatInWater, 0x3E00, {{QX1ItemId::RatInWater, 4}},
+      "the level has no model for the item's other form, type 16 RatOnLand (item 1 of type 17 RatInWater)"},
+    {"skateboard kid without its board", QX1ItemId::SkateboardKid, 0x3E00, {{QX1ItemId::SkateboardKid, 8}},
+      "the level has no model for the item's skateboard, type 29 Skateboard (item 1 of type 30 SkateboardKid)"},
+    {"crocodile whose water form lacks bones", QX1ItemId::CrocodileOnLand, 0x3E00,
+      {{QX1ItemId::CrocodileOnLand, 10}, {QX1ItemId::CrocodileInWater, 9}},
+      "the model of CrocodileInWater (item 1 of type 10) has 9 bones; the creature needs at least 10"},
+    {"egg hatching a centaur that lacks bones", QX1ItemId::MutantEggSmall, 2u << 9u,
+      {{QX1ItemId::MutantEggSmall, 2}, {QX1ItemId::CentaurMutant, 13}},
+      "the model of CentaurMutant (item 1 of type 163) has 13 bones; the creature needs at least 14"},
+    {"statue of a centaur that lacks bones", QX1ItemId::CentaurStatue, 0,
+      {{QX1ItemId::CentaurStatue, 2}, {QX1ItemId::CentaurMutant, 1}},
+      "the model of CentaurMutant (item 1 of type 161) has 1 bones; the creature needs at least 14"},
+  };
+  standIn->factory.realObjects = true;
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto b = creatureLevel(c.type, c.flags);
+    for(const auto& [type, bones] : c.models)
+      addCreatureModel(b, type, bones);
+    expectRefused(load(b), c.message);
   }
 }
 

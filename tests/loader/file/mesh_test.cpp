@@ -3,7 +3,9 @@
 #include "support/levelfile/records.h"
 #include "support/logcapture.h"
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace loader::file;
 using namespace loader::file::testing;
@@ -107,12 +109,67 @@ TEST(Mesh, NormalCountMustMatchVerticesInTheFirstForm)
     EXPECT_EQ(reader.tell(), std::size_t{6 + 2 + 2 + 2 + 8 * 6 + 2}) << "fails before any normal is read";
   }
 
-  // The fourth-generation form takes the count as read.
+  // The fourth-generation form takes the count as read: here no face uses the eighth vertex.
   auto data = cube();
   data.normals = std::vector<Short3>(7);
+  data.texturedTriangles = {{{4, 5, 6}, 8, 0x22}};
   Writer w;
   writeMesh(w, data, Generation::Qx4);
   EXPECT_EQ(readWhole(w, &Mesh::readQx4).normals.size(), 7u);
+}
+
+TEST(Mesh, EveryFaceCornerNeedsItsVertexAndThatVertexsNormalOrLight)
+{
+  // the cube's textured triangle (5, 6, 7) uses the eighth vertex
+  struct Case
+  {
+    const char* name;
+    Generation generation;
+    std::function<void(MeshData&)> damage;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+    {"qx4 normals short of the vertices", Generation::Qx4,
+      [](MeshData& m) { m.normals = std::vector<Short3>(7); },
+      "a mesh's face uses vertex 7, but the mesh has 8 vertices and 7 normals"},
+    {"qx4 lights short of the vertices", Generation::Qx4,
+      [](MeshData& m) { m.lights = std::vector<int16_t>(7, 0); },
+      "a mesh's face uses vertex 7, but the mesh has 8 vertices and 7 lights"},
+    {"qx4 neither normals nor lights", Generation::Qx4, [](MeshData&) {},
+      "a mesh's face uses vertex 0, but the mesh has 8 vertices and 0 lights"},
+    {"qx4 corner past the vertices", Generation::Qx4,
+      [](MeshData& m)
+      {
+        m.normals = std::vector<Short3>(9);
+        m.texturedRectangles[0].vertices[3] = 8;
+      },
+      "a mesh's face uses vertex 8, but the mesh has 8 vertices and 9 normals"},
+    {"qx1 coloured triangle past the vertices", Generation::Qx1,
+      [](MeshData& m)
+      {
+        m.lights = std::vector<int16_t>(8, 0);
+        m.coloredTriangles[0].vertices[2] = 8;
+      },
+      "a mesh's face uses vertex 8, but the mesh has 8 vertices and 8 lights"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto data = cube();
+    c.damage(data);
+    Writer w;
+    writeMesh(w, data, c.generation);
+    auto reader = readerOf(w);
+    try
+    {
+      (void)(c.generation == Generation::Qx1 ? Mesh::readQx1(reader) : Mesh::readQx4(reader));
+      ADD_FAILURE() << "read";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST(Mesh, EmptyMesh)

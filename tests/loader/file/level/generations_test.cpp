@@ -1,6 +1,10 @@
 #include "leveltesting.h"
 #include "support/logcapture.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace loader::file;
 using namespace loader::file::level;
 using namespace loader::file::level::testing;
@@ -73,6 +77,46 @@ TEST(LevelGenerations, MislabelledAndBrokenFiles)
   {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(loadFailure(saveBytes(dir / "level.dat", c.bytes), c.game), c.error);
+  }
+}
+
+TEST(LevelGenerations, AMeshWhoseFaceUsesAVertexWithoutANormalIsRefusedInEveryGeneration)
+{
+  // the sample level's first mesh with normals loses its last normal, and a face uses that vertex; the first three
+  // generations compare the counts, the later two the faces with what they use
+  struct Case
+  {
+    Generation generation;
+    std::vector<uint8_t> (*write)(const LevelData&);
+    Game game;
+    bool countsCompared;
+  };
+  const Case cases[] = {
+    {Generation::Qx1, [](const LevelData& l) { return writeQx1(l); }, Game::QX1, true},
+    {Generation::Qx2, [](const LevelData& l) { return writeQx2(l); }, Game::QX2, true},
+    {Generation::Qx3, [](const LevelData& l) { return writeQx3(l); }, Game::QX3, true},
+    {Generation::Qx4, [](const LevelData& l) { return writeQx4(l); }, Game::QX4, false},
+    {Generation::Qx5, [](const LevelData& l) { return writeQx5(l); }, Game::QX5, false},
+  };
+  const auto dir = fixtureDir();
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(static_cast<int>(c.generation));
+    auto data = makeSampleLevel(c.generation);
+    const auto mesh
+      = std::find_if(data.meshes.begin(), data.meshes.end(), [](const MeshData& m) { return !m.normals.empty(); });
+    ASSERT_NE(mesh, data.meshes.end());
+    const auto vertices = mesh->vertices.size();
+    ASSERT_GE(vertices, 3u);
+    const auto last = static_cast<uint16_t>(vertices - 1);
+    mesh->normals.resize(vertices - 1);
+    mesh->texturedTriangles.push_back({{0, 1, last}, 0, 0});
+    const auto counts = std::to_string(vertices) + " vertices";
+    const auto normals = std::to_string(vertices - 1) + " normals";
+    EXPECT_EQ(loadFailure(saveBytes(dir / "level.dat", c.write(data)), c.game),
+      c.countsCompared ? "a mesh has " + counts + " but " + normals
+                       : "a mesh's face uses vertex " + std::to_string(last) + ", but the mesh has " + counts +
+                           " and " + normals);
   }
 }
 
