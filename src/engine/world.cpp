@@ -265,11 +265,16 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
 
   connectSectors();
 
-  // also when a savegame brings the objects: they are the level's creatures
-  for(std::size_t i = 0; i < level.m_items.size(); ++i)
-    objects::requireCreatureModels(*this, level.m_items[i], i);
   if(!fromSave)
+  {
     m_objectManager.createObjects(*this, level.m_items);
+  }
+  else
+  {
+    // a savegame brings the objects, which are the level's creatures all the same
+    for(std::size_t i = 0; i < level.m_items.size(); ++i)
+      objects::requireCreatureModels(*this, level.m_items[i], i);
+  }
 
   initCameraController();
   initSoundSources(level);
@@ -662,6 +667,8 @@ core::Health World::getObjectHitPoints(core::TypeId type) const
 
 std::shared_ptr<objects::Object> World::createObject(const loader::file::Item& item, std::size_t index)
 {
+  // item by item, so that the first item the level cannot play is the one named
+  objects::requireCreatureModels(*this, item, index);
   return m_engine->getObjectFactory().createObject(*this, item, index);
 }
 

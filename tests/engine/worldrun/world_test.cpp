@@ -304,13 +304,14 @@ class RefusedLevelTest : public WorldTest
 {
 protected:
   // Building the level fails with "The level file <file> cannot be played: " and the message, and leaves no world.
-  void expectRefused(std::unique_ptr<loader::file::level::Level> level, const std::string& message)
+  void expectRefused(
+    std::unique_ptr<loader::file::level::Level> level, const std::string& message, bool fromSave = false)
   {
     const auto file = level->m_filename.string();
     testsupport::LogCapture log;
     try
     {
-      build(std::move(level));
+      build(std::move(level), fromSave);
       ADD_FAILURE() << "built";
     }
     catch(const std::runtime_error& e)
@@ -598,6 +599,12 @@ TEST_F(RefusedLevelTest, ACreatureWhoseOtherModelOrHatchedCreatureTheLevelCannot
       addCreatureModel(b, type, bones);
     expectRefused(load(b), c.message);
   }
+
+  // a savegame brings the objects, which are the level's creatures all the same
+  auto b = creatureLevel(QX1ItemId::RatInWater);
+  addCreatureModel(b, QX1ItemId::RatInWater, 4);
+  expectRefused(
+    load(b), "the level has no model for the item's other form, type 16 RatOnLand (item 1 of type 17 RatInWater)", true);
 }
 
 TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemAndItsType)
