@@ -6,8 +6,6 @@
 
 #include <boost/throw_exception.hpp>
 #include <cstddef>
-#include <exception>
-#include <gsl/gsl-lite.hpp>
 #include <string>
 
 namespace serialization::detail
@@ -32,25 +30,7 @@ template <typename TContext, typename F> void forEachChild(const Deserializer<TC
   std::size_t index = 0;
   for(auto child = ser.node.first_child(); child.valid(); child = child.next_sibling(), ++index)
   {
-    try
-    {
-      f(ser.withNode(child));
-    }
-    catch(Exception& e)
-    {
-      e.addEnclosingIndex(index);
-      throw;
-    }
-    catch(const gsl_lite::fail_fast&)
-    {
-      throw;
-    }
-    catch(const std::exception& e)
-    {
-      Exception converted{e.what()};
-      converted.addEnclosingIndex(index);
-      BOOST_THROW_EXCEPTION(converted);
-    }
+    placingFailures([&] { f(ser.withNode(child)); }, [index](Exception& e) { e.addEnclosingIndex(index); });
   }
 }
 

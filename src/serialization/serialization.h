@@ -172,6 +172,35 @@ template <typename T, typename TContext> [[nodiscard]] T createValue(const BaseS
   }
 }
 
+namespace detail
+{
+// Returns f(). A failure leaves as serialization::Exception, place(exception) putting where it happened (a member's
+// key, an element's position) in front of its key path; another exception is converted, keeping its message, and a
+// failed contract passes unchanged.
+template <typename F, typename Place> decltype(auto) placingFailures(F&& f, Place&& place)
+{
+  try
+  {
+    return f();
+  }
+  catch(Exception& e)
+  {
+    place(e);
+    throw;
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    Exception converted{e.what()};
+    place(converted);
+    BOOST_THROW_EXCEPTION(converted);
+  }
+}
+} // namespace detail
+
 // Builds a new value from the member key of the serializer's map, for
 // records read member by member by hand: an absent key throws "Node <key> not
 // defined", and a failure of the value leaves as serialization::Exception with
@@ -182,25 +211,8 @@ template <typename T, typename TContext>
 [[nodiscard]] T createMember(std::string_view key, const BaseSerializer<true, TContext>& ser)
 {
   const auto member = ser.createMapMemberSerializer(key, true);
-  try
-  {
-    return createValue<T>(*member);
-  }
-  catch(Exception& e)
-  {
-    e.addEnclosingKey(key);
-    throw;
-  }
-  catch(const gsl_lite::fail_fast&)
-  {
-    throw;
-  }
-  catch(const std::exception& e)
-  {
-    Exception converted{e.what()};
-    converted.addEnclosingKey(key);
-    BOOST_THROW_EXCEPTION(converted);
-  }
+  return detail::placingFailures([&member] { return createValue<T>(*member); },
+    [key](Exception& e) { e.addEnclosingKey(key); });
 }
 
 // Runs the value's save or load against the member's serializer. A failure

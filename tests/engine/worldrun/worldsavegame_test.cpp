@@ -320,18 +320,30 @@ std::string withValue(std::string text, const std::string& key, const std::strin
 }
 } // namespace
 
+// Savegames of a world of two rooms with the player standing in the first.
+class PlayerSavegameTest : public WorldTest
+{
+protected:
+  // The world built from level and played one tick, saved into the slot: the savegame's path.
+  std::filesystem::path savePlayerWorld(std::size_t slot)
+  {
+    addPlayerModel(level);
+    (void)level.addItem(0, 0, 2, 2);
+    standIn->factory.realObjects = true;
+    auto& original = build(level);
+    original.gameTick(false);
+    original.save(std::optional<std::size_t>{slot});
+    return standIn->getUserData() / "saves" / "test" / ("save_" + std::to_string(slot) + ".yaml");
+  }
+
+  LevelBuilder level = swapLevel();
+};
+
 // Values of the player object that would fail a contract while loading or at the next tick are data errors of the
 // savegame: the load fails naming the file and the key.
-TEST_F(WorldTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
+TEST_F(PlayerSavegameTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
 {
-  auto level = swapLevel();
-  addPlayerModel(level);
-  (void)level.addItem(0, 0, 2, 2);
-  standIn->factory.realObjects = true;
-  auto& original = build(level);
-  original.gameTick(false);
-  original.save(std::optional<std::size_t>{3});
-  const auto path = standIn->getUserData() / "saves" / "test" / "save_3.yaml";
+  const auto path = savePlayerWorld(3);
   const auto good = readText(path);
 
   struct Case
@@ -375,17 +387,10 @@ TEST_F(WorldTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
 // A savegame may hold the player drawing, holstering or holding weapons, with or without a weapon chosen. Without a
 // weapon the hands are free at the next tick. With the pistols, on a player model without the weapon bones (posed by
 // its keyframes alone) in a level without the weapon models, the hands keep their meshes and the world plays on.
-TEST_F(WorldTest, APlayerHandlingWeaponsLoadsAndPlaysOn)
+TEST_F(PlayerSavegameTest, APlayerHandlingWeaponsLoadsAndPlaysOn)
 {
   using engine::objects::HandStatus;
-  auto level = swapLevel();
-  addPlayerModel(level);
-  (void)level.addItem(0, 0, 2, 2);
-  standIn->factory.realObjects = true;
-  auto& original = build(level);
-  original.gameTick(false);
-  original.save(std::optional<std::size_t>{4});
-  const auto path = standIn->getUserData() / "saves" / "test" / "save_4.yaml";
+  const auto path = savePlayerWorld(4);
   const auto good = readText(path);
 
   struct Case
