@@ -9,6 +9,7 @@
 #include "engine/animationids.h"
 #include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
+#include "engine/objects/creaturemodels.h"
 #include "engine/objects/object.h"
 #include "engine/objects/objectfactory.h"
 #include "engine/veskstateids.h"
@@ -144,7 +145,8 @@ inline LevelBuilder chaseLevel()
     case FactoryKind::WalkingMutant:
     case FactoryKind::Unsupported:
     {
-      const auto bones = worldtest::factoryObjectBoneCount(type);
+      // a creature's model holds the bones its code addresses, or the level is refused
+      const auto bones = std::max(worldtest::factoryObjectBoneCount(type), engine::objects::getCreatureBones(type));
       b.addSimpleModel(
         static_cast<uint16_t>(type), bones, testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, bones, 16));
       models.emplace(type);
@@ -155,8 +157,11 @@ inline LevelBuilder chaseLevel()
   }
   if(models.contains(QX1ItemId::WalkingMutant1) && !models.contains(QX1ItemId::FlyingMutant) &&
      std::ranges::find(enemies, QX1ItemId::FlyingMutant) == enemies.end())
-    b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::FlyingMutant), 2,
-      testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, 2, 16));
+  {
+    constexpr auto bones = engine::objects::getCreatureBones(QX1ItemId::FlyingMutant);
+    b.addSimpleModel(static_cast<uint16_t>(QX1ItemId::FlyingMutant), bones,
+      testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, bones, 16));
+  }
 
   // item slot i: room i % 100 (so that every room gets two or three), on one of the room's open sectors in turn
   std::size_t nextType = 0;
