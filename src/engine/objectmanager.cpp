@@ -252,36 +252,28 @@ void ObjectManager::deserialize(const serialization::Deserializer<objects::Objec
   objects.tag("map");
   m_objects.clear();
   // a damaged object's error names its key "objects[<position>].value..."
-  try
-  {
-    serialization::detail::forEachChild(objects,
-      [this](const serialization::Deserializer<objects::ObjectWorld>& element)
-      {
-        uint16_t id = 0;
-        serialization::deserializeValue(id, element["key"]);
-        // the first element of an id wins; a repeated one is not even created, since deserializing an object queues
-        // deferred steps that refer to it, and those must not outlive it
-        if(m_objects.contains(id))
+  serialization::detail::placingFailures(
+    [&objects, this]
+    {
+      serialization::detail::forEachChild(objects,
+        [this](const serialization::Deserializer<objects::ObjectWorld>& element)
         {
-          BOOST_LOG_TRIVIAL(warning) << "Savegame lists object " << id << " more than once; the first one is kept";
-          return;
-        }
-        try
-        {
-          m_objects.emplace(id, element.context->createObject(element["value"]));
-        }
-        catch(serialization::Exception& e)
-        {
-          e.addEnclosingKey("value");
-          throw;
-        }
-      });
-  }
-  catch(serialization::Exception& e)
-  {
-    e.addEnclosingKey("objects");
-    throw;
-  }
+          uint16_t id = 0;
+          serialization::deserializeValue(id, element["key"]);
+          // the first element of an id wins; a repeated one is not even created, since deserializing an object
+          // queues deferred steps that refer to it, and those must not outlive it
+          if(m_objects.contains(id))
+          {
+            BOOST_LOG_TRIVIAL(warning) << "Savegame lists object " << id << " more than once; the first one is kept";
+            return;
+          }
+          auto object = serialization::detail::placingFailures(
+            [&element] { return element.context->createObject(element["value"]); },
+            [](serialization::Exception& e) { e.addEnclosingKey("value"); });
+          m_objects.emplace(id, std::move(object));
+        });
+    },
+    [](serialization::Exception& e) { e.addEnclosingKey("objects"); });
   updateIdOrder();
 
   ser("vesk", serialization::ObjectReference{m_vesk});

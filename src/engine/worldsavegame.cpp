@@ -66,14 +66,7 @@ struct DroppedPickup
   {
     uint16_t type = 0;
     ser("type", type);
-    if(ser["location"]["room"].isNull())
-    {
-      serialization::Exception error{"expected a room, but got the null value"};
-      error.addEnclosingKey("room");
-      error.addEnclosingKey("location");
-      BOOST_THROW_EXCEPTION(error);
-    }
-    return DroppedPickup{type, Location::create(ser["location"])};
+    return DroppedPickup{type, serialization::createMember<Location>("location", ser)};
   }
 };
 

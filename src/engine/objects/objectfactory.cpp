@@ -515,15 +515,7 @@ gsl_lite::not_null<std::shared_ptr<Object>> create(const serialization::Deserial
 {
   core::TypeId type{uint16_t{0}};
   ser("@type", type);
-  // an object is always in a room
-  if(const auto room = ser["@location"]["room"]; room.isNull())
-  {
-    serialization::Exception error{"expected a room, but got the null value"};
-    error.addEnclosingKey("room");
-    error.addEnclosingKey("@location");
-    BOOST_THROW_EXCEPTION(error);
-  }
-  const auto location = Location::create(ser["@location"]);
+  const auto location = serialization::createMember<Location>("@location", ser);
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(type.get())); factory != nullptr)
     return factory->createFromSave(location, ser);
   if(auto object = loadPlaceholder(type, location, ser); object != nullptr)

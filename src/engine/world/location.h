@@ -132,12 +132,18 @@ struct Location
     ser("room", serialization::DeserializingNotNullVectorElement{ser.context->getRooms(), room}, "position", position);
   }
 
-  // A new location from a saved map; a null room is a contract failure.
+  // A new location from a saved map; a null room throws serialization::Exception at key "room".
   template <typename TContext> [[nodiscard]] static Location create(const serialization::Deserializer<TContext>& ser)
   {
     const world::Room* loadedRoom = nullptr;
     core::GenericVec<core::Length> loadedPosition;
     ser("room", serialization::VectorElement{ser.context->getRooms(), loadedRoom}, "position", loadedPosition);
+    if(loadedRoom == nullptr)
+    {
+      serialization::Exception error{"expected a room, but got the null value"};
+      error.addEnclosingKey("room");
+      BOOST_THROW_EXCEPTION(error);
+    }
     return Location{gsl_lite::not_null<const world::Room*>{loadedRoom}, loadedPosition};
   }
 

@@ -164,7 +164,7 @@ TEST(ObjectFactoryTest, ASavedObjectOfATypeWithoutEntryModelOrSpritesIsADataErro
   catch(const serialization::Exception& e)
   {
     EXPECT_STREQ(e.what(), "Cannot create unknown object type 200");
-    EXPECT_EQ(e.keyPath(), "objectManager.objects[0]");
+    EXPECT_EQ(e.keyPath(), "objectManager.objects[0].value");
   }
 }
 } // namespace

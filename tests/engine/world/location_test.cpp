@@ -152,9 +152,16 @@ TEST(Location, Savegame)
   testsupport::LogCapture log;
   EXPECT_ANY_THROW(loadYaml(world, nullRoom, loaded));
   const auto nullDoc = serialization::YAMLDocument<true>::fromText(nullRoom);
-  EXPECT_THROW(
-    (void)Location::create(serialization::Deserializer<const TestWorld>{nullDoc.root().find_child("doc"), &world}),
-    gsl_lite::fail_fast);
+  try
+  {
+    (void)Location::create(serialization::Deserializer<const TestWorld>{nullDoc.root().find_child("doc"), &world});
+    ADD_FAILURE() << "created";
+  }
+  catch(const serialization::Exception& e)
+  {
+    EXPECT_STREQ(e.what(), "expected a room, but got the null value");
+    EXPECT_EQ(e.keyPath(), "room");
+  }
   auto noPosition = yaml.substr(0, yaml.find("  position"));
   EXPECT_EQ(failureOf([&] { loadYaml(world, noPosition, loaded); }), "Node position not defined");
 }
