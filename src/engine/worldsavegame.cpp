@@ -289,14 +289,16 @@ void World::deserialize(const serialization::Deserializer<World>& ser)
       "ghostFrame",              m_ghostFrame,
       "tolvan",                  serialization::ObjectReference{m_tolvan});
   // clang-format on
-  // a camera mode that holds a level camera names one of the level's cameras
+  // the camera ids are -1 or one of the level's cameras; a camera mode whose next step steers to a level camera
+  // names one (a cinematic, and looking around or aiming, keep -1)
   const auto cameraCount = static_cast<int64_t>(m_cameraSinks.size());
-  const auto holdsCamera = m_cameraController->getMode() != CameraMode::Chase
-                           && m_cameraController->getModifier() != CameraModifier::ChaseObject;
+  const auto mode = m_cameraController->getMode();
+  const auto steersToCamera = (mode == CameraMode::Fixed || mode == CameraMode::Heavy)
+                              && m_cameraController->getModifier() != CameraModifier::ChaseObject;
   for(const auto& [key, id] : {std::pair{"fixedCameraId", m_cameraController->getFixedCameraId()},
         std::pair{"currentFixedCameraId", m_cameraController->getCurrentFixedCameraId()}})
   {
-    if(id < -1 || id >= cameraCount || (holdsCamera && id < 0 && std::string_view{key} == "fixedCameraId"))
+    if(id < -1 || id >= cameraCount || (steersToCamera && id < 0 && std::string_view{key} == "fixedCameraId"))
     {
       serialization::Exception error{"camera " + std::to_string(id) + " is not one of the level's "
                                      + std::to_string(cameraCount) + " cameras"};

@@ -348,9 +348,10 @@ void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
     error.addEnclosingKey(key);
     BOOST_THROW_EXCEPTION(error);
   };
-  // the creature keeps a collision-free zone of this radius inside a sector
-  if(m_collisionRadius < 0_len || m_collisionRadius > 511_len)
-    fail("collisionRadius", "the radius " + std::to_string(m_collisionRadius.get()) + " is not in the range 0 to 511");
+  // the creature keeps a collision-free zone of this radius inside a sector, which needs a radius of at most 511;
+  // the object info gives any other, a negative one too
+  if(m_collisionRadius > 511_len)
+    fail("collisionRadius", "the radius " + std::to_string(m_collisionRadius.get()) + " is more than 511");
   // a creature's route always has a target box
   if(m_creatureInfo != nullptr && m_creatureInfo->pathFinder.getTargetBox() == nullptr)
     fail("creatureInfo", "the creature's route has no target box");
