@@ -41,11 +41,10 @@ constexpr int16_t EmptyHandsCommand = 3;
 // The player of the playthrough: it stands, runs 64 and walks 32 a frame, picks up (ten frames from 3440), pulls
 // switches (eight frames), slides down slopes, jumps (60 up and 80 forward), reaches for, hangs on and climbs onto
 // edges, falls and lands, and dives, swims, surfaces and climbs out of water.
-[[nodiscard]] inline std::vector<testsupport::testworld::AnimationSpec> playerAnimations()
+[[nodiscard]] inline std::vector<PlayerAnimation> playerMoves()
 {
   const auto stand = AnimationId::STAY_SOLID;
-  const auto listed =
-    joined({groundMoves(WalkSpeed, RunSpeed, SlideSpeed), jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
+  return joined({groundMoves(WalkSpeed, RunSpeed, SlideSpeed), jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
       {
         // with the hands freed at their ends
         {AnimationId::PICKUP, VeskStateId::PickUp, 0, 10, stand, false, {{EmptyHandsCommand}}, -128, PickUpFirstFrame},
@@ -68,7 +67,12 @@ constexpr int16_t EmptyHandsCommand = 3;
         {AnimationId::UNDERWATER_DEATH, VeskStateId::WaterDeath},
         {AnimationId::STAY_TO_DEATH, VeskStateId::Death},
       }});
-  return worldtest::playerAnimations(listed, PlayerBones);
+}
+
+// The player's model of those moves.
+[[nodiscard]] inline std::vector<testsupport::testworld::AnimationSpec> playerAnimations()
+{
+  return worldtest::playerAnimations(playerMoves(), PlayerBones);
 }
 
 // Heights along the course (y grows downward).

@@ -67,6 +67,10 @@ constexpr int32_t HandZ = centre(10);
 constexpr Placement OnTheHand{HandX + 100, HandZ, North};
 // the wolf waits two sectors ahead until it is activated
 constexpr Placement BeforeTheWolf{centre(2), centre(7), North};
+// south of a pushable block, facing it
+constexpr int BlockColumn = 6;
+constexpr int BlockRow = 3;
+constexpr Placement BeforeTheBlock{centre(BlockColumn), centre(BlockRow) - 600, North};
 // on the sector whose trigger switches to camera 1, and on the one whose heavy trigger holds it
 constexpr int FixedCameraSector = 5;
 constexpr int HeldCameraSector = 7;
@@ -76,6 +80,12 @@ constexpr Placement OnTheCameraTrigger{centre(FixedCameraSector), centre(7), Nor
 constexpr uint16_t SwitchItem = 1;
 constexpr uint16_t DoorItem = 2;
 constexpr uint16_t WolfItem = 6;
+constexpr uint16_t BlockItem = 7;
+// the player's frame at which a block held goes with the pushing
+constexpr uint16_t GrabbedFrame = 2091;
+// a push moves the player and the block 64 a frame for 16 frames: one sector
+constexpr int32_t PushSpeed = 64;
+constexpr uint16_t PushFrames = 16;
 
 // Two states, 0 and 1, each reached from the other at once; with endsDeactivated each animation ends with the
 // command that deactivates.
@@ -103,7 +113,7 @@ levelfile::ItemData itemAt(QX1ItemId model, int32_t x, int32_t y, int32_t z, int
 }
 
 // The playthrough's hall of 12 x 12 sectors (one box) with its course leaving east in row 5 (slope, pit, ledge,
-// pool), the playthrough's armed player, a wall switch whose switch trigger opens a door, a medipack, a scion piece,
+// pool), the playthrough's armed player, who also pushes blocks, a block, a wall switch whose switch trigger opens a door, a medipack, a scion piece,
 // the golden hand, a wolf that waits for its activation, camera 1 switched to by a trigger and held by a heavy
 // trigger, and, apart from them, a room with an alternate.
 struct SavedStatesLevel
@@ -122,7 +132,14 @@ struct SavedStatesLevel
     b.addCamera({{2048, -512, 2048}, 0, 0});
     b.addCamera({{6000, -1500, 9000}, 0, 0});
 
-    b.addSimpleModel(0, course::PlayerBones, course::playerAnimations());
+    // the course's player, who also grabs blocks (four frames from just before the frame at which a push can
+    // start, looping) and pushes them
+    auto moves = course::playerMoves();
+    moves.push_back({engine::AnimationId::STAY_TO_GRAB, VeskStateId::PushableGrab, 0, 4, std::nullopt, true, {}, -128,
+      static_cast<uint16_t>(GrabbedFrame - 1)});
+    moves.push_back({engine::AnimationId::OBJECT_PUSH, VeskStateId::PushablePush, PushSpeed, PushFrames,
+      engine::AnimationId::STAY_SOLID, false, {{course::EmptyHandsCommand}}});
+    b.addSimpleModel(0, course::PlayerBones, playerAnimations(moves, course::PlayerBones));
     addWeaponModels(b);
     std::vector<AnimationSpec> alternative(2);
     alternative[0].stateId = static_cast<uint16_t>(VeskStateId::PickUp);
@@ -134,6 +151,13 @@ struct SavedStatesLevel
     addTwoStateModel(b, QX1ItemId::WallSwitch, true);
     addTwoStateModel(b, QX1ItemId::Door1, false);
     b.addSimpleModel(type(QX1ItemId::MidasGoldTouch), 1);
+    // resting (0), and pushed (2) one sector along its facing, at whose end it stops
+    auto blockMoves = permissiveAnimations({0, 2}, 1, PushFrames);
+    blockMoves[1].speed = PushSpeed << 16;
+    blockMoves[1].nextAnimation = 0;
+    blockMoves[1].commands = {{4}};
+    blockMoves[1].transitions.clear();
+    b.addSimpleModel(type(QX1ItemId::PushableBlock1), 1, std::move(blockMoves));
     b.addModel(wolfModel(b));
     b.addSpriteSequence(type(QX1ItemId::ScionPiece1));
     b.addSpriteSequence(type(QX1ItemId::SmallMedipackSprite));
@@ -146,6 +170,7 @@ struct SavedStatesLevel
       itemAt(QX1ItemId::ScionPiece1, BeforeTheScion.x, -640, BeforeTheScion.z + 300),
       itemAt(QX1ItemId::MidasGoldTouch, HandX, -500, HandZ),
       itemAt(static_cast<QX1ItemId>(WolfType), centre(2), 0, centre(9), static_cast<int16_t>(0x8000)),
+      itemAt(QX1ItemId::PushableBlock1, centre(BlockColumn), 0, centre(BlockRow)),
     };
     for(const auto& item : items)
       (void)b.addItem(item);
@@ -426,6 +451,13 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
         return door.isActive && door.m_state.currentAnimState.get() == 1;
       }},
     creatureAttacking(),
+    {"a block pushed", BeforeTheBlock,
+      {{1, {}, "stood"}, {4, {Action::Action}, "grabbed"}, {40, {Action::Action, Action::Forward}, "pushed"}},
+      [](const World& w, int /*tick*/)
+      {
+        const auto& block = w.getObjectManager().getObject(BlockItem)->m_state;
+        return block.location.position.z.get() > centre(BlockRow) + 256;
+      }},
     {"rooms swapped", CourseStart, courseScript(), [](const World& /*w*/, int tick) { return tick >= 2; },
       [](World& w) { w.swapAllRooms(); }},
   };
