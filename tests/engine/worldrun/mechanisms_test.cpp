@@ -18,6 +18,7 @@
 #include "engine/veskstateids.h"
 #include "engine/world/box.h"
 #include "loader/file/level/level.h"
+#include "mechanismpieces.h"
 #include "render/scene/mesh.h"
 #include "support/logcapture.h"
 #include "worldtesting.h"
@@ -91,18 +92,6 @@ void addPlayerModel(LevelBuilder& b, bool withUses = true)
   b.addSimpleModel(0, 1, std::move(animations));
 }
 
-// Two states, 0 and 1, each reached from the other at once; each animation ends with the command that deactivates.
-void addTwoStateModel(LevelBuilder& b, QX1ItemId type, bool endsDeactivated)
-{
-  auto animations = permissiveAnimations({0, 1}, 1, 4);
-  if(endsDeactivated)
-  {
-    for(auto& a : animations)
-      a.commands = {{4}};
-  }
-  b.addSimpleModel(id(type), 1, std::move(animations));
-}
-
 // Resting (0) shakes (1) at once when asked; the shaking lasts 60 frames and ends in the fall (2); falling it
 // settles (3) at once when asked.
 void addCollapsingFloorModel(LevelBuilder& b)
@@ -119,17 +108,6 @@ void addCollapsingFloorModel(LevelBuilder& b)
   animations[1].nextAnimation = 2;
   animations[2].transitions = {{3, {{0, 3, 3, 0}}}};
   b.addSimpleModel(id(QX1ItemId::FallingBlock), 1, std::move(animations));
-}
-
-levelfile::ItemData itemAt(QX1ItemId type, int32_t x, int32_t y, int32_t z, int16_t rotation = 0)
-{
-  levelfile::ItemData item;
-  item.type = id(type);
-  item.position = {x, y, z};
-  item.rotation = rotation;
-  item.shade1 = -1;
-  item.shade2 = -1;
-  return item;
 }
 
 // A corridor along z, the player's way in column 2 (x 2048..3071) starting in row 2, where a wall switch

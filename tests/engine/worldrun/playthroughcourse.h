@@ -44,7 +44,8 @@ constexpr int16_t EmptyHandsCommand = 3;
 [[nodiscard]] inline std::vector<PlayerAnimation> playerMoves()
 {
   const auto stand = AnimationId::STAY_SOLID;
-  return joined({groundMoves(WalkSpeed, RunSpeed, SlideSpeed), jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
+  return joined(
+    {groundMoves(WalkSpeed, RunSpeed, SlideSpeed), jumpAndHangMoves(JumpUp, JumpForward, ArmsUp, PullUpForward),
       {
         // with the hands freed at their ends
         {AnimationId::PICKUP, VeskStateId::PickUp, 0, 10, stand, false, {{EmptyHandsCommand}}, -128, PickUpFirstFrame},

@@ -2,10 +2,9 @@
 // world plays on tick for tick as the world that was not saved.
 #include "creaturetesting.h"
 #include "engine/cameracontroller.h"
-#include "engine/objects/door.h"
 #include "engine/objects/modelobject.h"
-#include "engine/objects/switch.h"
 #include "engine/world/sector.h"
+#include "mechanismpieces.h"
 #include "playthroughcourse.h"
 #include "support/testworld/scriptedrandom.h"
 
@@ -87,35 +86,10 @@ constexpr uint16_t GrabbedFrame = 2091;
 constexpr int32_t PushSpeed = 64;
 constexpr uint16_t PushFrames = 16;
 
-// Two states, 0 and 1, each reached from the other at once; with endsDeactivated each animation ends with the
-// command that deactivates.
-void addTwoStateModel(LevelBuilder& b, QX1ItemId model, bool endsDeactivated)
-{
-  auto animations = permissiveAnimations({0, 1}, 1, 4);
-  if(endsDeactivated)
-  {
-    for(auto& a : animations)
-      a.commands = {{4}};
-  }
-  b.addSimpleModel(type(model), 1, std::move(animations));
-}
-
-levelfile::ItemData itemAt(QX1ItemId model, int32_t x, int32_t y, int32_t z, int16_t rotation = 0, uint16_t flags = 0)
-{
-  levelfile::ItemData item;
-  item.type = type(model);
-  item.position = {x, y, z};
-  item.rotation = rotation;
-  item.shade1 = -1;
-  item.shade2 = -1;
-  item.flags = flags;
-  return item;
-}
-
 // The playthrough's hall of 12 x 12 sectors (one box) with its course leaving east in row 5 (slope, pit, ledge,
-// pool), the playthrough's armed player, who also pushes blocks, a block, a wall switch whose switch trigger opens a door, a medipack, a scion piece,
-// the golden hand, a wolf that waits for its activation, camera 1 switched to by a trigger and held by a heavy
-// trigger, and, apart from them, a room with an alternate.
+// pool), the playthrough's armed player, who also pushes blocks, a block, a wall switch whose switch trigger opens a
+// door, a medipack, a scion piece, the golden hand, a wolf that waits for its activation, camera 1 switched to by a
+// trigger and held by a heavy trigger, and, apart from them, a room with an alternate.
 struct SavedStatesLevel
 {
   LevelBuilder builder;
@@ -126,8 +100,8 @@ struct SavedStatesLevel
     const auto hall = b.addRoom(0, 0, 12, 12, 0, -2048);
     (void)b.addBox(hall, 1, 1, 10, 10);
     course::addCourse(b, hall, HallRow);
-    const auto swapped = b.addRoom(20 * 1024, 0, 5, 5);
-    const auto alternate = b.addRoom(20 * 1024, 0, 5, 5, -256, -2048);
+    const auto swapped = b.addRoom(0, 20 * 1024, 5, 5);
+    const auto alternate = b.addRoom(0, 20 * 1024, 5, 5, -256, -2048);
     b.setAlternate(swapped, alternate);
     b.addCamera({{2048, -512, 2048}, 0, 0});
     b.addCamera({{6000, -1500, 9000}, 0, 0});
@@ -181,8 +155,8 @@ struct SavedStatesLevel
     // stepping in front of the wolf wakes it
     room.sector(2, 7).floorData.trigger(TriggerType::Trigger, triggerSetup(), {command(Opcode::Activate, WolfItem)});
     room.sector(FixedCameraSector, 7)
-      .floorData.trigger(TriggerType::Trigger, triggerSetup(),
-        {command(Opcode::SwitchCamera, 1), cameraParameters(0, false, 1)});
+      .floorData.trigger(
+        TriggerType::Trigger, triggerSetup(), {command(Opcode::SwitchCamera, 1), cameraParameters(0, false, 1)});
     room.sector(HeldCameraSector, 7)
       .floorData.trigger(TriggerType::Heavy, triggerSetup(), {command(Opcode::SwitchCamera, 1), cameraParameters(5)});
   }
@@ -193,7 +167,9 @@ std::string describe(const World& w)
 {
   std::ostringstream s;
   const auto vec = [&s](const core::GenericVec<core::Length>& v)
-  { s << "(" << v.x.get() << ", " << v.y.get() << ", " << v.z.get() << ")"; };
+  {
+    s << "(" << v.x.get() << ", " << v.y.get() << ", " << v.z.get() << ")";
+  };
   for(const auto& [id, object] : w.getObjectManager().getObjects())
   {
     const auto& state = object->m_state;
@@ -289,7 +265,10 @@ bool isPlayerIn(const World& w, VeskStateId state)
 
 std::function<bool(const World&, int)> playerIn(VeskStateId state)
 {
-  return [state](const World& w, int /*tick*/) { return isPlayerIn(w, state); };
+  return [state](const World& w, int /*tick*/)
+  {
+    return isPlayerIn(w, state);
+  };
 }
 
 // The wolf woken by the player stepping in front of it, attacking.
@@ -303,21 +282,13 @@ Row creatureAttacking()
     }};
 }
 
-class SavedStatesTest : public WorldTest
+// The level's objects are the engine's own, the wolf with its traits.
+class SavedStatesTest : public CreatureTest
 {
 protected:
   // ticks the two worlds play on after the save
   static constexpr int PlayOnTicks = 90;
   static constexpr int MaxTicksToTheState = 600;
-
-  void SetUp() override
-  {
-    WorldTest::SetUp();
-    if(IsSkipped())
-      return;
-    standIn->factory.realObjects = true;
-    standIn->creatureTraits[WolfType] = wolfTraits();
-  }
 
   // The ticks' input, one entry a tick.
   static std::vector<std::vector<Action>> perTick(const std::vector<course::Step>& script)
@@ -334,7 +305,6 @@ protected:
     w.gameTick(false);
   }
 
-
   // Plays the row's script from the level's start until its state is reached, saves through the level loop's quick
   // save, plays on; then loads the savegame into a fresh world of the level, which must play on alike, tick for tick.
   void savesLoadsAndPlaysOnAlike(const Row& row)
@@ -342,7 +312,9 @@ protected:
     const SavedStatesLevel level{row.start};
     const auto input = perTick(row.script);
     const auto inputAt = [&input](int tick)
-    { return tick < static_cast<int>(input.size()) ? input[static_cast<std::size_t>(tick)] : std::vector<Action>{}; };
+    {
+      return tick < static_cast<int>(input.size()) ? input[static_cast<std::size_t>(tick)] : std::vector<Action>{};
+    };
 
     std::srand(7);
     auto* w = &build(level.builder);
@@ -381,7 +353,10 @@ protected:
     const auto loaded = playOn(*w);
 
     ASSERT_EQ(loaded.size(), unsaved.size());
-    const auto playerLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+    const auto playerLine = [](const std::string& text)
+    {
+      return text.substr(0, text.find('\n'));
+    };
     for(std::size_t i = 0; i < loaded.size(); ++i)
     {
       if(static_cast<int>(i) <= row.aimingAgainTicks && i + 1 < loaded.size())
@@ -400,16 +375,26 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
   const std::vector<Row> rows{
     // the camera's modes
     {"the chase camera, standing", CourseStart, courseScript(),
-      [](const World& w, int tick) { return tick >= 1 && w.getCameraController().getMode() == CameraMode::Chase; }},
+      [](const World& w, int tick)
+      {
+        return tick >= 1 && w.getCameraController().getMode() == CameraMode::Chase;
+      }},
     {"a level camera of a trigger", OnTheCameraTrigger, standAndHold({}),
-      [](const World& w, int tick) { return tick >= 2 && w.getCameraController().getCurrentFixedCameraId() == 1; }},
+      [](const World& w, int tick)
+      {
+        return tick >= 2 && w.getCameraController().getCurrentFixedCameraId() == 1;
+      }},
     {"the held camera of a heavy trigger", CourseStart, courseScript(),
       [](const World& w, int tick) { return tick >= 2 && w.getCameraController().getMode() == CameraMode::Heavy; },
       [](World& w)
-      { w.handleCommandSequence(w.getRooms()[0].getSectorByIndex(HeldCameraSector, 7)->floorData, true); }},
+      {
+        w.handleCommandSequence(w.getRooms()[0].getSectorByIndex(HeldCameraSector, 7)->floorData, true);
+      }},
     {"the cinematic of a scion pickup", BeforeTheScion, standAndHold({Action::Action}, 3),
       [](const World& w, int /*tick*/)
-      { return w.getCameraController().getMode() == CameraMode::Cinematic && isPlayerIn(w, VeskStateId::PickUp); }},
+      {
+        return w.getCameraController().getMode() == CameraMode::Cinematic && isPlayerIn(w, VeskStateId::PickUp);
+      }},
     {"the cinematic of the golden hand's gilding", OnTheHand, standAndHold({}),
       [](const World& w, int /*tick*/)
       {
@@ -417,12 +402,17 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
       }},
     {"the camera under water, swimming", CourseStart, courseScript(),
       [](const World& w, int /*tick*/)
-      { return isPlayerIn(w, VeskStateId::UnderwaterForward) && w.getCameraController().getEye().room->isWaterRoom; }},
+      {
+        return isPlayerIn(w, VeskStateId::UnderwaterForward) && w.getCameraController().getEye().room->isWaterRoom;
+      }},
     // the player's states
     {"running", CourseStart, courseScript(), playerIn(VeskStateId::RunForward)},
     {"sliding", CourseStart, courseScript(), playerIn(VeskStateId::SlideForward)},
     {"jumping", CourseStart, courseScript(),
-      [](const World& w, int /*tick*/) { return isPlayerIn(w, VeskStateId::JumpForward) && veskOf(w).m_state.falling; }},
+      [](const World& w, int /*tick*/)
+      {
+        return isPlayerIn(w, VeskStateId::JumpForward) && veskOf(w).m_state.falling;
+      }},
     {"reaching for the ledge", CourseStart, courseScript(), playerIn(VeskStateId::Reach)},
     {"hanging", CourseStart, courseScript(), playerIn(VeskStateId::Hang)},
     {"climbing", CourseStart, courseScript(), playerIn(VeskStateId::Climbing)},
@@ -442,7 +432,10 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
       [](World& w) { armWithPistols(w.getPlayer(), w); }, 40},
     {"dying", CourseStart, standAndHold({}),
       [](const World& w, int /*tick*/) { return isPlayerIn(w, VeskStateId::Death); },
-      [](World& w) { veskOf(w).m_state.health = core::Health{0}; }},
+      [](World& w)
+      {
+        veskOf(w).m_state.health = core::Health{0};
+      }},
     // the objects
     {"a door opening", AtTheSwitch, standAndHold({Action::Action}, 1),
       [](const World& w, int /*tick*/)
@@ -459,7 +452,10 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
         return block.location.position.z.get() > centre(BlockRow) + 256;
       }},
     {"rooms swapped", CourseStart, courseScript(), [](const World& /*w*/, int tick) { return tick >= 2; },
-      [](World& w) { w.swapAllRooms(); }},
+      [](World& w)
+      {
+        w.swapAllRooms();
+      }},
   };
 
   for(const auto& row : rows)
