@@ -70,9 +70,8 @@ constexpr Placement BeforeTheWolf{centre(2), centre(7), North};
 constexpr int BlockColumn = 6;
 constexpr int BlockRow = 3;
 constexpr Placement BeforeTheBlock{centre(BlockColumn), centre(BlockRow) - 600, North};
-// on the sector whose trigger switches to camera 1, and on the one whose heavy trigger holds it
+// on the sector whose trigger switches to camera 1
 constexpr int FixedCameraSector = 5;
-constexpr int HeldCameraSector = 7;
 constexpr Placement OnTheCameraTrigger{centre(FixedCameraSector), centre(7), North};
 
 // The level's items by id.
@@ -87,9 +86,9 @@ constexpr int32_t PushSpeed = 64;
 constexpr uint16_t PushFrames = 16;
 
 // The playthrough's hall of 12 x 12 sectors (one box) with its course leaving east in row 5 (slope, pit, ledge,
-// pool), the playthrough's armed player, who also pushes blocks, a block, a wall switch whose switch trigger opens a
-// door, a medipack, a scion piece, the golden hand, a wolf that waits for its activation, camera 1 switched to by a
-// trigger and held by a heavy trigger, and, apart from them, a room with an alternate.
+// pool), the playthrough's armed player, who also pushes blocks, a block (camera 1 is held by a heavy trigger where a
+// push leaves it), a wall switch whose switch trigger opens a door, a medipack, a scion piece, the golden hand, a wolf
+// that waits for its activation, camera 1 switched to by a trigger, and, apart from them, a room with an alternate.
 struct SavedStatesLevel
 {
   LevelBuilder builder;
@@ -157,7 +156,8 @@ struct SavedStatesLevel
     room.sector(FixedCameraSector, 7)
       .floorData.trigger(
         TriggerType::Trigger, triggerSetup(), {command(Opcode::SwitchCamera, 1), cameraParameters(0, false, 1)});
-    room.sector(HeldCameraSector, 7)
+    // where a push leaves the block, a heavy trigger holds camera 1 for five seconds
+    room.sector(BlockColumn, BlockRow + 1)
       .floorData.trigger(TriggerType::Heavy, triggerSetup(), {command(Opcode::SwitchCamera, 1), cameraParameters(5)});
   }
 };
@@ -241,6 +241,12 @@ std::vector<course::Step> fallScript()
 std::vector<course::Step> standAndHold(std::vector<Action> held, int ticks = 200)
 {
   return {{1, {}, "stood"}, {ticks, std::move(held), "held"}};
+}
+
+// Standing a tick, grabbing the block ahead and pushing it.
+std::vector<course::Step> pushTheBlock()
+{
+  return {{1, {}, "stood"}, {4, {Action::Action}, "grabbed"}, {40, {Action::Action, Action::Forward}, "pushed"}};
 }
 
 // One state to save in: where the player starts, what the world is given before its first tick, the input from
@@ -384,11 +390,10 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
       {
         return tick >= 2 && w.getCameraController().getCurrentFixedCameraId() == 1;
       }},
-    {"the held camera of a heavy trigger", CourseStart, courseScript(),
-      [](const World& w, int tick) { return tick >= 2 && w.getCameraController().getMode() == CameraMode::Heavy; },
-      [](World& w)
+    {"the held camera of a heavy trigger", BeforeTheBlock, pushTheBlock(),
+      [](const World& w, int /*tick*/)
       {
-        w.handleCommandSequence(w.getRooms()[0].getSectorByIndex(HeldCameraSector, 7)->floorData, true);
+        return w.getCameraController().getMode() == CameraMode::Heavy;
       }},
     {"the cinematic of a scion pickup", BeforeTheScion, standAndHold({Action::Action}, 3),
       [](const World& w, int /*tick*/)
@@ -444,8 +449,7 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
         return door.isActive && door.m_state.currentAnimState.get() == 1;
       }},
     creatureAttacking(),
-    {"a block pushed", BeforeTheBlock,
-      {{1, {}, "stood"}, {4, {Action::Action}, "grabbed"}, {40, {Action::Action, Action::Forward}, "pushed"}},
+    {"a block pushed", BeforeTheBlock, pushTheBlock(),
       [](const World& w, int /*tick*/)
       {
         const auto& block = w.getObjectManager().getObject(BlockItem)->m_state;
