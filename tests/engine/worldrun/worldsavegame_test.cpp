@@ -274,6 +274,10 @@ TEST_F(WorldTest, BrokenSavegamesFailTheLoadAndNameTheFile)
     {"bad object reference", replaced(good, "    lookAtObject: !!null ~", "    lookAtObject: !<objectref> {id: 999}"),
       false},
     {"bad rules", replaced(good, "noLoads: 0", "noLoads: perhaps"), true},
+    // a level camera's mode steers to its camera at the next tick; any mode names -1 or one of the level's cameras
+    {"a level camera's mode without a camera", replaced(good, "    mode: 0\n", "    mode: 1\n"), false},
+    {"a cinematic naming a camera past the level's one",
+      replaced(replaced(good, "    mode: 0\n", "    mode: 4\n"), "    fixedCameraId: -1", "    fixedCameraId: 1"), false},
   };
   for(const auto& c : cases)
   {
