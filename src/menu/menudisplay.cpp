@@ -350,9 +350,17 @@ void MenuDisplay::renderObjectsToFramebuffer(MenuWorld& world)
   camera->setViewMatrix(ringTransform->getView());
   const auto fieldOfView = camera->getFieldOfView();
   camera->setFieldOfView(MenuFieldOfView);
+  // Captured whole: a callback of two pointers is stored without allocating.
+  const struct
+  {
+    MenuWorld& world;
+    render::scene::Camera* camera;
+    const glm::ivec2& size;
+  } frame{world, camera, size};
   framebuffer->bind(
-    [this, &world, camera, &size]()
+    [this, &frame]()
     {
+      auto& [world, camera, size] = frame;
       framebuffer->getColorBuffer()->getTexture()->clear(gl::SRGBA8{0, 0, 0, 0});
       framebuffer->getDepthBuffer()->clear(gl::ScalarDepth<float>{1.0f});
       camera->setScreenSize(glm::vec2{size});

@@ -377,9 +377,17 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
         display.update(menuWorld);
       display.renderObjectsToFramebuffer(menuWorld);
       display.draw(ui, menuWorld);
+      // Captured whole: a callback of one pointer is stored without allocating.
+      const struct
+      {
+        const std::shared_ptr<render::scene::Mesh>& quad;
+        menu::MenuDisplay& display;
+        LoopMenuWorld& menuWorld;
+      } frame{quad, display, menuWorld};
       presenter.withBackbuffer(
-        [&quad, &display, &menuWorld]()
+        [&frame]()
         {
+          const auto& [quad, display, menuWorld] = frame;
           render::scene::RenderContext context{
             render::scene::RenderMode::Full, std::nullopt, render::scene::Translucency::Opaque};
           quad->render(nullptr, context);

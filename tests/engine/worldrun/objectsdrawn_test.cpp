@@ -4,6 +4,7 @@
 #include "engine/animationids.h"
 #include "engine/engine.h"
 #include "engine/gameflowstandins.h"
+#include "engine/items_qx1.h"
 #include "engine/loop/levelloop.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/modelobject.h"
@@ -42,8 +43,8 @@ constexpr uint16_t ModelType = 1;
 constexpr uint16_t SpriteType = 133;
 
 // A room of 5 x 5 sectors with a model of two cubes at sector (2, 2), a sprite at (2, 3) and the player standing at
-// (1, 1).
-LevelBuilder objectLevel()
+// (1, 1); with ringModels also the compass and the passport of the ring.
+LevelBuilder objectLevel(bool ringModels = false)
 {
   LevelBuilder b;
   const auto room = b.addRoom(0, 0, 5, 5);
@@ -60,14 +61,19 @@ LevelBuilder objectLevel()
     static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(0, 1, testsupport::testworld::permissiveAnimations(states, 1, 4));
   b.addItem(0, room, 1, 1);
+  if(ringModels)
+  {
+    b.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::Compass), 1);
+    b.addSimpleModel(static_cast<uint16_t>(engine::QX1ItemId::PassportClosed), 1);
+  }
   return b;
 }
 
 std::unique_ptr<engine::world::World> makeWorld(
-  engine::Engine& engine, const std::filesystem::path& root, bool fromSave)
+  engine::Engine& engine, const std::filesystem::path& root, bool fromSave, bool ringModels = false)
 {
   auto level = testsupport::testworld::saveAndLoadLevel(
-    root / "level", objectLevel().build(Generation::Qx1), Generation::Qx1);
+    root / "level", objectLevel(ringModels).build(Generation::Qx1), Generation::Qx1);
   return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(),
     fromSave, nullptr, "levels/test.phd");
@@ -172,6 +178,41 @@ TEST(ObjectsDrawnTest, ALevelFrameAllocatesNothingOnceWarm)
   EXPECT_EQ(testsupport::allocationCount(), allocations);
   // what was drawn: the player's room, with the objects in it
   EXPECT_TRUE(world->getRooms().front().node->isVisible());
+}
+
+TEST(ObjectsDrawnTest, FramesWithTheRingOpenAllocateNothingOnceWarm)
+{
+  if(!testsupport::testworld::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+
+  const auto root = testsupport::freshTempDir("ring-frame-allocations");
+  auto engine = enginetest::startEngine(root,
+    [](const std::filesystem::path&)
+    {
+      return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{100});
+    });
+  auto world = makeWorld(*engine, root, false, true);
+  engine::LevelLoop loop{*engine, *world, false};
+  loop.drawFrame(false, 1.0f, std::nullopt);
+  ASSERT_TRUE(loop.openInventory(false));
+  // the ring opens over a few ticks, and every buffer a ring frame reuses grows
+  for(int i = 0; i < 5; ++i)
+  {
+    loop.updateMenu();
+    loop.drawFrame(false, 1.0f, std::nullopt);
+  }
+
+  // frames between ticks of the opening ring, its items turning
+  std::size_t allocations = 0;
+  for(int i = 0; i < 4; ++i)
+  {
+    loop.updateMenu();
+    const auto before = testsupport::allocationCount();
+    loop.drawFrame(false, 1.0f, std::nullopt);
+    allocations += testsupport::allocationCount() - before;
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_TRUE(loop.isMenuOpen());
 }
 
 // A 3 x 3 grid of rooms of 6 x 6 sectors, joined by portals where neighbours overlap by two sector columns; a
