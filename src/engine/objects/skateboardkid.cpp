@@ -157,7 +157,9 @@ void SkateboardKid::animateSkateboard()
   gsl_Expects(skeleton->getModel().animations != nullptr);
   const auto index = static_cast<std::size_t>(skeleton->getAnim() - skeleton->getModel().animations);
   // an index past the board's own animations would reach into the next model's
-  if(index < getLevel().getWorldGeometry().getAnimationCount(boardModel))
+  if(!m_boardAnimationCount.has_value())
+    m_boardAnimationCount = getLevel().getWorldGeometry().getAnimationCount(boardModel);
+  if(index < *m_boardAnimationCount)
   {
     const auto& animation = boardModel.animations[index];
     const auto frame = std::min(animation.firstFrame + skeleton->getFrameInAnimation(), animation.lastFrame);

@@ -3,8 +3,10 @@
 
 #include "aiagent.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace engine::objects
 {
@@ -55,6 +57,8 @@ private:
   void animateSkateboard();
 
   std::shared_ptr<SkeletalModelNode> m_skateboard;
+  // the board model's own animations, counted in the level's animation table once, at the first tick
+  std::optional<std::size_t> m_boardAnimationCount;
   // the board's model lacked one of the kid's animations, which was logged
   bool m_warnedMissingBoardAnimation = false;
 };

@@ -155,7 +155,9 @@ void ThorHammerHandle::keepBlockInStep()
   const auto index = static_cast<std::size_t>(skeleton.getAnim() - skeleton.getModel().animations);
   const auto& blockSkeleton = m_block->getSkeleton();
   const auto& blockModel = blockSkeleton->getModel();
-  if(index >= getLevel(getWorld()).getWorldGeometry().getAnimationCount(blockModel))
+  if(!m_blockAnimationCount.has_value())
+    m_blockAnimationCount = getLevel(getWorld()).getWorldGeometry().getAnimationCount(blockModel);
+  if(index >= *m_blockAnimationCount)
   {
     if(!m_warnedMissingBlockAnimation)
       BOOST_LOG_TRIVIAL(warning) << getSkeleton()->getName() << ": the hammer block's model has no animation "

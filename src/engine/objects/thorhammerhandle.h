@@ -4,7 +4,9 @@
 
 #include "modelobject.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace engine::objects
 {
@@ -42,6 +44,8 @@ private:
   void keepBlockInStep();
 
   std::shared_ptr<ThorHammerBlock> m_block;
+  // the block model's own animations, counted in the level's animation table once, at the first tick
+  std::optional<std::size_t> m_blockAnimationCount;
   // a head model with fewer animations than the handle uses was reported once
   bool m_warnedMissingBlockAnimation = false;
 };
