@@ -29,6 +29,17 @@ BloodSplatterParticle::BloodSplatterParticle(
   const Location& location, const core::Length speed, const core::Angle angle, ParticleWorld& world)
     : Particle{"blood-splat", QX1ItemId::Blood, location, world, SpriteMaterialMode::Billboard, false}
 {
+  start(speed, angle);
+}
+
+void BloodSplatterParticle::restart(const Location& location, const core::Length speed, const core::Angle angle)
+{
+  Particle::restart(location);
+  start(speed, angle);
+}
+
+void BloodSplatterParticle::start(const core::Length speed, const core::Angle angle)
+{
   this->speed = speed;
   rotation.y = angle;
 }
@@ -121,6 +132,17 @@ bool SparkleParticle::update(ParticleWorld& /*world*/)
 MuzzleFlashParticle::MuzzleFlashParticle(const Location& location, ParticleWorld& world, const core::Angle angle)
     : Particle{"muzzle-flash", QX1ItemId::MuzzleFlash, location, world, SpriteMaterialMode::YAxisBound, false}
 {
+  start(angle);
+}
+
+void MuzzleFlashParticle::restart(const Location& location, const core::Angle angle)
+{
+  Particle::restart(location);
+  start(angle);
+}
+
+void MuzzleFlashParticle::start(const core::Angle angle)
+{
   rotation.y = angle;
   counter = 3;
   shade = int16_t{4096};
@@ -174,6 +196,17 @@ bool SmokeParticle::update(ParticleWorld& /*world*/)
 
 RicochetParticle::RicochetParticle(const Location& location, ParticleWorld& world)
     : Particle{"ricochet", QX1ItemId::Ricochet, location, world, SpriteMaterialMode::YAxisBound, false}
+{
+  start();
+}
+
+void RicochetParticle::restart(const Location& location)
+{
+  Particle::restart(location);
+  start();
+}
+
+void RicochetParticle::start()
 {
   counter = 4;
   for(auto steps = util::rand15(3); steps > 0; --steps)

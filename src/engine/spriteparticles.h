@@ -13,7 +13,12 @@ class BloodSplatterParticle final : public Particle
 {
 public:
   BloodSplatterParticle(const Location& location, core::Length speed, core::Angle angle, ParticleWorld& world);
+  // As new, made at the location with the speed and angle; the particle must be spent (out of the scene graph).
+  void restart(const Location& location, core::Length speed, core::Angle angle);
   bool update(ParticleWorld& world) override;
+
+private:
+  void start(core::Length speed, core::Angle angle);
 };
 
 // One sprite per tick. A water-entry splash drifts at 0..127 in a random direction; a waterfall splash is
@@ -51,7 +56,12 @@ class MuzzleFlashParticle final : public Particle
 {
 public:
   MuzzleFlashParticle(const Location& location, ParticleWorld& world, core::Angle angle);
+  // As new, made at the location with the angle; the particle must be spent (out of the scene graph).
+  void restart(const Location& location, core::Angle angle);
   bool update(ParticleWorld& world) override;
+
+private:
+  void start(core::Angle angle);
 };
 
 // Stays where it is; each sprite shows for 2 ticks.
@@ -76,7 +86,12 @@ class RicochetParticle final : public Particle
 {
 public:
   RicochetParticle(const Location& location, ParticleWorld& world);
+  // As new, made at the location; the particle must be spent (out of the scene graph).
+  void restart(const Location& location);
   bool update(ParticleWorld& world) override;
+
+private:
+  void start();
 };
 
 // The number of sprites of the type's sequence; 0 when the level has none.

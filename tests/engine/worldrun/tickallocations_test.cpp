@@ -1,13 +1,16 @@
 // A running world's tick allocates nothing once it is warmed up: objects that are made allocate, ticking the ones
 // that exist does not (enemies thinking and moving, a trap swinging, particles flying, the player standing or
-// running, creatures chasing the player from box to box).
+// running, creatures chasing the player from box to box, a gunman's shots with their flashes and blood).
 #include "creaturetesting.h"
+#include "enemytesting.h"
+#include "engine/objects/gunmen.h"
 #include "engine/particle.h"
 #include "playerlevel.h"
 #include "support/allocationcount.h"
 #include "support/testworld/scriptedrandom.h"
 #include "traptesting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -146,6 +149,59 @@ TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfter
   }
   // no one was bitten: nothing was made
   EXPECT_TRUE(objects.getParticles().empty());
+}
+
+TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
+{
+  auto b = enemyLevel({{QX1ItemId::Cowboy, ActiveFromStart}});
+  // the gunfire's sprites: a flash at the gun, blood where a shot hits (4 sprites of 4 ticks each)
+  b.addSpriteSequence(typeOf(QX1ItemId::MuzzleFlash), 1);
+  b.addSpriteSequence(typeOf(QX1ItemId::Blood), 4);
+  auto& w = build(b);
+  auto& cowboy = objectOf<engine::objects::Cowboy>(w, 1);
+  auto& vesk = veskOf(w);
+  cowboy.initCreatureInfo();
+  testsupport::testworld::ScriptedRandom random{true};
+  // shots at the near player hit
+  queueDraws(random, 4000);
+  const auto& particles = w.getObjectManager().getParticles();
+
+  // A round of 30 ticks: the cowboy fires both guns (at once and six ticks later), flashes show at the guns and blood
+  // flies from the player (for 16 ticks). The allocations of the round, the health the player
+  // lost and the most particles in the air at once.
+  struct Round
+  {
+    std::size_t allocations = 0;
+    core::Health lost{0};
+    std::size_t mostParticles = 0;
+  };
+  const auto round = [&]()
+  {
+    Round result;
+    vesk.m_state.health = core::Health{1000};
+    playState(cowboy, 6);
+    for(int tick = 0; tick < 30; ++tick)
+    {
+      const auto before = testsupport::allocationCount();
+      w.gameTick(false);
+      result.allocations += testsupport::allocationCount() - before;
+      result.mostParticles = std::max(result.mostParticles, particles.size());
+    }
+    result.lost = core::Health{1000} - vesk.m_state.health;
+    return result;
+  };
+
+  // the first rounds make the particles that the later ones restart
+  for(int i = 0; i < 2; ++i)
+    ASSERT_GE(round().lost, engine::objects::Cowboy::ShotDamage * 2);
+  for(int i = 0; i < 2; ++i)
+  {
+    const auto next = round();
+    EXPECT_EQ(next.allocations, 0u) << "round " << i;
+    // what was measured: two shots that hit, with a flash at the gun and blood at the player for each
+    EXPECT_GE(next.lost, engine::objects::Cowboy::ShotDamage * 2) << "round " << i;
+    EXPECT_GE(next.mostParticles, 2u) << "round " << i;
+  }
 }
 
 TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsFellBack)
