@@ -179,10 +179,14 @@ const std::array InventoryWeapons{
     "menu-objects", gsl_lite::not_null<std::shared_ptr<render::material::Material>>{material}, render::scene::Translucency::Opaque, size);
 }
 
+void drawCentred(ui::Ui& ui, MenuWorld& world, const ui::Text& laidOut, std::int32_t y)
+{
+  laidOut.draw(ui, world.getQxFont(), {(ui.getSize().x - laidOut.getWidth()) / 2, y});
+}
+
 void drawCentred(ui::Ui& ui, MenuWorld& world, const std::string& text, std::int32_t y)
 {
-  const ui::Text laidOut{text};
-  laidOut.draw(ui, world.getQxFont(), {(ui.getSize().x - laidOut.getWidth()) / 2, y});
+  drawCentred(ui, world, ui::Text{text}, y);
 }
 
 // The weapons and ammunition whose quantity is the weapon's ammunition, in held and pickup forms.
@@ -334,7 +338,13 @@ void MenuDisplay::draw(ui::Ui& ui, MenuWorld& world)
     downArrow.draw(ui, font, {uiSize.x - downArrow.getWidth() - 20, uiSize.y - 12});
   }
   if(rings.size() >= 2)
-    drawCentred(ui, world, getCurrentRing().name, 28);
+  {
+    const auto& name = getCurrentRing().name;
+    auto laidOut = m_laidOutRingNames.find(name);
+    if(laidOut == m_laidOutRingNames.end())
+      laidOut = m_laidOutRingNames.emplace(name, ui::Text{name}).first;
+    drawCentred(ui, world, laidOut->second, 28);
+  }
 }
 
 void MenuDisplay::renderObjectsToFramebuffer(MenuWorld& world)

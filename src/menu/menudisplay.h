@@ -12,10 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/vec2.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace render::material
@@ -126,5 +129,8 @@ public:
 private:
   [[nodiscard]] std::unique_ptr<MenuRing> buildRing(
     MenuWorld& world, std::string name, MenuRing::Type type, std::vector<MenuObject> candidates) const;
+
+  // the rings' names, laid out once and drawn every frame
+  std::map<std::string, ui::Text, std::less<>> m_laidOutRingNames;
 };
 } // namespace menu

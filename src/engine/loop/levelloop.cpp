@@ -154,7 +154,7 @@ std::optional<LevelLoopResultWithIndex> mapTitleMenuResult(menu::MenuResult resu
 
 LevelLoop::LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence)
     : m_engine{engine}, m_world{world}, m_menuWorld{engine, world, hasHomeSequence},
-      m_userDataPath{engine.getUserDataPath()}
+      m_userDataPath{engine.getUserDataPath()}, m_backdropDrawCache{std::make_shared<ui::UiDrawCache>()}
 {
 }
 
@@ -277,7 +277,7 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
 
   if(m_menu != nullptr)
   {
-    auto backdrop = makeFrameUi(m_engine, m_world);
+    auto backdrop = makeFrameUi(m_engine, m_world, m_backdropDrawCache);
     backdrop.drawBox({0, 0}, backdrop.getSize(), ui::rgba(0, 0, 0, 240));
     presenter.renderUiToBackbuffer(backdrop, 1.0f);
     m_menu->draw(ui, m_menuWorld);

@@ -143,6 +143,8 @@ private:
   world::World& m_world;
   LoopMenuWorld m_menuWorld;
   std::unique_ptr<menu::MenuDisplay> m_menu;
+  // the storage of the darkened backdrop behind the open ring, a batch of its own beside the frame's
+  std::shared_ptr<ui::UiDrawCache> m_backdropDrawCache;
   std::filesystem::path m_userDataPath;
   int m_fadeInTicks = 0;
   DeathCountdown m_death;

@@ -32,11 +32,11 @@ ui::Palette toUiPalette(const loader::file::Palette& palette)
 }
 } // namespace
 
-ui::Ui makeFrameUi(Engine& engine, const world::World& world)
+ui::Ui makeFrameUi(Engine& engine, const world::World& world, const std::shared_ptr<ui::UiDrawCache>& drawCache)
 {
   return ui::Ui{engine.getPresenter()->getUiBatchMaterial(),
     toUiPalette(world.getWorldGeometry().getPalette()), engine.getPresenter()->getUiViewport(),
-    engine.getPresenter()->getUiDrawCache()};
+    drawCache != nullptr ? drawCache : engine.getPresenter()->getUiDrawCache()};
 }
 
 LoopMenuWorld::LoopMenuWorld(Engine& engine, world::World& world, bool hasHomeSequence)

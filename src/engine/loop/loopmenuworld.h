@@ -4,6 +4,8 @@
 #include "engine/hudbars.h"
 #include "menu/menuworld.h"
 
+#include <memory>
+
 namespace engine
 {
 class Engine;
@@ -18,12 +20,15 @@ class World;
 namespace ui
 {
 class Ui;
+class UiDrawCache;
 }
 
 namespace engine
 {
 // A frame's two-dimensional overlay batch: the engine's UI material, the world's palette, the UI viewport.
-[[nodiscard]] ui::Ui makeFrameUi(Engine& engine, const world::World& world);
+// drawCache: where the batch keeps its storage between frames; empty: the presenter's, shared by one batch a frame.
+[[nodiscard]] ui::Ui makeFrameUi(
+  Engine& engine, const world::World& world, const std::shared_ptr<ui::UiDrawCache>& drawCache = nullptr);
 
 class LoopMenuWorld final : public menu::MenuWorld
 {
