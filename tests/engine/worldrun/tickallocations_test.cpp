@@ -157,6 +157,9 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   // the gunfire's sprites: a flash at the gun, blood where a shot hits (4 sprites of 4 ticks each)
   b.addSpriteSequence(typeOf(QX1ItemId::MuzzleFlash), 1);
   b.addSpriteSequence(typeOf(QX1ItemId::Blood), 4);
+  // and the sound of a hit
+  b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
+  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   auto& w = build(b);
   auto& cowboy = objectOf<engine::objects::Cowboy>(w, 1);
   auto& vesk = veskOf(w);
@@ -191,8 +194,9 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
     return result;
   };
 
-  // the first rounds make the particles that the later ones restart
-  for(int i = 0; i < 2; ++i)
+  // the first rounds make the particles that the later ones restart, and the lists that hold them grow to the most
+  // at once
+  for(int i = 0; i < 4; ++i)
     ASSERT_GE(round().lost, engine::objects::Cowboy::ShotDamage * 2);
   for(int i = 0; i < 2; ++i)
   {
