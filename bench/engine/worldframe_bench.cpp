@@ -7,19 +7,27 @@
 // (counter "unpreemptable").
 // BM_ChaseFrameSubmission: the same figure for a frame of the chase level (chaselevel.h: 100 rooms with creatures,
 // traps and emitters' particles), a game tick before every frame: the player runs, the creatures chase it and the
-// camera follows, so that whatever a frame keeps from the last one has changed. Needs an X display (Xvfb).
+// camera follows, so that whatever a frame keeps from the last one has changed.
+// BM_ChaseFrameRate: the frame rate of the chase level as a player sees it on this machine's GL, at the default
+// graphics options, with the costliest ones lowered one at a time, and with all of them lowered.
+// Needs an X display (Xvfb).
 #include "benchworld.h"
 #include "chaselevel.h"
 #include "engine/animationids.h"
+#include "engine/engine.h"
+#include "engine/engineconfig.h"
 #include "engine/presenter.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "engine/worldrun/playerlevel.h"
+#include "render/rendersettings.h"
 #include "support/allocationcount.h"
 #include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/calltiming.h"
+#include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstddef>
@@ -200,10 +208,99 @@ void BM_ChaseFrameSubmission(benchmark::State& state)
   state.counters["activeObjects"] = static_cast<double>(run.world().getObjectManager().getActiveObjects().size());
 }
 
+// The settings of BM_ChaseFrameRate: the defaults, each of the options that cost most lowered alone, and all of them
+// lowered together.
+struct NamedSettings
+{
+  const char* name;
+  void (*lower)(render::RenderSettings& settings);
+};
+
+void scaleRender(render::RenderSettings& s, std::uint8_t divisor)
+{
+  s.renderResolutionDivisorActive = true;
+  s.renderResolutionDivisor = divisor;
+}
+
+void lowerEverything(render::RenderSettings& s)
+{
+  scaleRender(s, 8);
+  s.hbao = false;
+  s.dof = false;
+  s.bloom = false;
+  s.fxaaActive = false;
+  s.lensDistortion = false;
+  s.filmGrain = false;
+  s.velvia = false;
+  s.highQualityShadows = false;
+  s.lightingModeActive = false;
+  s.moreLights = false;
+  s.dustActive = false;
+  s.anisotropyActive = false;
+}
+
+constexpr std::array<NamedSettings, 15> FrameRateSettings{{
+  {"defaults", [](render::RenderSettings&) {}},
+  {"render scale 1/2", [](render::RenderSettings& s) { scaleRender(s, 2); }},
+  {"render scale 1/4", [](render::RenderSettings& s) { scaleRender(s, 4); }},
+  {"render scale 1/8", [](render::RenderSettings& s) { scaleRender(s, 8); }},
+  {"HBAO off", [](render::RenderSettings& s) { s.hbao = false; }},
+  {"depth of field off", [](render::RenderSettings& s) { s.dof = false; }},
+  {"bloom off", [](render::RenderSettings& s) { s.bloom = false; }},
+  {"FXAA off", [](render::RenderSettings& s) { s.fxaaActive = false; }},
+  {"lens distortion, film grain, velvia off",
+    [](render::RenderSettings& s)
+    {
+      s.lensDistortion = false;
+      s.filmGrain = false;
+      s.velvia = false;
+    }},
+  {"high-quality shadows off", [](render::RenderSettings& s) { s.highQualityShadows = false; }},
+  {"lighting mode off", [](render::RenderSettings& s) { s.lightingModeActive = false; }},
+  {"dust off", [](render::RenderSettings& s) { s.dustActive = false; }},
+  {"more lights off", [](render::RenderSettings& s) { s.moreLights = false; }},
+  {"anisotropy off", [](render::RenderSettings& s) { s.anisotropyActive = false; }},
+  {"cheapest", &lowerEverything},
+}};
+
+// The frame rate of the chase level as it plays on this machine's GL (one game tick per drawn frame) at the settings
+// of FrameRateSettings[range(0)]: the real time of a tick and a frame until the frame is on the screen (read back).
+void BM_ChaseFrameRate(benchmark::State& state)
+{
+  const auto& settings = FrameRateSettings.at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(settings.name);
+  bench::chase::Run run;
+  auto& engine = *run.fixture.engine;
+  settings.lower(engine.getEngineConfig().renderSettings);
+  engine.applySettings();
+  run.warmUp(300);
+  auto& loop = *run.fixture.loop;
+  auto& presenter = *engine.getPresenter();
+  const auto frame = [&]()
+  {
+    run.steer();
+    run.world().gameTick(true);
+    loop.drawFrame(false, 1.0f, std::nullopt);
+    // the frame is finished once its pixels can be read
+    benchmark::DoNotOptimize(presenter.captureScreen());
+  };
+  for(int i = 0; i < 3; ++i)
+    frame();
+  for(auto _ : state)
+    frame();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_HundredRoomFrame)->Unit(benchmark::kMillisecond);
 // A fixed count: the manual time is a small part of the wall time, which the rasteriser dominates.
 BENCHMARK(BM_HundredRoomFrameSubmission)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChaseFrameSubmission)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+// Software GL draws a frame in a second or more: a few frames per setting.
+BENCHMARK(BM_ChaseFrameRate)
+  ->DenseRange(0, static_cast<int64_t>(FrameRateSettings.size()) - 1)
+  ->UseRealTime()
+  ->Iterations(5)
+  ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
