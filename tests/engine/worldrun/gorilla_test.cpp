@@ -366,7 +366,7 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
     }
     if(!climbTick.has_value())
     {
-      EXPECT_EQ(now.location.position.y, 0_len) << "tick " << tick << ": it never walks up the ledge";
+      ASSERT_EQ(now.location.position.y, 0_len) << "tick " << tick << ": it never walks up the ledge";
     }
   }
   ASSERT_TRUE(climbTick.has_value());
