@@ -163,6 +163,7 @@ private:
     const core::GenericVec<core::Length>& oldPosition, const world::Box& oldBox, const core::BoundingBox& box);
   // Whether a lower-id active moving object is nearer than the collision radius.
   [[nodiscard]] bool isBlockedByMovingObject() const;
+  // A walker follows the floor where it stands: lifted onto it at once, falling towards it 64 a tick.
   void adjustGroundHeight();
   void adjustFlyingHeight(
     const gsl_lite::not_null<const world::Sector*>& sector, const core::BoundingBox& box, const Location& old);

@@ -228,8 +228,11 @@ bool AIAgent::isBlockedByMovingObject() const
 
 void AIAgent::adjustGroundHeight()
 {
+  // The floor where the creature now stands, not the one stored the tick before: a creature stepping up onto a
+  // ledge rises on the tick it crosses onto it, which is what the gorilla's climb test looks for.
+  Location here = m_state.location;
+  const auto floor = getLevel().computeFloorHeight(here.resolveSector(), here.position);
   auto& y = m_state.location.position.y;
-  const auto floor = m_state.floor;
   if(y > floor)
     y = floor;
   else if(floor > y + 64_len)

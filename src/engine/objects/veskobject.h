@@ -176,7 +176,8 @@ public:
 
   // The aim point of a target: a third of its box's height below the top, on its vertical centre line.
   [[nodiscard]] Location getBoundingBoxCentreLocation(const ModelObject& object) const;
-  // Re-checks the lock on aimAt and sets both arms' aiming and weaponTargetVector.
+  // Re-checks the lock on aimAt and sets both arms' aiming and weaponTargetVector; drops aimAt when neither arm
+  // can aim at it any more.
   void updateAimingState(const Weapon& weapon);
   // Chooses the visible, living, active model object in range whose yaw is nearest to the torso's, then
   // updateAimingState.

@@ -475,6 +475,15 @@ void VeskObject::updateAimingState(const Weapon& weapon)
     leftArm.aiming = leftArm.aiming && weapon.leftArmLimits.contains(relative);
     rightArm.aiming = rightArm.aiming && weapon.rightArmLimits.contains(relative);
   }
+
+  if(!leftArm.aiming && !rightArm.aiming)
+  {
+    // A target neither arm can aim at is no target: with Action held the arms would otherwise stay silent until
+    // it is released, as an arm fires only when it aims or when there is no target. The caller searches anew.
+    aimAt = nullptr;
+    weaponTargetVector = {};
+    return;
+  }
   weaponTargetVector = relative;
 }
 

@@ -304,26 +304,6 @@ LevelBuilder waterBedLevel()
   return b;
 }
 
-// Every random draw gives the same value.
-class ConstantRandom
-{
-public:
-  explicit ConstantRandom(int value)
-  {
-    s_value = value;
-    m_previous = util::setRand15Source([]() noexcept { return s_value; });
-  }
-  ~ConstantRandom()
-  {
-    util::setRand15Source(m_previous);
-  }
-  ConstantRandom(const ConstantRandom&) = delete;
-  ConstantRandom& operator=(const ConstantRandom&) = delete;
-
-private:
-  static inline int s_value = 0;
-  util::Rand15Source m_previous = nullptr;
-};
 } // namespace
 
 TEST_F(WorldTest, WaterBedBubblesRiseFromEverySectorOfAVisibleWaterRoomWhenSwitchedOn)
@@ -344,7 +324,7 @@ TEST_F(WorldTest, WaterBedBubblesRiseFromEverySectorOfAVisibleWaterRoomWhenSwitc
     standIn->config.waterBedBubbles = c.setting;
     auto& w = build(waterBedLevel());
     w.getRooms()[0].node->setVisible(c.visible);
-    const ConstantRandom random{c.draw};
+    const testsupport::testworld::ConstantRandom random{c.draw};
     w.gameTick(false);
     const auto& bubbles = w.getRoomParticles()[0];
     EXPECT_TRUE(w.getRoomParticles()[1].empty());

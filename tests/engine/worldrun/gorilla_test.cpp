@@ -290,6 +290,92 @@ TEST_F(GorillaTest, AMoveThatLiftsItBy384ClimbsFromBeforeTheBoundaryAndOneOf383D
   }
 }
 
+namespace
+{
+// how far the ledge rises above the floor: the climber's step, more than the climb's 384
+constexpr int32_t LedgeHeight = 512;
+
+// The standing player at sector (9, 5) on a ledge over x sectors 7 to 10 (a box of its own), and a gorilla at
+// (5, 5) on the floor, facing the player along +x.
+LevelBuilder ledgeLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 12, 12);
+  for(int dx = 7; dx <= 10; ++dx)
+    for(int dz = 1; dz <= 10; ++dz)
+      b.room(room).setHeights(dx, dz, -LedgeHeight, -2048);
+  const auto floor = b.addBox(room, 1, 1, 6, 10);
+  const auto ledge = b.addBox(room, 7, 1, 10, 10);
+  b.overlap(floor, ledge);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addStandingPlayerModel(b);
+  addGorillaModel(b);
+  b.addItem(0, room, 9, 5);
+  b.addItem(GorillaType, room, 5, 5, 0x4000, ActiveFromStart);
+  return b;
+}
+} // namespace
+
+// A provoked gorilla runs at the player on the ledge; the tick its movement lifts it onto the ledge it climbs
+// instead: back on the floor before the edge, facing it, in the climb, which carries it up.
+TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
+{
+  constexpr int32_t S = 1024;
+  auto traits = gorillaTraits();
+  // the climber's limits, and an attacker that always heads for where the player stands
+  traits.stepLimit = LedgeHeight;
+  traits.dropLimit = -S;
+  traits.targetUpdateChance = 32768;
+  standIn->creatureTraits[GorillaType] = traits;
+  auto& w = build(ledgeLevel());
+  auto& gorilla = gorillaOf(w);
+  const auto& model = gorilla.getSkeleton()->getModel();
+  // shot once: it wants to attack for good
+  gorilla.m_state.isHit = true;
+  // no draw falls below a chance: the running gorilla never stops for a display
+  const testsupport::testworld::ConstantRandom random{32767};
+
+  std::optional<int> climbTick;
+  int climbs = 0;
+  for(int tick = 0; tick < 150; ++tick)
+  {
+    const struct
+    {
+      core::AnimStateId currentAnimState;
+      engine::Location location;
+    } before{gorilla.m_state.currentAnimState, gorilla.m_state.location};
+    w.gameTick(false);
+    const auto& now = gorilla.m_state;
+    if(now.currentAnimState == id(11) && before.currentAnimState != id(11))
+    {
+      ++climbs;
+      if(climbTick.has_value())
+        continue;
+      climbTick = tick;
+      SCOPED_TRACE(tick);
+      // it ran on the floor up to the edge
+      EXPECT_EQ(before.currentAnimState, id(3));
+      EXPECT_EQ(before.location.position.x.get() / S, 6);
+      EXPECT_EQ(before.location.position.y, 0_len);
+      // and starts the climb before the boundary it crossed, at the floor's height, facing the ledge
+      EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
+      EXPECT_EQ(now.location.position.x.get(), 7 * S - 75);
+      EXPECT_EQ(now.location.position.z.get() / S, 5);
+      EXPECT_EQ(now.location.position.y, 0_len);
+      EXPECT_EQ(now.rotation.y, 90_deg);
+    }
+    if(!climbTick.has_value())
+    {
+      ASSERT_EQ(now.location.position.y, 0_len) << "tick " << tick << ": it never walks up the ledge";
+    }
+  }
+  ASSERT_TRUE(climbTick.has_value());
+  EXPECT_EQ(climbs, 1);
+  // the climb has carried it onto the ledge
+  EXPECT_GE(gorilla.m_state.location.position.x.get() / S, 7);
+  EXPECT_EQ(gorilla.m_state.location.position.y, core::Length{-LedgeHeight});
+}
+
 TEST_F(GorillaTest, AKilledGorillaDiesInOneOfItsTwoDeathAnimationsOnce)
 {
   auto& w = build(gorillaLevel());

@@ -18,7 +18,7 @@ constexpr std::size_t GorillaClimbAnimation = 19;
 
 // Twenty animations: stand, run, attack, the displays and sidesteps, two deaths (7 and 8, ending in a
 // deactivation), unused states and the climb (19). The attack (a lunge that draws back), the displays, the
-// sidesteps and the climb play to their end and stand.
+// sidesteps and the climb (moving forward as the run does) play to their end and stand.
 inline std::vector<AnimationSpec> gorillaAnimations()
 {
   std::vector<uint16_t> states{1, 3, 4, 6, 7, 8, 9, 5, 5, 10};
@@ -30,6 +30,8 @@ inline std::vector<AnimationSpec> gorillaAnimations()
   animations[2].speed = 30 << 16;
   animations[2].acceleration = -(6 << 16);
   animations[2].keyframes.assign(20, restKeyframe(GorillaBones));
+  // the climb carries it forward, over the edge it starts before
+  animations[GorillaClimbAnimation].speed = 50 << 16;
   for(const std::size_t ending : {2, 3, 4, 5, 6, 9, 19})
   {
     animations[ending].transitions.clear();

@@ -365,6 +365,10 @@ protected:
     };
     for(std::size_t i = 0; i < loaded.size(); ++i)
     {
+      // the loaded arms fire to a beat of their own from then on (straight ahead too, when the target is beyond
+      // their reach): the draws of the shots' spread and ricochets come at other ticks
+      if(i + 1 == loaded.size() && row.aimingAgainTicks > 0)
+        break;
       if(static_cast<int>(i) <= row.aimingAgainTicks && i + 1 < loaded.size())
         ASSERT_EQ(playerLine(loaded[i]), playerLine(unsaved[i])) << "tick " << i << " after the save";
       else

@@ -12,12 +12,14 @@
 #include "loader/file/level/level.h"
 #include "serialization/yamldocument.h"
 #include "support/logcapture.h"
+#include "support/testworld/scriptedrandom.h"
 #include "util/helpers.h"
 #include "worldtesting.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace worldtest
@@ -33,25 +35,6 @@ using engine::objects::VeskObject;
 using testsupport::testworld::InputTick;
 
 constexpr uint16_t TargetType = 148; // a type without a class of its own: a plain model object
-
-// Every random draw is the middle value: shots fly without spread and flashes without roll.
-class SteadyRandom
-{
-public:
-  SteadyRandom()
-      : m_previous{util::setRand15Source([]() noexcept { return 16384; })}
-  {
-  }
-  ~SteadyRandom()
-  {
-    util::setRand15Source(m_previous);
-  }
-  SteadyRandom(const SteadyRandom&) = delete;
-  SteadyRandom& operator=(const SteadyRandom&) = delete;
-
-private:
-  util::Rand15Source m_previous;
-};
 
 // The player model (with hit reactions that turn the hips by keyframe), the four weapon animation models, the
 // muzzle flash and the target model.
@@ -136,7 +119,8 @@ protected:
     return loaded;
   }
 
-  SteadyRandom random;
+  // every draw is the middle value: shots fly without spread and flashes without roll
+  testsupport::testworld::ConstantRandom random{16384};
 };
 
 // The keys of the saved player object's node (object id 0) in file order.
@@ -686,14 +670,122 @@ TEST_F(VeskWeaponsTest, TargetChoiceRangeTiesAndArmLimits)
   v.updateAimingState(pistols);
   EXPECT_FALSE(v.leftArm.aiming);
   EXPECT_TRUE(v.rightArm.aiming);
-  // an arm that has lost its lock does not take it up again outside the lock limits
+  // an arm that has lost its lock does not take it up again outside the lock limits, and a target neither arm
+  // aims at is dropped
   side(-1);
   v.updateAimingState(pistols);
   EXPECT_FALSE(v.leftArm.aiming);
   EXPECT_FALSE(v.rightArm.aiming);
+  EXPECT_EQ(v.aimAt, nullptr);
+  EXPECT_EQ(v.weaponTargetVector, core::QXRotationXY{});
+  // the left arm holds a lock there
+  v.aimAt = std::dynamic_pointer_cast<engine::objects::ModelObject>(w.getObjectManager().getObject(2));
   v.leftArm.aiming = true;
   v.updateAimingState(pistols);
   EXPECT_TRUE(v.leftArm.aiming);
+  EXPECT_EQ(v.aimAt.get(), &second);
+}
+
+namespace
+{
+// A room of 8 x 14 sectors with the player (id 0) at sector (2, 4) facing +z, two targets straight ahead at (2, 7)
+// (id 1) and (2, 9) (id 2), and a wall over sectors (4, 4) to (4, 8) with the open sector (5, 6) behind it.
+LevelBuilder lockLevel()
+{
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 8, 14);
+  (void)b.addBox(room, 1, 1, 6, 12);
+  for(int dz = 4; dz <= 8; ++dz)
+    b.room(room).setWall(4, dz);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addModels(b);
+  b.addItem(0, room, 2, 4);
+  b.addItem(TargetType, room, 2, 7, 0, 0x3E00);
+  b.addItem(TargetType, room, 2, 9, 0, 0x3E00);
+  return b;
+}
+} // namespace
+
+// With Action held, a locked target that neither arm can aim at any more is dropped: the arms take the next
+// target in sight, or fire straight ahead, and take the first one up again when it comes back.
+TEST_F(VeskWeaponsTest, HeldFireLeavesATargetNeitherArmCanAimAt)
+{
+  const auto& pistols = engine::Weapon::get(WeaponType::Pistols);
+  // a pistol arm fires from its aim pose (frame 4), recoils through frames 24 .. 23 + recoilFrames and is back at 4
+  // on the next tick: one shot every recoilFrames + 1 ticks
+  const int interval = pistols.recoilFrames.get() + 1;
+  constexpr int HeldTicks = 40;
+  constexpr int Sector = 1024;
+  const auto sectorCentre = [](int dx, int dz)
+  {
+    return core::GenericVec<core::Length>{
+      core::Length{dx * Sector + Sector / 2}, core::Length{0}, core::Length{dz * Sector + Sector / 2}};
+  };
+
+  struct Case
+  {
+    const char* name;
+    // where the first target goes after the first volley
+    core::GenericVec<core::Length> goneTo;
+    bool secondActive;
+    // the tick of the held fire before which the first target comes back to its place straight ahead, if it does
+    std::optional<int> backAt;
+  };
+  const Case cases[] = {
+    {"behind, with another straight ahead", sectorCentre(2, 2), true, std::nullopt},
+    {"out of sight behind the wall, alone", sectorCentre(5, 6), false, std::nullopt},
+    {"behind and back again, alone", sectorCentre(2, 2), false, 15},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    standIn->factory.realObjects = true;
+    auto& w = build(lockLevel());
+    armWithPistols(*player, w);
+    auto& v = vesk(w);
+    auto& first = target(w);
+    auto& second = dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2));
+    first.m_state.health = second.m_state.health = core::Health{100};
+    const auto home = first.m_state.location.position;
+    v.readyTwoWeapons();
+
+    // both straight ahead, the first (lower id) is locked; the arms rise through frames 1 .. 4 and fire at it
+    for(int i = 0; i < 5; ++i)
+      tick(w, {hid::Action::Action});
+    ASSERT_EQ(v.aimAt.get(), &first);
+    ASSERT_EQ(v.rightArm.frame, core::Frame{24});
+    const auto damage = pistols.damage.get();
+    ASSERT_EQ(first.m_state.health.get(), 100 - 2 * damage);
+
+    first.m_state.location.position = c.goneTo;
+    second.isActive = c.secondActive;
+    const auto& ammo = player->getInventory().getAmmo(WeaponType::Pistols);
+    const auto missesBefore = ammo.misses;
+    for(int t = 1; t <= HeldTicks; ++t)
+    {
+      if(c.backAt == t)
+        first.m_state.location.position = home;
+      tick(w, {hid::Action::Action});
+    }
+
+    // every interval ticks both arms fire: at the first target once it is back, else at the second in sight, else
+    // straight ahead
+    int firstVolleys = 0;
+    int secondVolleys = 0;
+    int missedVolleys = 0;
+    for(int t = interval; t <= HeldTicks; t += interval)
+    {
+      if(c.backAt.has_value() && t >= *c.backAt)
+        ++firstVolleys;
+      else if(c.secondActive)
+        ++secondVolleys;
+      else
+        ++missedVolleys;
+    }
+    EXPECT_EQ(first.m_state.health.get(), 100 - 2 * (1 + firstVolleys) * damage);
+    EXPECT_EQ(second.m_state.health.get(), 100 - 2 * secondVolleys * damage);
+    EXPECT_EQ(ammo.misses - missesBefore, 2u * static_cast<unsigned>(missedVolleys));
+  }
 }
 
 TEST_F(VeskWeaponsTest, FireCadenceEmptyGunsAndTheLastShotgunShell)

@@ -52,6 +52,9 @@ void push(int raw)
 
 // The raw draw rawDrawFor evaluates the production forms with.
 int probe = 0;
+
+// The value of the living ConstantRandom.
+int constant = 0;
 } // namespace
 
 ScriptedRandom::ScriptedRandom(bool fallBack)
@@ -110,5 +113,18 @@ std::size_t ScriptedRandom::remaining() const noexcept
 std::size_t ScriptedRandom::drawCount() const noexcept
 {
   return active()->draws;
+}
+
+ConstantRandom::ConstantRandom(int value)
+{
+  if(value < 0 || value > 32767)
+    throw std::invalid_argument{"a rand15 draw is 0..32767, not " + std::to_string(value)};
+  constant = value;
+  m_replaced = util::setRand15Source([]() noexcept { return constant; });
+}
+
+ConstantRandom::~ConstantRandom()
+{
+  util::setRand15Source(m_replaced);
 }
 } // namespace testsupport::testworld

@@ -50,4 +50,19 @@ private:
   // The smallest raw draw for which gives() holds while rand15() returns it.
   [[nodiscard]] static int rawDrawFor(const std::function<bool()>& gives);
 };
+
+// While one lives, every draw of rand15() gives the same raw value (0..32767): for runs where the order of the
+// draws does not matter, only that none falls below a chance (or that shots fly without spread). Not together
+// with a ScriptedRandom.
+class ConstantRandom final
+{
+public:
+  explicit ConstantRandom(int value);
+  ~ConstantRandom();
+  ConstantRandom(const ConstantRandom&) = delete;
+  ConstantRandom& operator=(const ConstantRandom&) = delete;
+
+private:
+  util::Rand15Source m_replaced = nullptr;
+};
 } // namespace testsupport::testworld

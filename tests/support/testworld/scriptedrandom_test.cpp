@@ -9,6 +9,7 @@
 
 namespace
 {
+using testsupport::testworld::ConstantRandom;
 using testsupport::testworld::ScriptedRandom;
 using namespace core::literals;
 
@@ -73,5 +74,19 @@ TEST(ScriptedRandomTest, TheCLibraryDrawsAgainOnceTheScriptEnds)
   std::srand(11);
   EXPECT_EQ(util::rand15(), first);
   EXPECT_EQ(util::rand15(), second);
+}
+
+TEST(ScriptedRandomTest, AConstantRandomGivesItsValueEveryTimeUntilItEnds)
+{
+  {
+    const ConstantRandom random{32767};
+    EXPECT_EQ(util::rand15(), 32767);
+    EXPECT_EQ(util::rand15s(), 16383);
+  }
+  std::srand(5);
+  const int first = std::rand() % 32768;
+  std::srand(5);
+  EXPECT_EQ(util::rand15(), first);
+  EXPECT_THROW(ConstantRandom{32768}, std::invalid_argument);
 }
 } // namespace
