@@ -3,8 +3,8 @@
 // streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
 // CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
 // savegames that name an object or an active object twice, into <regressions>/coopstream/ a stream of 255 ghosts
-// at the vertex limit, and into <regressions>/level/ levels the world refuses for what their creatures' models or
-// their meshes lack. The savegames need GL: run under xvfb-run.
+// at the vertex limit, and into <regressions>/level/ levels at the edge of what the world plays for what their
+// creatures' models or their meshes lack. The savegames need GL: run under xvfb-run.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
 #include "cooplevel.h"
@@ -192,9 +192,10 @@ void levels(const fs::path& folder)
   everyObject(folder);
 }
 
-// Levels the world refuses at their start, each for what one check finds: a creature whose model lacks a bone its
-// code turns on every tick, a crocodile without its water form, the skateboard kid without its board, a doppelganger
-// with other bones than the player's, and a fourth-generation mesh whose face uses a vertex without a normal.
+// Levels at the edge of what the world plays: refused at their start, each for what one check finds, a creature whose
+// model lacks a bone its code turns on every tick, the skateboard kid without its board, a doppelganger with other
+// bones than the player's, and a fourth-generation mesh whose face uses a vertex without a normal; played, with a
+// warning when it reaches the water, a crocodile without its water form.
 void levelRegressions(const fs::path& folder)
 {
   namespace lf = testsupport::levelfile;

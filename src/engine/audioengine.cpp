@@ -79,8 +79,9 @@ void AudioEngine::init(
     const auto entry = soundMap[i];
     if(entry < 0)
       continue;
-    m_soundEffects.emplace_back(
-      gsl_lite::narrow<int32_t>(i), &core::elementAt(m_soundEffectProperties, static_cast<size_t>(entry)));
+    m_soundEffects.emplace_back(gsl_lite::narrow<int32_t>(i),
+      &core::elementAt(m_soundEffectProperties, static_cast<size_t>(entry),
+        [i] { return "the sound map's entry " + std::to_string(i) + " names sound details"; }));
   }
 
   m_cdTrackActivationStates.clear();
@@ -118,7 +119,8 @@ std::shared_ptr<audio::Voice> AudioEngine::playSoundEffect(QX1SoundEffect id, au
   if(gain <= 0)
     return nullptr;
 
-  const auto& buffer = core::elementAt(m_samples, sample);
+  const auto& buffer = core::elementAt(m_samples, sample,
+    [&] { return "sound effect " + std::to_string(static_cast<int32_t>(id)) + " uses sample"; });
   const auto voices = m_soundEngine->getVoicesForBuffer(emitter, sample);
   const auto startVoice = [&]()
   {

@@ -99,14 +99,14 @@ public:
   void addWav(std::span<const uint8_t> data);
   // Installs the level's records and its sound map (one entry per sound-effect id, an index into the records, negative
   // for none), and forgets every track state, the current track and the underwater state. An entry past the records
-  // throws std::out_of_range "invalid vector subscript".
+  // throws std::out_of_range "the sound map's entry I names sound details E of N".
   void init(const std::vector<loader::file::SoundEffectProperties>& soundEffectProperties,
     const std::vector<int16_t>& soundMap);
 
   // sound effects
   // The voice playing the effect on the emitter (null: the voices without one), or null when the level lacks the
   // effect, its chance fails or its gain is not above 0. A sample number past the level's samples throws
-  // std::out_of_range "invalid vector subscript".
+  // std::out_of_range "sound effect I uses sample S of N".
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter);
   // As above without an emitter, the voice then placed at the audio-space position.
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, const glm::vec3& position);

@@ -71,19 +71,35 @@ const SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t in
 
 // animation state
 
-void SkeletalModelNode::setAnimation(
+bool SkeletalModelNode::staysOutOf(const world::Animation& animation)
+{
+  // the level's keyframes cannot pose the animation (the world warned of it when the level started): the skeleton
+  // keeps its animation, from its first frame again when it ran past the last
+  if(m_anim == nullptr || m_world->getAnimationTables().isPosable(animation))
+    return false;
+  if(m_frame < m_anim->firstFrame || m_frame > m_anim->lastFrame)
+    m_frame = m_anim->firstFrame;
+  return true;
+}
+
+bool SkeletalModelNode::setAnimation(
   core::AnimStateId& stateId, gsl_lite::not_null<const world::Animation*> animation, core::Frame& frame)
 {
+  if(staysOutOf(*animation))
+    return false;
   if(frame < animation->firstFrame || frame > animation->lastFrame)
     frame = animation->firstFrame;
   m_anim = animation.get();
   m_frame = frame;
   stateId = animation->stateId;
+  return true;
 }
 
 void SkeletalModelNode::setAnimationOptionalFrame(
   gsl_lite::not_null<const world::Animation*> animation, const std::optional<core::Frame>& frame)
 {
+  if(staysOutOf(*animation))
+    return;
   m_anim = animation.get();
   m_frame = frame.value_or(animation->firstFrame);
 }
@@ -120,8 +136,7 @@ bool SkeletalModelNode::handleTransition(core::AnimStateId& currentState, core::
     return false;
   gsl_Assert(transitionCase->targetAnimation != nullptr);
   auto frame = transitionCase->targetFrame;
-  setAnimation(currentState, transitionCase->targetAnimation, frame);
-  return true;
+  return setAnimation(currentState, transitionCase->targetAnimation, frame);
 }
 
 // pose
@@ -571,6 +586,9 @@ const world::Animation* SkeletalModelNode::findAnimation(const AnimRef& anim) co
         + " bones");
   if(found == nullptr)
     fail("anim", "a node with parts needs an animation, but got none");
+  // the game never enters one
+  if(!m_world->getAnimationTables().isPosable(*found))
+    fail("anim", "the keyframes of animation " + std::to_string(*anim.index) + " do not lie whole in the pose data");
   if(m_frame < found->firstFrame || m_frame > found->lastFrame)
     fail("frame",
       "frame " + std::to_string(m_frame.get()) + " lies outside its animation's frames "

@@ -139,10 +139,11 @@ public:
     return m_shadowCaster;
   }
   // Plays the animation from frame; a frame outside it becomes its first frame, in the caller's variable too.
-  // Writes the animation's state id into stateId.
-  void setAnimation(
+  // Writes the animation's state id into stateId. An animation the level's keyframes cannot pose is not entered
+  // (false): the skeleton keeps its animation, from that animation's first frame when the frame ran past its last.
+  bool setAnimation(
     core::AnimStateId& stateId, gsl_lite::not_null<const world::Animation*> animation, core::Frame& frame);
-  // Plays the animation from frame (unchecked), or from its first frame without one.
+  // Plays the animation from frame (unchecked), or from its first frame without one; not one that cannot be posed.
   void setAnimationOptionalFrame(
     gsl_lite::not_null<const world::Animation*> animation, const std::optional<core::Frame>& frame = std::nullopt);
   void setAnimationAtLocalFrame(gsl_lite::not_null<const world::Animation*> animation, core::Frame localFrame);
@@ -284,6 +285,9 @@ private:
   // One part per bone of the model, playing the animation from its first frame; then the mesh and the pose.
   void buildMeshParts(const world::Animation& animation, core::AnimStateId& stateId);
   [[nodiscard]] KeyframePair getKeyframePair(const world::Animation& anim, core::Frame frame) const;
+  // True, with the frame kept inside the current animation, when the skeleton has an animation and the level's
+  // keyframes cannot pose the other one.
+  [[nodiscard]] bool staysOutOf(const world::Animation& animation);
   // The model-space matrix of each of the first count bones in the keyframe's pose, the parts' patches applied;
   // the matrices of the bones before firstBone are taken as they are.
   void poseKeyframe(

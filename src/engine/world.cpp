@@ -245,10 +245,17 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
   const auto stem = m_levelFilename.stem().string();
   BOOST_LOG_TRIVIAL(info) << "Pre-flight checks for " << stem;
   preFlightChecks(level);
-  // every frame of every animation must be posable: objects switch animations as the level's data lead them
-  if(const auto animation = findAnimationWithoutKeyframes(m_worldGeometry->getAnimationTables()); animation.has_value())
-    BOOST_THROW_EXCEPTION(std::runtime_error{
-      "the keyframes of animation " + std::to_string(*animation) + " do not lie whole in the pose data"});
+  // an animation that cannot be posed is never entered (objects that start in one are refused item by item)
+  if(const auto animations = findAnimationsWithoutKeyframes(m_worldGeometry->getAnimationTables());
+     !animations.empty())
+  {
+    std::string list;
+    for(const auto animation : animations)
+      list += (list.empty() ? "" : ", ") + std::to_string(animation);
+    BOOST_LOG_TRIVIAL(warning) << "The keyframes of animation" << (animations.size() > 1 ? "s " : " ") << list
+                               << " do not lie whole in the pose data of " << m_levelFilename.string()
+                               << ": objects do not enter " << (animations.size() > 1 ? "them" : "it");
+  }
 
   BOOST_LOG_TRIVIAL(info) << "Post-processing data structures for " << stem;
   m_floorData = std::move(level.m_floorData);
@@ -273,7 +280,10 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
   {
     // a savegame brings the objects, which are the level's creatures all the same
     for(std::size_t i = 0; i < level.m_items.size(); ++i)
+    {
       objects::requireCreatureModels(*this, level.m_items[i], i);
+      objects::requirePosableStart(*this, level.m_items[i], i);
+    }
   }
 
   initCameraController();
@@ -669,6 +679,7 @@ std::shared_ptr<objects::Object> World::createObject(const loader::file::Item& i
 {
   // item by item, so that the first item the level cannot play is the one named
   objects::requireCreatureModels(*this, item, index);
+  objects::requirePosableStart(*this, item, index);
   return m_engine->getObjectFactory().createObject(*this, item, index);
 }
 

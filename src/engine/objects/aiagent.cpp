@@ -276,42 +276,69 @@ void AIAgent::startDeath(std::size_t animation, core::AnimStateId deathState)
 {
   if(m_state.currentAnimState == deathState)
     return;
-  playAnimation(animation, deathState);
+  (void)playAnimation(animation, deathState);
 }
 
 void AIAgent::startOneOfDeaths(std::size_t firstAnimation, std::size_t count, core::AnimStateId deathState)
 {
   if(m_state.currentAnimState == deathState)
     return;
-  playAnimation(firstAnimation + util::rand15(count), deathState);
+  (void)playAnimation(firstAnimation + util::rand15(count), deathState);
 }
 
-void AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
+const world::Animation* AIAgent::findAnimation(std::size_t animation)
 {
   const auto& model = getSkeleton()->getModel();
-  const auto* played = &engine::world::getModelAnimation(
-    getWorld().getSkeletalModelWorld().getAnimationTables(), model.animations, model.type, animation);
-  auto frame = played->firstFrame;
-  getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(played), frame);
-  m_state.currentAnimState = state;
+  const auto* found = engine::world::findModelAnimation(
+    getWorld().getSkeletalModelWorld().getAnimationTables(), model.animations, animation);
+  if(found == nullptr)
+    getWorld().warnOnce(ObjectWorld::DataGap::Animation, model.type.get(),
+      [&]
+      {
+        return "the model of type " + std::to_string(model.type.get()) + " has no animation " +
+               std::to_string(animation) + ": " + getSkeleton()->getName() + " does not play it";
+      });
+  return found;
 }
 
-void AIAgent::changeType(core::TypeId type, std::size_t animation)
+bool AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
+{
+  const auto* played = findAnimation(animation);
+  if(played == nullptr)
+    return false;
+  auto frame = played->firstFrame;
+  if(!getSkeleton()->setAnimation(m_state.currentAnimState, gsl_lite::make_not_null(played), frame))
+    return false;
+  m_state.currentAnimState = state;
+  return true;
+}
+
+bool AIAgent::changeType(core::TypeId type, std::size_t animation)
 {
   const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(type);
-  if(model == nullptr)
+  const auto* first = model == nullptr ? nullptr
+                                       : engine::world::findModelAnimation(
+                                           getWorld().getSkeletalModelWorld().getAnimationTables(),
+                                           model->animations, animation);
+  if(first == nullptr)
   {
-    // the level lacks the other form's model
-    const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(type.get()));
-    const auto message = getSkeleton()->getName() + " cannot change into " + (name != nullptr ? name : "type")
-                         + " " + std::to_string(type.get()) + ": the level has no model of that type";
-    BOOST_LOG_TRIVIAL(error) << message;
-    BOOST_THROW_EXCEPTION(std::runtime_error{message});
+    // the level lacks the other form's model, or the animation the form starts in: the creature keeps its form
+    getWorld().warnOnce(ObjectWorld::DataGap::Model, type.get(),
+      [&]
+      {
+        const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(type.get()));
+        return getSkeleton()->getName() + " cannot change into " + (name != nullptr ? name : "type") + " " +
+               std::to_string(type.get()) + ": the level has " +
+               (model == nullptr ? "no model of that type" : "no animation " + std::to_string(animation) + " of it") +
+               "; it keeps its form";
+      });
+    return false;
   }
   m_state.type = type;
   getSkeleton()->replaceModel(gsl_lite::make_not_null(model), animation, m_state.currentAnimState);
   m_state.goalAnimState = m_state.currentAnimState;
   loadObjectInfo(true);
+  return true;
 }
 
 void AIAgent::bite(

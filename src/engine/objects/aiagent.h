@@ -20,6 +20,7 @@
 namespace engine::world
 {
 class World;
+struct Animation;
 struct Box;
 struct Room;
 struct Sector;
@@ -133,13 +134,17 @@ public:
   [[nodiscard]] Perception perceiveAndTurn(bool violent, core::Angle maxTurn);
 
   // Plays the model's animation from its first frame and enters the death state (nothing when the creature is in
-  // it already).
+  // it already, or when the model lacks the animation: see findAnimation).
   void startDeath(std::size_t animation, core::AnimStateId deathState);
   // startDeath with one of count animations from the first, drawn by util::rand15 only when the dying starts, so
   // that a dying creature draws nothing.
   void startOneOfDeaths(std::size_t firstAnimation, std::size_t count, core::AnimStateId deathState);
-  // Plays the model's animation from its first frame, the current state becoming the given one.
-  void playAnimation(std::size_t animation, core::AnimStateId state);
+  // Plays the model's animation from its first frame, the current state becoming the given one; false, with nothing
+  // changed, when the model lacks it (see findAnimation).
+  bool playAnimation(std::size_t animation, core::AnimStateId state);
+  // The animation of the creature's current model (counted from the model's first), or null when the level's model
+  // lacks it: the rule that plays it then does nothing, and the world warns once per model type.
+  [[nodiscard]] const world::Animation* findAnimation(std::size_t animation);
   // Blood at the offset in the bone's frame, the damage to the player, and the required state that keeps the
   // attack from landing again until the skeleton reaches it.
   void bite(std::size_t bone, const core::GenericVec<core::Length>& offset, core::Health damage,
@@ -147,8 +152,9 @@ public:
   // Becomes a creature of another item type in place (a land or water form): the skeleton takes that type's model
   // and plays its animation (counted from the model's first) from the first frame, in that animation's state as
   // current and goal state, and the collision radius is the new type's. The object, its health and its AI record
-  // stay. std::runtime_error, naming the creature and the type, when the level has no model of the type.
-  void changeType(core::TypeId type, std::size_t animation);
+  // stay. When the level has no model of the type, or the model not the animation, the creature keeps its form
+  // (false) and the world warns once per type.
+  [[nodiscard]] bool changeType(core::TypeId type, std::size_t animation);
   // The end of every living or dying update: roll, head turn (patched into the head bone), then moveCreature.
   void finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone);
 

@@ -60,15 +60,9 @@ void CentaurMutant::update()
 
   if(m_state.health <= core::Health{0})
   {
+    // a model without the death animation: the creature does not die
     if(m_state.currentAnimState != toAnimState(CentaurState::Dead))
-    {
-      m_state.currentAnimState = toAnimState(CentaurState::Dead);
-      const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
-        core::TypeId{static_cast<uint16_t>(QX1ItemId::CentaurMutant)});
-      gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&engine::world::getModelAnimation(
-        getWorld().getSkeletalModelWorld().getAnimationTables(), model->animations, model->type, DeathAnimation)));
-    }
+      (void)playAnimation(DeathAnimation, toAnimState(CentaurState::Dead));
   }
   else
   {

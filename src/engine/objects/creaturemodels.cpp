@@ -1,5 +1,7 @@
 #include "creaturemodels.h"
 
+#include "engine/skeletalmodelworld.h"
+#include "engine/world/animation.h"
 #include "engine/world/skeletalmodeltype.h"
 #include "hatchers.h"
 #include "loader/file/item.h"
@@ -80,10 +82,11 @@ void requireCreatureModels(const FactoryWorld& world, const loader::file::Item& 
     if(own == nullptr)
       return;
     requireBones(*own, *creature, item, index);
-    if(creature->otherModel.has_value())
+    const auto* model = creature->otherModel.has_value() ? world.findAnimatedModelForType(typeId(*creature->otherModel))
+                                                         : nullptr;
+    if(creature->otherModel.has_value() && (model != nullptr || creature->otherModelRequired))
     {
       const auto other = *creature->otherModel;
-      const auto* model = world.findAnimatedModelForType(typeId(other));
       if(model == nullptr)
         BOOST_THROW_EXCEPTION(
           MissingModel{"the level has no model for the item's " + std::string{creature->otherModelRole} + ", type " +
@@ -98,5 +101,21 @@ void requireCreatureModels(const FactoryWorld& world, const loader::file::Item& 
   if(const auto child = findHatchedCreature(item); child.has_value())
     if(const auto* creature = findCreatureModel(*child); creature != nullptr)
       requireBonesIfModel(world, *creature, item, index);
+}
+
+void requirePosableStart(const FactoryWorld& world, const loader::file::Item& item, std::size_t index)
+{
+  const auto type = static_cast<QX1ItemId>(item.type.get());
+  const auto* creature = findCreatureModel(type);
+  const auto* model = world.findAnimatedModelForType(creature != nullptr ? typeId(creature->model) : item.type);
+  if(model == nullptr || model->animations == nullptr)
+    return;
+  const auto& tables = world.getSkeletalModelWorld().getAnimationTables();
+  if(tables.isPosable(*model->animations))
+    return;
+  const auto animation = static_cast<std::size_t>(model->animations - tables.getAnimations().data());
+  BOOST_THROW_EXCEPTION(std::runtime_error{"the keyframes of animation " + std::to_string(animation) + ", which item " +
+                                           std::to_string(index) + " of type " + std::to_string(item.type.get()) +
+                                           " starts in, do not lie whole in the pose data"});
 }
 } // namespace engine::objects

@@ -1,7 +1,7 @@
 // What the creatures' code relies on in their models: the bones it turns, bites, shoots from or hides by index, and
 // the other models it uses (the other form a crocodile or rat changes into, the skateboard kid's board). Building a
-// world checks every level item against it, so that a level whose models lack them is refused at its start instead
-// of failing while it plays.
+// world checks every level item against it, so that a level whose models lack what every tick needs is refused at
+// its start instead of failing while it plays; the other form is checked only when the level has it.
 #pragma once
 
 #include "engine/items_qx1.h"
@@ -26,9 +26,12 @@ struct CreatureModel
   QX1ItemId model;
   // one past the highest bone index the creature's code addresses
   std::size_t bones;
-  // another model the creature's code uses, which the level must have too, and what it is to the creature
+  // another model the creature's code uses, and what it is to the creature
   std::optional<QX1ItemId> otherModel = std::nullopt;
   const char* otherModelRole = nullptr;
+  // whether the level must have it: a crocodile or rat without its other form keeps its form at the water's edge,
+  // while the skateboard kid rides its board every tick
+  bool otherModelRequired = false;
 };
 
 // Types whose code addresses no bone by index (the torso boss, the doppelganger, which copies the player's bones and
@@ -53,7 +56,7 @@ inline constexpr std::array<CreatureModel, 24> CreatureModels{{
   {QX1ItemId::Mummy, QX1ItemId::Mummy, 15},                   // head 3, hidden parts 11 to 14
   {QX1ItemId::Dravik, QX1ItemId::Dravik, 15},                 // head 7, gun 14
   {QX1ItemId::Tolvan, QX1ItemId::Tolvan, 15},                 // head 7, guns 11 and 14
-  {QX1ItemId::SkateboardKid, QX1ItemId::SkateboardKid, 8, QX1ItemId::Skateboard, "skateboard"}, // head 0, guns 4, 7
+  {QX1ItemId::SkateboardKid, QX1ItemId::SkateboardKid, 8, QX1ItemId::Skateboard, "skateboard", true}, // head 0, guns 4, 7
   {QX1ItemId::Cowboy, QX1ItemId::Cowboy, 9},                  // head 0, guns 5 and 8
   {QX1ItemId::Sarn, QX1ItemId::Sarn, 10},                     // head 0, gun 9
   // blood 10 where it strikes, bullets from 9, grenades from 14: the shooting states may be entered by the
@@ -85,8 +88,13 @@ inline constexpr std::array<CreatureModel, 24> CreatureModels{{
 // Refuses the level item (index: its place in the level's items) when a creature it brings lacks what its code
 // relies on: its own creature, the other form a crocodile or rat changes into, the creature an egg or a statue
 // hatches. A model with too few bones throws std::runtime_error "the model of <model type> (item N of type T) has B
-// bones; the creature needs at least K"; a missing other model MissingModel "the level has no model for the item's
-// <role>, type <type> <name> (item N of type T <name>)". A missing own or hatched model is left to the factory and
-// the hatcher.
+// bones; the creature needs at least K"; a missing required other model MissingModel "the level has no model for
+// the item's <role>, type <type> <name> (item N of type T <name>)". A missing own or hatched model is left to the
+// factory and the hatcher, a missing other form to the creature, which keeps its form.
 void requireCreatureModels(const FactoryWorld& world, const loader::file::Item& item, std::size_t index);
+
+// Refuses the level item when the animation its object starts in (its model's first) cannot be posed from the
+// level's keyframes: std::runtime_error "the keyframes of animation A, which item N of type T starts in, do not lie
+// whole in the pose data". Items without a model, or whose model has no animations, pass.
+void requirePosableStart(const FactoryWorld& world, const loader::file::Item& item, std::size_t index);
 } // namespace engine::objects

@@ -259,10 +259,9 @@ void Crocodile::updateDeadInWater()
       freeCreatureInfo();
     }
   }
-  else
+  else if(changeType(LandType, LandDeathAnimation))
   {
     // drifted ashore: the land form's body on the floor; it keeps to the ground as the living land form does
-    changeType(LandType, LandDeathAnimation);
     m_state.currentAnimState = m_state.goalAnimState = toAnimState(CrocodileLandState::Death);
     y = computeFloorAt(getLevel(), m_state.location);
     m_state.rotation.x = 0_deg;
@@ -277,13 +276,16 @@ void Crocodile::updateDeadInWater()
 
 void Crocodile::becomeWaterForm()
 {
-  changeType(WaterType, 0);
+  // a level without the other form's model keeps the crocodile in its form
+  if(!changeType(WaterType, 0))
+    return;
   setLimits(*this, WaterLimits);
 }
 
 void Crocodile::becomeLandForm()
 {
-  changeType(LandType, 0);
+  if(!changeType(LandType, 0))
+    return;
   m_state.rotation.x = 0_deg;
   m_state.location.position.y = computeFloorAt(getLevel(), m_state.location);
   setLimits(*this, LandLimits);

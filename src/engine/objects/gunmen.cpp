@@ -175,13 +175,9 @@ void startGunmanDeath(AIAgent& agent, std::size_t deathAnimation, std::initializ
 {
   if(agent.m_state.currentAnimState == toAnimState(GunmanState::Death))
     return;
-  const auto& skeleton = agent.getSkeleton();
-  const auto& model = skeleton->getModel();
-  const auto* animation = &engine::world::getModelAnimation(
-    agent.getWorld().getSkeletalModelWorld().getAnimationTables(), model.animations, model.type, deathAnimation);
-  auto frame = animation->firstFrame;
-  skeleton->setAnimation(agent.m_state.currentAnimState, gsl_lite::make_not_null(animation), frame);
-  agent.m_state.currentAnimState = toAnimState(GunmanState::Death);
+  // a model without the death animation: the gunman does not die, and drops nothing
+  if(!agent.playAnimation(deathAnimation, toAnimState(GunmanState::Death)))
+    return;
   for(const auto type : pickups)
     (void)agent.getLevel().createPickup(type, agent.m_state.location.room, agent.m_state.location.position);
 }

@@ -102,9 +102,9 @@ const char* typeName(core::TypeId type)
   return name != nullptr ? name : "";
 }
 
-const world::Room& getItemRoom(const FactoryWorld& world, const loader::file::Item& item)
+const world::Room& getItemRoom(const FactoryWorld& world, const loader::file::Item& item, std::size_t index)
 {
-  return core::elementAt(world.getRooms(), item.room);
+  return core::elementAt(world.getRooms(), item.room, [index] { return "item " + std::to_string(index) + " lies in room"; });
 }
 
 // The model a level item is drawn with; a level without it cannot be played.
@@ -157,7 +157,7 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
     FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
   {
-    const auto& room = getItemRoom(world, item);
+    const auto& room = getItemRoom(world, item, index);
     const auto* model = &requireModel(world, item.type, item, index);
     gsl_lite::not_null<std::shared_ptr<Object>> object{
       std::make_shared<T>(formatObjectName(item.type, index), &world, &room, item, model)};
@@ -187,7 +187,7 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
     FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
   {
-    const auto& room = getItemRoom(world, item);
+    const auto& room = getItemRoom(world, item, index);
     const auto* sprite = &requireSprite(world, item, index);
     gsl_lite::not_null<std::shared_ptr<Object>> object{
       std::make_shared<T>(formatObjectName(item.type, index), &world, &room, item, sprite)};
@@ -218,7 +218,7 @@ public:
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Object>> createNew(
     FactoryWorld& world, const loader::file::Item& item, std::size_t index) const override
   {
-    const auto& room = getItemRoom(world, item);
+    const auto& room = getItemRoom(world, item, index);
     const auto* model
       = &requireModel(world, core::TypeId{static_cast<uint16_t>(QX1ItemId::FlyingMutant)}, item, index);
     gsl_lite::not_null<std::shared_ptr<Object>> object{
@@ -508,7 +508,7 @@ std::shared_ptr<Object> createObject(FactoryWorld& world, const loader::file::It
   if(const auto* factory = getFactory(static_cast<QX1ItemId>(item.type.get())); factory != nullptr)
     return factory->createNew(world, item, index);
 
-  return createPlaceholder(world, getItemRoom(world, item), item, index);
+  return createPlaceholder(world, getItemRoom(world, item, index), item, index);
 }
 
 gsl_lite::not_null<std::shared_ptr<Object>> create(const serialization::Deserializer<ObjectWorld>& ser)

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace audio
@@ -89,5 +92,28 @@ public:
   // The object for a saved-object node (its "@type" and "@location" pick the class), already deserialized.
   [[nodiscard]] virtual gsl_lite::not_null<std::shared_ptr<Object>> createObject(
     const serialization::Deserializer<ObjectWorld>& ser) = 0;
+
+  // What a rule of an object may find missing in the level. The rule then does nothing, and the world warns once
+  // per gap and id (a type), not every tick.
+  enum class DataGap
+  {
+    Model,
+    Animation,
+    Bone,
+  };
+  // Logs the message (made only then) at severity warning when the gap with the id is the first of its kind in this
+  // world. Allocation-free once the gap has been warned of.
+  template <typename Message> void warnOnce(DataGap gap, uint32_t id, Message&& message)
+  {
+    if(m_warnedGaps.contains(std::pair{gap, id}))
+      return;
+    m_warnedGaps.emplace(gap, id);
+    logDataGap(std::string{message()});
+  }
+
+private:
+  static void logDataGap(const std::string& message);
+
+  std::set<std::pair<DataGap, uint32_t>> m_warnedGaps;
 };
 } // namespace engine::objects

@@ -48,14 +48,17 @@ void Rat::update()
     updateOnLand();
 }
 
-void Rat::changeForm(core::TypeId type, std::size_t animation)
+bool Rat::changeForm(core::TypeId type, std::size_t animation)
 {
-  changeType(type, animation);
+  // a level without the other form's model keeps the rat in its form
+  if(!changeType(type, animation))
+    return false;
   if(m_creatureInfo == nullptr)
-    return;
+    return true;
   const auto& traits = getTraits();
   m_creatureInfo->pathFinder.setLimits(
     getLevel(), core::Length{traits.stepLimit}, core::Length{traits.dropLimit}, core::Length{traits.flyLimit});
+  return true;
 }
 
 void Rat::updateOnLand()
@@ -75,9 +78,8 @@ void Rat::updateOnLand()
   }
 
   rotateCreatureHead(headTarget);
-  if(const auto surface = findWaterSurfaceHeight(); surface.has_value())
+  if(const auto surface = findWaterSurfaceHeight(); surface.has_value() && changeForm(WaterType, 0))
   {
-    changeForm(WaterType, 0);
     m_state.location.position.y = *surface;
     snapTransform();
   }
@@ -150,7 +152,7 @@ void Rat::updateInWater()
 
   const auto surface = findWaterSurfaceHeight();
   if(!surface.has_value())
-    changeForm(LandType, 0);
+    (void)changeForm(LandType, 0);
 
   // the movement runs along the bottom; the rat swims from where it was towards the surface
   auto& y = m_state.location.position.y;
@@ -196,9 +198,8 @@ void Rat::updateDeadInWater()
     m_state.triggerState = TriggerState::Active;
   }
 
-  if(findWaterSurfaceHeight().has_value())
+  if(findWaterSurfaceHeight().has_value() || !changeForm(LandType, LandDeathAnimation))
     return;
-  changeForm(LandType, LandDeathAnimation);
   m_state.currentAnimState = m_state.goalAnimState = toAnimState(RatLandState::Death);
   m_state.location.position.y = computeFloorAt(getLevel(), m_state.location);
   snapTransform();

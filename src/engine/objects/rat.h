@@ -54,7 +54,7 @@ private:
   void updateOnLand();
   void updateInWater();
   void updateDeadInWater();
-  // changeType, then the path finder takes the new type's limits
-  void changeForm(core::TypeId type, std::size_t animation);
+  // changeType, then the path finder takes the new type's limits; false when the rat keeps its form
+  [[nodiscard]] bool changeForm(core::TypeId type, std::size_t animation);
 };
 } // namespace engine::objects

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <glm/vec4.hpp>
+#include <string>
 
 namespace engine::objects
 {
@@ -69,7 +70,19 @@ void SlammingDoors::sprayBlood()
   const auto spheres = getSkeleton()->collectBoneSpheres();
   for(const auto& edge : Edges)
   {
-    const auto& pose = spheres.at(edge.bone).transform;
+    // a model without the edge's bone crushes all the same, without that edge's blood
+    if(edge.bone >= spheres.size())
+    {
+      getWorld().warnOnce(ObjectWorld::DataGap::Bone, m_state.type.get(),
+        [&]
+        {
+          return "the slamming doors' model (type " + std::to_string(m_state.type.get()) + ") has " +
+                 std::to_string(spheres.size()) + " bones, no bone " + std::to_string(edge.bone) +
+                 " for a closing edge's blood";
+        });
+      continue;
+    }
+    const auto& pose = spheres[edge.bone].transform;
     for(const auto y : EdgeHeights)
     {
       const auto p = pose * glm::vec4{edge.x, -y, EdgeDepth, 1.0f};

@@ -6,7 +6,7 @@
 namespace engine::objects
 {
 // Animation states 0 open, 1 shut. While shut and triggered: 400 damage and six blood splats along the closing
-// edges on every tick after a touch. The model needs two bones.
+// edges on every tick after a touch. A model with fewer than two bones crushes without the missing edge's blood.
 class SlammingDoors final : public ModelObject
 {
 public:

@@ -61,15 +61,9 @@ void TorsoBoss::update()
 
   if(m_state.health < core::Health{1})
   {
+    // a model without the death animation: the creature does not die
     if(m_state.currentAnimState != toAnimState(TorsoBossState::Dead))
-    {
-      const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(
-        core::TypeId{static_cast<uint16_t>(QX1ItemId::TorsoBoss)});
-      gsl_Assert(model != nullptr && model->animations != nullptr);
-      getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(&engine::world::getModelAnimation(
-        getWorld().getSkeletalModelWorld().getAnimationTables(), model->animations, model->type, DeathAnimation)));
-      m_state.currentAnimState = toAnimState(TorsoBossState::Dead);
-    }
+      (void)playAnimation(DeathAnimation, toAnimState(TorsoBossState::Dead));
   }
   else
   {

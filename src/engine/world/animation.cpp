@@ -64,6 +64,7 @@ AnimationTables::AnimationTables(const loader::file::level::Level& level)
     : m_poseFrames{level.m_poseFrames}, m_animCommands{level.m_animCommands}
 {
   initAnimationData(level);
+  findPosableAnimations();
 }
 
 const Animation& AnimationTables::getAnimation(uint16_t id) const
@@ -102,14 +103,53 @@ const Animation& getModelAnimation(
   return animations[index + offset];
 }
 
+const Animation* findModelAnimation(const AnimationTables& tables, const Animation* first, std::size_t offset) noexcept
+{
+  const auto& animations = tables.getAnimations();
+  const std::less<const Animation*> before{};
+  const auto* begin = animations.data();
+  const auto* end = begin + animations.size();
+  if(first == nullptr || before(first, begin) || !before(first, end))
+    return nullptr;
+  const auto index = static_cast<std::size_t>(first - begin);
+  if(offset >= animations.size() - index)
+    return nullptr;
+  return &animations[index + offset];
+}
+
 std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables)
 {
-  const auto& poseFrames = tables.getPoseFrames();
   const auto& animations = tables.getAnimations();
+  for(std::size_t i = 0; i < animations.size(); ++i)
+    if(!tables.isPosable(animations[i]))
+      return i;
+  return std::nullopt;
+}
+
+std::vector<std::size_t> findAnimationsWithoutKeyframes(const AnimationTables& tables)
+{
+  std::vector<std::size_t> result;
+  const auto& animations = tables.getAnimations();
+  for(std::size_t i = 0; i < animations.size(); ++i)
+    if(!tables.isPosable(animations[i]))
+      result.emplace_back(i);
+  return result;
+}
+
+bool AnimationTables::isPosable(const Animation& animation) const noexcept
+{
+  const std::less<const Animation*> before{};
+  if(before(&animation, m_animations.data()) || !before(&animation, m_animations.data() + m_animations.size()))
+    return false;
+  return m_posable[static_cast<std::size_t>(&animation - m_animations.data())] != 0;
+}
+
+void AnimationTables::findPosableAnimations()
+{
   // chain[i]: how many whole records of one rotation count follow each other from word i on; walked from the end,
   // so that every animation is checked in one pass over the words
-  std::vector<uint32_t> chain(poseFrames.size() + 1, 0);
-  const std::span<const int16_t> words{poseFrames};
+  std::vector<uint32_t> chain(m_poseFrames.size() + 1, 0);
+  const std::span<const int16_t> words{m_poseFrames};
   for(std::size_t i = words.size(); i-- > 0;)
   {
     const Keyframe record{words.subspan(i)};
@@ -122,20 +162,19 @@ std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& 
       chain[i] += chain[next];
   }
 
-  for(std::size_t i = 0; i < animations.size(); ++i)
+  m_posable.assign(m_animations.size(), 0);
+  for(std::size_t i = 0; i < m_animations.size(); ++i)
   {
-    const auto& animation = animations[i];
-    if(!tables.isValid(animation.frames))
-      return i;
+    const auto& animation = m_animations[i];
+    if(!isValid(animation.frames))
+      continue;
     // the frames' keyframes, and the one after the last when the last frame lies between two
     const auto frames = static_cast<std::size_t>((animation.lastFrame - animation.firstFrame).get());
     const auto segment = static_cast<std::size_t>(animation.segmentLength.get());
     const auto needed = (frames + segment - 1) / segment + 1;
-    const auto start = static_cast<std::size_t>(animation.frames.words() - poseFrames.data());
-    if(chain[start] < needed)
-      return i;
+    const auto start = static_cast<std::size_t>(animation.frames.words() - m_poseFrames.data());
+    m_posable[i] = chain[start] >= needed ? 1 : 0;
   }
-  return std::nullopt;
 }
 
 Keyframe AnimationTables::findKeyframe(uint32_t byteOffset) const

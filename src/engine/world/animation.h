@@ -181,6 +181,10 @@ public:
 
   // True when the keyframe's record, header and rotations, lies inside these tables' pose-frame words.
   [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
+  // True when every keyframe the animation's frames need (the one after the last too, when the last frame lies
+  // between two) lies whole in the pose-frame words, all with the rotation count of the first; false for an
+  // animation not in these tables. Skeletons do not enter an animation that cannot be posed.
+  [[nodiscard]] bool isPosable(const Animation& animation) const noexcept;
 
   // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "
   // + index + " out of range 0.." + (word count - 1). An odd offset throws as the constructor says.
@@ -188,11 +192,15 @@ public:
 
 private:
   void initAnimationData(const loader::file::level::Level& level);
+  // fills m_posable in one pass over the pose-frame words
+  void findPosableAnimations();
 
   std::vector<int16_t> m_poseFrames;
   std::vector<Animation> m_animations;
   std::vector<Transitions> m_transitions;
   std::vector<TransitionCase> m_transitionCases;
   std::vector<int16_t> m_animCommands;
+  // by animation index: 1 when isPosable
+  std::vector<uint8_t> m_posable;
 };
 } // namespace engine::world

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace engine::world
 {
@@ -14,9 +15,15 @@ namespace engine::world
 // <type> has no animation <offset> (...)" or "... has no animations": the level cannot be played.
 [[nodiscard]] const Animation& getModelAnimation(
   const AnimationTables& tables, const Animation* first, core::TypeId type, std::size_t offset);
+// The same animation, or null where getModelAnimation throws: for a rule that does nothing when the level's model
+// lacks the animation it plays.
+[[nodiscard]] const Animation* findModelAnimation(
+  const AnimationTables& tables, const Animation* first, std::size_t offset) noexcept;
 
 // The first animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or whose
-// records do not all have the rotation count of its first one; empty when every animation can be posed. One pass
-// over the pose-frame words.
+// records do not all have the rotation count of its first one (AnimationTables::isPosable); empty when every
+// animation can be posed.
 [[nodiscard]] std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables);
+// Every such animation, in index order.
+[[nodiscard]] std::vector<std::size_t> findAnimationsWithoutKeyframes(const AnimationTables& tables);
 } // namespace engine::world

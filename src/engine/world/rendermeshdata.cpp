@@ -17,6 +17,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <limits>
+#include <string>
 
 namespace engine::world
 {
@@ -45,6 +46,18 @@ const gl::VertexAttributeMapping& renderVertexAttributes()
   return attributes;
 }
 
+// A face named in failures: its kind ("textured rectangle" ...) and its place in its list.
+struct FaceName
+{
+  const char* kind;
+  std::size_t index;
+
+  [[nodiscard]] std::string uses(const char* what) const
+  {
+    return std::string{kind} + " " + std::to_string(index) + " uses " + what;
+  }
+};
+
 // Converts one mesh; the faces of one kind go through addFace in stored order.
 class MeshConverter
 {
@@ -57,10 +70,11 @@ public:
   {
   }
 
-  template <std::size_t N> void addTextured(const std::array<uint32_t, N>& corners, uint16_t textureIndex)
+  template <std::size_t N>
+  void addTextured(const std::array<uint32_t, N>& corners, uint16_t textureIndex, const FaceName& face)
   {
-    const auto& tile = core::elementAt(m_tiles, textureIndex);
-    const auto positions = cornerPositions(corners);
+    const auto& tile = core::elementAt(m_tiles, textureIndex, [&] { return face.uses("texture"); });
+    const auto positions = cornerPositions(corners, face);
     const bool generalQuad = N == 4 && !isRectangle(positions[0], positions[1], positions[2], positions[3 % N]);
     const auto base = m_vertices.size();
     for(std::size_t i = 0; i < N; ++i)
@@ -69,11 +83,11 @@ public:
       vertex.position = positions[i];
       if(!hasNormals())
       {
-        const auto s = shade(corners[i]);
+        const auto s = shade(corners[i], face);
         vertex.color = glm::vec4{s, s, s, 1.0f};
       }
       vertex.texCoord = glm::vec3{tile.uv[i], static_cast<float>(tile.textureKey.getPage())};
-      vertex.normal = normalOf(corners, positions, i);
+      vertex.normal = normalOf(corners, positions, i, face);
       if(generalQuad)
       {
         vertex.isQuad = 1;
@@ -89,11 +103,12 @@ public:
     appendFaceIndices<N>(tile.textureKey.blendingMode == 0 ? m_opaque : m_nonOpaque, base);
   }
 
-  template <std::size_t N> void addColored(const std::array<uint32_t, N>& corners, uint16_t textureIndex)
+  template <std::size_t N>
+  void addColored(const std::array<uint32_t, N>& corners, uint16_t textureIndex, const FaceName& face)
   {
     const auto& paletteColor = m_palette.colors[textureIndex & 0xffu];
     const glm::vec4 color = glm::vec4{paletteColor.r, paletteColor.g, paletteColor.b, paletteColor.a} / 255.0f;
-    const auto positions = cornerPositions(corners);
+    const auto positions = cornerPositions(corners, face);
     const auto base = m_vertices.size();
     for(std::size_t i = 0; i < N; ++i)
     {
@@ -103,11 +118,11 @@ public:
       if(!hasNormals())
       {
         // quads darken their alpha with the shade, triangles keep it
-        const auto s = shade(corners[i]);
+        const auto s = shade(corners[i], face);
         vertex.color = N == 4 ? color * s : glm::vec4{glm::vec3{color} * s, color.a};
       }
       vertex.texCoord = glm::vec3{0.0f, 0.0f, -1.0f};
-      vertex.normal = normalOf(corners, positions, i);
+      vertex.normal = normalOf(corners, positions, i, face);
       m_vertices.emplace_back(vertex);
     }
     appendFaceIndices<N>(color.a >= 1.0f ? m_opaque : m_nonOpaque, base);
@@ -119,28 +134,30 @@ private:
     return !m_mesh.normals.empty();
   }
 
-  [[nodiscard]] float shade(uint32_t vertex) const
+  [[nodiscard]] float shade(uint32_t vertex, const FaceName& face) const
   {
-    return toBrightness(core::elementAt(m_mesh.lights, vertex)).get();
+    return toBrightness(core::elementAt(m_mesh.lights, vertex, [&] { return face.uses("light"); })).get();
   }
 
   template <std::size_t N>
-  [[nodiscard]] std::array<glm::vec3, N> cornerPositions(const std::array<uint32_t, N>& corners) const
+  [[nodiscard]] std::array<glm::vec3, N> cornerPositions(
+    const std::array<uint32_t, N>& corners, const FaceName& face) const
   {
     std::array<glm::vec3, N> positions{};
     for(std::size_t i = 0; i < N; ++i)
-      positions[i] = core::elementAt(m_mesh.vertices, corners[i]).toRenderSystem();
+      positions[i] = core::elementAt(m_mesh.vertices, corners[i], [&] { return face.uses("vertex"); }).toRenderSystem();
     return positions;
   }
 
   // The stored normal unless the mesh asks for face normals (flag bit 0), has none, or stores (0, 0, 0).
   template <std::size_t N>
-  [[nodiscard]] glm::vec3 normalOf(
-    const std::array<uint32_t, N>& corners, const std::array<glm::vec3, N>& positions, std::size_t corner) const
+  [[nodiscard]] glm::vec3 normalOf(const std::array<uint32_t, N>& corners, const std::array<glm::vec3, N>& positions,
+    std::size_t corner, const FaceName& face) const
   {
+    // a mesh of the later generations may have fewer normals than vertices; a corner whose vertex has none fails
     if((m_mesh.flags & 1u) == 0 && hasNormals())
     {
-      const auto& stored = core::elementAt(m_mesh.normals, corners[corner]);
+      const auto& stored = core::elementAt(m_mesh.normals, corners[corner], [&] { return face.uses("normal"); });
       if(stored != glm::ivec3{0})
         return glm::vec3{static_cast<float>(stored.x), -static_cast<float>(stored.y), -static_cast<float>(stored.z)};
     }
@@ -182,14 +199,18 @@ RenderMeshData::RenderMeshData(
   const loader::file::Mesh& mesh, std::span<const AtlasTile> atlasTiles, const loader::file::Palette& palette)
 {
   MeshConverter converter{mesh, atlasTiles, palette, m_vertices, m_opaqueIndices, m_nonOpaqueIndices};
-  for(const auto& quad : mesh.texturedRectangles)
-    converter.addTextured(quad.vertices, quad.textureIndex);
-  for(const auto& quad : mesh.coloredRectangles)
-    converter.addColored(quad.vertices, quad.textureIndex);
-  for(const auto& triangle : mesh.texturedTriangles)
-    converter.addTextured(triangle.vertices, triangle.textureIndex);
-  for(const auto& triangle : mesh.coloredTriangles)
-    converter.addColored(triangle.vertices, triangle.textureIndex);
+  for(std::size_t i = 0; i < mesh.texturedRectangles.size(); ++i)
+    converter.addTextured(mesh.texturedRectangles[i].vertices, mesh.texturedRectangles[i].textureIndex,
+      FaceName{"textured rectangle", i});
+  for(std::size_t i = 0; i < mesh.coloredRectangles.size(); ++i)
+    converter.addColored(
+      mesh.coloredRectangles[i].vertices, mesh.coloredRectangles[i].textureIndex, FaceName{"coloured rectangle", i});
+  for(std::size_t i = 0; i < mesh.texturedTriangles.size(); ++i)
+    converter.addTextured(
+      mesh.texturedTriangles[i].vertices, mesh.texturedTriangles[i].textureIndex, FaceName{"textured triangle", i});
+  for(std::size_t i = 0; i < mesh.coloredTriangles.size(); ++i)
+    converter.addColored(
+      mesh.coloredTriangles[i].vertices, mesh.coloredTriangles[i].textureIndex, FaceName{"coloured triangle", i});
 }
 
 namespace

@@ -64,8 +64,8 @@ public:
 
   RenderMeshData() = default;
   // Converts the level mesh: one vertex per face corner (textured quads, coloured quads, textured triangles,
-  // coloured triangles). A vertex, normal, light or tile index out of range throws std::out_of_range; more
-  // vertices than 16-bit indices reach throw gsl_lite::narrowing_error.
+  // coloured triangles). A vertex, normal, light or tile index out of range throws std::out_of_range naming the
+  // face and the index ("textured triangle 2 uses normal 7 of 7"); more vertices than 16-bit indices reach throw gsl_lite::narrowing_error.
   RenderMeshData(const loader::file::Mesh& mesh, std::span<const AtlasTile> atlasTiles,
     const loader::file::Palette& palette);
 

@@ -17,11 +17,25 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 namespace engine::world
 {
 namespace
 {
+// A room's face named in failures: "room 3's rectangle 5 uses texture 256 of 1".
+struct RoomFace
+{
+  std::size_t room;
+  const char* kind;
+  std::size_t index;
+
+  [[nodiscard]] std::string uses(const char* what) const
+  {
+    return "room " + std::to_string(room) + "'s " + kind + " " + std::to_string(index) + " uses " + what;
+  }
+};
+
 // Whether the other room (or, when asked, its alternate) is on the other side of the water line.
 [[nodiscard]] bool differsInWater(const Room& room, const Room* other, bool consultAlternate) noexcept
 {
@@ -35,14 +49,15 @@ namespace
 // A polygon whose centre lies on its sector's floor or ceiling where the room below or above is on the other side
 // of the water line. Only quads consult the alternate rooms.
 template <std::size_t N>
-[[nodiscard]] bool isWaterSurface(const Room& room, const loader::file::Room& record, const std::array<uint32_t, N>& corners)
+[[nodiscard]] bool isWaterSurface(
+  const Room& room, const loader::file::Room& record, const std::array<uint32_t, N>& corners, const RoomFace& face)
 {
   int64_t x = 0;
   int64_t y = 0;
   int64_t z = 0;
   for(const auto corner : corners)
   {
-    const auto& position = core::elementAt(record.vertices, corner).position;
+    const auto& position = core::elementAt(record.vertices, corner, [&] { return face.uses("vertex"); }).position;
     x += position.x.get();
     y += position.y.get();
     z += position.z.get();
@@ -62,12 +77,14 @@ template <std::size_t N>
 
 template <std::size_t N>
 void addPolygon(RoomMeshData& data, const loader::file::Room& record, const std::array<uint32_t, N>& corners,
-  uint16_t textureIndex, std::span<const AtlasTile> atlasTiles, render::TextureAnimator& animator)
+  uint16_t textureIndex, std::span<const AtlasTile> atlasTiles, render::TextureAnimator& animator,
+  const RoomFace& face)
 {
-  const auto& tile = core::elementAt(atlasTiles, textureIndex);
+  const auto& tile = core::elementAt(atlasTiles, textureIndex, [&] { return face.uses("texture"); });
   std::array<glm::vec3, N> positions{};
   for(std::size_t i = 0; i < N; ++i)
-    positions[i] = core::elementAt(record.vertices, corners[i]).position.toRenderSystem();
+    positions[i] =
+      core::elementAt(record.vertices, corners[i], [&] { return face.uses("vertex"); }).position.toRenderSystem();
 
   const bool generalQuad = N == 4 && !isRectangle(positions[0], positions[1], positions[2], positions[3 % N]);
   const auto layer = static_cast<float>(tile.textureKey.getPage());
@@ -152,15 +169,19 @@ RoomMeshData buildRoomMeshData(const Room& room, const loader::file::Room& recor
   std::span<const AtlasTile> atlasTiles, render::TextureAnimator& animator)
 {
   RoomMeshData data;
-  for(const auto& quad : record.rectangles)
+  for(std::size_t i = 0; i < record.rectangles.size(); ++i)
   {
-    if(!isWaterSurface(room, record, quad.vertices))
-      addPolygon(data, record, quad.vertices, quad.textureIndex, atlasTiles, animator);
+    const auto& quad = record.rectangles[i];
+    const RoomFace face{room.physicalId, "rectangle", i};
+    if(!isWaterSurface(room, record, quad.vertices, face))
+      addPolygon(data, record, quad.vertices, quad.textureIndex, atlasTiles, animator, face);
   }
-  for(const auto& triangle : record.triangles)
+  for(std::size_t i = 0; i < record.triangles.size(); ++i)
   {
-    if(!isWaterSurface(room, record, triangle.vertices))
-      addPolygon(data, record, triangle.vertices, triangle.textureIndex, atlasTiles, animator);
+    const auto& triangle = record.triangles[i];
+    const RoomFace face{room.physicalId, "triangle", i};
+    if(!isWaterSurface(room, record, triangle.vertices, face))
+      addPolygon(data, record, triangle.vertices, triangle.textureIndex, atlasTiles, animator, face);
   }
   if(!data.nonOpaqueIndices.empty())
     BOOST_LOG_TRIVIAL(debug) << "room " << room.physicalId << " is non-opaque";

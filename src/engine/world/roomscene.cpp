@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 namespace engine::world
 {
@@ -108,11 +109,13 @@ void Room::createSceneNode(const loader::file::Room& record, WorldGeometry& geom
   node->transformChanged();
 
   const auto& sprites = geometry.getSprites();
-  for(const auto& instance : record.sprites)
+  for(std::size_t i = 0; i < record.sprites.size(); ++i)
   {
+    const auto& instance = record.sprites[i];
     if(instance.texture >= sprites.size())
       continue;
-    const auto& vertex = core::elementAt(record.vertices, instance.vertex);
+    const auto& vertex = core::elementAt(record.vertices, instance.vertex,
+      [&] { return "room " + std::to_string(physicalId) + "'s sprite " + std::to_string(i) + " uses vertex"; });
     auto spriteNode = std::make_shared<render::scene::Node>("sprite");
     spriteNode->setRenderable(sprites[instance.texture].yBoundMesh);
     spriteNode->setLocalMatrix(glm::translate(glm::mat4{1.0f}, vertex.position.toRenderSystem()));

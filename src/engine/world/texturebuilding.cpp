@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -48,13 +49,15 @@ public:
   {
   }
 
-  const Placement& place(std::uint16_t page, const glm::ivec2& first, const glm::ivec2& last, bool premultiply)
+  // what names the region's owner in the failure of a page the level lacks, e.g. "texture tile 4 uses page"
+  const Placement& place(std::uint16_t page, const glm::ivec2& first, const glm::ivec2& last, bool premultiply,
+    const std::string& what)
   {
     const Region region{page, first.x, first.y, last.x, last.y};
     if(const auto it = m_placements.find(region); it != m_placements.end())
       return it->second;
 
-    const auto& levelPage = core::elementAt(m_level.m_atlases, page);
+    const auto& levelPage = core::elementAt(m_level.m_atlases, page, [&] { return what; });
     std::pair<std::size_t, glm::ivec2> placed;
     if(m_atlas.isOnlyLayout())
       placed = m_atlas.put(last - first + glm::ivec2{1});
@@ -123,7 +126,8 @@ void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextur
 
     const auto box = UvBox::of(tile.uv);
     const auto& [page, position] = packer.place(tile.textureKey.getPage(), truncateToTexels(box.min),
-      truncateToTexels(box.max), tile.textureKey.blendingMode != 0);
+      truncateToTexels(box.max), tile.textureKey.blendingMode != 0,
+      "texture tile " + std::to_string(&tile - atlasTiles.data()) + " uses page");
     const auto newMin = glm::vec2{position} / pageSize;
     const auto newMax = newMin + (box.max - box.min) * 256.0f / pageSize;
     tile.remap(page, newMin, newMax);
@@ -139,7 +143,8 @@ void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextur
     if(last.x < first.x || last.y < first.y)
       BOOST_THROW_EXCEPTION(std::runtime_error{
         "Sprite texture " + std::to_string(sprite - sprites.data()) + " has its last corner before its first"});
-    const auto& [page, position] = packer.place(sprite->textureId, first, last, true);
+    const auto& [page, position] = packer.place(
+      sprite->textureId, first, last, true, "sprite texture " + std::to_string(sprite - sprites.data()) + " uses page");
     const auto newMin = glm::vec2{position} / pageSize;
     const auto newMax = (sprite->uv1 - sprite->uv0) * 256.0f / pageSize + newMin;
     sprite->remap(page, newMin, newMax);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <gsl/gsl-lite.hpp>
+#include <string>
 #include <system_error>
 
 namespace engine::world
@@ -121,13 +122,14 @@ std::vector<std::vector<MaximizedTile>> gatherMaximizedAtlasesTiles(const loader
 {
   BOOST_LOG_TRIVIAL(debug) << "Gathering texture tiles";
   std::vector<std::vector<MaximizedTile>> pages(level.m_atlases.size());
-  const auto pageList = [&pages](std::size_t index) -> std::vector<MaximizedTile>&
+  const auto pageList = [&pages](std::size_t index, const char* kind, std::size_t owner) -> std::vector<MaximizedTile>&
   {
-    return core::elementAt(pages, index);
+    return core::elementAt(pages, index, [&] { return std::string{kind} + " " + std::to_string(owner) + " uses page"; });
   };
 
-  for(const auto& texture : level.m_textureTiles)
+  for(std::size_t t = 0; t < level.m_textureTiles.size(); ++t)
   {
+    const auto& texture = level.m_textureTiles[t];
     Range range;
     for(const auto& corner : texture.uvCoordinates)
     {
@@ -136,12 +138,13 @@ std::vector<std::vector<MaximizedTile>> gatherMaximizedAtlasesTiles(const loader
     }
     if(!(range.max.x > range.min.x && range.max.y > range.min.y))
       continue;
-    pageList(texture.tileAndFlag & TextureKey::PageMask).emplace_back(gathered(range, texture.attribute == 0));
+    pageList(texture.tileAndFlag & TextureKey::PageMask, "texture tile", t).emplace_back(gathered(range, texture.attribute == 0));
   }
 
-  for(const auto& sprite : level.m_spriteTextures)
+  for(std::size_t t = 0; t < level.m_spriteTextures.size(); ++t)
   {
-    auto& list = pageList(sprite.atlasId);
+    const auto& sprite = level.m_spriteTextures[t];
+    auto& list = pageList(sprite.atlasId, "sprite texture", t);
     Range range;
     range.add(toPageUnits(sprite.uv0));
     range.add(toPageUnits(sprite.uv1));

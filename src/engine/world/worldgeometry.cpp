@@ -47,8 +47,9 @@ WorldGeometry::WorldGeometry(const loader::file::level::Level& level, const Worl
   // the level's mesh index table as pointers into m_meshes
   std::vector<const Mesh*> meshesByIndex;
   meshesByIndex.reserve(level.m_meshIndices.size());
-  for(const auto index : level.m_meshIndices)
-    meshesByIndex.emplace_back(&core::elementAt(m_meshes, index));
+  for(std::size_t i = 0; i < level.m_meshIndices.size(); ++i)
+    meshesByIndex.emplace_back(&core::elementAt(m_meshes, level.m_meshIndices[i],
+      [i] { return "mesh pointer " + std::to_string(i) + " names mesh"; }));
 
   initAnimatedModels(level, meshesByIndex);
   initStaticMeshes(level, meshesByIndex, setup);
@@ -132,9 +133,19 @@ void WorldGeometry::initSpriteMeshes(const WorldGeometrySetup& setup)
 void WorldGeometry::initMeshes(const loader::file::level::Level& level)
 {
   m_meshes.reserve(level.m_meshes.size());
-  for(const auto& mesh : level.m_meshes)
-    m_meshes.emplace_back(Mesh{mesh.center, core::Length{mesh.collisionSize},
-      std::make_shared<RenderMeshData>(mesh, std::span<const AtlasTile>{m_atlasTiles}, *m_palette)});
+  for(std::size_t i = 0; i < level.m_meshes.size(); ++i)
+  {
+    const auto& mesh = level.m_meshes[i];
+    try
+    {
+      m_meshes.emplace_back(Mesh{mesh.center, core::Length{mesh.collisionSize},
+        std::make_shared<RenderMeshData>(mesh, std::span<const AtlasTile>{m_atlasTiles}, *m_palette)});
+    }
+    catch(const std::out_of_range& e)
+    {
+      BOOST_THROW_EXCEPTION(std::out_of_range{"mesh " + std::to_string(i) + "'s " + e.what()});
+    }
+  }
 }
 
 void WorldGeometry::initAnimatedModels(
@@ -152,7 +163,8 @@ void WorldGeometry::initAnimatedModels(
     const auto meshCount = static_cast<std::size_t>(std::max<int16_t>(model->meshCount, 0));
     if(meshCount > 1)
     {
-      core::checkSubscript(model->boneIndex, boneTrees.size());
+      core::checkSubscript(model->boneIndex, boneTrees.size(),
+        [&] { return "the model of type " + std::to_string(model->type.get()) + " starts at bone tree word"; });
       // the bone tree must not be read past its data
       const auto words = (meshCount - 1) * BoneTreeEntryWords;
       if(words > boneTrees.size() - model->boneIndex)
@@ -167,8 +179,10 @@ void WorldGeometry::initAnimatedModels(
     result->type = model->type;
     result->meshBaseIndex = static_cast<int16_t>(model->meshBaseIndex);
     result->frames = frames;
-    result->animations =
-      model->animationIndex == NoAnimation ? nullptr : &m_animationTables.getAnimation(model->animationIndex);
+    result->animations = model->animationIndex == NoAnimation
+                           ? nullptr
+                           : &core::elementAt(m_animationTables.getAnimations(), model->animationIndex,
+                               [&] { return "the model of type " + std::to_string(model->type.get()) + " starts at animation"; });
     if(std::size_t{model->meshBaseIndex} + meshCount > meshesByIndex.size())
       BOOST_THROW_EXCEPTION(
         std::runtime_error{"the model of type " + std::to_string(type.get()) + " has " + std::to_string(meshCount) +

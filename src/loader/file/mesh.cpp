@@ -38,33 +38,6 @@ void readFaces(
   layout::readFaces<4>(reader, rectangles, reader.read<uint16_t>(), longForm);
   layout::readFaces<3>(reader, triangles, reader.read<uint16_t>(), longForm);
 }
-
-template <typename Face> void checkCorners(const Mesh& mesh, const std::vector<Face>& faces)
-{
-  const bool normals = !mesh.normals.empty();
-  const auto shaded = normals ? mesh.normals.size() : mesh.lights.size();
-  for(const auto& face : faces)
-  {
-    for(const auto vertex : face.vertices)
-    {
-      if(vertex < mesh.vertices.size() && vertex < shaded)
-        continue;
-      BOOST_THROW_EXCEPTION(std::runtime_error{"a mesh's face uses vertex " + std::to_string(vertex) +
-                                               ", but the mesh has " + std::to_string(mesh.vertices.size()) +
-                                               " vertices and " + std::to_string(shaded) +
-                                               (normals ? " normals" : " lights")});
-    }
-  }
-}
-
-// The world draws every corner of a face with its vertex and that vertex's normal or light.
-void checkFaceCorners(const Mesh& mesh)
-{
-  checkCorners(mesh, mesh.texturedRectangles);
-  checkCorners(mesh, mesh.texturedTriangles);
-  checkCorners(mesh, mesh.coloredRectangles);
-  checkCorners(mesh, mesh.coloredTriangles);
-}
 } // namespace
 
 Mesh Mesh::readQx1(io::SDLReader& reader)
@@ -89,7 +62,6 @@ Mesh Mesh::readQx1(io::SDLReader& reader)
 
   readFaces(reader, mesh.texturedRectangles, mesh.texturedTriangles, false);
   readFaces(reader, mesh.coloredRectangles, mesh.coloredTriangles, false);
-  checkFaceCorners(mesh);
   return mesh;
 }
 
@@ -107,7 +79,6 @@ Mesh Mesh::readQx4(io::SDLReader& reader)
     reader.readVector(mesh.lights, static_cast<std::size_t>(-num_normals));
 
   readFaces(reader, mesh.texturedRectangles, mesh.texturedTriangles, true);
-  checkFaceCorners(mesh);
   return mesh;
 }
 } // namespace loader::file

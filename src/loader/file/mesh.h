@@ -35,12 +35,11 @@ struct Mesh
 
   // Generations one to three: as many normals or lights as vertices, else
   // std::runtime_error "a mesh has V vertices but N normals" (or lights).
-  // In both forms a face corner whose vertex or whose vertex's normal (or
-  // light) the mesh lacks throws std::runtime_error "a mesh's face uses
-  // vertex I, but the mesh has V vertices and N normals" (or lights).
+  // The faces' vertex indices are taken as read in both forms: the world
+  // checks them where it builds the mesh's render data.
   [[nodiscard]] static Mesh readQx1(io::SDLReader& reader);
   // Generations four and five: long face forms, no coloured faces, normal
-  // and light counts taken as read.
+  // and light counts taken as read (fewer normals than vertices included).
   [[nodiscard]] static Mesh readQx4(io::SDLReader& reader);
 };
 } // namespace loader::file

@@ -4,6 +4,7 @@
 #include "loader/file/mesh.h"
 #include "loader/file/texture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -203,24 +204,52 @@ TEST(RenderMeshData, IndicesBeyondSixteenBitsAndBadReferencesFail)
   EXPECT_EQ(merged.getOpaqueIndices().size(), 6u);
   EXPECT_EQ(merged.getPartCount(), 1);
 
+  // five vertices with normals, tiles 0 and 1
   struct Case
   {
     const char* name;
     loader::file::Triangle triangle;
     bool textured;
+    std::function<void(loader::file::Mesh&)> damage;
+    const char* message;
   };
-  for(const auto& c : std::vector<Case>{{"vertex", {{0, 1, 5}, 0, 0}, false},
-        {"tile", {{0, 1, 2}, 2, 0}, true}, {"vertex of a textured face", {{7, 1, 2}, 0, 0}, true}})
+  const auto asIs = [](loader::file::Mesh&) {};
+  const std::vector<Case> cases{
+    {"vertex", {{0, 1, 5}, 1, 0}, false, asIs, "coloured triangle 0 uses vertex 5 of 5"},
+    {"tile", {{0, 1, 2}, 2, 0}, true, asIs, "textured triangle 0 uses texture 2 of 2"},
+    {"vertex of a textured face", {{7, 1, 2}, 0, 0}, true, asIs, "textured triangle 0 uses vertex 7 of 5"},
+    // a mesh of the later generations may have fewer normals than vertices
+    {"normal", {{0, 1, 4}, 0, 0}, true, [](loader::file::Mesh& m) { m.normals.resize(4); },
+      "textured triangle 0 uses normal 4 of 4"},
+    {"light", {{0, 1, 2}, 1, 0}, false,
+      [](loader::file::Mesh& m)
+      {
+        m.normals.clear();
+        m.lights = {0, 0};
+      },
+      "coloured triangle 0 uses light 2 of 2"},
+  };
+  for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     Fixture bad;
+    c.damage(bad.mesh);
     (c.textured ? bad.mesh.texturedTriangles : bad.mesh.coloredTriangles) = {c.triangle};
-    EXPECT_THROW(static_cast<void>(bad.convert()), std::out_of_range);
+    try
+    {
+      static_cast<void>(bad.convert());
+      ADD_FAILURE() << "converted";
+    }
+    catch(const std::out_of_range& e)
+    {
+      EXPECT_STREQ(e.what(), c.message);
+    }
   }
-  Fixture noLights;
-  noLights.mesh.normals.clear();
-  noLights.mesh.lights = {0, 0};
-  noLights.mesh.coloredTriangles = {{{0, 1, 2}, 1, 0}};
-  EXPECT_THROW(static_cast<void>(noLights.convert()), std::out_of_range);
+
+  // fewer normals than vertices convert when no face uses a vertex without one
+  Fixture fewerNormals;
+  fewerNormals.mesh.normals.resize(3);
+  fewerNormals.mesh.texturedTriangles = {{{0, 1, 2}, 0, 0}};
+  EXPECT_EQ(fewerNormals.convert().getVertices().size(), 3u);
 }
 } // namespace

@@ -214,8 +214,8 @@ TEST(TextureBuilding, PackAtlasTilesRejectsBadRegions)
     }
     return std::string{"accepted"};
   };
-  EXPECT_EQ(failureOf([](PackedLevel& p) { p.tiles[2].textureKey.tileAndFlag = 2; }), "invalid vector subscript");
-  EXPECT_EQ(failureOf([](PackedLevel& p) { p.sprites[1].textureId = 9; }), "invalid vector subscript");
+  EXPECT_EQ(failureOf([](PackedLevel& p) { p.tiles[2].textureKey.tileAndFlag = 2; }), "texture tile 2 uses page 2 of 2");
+  EXPECT_EQ(failureOf([](PackedLevel& p) { p.sprites[1].textureId = 9; }), "sprite texture 1 uses page 9 of 2");
   EXPECT_EQ(failureOf([](PackedLevel& p) { std::swap(p.sprites[1].uv0, p.sprites[1].uv1); }),
     "Sprite texture 1 has its last corner before its first");
 }

@@ -467,19 +467,21 @@ TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
     std::string error;
   };
   const auto pointers = std::to_string(data.meshPointers.value_or(std::vector<uint32_t>{}).size());
+  const auto boneTreeWords = std::to_string(data.boneTrees.size());
+  const auto animations = std::to_string(data.animations.size());
   const std::vector<Case> cases{
     {"odd pose offset", [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->poseDataOffset = 1; },
       "Offset not a multiple of element size"},
     {"bone tree start past the data",
       [&](auto& l) { l.m_skeletalModelTypes.at(type(2))->boneIndex = static_cast<uint32_t>(l.m_boneTrees.size()); },
-      "invalid vector subscript"},
+      "the model of type 2 starts at bone tree word " + boneTreeWords + " of " + boneTreeWords},
     {"mesh index past the table",
       [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->meshBaseIndex = static_cast<uint16_t>(l.m_meshIndices.size()); },
       "the model of type 1 has 1 meshes from mesh pointer " + pointers + " on, past the " + pointers
         + " mesh pointers"},
     {"animation past the list",
       [&](auto& l) { l.m_skeletalModelTypes.at(type(1))->animationIndex = static_cast<uint16_t>(l.m_animations.size()); },
-      "invalid vector subscript"},
+      "the model of type 1 starts at animation " + animations + " of " + animations},
     {"static mesh of no mesh",
       [&](auto& l)
       {

@@ -281,26 +281,6 @@ TEST_F(CrocodileTest, ADeadSwimmerFloatsUpAndABodyDriftingAshoreLiesOnTheFloor)
   EXPECT_EQ(crocodile.m_creatureInfo, nullptr);
 }
 
-TEST_F(CrocodileTest, ALevelWithoutTheOtherFormsModelIsRefusedNamingTheFileTheItemAndTheForm)
-{
-  // the crocodile would need the water form's model on its first tick, at the pool's edge
-  auto level = load(amphibianLevel({0, Hall, 2, 2}, {{CrocodileOnLandType, Pool, 3, 2}},
-    {.missingModel = CrocodileInWaterType}));
-  const auto file = level->m_filename.string();
-  try
-  {
-    build(std::move(level));
-    FAIL() << "the level was built";
-  }
-  catch(const engine::objects::MissingModel& error)
-  {
-    EXPECT_EQ(std::string{error.what()}, "The level file " + file +
-                                           " cannot be played: the level has no model for the item's other form, "
-                                           "type 11 CrocodileInWater (item 1 of type 10 CrocodileOnLand)");
-  }
-  EXPECT_TRUE(standIn->liveWorlds.empty());
-}
-
 // The player on the pool's floor at sector (3, 2), under water: the crocodile in the hall at (3, 2) walks into the
 // pool after it.
 TEST_F(CrocodileTest, ASavegameLoadsBackIntoTheFormItWasSavedIn)

@@ -343,6 +343,14 @@ TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
   ASSERT_EQ(intact.spriteSequences.at(0).type, FontGraphicsType);
   const auto spriteTextures = std::to_string(intact.spriteTextures.size());
   const auto rooms = std::to_string(intact.rooms.size());
+  const auto textures = static_cast<uint16_t>(intact.objectTextures.size());
+  const auto pages = static_cast<uint16_t>(intact.tiles8.size());
+  const auto roomVertices = static_cast<uint16_t>(intact.rooms[0].vertices.size());
+  const auto meshVertices = static_cast<uint16_t>(intact.meshes[0].vertices.size());
+  ASSERT_FALSE(intact.rooms[0].rectangles.empty());
+  ASSERT_TRUE(intact.rooms[0].triangles.empty());
+  ASSERT_FALSE(intact.objectTextures.empty());
+  ASSERT_FALSE(intact.spriteTextures.empty());
 
   using Data = levelfile::LevelData;
   struct Case
@@ -366,12 +374,41 @@ TEST_F(RefusedLevelTest, DamagedLevelFilesAreRefusedNamingTheFileAndWhatIsWrong)
     {"last frame before the first", [](Data& d) { d.animations[12].firstFrame = d.animations[12].lastFrame + 1; },
       "animation 12 ends at frame " + std::to_string(intact.animations[12].lastFrame) + " before its first frame " +
         std::to_string(intact.animations[12].lastFrame + 1)},
+    // the player starts in its model's first animation; keyframes of animations no object starts in only warn
+    {"the player's first keyframes outside the pose data",
+      [](Data& d) { d.animations[0].poseDataOffset = static_cast<uint32_t>(2 * d.poseFrames.size()); },
+      "the keyframes of animation 0, which item 0 of type 0 starts in, do not lie whole in the pose data"},
     // a second frame needs a second keyframe, which the pose data end before
-    {"keyframes past the pose data", [](Data& d) { ++d.animations[13].lastFrame; },
-      "the keyframes of animation 13 do not lie whole in the pose data"},
-    {"keyframes outside the pose data",
-      [](Data& d) { d.animations[5].poseDataOffset = static_cast<uint32_t>(2 * d.poseFrames.size()); },
-      "the keyframes of animation 5 do not lie whole in the pose data"},
+    {"the player's first keyframes past the pose data",
+      [](Data& d)
+      {
+        d.animations[0].poseDataOffset = d.animations[13].poseDataOffset;
+        d.animations[0].lastFrame = d.animations[0].firstFrame + 1;
+      },
+      "the keyframes of animation 0, which item 0 of type 0 starts in, do not lie whole in the pose data"},
+    {"a room face's texture past the texture tiles", [=](Data& d) { d.rooms[0].rectangles[0].texture = textures; },
+      "room 0's rectangle 0 uses texture " + std::to_string(textures) + " of " + std::to_string(textures)},
+    {"a room face's vertex past the room's vertices",
+      [=](Data& d) { d.rooms[0].triangles.push_back({{0, 1, roomVertices}, 0}); },
+      "room 0's triangle 0 uses vertex " + std::to_string(roomVertices) + " of " + std::to_string(roomVertices)},
+    {"a mesh face's texture past the texture tiles",
+      [=](Data& d) { d.meshes[0].texturedTriangles.push_back({{0, 1, 2}, textures}); },
+      "mesh 0's textured triangle " + std::to_string(intact.meshes[0].texturedTriangles.size()) + " uses texture " +
+        std::to_string(textures) + " of " + std::to_string(textures)},
+    {"a mesh face's vertex past the mesh's vertices",
+      [=](Data& d) { d.meshes[0].texturedTriangles.push_back({{0, 1, meshVertices}, 0}); },
+      "mesh 0's textured triangle " + std::to_string(intact.meshes[0].texturedTriangles.size()) + " uses vertex " +
+        std::to_string(meshVertices) + " of " + std::to_string(meshVertices)},
+    {"a texture tile's page past the pages", [=](Data& d) { d.objectTextures[0].tileAndFlag = pages; },
+      "texture tile 0 uses page " + std::to_string(pages) + " of " + std::to_string(pages)},
+    {"a sprite texture's page past the pages", [=](Data& d) { d.spriteTextures[0].atlasId = pages; },
+      "sprite texture 0 uses page " + std::to_string(pages) + " of " + std::to_string(pages)},
+    {"a model's animations past the list", [](Data& d) { d.models[1].animationIndex = 14; },
+      "the model of type 7 starts at animation 14 of 14"},
+    {"a sound map entry past the sound details",
+      [](Data& d) { d.soundEffects.assign(1, static_cast<int16_t>(d.soundEffectProperties.size())); },
+      "the sound map's entry 0 names sound details " + std::to_string(intact.soundEffectProperties.size()) + " of " +
+        std::to_string(intact.soundEffectProperties.size())},
     // from animation 13 on the list holds one animation; the player stands in its twelfth
     {"the player's animations past the list", [](Data& d) { d.models[0].animationIndex = 13; },
       "the player's model has no animation STAY_SOLID (11): the level has 1 animations from the model's first on"},
@@ -574,10 +611,6 @@ TEST_F(RefusedLevelTest, ACreatureWhoseOtherModelOrHatchedCreatureTheLevelCannot
   // a crocodile needs bones up to 9 in both forms, a rat up to 3; a centaur up to 13; the egg's selector 2 (bits 9
   // to 13 of its activation word) hatches a centaur
   const std::vector<Case> cases{
-    {"crocodile without its water form", QX1ItemId::CrocodileOnLand, 0x3E00, {{QX1ItemId::CrocodileOnLand, 10}},
-      "the level has no model for the item's other form, type 11 CrocodileInWater (item 1 of type 10 CrocodileOnLand)"},
-    {"rat without its land form", QX1ItemId::RatInWater, 0x3E00, {{QX1ItemId::RatInWater, 4}},
-      "the level has no model for the item's other form, type 16 RatOnLand (item 1 of type 17 RatInWater)"},
     {"skateboard kid without its board", QX1ItemId::SkateboardKid, 0x3E00, {{QX1ItemId::SkateboardKid, 8}},
       "the level has no model for the item's skateboard, type 29 Skateboard (item 1 of type 30 SkateboardKid)"},
     {"crocodile whose water form lacks bones", QX1ItemId::CrocodileOnLand, 0x3E00,

@@ -3,6 +3,7 @@
 #include "support/levelfile/records.h"
 #include "support/logcapture.h"
 
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -109,16 +110,20 @@ TEST(Mesh, NormalCountMustMatchVerticesInTheFirstForm)
     EXPECT_EQ(reader.tell(), std::size_t{6 + 2 + 2 + 2 + 8 * 6 + 2}) << "fails before any normal is read";
   }
 
-  // The fourth-generation form takes the count as read: here no face uses the eighth vertex.
+  // The fourth-generation form takes the count as read, also when a face uses the eighth vertex (the cube's
+  // triangle 5, 6, 7 does): the world checks the faces where it draws them.
   auto data = cube();
   data.normals = std::vector<Short3>(7);
-  data.texturedTriangles = {{{4, 5, 6}, 8, 0x22}};
   Writer w;
   writeMesh(w, data, Generation::Qx4);
-  EXPECT_EQ(readWhole(w, &Mesh::readQx4).normals.size(), 7u);
+  const auto mesh = readWhole(w, &Mesh::readQx4);
+  EXPECT_EQ(mesh.vertices.size(), 8u);
+  EXPECT_EQ(mesh.normals.size(), 7u);
+  EXPECT_TRUE(mesh.lights.empty());
+  EXPECT_EQ(mesh.texturedTriangles.at(1).vertices, (std::array<uint32_t, 3>{5, 6, 7}));
 }
 
-TEST(Mesh, EveryFaceCornerNeedsItsVertexAndThatVertexsNormalOrLight)
+TEST(Mesh, FacesAreReadAsTheyAreWhateverTheyUse)
 {
   // the cube's textured triangle (5, 6, 7) uses the eighth vertex
   struct Case
@@ -126,31 +131,26 @@ TEST(Mesh, EveryFaceCornerNeedsItsVertexAndThatVertexsNormalOrLight)
     const char* name;
     Generation generation;
     std::function<void(MeshData&)> damage;
-    const char* message;
+    std::size_t normals, lights;
   };
   const std::vector<Case> cases{
-    {"qx4 normals short of the vertices", Generation::Qx4,
-      [](MeshData& m) { m.normals = std::vector<Short3>(7); },
-      "a mesh's face uses vertex 7, but the mesh has 8 vertices and 7 normals"},
     {"qx4 lights short of the vertices", Generation::Qx4,
-      [](MeshData& m) { m.lights = std::vector<int16_t>(7, 0); },
-      "a mesh's face uses vertex 7, but the mesh has 8 vertices and 7 lights"},
-    {"qx4 neither normals nor lights", Generation::Qx4, [](MeshData&) {},
-      "a mesh's face uses vertex 0, but the mesh has 8 vertices and 0 lights"},
+      [](MeshData& m) { m.lights = std::vector<int16_t>(7, 0); }, 0, 7},
+    {"qx4 neither normals nor lights", Generation::Qx4, [](MeshData&) {}, 0, 0},
     {"qx4 corner past the vertices", Generation::Qx4,
       [](MeshData& m)
       {
         m.normals = std::vector<Short3>(9);
         m.texturedRectangles[0].vertices[3] = 8;
       },
-      "a mesh's face uses vertex 8, but the mesh has 8 vertices and 9 normals"},
+      9, 0},
     {"qx1 coloured triangle past the vertices", Generation::Qx1,
       [](MeshData& m)
       {
         m.lights = std::vector<int16_t>(8, 0);
         m.coloredTriangles[0].vertices[2] = 8;
       },
-      "a mesh's face uses vertex 8, but the mesh has 8 vertices and 8 lights"},
+      0, 8},
   };
   for(const auto& c : cases)
   {
@@ -159,16 +159,12 @@ TEST(Mesh, EveryFaceCornerNeedsItsVertexAndThatVertexsNormalOrLight)
     c.damage(data);
     Writer w;
     writeMesh(w, data, c.generation);
-    auto reader = readerOf(w);
-    try
-    {
-      (void)(c.generation == Generation::Qx1 ? Mesh::readQx1(reader) : Mesh::readQx4(reader));
-      ADD_FAILURE() << "read";
-    }
-    catch(const std::runtime_error& e)
-    {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    const auto mesh = readWhole(w, c.generation == Generation::Qx1 ? &Mesh::readQx1 : &Mesh::readQx4);
+    EXPECT_EQ(mesh.normals.size(), c.normals);
+    EXPECT_EQ(mesh.lights.size(), c.lights);
+    EXPECT_EQ(mesh.texturedRectangles.at(0).vertices[3], data.texturedRectangles[0].vertices[3]);
+    if(c.generation == Generation::Qx1)
+      EXPECT_EQ(mesh.coloredTriangles.at(0).vertices[2], 8u);
   }
 }
 

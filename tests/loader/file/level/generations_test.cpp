@@ -2,6 +2,7 @@
 #include "support/logcapture.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,10 @@ TEST(LevelGenerations, MislabelledAndBrokenFiles)
   }
 }
 
-TEST(LevelGenerations, AMeshWhoseFaceUsesAVertexWithoutANormalIsRefusedInEveryGeneration)
+TEST(LevelGenerations, NormalCountsBelowTheVertexCountAreRefusedInTheFirstThreeGenerationsOnly)
 {
-  // the sample level's first mesh with normals loses its last normal, and a face uses that vertex; the first three
-  // generations compare the counts, the later two the faces with what they use
+  // the sample level's first mesh with normals loses its last normal, and a face uses that vertex: the first three
+  // generations compare the counts; the later two read the normals as they are, and leave the faces to the world
   struct Case
   {
     Generation generation;
@@ -111,12 +112,19 @@ TEST(LevelGenerations, AMeshWhoseFaceUsesAVertexWithoutANormalIsRefusedInEveryGe
     const auto last = static_cast<uint16_t>(vertices - 1);
     mesh->normals.resize(vertices - 1);
     mesh->texturedTriangles.push_back({{0, 1, last}, 0, 0});
-    const auto counts = std::to_string(vertices) + " vertices";
-    const auto normals = std::to_string(vertices - 1) + " normals";
-    EXPECT_EQ(loadFailure(saveBytes(dir / "level.dat", c.write(data)), c.game),
-      c.countsCompared ? "a mesh has " + counts + " but " + normals
-                       : "a mesh's face uses vertex " + std::to_string(last) + ", but the mesh has " + counts +
-                           " and " + normals);
+    const auto path = saveBytes(dir / "level.dat", c.write(data));
+    if(c.countsCompared)
+    {
+      EXPECT_EQ(loadFailure(path, c.game),
+        "a mesh has " + std::to_string(vertices) + " vertices but " + std::to_string(vertices - 1) + " normals");
+      continue;
+    }
+    const auto level = load(path, c.game);
+    ASSERT_NE(level, nullptr);
+    const auto read = std::find_if(level->m_meshes.begin(), level->m_meshes.end(),
+      [&](const Mesh& m) { return m.vertices.size() == vertices && m.normals.size() == vertices - 1; });
+    ASSERT_NE(read, level->m_meshes.end()) << "read with one normal fewer than its vertices";
+    EXPECT_EQ(read->texturedTriangles.back().vertices, (std::array<uint32_t, 3>{0, 1, last}));
   }
 }
 
