@@ -74,7 +74,12 @@ LevelData meshWithAnUnusedVertexWithoutNormal()
 
 class DataGapTest : public AmphibianTest
 {
-protected:
+public:
+  // the cases' steps reach the running world through these
+  [[nodiscard]] engine::world::World& running() const
+  {
+    return *world;
+  }
   [[nodiscard]] engine::objects::Object& object(uint16_t id) const
   {
     return *world->getObjectManager().getObject(id);
@@ -173,9 +178,9 @@ TEST_F(DataGapTest, ALevelThatLacksWhatOneRuleNeedsPlaysWithOneWarning)
       [](DataGapTest& t)
       {
         auto& doors = dynamic_cast<engine::objects::SlammingDoors&>(t.object(1));
-        auto& vesk = t.world->getObjectManager().getVesk();
+        auto& vesk = t.running().getObjectManager().getVesk();
         const auto health = vesk.m_state.health;
-        const auto particles = t.world->getObjectManager().getParticles().size();
+        const auto particles = t.running().getObjectManager().getParticles().size();
         for(int tick = 0; tick < 2; ++tick)
         {
           doors.m_state.touchBits.set(0);
@@ -183,7 +188,7 @@ TEST_F(DataGapTest, ALevelThatLacksWhatOneRuleNeedsPlaysWithOneWarning)
         }
         // 400 a crush, and the three splats of the one edge whose bone the model has
         EXPECT_EQ(vesk.m_state.health, health - core::Health{800});
-        EXPECT_EQ(t.world->getObjectManager().getParticles().size(), particles + 6);
+        EXPECT_EQ(t.running().getObjectManager().getParticles().size(), particles + 6);
       },
       "the slamming doors' model (type 42) has 1 bones, no bone 1 for a closing edge's blood"},
     {"an animation no object enters whose keyframes lie past the pose data", animatingLevelWithUnposableNext,
@@ -198,7 +203,13 @@ TEST_F(DataGapTest, ALevelThatLacksWhatOneRuleNeedsPlaysWithOneWarning)
       "do not lie whole in the pose data"},
     {"a fourth-generation mesh with a vertex without a normal that no face uses",
       meshWithAnUnusedVertexWithoutNormal, Generation::Qx4, none, 8,
-      [](DataGapTest& t) { EXPECT_TRUE(t.world->getObjectManager().getVesk().isActive); }, ""},
+      [](DataGapTest& t)
+      {
+        // the player's model (the kit's cube meshes) drawn from the converted meshes
+        const auto& vesk = dynamic_cast<const engine::objects::ModelObject&>(t.running().getObjectManager().getVesk());
+        EXPECT_FALSE(vesk.getSkeleton()->getModel().bones.empty());
+      },
+      ""},
   };
 
   standIn->factory.realObjects = true;
@@ -227,7 +238,8 @@ TEST_F(DataGapTest, AFourthGenerationMeshFaceUsingAVertexWithoutANormalIsRefused
   // the kit's meshes use every vertex in their faces
   auto data = trapLevel().build(Generation::Qx4);
   auto& mesh = meshWithNormals(data);
-  const auto index = std::to_string(&mesh - data.meshes.data());
+  const auto meshIndex = static_cast<std::size_t>(&mesh - data.meshes.data());
+  const auto index = std::to_string(meshIndex);
   const auto normals = mesh.normals.size() - 1;
   mesh.normals.pop_back();
   // the first face that uses the last vertex
@@ -242,7 +254,7 @@ TEST_F(DataGapTest, AFourthGenerationMeshFaceUsingAVertexWithoutANormalIsRefused
 
   const auto folder = testsupport::freshTempDir("qe-data-gaps");
   auto level = saveAndLoadLevel(folder, data, Generation::Qx4);
-  ASSERT_EQ(level->m_meshes.at(&mesh - data.meshes.data()).normals.size(), normals) << "read as it is";
+  ASSERT_EQ(level->m_meshes.at(meshIndex).normals.size(), normals) << "read as it is";
   const auto file = level->m_filename.string();
   standIn->factory.realObjects = true;
   try

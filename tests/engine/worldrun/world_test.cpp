@@ -634,10 +634,10 @@ TEST_F(RefusedLevelTest, ACreatureWhoseOtherModelOrHatchedCreatureTheLevelCannot
   }
 
   // a savegame brings the objects, which are the level's creatures all the same
-  auto b = creatureLevel(QX1ItemId::RatInWater);
-  addCreatureModel(b, QX1ItemId::RatInWater, 4);
-  expectRefused(
-    load(b), "the level has no model for the item's other form, type 16 RatOnLand (item 1 of type 17 RatInWater)", true);
+  auto b = creatureLevel(QX1ItemId::SkateboardKid);
+  addCreatureModel(b, QX1ItemId::SkateboardKid, 8);
+  expectRefused(load(b),
+    "the level has no model for the item's skateboard, type 29 Skateboard (item 1 of type 30 SkateboardKid)", true);
 }
 
 TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemAndItsType)

@@ -164,7 +164,9 @@ TEST(Mesh, FacesAreReadAsTheyAreWhateverTheyUse)
     EXPECT_EQ(mesh.lights.size(), c.lights);
     EXPECT_EQ(mesh.texturedRectangles.at(0).vertices[3], data.texturedRectangles[0].vertices[3]);
     if(c.generation == Generation::Qx1)
+    {
       EXPECT_EQ(mesh.coloredTriangles.at(0).vertices[2], 8u);
+    }
   }
 }
 
