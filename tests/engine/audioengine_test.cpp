@@ -405,7 +405,7 @@ TEST_F(AudioEngineTest, UnknownEffectsAndBadLevelDataAreReported)
                                                     "Sound effect 15 not found", "Sound effect 100000 not found"}));
   }
 
-  const auto expectOutOfRange = [](auto&& f)
+  const auto expectOutOfRange = [](auto&& f, const char* message)
   {
     try
     {
@@ -414,13 +414,15 @@ TEST_F(AudioEngineTest, UnknownEffectsAndBadLevelDataAreReported)
     }
     catch(const std::out_of_range& e)
     {
-      EXPECT_STREQ(e.what(), "invalid vector subscript");
+      EXPECT_STREQ(e.what(), message);
     }
   };
   // the record's sample is past the level's samples
-  expectOutOfRange([&] { (void)audio.playSoundEffect(QX1SoundEffect::VeskGrunt, nullptr); });
+  expectOutOfRange([&] { (void)audio.playSoundEffect(QX1SoundEffect::VeskGrunt, nullptr); },
+    "sound effect 1 uses sample 8 of 8");
   // a sound map entry past the records
-  expectOutOfRange([&] { init({record(0, 32767)}, {{QX1SoundEffect::VeskGrunt, 1}}); });
+  expectOutOfRange([&] { init({record(0, 32767)}, {{QX1SoundEffect::VeskGrunt, 1}}); },
+    "the sound map's entry 1 names sound details 1 of 1");
 
   const std::vector<uint8_t> notWave{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' ', 0, 0};
   for(const auto& bytes : {notWave, std::vector<uint8_t>{'R', 'I', 'F', 'F'}, std::vector<uint8_t>{}})
