@@ -3,6 +3,7 @@
 #include "audio/voicegroup.h"
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "engine/audioengine.h"
 #include "engine/engineconfig.h"
 #include "engine/presenter.h"
@@ -10,6 +11,7 @@
 #include "loader/qxx/qxx.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/scenegraph.h"
+#include "serialization/settingsfile.h"
 #include "serialization/yamldocument.h"
 #include "ui/qxfont.h"
 #include "zemgl/gl/glstartup.h"
@@ -27,18 +29,9 @@ namespace engine
 namespace
 {
 constexpr const char* ConfigFileName = "config.yaml";
+constexpr const char* GlidosPackKey = "config.renderSettings.glidosPack";
 // The Glidos pack's progress redraws the loading screen at most about 30 times a second.
 constexpr std::chrono::nanoseconds GlidosProgressInterval{33'333'333};
-
-// The file's status; "not found" is a status, any other failure of the query throws.
-std::filesystem::file_status queryStatus(const std::filesystem::path& path)
-{
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if(ec && status.type() != std::filesystem::file_type::not_found)
-    BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"status", path, ec}));
-  return status;
-}
 
 std::string detectUserLocale()
 {
@@ -60,7 +53,8 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
   const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
   bool borderless, const GameflowScriptFactory& startScript)
     : m_userDataPath{std::move(userDataPath)}, m_engineDataPath{engineDataPath}, m_gameflowId{gameflowId},
-      m_script{startScript(engineDataPath / "gameflows" / gameflowId)}, m_engineConfig{std::make_shared<EngineConfig>()}
+      m_script{startScript(engineDataPath / "gameflows" / gameflowId)}, m_engineConfig{std::make_shared<EngineConfig>()},
+      m_configurationFile{std::make_unique<serialization::SettingsFile>(m_userDataPath / ConfigFileName, "config")}
 {
   gsl_Expects(m_script != nullptr);
 
@@ -79,11 +73,9 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
   }
   core::setLocale(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
 
-  if(const auto configFile = m_userDataPath / ConfigFileName; std::filesystem::is_regular_file(queryStatus(configFile)))
-  {
-    if(const auto failure = loadEngineConfig(configFile, *m_engineConfig); failure.has_value())
-      useDefaultConfiguration(configFile, *failure);
-  }
+  m_notices = m_configurationFile->read(*m_engineConfig,
+    [](const std::filesystem::path& file, EngineConfig& config, const EngineConfig& /*defaults*/)
+    { return loadEngineConfig(file, config); });
 
   m_presenter = std::make_shared<Presenter>(m_engineDataPath, windowSize, m_engineConfig->renderSettings, borderless,
     [this]() { return m_frameTimer.interpolationFactor(); });
@@ -99,40 +91,22 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
 
 Engine::~Engine()
 {
-  if(!m_writeConfigurationFile)
-  {
-    BOOST_LOG_TRIVIAL(info) << "The configuration is not written; the file is left as it was";
-    return;
-  }
-  const auto configFile = m_userDataPath / ConfigFileName;
   try
   {
-    serialization::YAMLDocument<false> document{configFile};
-    document.serialize("config", gsl_lite::not_null<EngineConfig*>{m_engineConfig.get().get()}, *m_engineConfig);
-    document.write();
+    if(!m_configurationFile->write(*m_engineConfig))
+      BOOST_LOG_TRIVIAL(info) << "The configuration is not written; the file is left as it was";
   }
   catch(const std::exception& ex)
   {
     // the previous file stays; the run is over either way
-    BOOST_LOG_TRIVIAL(error) << "Could not write the configuration to " << configFile << ": " << ex.what();
+    BOOST_LOG_TRIVIAL(error) << "Could not write the configuration to " << core::quoted(m_configurationFile->path())
+                             << ": " << ex.what();
   }
 }
 
-void Engine::useDefaultConfiguration(const std::filesystem::path& configFile, const std::string& reason)
+void Engine::keepConfigurationFile() noexcept
 {
-  BOOST_LOG_TRIVIAL(error) << "The configuration cannot be used: " << reason;
-  auto backup = configFile;
-  backup += ".bak";
-  std::error_code ec;
-  std::filesystem::rename(configFile, backup, ec);
-  if(ec)
-  {
-    BOOST_LOG_TRIVIAL(error) << "Cannot keep " << configFile << " as " << backup << ": " << ec.message()
-                             << "; the default configuration is used, and the file is not replaced";
-    m_writeConfigurationFile = false;
-    return;
-  }
-  BOOST_LOG_TRIVIAL(warning) << "The default configuration is used; the file is kept as " << backup;
+  m_configurationFile->leaveAsItIs();
 }
 
 void Engine::applySettings()
@@ -340,10 +314,23 @@ void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& roo
   m_presenter->renderWorldGeometryFramebuffers(rooms, roomParticles, particleWorld, cameraController, visiblePortals);
 }
 
-std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack() const
+std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack()
 {
-  const auto& pack = m_engineConfig->renderSettings.glidosPack;
-  if(!pack.has_value() || !std::filesystem::is_directory(queryStatus(*pack)))
+  auto& pack = m_engineConfig->renderSettings.glidosPack;
+  if(!pack.has_value())
+    return nullptr;
+  std::error_code ec;
+  const auto status = std::filesystem::status(*pack, ec);
+  if(ec && status.type() != std::filesystem::file_type::not_found)
+  {
+    const auto fault = core::quoted(m_configurationFile->path()) + ", key " + GlidosPackKey +
+                       ": the texture pack folder " + core::quoted(*pack) + " cannot be used (" + ec.message() + ")";
+    pack.reset();
+    for(auto& notice : m_configurationFile->reportUnusable({fault}))
+      m_notices.emplace_back(std::move(notice));
+    return nullptr;
+  }
+  if(!std::filesystem::is_directory(status))
     return nullptr;
 
   m_presenter->drawLoadingScreen(core::gettext("Loading Glidos texture pack"));

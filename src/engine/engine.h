@@ -22,6 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace serialization
+{
+class SettingsFile;
+}
+
 namespace loader::qxx
 {
 class Glidos;
@@ -89,8 +94,8 @@ public:
   Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);
-  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract or an unusable file
-  // could not be kept aside, then tears down in reverse order.
+  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract, the file could not be
+  // read or a file with faults could not be kept aside, then tears down in reverse order.
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -99,9 +104,13 @@ public:
 
   // The run is ending on a failed contract, a fault of the program: the destructor leaves "config.yaml" as it was,
   // so that nothing the faulty run changed is kept.
-  void keepConfigurationFile() noexcept
+  void keepConfigurationFile() noexcept;
+
+  // What the player is to be told when the run ends: the settings that could not be read or used, one line each
+  // naming the file and the key. Empty when every setting was used.
+  [[nodiscard]] const std::vector<std::string>& getNotices() const noexcept
   {
-    m_writeConfigurationFile = false;
+    return m_notices;
   }
 
   // Pushes the configuration into the presenter and every live world.
@@ -214,10 +223,9 @@ public:
   }
 
 private:
-  [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack() const;
-  // The configuration file could not be used for the reason given: the file is moved aside, so that the one written
-  // at the end does not replace it.
-  void useDefaultConfiguration(const std::filesystem::path& configFile, const std::string& reason);
+  // The configured pack, or null without one. A pack folder whose status cannot be asked for (other than "not
+  // found") is an unusable setting: the run goes on without the pack.
+  [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack();
 
   std::filesystem::path m_userDataPath;
   std::filesystem::path m_engineDataPath;
@@ -235,6 +243,8 @@ private:
   ControllerButtonIcons m_controllerButtonIcons;
   std::filesystem::path m_cachedWorldGeometryPath;
   std::shared_ptr<world::WorldGeometry> m_cachedWorldGeometry;
-  bool m_writeConfigurationFile = true;
+  // "config.yaml"
+  std::unique_ptr<serialization::SettingsFile> m_configurationFile;
+  std::vector<std::string> m_notices;
 };
 } // namespace engine

@@ -1,6 +1,5 @@
 #include "engine/engineconfig.h"
 
-#include "serialization/yamldocument.h"
 
 namespace engine
 {
@@ -13,28 +12,12 @@ void EngineConfig::resetInputMappings(bool modern)
   inputMappings = modern ? getDefaultModernInputMappings() : getDefaultClassicInputMappings();
 }
 
-std::optional<std::string> loadEngineConfig(const std::filesystem::path& file, EngineConfig& config)
+serialization::SettingsReading loadEngineConfig(const std::filesystem::path& file, EngineConfig& config)
 {
-  std::optional<std::string> failure;
-  try
-  {
-    const serialization::YAMLDocument<true> document{file};
-    try
-    {
-      document.deserialize("config", gsl_lite::not_null<EngineConfig*>{&config}, config);
-    }
-    catch(const serialization::Exception& e)
-    {
-      failure = serialization::describeFailure(file, e);
-    }
-  }
-  catch(const serialization::Exception& e)
-  {
-    // reading and parsing name the file themselves
-    failure = e.what();
-  }
-  if(failure.has_value())
-    config = EngineConfig{};
-  return failure;
+  auto reading = serialization::readSettings(file, "config", config, EngineConfig{});
+  // dropping damaged mapping sets must not leave the player without controls
+  if(!reading.faults.empty() && config.inputMappings.empty())
+    config.inputMappings = getDefaultModernInputMappings();
+  return reading;
 }
 } // namespace engine

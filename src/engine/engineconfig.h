@@ -5,6 +5,7 @@
 #include "render/rendersettings.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
+#include "serialization/settingsfile.h"
 #include "serialization/vector.h"
 
 #include <cstdint>
@@ -150,10 +151,12 @@ private:
   }
 };
 
-// Reads the configuration file (root key "config") into config. A file that cannot be used (unreadable, not YAML, a
-// value of the wrong kind or out of its range) gives the reason as one line naming the file and, for a fault inside
-// the document, the key path, such as
+// Reads the configuration file (root key "config") into config, keeping every value that reads. Each value that does
+// not (of the wrong kind, out of its range) is one fault naming the file and the key path, such as
 //   "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
-// and config is then set back to its defaults.
-[[nodiscard]] std::optional<std::string> loadEngineConfig(const std::filesystem::path& file, EngineConfig& config);
+// and takes its default (a damaged element of a list, such as an input mapping set, is dropped from the list; when no
+// mapping set is left, the modern sets are used); a file that is no YAML, or whose "config" is missing or no map, gives
+// all defaults. A file that cannot be read is a read error and leaves config as it was.
+[[nodiscard]] serialization::SettingsReading loadEngineConfig(const std::filesystem::path& file, EngineConfig& config);
+
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "launcher/launcher.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "launcher/mainwindow.h"
 #include "shared/paths.h"
 
@@ -20,6 +21,9 @@ namespace launcher
 {
 namespace
 {
+// The most of a failure's reason that the box shows.
+constexpr std::size_t MaxShownReasonBytes = 8192;
+
 // Loads "queltengine_<locale>.qm" for the system's locale (the most specific form first) from the engine data
 // folder's "i18n"; without one the launcher keeps its English texts.
 void loadTranslations(QTranslator& translator, const std::filesystem::path& engineDataDir)
@@ -67,11 +71,17 @@ void setApplicationIdentity()
 
 void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
 {
-  BOOST_LOG_TRIVIAL(info) << "Telling the player why the game stopped: " << failure.reason;
-  QMessageBox box{QMessageBox::Critical, QStringLiteral("QueltEngine"),
-    QCoreApplication::translate("launcher", "The game stopped because of its data or configuration."),
+  // the reason may quote outside data at any length; the box lays out a bounded text
+  const auto reason = core::bounded(failure.reason, MaxShownReasonBytes);
+  BOOST_LOG_TRIVIAL(info) << (failure.gameStopped ? "Telling the player why the game stopped: "
+                                                  : "Telling the player which settings were not used: ")
+                          << reason;
+  QMessageBox box{failure.gameStopped ? QMessageBox::Critical : QMessageBox::Warning, QStringLiteral("QueltEngine"),
+    failure.gameStopped
+      ? QCoreApplication::translate("launcher", "The game stopped because of its data or configuration.")
+      : QCoreApplication::translate("launcher", "Some settings could not be read or used; the game went on without them."),
     QMessageBox::Ok, parent};
-  auto details = QString::fromStdString(failure.reason);
+  auto details = QString::fromStdString(reason);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")

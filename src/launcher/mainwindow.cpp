@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "launcher/configfile.h"
 #include "launcher/connectionsettings.h"
 #include "network/networkconfig.h"
@@ -41,6 +42,8 @@ constexpr const char* DefaultLanguage = "en_GB";
 constexpr const char* DefaultGameflow = "qx1";
 
 constexpr const char* ConfigFileName = "config.yaml";
+// The most of one notice line that a box shows.
+constexpr std::size_t MaxNoticeBytes = 1024;
 constexpr const char* ExampleServerAddress = "coop.example.com:12345";
 constexpr int UpdateCheckTimeoutMs = 30'000;
 
@@ -417,23 +420,19 @@ void MainWindow::loadCoopSettings()
   std::optional<network::NetworkConfig> config;
   if(const auto userDataDir = findUserDataDir(); userDataDir.has_value())
   {
-    const auto file = *userDataDir / network::NetworkConfigFileName;
-    std::error_code ec;
-    if(std::filesystem::is_regular_file(file, ec))
+    coopFile.emplace(*userDataDir / network::NetworkConfigFileName, "config");
+    network::EditedNetworkConfig read;
+    // every finding is logged once; each line names the file (and the damaged key), never a value
+    const auto notices = coopFile->read(read);
+    if(!notices.empty())
     {
-      try
-      {
-        config = network::NetworkConfig::load(file);
-      }
-      catch(const std::exception& e)
-      {
-        BOOST_LOG_TRIVIAL(error) << "Could not read the co-op settings: " << e.what();
-        // the reason names the file (and the damaged key)
-        QMessageBox::warning(this, tr("Invalid Co-op Settings"),
-          tr("The co-op settings could not be read: %1\nThey are replaced when you press Launch.")
-            .arg(QString::fromUtf8(e.what())));
-      }
+      QString text;
+      for(const auto& notice : notices)
+        text += QStringLiteral("\n") + QString::fromStdString(core::bounded(notice, MaxNoticeBytes));
+      QMessageBox::warning(this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
     }
+    if(read != network::EditedNetworkConfig{})
+      config = read.config;
   }
 
   if(config.has_value())
@@ -474,9 +473,19 @@ void MainWindow::saveCoopSettings()
   };
   config.online = ui->cbOnline->isChecked();
 
+  if(!coopFile.has_value())
+    coopFile.emplace(network::getNetworkConfigPath(), "config");
   try
   {
-    config.save();
+    // The file holds the access token: other users of the machine never see it, not even while it is written.
+    if(!coopFile->write(network::EditedNetworkConfig{config}, serialization::FileAccess::OwnerOnly))
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: " << core::quoted(coopFile->path())
+                                 << " could not be read and is left as it is";
+      QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+        tr("The co-op settings are not saved: %1 could not be read and is left as it is.")
+          .arg(QString::fromStdString(core::quoted(coopFile->path()))));
+    }
   }
   catch(const std::exception& e)
   {

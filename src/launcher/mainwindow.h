@@ -5,6 +5,7 @@
 #include "launcher/import.h"
 #include "shared/launchrequest.h"
 #include "launcher/updatecheck.h"
+#include "serialization/settingsfile.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -98,6 +99,8 @@ private:
   std::optional<LaunchRequest> launchRequest;
   QPushButton* importButton = nullptr; // owned by the game-flow panel's layout
   QColor ghostColor;
+  // "network.yaml", once the user-data folder is known
+  std::optional<serialization::SettingsFile> coopFile;
   QNetworkAccessManager networkManager;
   UpdateCheckOptions updateCheckOptions;
 };

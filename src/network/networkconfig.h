@@ -70,6 +70,34 @@ struct NetworkConfig
   bool operator==(const NetworkConfig&) const = default;
 };
 
+// The co-op settings as the launcher reads and writes them through serialization::SettingsFile: the same file as
+// NetworkConfig, but every key may be absent or null (empty, false), so that a bad key dropped on reading costs that
+// key only and the others (the token among them) are kept.
+struct EditedNetworkConfig
+{
+  NetworkConfig config;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    config.serialize(ser);
+  }
+
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    // clang-format off
+    ser("socket",    serialization::Optional{config.socket},
+        "username",  serialization::Optional{config.username},
+        "authToken", serialization::Optional{config.authToken},
+        "sessionId", serialization::Optional{config.sessionId},
+        "color",     serialization::Optional{config.color},
+        "online",    serialization::Optional{config.online});
+    // clang-format on
+  }
+
+  bool operator==(const EditedNetworkConfig&) const = default;
+};
+
 // The path of "network.yaml" in the user-data folder; throws std::bad_optional_access without one.
 [[nodiscard]] std::filesystem::path getNetworkConfigPath();
 } // namespace network

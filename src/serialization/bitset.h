@@ -3,6 +3,7 @@
 // Loading another length or character is a serialization::Exception.
 #pragma once
 
+#include "core/quoted.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 
@@ -30,7 +31,7 @@ template <std::size_t N, typename TContext> void deserialize(std::bitset<N>& val
   const std::string_view tmp = detail::scalarText(ser.node);
   if(tmp.length() != N || tmp.find_first_not_of("01") != std::string_view::npos)
     BOOST_THROW_EXCEPTION(Exception{"expected " + std::to_string(N) + " characters 0 or 1, but got \""
-                                    + std::string{tmp} + "\""});
+                                    + core::bounded(tmp) + "\""});
   for(std::size_t i = 0; i < N; ++i)
     value.set(i, tmp[i] == '1');
 }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace serialization
 {
@@ -15,10 +17,15 @@ namespace serialization
 // document it happened: the keys of the members it leaves and the positions
 // of the sequence elements, outermost first, such as
 // "config.inputMappings[1].gameMappings[0].value". The message stays as it
-// was thrown.
+// was thrown. Keys come from outside data, so the path text shows each key
+// bounded in length (core::bounded); keySteps() keeps them whole.
 class Exception : public std::runtime_error
 {
 public:
+  // One step of a key path: the key of a member, or the position of a
+  // sequence element.
+  using KeyStep = std::variant<std::string, std::size_t>;
+
   explicit Exception(const std::string& message) : std::runtime_error{message}
   {
   }
@@ -32,26 +39,31 @@ public:
     return m_keyPath;
   }
 
-  // Puts the key of an enclosing member in front of the path.
-  void addEnclosingKey(std::string_view key)
+  // The steps of the key path, outermost first.
+  [[nodiscard]] const std::vector<KeyStep>& keySteps() const noexcept
   {
-    std::string path{key};
-    if(!m_keyPath.empty() && m_keyPath.front() != '[')
-      path += '.';
-    m_keyPath.insert(0, path);
+    return m_keySteps;
   }
+
+  // Puts the key of an enclosing member in front of the path.
+  void addEnclosingKey(std::string_view key);
 
   // Puts the position of an enclosing sequence element in front of the path.
-  void addEnclosingIndex(std::size_t index)
-  {
-    std::string path = "[" + std::to_string(index) + "]";
-    if(!m_keyPath.empty() && m_keyPath.front() != '[')
-      path += '.';
-    m_keyPath.insert(0, path);
-  }
+  void addEnclosingIndex(std::size_t index);
 
 private:
+  void addEnclosingStep(std::string text);
+
   std::string m_keyPath;
+  std::vector<KeyStep> m_keySteps;
+};
+
+// A file could not be opened, read or written (no permission, an I/O error, a
+// folder in its place): what it holds may well be fine.
+class FileError : public Exception
+{
+public:
+  using Exception::Exception;
 };
 
 // The node has another form than the value being loaded: another tag or none, or another kind of node (a map where

@@ -1,5 +1,7 @@
 #include "serialization/scalars.h"
 
+#include "core/quoted.h"
+
 #include <array>
 
 namespace serialization::detail
@@ -11,7 +13,7 @@ void throwCouldNotDeserialize()
 
 std::string notInRangeMessage(std::string_view value, std::string_view min, std::string_view max)
 {
-  std::string message{value};
+  auto message = core::bounded(value);
   message += " is not in the range ";
   message += min;
   message += " to ";

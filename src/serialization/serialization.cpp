@@ -1,6 +1,7 @@
 #include "serialization/serialization.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <boost/core/demangle.hpp>
 
@@ -97,7 +98,7 @@ std::string noTagMessage(std::string_view name)
 
 std::string wrongTagMessage(std::string_view name, std::string_view actual)
 {
-  return "Expected tag \"" + makeTag(name) + "\", but got \"" + std::string{actual} + "\"";
+  return "Expected tag \"" + makeTag(name) + "\", but got \"" + core::bounded(actual) + "\"";
 }
 
 std::string alreadyDefinedMessage(std::string_view name)
@@ -132,8 +133,28 @@ void throwWrongKind(std::string_view expected, NodeKind actual)
 
 void logMemberFailure(std::string_view name, const std::type_info& type)
 {
-  BOOST_LOG_TRIVIAL(fatal) << "Error while serializing \"" << name << "\" of type \""
+  // a trail for tracing the failure; whoever handles it decides how bad it is
+  BOOST_LOG_TRIVIAL(debug) << "Error while serializing \"" << name << "\" of type \""
                            << boost::core::demangle(type.name()) << "\"";
 }
 } // namespace detail
+
+void Exception::addEnclosingKey(std::string_view key)
+{
+  m_keySteps.insert(m_keySteps.begin(), KeyStep{std::in_place_type<std::string>, key});
+  addEnclosingStep(core::bounded(key));
+}
+
+void Exception::addEnclosingIndex(std::size_t index)
+{
+  m_keySteps.insert(m_keySteps.begin(), KeyStep{index});
+  addEnclosingStep("[" + std::to_string(index) + "]");
+}
+
+void Exception::addEnclosingStep(std::string text)
+{
+  if(!m_keyPath.empty() && m_keyPath.front() != '[')
+    text += '.';
+  m_keyPath.insert(0, text);
+}
 } // namespace serialization

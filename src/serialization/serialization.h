@@ -18,8 +18,9 @@
 // free functions serialize(value, ser), deserialize(value, ser) and
 // create(TypeTag<T>, ser) in this namespace for types we do not own.
 //
-// Every member is wrapped: a failure inside it logs one fatal record naming
-// the member and its type and reaches the caller as serialization::Exception,
+// Every member is wrapped: a failure inside it logs one debug record naming
+// the member and its type (a trail for tracing; the code that handles the
+// failure logs it once, at the severity it has there) and reaches the caller as serialization::Exception,
 // with the member's key added to the exception's key path.
 //
 // What a loaded document holds is outside data: a node of the wrong kind (a
@@ -216,7 +217,7 @@ template <typename T, typename TContext>
 }
 
 // Runs the value's save or load against the member's serializer. A failure
-// logs "Error while serializing "name" of type "type"" at severity fatal and
+// logs "Error while serializing "name" of type "type"" at severity debug and
 // leaves as serialization::Exception with name in front of its key path
 // (other exceptions converted, keeping their message).
 template <typename T, bool Loading, typename TContext>

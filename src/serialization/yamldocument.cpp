@@ -24,7 +24,7 @@ namespace
 {
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error)
 {
-  BOOST_THROW_EXCEPTION(Exception{what + " " + core::quoted(path) + ": " + std::generic_category().message(error)});
+  BOOST_THROW_EXCEPTION(FileError{what + " " + core::quoted(path) + ": " + std::generic_category().message(error)});
 }
 
 std::FILE* openFile(const std::filesystem::path& path, bool write)
@@ -207,6 +207,33 @@ template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(co
 template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) const requires(!Loading)
 {
   writeFileAtomically(m_filename, detail::emitYaml(m_tree), access);
+}
+
+template <bool Loading>
+bool YAMLDocument<Loading>::dropNode(const std::vector<Exception::KeyStep>& keySteps) requires Loading
+{
+  NodeId parent = NoNode;
+  NodeId node = Tree::root();
+  for(const auto& step : keySteps)
+  {
+    parent = node;
+    if(const auto* key = std::get_if<std::string>(&step))
+    {
+      node = m_tree.findChild(parent, *key);
+    }
+    else
+    {
+      node = m_tree.firstChild(parent);
+      for(auto index = std::get<std::size_t>(step); index > 0 && node != NoNode; --index)
+        node = m_tree.nextSibling(node);
+    }
+    if(node == NoNode)
+      return false;
+  }
+  if(parent == NoNode)
+    return false;
+  m_tree.removeChild(parent, node);
+  return true;
 }
 
 std::string describeFailure(const std::filesystem::path& file, const Exception& failure)

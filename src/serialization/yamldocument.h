@@ -77,7 +77,8 @@ template <bool Loading> class YAMLDocument
 {
 public:
   // Loading: reads and parses the file; throws serialization::Exception
-  // naming the file when it cannot be read or is not valid YAML.
+  // naming the file when it is not valid YAML, and its kind FileError when
+  // it cannot be opened or read.
   // Saving: starts an empty root map; the file is not touched before write().
   explicit YAMLDocument(std::filesystem::path filename);
 
@@ -142,6 +143,11 @@ public:
   // left as it was and serialization::Exception names the file. The new
   // file is created with the given access.
   void write(FileAccess access = FileAccess::Default) const requires(!Loading);
+
+  // Takes the node at the key path (outermost first, starting with a root
+  // key) out of the loaded tree, so that a later load finds it absent; false
+  // when the path is empty or names no node.
+  bool dropNode(const std::vector<Exception::KeyStep>& keySteps) requires Loading;
 
   // The parsed tree, for reading nodes directly.
   [[nodiscard]] ConstNodeRef root() const noexcept

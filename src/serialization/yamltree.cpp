@@ -49,6 +49,31 @@ NodeId Tree::findChild(NodeId parent, std::string_view key) const noexcept
   return NoNode;
 }
 
+void Tree::removeChild(NodeId parent, NodeId child)
+{
+  gsl_Expects(parent < m_nodes.size() && child < m_nodes.size());
+  Node& p = m_nodes[parent];
+  NodeId previous = NoNode;
+  NodeId id = p.firstChild;
+  while(id != NoNode && id != child)
+  {
+    previous = id;
+    id = m_nodes[id].nextSibling;
+  }
+  gsl_Expects(id == child);
+
+  const NodeId next = m_nodes[child].nextSibling;
+  if(previous == NoNode)
+    p.firstChild = next;
+  else
+    m_nodes[previous].nextSibling = next;
+  if(p.lastChild == child)
+    p.lastChild = previous;
+  --p.numChildren;
+  p.lookupHint = NoNode;
+  m_nodes[child].nextSibling = NoNode;
+}
+
 NodeId Tree::appendChild(NodeId parent)
 {
   gsl_Expects(parent < m_nodes.size());

@@ -125,6 +125,9 @@ public:
   {
     m_nodes[id].tag = stored;
   }
+  // Takes the child out of its parent's children; the node itself stays
+  // stored but is no longer reached.
+  void removeChild(NodeId parent, NodeId child);
   // Marks a child as a later copy of a key its parent already has: it stays
   // among the children but findChild never returns it.
   void markLaterCopy(NodeId id) noexcept

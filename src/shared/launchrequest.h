@@ -16,14 +16,17 @@ struct LaunchRequest
   std::string language;
 };
 
-// An engine run that ended because of its data or configuration (a missing file, a level that cannot be played, a
-// configuration that cannot be read): the launcher shows it to the player when it comes back.
+// An engine run that ended because of its data or configuration (a missing file, a level that cannot be played), or,
+// with gameStopped false, a run that went on without settings it could not read or use: the launcher shows it to the
+// player when it comes back.
 struct LaunchFailure
 {
   // What went wrong, for the player.
   std::string reason;
   // The folder that holds the log files; empty when there is none.
   std::filesystem::path logFolder;
+  // The run ended because of it; false when the run went on.
+  bool gameStopped = true;
 };
 
 // The launcher could not start (its engine data folder is missing); the player has been told. The program ends with

@@ -23,6 +23,7 @@
 // clang-format off
 #include <GLFW/glfw3.h>
 // clang-format on
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -208,22 +209,64 @@ TEST_F(EngineGlTest, AConfigFolderCountsAsAbsentAndAFailedWriteIsOnlyLogged)
   EXPECT_TRUE(std::filesystem::is_directory(folders.userData / "config.yaml"));
 }
 
-TEST_F(EngineGlTest, ADamagedConfigurationThatCannotBeKeptAsideIsNotReplaced)
+TEST_F(EngineGlTest, AConfigurationThatCannotBeReadIsToldAndNeverReplaced)
 {
   const auto configFile = folders.userData / "config.yaml";
-  const std::string damaged = "config: [1]\n";
-  testsupport::writeTextFile(configFile, damaged);
-  // a folder in the way of the copy
-  std::filesystem::create_directories(folders.userData / "config.yaml.bak" / "in-the-way");
+  // asking for the file's status fails, though the file may be fine
+  std::filesystem::create_symlink("config.yaml", configFile);
 
   testsupport::LogCapture log;
   auto engine = folders.start();
-  EXPECT_TRUE(log.contains("The configuration cannot be used: " + core::quoted(configFile) +
-                           ", key config: expected a map, but got a sequence"));
-  EXPECT_TRUE(log.contains("Cannot keep " + core::quoted(configFile)));
-  EXPECT_EQ(engine->getEngineConfig().audioSettings, engine::AudioSettings{});
+  const std::vector<std::string> expected{"Cannot query " + core::quoted(configFile) +
+                                          ": Too many levels of symbolic links; the default settings are used, and "
+                                          "the file is left as it is"};
+  EXPECT_EQ(engine->getNotices(), expected);
+  const auto errors = log.messages(boost::log::trivial::error);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), expected[0]), 1) << "logged once";
+  EXPECT_EQ(engine->getEngineConfig(), engine::EngineConfig{});
   engine.reset();
-  EXPECT_EQ(readText(configFile), damaged) << "the only copy of the player's file stays";
+  EXPECT_TRUE(std::filesystem::is_symlink(configFile));
+  EXPECT_EQ(std::filesystem::read_symlink(configFile), "config.yaml");
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml.bak"));
+}
+
+TEST_F(EngineGlTest, UnusableSettingsTakeTheirDefaultsAndTheRunGoesOn)
+{
+  const auto configFile = folders.userData / "config.yaml";
+  const auto where = core::quoted(configFile);
+  // a texture pack whose status cannot be asked for: its name is longer than any the system takes
+  const std::string pack = (folders.userData / std::string(300, 'p')).string();
+  const std::string damaged = "config:\n  renderSettings: {glidosPack: " + pack +
+                              "}\n  audioSettings: {globalVolume: -1, musicVolume: 0.5}\n  restoreHealth: 0\n";
+  testsupport::writeTextFile(configFile, damaged);
+
+  testsupport::LogCapture log;
+  auto engine = folders.start();
+  const std::vector<std::string> expected{
+    where + ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is used",
+    "The file as it was is kept as " + core::quoted(folders.userData / "config.yaml.bak"),
+    where + ", key config.renderSettings.glidosPack: the texture pack folder " + core::quoted(pack) +
+      " cannot be used (File name too long); the default is used",
+  };
+  EXPECT_EQ(engine->getNotices(), expected);
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  for(const auto& notice : expected)
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), notice), 1) << "logged once: " << notice;
+  EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
+  EXPECT_EQ(engine->getGlidos(), nullptr);
+  const auto& config = engine->getEngineConfig();
+  EXPECT_EQ(config.audioSettings, (engine::AudioSettings{1.0f, 0.5f, engine::AudioSettings::DefaultSfxVolume}));
+  EXPECT_FALSE(config.restoreHealth) << "the settings that read are kept";
+  EXPECT_EQ(config.renderSettings.glidosPack, std::nullopt);
+  engine.reset();
+
+  EXPECT_EQ(readText(folders.userData / "config.yaml.bak"), damaged) << "the player's file is kept whole";
+  engine::EngineConfig written;
+  const auto reading = engine::loadEngineConfig(configFile, written);
+  EXPECT_TRUE(reading.faults.empty());
+  EXPECT_FALSE(written.restoreHealth);
+  EXPECT_EQ(written.audioSettings.musicVolume, 0.5f);
+  EXPECT_EQ(written.renderSettings.glidosPack, std::nullopt) << "the next run starts without the warning";
 }
 
 TEST_F(EngineGlTest, CapturedScreenIsTopRowFirstAndOpaque)

@@ -5,6 +5,7 @@
 #include "support/logcapture.h"
 #include "support/yamltext.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -198,7 +199,7 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
   }
 }
 
-TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKeyAndLeavesTheDefaults)
+TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
 {
   const testsupport::TemporaryFolder folder;
   const auto file = folder.path() / "config.yaml";
@@ -272,29 +273,103 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKeyAndLeavesTheDefaults)
     engine::EngineConfig config;
     config.restoreHealth = false;
     const testsupport::LogCapture log;
-    EXPECT_EQ(engine::loadEngineConfig(file, config), where + c.reason);
-    EXPECT_EQ(config, engine::EngineConfig{}) << "the defaults, not a part of the file";
+    const auto reading = engine::loadEngineConfig(file, config);
+    // the first fault is the value itself; dropping it may cost the element or record holding it too
+    ASSERT_FALSE(reading.faults.empty());
+    EXPECT_EQ(reading.faults.front(), where + c.reason);
+    EXPECT_EQ(reading.readError, std::nullopt);
+    EXPECT_TRUE(config.restoreHealth) << "read from the defaults, not from what config held";
+    EXPECT_FALSE(config.inputMappings.empty()) << "never left without a mapping set";
     EXPECT_FALSE(log.contains("Expectation failed"));
   }
 
   // the limits themselves load
   testsupport::writeTextFile(file, "config:\n  audioSettings: {globalVolume: 0, musicVolume: 1, sfxVolume: 0}\n");
   engine::EngineConfig config;
-  EXPECT_EQ(engine::loadEngineConfig(file, config), std::nullopt);
+  EXPECT_TRUE(engine::loadEngineConfig(file, config).faults.empty());
   EXPECT_EQ(config.audioSettings, (engine::AudioSettings{0.0f, 1.0f, 0.0f}));
 
-  // a file that is no YAML names the file and the place
+  // a file that is no YAML names the file and the place, and gives the defaults
+  config.restoreHealth = false;
   testsupport::writeTextFile(file, "config: [1, 2\n");
   const auto broken = engine::loadEngineConfig(file, config);
-  ASSERT_TRUE(broken.has_value());
-  EXPECT_EQ(broken->rfind(where + ", line ", 0), 0u) << *broken;
+  ASSERT_EQ(broken.faults.size(), 1u);
+  EXPECT_EQ(broken.faults[0].rfind(where + ", line ", 0), 0u) << broken.faults[0];
+  EXPECT_EQ(config, engine::EngineConfig{});
+}
+
+TEST(EngineConfig, OneBadValueCostsThatValueOnly)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto file = folder.path() / "config.yaml";
+  const auto where = core::quoted(file);
+
+  engine::EngineConfig changed;
+  changed.renderSettings.fxaaPreset = 15;
+  changed.displaySettings = {true, false};
+  changed.audioSettings = {0.5f, 0.25f, 0.125f};
+  changed.resetInputMappings(false);
+  changed.restoreHealth = false;
+  changed.saveReminderMinutes = 40;
+  const auto yaml = testsupport::saveYaml(changed);
+
+  struct Case
+  {
+    std::string from; // a line of the saved file
+    std::string to;
+    std::string fault; // after the quoted file name
+    std::function<void(engine::EngineConfig&)> lost; // the setting back at its default
+  };
+  const Case cases[] = {
+    {"    globalVolume: 0.5\n", "    globalVolume: -1\n", ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1",
+      [](engine::EngineConfig& c) { c.audioSettings.globalVolume = engine::AudioSettings::DefaultGlobalVolume; }},
+    {"  saveReminderMinutes: 40\n", "  saveReminderMinutes: 256\n",
+      ", key config.saveReminderMinutes: 256 is not in the range 0 to 255",
+      [](engine::EngineConfig& c) { c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes; }},
+    {"    fxaaPreset: 15\n", "    fxaaPreset: [15]\n", ", key config.renderSettings.fxaaPreset: could not deserialize value",
+      [](engine::EngineConfig& c) { c.renderSettings.fxaaPreset = render::RenderSettings{}.fxaaPreset; }},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.to);
+    auto text = yaml;
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << yaml;
+    text.replace(at, c.from.size(), c.to);
+    testsupport::writeTextFile(file, text);
+
+    engine::EngineConfig config;
+    const auto reading = engine::loadEngineConfig(file, config);
+    EXPECT_EQ(reading.faults, std::vector<std::string>{where + c.fault});
+    auto expected = changed;
+    c.lost(expected);
+    EXPECT_EQ(config, expected) << "every other setting and key binding stays";
+  }
+
+  // a broken game mapping costs that mapping only
+  auto text = yaml;
+  const std::string action = "value: !<Action> ";
+  const auto at = text.find(action);
+  ASSERT_NE(at, std::string::npos);
+  const auto end = text.find('\n', at);
+  text.replace(at, end - at, "value: !<Action> Fly");
+  testsupport::writeTextFile(file, text);
+  engine::EngineConfig config;
+  const auto reading = engine::loadEngineConfig(file, config);
+  ASSERT_EQ(reading.faults.size(), 1u);
+  EXPECT_NE(reading.faults[0].find(".value: invalid enum value"), std::string::npos) << reading.faults[0];
+  EXPECT_EQ(config.inputMappings.size(), changed.inputMappings.size());
+  EXPECT_EQ(config.inputMappings[0].gameMappings.size() + 1, changed.inputMappings[0].gameMappings.size());
+  EXPECT_EQ(config.inputMappings[1], changed.inputMappings[1]);
+  EXPECT_FALSE(config.restoreHealth);
 }
 
 TEST(EngineConfig, FailedMemberNamesItsKeys)
 {
   testsupport::LogCapture log;
   EXPECT_THROW(load("config:\n  audioSettings: {musicVolume: x}\n"), serialization::Exception);
-  EXPECT_EQ(log.messages(boost::log::trivial::fatal),
+  EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty()) << "the code that handles the failure logs it";
+  EXPECT_EQ(log.messages(boost::log::trivial::debug),
     (std::vector<std::string>{"Error while serializing \"musicVolume\" of type \"float\"",
       "Error while serializing \"audioSettings\" of type \"engine::AudioSettings\""}));
 }

@@ -169,51 +169,89 @@ TEST_F(LauncherTest, WithoutCoopSettingsTheTabStartsEmptyWithARandomColour)
   EXPECT_FALSE(saved.online);
 }
 
-TEST_F(LauncherTest, UnreadableCoopSettingsAreReportedAndTheTabStartsEmpty)
+TEST_F(LauncherTest, DamagedCoopSettingsKeepWhatReadsAndTheFileIsKeptAside)
 {
+  const std::string token = Token.toStdString();
+  const std::string fields = "  socket: a:1\n  username: u\n  authToken: " + token + "\n  sessionId: s\n";
   struct Case
   {
     const char* name;
-    const char* file;
-    bool reported;
-    const char* key = ""; // named in the report after the file
+    std::string file;
+    const char* fault; // after the quoted file name; none when the file reads whole
+    QString socket;    // as shown
+    QString token;
+    bool randomColour = false; // the file holds no three colour values
   };
   const Case cases[] = {
-    {"not YAML", "config: [unclosed\n", true},
-    {"colour above 255",
-      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 256]\n", true,
-      ", key config.color[2]: 256 is not in the range 0 to 255"},
-    {"no user name", "config:\n  socket: a:1\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2, 3]\n", true,
-      ", key config: Node username not defined"},
-    {"two colour values",
-      "config:\n  socket: a:1\n  username: u\n  authToken: t\n  sessionId: s\n  color: !<vector> [1, 2]\n", false},
+    {"not YAML", "config: [unclosed\n", ", line ", "", ""},
+    {"colour above 255", "config:\n" + fields + "  color: !<vector> [1, 2, 256]\n",
+      ", key config.color[2]: 256 is not in the range 0 to 255; the default is used", "a:1", Token, true},
+    {"online of the wrong kind", "config:\n" + fields + "  color: !<vector> [1, 2, 3]\n  online: [1]\n",
+      ", key config.online: could not deserialize value; the default is used", "a:1", Token},
+    // absent keys are empty fields, no fault
+    {"no user name", "config:\n  socket: a:1\n  authToken: " + token + "\n", nullptr, "a:1", Token, true},
+    {"two colour values", "config:\n" + fields + "  color: !<vector> [1, 2]\n", nullptr, "a:1", Token, true},
   };
+  const auto file = env.userDataDir() / "network.yaml";
+  const auto backup = env.userDataDir() / "network.yaml.bak";
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    testsupport::writeTextFile(env.userDataDir() / "network.yaml", c.file);
+    std::filesystem::remove(backup);
+    testsupport::writeTextFile(file, c.file);
     testsupport::LogCapture log;
     std::vector<ModalScript::Step> steps;
-    if(c.reported)
+    if(c.fault != nullptr)
       steps.push_back(ModalScript::pressOk());
     ModalScript script{steps};
 
-    const MainWindow window{launchertest::offlineUpdateCheck()};
-    EXPECT_TRUE(script.done());
-    if(c.reported)
     {
-      EXPECT_EQ(script.seen().at(0).title, "Invalid Co-op Settings");
-      const auto where = QString::fromStdString(core::quoted(env.userDataDir() / "network.yaml") + c.key);
-      EXPECT_TRUE(script.seen().at(0).text.contains(where)) << script.seen().at(0).text.toStdString();
-      EXPECT_EQ(log.messages(boost::log::trivial::error).size(), 1u);
+      const MainWindow window{launchertest::offlineUpdateCheck()};
+      EXPECT_TRUE(script.done());
+      EXPECT_EQ(window.findChild<QLineEdit*>("serverSocket")->text(), c.socket);
+      EXPECT_EQ(window.findChild<QLineEdit*>("authToken")->text(), c.token);
+      EXPECT_TRUE(shownColor(window).isValid());
+      EXPECT_EQ(log.contains("a random ghost colour is chosen"), c.randomColour);
+      if(c.fault != nullptr)
+      {
+        EXPECT_EQ(script.seen().at(0).title, "Invalid Co-op Settings");
+        const auto& text = script.seen().at(0).text;
+        EXPECT_TRUE(text.contains(QString::fromStdString(core::quoted(file) + c.fault))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString("kept as " + core::quoted(backup)))) << text.toStdString();
+        EXPECT_FALSE(text.contains(Token)) << "the token is a secret";
+        EXPECT_EQ(testsupport::readTextFile(backup), c.file) << "the file as it was is kept";
+      }
+      else
+        EXPECT_FALSE(std::filesystem::exists(backup));
+      window.findChild<QPushButton*>("btnLaunch")->click();
     }
-    else
-    {
-      EXPECT_EQ(window.findChild<QLineEdit*>("serverSocket")->text(), "a:1");
-      EXPECT_TRUE(log.contains("a random ghost colour is chosen"));
-    }
-    EXPECT_TRUE(shownColor(window).isValid());
+    for(const auto& record : log.records())
+      EXPECT_EQ(record.message.find(token), std::string::npos) << "the token is never logged";
+    // Launch writes what the tab shows, the token included
+    EXPECT_EQ(network::NetworkConfig::load(file).authToken, c.token.toStdString());
   }
+}
+
+TEST_F(LauncherTest, CoopSettingsThatCannotBeReadAreNeverReplaced)
+{
+  const auto file = env.userDataDir() / "network.yaml";
+  // a regular file whose reading fails with an I/O error, whoever runs the test
+  std::filesystem::create_symlink("/proc/self/mem", file);
+  testsupport::LogCapture log;
+  ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
+  {
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    setField(window, "authToken", Token);
+    window.findChild<QPushButton*>("btnLaunch")->click();
+  }
+  EXPECT_TRUE(script.done());
+  ASSERT_EQ(script.seen().size(), 2u);
+  EXPECT_EQ(script.seen()[0].title, "Invalid Co-op Settings");
+  EXPECT_TRUE(script.seen()[0].text.contains(QString::fromStdString("Cannot read " + core::quoted(file))))
+    << script.seen()[0].text.toStdString();
+  EXPECT_EQ(script.seen()[1].title, "Co-op Settings Not Saved");
+  EXPECT_TRUE(std::filesystem::is_symlink(file)) << "left as it is";
+  EXPECT_EQ(std::filesystem::read_symlink(file), "/proc/self/mem");
 }
 
 TEST_F(LauncherTest, ChoosingTheGhostColourKeepsItUnlessCancelled)

@@ -353,7 +353,7 @@ TEST(Serializer, FailuresAreWrappedOncePerMember)
       "Error while serializing \"second\" of type \"(anonymous namespace)::Level2\"",
       "Error while serializing \"third\" of type \"(anonymous namespace)::Level1\"",
     };
-    EXPECT_EQ(log.messages(boost::log::trivial::fatal), expected);
+    EXPECT_EQ(log.messages(boost::log::trivial::debug), expected);
   }
 }
 

@@ -331,10 +331,12 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
   const std::filesystem::path& engineDataDir, const std::string& language, const std::string& gameflowId,
   bool borderless, const GameflowScriptFactory& startScript, const std::function<void(Engine&)>& drive)
 {
-  return catchDataErrors(userDataDir,
+  std::vector<std::string> notices;
+  auto failure = catchDataErrors(userDataDir,
     [&]()
     {
       Engine engine{userDataDir, engineDataDir, language, gameflowId, {1280, 800}, borderless, startScript};
+      notices = engine.getNotices();
       try
       {
         drive(engine);
@@ -345,5 +347,15 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
         throw;
       }
     });
+  if(notices.empty())
+    return failure;
+
+  std::string told;
+  for(const auto& notice : notices)
+    told += (told.empty() ? "" : "\n") + notice;
+  if(!failure.has_value())
+    return launcher::LaunchFailure{told, userDataDir, false};
+  failure->reason += "\n\n" + told;
+  return failure;
 }
 } // namespace engine::script

@@ -421,26 +421,32 @@ TEST(RunEngineTest, AFailedContractPassesOnAndLeavesTheConfigurationFileAsItWas)
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->reason, "a level cannot be played");
   engine::EngineConfig written;
-  EXPECT_EQ(engine::loadEngineConfig(launch.configFile, written), std::nullopt);
+  EXPECT_TRUE(engine::loadEngineConfig(launch.configFile, written).faults.empty());
   EXPECT_TRUE(written.buttBubbles);
   EXPECT_FALSE(written.restoreHealth);
 }
 
-TEST(RunEngineTest, ADamagedConfigurationIsLoggedAndTheRunGoesOnWithTheDefaultsAndAUsableFile)
+TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAUsableFile)
 {
   if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
+  const std::string longPack = "/" + std::string(300, 'p');
   struct Case
   {
-    const char* text;
-    const char* reason; // after the quoted file name
+    std::string text;
+    std::string fault; // after the quoted file name
+    bool restoreHealth; // as used by the run
   };
-  // the file cut after the record's key, and a volume the listener cannot take
+  // the file cut after the record's key, a volume the listener cannot take, a texture pack that cannot be looked at
   const Case cases[] = {
-    {"config:", ", key config: expected a map, but got a scalar"},
+    {"config:", ", key config: expected a map, but got a scalar; the default is used", true},
     {"config:\n  restoreHealth: 0\n  audioSettings: {globalVolume: -1}\n",
-      ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1"},
+      ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is used", false},
+    {"config:\n  restoreHealth: 0\n  renderSettings: {glidosPack: " + longPack + "}\n",
+      ", key config.renderSettings.glidosPack: the texture pack folder \"" + longPack +
+        "\" cannot be used (File name too long); the default is used",
+      false},
   };
   for(const auto& c : cases)
   {
@@ -449,22 +455,46 @@ TEST(RunEngineTest, ADamagedConfigurationIsLoggedAndTheRunGoesOnWithTheDefaultsA
     testsupport::writeTextFile(launch.configFile, c.text);
     std::optional<engine::EngineConfig> used;
     const testsupport::LogCapture log;
-    const auto failure = launch.run([&used](engine::Engine& engine) { used = engine.getEngineConfig(); });
+    const auto told = launch.run([&used](engine::Engine& engine) { used = engine.getEngineConfig(); });
 
-    EXPECT_FALSE(failure.has_value()) << "the launcher shows again as after any run: " << failure->reason;
-    EXPECT_TRUE(log.contains("The configuration cannot be used: " + core::quoted(launch.configFile) + c.reason));
-    EXPECT_FALSE(log.contains("Expectation failed"));
+    // the launcher shows again as after any run, and tells the player what was not used
+    ASSERT_TRUE(told.has_value());
+    EXPECT_FALSE(told->gameStopped);
+    const auto backup = fs::path{launch.configFile} += ".bak";
+    EXPECT_EQ(told->reason, core::quoted(launch.configFile) + c.fault + "\nThe file as it was is kept as " +
+                              core::quoted(backup));
+    EXPECT_TRUE(log.contains(core::quoted(launch.configFile) + c.fault));
+    EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
     ASSERT_TRUE(used.has_value());
-    EXPECT_TRUE(used->restoreHealth) << "the defaults, not a part of the file";
+    EXPECT_EQ(used->restoreHealth, c.restoreHealth) << "the settings that read are kept";
     EXPECT_EQ(used->audioSettings, engine::AudioSettings{});
+    EXPECT_EQ(used->renderSettings.glidosPack, std::nullopt);
 
-    EXPECT_EQ(testsupport::readTextFile(fs::path{launch.configFile} += ".bak"), c.text) << "the damaged file is kept";
+    EXPECT_EQ(testsupport::readTextFile(backup), c.text) << "the damaged file is kept";
     engine::EngineConfig written;
-    EXPECT_EQ(engine::loadEngineConfig(launch.configFile, written), std::nullopt) << "the next run can use it";
-    EXPECT_TRUE(written.restoreHealth);
+    EXPECT_TRUE(engine::loadEngineConfig(launch.configFile, written).faults.empty()) << "the next run can use it";
+    EXPECT_EQ(written.restoreHealth, c.restoreHealth);
   }
 }
 
+TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // a 50 MB value quoted in a reason
+  const std::string huge(50 * 1024 * 1024, 'v');
+  for(const bool stopped : {true, false})
+  {
+    const auto shown = showInLauncher(launcher::LaunchFailure{"key config.x: " + huge, "/logs", stopped});
+    EXPECT_TRUE(shown.startsWith(stopped ? "The game stopped because of its data or configuration.\nkey config.x: vvv"
+                                         : "Some settings could not be read or used; the game went on without "
+                                           "them.\nkey config.x: vvv"))
+      << shown.left(200).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("... (52428814 bytes)")));
+    EXPECT_LT(shown.size(), 9000);
+  }
+}
 
 TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
 {

@@ -1,0 +1,154 @@
+// Settings files the player keeps (the engine's configuration, the co-op settings): read so that one bad value costs
+// that value only, a file that cannot be read is told apart from a file that was read and found wrong, and no file
+// is replaced before what it held is safe.
+#pragma once
+
+#include "serialization/exception.h"
+#include "serialization/yamldocument.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace serialization
+{
+// What reading a settings file found.
+struct SettingsReading
+{
+  // The file could not be opened or read (no permission, an I/O error): what it holds may well be fine, so it is to
+  // be left as it is and not replaced. The reason, naming the file.
+  std::optional<std::string> readError;
+  // The faults of a file that was read, one line each naming the file and, inside the document, the key path:
+  //   "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
+  // Each cost the value at its key path, which takes its default.
+  std::vector<std::string> faults;
+};
+
+// Reads the entry rootKey of the file into data, with data as the document's context. A value that fails to load is
+// dropped (the node at the failure's key path, or the element or record holding it when that still fails) and the
+// load starts over from defaults, so that every value that reads is kept. A file that is no YAML, or a fault of the
+// entry as a whole (no entry rootKey, not a map), leaves data as defaults. A file that cannot be read leaves data as it
+// was. Nothing is logged here beyond the framework's trail: the caller reports what was found.
+template <typename T>
+[[nodiscard]] SettingsReading readSettings(const std::filesystem::path& file, std::string_view rootKey, T& data,
+  const T& defaults)
+{
+  SettingsReading reading;
+  std::optional<YAMLDocument<true>> document;
+  try
+  {
+    document.emplace(file);
+  }
+  catch(const FileError& e)
+  {
+    reading.readError = e.what();
+    return reading;
+  }
+  catch(const Exception& e)
+  {
+    // a parse failure names the file and the place itself
+    reading.faults.emplace_back(e.what());
+    data = defaults;
+    return reading;
+  }
+
+  while(true)
+  {
+    try
+    {
+      document->deserialize(rootKey, &data, data);
+      return reading;
+    }
+    catch(const Exception& e)
+    {
+      reading.faults.push_back(describeFailure(file, e));
+      data = defaults;
+      // the entry itself is not dropped: a second round would only report it missing
+      if(e.keySteps().size() < 2 || !document->dropNode(e.keySteps()))
+        return reading;
+    }
+  }
+}
+
+// One settings file for the time a program part uses it: read once, written back when the settings change or the
+// run ends.
+// - A file with faults keeps the values that read; the file as it was is kept aside under the first free backup name
+//   ("<name>.bak", then "<name>.1.bak", "<name>.2.bak" ...; see core::keepAside), so no earlier backup is lost, before
+//   anything replaces it. When it cannot be kept aside it is not replaced.
+// - A file that cannot be read (or whose status cannot be asked for) may well be fine: the defaults are used and the
+//   file is left as it is, never replaced.
+// Every finding is logged once, and is one line of the notices for the player.
+class SettingsFile
+{
+public:
+  SettingsFile(std::filesystem::path file, std::string rootKey);
+
+  // Reads the file, when it exists as a regular file, into data (which holds the defaults) through readSettings, or
+  // through reader(file, data, defaults) giving the same kind of result. Returns the notices for the player; empty
+  // when the file is absent or was read whole.
+  template <typename T> [[nodiscard]] std::vector<std::string> read(T& data)
+  {
+    return read(data, [this](const std::filesystem::path& file, T& target, const T& defaults)
+      { return readSettings(file, m_rootKey, target, defaults); });
+  }
+  template <typename T, typename TReader> [[nodiscard]] std::vector<std::string> read(T& data, const TReader& reader)
+  {
+    const T defaults = data;
+    if(auto notRead = checkStatus(); notRead.has_value())
+      return std::move(*notRead);
+    const SettingsReading reading = reader(m_file, data, defaults);
+    if(reading.readError.has_value())
+    {
+      data = defaults;
+      return reportReadError(*reading.readError);
+    }
+    return reportUnusable(reading.faults);
+  }
+
+  // Values that were read but cannot be used (they have taken their defaults), one line each naming the file and key:
+  // logs them, keeps the file as it was aside (once), and returns the notices for the player.
+  [[nodiscard]] std::vector<std::string> reportUnusable(const std::vector<std::string>& faults);
+
+  // Writes data under the root key over the file, unless it is to be left as it is (then false); a failed write
+  // throws serialization::Exception naming the file, and the previous file stays.
+  template <typename T> bool write(const T& data, FileAccess access = FileAccess::Default) const
+  {
+    if(!m_mayReplace)
+      return false;
+    YAMLDocument<false> document{m_file};
+    document.serialize(m_rootKey, &data, data);
+    document.write(access);
+    return true;
+  }
+
+  // Whether write() may replace the file.
+  [[nodiscard]] bool mayReplace() const noexcept
+  {
+    return m_mayReplace;
+  }
+  // The file is left as it is from now on.
+  void leaveAsItIs() noexcept
+  {
+    m_mayReplace = false;
+  }
+
+  [[nodiscard]] const std::filesystem::path& path() const noexcept
+  {
+    return m_file;
+  }
+
+private:
+  // Empty when the file exists as a regular file and is to be read; otherwise the notices to return without reading:
+  // none for an absent file (or another kind of file), a read error when the status cannot be asked for.
+  [[nodiscard]] std::optional<std::vector<std::string>> checkStatus();
+  [[nodiscard]] std::vector<std::string> reportReadError(const std::string& reason);
+
+  std::filesystem::path m_file;
+  std::string m_rootKey;
+  bool m_mayReplace = true;
+  bool m_keptAside = false;
+};
+} // namespace serialization

@@ -1,0 +1,220 @@
+#include "core/quoted.h"
+#include "documents.h"
+#include "serialization/bitset.h"
+#include "serialization/scalars.h"
+#include "serialization/settingsfile.h"
+#include "serialization/vector.h"
+#include "support/logcapture.h"
+
+#include <bitset>
+#include <gtest/gtest.h>
+
+using serializationtest::TempDir;
+
+namespace
+{
+struct Audio
+{
+  float volume = 1.0f;
+  int channels = 2;
+
+  bool operator==(const Audio&) const = default;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("volume", volume, "channels", channels);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    ser("volume", serialization::Default{volume, 1.0f}, "channels", serialization::Default{channels, 2});
+    serialization::requireInRange("volume", volume, 0.0f, 1.0f);
+  }
+};
+
+struct Settings
+{
+  Audio audio;
+  std::vector<int> keys{1, 2};
+  bool fast = false;
+  int required = 7;
+
+  bool operator==(const Settings&) const = default;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("audio", audio, "keys", keys, "fast", fast, "required", required);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    ser("audio", serialization::Default{audio, Audio{}}, "keys", serialization::Default{keys, std::vector<int>{1, 2}},
+      "fast", serialization::Optional{fast}, "required", required);
+  }
+};
+
+const std::string Good = "config:\n  audio: {volume: 0.5, channels: 6}\n  keys: [4, 5, 6]\n  fast: 1\n  required: 9\n";
+
+TEST(ReadSettings, EveryValueThatReadsIsKept)
+{
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    Settings expected;
+    std::vector<std::string> faults; // after the quoted file name
+  };
+  const Case cases[] = {
+    {"whole", Good, {{0.5f, 6}, {4, 5, 6}, true, 9}, {}},
+    {"one bad volume", "config:\n  audio: {volume: -1, channels: 6}\n  keys: [4]\n  fast: 1\n  required: 9\n",
+      {{1.0f, 6}, {4}, true, 9}, {", key config.audio.volume: -1 is not in the range 0 to 1"}},
+    {"two bad values", "config:\n  audio: {volume: 0.25, channels: x}\n  keys: [4]\n  fast: [1]\n  required: 9\n",
+      {{0.25f, 2}, {4}, false, 9},
+      {", key config.audio.channels: could not deserialize value", ", key config.fast: could not deserialize value"}},
+    {"a bad element", "config:\n  keys: [4, x, 6]\n  fast: 1\n  required: 9\n", {{}, {4, 6}, true, 9},
+      {", key config.keys[1]: could not deserialize value"}},
+    {"a record of the wrong kind", "config:\n  audio: [1]\n  fast: 1\n  required: 9\n", {{}, {1, 2}, true, 9},
+      {", key config.audio: expected a map, but got a sequence"}},
+    // a value that has no default costs the record holding it
+    {"a required value", "config:\n  fast: 1\n  required: x\n", {},
+      {", key config.required: could not deserialize value", ", key config: Node required not defined"}},
+    {"no map", "config: [1]\n", {}, {", key config: expected a map, but got a sequence"}},
+    {"no entry", "settings: {}\n", {}, {": Node config not defined"}},
+  };
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const auto where = core::quoted(file);
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    serializationtest::writeText(file, c.text);
+    Settings settings;
+    const testsupport::LogCapture log;
+    const auto reading = serialization::readSettings(file, "config", settings, Settings{});
+    EXPECT_EQ(reading.readError, std::nullopt);
+    std::vector<std::string> expected;
+    for(const auto& fault : c.faults)
+      expected.push_back(where + fault);
+    EXPECT_EQ(reading.faults, expected);
+    EXPECT_EQ(settings, c.expected);
+    EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
+    EXPECT_TRUE(log.messages(boost::log::trivial::error).empty()) << "the caller reports what was found";
+  }
+
+  serializationtest::writeText(file, "config: {audio: [1\n");
+  Settings settings;
+  settings.fast = true;
+  const auto reading = serialization::readSettings(file, "config", settings, Settings{});
+  ASSERT_EQ(reading.faults.size(), 1u);
+  EXPECT_EQ(reading.faults[0].rfind(where + ", line ", 0), 0u) << reading.faults[0];
+  EXPECT_EQ(settings, Settings{});
+}
+
+TEST(ReadSettings, AFileThatCannotBeReadIsNoFault)
+{
+  // reading this regular file fails with an I/O error, whoever runs the test
+  const std::filesystem::path file{"/proc/self/mem"};
+  Settings settings;
+  settings.required = 3;
+  const auto reading = serialization::readSettings(file, "config", settings, Settings{});
+  EXPECT_EQ(reading.readError, "Cannot read \"/proc/self/mem\": Input/output error");
+  EXPECT_TRUE(reading.faults.empty());
+  EXPECT_EQ(settings.required, 3) << "left as it was";
+}
+
+TEST(SettingsFile, TwoDamagedFilesInARowKeepBothBackups)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const std::string first = "config:\n  audio: {volume: 2}\n  required: 1\n";
+  const std::string second = "config:\n  fast: [1]\n  required: 2\n";
+  for(const auto& [text, backup] : {std::pair{first, "settings.yaml.bak"}, std::pair{second, "settings.yaml.1.bak"}})
+  {
+    serializationtest::writeText(file, text);
+    serialization::SettingsFile settingsFile{file, "config"};
+    Settings settings;
+    const testsupport::LogCapture log;
+    const auto notices = settingsFile.read(settings);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], "The file as it was is kept as " + core::quoted(dir / backup));
+    // logged once each: the fault, then where the file is kept
+    EXPECT_EQ(log.messages(boost::log::trivial::warning), notices);
+    EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
+    EXPECT_TRUE(log.messages(boost::log::trivial::error).empty());
+    ASSERT_TRUE(settingsFile.write(settings));
+  }
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), first);
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.1.bak"), second);
+
+  Settings written;
+  serialization::SettingsFile settingsFile{file, "config"};
+  EXPECT_TRUE(settingsFile.read(written).empty());
+  EXPECT_EQ(written.required, 2) << "the values that read were written back";
+}
+
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced)
+{
+  const TempDir dir;
+  const auto loop = dir / "settings.yaml";
+  std::filesystem::create_symlink(loop.filename(), loop);
+  struct Case
+  {
+    std::filesystem::path file;
+    std::string notice;
+  };
+  const Case cases[] = {
+    {"/proc/self/mem", "Cannot read \"/proc/self/mem\": Input/output error"},
+    {loop, "Cannot query " + core::quoted(loop) + ": Too many levels of symbolic links"},
+  };
+  for(const auto& c : cases)
+  {
+    serialization::SettingsFile settingsFile{c.file, "config"};
+    Settings settings;
+    settings.required = 3;
+    const testsupport::LogCapture log;
+    const std::vector<std::string> expected{c.notice + "; the default settings are used, and the file is left as it is"};
+    EXPECT_EQ(settingsFile.read(settings), expected);
+    EXPECT_EQ(log.messages(boost::log::trivial::error), expected);
+    EXPECT_EQ(settings.required, 3) << "the defaults given";
+    EXPECT_FALSE(settingsFile.mayReplace());
+    EXPECT_FALSE(settingsFile.write(settings));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(loop));
+  EXPECT_EQ(std::filesystem::read_symlink(loop), loop.filename());
+}
+
+TEST(SettingsFile, ADamagedFileThatCannotBeKeptAsideIsNotReplaced)
+{
+  const TempDir dir;
+  // the backup's name would exceed the longest file name the system takes
+  const auto file = dir / std::string(253, 's');
+  const std::string damaged = "config: [1]\n";
+  serializationtest::writeText(file, damaged);
+  serialization::SettingsFile settingsFile{file, "config"};
+  Settings settings;
+  const testsupport::LogCapture log;
+  const auto notices = settingsFile.read(settings);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "Cannot keep " + core::quoted(file) + " as a backup (File name too long); the file is left as it is");
+  EXPECT_EQ(log.messages(boost::log::trivial::error), std::vector<std::string>{notices[1]});
+  EXPECT_FALSE(settingsFile.write(settings));
+  EXPECT_EQ(serializationtest::readText(file), damaged);
+}
+
+TEST(Serializer, OutsideValuesInMessagesAreBounded)
+{
+  const std::string huge(20 * 1024 * 1024, '1');
+  const std::string shown = std::string(256, '1') + "... (20971520 bytes)";
+  std::bitset<16> bits;
+  std::uint8_t byte = 0;
+  const testsupport::LogCapture log;
+  EXPECT_EQ(serializationtest::messageOf([&] { serializationtest::loadValue("!<bitset> " + huge, bits); }),
+    "expected 16 characters 0 or 1, but got \"" + shown + "\"");
+  EXPECT_EQ(serializationtest::messageOf([&] { serializationtest::loadValue(huge, byte); }),
+    shown + " is not in the range 0 to 255");
+  EXPECT_EQ(serializationtest::messageOf([&] { serializationtest::loadValue("!<" + huge + "> 1", bits); }),
+    "Expected tag \"!<bitset>\", but got \"!<" + std::string(254, '1') + "... (20971522 bytes)\"");
+  for(const auto& record : log.records())
+    EXPECT_LT(record.message.size(), 1024u);
+}
+} // namespace
