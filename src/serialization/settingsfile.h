@@ -6,6 +6,7 @@
 #include "serialization/exception.h"
 #include "serialization/yamldocument.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,8 +29,8 @@ struct SettingsReading
 };
 
 // Reads the entry rootKey of the file into data, with data as the document's context. A value that fails to load is
-// dropped (the node at the failure's key path, or the element or record holding it when that still fails) and the
-// load starts over from defaults, so that every value that reads is kept. A file that is no YAML, or a fault of the
+// dropped (the node at the failure's key path, or the element or record holding it when that still fails, which is
+// no fault of its own) and the load starts over from defaults, so that every value that reads is kept. A file that is no YAML, or a fault of the
 // entry as a whole (no entry rootKey, not a map), leaves data as defaults. A file that cannot be read leaves data as it
 // was. Nothing is logged here beyond the framework's trail: the caller reports what was found.
 template <typename T>
@@ -55,6 +56,10 @@ template <typename T>
     return reading;
   }
 
+  // a failure of the node holding the one dropped last is a consequence of the drop, not another fault
+  std::vector<Exception::KeyStep> dropped;
+  const auto holdsDropped = [&dropped](const std::vector<Exception::KeyStep>& steps)
+  { return steps.size() < dropped.size() && std::equal(steps.begin(), steps.end(), dropped.begin()); };
   while(true)
   {
     try
@@ -64,7 +69,9 @@ template <typename T>
     }
     catch(const Exception& e)
     {
-      reading.faults.push_back(describeFailure(file, e));
+      if(!holdsDropped(e.keySteps()))
+        reading.faults.push_back(describeFailure(file, e));
+      dropped = e.keySteps();
       data = defaults;
       // the entry itself is not dropped: a second round would only report it missing
       if(e.keySteps().size() < 2 || !document->dropNode(e.keySteps()))

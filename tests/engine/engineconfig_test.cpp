@@ -356,7 +356,7 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
   testsupport::writeTextFile(file, text);
   engine::EngineConfig config;
   const auto reading = engine::loadEngineConfig(file, config);
-  ASSERT_EQ(reading.faults.size(), 1u);
+  ASSERT_EQ(reading.faults.size(), 1u) << ::testing::PrintToString(reading.faults);
   EXPECT_NE(reading.faults[0].find(".value: invalid enum value"), std::string::npos) << reading.faults[0];
   EXPECT_EQ(config.inputMappings.size(), changed.inputMappings.size());
   EXPECT_EQ(config.inputMappings[0].gameMappings.size() + 1, changed.inputMappings[0].gameMappings.size());

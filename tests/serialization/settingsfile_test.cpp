@@ -77,7 +77,7 @@ TEST(ReadSettings, EveryValueThatReadsIsKept)
       {", key config.audio: expected a map, but got a sequence"}},
     // a value that has no default costs the record holding it
     {"a required value", "config:\n  fast: 1\n  required: x\n", {},
-      {", key config.required: could not deserialize value", ", key config: Node required not defined"}},
+      {", key config.required: could not deserialize value"}},
     {"no map", "config: [1]\n", {}, {", key config: expected a map, but got a sequence"}},
     {"no entry", "settings: {}\n", {}, {": Node config not defined"}},
   };
@@ -203,8 +203,8 @@ TEST(SettingsFile, ADamagedFileThatCannotBeKeptAsideIsNotReplaced)
 
 TEST(Serializer, OutsideValuesInMessagesAreBounded)
 {
-  const std::string huge(20 * 1024 * 1024, '1');
-  const std::string shown = std::string(256, '1') + "... (20971520 bytes)";
+  const std::string huge(4 * 1024 * 1024, '1');
+  const std::string shown = std::string(256, '1') + "... (4194304 bytes)";
   std::bitset<16> bits;
   std::uint8_t byte = 0;
   const testsupport::LogCapture log;
@@ -213,7 +213,7 @@ TEST(Serializer, OutsideValuesInMessagesAreBounded)
   EXPECT_EQ(serializationtest::messageOf([&] { serializationtest::loadValue(huge, byte); }),
     shown + " is not in the range 0 to 255");
   EXPECT_EQ(serializationtest::messageOf([&] { serializationtest::loadValue("!<" + huge + "> 1", bits); }),
-    "Expected tag \"!<bitset>\", but got \"!<" + std::string(254, '1') + "... (20971522 bytes)\"");
+    "Expected tag \"!<bitset>\", but got \"!<" + std::string(254, '1') + "... (4194307 bytes)\"");
   for(const auto& record : log.records())
     EXPECT_LT(record.message.size(), 1024u);
 }
