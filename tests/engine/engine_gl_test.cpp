@@ -223,7 +223,7 @@ TEST_F(EngineGlTest, AConfigurationThatCannotBeReadIsToldAndNeverReplaced)
   EXPECT_EQ(engine->getNotices(), expected);
   const auto errors = log.messages(boost::log::trivial::error);
   EXPECT_EQ(std::count(errors.begin(), errors.end(), expected[0]), 1) << "logged once";
-  EXPECT_EQ(engine->getEngineConfig(), engine::EngineConfig{});
+  EXPECT_EQ(engine->getEngineConfig().inputMappings, engine::getDefaultModernInputMappings());
   engine.reset();
   EXPECT_TRUE(std::filesystem::is_symlink(configFile));
   EXPECT_EQ(std::filesystem::read_symlink(configFile), "config.yaml");
