@@ -26,21 +26,34 @@ cmake --build build --parallel "$(nproc)"
 
 # A test that fails is run once more: a fault fails both runs, while a one-off
 # failure of the shared X server or software GL under load does not stop the
-# whole run (ctest still lists the first failure in its output).
+# whole run. The tests that passed only on their second run are listed at the
+# end, so that a one-off failure is seen even when the run passes.
 runtime_dir=$(mktemp -d)
-trap 'rm -rf "$runtime_dir"' EXIT
+ctest_log=$(mktemp)
+trap 'rm -rf "$runtime_dir" "$ctest_log"' EXIT
 
 # --timeout: the slowest test takes seconds; a test that hangs fails after five
 # minutes instead of ctest's default 25 (twice, with the rerun).
 # -noreset: by default Xvfb resets itself whenever its last client disconnects,
 # and a client connecting during that reset is refused ("X11: Failed to open
 # display"). With GL tests starting and ending in parallel that happens often.
+ctest_status=0
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
-    ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)"
+    ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)" |
+    tee "$ctest_log" || ctest_status=$?
 
 # The fuzz targets, as scripts/fuzz.sh builds them (clang 16, AddressSanitizer and UndefinedBehaviorSanitizer, in
 # build-fuzz/, sharing its compilations with every other run of scripts/fuzz.sh through ccache), each fuzzed for 20
 # seconds from its seeds and kept inputs, two at a time. A clang compile error, a failed contract, a sanitizer
-# report, a timeout or an exhausted memory limit fails the run; the finding's report is printed.
-BUILD_JOBS="$(nproc)" JOBS=2 scripts/fuzz.sh 20
+# report, a timeout, an exhausted memory limit or fewer executions than the target's floor fails the run; the
+# finding's report is printed. It runs even when a test failed, so that one failure does not hide the other.
+fuzz_status=0
+BUILD_JOBS="$(nproc)" JOBS=2 scripts/fuzz.sh 20 || fuzz_status=$?
+
+echo
+echo "=== Summary"
+scripts/retried-tests.sh "$ctest_log"
+[ "$ctest_status" -eq 0 ] && echo "tests: passed" || echo "tests: FAILED (ctest exit $ctest_status)"
+[ "$fuzz_status" -eq 0 ] && echo "fuzzing: passed" || echo "fuzzing: FAILED (scripts/fuzz.sh exit $fuzz_status)"
+[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
