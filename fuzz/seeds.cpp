@@ -3,7 +3,7 @@
 // streams and metadata, a ghost package (tar.xz), cue sheets, co-op server conversations and Glidos pack folders. The
 // CD image and zip seeds come from xorriso and zip (see makeseeds.sh). Also writes, into <regressions>/savegame/,
 // savegames that name an object or an active object twice, into <regressions>/coopstream/ a stream of 255 ghosts
-// at the vertex limit, and into <regressions>/level/ levels at the edge of what the world plays for what their
+// at the vertex limit, and into <regressions>/levelworld/ levels at the edge of what the world plays for what their
 // creatures' models or their meshes lack. The savegames need GL: run under xvfb-run.
 //
 //   fuzz_seeds <corpus folder> <regressions folder>
@@ -446,7 +446,7 @@ int main(int argc, char** argv)
   const fs::path regressions{argv[2]};
   const auto scratch = fuzz::freshFolder("seeds");
   levels(corpus / "level");
-  levelRegressions(regressions / "level");
+  levelRegressions(regressions / "levelworld");
   configs(corpus / "config", scratch);
   savegames(corpus / "savegame", regressions / "savegame");
   ghosts(corpus, scratch);

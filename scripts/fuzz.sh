@@ -3,7 +3,8 @@
 # build-fuzz/) and fuzzes each for SECONDS (default 60) on its seed corpus, JOBS targets at a time (default 2, one
 # core each). Prints per target the executions, the new corpus entries and the findings; a finding's input is kept
 # as build-fuzz/findings/<target>/crash-* (copy it into fuzz/regressions/<target>/ once mended). Exits 1 when a
-# target found something. New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not
+# target found something or made fewer executions than its floor (a target that does not get past its seeds fuzzes
+# nothing). New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not
 # touched.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Run as root on Debian 12 (installs clang-16, its libFuzzer and llvm-16's symbolizer when missing).
@@ -47,21 +48,43 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
 # backend; the co-op target talks over the loopback interface only.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink ALSOFT_DRIVERS=null
 
+# The executions a target makes at least in 20 seconds on one core of a loaded 2-core machine, scaled to the run's
+# length; none for a target not listed. The level reader makes thousands; building a world takes a second or more of
+# a sanitized build, and the level's world target is listed only once its seeds ran.
+declare -A floors_per_20s=([level]=200)
+export floors="$(declare -p floors_per_20s)"
+
+# The seed corpus of a target that shares another's (fuzz/CMakeLists.txt says the same).
+seeds_of() {
+    case $1 in
+    levelworld) echo level ;;
+    *) echo "$1" ;;
+    esac
+}
+export -f seeds_of
+
 fuzz_one() {
     local name=$1
     local corpus=$build/corpus/$name findings=$build/findings/$name log=$build/logs/$name.log
     mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-    local seeds=("$root/fuzz/corpus/$name")
+    local seeds=("$root/fuzz/corpus/$(seeds_of "$name")")
     [ -d "$root/fuzz/regressions/$name" ] && seeds+=("$root/fuzz/regressions/$name")
     local status=0
     (cd "$findings" && XDG_RUNTIME_DIR=$(mktemp -d) xvfb-run -a -s "-screen 0 640x480x24 -noreset" \
         "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1 || status=$?
-    local execs crashes
+    local execs crashes floor
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     crashes=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-    printf '%-12s %6ss %12s executions %6s corpus entries %3s findings%s\n' "$name" "$seconds" "${execs:-?}" \
-        "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+    eval "$floors"
+    floor=$(( ${floors_per_20s[$name]:-0} * seconds / 20 ))
+    local below=
+    [ "${execs:-0}" -lt "$floor" ] && below=" (below the floor of $floor)"
+    printf '%-12s %6ss %12s executions%s %6s corpus entries %3s findings%s\n' "$name" "$seconds" "${execs:-?}" \
+        "$below" "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+    if [ -n "$below" ]; then
+        return 1
+    fi
     if [ "$crashes" -ne 0 ] || [ "$status" -ne 0 ]; then
         # the report of the finding (CI keeps only what is printed)
         tail -n 60 "$log" | sed "s/^/$name: /"
