@@ -9,6 +9,7 @@
 #include "engine/engineconfig.h"
 #include "engine/frametimer.h"
 #include "engine/gameflowstandins.h"
+#include "engine/ghosting/ghostmeta.h"
 #include "engine/loop/frameloops.h"
 #include "engine/loop/levelloop.h"
 #include "engine/presenter.h"
@@ -17,6 +18,7 @@
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
+#include "picturetesting.h"
 #include "support/display.h"
 #include "support/testworld/nosavegames.h"
 #include "worldtesting.h"
@@ -27,6 +29,8 @@
 #include "zemgl/gl/window.h"
 
 #include <deque>
+#include <set>
+#include <string>
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -44,14 +48,25 @@ namespace levelfile = testsupport::levelfile;
 
 using testsupport::skipWithoutDisplay;
 
-// An engine on the shipped engine data whose game-flow script gives every object an info that does nothing.
+constexpr glm::ivec2 FrameSize{80, 50};
+
+// An engine on the shipped engine data whose game-flow script gives every object an info that does nothing. None of
+// these tests is about the picture: its frames are small and drawn with every effect off and the smaller shadow maps,
+// which software GL draws every frame whatever the window's size.
 std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
 {
-  return enginetest::startEngine(root,
+  auto engine = enginetest::startEngine(
+    root,
     [](const std::filesystem::path&)
     {
       return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{1000});
-    });
+    },
+    FrameSize);
+  auto& settings = engine->getEngineConfig().renderSettings;
+  picturetest::turnEffectsOff(settings);
+  settings.highQualityShadows = false;
+  engine->applySettings();
+  return engine;
 }
 
 // The ring's objects: the compass, and the passport closed and opening; the opening passport turns its pages over
@@ -188,11 +203,33 @@ private:
 };
 } // namespace
 
-TEST(FrameLoopsTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
+// The recording is named after the level's file, "TEST.PHD": "TEST.rec" while the level runs. Kept, it becomes the
+// level's replay "TEST.bin" with its metadata "TEST.yml" and the package of both "TEST.tar.xz"; not kept, it is
+// removed with the level run. Each answer is a test of its own: a level run of some hundred frames each.
+namespace
+{
+struct KeepGhostCase
+{
+  const char* answer;
+  bool turnToYes;
+  std::set<std::string> filesLeft;
+};
+
+class KeepGhostTest : public testing::TestWithParam<KeepGhostCase>
+{
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(FrameLoopsTest, KeepGhostTest,
+  testing::Values(KeepGhostCase{"Yes", true, {"TEST.bin", "TEST.yml", "TEST.tar.xz"}}, KeepGhostCase{"No", false, {}}),
+  [](const testing::TestParamInfo<KeepGhostCase>& info) { return std::string{info.param.answer}; });
+
+TEST_P(KeepGhostTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
 {
   if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
+  const auto& c = GetParam();
   const auto root = testsupport::freshTempDir("frame-loops-keep-ghost");
   auto engine = startEngine(root);
   auto world = makeWorld(*engine, root);
@@ -212,7 +249,8 @@ TEST(FrameLoopsTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
   driver.wait(120);
   driver.press(Action::PrimaryInteraction);
   driver.wait(10);
-  driver.press(Action::MenuRight);
+  if(c.turnToYes)
+    driver.press(Action::MenuRight);
   driver.wait(10);
   driver.press(Action::Action);
 
@@ -222,7 +260,21 @@ TEST(FrameLoopsTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
   EXPECT_EQ(result, (LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt}));
   // The level waited for the answer: it ends on the tick of the action key, not on the tick the ring chose.
   EXPECT_EQ(driver.scriptLeft(), 1u) << "the level ends on the tick of the answer";
-  EXPECT_FALSE(std::filesystem::exists(ghostFolder / "loops.rec")) << "no recording is left behind";
+
+  std::set<std::string> filesLeft;
+  for(const auto& entry : std::filesystem::directory_iterator{ghostFolder})
+    filesLeft.insert(entry.path().filename().string());
+  EXPECT_EQ(filesLeft, c.filesLeft);
+  if(!c.filesLeft.empty())
+  {
+    // The world ticked on the ticks before the inventory key, each recorded: the first reading of the clock is
+    // the loop's reset, the nine after it ticks, the tenth the key's.
+    const auto meta = engine::ghosting::readMeta(ghostFolder / "TEST.yml");
+    EXPECT_EQ(meta.level, "TEST");
+    EXPECT_EQ(meta.gameflow, "test");
+    EXPECT_EQ(meta.finishState, engine::ghosting::GhostFinishState::Unfinished);
+    EXPECT_EQ(meta.duration, core::Frame{9});
+  }
 }
 
 TEST(FrameLoopsTest, BehindAnOpenRingTheShadersInterTickFactorIsZero)
