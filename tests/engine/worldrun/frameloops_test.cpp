@@ -29,6 +29,7 @@
 #include "zemgl/gl/window.h"
 
 #include <deque>
+#include <ostream>
 #include <set>
 #include <string>
 #include <glad/gl.h>
@@ -214,6 +215,11 @@ struct KeepGhostCase
   bool turnToYes;
   std::set<std::string> filesLeft;
 };
+
+void PrintTo(const KeepGhostCase& c, std::ostream* out)
+{
+  *out << c.answer;
+}
 
 class KeepGhostTest : public testing::TestWithParam<KeepGhostCase>
 {
