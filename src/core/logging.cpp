@@ -1,4 +1,5 @@
 #include "logging.h"
+#include "logformat.h"
 
 #include <boost/log/core.hpp>
 #include <boost/log/utility/setup/common_attributes.hpp>

@@ -1,5 +1,6 @@
 #include "logsetup.h"
 
+#include "core/logformat.h"
 #include "core/logging.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+#include "core/logformat.h"
 #include "core/logging.h"
 
 #include <boost/log/core.hpp>

@@ -7,7 +7,6 @@
 #include "resource.h"
 
 #include <algorithm>
-#include <boost/container/flat_map.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -15,6 +14,8 @@
 #include <gsl/gsl-lite.hpp>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gl
 {
@@ -22,20 +23,24 @@ namespace gl
 class Texture : public Resource<api::ObjectIdentifier::Texture>
 {
 public:
-  // Residency counts of the bindless handles made from this texture: the number of live handle objects
-  // per handle value. Maintained by TextureHandle.
-  using ResidencyCounts = boost::container::flat_map<uint64_t, uint32_t>;
-
-  [[nodiscard]] ResidencyCounts& getResidencyCounts() noexcept
+  // Counts a live handle object for the bindless handle value; true for the first one, which must make the
+  // handle resident.
+  [[nodiscard]] bool acquireResidency(uint64_t handle);
+  // Forgets a live handle object for the handle value; true for the last one, which must make the handle
+  // non-resident. A value that was never acquired gives false.
+  [[nodiscard]] bool releaseResidency(uint64_t handle);
+  // The number of distinct handle values that are resident.
+  [[nodiscard]] std::size_t getResidentHandleCount() const noexcept
   {
-    return m_residencyCounts;
+    return m_residencyCounts.size();
   }
 
 protected:
   using Resource::Resource;
 
 private:
-  ResidencyCounts m_residencyCounts;
+  // The number of live handle objects per handle value; a texture has a handful of values at most.
+  std::vector<std::pair<uint64_t, uint32_t>> m_residencyCounts;
 };
 
 // A texture of one target and texel type; its constructor creates the GL object.

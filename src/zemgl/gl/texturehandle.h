@@ -26,22 +26,17 @@ public:
     m_handle = api::getTextureSamplerHandle(m_texture->getHandle(), m_sampler->getHandle());
     gsl_Ensures(m_handle != 0);
 
-    auto& count = m_texture->getResidencyCounts()[m_handle];
-    if(count == 0)
+    if(m_texture->acquireResidency(m_handle))
       api::makeTextureHandleResident(m_handle);
     else
       gsl_Assert(gl::api::isTextureHandleResident(m_handle));
-    ++count;
   }
 
   ~TextureHandle()
   {
-    auto& counts = m_texture->getResidencyCounts();
-    const auto it = counts.find(m_handle);
-    if(it != counts.end() && --it->second == 0)
+    if(m_texture->releaseResidency(m_handle))
     {
       api::makeTextureHandleNonResident(m_handle);
-      counts.erase(it);
     }
     else
     {

@@ -140,7 +140,7 @@ TEST_F(TextureTest, HandlesAreResidentWhileTheyLive)
   EXPECT_EQ(log.calls("glMakeTextureHandleResidentARB"),
     (std::vector<std::string>{call("glMakeTextureHandleResidentARB", firstHandle),
       call("glMakeTextureHandleResidentARB", second->getHandle())}));
-  EXPECT_EQ(texture->getResidencyCounts().size(), 2u);
+  EXPECT_EQ(texture->getResidentHandleCount(), 2u);
   EXPECT_TRUE(glIsTextureHandleResidentARB(firstHandle));
 
   // The second handle's sampler goes with it while the first handle lives on.
@@ -155,7 +155,7 @@ TEST_F(TextureTest, HandlesAreResidentWhileTheyLive)
   first.reset();
   EXPECT_EQ(log.calls("glMakeTextureHandleNonResidentARB"),
     std::vector<std::string>{call("glMakeTextureHandleNonResidentARB", firstHandle)});
-  EXPECT_TRUE(texture->getResidencyCounts().empty());
+  EXPECT_EQ(texture->getResidentHandleCount(), 0u);
   EXPECT_EQ(texture.get().use_count(), 1) << "handles release their texture";
 }
 
