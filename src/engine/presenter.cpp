@@ -389,7 +389,11 @@ void Presenter::renderUiToBackbuffer(ui::Ui& ui, float alpha)
 
 void Presenter::withBackbuffer(const std::function<void()>& doRender)
 {
+  auto& camera = *m_renderSystem->getCamera();
+  const auto screenSize = camera.getScreenSize();
+  setCameraViewport(camera, getDisplayViewport());
   m_renderSystem->getRenderPipeline().withBackbuffer(doRender);
+  camera.setScreenSize(screenSize);
 }
 
 void Presenter::swapBuffers()
@@ -506,9 +510,8 @@ void Presenter::playVideo(const std::filesystem::path& path)
       std::memcpy(pixels.data(), frame.pixels.data(), pixels.size() * sizeof(gl::SRGB8));
       picture->getTexture()->assign(pixels);
 
-      const auto renderViewport = getRenderViewport();
-      setCameraViewport(*m_renderSystem->getCamera(), renderViewport);
-      mesh->getRenderState().setViewport(renderViewport);
+      // the target keeps the size it was made with, also when the window changes size while the video plays
+      mesh->getRenderState().setViewport(targetTexture->getSize());
       gl::memoryBarrier(
         gl::api::MemoryBarrierMask::TextureUpdateBarrierBit | gl::api::MemoryBarrierMask::UniformBarrierBit);
       {

@@ -140,6 +140,9 @@ public:
     std::span<InstancedParticleCollection> roomParticles, const ParticleWorld& particleWorld,
     const CameraController& cameraController, const CameraController::PortalSet& visiblePortals);
   void renderUiToBackbuffer(ui::Ui& ui, float alpha);
+  // Draws straight into the backbuffer: the callback draws with the display viewport, and screen quads laid out in
+  // pixels (through the camera's screen size) are laid out in the window's pixels. The camera's screen size is
+  // restored afterwards.
   void withBackbuffer(const std::function<void()>& doRender);
   // The backbuffer effects, then the buffer swap.
   void swapBuffers();

@@ -230,6 +230,8 @@ void RenderPipeline::withBackbuffer(const std::function<void()>& doRender)
 {
   gsl_Expects(m_targets.backbuffer != nullptr);
   m_targets.backbuffer->bind();
+  gl::RenderState::getWantedState().setViewport(m_displayViewport);
+  gl::RenderState::applyWantedState();
   doRender();
   m_targets.backbuffer->unbind();
 }

@@ -81,6 +81,8 @@ public:
   // The screen-space passes, the composition, the rooms' dust and the world effects, then the world image
   // into the backbuffer at the display size.
   void worldCompositionPass(std::span<const RoomDust> rooms, bool inWater);
+  // Binds the backbuffer with the display viewport wanted and applied, whatever an earlier pass left wanted (the
+  // render viewport of a world target), runs the callback, unbinds.
   void withBackbuffer(const std::function<void()>& doRender);
   void bindUiFrameBuffer(const std::function<void()>& doRender);
   void renderUiFrameBuffer(float alpha);

@@ -310,8 +310,8 @@ LevelLoopResultWithIndex runCutscene(Engine& engine, world::World& world)
 
 namespace
 {
-// The title's backdrop picture fitted into the render viewport: it keeps its aspect ratio, fills one dimension and
-// is centred in the other.
+// The title's backdrop picture fitted into the window (it is drawn straight into the backbuffer, in the window's
+// pixels): it keeps its aspect ratio, fills one dimension and is centred in the other.
 std::shared_ptr<render::scene::Mesh> makeBackdropQuad(render::material::MaterialManager& materialManager,
   const gsl_lite::not_null<std::shared_ptr<gl::TextureHandle<gl::Texture2D<gl::PremultipliedSRGBA8>>>>& texture,
   const glm::vec2& pictureSize, const glm::ivec2& viewportSize)
@@ -348,7 +348,7 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
   menu::MenuDisplay display{
     menu::MenuDisplayMode::Title, menu::PassportPageMode::NewGame, false, menuWorld, presenter.getRenderViewport()};
 
-  // The backdrop fits the render viewport: made once, and again only when the viewport changes.
+  // The backdrop fits the window: made once, and again only when the window's size changes.
   std::shared_ptr<render::scene::Mesh> quad;
   glm::ivec2 quadViewport{-1, -1};
 
@@ -367,7 +367,7 @@ LevelLoopResultWithIndex runTitleMenu(Engine& engine, world::World& world, const
         input.update();
 
       auto ui = makeFrameUi(engine, world);
-      if(const auto viewportSize = presenter.getRenderViewport(); quad == nullptr || viewportSize != quadViewport)
+      if(const auto viewportSize = presenter.getDisplayViewport(); quad == nullptr || viewportSize != quadViewport)
       {
         quad = makeBackdropQuad(engine.getMaterialManager(), texture, pictureSize, viewportSize);
         quadViewport = viewportSize;

@@ -87,7 +87,8 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
     if(input.hasDebouncedAction(hid::Action::Menu))
       return false;
 
-    if(const auto viewport = presenter->getRenderViewport(); viewport != laidOutFor)
+    // drawn straight into the backbuffer, laid out in the window's pixels
+    if(const auto viewport = presenter->getDisplayViewport(); viewport != laidOutFor)
     {
       laidOutFor = viewport;
       const auto scale =
@@ -105,7 +106,6 @@ LevelLoopResultWithIndex SplashScreen::run(gsl_lite::not_null<Engine*> engine,
       mesh = quad.get();
     }
     gsl_Assert(mesh != nullptr);
-    mesh->getRenderState().setViewport(presenter->getDisplayViewport());
     presenter->withBackbuffer(
       [&mesh]()
       {

@@ -65,6 +65,10 @@ public:
   }
   // Nothing happens when the size is unchanged.
   void setScreenSize(const glm::vec2& size);
+  [[nodiscard]] glm::vec2 getScreenSize() const noexcept
+  {
+    return glm::vec2{m_matrices.screenSize};
+  }
   [[nodiscard]] float getAspectRatio() const noexcept
   {
     return m_matrices.aspectRatio;

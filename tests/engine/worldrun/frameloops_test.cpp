@@ -28,6 +28,7 @@
 #include "zemgl/gl/program.h"
 #include "zemgl/gl/window.h"
 
+#include <array>
 #include <deque>
 #include <ostream>
 #include <set>
@@ -385,6 +386,118 @@ TEST(FrameLoopsTest, TheTitleRingsNewGameStartsTheFirstLevelAndTheTitleMusicLoop
       (LevelLoopResultWithIndex{LevelLoopResult::ExitGame, std::nullopt}))
       << "without a quick save the title stays until the window closes";
     EXPECT_TRUE(loadKey.reachedLimit());
+  }
+}
+
+// Keeps the last finished frame while on: each capture asks for the next frame's.
+class LastFrame final
+{
+public:
+  explicit LastFrame(engine::Presenter& presenter) : m_presenter{presenter}
+  {
+  }
+  void start()
+  {
+    m_on = true;
+    if(!m_armed)
+      arm();
+  }
+  void stop() noexcept
+  {
+    m_on = false;
+  }
+  [[nodiscard]] const picturetest::Frame& get() const noexcept
+  {
+    return m_frame;
+  }
+
+private:
+  void arm()
+  {
+    m_armed = true;
+    m_presenter.captureFinishedFrame(
+      [this](gl::CImgWrapper& picture)
+      {
+        m_armed = false;
+        if(!m_on)
+          return;
+        m_frame = picturetest::fromPicture(picture);
+        arm();
+      });
+  }
+
+  engine::Presenter& m_presenter;
+  picturetest::Frame m_frame;
+  bool m_on = false;
+  bool m_armed = false;
+};
+
+// The title screen draws its backdrop straight into the window's picture: at a half and a quarter of the world's
+// render resolution it fills the window as at the full one. The 64 x 32 backdrop fits the 320 x 200 window at 320 x
+// 160, from row 20 to row 179; the ring's objects are drawn over it at the render resolution.
+TEST(FrameLoopsTest, TheTitleFillsTheWindowAtEveryRenderScale)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("frame-loops-title-scale");
+  auto engine = startEngine(root);
+  auto world = makeWorld(*engine, root);
+  constexpr std::array<uint8_t, 3> Backdrop{200, 40, 160};
+  const auto backdrop = root / "backdrop.png";
+  {
+    std::vector<uint8_t> rgba;
+    for(int i = 0; i < 64 * 32; ++i)
+      rgba.insert(rgba.end(), {Backdrop[0], Backdrop[1], Backdrop[2], uint8_t{255}});
+    gl::CImgWrapper{rgba.data(), 64, 32, false}.savePng(backdrop.string());
+  }
+  const auto showsBackdrop = [&Backdrop](const picturetest::Pixel& p)
+  {
+    return std::abs(p[0] - Backdrop[0]) <= 8 && std::abs(p[1] - Backdrop[1]) <= 8 && std::abs(p[2] - Backdrop[2]) <= 8;
+  };
+
+  LastFrame last{*engine->getPresenter()};
+  const auto titleFrame = [&](uint8_t divisor)
+  {
+    auto& settings = engine->getEngineConfig().renderSettings;
+    settings.renderResolutionDivisor = divisor;
+    settings.renderResolutionDivisorActive = divisor > 1;
+    TickDriver driver{*engine, 100};
+    driver.wait(40);
+    driver.press(Action::Load);
+    last.start();
+    EXPECT_EQ(engine::runTitleMenu(*engine, *world, backdrop, false, QuickSaveOnly{true}),
+      (LevelLoopResultWithIndex{LevelLoopResult::LoadGame, std::nullopt}));
+    last.stop();
+    picturetest::keepForInspection(last.get(), "title-scale-" + std::to_string(divisor));
+    return last.get();
+  };
+
+  const auto full = titleFrame(1);
+  ASSERT_EQ(full.width, 320);
+  ASSERT_EQ(full.height, 200);
+  for(const auto& [x, y] : {std::pair{2, 22}, std::pair{317, 22}, std::pair{2, 177}, std::pair{317, 177}})
+    EXPECT_TRUE(showsBackdrop(full.at(x, y))) << "the backdrop's corner at " << x << ", " << y;
+  EXPECT_FALSE(showsBackdrop(full.at(160, 5))) << "above the backdrop";
+
+  for(const uint8_t divisor : {uint8_t{2}, uint8_t{4}})
+  {
+    const auto scaled = titleFrame(divisor);
+    ASSERT_EQ(scaled.pixels.size(), full.pixels.size());
+    std::size_t backdropShown = 0;
+    std::size_t backdropLost = 0;
+    std::size_t backdropAdded = 0;
+    for(std::size_t i = 0; i < full.pixels.size(); ++i)
+    {
+      const bool was = showsBackdrop(full.pixels[i]);
+      const bool is = showsBackdrop(scaled.pixels[i]);
+      backdropShown += was ? 1 : 0;
+      backdropLost += was && !is ? 1 : 0;
+      backdropAdded += !was && is ? 1 : 0;
+    }
+    // the ring's objects at the coarser resolution cover the backdrop a little differently along their edges
+    EXPECT_LE(backdropLost * 20, backdropShown) << "divisor " << int{divisor};
+    EXPECT_LE(backdropAdded * 20, backdropShown) << "divisor " << int{divisor};
   }
 }
 
