@@ -348,6 +348,8 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
         }
         context.popState();
       }
+      // the ghosts last: everything behind them is there to be blended over, everything in front hides them
+      m_renderSystem->getSceneGraph()->renderOverlay();
     },
     camera->getFarPlane());
 

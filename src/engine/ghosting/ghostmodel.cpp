@@ -7,6 +7,7 @@
 #include "ghostframe.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/mesh.h"
+#include "zemgl/gl/renderstate.h"
 #include "zemgl/gl/uniform.h"
 
 #include <algorithm>
@@ -109,9 +110,13 @@ void GhostModel::setMesh(const GhostWorld& world, const world::RenderMeshData& m
   const auto mesh = merged.toMesh(
     materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
   mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
-  mesh->getRenderState().setScissorTest(false);
-  // seen through, it hides nothing drawn after it: another ghost behind it, a sprite
-  mesh->getRenderState().setDepthWrite(false);
+  // Depth tested as any mesh, but whether it writes depth is the overlay's choice: not while it blends (another
+  // ghost behind it still shows through it), then alone, for what comes after the geometry pass.
+  auto& state = mesh->getRenderState();
+  state = gl::RenderState{};
+  state.setDepthTest(true);
+  state.setDepthFunction(gl::api::DepthFunction::Lequal);
+  state.setScissorTest(false);
   setRenderable(mesh.get());
 }
 

@@ -56,9 +56,10 @@ class GhostModel final : public render::scene::Node, public render::material::Bo
 {
 public:
   static constexpr gl::SRGB8 DefaultColor{{51, 51, 204}};
-  // The render order of every ghost: above the rooms' (0 for the camera's room, less for rooms seen through
-  // portals) and the objects' (0), so that a traversal draws a ghost after the opaque things it is blended over.
-  static constexpr std::int32_t TranslucentRenderOrder = 1;
+  // The render order of every ghost: an overlay, drawn after everything else of the geometry pass (the rooms,
+  // the objects, the sprites, the particles), so that it is blended over what lies behind it, while what lies in
+  // front of it has left its depth and hides it.
+  static constexpr std::int32_t TranslucentRenderOrder = render::scene::OverlayRenderOrder;
 
   // Named "ghost", drawn in DefaultColor, room 0, no matrices yet, render order TranslucentRenderOrder.
   GhostModel();

@@ -292,6 +292,9 @@ MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode,
     {
       auto material = newMaterial(m_shaderCache->getGeometry(false, false, true, false, static_cast<uint8_t>(mode)));
       material->getRenderState().setCullFace(false);
+      // A sprite is a cut-out (texels under half alpha are discarded): what it shows hides what lies behind it, also
+      // from what is drawn after it (the ghosts), as a face of a mesh does.
+      material->getRenderState().setDepthWrite(true);
       if(mode != SpriteMaterialMode::InstancedBillboard)
         requiredBlock(*material, "Transform").bindTransformBuffer();
       requiredBlock(*material, "Camera").bindCameraBuffer(m_camera);

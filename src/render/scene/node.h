@@ -31,6 +31,10 @@ using TransformBuffer = gl::Buffer<Transform, gl::api::BufferTarget::UniformBuff
 // A scissor rectangle in normalised device coordinates: (yMin, yMax, xMin, xMax), the y range first.
 inline constexpr glm::vec4 FullScreenScissor{-1.0f, 1.0f, -1.0f, 1.0f};
 
+// The render order from which on nodes are translucent overlays (ghosts): seen through and writing no depth while
+// they blend, they are drawn after everything else, so that what lies behind them is already there.
+inline constexpr int32_t OverlayRenderOrder = 1;
+
 // Sets the state's scissor region to such a rectangle (the region is its lower-left corner and its extent).
 void setScissorRegion(gl::RenderState& state, const glm::vec4& rectangle);
 
@@ -93,7 +97,8 @@ public:
   {
     return m_renderState;
   }
-  // Lower values are drawn first.
+  // Lower values are drawn first. The scene graph draws nodes of OverlayRenderOrder and above apart, after
+  // everything else of the geometry pass (SceneGraph::renderOverlay).
   [[nodiscard]] int32_t getRenderOrder() const noexcept
   {
     return m_renderOrder;

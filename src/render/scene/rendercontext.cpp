@@ -125,7 +125,7 @@ void RenderVisitor::addToQueue(Node& node)
   m_buffers.queue.emplace_back(QueueEntry{states.size() - 1, &node});
 }
 
-void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint)
+void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint, int32_t belowOrder)
 {
   auto& queue = m_buffers.queue;
   if(sortPoint.has_value())
@@ -158,7 +158,7 @@ void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint)
   for(const auto& entry : queue)
   {
     const auto& renderable = entry.node->getRenderable();
-    if(renderable->empty(m_context.getTranslucencySelector()))
+    if(entry.node->getRenderOrder() >= belowOrder || renderable->empty(m_context.getTranslucencySelector()))
       continue;
     if(pushed != entry.state)
     {

@@ -7,9 +7,11 @@
 
 #include <boost/container/small_vector.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -103,8 +105,15 @@ public:
   void visitChildren(Node& node);
   void addToQueue(Node& node);
   // With a sort point: lower render orders first, then farther nodes first. Without: traversal order. Each node
-  // draws with its queued state pushed; a run of nodes queued with one state shares one push.
-  void renderQueue(const std::optional<glm::vec3>& sortPoint);
+  // draws with its queued state pushed; a run of nodes queued with one state shares one push. Nodes of render
+  // order belowOrder and above stay in the queue undrawn.
+  void renderQueue(
+    const std::optional<glm::vec3>& sortPoint, int32_t belowOrder = std::numeric_limits<int32_t>::max());
+  // The state an entry of the queue was queued with.
+  [[nodiscard]] const gl::RenderState& getQueuedState(const QueueEntry& entry) const
+  {
+    return m_buffers.states.at(entry.state);
+  }
 
   [[nodiscard]] const std::vector<QueueEntry>& getQueue() const noexcept
   {

@@ -3,8 +3,10 @@
 #include "camera.h"
 #include "node.h"
 #include "rendercontext.h"
+#include "renderable.h"
 
 #include <glm/matrix.hpp>
+#include <vector>
 
 namespace render::scene
 {
@@ -18,6 +20,8 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::render()
 {
+  m_overlay.clear();
+  const glm::vec3 cameraPosition{glm::inverse(m_camera->getViewMatrix())[3]};
   for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
   {
     const bool opaque = translucency == Translucency::Opaque;
@@ -27,10 +31,45 @@ void SceneGraph::render()
     context.pushState(depthWrite);
     RenderVisitor visitor{context, true, m_visitorBuffers};
     visitor.visitChildren(*m_rootNode);
-    const glm::vec3 cameraPosition{glm::inverse(m_camera->getViewMatrix())[3]};
-    visitor.renderQueue(cameraPosition);
+    visitor.renderQueue(cameraPosition, OverlayRenderOrder);
+    // sorted: the overlay's nodes come last, farther ones first
+    for(const auto& entry : visitor.getQueue())
+      if(entry.node->getRenderOrder() >= OverlayRenderOrder)
+        m_overlay.emplace_back(OverlayEntry{translucency, visitor.getQueuedState(entry), entry.node});
     context.popState();
   }
+}
+
+void SceneGraph::renderOverlay()
+{
+  if(m_overlay.empty())
+    return;
+  // colour blended without depth, then depth alone
+  for(const bool colour : {true, false})
+  {
+    gl::RenderState writes;
+    writes.setColorWrite(colour);
+    writes.setDepthWrite(!colour);
+    for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
+    {
+      RenderContext context{translucency == Translucency::Opaque ? RenderMode::Full : RenderMode::FullNonOpaque,
+        std::nullopt, translucency};
+      for(const auto& entry : m_overlay)
+      {
+        const auto& renderable = entry.node->getRenderable();
+        if(entry.translucency != translucency || renderable == nullptr || renderable->empty(translucency))
+          continue;
+        context.pushState(entry.state);
+        context.pushState(writes);
+        renderable->render(entry.node, context);
+        context.popState();
+        context.popState();
+      }
+    }
+  }
+  m_overlay.clear();
+  // the last draw left colour writes off
+  gl::RenderState::getWantedState().setColorWrite(true);
 }
 
 void SceneGraph::clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <vector>
 
 namespace render::scene
 {
@@ -42,8 +43,14 @@ public:
   }
 
   // Draws the root's subtree: opaque geometry with depth writes, then non-opaque without, each sorted by
-  // render order and back to front from the camera.
+  // render order and back to front from the camera. The overlay nodes (render order OverlayRenderOrder and above)
+  // are held back for renderOverlay, which must follow in the same pass while the nodes live.
   void render();
+  // The overlay nodes render held back, back to front: blended over everything drawn so far without writing
+  // depth (a translucent thing in front of them has left its depth and hides them, one behind them shows through
+  // them), then once more for their depth alone, so that what is drawn later behind them (the rooms' dust) stays
+  // hidden. Nothing when render held none back.
+  void renderOverlay();
   // Clears the bound framebuffer's colour and/or depth; the clear values are sent only when they change.
   // Clearing depth switches depth test and writes on first.
   void clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth);
@@ -58,5 +65,13 @@ private:
   gsl_lite::not_null<std::shared_ptr<Camera>> m_camera;
   // Reused by every frame's traversal.
   RenderVisitor::Buffers m_visitorBuffers;
+  struct OverlayEntry
+  {
+    Translucency translucency;
+    gl::RenderState state;
+    Node* node;
+  };
+  // What the last render held back, back to front within each translucency; reused every frame.
+  std::vector<OverlayEntry> m_overlay;
 };
 } // namespace render::scene

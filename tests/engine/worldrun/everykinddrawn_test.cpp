@@ -2,7 +2,8 @@
 // with the thing and once without it (its meshes swapped for a mesh of no faces, or the thing left out), and the two
 // finished frames must differ where the thing projects, showing there the one colour of the kit that only the thing
 // wears. Each thing wears a colour nothing else in its level has: meshes the marker's pink, sprites and sprite
-// particles the sprites' yellow, the ghost the marker's pink as its colour, the room its dark-blue floor.
+// particles the sprites' yellow, the ghost the marker's pink as its colour, the room its dark-blue floor. A ghost is
+// drawn over a translucent thing behind it and under one in front of it.
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmodel.h"
 #include "engine/items_qx1.h"
@@ -27,7 +28,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <array>
 #include <bitset>
+#include <glm/common.hpp>
+#include <glm/vector_relational.hpp>
 #include <optional>
 #include <sstream>
 
@@ -47,6 +51,8 @@ constexpr glm::ivec3 ThingPosition{4608, 0, 2560};
 constexpr glm::ivec3 PlayerPosition{2560, 0, 2560};
 // twice the other picture tests' frame: the sprites and particles are small
 constexpr glm::ivec2 FrameSize{320, 200};
+// a ghost near the ceiling (2048 up) at the far end of the hall
+constexpr glm::ivec3 CeilingGhostPosition{7168, -1664, 2560};
 
 // A world point (y down) in the renderer's space (y up, z towards the viewer).
 glm::vec3 renderPoint(const glm::ivec3& world)
@@ -242,6 +248,38 @@ std::optional<glm::vec3> nothingToDo(Stage&, bool)
   return std::nullopt;
 }
 
+// A level holds only the meshes its models and static meshes use: a model of the thing's mesh, not placed, for the
+// ghost to show.
+void addGhostModel(LevelBuilder& b, std::size_t, std::size_t mesh, bool)
+{
+  b.addSimpleModel(ModelType, 1, {}, mesh);
+}
+
+// A ghost in the marker's colour of one bone showing the thing's mesh (addGhostModel), its middle at a point of the
+// renderer's space. A frame names a mesh by its number in the level's mesh list, which the player's recorder finds
+// as the entry holding the bone's mesh.
+void addGhost(Stage& stage, const glm::vec3& at)
+{
+  auto& world = stage.world();
+  const auto& model = world.getWorldGeometry().findAnimatedModelForType(core::TypeId{ModelType});
+  ASSERT_NE(model, nullptr);
+  const auto& meshes = world.getWorldGeometry().getMeshes();
+  const auto shown = std::ranges::find_if(
+    meshes, [&model](const engine::world::Mesh& mesh) { return mesh.meshData == model->bones.at(0).mesh; });
+  ASSERT_NE(shown, meshes.end());
+  engine::ghosting::GhostFrame frame;
+  frame.roomIndex = 0;
+  frame.modelMatrix = glm::translate(glm::mat4{1.0f}, at);
+  frame.bones.resize(1);
+  frame.bones[0].meshIndex = static_cast<uint16_t>(shown - meshes.begin());
+  frame.bones[0].visible = true;
+  auto ghost = std::make_shared<engine::ghosting::GhostModel>();
+  ghost->setColor(gl::SRGB8{{tw::MarkerColor.srgb()[0], tw::MarkerColor.srgb()[1], tw::MarkerColor.srgb()[2]}});
+  ghost->apply(world, frame);
+  engine::ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(ghost));
+  stage.keepGhost(ghost);
+}
+
 // The ring menu's objects, each the thing's mesh, the passport opening over its frames.
 void addRingModels(LevelBuilder& b, std::size_t mesh)
 {
@@ -370,39 +408,23 @@ const Case Cases[] = {
       const auto& at = (*particles.begin())->location.position;
       return renderPoint({at.x.get(), at.y.get(), at.z.get()});
     }},
-  {"Ghost", tw::MarkerColor, View::Level,
-    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool)
-    {
-      // a level holds only the meshes its models and static meshes use: a model of the thing's mesh, not placed
-      b.addSimpleModel(ModelType, 1, {}, mesh);
-    },
+  {"Ghost", tw::MarkerColor, View::Level, addGhostModel,
     [](Stage& stage, bool with) -> std::optional<glm::vec3>
     {
-      if(!with)
-        return std::nullopt;
-      // a ghost of one bone showing the thing's mesh, standing where the thing stands; a frame names a mesh by its
-      // number in the level's mesh list, which the player's recorder finds as the entry holding the bone's mesh
-      auto& world = stage.world();
-      const auto& model = world.getWorldGeometry().findAnimatedModelForType(core::TypeId{ModelType});
-      EXPECT_NE(model, nullptr);
-      if(model == nullptr)
-        return std::nullopt;
-      const auto& meshes = world.getWorldGeometry().getMeshes();
-      const auto shown = std::ranges::find_if(
-        meshes, [&model](const engine::world::Mesh& mesh) { return mesh.meshData == model->bones.at(0).mesh; });
-      EXPECT_NE(shown, meshes.end());
-      engine::ghosting::GhostFrame frame;
-      frame.roomIndex = 0;
-      frame.modelMatrix = glm::translate(glm::mat4{1.0f}, renderPoint(ThingPosition));
-      frame.bones.resize(1);
-      frame.bones[0].meshIndex = static_cast<uint16_t>(shown - meshes.begin());
-      frame.bones[0].visible = true;
-      auto ghost = std::make_shared<engine::ghosting::GhostModel>();
-      ghost->setColor(gl::SRGB8{{tw::MarkerColor.srgb()[0], tw::MarkerColor.srgb()[1], tw::MarkerColor.srgb()[2]}});
-      ghost->apply(world, frame);
-      engine::ghosting::attachToVisibleRoom(world.getRooms(), gsl_lite::make_not_null(ghost));
-      stage.keepGhost(ghost);
+      if(with)
+        addGhost(stage, renderPoint(ThingPosition));
       return std::nullopt;
+    },
+    true},
+  {"GhostBeforeCeiling", tw::MarkerColor, View::Level, addGhostModel,
+    [](Stage& stage, bool with) -> std::optional<glm::vec3>
+    {
+      // high up in the hall's far half, where the camera sees it against the ceiling's grey: a colour x alpha^2
+      // blend, which passes for colour x alpha over the dark floor, tells itself apart there
+      const glm::vec3 at = renderPoint(CeilingGhostPosition);
+      if(with)
+        addGhost(stage, at);
+      return at;
     },
     true},
   {"InventoryRingItem", tw::MarkerColor, View::InventoryRing,
@@ -492,4 +514,221 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindDrawn, ::testing::ValuesIn(Cases),
   [](const ::testing::TestParamInfo<Case>& info) { return std::string{info.param.name}; });
+
+// A ghost and a translucent thing on one line of sight from the camera, the ghost in front of the thing or behind
+// it. The thing is a cut-out: its texels are fully opaque, so a ghost in front is blended over it and a ghost behind
+// it is hidden where it shows, and shows round it. The ghost's line of sight passes the thing's edge, so that part
+// of the ghost lies beside it either way.
+
+// The pillar's near face: a wall sector in the ghost's way, x 4096 to 5120, z 2048 to 3072, floor to ceiling.
+constexpr int PillarX = 4;
+constexpr int PillarZ = 2;
+// where the line of sight to the ghost passes each thing, in the world (y down): the sprite's and the particle's
+// right edge (z + 64, the sprite being 128 wide), the pillar's near face's right edge
+constexpr glm::ivec3 PastSprite{4608, -64, 2560 + 64};
+constexpr glm::ivec3 PastParticle{4608, -256 - 64, 2560 + 64};
+constexpr glm::ivec3 PastPillar{4096, -512, 3072};
+
+// The ghost's middle on the line of sight from the camera's eye through past, at that fraction of the way there.
+template <int Percent> void addGhostOnSight(Stage& stage, const glm::ivec3& past)
+{
+  const auto eye = stage.world().getCameraController().getEye().position.toRenderSystem();
+  addGhost(stage, eye + (renderPoint(past) - eye) * (static_cast<float>(Percent) / 100.0f));
+}
+// in front: three quarters of the way; behind: half again as far
+constexpr int InFront = 75;
+constexpr int Behind = 150;
+
+void addSprite(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with)
+{
+  addGhostModel(b, hall, mesh, with);
+  b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::SmallMedipackSprite));
+  b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), hall, 4, 2);
+}
+
+void addSparkles(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with)
+{
+  addGhostModel(b, hall, mesh, with);
+  b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::Sparkles), 4);
+}
+
+// The pillar's walls, as every wall of the hall, are drawn with the translucent faces.
+void addPillar(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with)
+{
+  addGhostModel(b, hall, mesh, with);
+  b.room(hall).setWall(PillarX, PillarZ);
+  b.room(hall).wallTexture = static_cast<uint16_t>(b.addObjectTexture(tw::WallColor.u, tw::WallColor.v, 1));
+}
+
+template <int Percent> std::optional<glm::vec3> ghostPastSprite(Stage& stage, bool with)
+{
+  if(with)
+    addGhostOnSight<Percent>(stage, PastSprite);
+  return std::nullopt;
+}
+
+template <int Percent> std::optional<glm::vec3> ghostPastSparkle(Stage& stage, bool with)
+{
+  auto& world = stage.world();
+  const glm::ivec3 at = ThingPosition + glm::ivec3{0, -256, 0};
+  world.getObjectManager().registerParticle(gsl_lite::make_shared<engine::SparkleParticle>(
+    engine::Location{gsl_lite::make_not_null(&world.getRooms().front()),
+      core::GenericVec<core::Length>{core::Length{at.x}, core::Length{at.y}, core::Length{at.z}}},
+    world));
+  // a tick hands the world's particles to the rooms they are in, which draw them
+  world.update(false);
+  if(with)
+    addGhostOnSight<Percent>(stage, PastParticle);
+  return std::nullopt;
+}
+
+template <int Percent> std::optional<glm::vec3> ghostPastPillar(Stage& stage, bool with)
+{
+  if(with)
+    addGhostOnSight<Percent>(stage, PastPillar);
+  return std::nullopt;
+}
+
+struct OrderCase
+{
+  // the thing, its colour, and where the ghost stands ("with" adds the ghost)
+  Case thing;
+  bool ghostInFront;
+};
+
+std::ostream& operator<<(std::ostream& out, const OrderCase& c)
+{
+  return out << c.thing.name;
+}
+
+const OrderCase OrderCases[] = {
+  {{"GhostBeforeSprite", tw::SpriteColor, View::Level, addSprite, ghostPastSprite<InFront>}, true},
+  {{"GhostBehindSprite", tw::SpriteColor, View::Level, addSprite, ghostPastSprite<Behind>}, false},
+  {{"GhostBeforeParticle", tw::SpriteColor, View::Level, addSparkles, ghostPastSparkle<InFront>}, true},
+  {{"GhostBehindParticle", tw::SpriteColor, View::Level, addSparkles, ghostPastSparkle<Behind>}, false},
+  {{"GhostBeforeTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<InFront>}, true},
+  {{"GhostBehindTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<Behind>}, false},
+};
+
+class GhostOrder : public ::testing::TestWithParam<OrderCase>
+{
+protected:
+  void SetUp() override
+  {
+    if(!tw::hasDisplay())
+      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  }
+};
+
+TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront)
+{
+  const auto& c = GetParam();
+  const auto root = testsupport::freshTempDir(std::string{"ghost-order-"} + c.thing.name);
+  auto engine = picturetest::startEngine(root, FrameSize);
+  const auto with = play(*engine, root, c.thing, true).frame;
+  const auto without = play(*engine, root, c.thing, false).frame;
+  ASSERT_EQ(with.pixels.size(), without.pixels.size());
+
+  constexpr int ChangedChannel = 24;
+  // the thing's pixels, those of them the ghost mixed towards its colour, those it changed otherwise, and the
+  // ghost's pixels beside the thing
+  std::size_t thing = 0;
+  std::size_t ghostOverThing = 0;
+  std::size_t thingChangedOtherwise = 0;
+  std::size_t ghostBeside = 0;
+  for(int y = 0; y < with.height; ++y)
+    for(int x = 0; x < with.width; ++x)
+    {
+      const auto& a = with.at(x, y);
+      const auto& b = without.at(x, y);
+      const bool isThing = showsColor(b, c.thing.color);
+      const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+      const bool ghosted = change > ChangedChannel && mixedTowards(a, b, tw::MarkerColor);
+      thing += isThing ? 1 : 0;
+      if(isThing && ghosted)
+        ++ghostOverThing;
+      else if(isThing && change > ChangedChannel)
+        ++thingChangedOtherwise;
+      else if(!isThing && ghosted)
+        ++ghostBeside;
+    }
+
+  constexpr std::size_t MinShown = 20;
+  ASSERT_GE(thing, MinShown) << "the thing shows";
+  EXPECT_GE(ghostBeside, MinShown) << "the ghost shows beside the thing, blended over what lies behind it";
+  EXPECT_EQ(thingChangedOtherwise, 0u) << "the ghost changes the thing's pixels only by blending over them";
+  if(c.ghostInFront)
+    EXPECT_GE(ghostOverThing, MinShown) << "the ghost in front is blended over the thing";
+  else
+    EXPECT_EQ(ghostOverThing, 0u) << "the thing hides the ghost behind it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, GhostOrder, ::testing::ValuesIn(OrderCases),
+  [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string{info.param.thing.name}; });
+
+// The mean colour of each block of Side x Side pixels, a row of blocks after another.
+std::vector<glm::dvec3> blockMeans(const picturetest::Frame& frame, int side)
+{
+  std::vector<glm::dvec3> means;
+  for(int by = 0; by + side <= frame.height; by += side)
+    for(int bx = 0; bx + side <= frame.width; bx += side)
+    {
+      glm::dvec3 sum{0.0};
+      for(int y = by; y < by + side; ++y)
+        for(int x = bx; x < bx + side; ++x)
+          sum += glm::dvec3{frame.at(x, y)[0], frame.at(x, y)[1], frame.at(x, y)[2]};
+      means.emplace_back(sum / static_cast<double>(side * side));
+    }
+  return means;
+}
+
+// The world drawn at a half or a quarter of the window's resolution is the default frame in coarser pixels: the
+// level, and the inventory ring over it, fill the window as at full resolution. Blocks of 8 x 8 pixels (two of the
+// quarter resolution's pixels a side) keep their mean colour but where an edge runs through them.
+TEST(RenderScale, TheLevelAndItsRingFillTheWindowAtAHalfAndAQuarterOfTheResolution)
+{
+  if(!tw::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  const auto root = testsupport::freshTempDir("render-scale-level");
+  auto engine = picturetest::startEngine(root, FrameSize);
+  const Case c{"RenderScale", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t mesh, bool) { addRingModels(b, mesh); }, nothingToDo};
+
+  const auto frames = [&engine, &root, &c](uint8_t divisor)
+  {
+    auto& settings = engine->getEngineConfig().renderSettings;
+    settings.renderResolutionDivisor = divisor;
+    settings.renderResolutionDivisorActive = divisor > 1;
+    engine->applySettings();
+    Stage stage{*engine, root / std::to_string(divisor), c, true};
+    std::array<picturetest::Frame, 2> drawn{stage.drawFrame(View::Level), {}};
+    stage.loop().openInventory(false);
+    for(int tick = 0; tick < 40; ++tick)
+      stage.loop().updateMenu();
+    drawn[1] = stage.drawFrame(View::InventoryRing);
+    picturetest::keepForInspection(drawn[0], "render-scale-level-" + std::to_string(divisor));
+    picturetest::keepForInspection(drawn[1], "render-scale-ring-" + std::to_string(divisor));
+    return drawn;
+  };
+
+  const auto full = frames(1);
+  for(const uint8_t divisor : {uint8_t{2}, uint8_t{4}})
+  {
+    const auto scaled = frames(divisor);
+    for(std::size_t view = 0; view < full.size(); ++view)
+    {
+      ASSERT_EQ(scaled[view].width, full[view].width);
+      const auto a = blockMeans(full[view], 8);
+      const auto b = blockMeans(scaled[view], 8);
+      // a block whose mean moved by more than a quarter of the channel's range shows something else
+      constexpr double Moved = 64;
+      std::size_t moved = 0;
+      for(std::size_t i = 0; i < a.size(); ++i)
+        if(glm::any(glm::greaterThan(glm::abs(a[i] - b[i]), glm::dvec3{Moved})))
+          ++moved;
+      EXPECT_LE(moved * 20, a.size()) << "divisor " << int{divisor} << (view == 0 ? ", level" : ", ring") << ": "
+                                      << moved << " of " << a.size() << " blocks differ from the full resolution's";
+    }
+  }
+}
 } // namespace

@@ -275,7 +275,14 @@ TEST_F(MaterialManagerTest, RenderStatesPerKind)
   for(const auto& material : {m.getMasking(false, false), m.getUnderwaterMovement(), m.getLensDistortion(),
         m.getLightning(), m.getGhost(smooth)})
     EXPECT_EQ(material->getRenderState(), gl::RenderState{});
-  EXPECT_EQ(m.getSprite(SpriteMaterialMode::Billboard, lightingMode)->getRenderState().getCullFace(), false);
+  // sprites are cut-outs drawn with the translucent things: both faces, their depth written
+  for(const auto mode : {SpriteMaterialMode::Billboard, SpriteMaterialMode::YAxisBound,
+        SpriteMaterialMode::InstancedBillboard})
+  {
+    const auto& state = m.getSprite(mode, lightingMode)->getRenderState();
+    EXPECT_EQ(state.getCullFace(), false);
+    EXPECT_EQ(state.getDepthWrite(), true);
+  }
 }
 
 TEST_F(MaterialManagerTest, ClocksAndFactorsAreReadAtEveryDraw)

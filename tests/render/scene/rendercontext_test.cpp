@@ -313,7 +313,7 @@ TEST_F(RenderContextTest, ScissorRegionComesFromTheCombinedRectangles)
   }
 }
 
-TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites)
+TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWritesThenTheOverlay)
 {
   auto camera = gsl_lite::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
   camera->setViewMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, -20}));
@@ -345,6 +345,39 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   scene.render();
   EXPECT_EQ(testsupport::allocationCount(), allocations);
   EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
+
+  // An overlay node (a ghost), between "a" and "b", and one nearer: held back by render, drawn by renderOverlay
+  // after everything, farther first, blended without depth writes, then for its depth alone.
+  place("far overlay", 12);
+  place("near overlay", 17);
+  for(const auto& node : scene.getRootNode()->getChildren())
+    if(node->getName().ends_with("overlay"))
+      node->setRenderOrder(render::scene::OverlayRenderOrder);
+  drawn.clear();
+  scene.render();
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
+  drawn.clear();
+  scene.renderOverlay();
+  ASSERT_EQ(names(drawn), (std::vector<std::string>{"far overlay", "near overlay", "far overlay", "near overlay",
+                            "far overlay", "near overlay", "far overlay", "near overlay"}));
+  for(std::size_t i = 0; i < drawn.size(); ++i)
+  {
+    const bool colour = i < 4;
+    EXPECT_EQ(drawn[i].translucency, i % 4 < 2 ? Translucency::Opaque : Translucency::NonOpaque);
+    EXPECT_EQ(drawn[i].state.getColorWrite(), colour);
+    EXPECT_EQ(drawn[i].state.getDepthWrite(), !colour);
+  }
+  EXPECT_EQ(gl::RenderState::getWantedState().getColorWrite(), true) << "colour writes on again";
+  drawn.clear();
+  scene.renderOverlay();
+  EXPECT_TRUE(drawn.empty()) << "drawn once a render";
+  drawn.clear();
+  drawn.reserve(12);
+  const auto overlayAllocations = testsupport::allocationCount();
+  scene.render();
+  scene.renderOverlay();
+  EXPECT_EQ(testsupport::allocationCount(), overlayAllocations);
+  EXPECT_EQ(drawn.size(), 12u);
 
   const auto oldRoot = scene.getRootNode();
   scene.resetRootNode();

@@ -806,11 +806,11 @@ uint32_t LevelBuilder::addStaticMesh(uint32_t id, std::size_t mesh, std::array<i
   return id;
 }
 
-std::size_t LevelBuilder::addObjectTexture(uint8_t u, uint8_t v)
+std::size_t LevelBuilder::addObjectTexture(uint8_t u, uint8_t v, uint16_t attribute)
 {
   if(u > 192 || v > 192)
     throw std::invalid_argument{"an object texture's 64 x 64 texels lie inside the tile"};
-  m_objectTextures.push_back({u, v});
+  m_objectTextures.push_back({u, v, attribute});
   return KitObjectTextureCount + m_objectTextures.size() - 1;
 }
 
@@ -892,8 +892,11 @@ LevelData LevelBuilder::build(Generation g) const
 {
   LevelData level;
   addTextures(level, g);
-  for(const auto& [u, v] : m_objectTextures)
+  for(const auto& [u, v, attribute] : m_objectTextures)
+  {
     level.objectTextures.push_back(objectTexture(0, u, v));
+    level.objectTextures.back().attribute = attribute;
+  }
   // the sequence count, then per sequence its last index and the textures
   level.animatedTextures = {checked16(m_animatedTextures.size(), "animated-texture sequence count")};
   for(const auto& sequence : m_animatedTextures)

@@ -369,9 +369,10 @@ public:
   uint32_t addStaticMesh(uint32_t id, std::size_t mesh, std::array<int16_t, 6> box = {-64, 64, -128, 0, -64, 64},
     uint16_t flags = 0);
 
-  // Another object texture: the 64 x 64 texels at (u, v) of the tile.
-  // Returns its index (from KitObjectTextureCount on).
-  std::size_t addObjectTexture(uint8_t u, uint8_t v);
+  // Another object texture: the 64 x 64 texels at (u, v) of the tile, with
+  // the blending mode attribute (0: opaque; 1: its faces are drawn with the
+  // translucent ones). Returns its index (from KitObjectTextureCount on).
+  std::size_t addObjectTexture(uint8_t u, uint8_t v, uint16_t attribute = 0);
   // An animated-texture sequence cycling through the object textures.
   void addAnimatedTextures(const std::vector<uint16_t>& objectTextures);
 
@@ -414,7 +415,13 @@ private:
   uint16_t m_fontGlyphs = FontGlyphCount;
   std::vector<SpriteSequence> m_spriteSequences;
   // after object texture 0
-  std::vector<std::array<uint8_t, 2>> m_objectTextures;
+  struct ObjectTexture
+  {
+    uint8_t u;
+    uint8_t v;
+    uint16_t attribute;
+  };
+  std::vector<ObjectTexture> m_objectTextures;
   std::vector<std::vector<uint16_t>> m_animatedTextures;
   std::vector<levelfile::ItemData> m_items;
   std::vector<levelfile::CameraData> m_cameras;
