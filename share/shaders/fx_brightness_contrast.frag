@@ -1,16 +1,32 @@
 // Brightness and contrast from the settings, each -100 to 100 (BRIGHTNESS, CONTRAST). The lowest contrast
 // still keeps a quarter of the picture's contrast rather than a flat grey screen.
+//
+// Both work on the picture as the screen shows it (sRGB-encoded values, where the middle grey is 0.5), not on its
+// linear light: in linear light most of a picture lies far below 0.5, so a darkening or a contrast about 0.5 there
+// would sink it into black and tint what is left.
 #include "screen_interface.glsl"
 
 layout(bindless_sampler) uniform sampler2D u_input;
 
 layout(location = 0) out vec4 out_color;
 
+vec3 encodeSrgb(vec3 linear)
+{
+  vec3 c = clamp(linear, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+vec3 decodeSrgb(vec3 encoded)
+{
+  vec3 c = clamp(encoded, 0.0, 1.0);
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
 void main()
 {
-  vec3 color = texture(u_input, v_texCoord).rgb;
+  vec3 color = encodeSrgb(texture(u_input, v_texCoord).rgb);
   float brightness = float(BRIGHTNESS) / 100.0;
   float contrast = 1.0 + float(CONTRAST) / 100.0 * (float(CONTRAST) < 0.0 ? 0.75 : 1.0);
   color = (color - 0.5) * contrast + 0.5 + brightness;
-  out_color = vec4(clamp(color, 0.0, 1.0), 1.0);
+  out_color = vec4(decodeSrgb(color), 1.0);
 }

@@ -54,20 +54,8 @@ constexpr glm::ivec2 FrameSize{320, 200};
 // a point of the frame (normalised device coordinates) where the camera sees the hall's ceiling
 constexpr glm::vec2 CeilingSightNdc{-0.6f, 0.92f};
 
-// A world point (y down) in the renderer's space (y up, z towards the viewer).
-glm::vec3 renderPoint(const glm::ivec3& world)
-{
-  return {static_cast<float>(world.x), static_cast<float>(-world.y), static_cast<float>(-world.z)};
-}
-
-// Where a point of the renderer's space lands in a frame (top row first) of the camera's picture.
-glm::ivec2 screenPoint(render::scene::Camera& camera, const glm::vec3& point, const glm::ivec2& size)
-{
-  const glm::vec4 clip = camera.getViewProjectionMatrix() * glm::vec4{point, 1.0f};
-  const glm::vec2 ndc{clip.x / clip.w, clip.y / clip.w};
-  return {static_cast<int>((ndc.x + 1) * 0.5f * static_cast<float>(size.x)),
-    static_cast<int>((1 - ndc.y) * 0.5f * static_cast<float>(size.y))};
-}
+using picturetest::renderPoint;
+using picturetest::screenPoint;
 
 bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
 {

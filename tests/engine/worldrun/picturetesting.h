@@ -14,6 +14,7 @@
 #include "render/renderpipeline.h"
 #include "render/rendersettings.h"
 #include "render/rendersystem.h"
+#include "render/scene/camera.h"
 #include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -159,6 +160,21 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
     nullptr, "levels/test.phd");
+}
+
+// A world point (y down) in the renderer's space (y up, z towards the viewer).
+[[nodiscard]] inline glm::vec3 renderPoint(const glm::ivec3& world)
+{
+  return {static_cast<float>(world.x), static_cast<float>(-world.y), static_cast<float>(-world.z)};
+}
+
+// Where a point of the renderer's space lands in a frame (top row first) of the camera's picture.
+[[nodiscard]] inline glm::ivec2 screenPoint(render::scene::Camera& camera, const glm::vec3& point, const glm::ivec2& size)
+{
+  const glm::vec4 clip = camera.getViewProjectionMatrix() * glm::vec4{point, 1.0f};
+  const glm::vec2 ndc{clip.x / clip.w, clip.y / clip.w};
+  return {static_cast<int>((ndc.x + 1) * 0.5f * static_cast<float>(size.x)),
+    static_cast<int>((1 - ndc.y) * 0.5f * static_cast<float>(size.y))};
 }
 
 // How far two pictures of one scene may differ: the rasteriser and the time-driven noise (dithering, which dark

@@ -1046,9 +1046,7 @@ std::unique_ptr<loader::file::level::Level> saveAndLoadLevel(
   result->loadFileData();
   return result;
 }
-namespace
-{
-// The shares of red, green and blue in the linear light of an sRGB colour.
+
 std::array<double, 3> chromaticity(const std::array<uint8_t, 3>& srgb)
 {
   std::array<double, 3> linear{};
@@ -1064,7 +1062,6 @@ std::array<double, 3> chromaticity(const std::array<uint8_t, 3>& srgb)
       share /= sum;
   return linear;
 }
-} // namespace
 
 bool showsKitColor(const std::array<uint8_t, 3>& srgb, const KitColor& color)
 {

@@ -87,6 +87,9 @@ inline constexpr KitColor SpriteColor{64, 64, 204, {44, 40, 8}};
 inline constexpr std::array<KitColor, 6> KitColors{
   FloorColor, CeilingColor, WallColor, ModelColor, MarkerColor, SpriteColor};
 
+// The shares of red, green and blue in the linear light of an sRGB colour (all 0 for black).
+[[nodiscard]] std::array<double, 3> chromaticity(const std::array<uint8_t, 3>& srgb);
+
 // Whether an sRGB pixel shows the kit colour, lit more or less: it is not near
 // black (a channel of 24 or more), and its mix of light (the shares of its
 // linear channels, which lighting and shadow leave as they are) is within 0.12

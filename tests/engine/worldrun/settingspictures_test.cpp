@@ -1,0 +1,1015 @@
+// The picture at every graphics option a player can choose: one kit level (the armed player firing, a wolf, the
+// ring's objects, two lights, a pool) and the title screen, drawn by the real engine at a plain setting (every
+// effect off) and once more for each row of options. Every row's title screen, level frame and level frame with the
+// inventory ring open must still fill the window and show the player, the creature and the ring's objects where the
+// plain frames show them, and differ from the plain frames where the option's rule says they should: and only
+// there, for an option that changes one thing.
+#include "engine/items_qx1.h"
+#include "engine/loop/frameloops.h"
+#include "engine/loop/levelloop.h"
+#include "engine/objects/veskobject.h"
+#include "engine/frametimer.h"
+#include "environment/skip.h"
+#include "picturetesting.h"
+#include "render/scene/camera.h"
+#include "support/tempdir.h"
+#include "support/testworld/headless.h"
+#include "support/testworld/levelpieces.h"
+#include "support/testworld/nosavegames.h"
+#include "worldtesting.h"
+#include "zemgl/gl/window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <chrono>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+namespace
+{
+namespace tw = testsupport::testworld;
+using engine::QX1ItemId;
+using picturetest::Frame;
+using picturetest::Pixel;
+using tw::LevelBuilder;
+
+constexpr glm::ivec2 FrameSize{160, 100};
+
+// The hall of 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119, floor 0, ceiling -2048) with the pool east of x 6144. The
+// player stands in sector (2, 2) facing east, the wolf in sector (4, 2) facing it, the camera behind the player.
+// The hall's lamp hangs over sector (3, 1), north of the line between them; the pool's lamp just east of the
+// portal, so that it reaches into the hall only as a neighbouring room's light.
+constexpr glm::ivec3 HallLamp{3584, -512, 1536};
+constexpr int32_t HallLampFade = 2048;
+constexpr glm::ivec3 PoolLamp{6400, -512, 2560};
+constexpr int32_t PoolLampFade = 3072;
+
+// The title's backdrop: a teal picture of the window's shape, a colour no kit surface has.
+constexpr std::array<uint8_t, 3> BackdropColor{32, 128, 120};
+
+LevelBuilder settingsLevel()
+{
+  LevelBuilder b;
+  const auto [hall, pool, air] = tw::addHallAndPool(b, 8);
+  (void)air;
+  for(const auto& [room, at, fade] : {std::tuple{hall, HallLamp, HallLampFade}, std::tuple{pool, PoolLamp, PoolLampFade}})
+  {
+    testsupport::levelfile::LightData light;
+    light.position = {at.x, at.y, at.z};
+    light.intensity1 = 4096;
+    light.fade1 = fade;
+    b.room(room).lights.push_back(light);
+  }
+  // the player in pink, armed, with a flash that draws nothing but lights its surroundings
+  const auto pink = b.addMesh(tw::cubeMesh(64, tw::MarkerTexture));
+  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
+    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  b.addSimpleModel(
+    0, worldtest::ArmedPlayerBones, tw::permissiveAnimations(states, worldtest::ArmedPlayerBones, 4), pink);
+  for(const uint32_t type : {1u, 2u, 3u, 4u})
+  {
+    tw::AnimationSpec frames;
+    frames.keyframes.assign(130, tw::restKeyframe(worldtest::ArmedPlayerBones));
+    b.addSimpleModel(type, worldtest::ArmedPlayerBones, {frames});
+  }
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::MuzzleFlash), 1, {}, b.addMesh(tw::emptyMesh()));
+  b.addItem(0, hall, 2, 2, 16384);
+  // the wolf in the kit's green
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::Wolf), tw::WolfBones, tw::wolfAnimations());
+  b.addItem(static_cast<uint16_t>(QX1ItemId::Wolf), hall, 4, 2, -16384);
+  // the ring's objects in the sprites' yellow
+  const auto yellow = b.addMesh(tw::cubeMesh(128, static_cast<uint16_t>(b.addObjectTexture(
+                                                     tw::SpriteColor.u, tw::SpriteColor.v))));
+  for(const auto& [type, frames] : {std::pair{QX1ItemId::PassportClosed, 31},
+        std::pair{QX1ItemId::PassportOpening, 31}, std::pair{QX1ItemId::Compass, 26},
+        std::pair{QX1ItemId::SmallMedipack, 26}})
+  {
+    tw::AnimationSpec animation;
+    animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
+    b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation}, yellow);
+  }
+  return b;
+}
+
+// The three pictures of one setting; for the plain setting also the pixels of each that two drawings disagree on.
+struct Views
+{
+  Frame title;
+  Frame level;
+  Frame ring;
+  std::vector<bool> titleNoise;
+  std::vector<bool> levelNoise;
+  std::vector<bool> ringNoise;
+};
+
+// The engine, its world and the plain pictures, shared by every row.
+struct Stage
+{
+  std::filesystem::path root;
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::world::World> world;
+  std::unique_ptr<engine::LevelLoop> loop;
+  std::filesystem::path backdrop;
+  render::RenderSettings plain;
+  Views plainViews;
+  // the plain setting drawn a second time
+  Views again;
+
+  [[nodiscard]] engine::Presenter& presenter() const
+  {
+    return *engine->getPresenter();
+  }
+
+  void apply(const render::RenderSettings& settings)
+  {
+    engine->getEngineConfig().renderSettings = settings;
+    engine->applySettings();
+    // the player's flash light follows the option at the next pose
+    if(auto* vesk = dynamic_cast<engine::objects::VeskObject*>(world->getPlayerObject().get()))
+      vesk->updateDynamicLights();
+  }
+
+  Frame drawLevel(engine::LevelLoop& levelLoop)
+  {
+    Frame frame;
+    while(!presenter().preFrame())
+    {
+    }
+    presenter().captureFinishedFrame([&frame](gl::CImgWrapper& picture) { frame = picturetest::fromPicture(picture); });
+    levelLoop.drawFrame(false, 1.0f, std::nullopt);
+    return frame;
+  }
+
+  // The level with the inventory ring open and at rest.
+  Frame drawRing()
+  {
+    engine::LevelLoop ringLoop{*engine, *world, false};
+    for(int tick = 0; tick < engine::LevelLoop::FadeInTicks; ++tick)
+      ringLoop.updateMenu();
+    EXPECT_TRUE(ringLoop.openInventory(false));
+    for(int tick = 0; tick < 40; ++tick)
+      ringLoop.updateMenu();
+    return drawLevel(ringLoop);
+  }
+
+  // The title screen as runTitleMenu draws it, its ring at rest: the frame timer's clock steps a tick at every
+  // reading, the frame of the last tick is kept, and the window is then asked to close, which ends the title.
+  Frame drawTitle()
+  {
+    constexpr int Ticks = 45;
+    Frame frame;
+    int readings = 0;
+    engine::FrameTimer::TimePoint now{};
+    auto* window = presenter().getWindow()->getWindow();
+    engine->getFrameTimer() = engine::FrameTimer{[&]()
+      {
+        ++readings;
+        if(readings == Ticks)
+          presenter().captureFinishedFrame(
+            [&frame](gl::CImgWrapper& picture) { frame = picturetest::fromPicture(picture); });
+        if(readings == Ticks + 1)
+          glfwSetWindowShouldClose(window, GLFW_TRUE);
+        now += engine::FrameTimer::Period;
+        return now;
+      }};
+    const tw::NoSavegames savegames;
+    const auto result = engine::runTitleMenu(*engine, *world, backdrop, false, savegames);
+    EXPECT_EQ(result, (engine::LevelLoopResultWithIndex{engine::LevelLoopResult::ExitGame, std::nullopt}));
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    engine->getFrameTimer() = engine::FrameTimer{};
+    return frame;
+  }
+
+  Views draw(const render::RenderSettings& settings, const std::string& name)
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    apply(settings);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto title = drawTitle();
+    const auto t2 = std::chrono::steady_clock::now();
+    auto level = drawLevel(*loop);
+    const auto t3 = std::chrono::steady_clock::now();
+    auto ring = drawRing();
+    const auto t4 = std::chrono::steady_clock::now();
+    const auto ms = [](auto a, auto b) { return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count(); };
+    std::cerr << "TIMING apply " << ms(t0, t1) << " title " << ms(t1, t2) << " level " << ms(t2, t3) << " ring " << ms(t3, t4) << std::endl;
+    Views views{std::move(title), std::move(level), std::move(ring)};
+    picturetest::keepForInspection(views.title, "settings-" + name + "-title");
+    picturetest::keepForInspection(views.level, "settings-" + name + "-level");
+    picturetest::keepForInspection(views.ring, "settings-" + name + "-ring");
+    return views;
+  }
+};
+
+Stage* stage = nullptr;
+
+// ---------------------------------------------------------------------------
+// What a picture shows
+
+// The sum of a pixel's channels.
+int brightness(const Pixel& p)
+{
+  return int{p[0]} + int{p[1]} + int{p[2]};
+}
+
+int largestChange(const Pixel& a, const Pixel& b)
+{
+  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+std::array<uint8_t, 3> rgb(const Pixel& p)
+{
+  return {p[0], p[1], p[2]};
+}
+
+// The colours a picture of the stage is made of: the kit's and the backdrop's.
+const std::array<std::array<uint8_t, 3>, 7> StageColors{tw::FloorColor.srgb(), tw::CeilingColor.srgb(),
+  tw::WallColor.srgb(), tw::ModelColor.srgb(), tw::MarkerColor.srgb(), tw::SpriteColor.srgb(), BackdropColor};
+
+// Whether a pixel, lit, tinted, brightened or saturated as an option may do, still reads as the kit colour: it is
+// not near black, and of the stage's colours its mix of light is nearest the kit colour's.
+bool readsAs(const Pixel& p, const tw::KitColor& color)
+{
+  if(std::max({p[0], p[1], p[2]}) < 24)
+    return false;
+  const auto shares = tw::chromaticity(rgb(p));
+  const auto distance = [&shares](const std::array<uint8_t, 3>& c)
+  {
+    const auto other = tw::chromaticity(c);
+    return std::abs(shares[0] - other[0]) + std::abs(shares[1] - other[1]) + std::abs(shares[2] - other[2]);
+  };
+  const auto own = distance(color.srgb());
+  return std::ranges::all_of(StageColors, [&](const auto& c) { return c == color.srgb() || distance(c) >= own; });
+}
+
+// A frame's window cells: 4 x 4 of them.
+constexpr int Cells = 4;
+
+// The pixels that are not near black.
+bool isLit(const Pixel& p)
+{
+  return std::max({p[0], p[1], p[2]}) >= 16;
+}
+
+// The frame fills the window where the plain frame does: each cell of the plain frame that is lit in a tenth or
+// more of its pixels is lit in at least half as many in the frame.
+void expectFillsTheWindow(const Frame& plain, const Frame& frame)
+{
+  ASSERT_EQ(glm::ivec2(frame.width, frame.height), FrameSize);
+  const int w = frame.width / Cells;
+  const int h = frame.height / Cells;
+  for(int cy = 0; cy < Cells; ++cy)
+    for(int cx = 0; cx < Cells; ++cx)
+    {
+      int plainLit = 0;
+      int lit = 0;
+      for(int y = cy * h; y < (cy + 1) * h; ++y)
+        for(int x = cx * w; x < (cx + 1) * w; ++x)
+        {
+          plainLit += isLit(plain.at(x, y)) ? 1 : 0;
+          lit += isLit(frame.at(x, y)) ? 1 : 0;
+        }
+      if(plainLit * 10 >= w * h)
+      {
+        EXPECT_GE(lit * 2, plainLit) << "cell " << cx << ", " << cy << " (from the top left) is dark";
+      }
+    }
+}
+
+// The frame shows the kit colour where the plain frame does: of the plain frame's pixels of the colour (there are
+// enough of them), at least half read as it in the frame within radius pixels.
+void expectShows(
+  const Frame& plain, const Frame& frame, const tw::KitColor& color, const char* what, int radius = 1, int fromRow = 0)
+{
+  constexpr std::size_t MinShown = 12;
+  std::size_t shown = 0;
+  std::size_t kept = 0;
+  for(int y = fromRow; y < plain.height; ++y)
+    for(int x = 0; x < plain.width; ++x)
+    {
+      if(!tw::showsKitColor(rgb(plain.at(x, y)), color))
+        continue;
+      ++shown;
+      bool found = false;
+      for(int dy = -radius; dy <= radius && !found; ++dy)
+        for(int dx = -radius; dx <= radius && !found; ++dx)
+        {
+          const int fx = x + dx;
+          const int fy = y + dy;
+          found = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height && readsAs(frame.at(fx, fy), color);
+        }
+      kept += found ? 1 : 0;
+    }
+  ASSERT_GE(shown, MinShown) << "the plain frame shows " << what;
+  EXPECT_GE(kept * 2, shown) << what << ": " << kept << " of the plain frame's " << shown << " pixels";
+}
+
+// The rows of the level frame below the HUD's bars at the top, even at twice the UI's scale.
+constexpr int BelowHud = FrameSize.y / 2;
+
+// The checks every row's pictures pass: they fill the window and show the player, the wolf and the ring's objects
+// (in the level, from the row given down).
+void expectFillsAndShows(const Views& plain, const Views& row, int radius = 1, int levelFromRow = 0)
+{
+  {
+    SCOPED_TRACE("title");
+    expectFillsTheWindow(plain.title, row.title);
+    expectShows(plain.title, row.title, tw::SpriteColor, "the ring's objects", radius);
+  }
+  {
+    SCOPED_TRACE("level");
+    expectFillsTheWindow(plain.level, row.level);
+    expectShows(plain.level, row.level, tw::MarkerColor, "the player", radius, levelFromRow);
+    expectShows(plain.level, row.level, tw::ModelColor, "the wolf", radius, levelFromRow);
+  }
+  {
+    SCOPED_TRACE("inventory ring");
+    expectFillsTheWindow(plain.ring, row.ring);
+    expectShows(plain.ring, row.ring, tw::SpriteColor, "the ring's objects", radius);
+  }
+}
+
+// How much two pictures of one setting differ (see picturetest::Tolerance): the same picture, as far as the eye goes.
+void expectUnchanged(const Frame& plain, const Frame& frame, const char* what)
+{
+  const picturetest::Tolerance tolerance;
+  const auto difference = picturetest::compare(plain, frame, tolerance);
+  EXPECT_TRUE(picturetest::withinTolerance(plain, frame, tolerance))
+    << what << " changed: " << difference.outliers << " outliers, mean " << difference.mean << ", largest "
+    << difference.largest;
+}
+
+// The frame's rows from the one given down.
+Frame below(const Frame& frame, int fromRow)
+{
+  Frame part{frame.width, frame.height - fromRow, {}};
+  part.pixels.assign(frame.pixels.begin() + static_cast<std::ptrdiff_t>(fromRow * frame.width), frame.pixels.end());
+  return part;
+}
+
+// A pixel changed by more than the noise between two pictures of one setting: the frame's dither moves a channel by
+// half a step of 8-bit linear light (a whole sRGB step and more in dark channels), so changes are measured in
+// linear light; and pixels that the plain pictures' two drawings themselves disagree on (the shimmer of the shadow
+// maps' edges), or that touch one, are left out.
+constexpr double Changed = 0.012;
+
+// The pixels that two drawings of one setting disagree on, and their neighbours.
+std::vector<bool> noisyPixels(const Frame& a, const Frame& b)
+{
+  std::vector<bool> noisy(a.pixels.size(), false);
+  for(int y = 0; y < a.height; ++y)
+    for(int x = 0; x < a.width; ++x)
+    {
+      bool differs = false;
+      for(std::size_t c = 0; c < 3; ++c)
+        differs = differs
+                  || std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) > Changed;
+      if(!differs)
+        continue;
+      for(int ny = std::max(0, y - 1); ny <= std::min(a.height - 1, y + 1); ++ny)
+        for(int nx = std::max(0, x - 1); nx <= std::min(a.width - 1, x + 1); ++nx)
+          noisy[static_cast<std::size_t>(ny * a.width + nx)] = true;
+    }
+  return noisy;
+}
+
+struct Change
+{
+  int x;
+  int y;
+  // the linear light of the frame's pixel minus the plain frame's, summed over the channels
+  double brighter;
+};
+
+std::vector<Change> changes(const Frame& plain, const Frame& frame, const std::vector<bool>& noisy = {})
+{
+  std::vector<Change> result;
+  for(int y = 0; y < plain.height; ++y)
+    for(int x = 0; x < plain.width; ++x)
+    {
+      const auto i = static_cast<std::size_t>(y * plain.width + x);
+      if(i < noisy.size() && noisy[i])
+        continue;
+      double largest = 0;
+      double sum = 0;
+      for(std::size_t c = 0; c < 3; ++c)
+      {
+        const double d = picturetest::toLinear(frame.pixels[i][c]) - picturetest::toLinear(plain.pixels[i][c]);
+        largest = std::max(largest, std::abs(d));
+        sum += d;
+      }
+      if(largest > Changed)
+        result.push_back({x, y, sum});
+    }
+  return result;
+}
+
+// Whether a pixel of the plain frame lies at an edge of what it shows: a pixel within radius differs from it by
+// more than a tenth of the range in some channel.
+bool atEdge(const Frame& plain, int x, int y, int radius)
+{
+  const auto& p = plain.at(x, y);
+  for(int dy = -radius; dy <= radius; ++dy)
+    for(int dx = -radius; dx <= radius; ++dx)
+    {
+      const int nx = x + dx;
+      const int ny = y + dy;
+      if(nx >= 0 && ny >= 0 && nx < plain.width && ny < plain.height && largestChange(p, plain.at(nx, ny)) > 24)
+        return true;
+    }
+  return false;
+}
+
+// Share (0 .. 1) of the changes for which the predicate holds; 1 without changes.
+template <typename F> double shareOf(const std::vector<Change>& changed, const F& predicate)
+{
+  if(changed.empty())
+    return 1.0;
+  return static_cast<double>(std::ranges::count_if(changed, predicate)) / static_cast<double>(changed.size());
+}
+} // namespace
+
+namespace
+{
+// A row of the table: the options as the player sets them (on the plain setting) and what the pictures must show.
+struct Row
+{
+  const char* name;
+  void (*set)(render::RenderSettings& settings);
+  void (*check)(const Views& plain, const Views& row);
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+  return out << row.name;
+}
+
+// Where the stage's points show in the level frame, found from the camera once the plain frame is drawn.
+struct Spots
+{
+  // the floor under the hall's lamp, and a floor point beyond the reach of both lamps
+  glm::ivec2 underLamp;
+  glm::ivec2 unlit;
+  // the hall's portal into the pool, where the water surface is drawn: its screen rectangle
+  glm::ivec2 portalLow;
+  glm::ivec2 portalHigh;
+};
+Spots spots;
+
+// World effects (those of the world's chain and its composition) change the level's frame only: the title draws no
+// world, and behind the ring the world is all but covered.
+void expectOnlyTheLevelChanged(const Views& plain, const Views& row)
+{
+  expectUnchanged(plain.title, row.title, "the title");
+  expectUnchanged(plain.ring, row.ring, "the inventory ring");
+}
+
+// The filtering of the level's textures: the level changes only on its textured surfaces, not in the HUD, and the
+// title and the ring stay (their objects take the ring's own texture sampling).
+void expectTextureFiltering(const Views& plain, const Views& row)
+{
+  expectFillsAndShows(plain, row);
+  expectUnchanged(plain.title, row.title, "the title");
+  expectUnchanged(plain.ring, row.ring, "the inventory ring");
+  const auto textured = [&plain](const Change& c)
+  {
+    const auto& p = plain.level.at(c.x, c.y);
+    return std::ranges::any_of(tw::KitColors, [&p](const tw::KitColor& color) { return tw::showsKitColor(rgb(p), color); });
+  };
+  EXPECT_GE(shareOf(changes(plain.level, row.level, plain.levelNoise), textured), 0.9);
+}
+
+// An option that changes nothing that the stage shows (the shadows of its objects are too small for a shadow map's
+// resolution to show), or nothing at all: the same setting again.
+void expectNothingChanged(const Views& plain, const Views& row)
+{
+  expectUnchanged(plain.title, row.title, "the title");
+  expectUnchanged(plain.level, row.level, "the level");
+  expectUnchanged(plain.ring, row.ring, "the inventory ring");
+}
+
+// The world is drawn at a divisor's fraction of the window and copied up with hard pixel edges: the level frame
+// below the HUD (which keeps the window's resolution) is made of blocks of divisor x divisor equal pixels, which the
+// plain frame is not.
+void expectBlocks(const Frame& plain, const Frame& frame, int divisor)
+{
+  const auto uniformBlocks = [divisor](const Frame& f)
+  {
+    int uniform = 0;
+    for(int by = 0; by + divisor <= f.height; by += divisor)
+      for(int bx = 0; bx + divisor <= f.width; bx += divisor)
+      {
+        bool same = true;
+        for(int y = by; y < by + divisor && same; ++y)
+          for(int x = bx; x < bx + divisor && same; ++x)
+            same = largestChange(f.at(x, y), f.at(bx, by)) <= 2;
+        uniform += same ? 1 : 0;
+      }
+    return static_cast<double>(uniform) / ((f.width / divisor) * (f.height / divisor));
+  };
+  EXPECT_GE(uniformBlocks(frame), 0.9) << "blocks of " << divisor << " x " << divisor;
+  EXPECT_LT(uniformBlocks(plain), 0.6) << "the plain frame has finer detail";
+}
+
+void expectRenderScale(const Views& plain, const Views& row, int divisor)
+{
+  expectFillsAndShows(plain, row, divisor);
+  expectBlocks(below(plain.level, BelowHud), below(row.level, BelowHud), divisor);
+}
+
+// Changes of a pixel's brightness in one direction only (brighter > 0: brighter), at most a few the other way.
+void expectBrightnessMoved(
+  const Frame& plain, const Frame& frame, const std::vector<bool>& noise, int brighter, const char* what)
+{
+  const auto changed = changes(plain, frame, noise);
+  EXPECT_GE(changed.size(), 20u) << what;
+  EXPECT_GE(shareOf(changed, [brighter](const Change& c) { return c.brighter * brighter > 0; }), 0.9) << what;
+}
+
+// Brightness and contrast work on the whole picture: every view, and most of each.
+void expectAllOver(const Views& plain, const Views& row, int brighter)
+{
+  for(const auto& [a, b, noise, what] : {std::tuple{&plain.title, &row.title, &plain.titleNoise, "title"},
+        std::tuple{&plain.level, &row.level, &plain.levelNoise, "level"},
+        std::tuple{&plain.ring, &row.ring, &plain.ringNoise, "ring"}})
+  {
+    const auto changed = changes(*a, *b, *noise);
+    const auto lit = std::ranges::count_if(a->pixels, isLit);
+    EXPECT_GE(static_cast<double>(changed.size()), 0.8 * static_cast<double>(lit)) << what << ": most pixels change";
+    EXPECT_GE(shareOf(changed, [brighter](const Change& c) { return c.brighter * brighter > 0; }), 0.95) << what;
+  }
+}
+
+// Contrast moves each channel away from the middle grey (more contrast > 0) or towards it.
+void expectContrast(const Views& plain, const Views& row, int more)
+{
+  for(const auto& [a, b, what] : {std::tuple{&plain.title, &row.title, "title"},
+        std::tuple{&plain.level, &row.level, "level"}, std::tuple{&plain.ring, &row.ring, "ring"}})
+  {
+    int moved = 0;
+    int against = 0;
+    for(std::size_t i = 0; i < a->pixels.size(); ++i)
+      for(std::size_t c = 0; c < 3; ++c)
+      {
+        const int before = std::abs(int{a->pixels[i][c]} - 128);
+        const int after = std::abs(int{b->pixels[i][c]} - 128);
+        if(std::abs(after - before) <= 6)
+          continue;
+        ++((after - before) * more > 0 ? moved : against);
+      }
+    EXPECT_GE(moved, 100) << what;
+    EXPECT_LE(against * 20, moved) << what << ": channels moving the other way";
+  }
+}
+
+// An old TV's lines: lines of the picture (rows, or columns) darker than the lines beside them, over and over across
+// the picture, which the plain picture does not have.
+int darkLines(const Frame& plain, const Frame& frame, bool columns)
+{
+  const int count = columns ? frame.width : frame.height;
+  const int length = columns ? frame.height : frame.width;
+  std::vector<double> ratio;
+  for(int line = 0; line < count; ++line)
+  {
+    double a = 1;
+    double b = 1;
+    for(int along = 0; along < length; ++along)
+    {
+      const int x = columns ? line : along;
+      const int y = columns ? along : line;
+      a += brightness(plain.at(x, y));
+      b += brightness(frame.at(x, y));
+    }
+    ratio.push_back(b / a);
+  }
+  int lines = 0;
+  for(std::size_t i = 1; i + 1 < ratio.size(); ++i)
+    lines += ratio[i] < std::min(ratio[i - 1], ratio[i + 1]) - 0.03 ? 1 : 0;
+  return lines;
+}
+
+void expectCrt(const Views& plain, const Views& row)
+{
+  expectFillsAndShows(plain, row, 2);
+  for(const auto& [a, b, what] : {std::tuple{&plain.title, &row.title, "title"},
+        std::tuple{&plain.level, &row.level, "level"}, std::tuple{&plain.ring, &row.ring, "ring"}})
+    EXPECT_GE(std::max(darkLines(*a, *b, false), darkLines(*a, *b, true)), FrameSize.y / 10) << what;
+}
+
+// A change of the level's lighting: the pixels keep their colour (only their light changes), the title does not
+// change.
+double lampContrast(const Frame& frame)
+{
+  return static_cast<double>(brightness(frame.at(spots.underLamp.x, spots.underLamp.y)))
+         / std::max(1, brightness(frame.at(spots.unlit.x, spots.unlit.y)));
+}
+
+// The middle of the pixels that show the kit colour.
+glm::vec2 centreOf(const Frame& frame, const tw::KitColor& color)
+{
+  glm::vec2 sum{0, 0};
+  int count = 0;
+  for(int y = 0; y < frame.height; ++y)
+    for(int x = 0; x < frame.width; ++x)
+      if(tw::showsKitColor(rgb(frame.at(x, y)), color))
+      {
+        sum += glm::vec2{x, y};
+        ++count;
+      }
+  return count == 0 ? glm::vec2{-1000, -1000} : sum / static_cast<float>(count);
+}
+
+// The mean difference of the linear light of two frames' channels in each cell, row by row.
+std::vector<double> cellDifferences(const Frame& a, const Frame& b)
+{
+  std::vector<double> result(Cells * Cells, 0.0);
+  const int w = a.width / Cells;
+  const int h = a.height / Cells;
+  for(int y = 0; y < h * Cells; ++y)
+    for(int x = 0; x < w * Cells; ++x)
+      for(std::size_t c = 0; c < 3; ++c)
+        result[static_cast<std::size_t>((y / h) * Cells + x / w)]
+          += std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) / (w * h * 3);
+  return result;
+}
+
+const Row Rows[] = {
+  // the same setting again: the pictures a row is held against, drawn once more, are the same
+  {"Plain", [](render::RenderSettings&) {}, expectNothingChanged},
+  {"Defaults", [](render::RenderSettings& s) { s = render::RenderSettings{}; },
+    [](const Views& plain, const Views& row) { expectFillsAndShows(plain, row); }},
+  {"RenderScaleHalf",
+    [](render::RenderSettings& s)
+    {
+      s.renderResolutionDivisorActive = true;
+      s.renderResolutionDivisor = 2;
+    },
+    [](const Views& plain, const Views& row) { expectRenderScale(plain, row, 2); }},
+  {"RenderScaleQuarter",
+    [](render::RenderSettings& s)
+    {
+      s.renderResolutionDivisorActive = true;
+      s.renderResolutionDivisor = 4;
+    },
+    [](const Views& plain, const Views& row) { expectRenderScale(plain, row, 4); }},
+  // the UI grows: the level's HUD at its top changes and the world below it does not; the rings' texts change
+  {"UiScale", [](render::RenderSettings& s) { s.uiScaleActive = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row, 0, BelowHud);
+      expectUnchanged(below(plain.level, BelowHud), below(row.level, BelowHud), "the level below the HUD");
+      EXPECT_GE(changes(plain.level, row.level, plain.levelNoise).size(), 20u) << "the HUD";
+      EXPECT_GE(changes(plain.title, row.title, plain.titleNoise).size(), 20u) << "the title's text";
+      EXPECT_GE(changes(plain.ring, row.ring, plain.ringNoise).size(), 20u) << "the ring's text";
+    }},
+  {"BilinearFiltering", [](render::RenderSettings& s) { s.bilinearFiltering = true; }, expectTextureFiltering},
+  {"NoAnisotropy", [](render::RenderSettings& s) { s.anisotropyActive = false; }, expectTextureFiltering},
+  {"HighQualityShadows", [](render::RenderSettings& s) { s.highQualityShadows = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectNothingChanged(plain, row);
+    }},
+};
+
+// The world's effects.
+const Row EffectRows[] = {
+  // the focus is the depth at the window's middle: what lies there stays sharp; elsewhere only the outlines of
+  // things blur, the inside of a surface of one colour stays as it is
+  {"DepthOfField", [](render::RenderSettings& s) { s.dof = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      const auto changed = changes(plain.level, row.level, plain.levelNoise);
+      EXPECT_GE(changed.size(), 20u);
+      EXPECT_GE(shareOf(changed, [&](const Change& c) { return atEdge(plain.level, c.x, c.y, 3); }), 0.9);
+      const glm::ivec2 middle = FrameSize / 2;
+      EXPECT_LE(shareOf(changed,
+                  [&](const Change& c) { return std::abs(c.x - middle.x) <= 4 && std::abs(c.y - middle.y) <= 4; }),
+        0.02);
+    }},
+  // pixels move outwards, more the further out they are: the middle stays, the picture changes towards its edges
+  // the picture is magnified about its middle, more the further out: the player at the middle stays, the wolf left
+  // of it moves further left
+  {"LensDistortion", [](render::RenderSettings& s) { s.lensDistortion = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row, 6);
+      expectOnlyTheLevelChanged(plain, row);
+      const float middle = static_cast<float>(FrameSize.x) / 2;
+      const auto player = centreOf(plain.level, tw::MarkerColor);
+      const auto wolf = centreOf(plain.level, tw::ModelColor);
+      ASSERT_LT(std::abs(player.x - middle), 3.0f) << "the player stands in the middle";
+      ASSERT_LT(wolf.x, middle - 20) << "the wolf stands left of the middle";
+      EXPECT_NEAR(centreOf(row.level, tw::MarkerColor).x, player.x, 0.5f);
+      EXPECT_LT(centreOf(row.level, tw::ModelColor).x, wolf.x - 0.5f);
+    }},
+  // slight noise all over the world's picture: in every cell the frame differs from the plain one by more than a
+  // second drawing of the plain setting does
+  {"FilmGrain", [](render::RenderSettings& s) { s.filmGrain = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      const auto grain = cellDifferences(plain.level, row.level);
+      const auto noise = cellDifferences(plain.level, stage->again.level);
+      for(std::size_t cell = 0; cell < grain.size(); ++cell)
+        EXPECT_GT(grain[cell], 1.2 * noise[cell]) << "cell " << cell % Cells << ", " << cell / Cells;
+      EXPECT_LE(picturetest::compare(plain.level, row.level, {}).mean, 12.0) << "slight";
+    }},
+  // shadows in crevices: pixels only darken
+  {"Hbao", [](render::RenderSettings& s) { s.hbao = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
+    }},
+  // black lines along the edges of what the picture shows
+  {"Edges", [](render::RenderSettings& s) { s.edges = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
+      EXPECT_GE(shareOf(changes(plain.level, row.level, plain.levelNoise), [&](const Change& c) { return atEdge(plain.level, c.x, c.y, 2); }),
+        0.9) << "at edges";
+    }},
+  // more saturated colours: a changed pixel's strongest channel pulls further from its weakest
+  {"Velvia", [](render::RenderSettings& s) { s.velvia = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      const auto changed = changes(plain.level, row.level, plain.levelNoise);
+      EXPECT_GE(changed.size(), 20u);
+      const auto spread = [](const Pixel& p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); };
+      EXPECT_GE(shareOf(changed,
+                  [&](const Change& c) { return spread(row.level.at(c.x, c.y)) > spread(plain.level.at(c.x, c.y)); }),
+        0.9);
+    }},
+  // smoothed edges: only pixels at an edge change
+  {"Fxaa", [](render::RenderSettings& s) { s.fxaaActive = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      const auto changed = changes(plain.level, row.level, plain.levelNoise);
+      EXPECT_GE(changed.size(), 10u);
+      EXPECT_GE(shareOf(changed, [&](const Change& c) { return atEdge(plain.level, c.x, c.y, 1); }), 0.95);
+    }},
+  // a glow around bright things: pixels only brighten
+  {"Bloom", [](render::RenderSettings& s) { s.bloom = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      expectBrightnessMoved(plain.level, row.level, plain.levelNoise, 1, "brighter");
+    }},
+  // the water surface's pictures blurred: the picture changes only where the water surface is drawn, in the portal
+  // into the pool
+  {"WaterDenoise", [](render::RenderSettings& s) { s.waterDenoise = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectOnlyTheLevelChanged(plain, row);
+      const auto changed = changes(plain.level, row.level, plain.levelNoise);
+      EXPECT_GE(changed.size(), 10u);
+      EXPECT_GE(shareOf(changed,
+                  [](const Change& c)
+                  {
+                    return c.x >= spots.portalLow.x - 1 && c.x <= spots.portalHigh.x + 1 && c.y >= spots.portalLow.y - 1
+                           && c.y <= spots.portalHigh.y + 1;
+                  }),
+        0.95);
+    }},
+};
+
+// The effects on the finished picture, title and ring included.
+const Row OutputRows[] = {
+  {"Brighter",
+    [](render::RenderSettings& s)
+    {
+      s.brightnessEnabled = true;
+      s.brightness = 30;
+    },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectAllOver(plain, row, 1);
+    }},
+  {"Darker",
+    [](render::RenderSettings& s)
+    {
+      s.brightnessEnabled = true;
+      s.brightness = -30;
+    },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectAllOver(plain, row, -1);
+    }},
+  {"MoreContrast",
+    [](render::RenderSettings& s)
+    {
+      s.contrastEnabled = true;
+      s.contrast = 30;
+    },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectContrast(plain, row, 1);
+    }},
+  {"LessContrast",
+    [](render::RenderSettings& s)
+    {
+      s.contrastEnabled = true;
+      s.contrast = -30;
+    },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectContrast(plain, row, -1);
+    }},
+  {"CrtVersion1",
+    [](render::RenderSettings& s)
+    {
+      s.crtActive = true;
+      s.crtVersion = 0;
+    },
+    expectCrt},
+  {"CrtVersion2",
+    [](render::RenderSettings& s)
+    {
+      s.crtActive = true;
+      s.crtVersion = 1;
+    },
+    expectCrt},
+  {"CrtVersion3",
+    [](render::RenderSettings& s)
+    {
+      s.crtActive = true;
+      s.crtVersion = 2;
+    },
+    expectCrt},
+};
+
+// The level's lights and particles.
+const Row LightingRows[] = {
+  // the level's own lighting only: the lamp's pool of light is gone from the floor
+  {"StaticLighting", [](render::RenderSettings& s) { s.lightingModeActive = false; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      EXPECT_NEAR(lampContrast(row.level), 1.0, 0.06) << "no light from the lamp";
+      EXPECT_GT(lampContrast(plain.level), 1.1) << "the lamp lights the floor under it";
+    }},
+  // more of the light from the lamps: the floor under the lamp stands out more
+  {"LightingMostly", [](render::RenderSettings& s) { s.lightingMode = 2; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      EXPECT_GT(lampContrast(row.level), lampContrast(plain.level) + 0.05);
+    }},
+  {"LightingFull", [](render::RenderSettings& s) { s.lightingMode = 3; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      EXPECT_GT(lampContrast(row.level), lampContrast(plain.level) + 0.05);
+    }},
+  // the pool's lamp no longer reaches into the hall: the hall only darkens, and only within the lamp's reach
+  {"FewerLights", [](render::RenderSettings& s) { s.moreLights = false; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
+      EXPECT_LE(largestChange(plain.level.at(spots.unlit.x, spots.unlit.y), row.level.at(spots.unlit.x, spots.unlit.y)),
+        8)
+        << "out of the lamp's reach";
+    }},
+  // small specks all over the room, each a few pixels
+  {"Dust", [](render::RenderSettings& s) { s.dustActive = true; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectUnchanged(plain.title, row.title, "the title");
+      const auto changed = changes(plain.level, row.level, plain.levelNoise);
+      EXPECT_GE(changed.size(), 10u);
+      std::set<std::pair<int, int>> cells;
+      for(const auto& c : changed)
+        cells.emplace(c.x * Cells / FrameSize.x, c.y * Cells / FrameSize.y);
+      EXPECT_GE(cells.size(), 4u) << "all over the room";
+      EXPECT_LE(changed.size() * 10, plain.level.pixels.size()) << "specks, not a cover";
+    }},
+  // without the flash's light the player's surroundings darken, and nothing brightens
+  {"NoMuzzleFlashLight", [](render::RenderSettings& s) { s.muzzleFlashLight = false; },
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+      expectUnchanged(plain.title, row.title, "the title");
+      expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
+    }},
+};
+
+class SettingsPictures : public ::testing::TestWithParam<Row>
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    if(!tw::hasDisplay())
+      return;
+    stage = new Stage{};
+    stage->root = testsupport::freshTempDir("settings-pictures");
+    stage->engine = picturetest::startEngine(stage->root, FrameSize);
+    // the plain setting draws small shadow maps: shadow maps of 2048 texels cost a second a frame in software
+    stage->plain = stage->engine->getEngineConfig().renderSettings;
+    stage->plain.highQualityShadows = false;
+    stage->engine->prepareItemRun();
+    stage->world = picturetest::makeWorld(*stage->engine, stage->root, settingsLevel());
+    stage->loop = std::make_unique<engine::LevelLoop>(*stage->engine, *stage->world, false);
+    for(int tick = 0; tick < engine::LevelLoop::FadeInTicks + 10; ++tick)
+    {
+      stage->world->update(false);
+      engine::updateCamera(*stage->world);
+      stage->loop->updateMenu();
+    }
+    // a pistol shot's flash in the right hand, held for every picture
+    auto& vesk = dynamic_cast<engine::objects::VeskObject&>(*stage->world->getPlayerObject());
+    vesk.getPlayerRecord().selectedWeaponType = engine::WeaponType::Pistols;
+    vesk.setHandStatus(engine::objects::HandStatus::Combat);
+    vesk.rightArm.flashTimeout = core::Frame{3};
+    vesk.updateSkeletonPose();
+
+    stage->backdrop = stage->root / "backdrop.png";
+    {
+      std::vector<uint8_t> rgba;
+      for(int i = 0; i < 64 * 40; ++i)
+        rgba.insert(rgba.end(), {BackdropColor[0], BackdropColor[1], BackdropColor[2], uint8_t{255}});
+      gl::CImgWrapper picture{rgba.data(), 64, 40, false};
+      picture.savePng(stage->backdrop.string());
+    }
+    stage->plainViews = stage->draw(stage->plain, "plain");
+    stage->again = stage->draw(stage->plain, "plain-again");
+    const auto& again = stage->again;
+    stage->plainViews.titleNoise = noisyPixels(stage->plainViews.title, again.title);
+    stage->plainViews.levelNoise = noisyPixels(stage->plainViews.level, again.level);
+    stage->plainViews.ringNoise = noisyPixels(stage->plainViews.ring, again.ring);
+
+    auto& camera = *stage->presenter().getRenderSystem().getCamera();
+    const auto at = [&camera](const glm::ivec3& world)
+    { return picturetest::screenPoint(camera, picturetest::renderPoint(world), FrameSize); };
+    spots.underLamp = at({HallLamp.x, 0, HallLamp.z});
+    spots.unlit = at({3584, 0, 3900});
+    spots.portalLow = FrameSize;
+    spots.portalHigh = {-1, -1};
+    for(const int y : {0, -1024})
+      for(const int z : {1024, 4096})
+      {
+        const auto corner = at({6144, y, z});
+        spots.portalLow = glm::min(spots.portalLow, corner);
+        spots.portalHigh = glm::max(spots.portalHigh, corner);
+      }
+  }
+
+  static void TearDownTestSuite()
+  {
+    if(stage != nullptr)
+    {
+      stage->loop.reset();
+      stage->world.reset();
+      stage->engine.reset();
+    }
+    delete stage;
+    stage = nullptr;
+  }
+
+  void SetUp() override
+  {
+    if(!tw::hasDisplay())
+      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  }
+};
+
+TEST_P(SettingsPictures, FillsTheWindowShowsWhatThePlainFrameShowsAndDiffersWhereTheOptionSays)
+{
+  ASSERT_NE(stage, nullptr);
+  const auto& row = GetParam();
+  auto settings = stage->plain;
+  row.set(settings);
+  const auto views = stage->draw(settings, row.name);
+  row.check(stage->plainViews, views);
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, SettingsPictures, ::testing::ValuesIn(Rows), rowName);
+INSTANTIATE_TEST_SUITE_P(Effects, SettingsPictures, ::testing::ValuesIn(EffectRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Output, SettingsPictures, ::testing::ValuesIn(OutputRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Lighting, SettingsPictures, ::testing::ValuesIn(LightingRows), rowName);
+} // namespace
