@@ -2,8 +2,11 @@
 // still keeps a quarter of the picture's contrast rather than a flat grey screen.
 //
 // Both work on the picture as the screen shows it (sRGB-encoded values, where the middle grey is 0.5), not on its
-// linear light: in linear light most of a picture lies far below 0.5, so a darkening or a contrast about 0.5 there
-// would sink it into black and tint what is left.
+// linear light: in linear light most of a picture lies far below 0.5, so a contrast about 0.5 there would sink it
+// into black and tint what is left. Brightness scales towards black or towards white rather than shifting every
+// value by the same amount, so that darkening keeps the dark parts of the picture apart from black (a shift of -30
+// would turn everything darker than a third of the range black) and brightening keeps the bright parts apart from
+// white.
 #include "screen_interface.glsl"
 
 layout(bindless_sampler) uniform sampler2D u_input;
@@ -27,6 +30,7 @@ void main()
   vec3 color = encodeSrgb(texture(u_input, v_texCoord).rgb);
   float brightness = float(BRIGHTNESS) / 100.0;
   float contrast = 1.0 + float(CONTRAST) / 100.0 * (float(CONTRAST) < 0.0 ? 0.75 : 1.0);
-  color = (color - 0.5) * contrast + 0.5 + brightness;
+  color = (color - 0.5) * contrast + 0.5;
+  color = brightness < 0.0 ? color * (1.0 + brightness) : color + (1.0 - color) * brightness;
   out_color = vec4(decodeSrgb(color), 1.0);
 }
