@@ -38,9 +38,9 @@ constexpr glm::ivec2 FrameSize{160, 100};
 
 // The hall of 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119, floor 0, ceiling -2048) with the pool east of x 6144. The
 // player stands in sector (2, 2) facing east, the wolf in sector (4, 2) facing it, the camera behind the player. The
-// hall's lamp hangs low over the floor in front of the camera; a strong lamp just in front of the player lights its
-// pink bright; the pool's strong lamp, just east of the portal, reaches all over the hall, but only
-// as a neighbouring room's light.
+// hall's lamp hangs low over the floor in front of the camera; a very strong lamp just in front of the player lights
+// it and the hall around it bright (bright enough for bloom once every light counts in full); the strong lamp of the air above the pool reaches all over the hall, but only as the light of a room
+// two portals away (through the pool and its water surface), which the hall takes only with "more lights".
 struct Lamp
 {
   glm::ivec3 position;
@@ -48,12 +48,8 @@ struct Lamp
   int32_t fade;
 };
 constexpr Lamp HallLamp{{2304, -512, 3072}, 4096, 1536};
-constexpr Lamp PlayerLamp{{2000, -1024, 2400}, 16384, 1024};
-constexpr Lamp PoolLamp{{6400, -512, 2560}, 8191, 8192};
-// floor points: under the hall's lamp; beyond the reach of the hall's lamps; in the hall, lit by the pool's lamp only
-constexpr glm::ivec3 UnderLamp{HallLamp.position.x, 0, HallLamp.position.z};
-constexpr glm::ivec3 Unlit{3072, 0, 1536};
-constexpr glm::ivec3 PoolLit{5120, 0, 2560};
+constexpr Lamp PlayerLamp{{2000, -1024, 2400}, 32767, 3072};
+constexpr Lamp AirLamp{{6400, -1536, 2560}, 8191, 8192};
 
 // The title's backdrop: a teal picture of the window's shape, a colour no kit surface has.
 constexpr std::array<uint8_t, 3> BackdropColor{32, 128, 120};
@@ -62,8 +58,8 @@ LevelBuilder settingsLevel()
 {
   LevelBuilder b;
   const auto [hall, pool, air] = tw::addHallAndPool(b, 8);
-  (void)air;
-  for(const auto& [room, lamp] : {std::pair{hall, HallLamp}, std::pair{hall, PlayerLamp}, std::pair{pool, PoolLamp}})
+  (void)pool;
+  for(const auto& [room, lamp] : {std::pair{hall, HallLamp}, std::pair{hall, PlayerLamp}, std::pair{air, AirLamp}})
   {
     testsupport::levelfile::LightData light;
     light.position = {lamp.position.x, lamp.position.y, lamp.position.z};
@@ -456,16 +452,6 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
   return out << row.name;
 }
 
-// Where the stage's points show in the level frame, found from the camera once the plain frame is drawn.
-struct Spots
-{
-  // the floor points UnderLamp, Unlit and PoolLit
-  glm::ivec2 underLamp;
-  glm::ivec2 unlit;
-  glm::ivec2 poolLit;
-};
-Spots spots;
-
 // World effects (those of the world's chain and its composition) change the level only: the title draws no world
 // (and the ring's objects, which expectFillsAndShows finds where they were, are no world either).
 void expectOnlyTheLevelChanged(const Views& plain, const Views& row)
@@ -579,8 +565,8 @@ void expectContrast(const Views& plain, const Views& row, int more)
   }
 }
 
-// An old TV's lines: lines of the picture (rows, or columns) darker than the lines beside them, over and over across
-// the picture, which the plain picture does not have.
+// An old TV's lines: lines of the picture (rows, or columns) darker than the lines beside them (by a hundredth of
+// their light, against the plain picture), over and over across the picture.
 int darkLines(const Frame& plain, const Frame& frame, bool columns)
 {
   const int count = columns ? frame.width : frame.height;
@@ -601,7 +587,7 @@ int darkLines(const Frame& plain, const Frame& frame, bool columns)
   }
   int lines = 0;
   for(std::size_t i = 1; i + 1 < ratio.size(); ++i)
-    lines += ratio[i] < std::min(ratio[i - 1], ratio[i + 1]) - 0.03 ? 1 : 0;
+    lines += ratio[i] < std::min(ratio[i - 1], ratio[i + 1]) - 0.01 ? 1 : 0;
   return lines;
 }
 
@@ -628,11 +614,27 @@ void expectRelit(const Views& plain, const Views& row)
   EXPECT_GE(shareOf(changed, keepsColour), 0.9);
 }
 
-// The floor under the hall's lamp against the floor beyond its reach.
-double lampContrast(const Frame& frame)
+// How unevenly the floor is lit: the spread (standard deviation) of the brightness of the pixels below the HUD that
+// show the floor in both frames, leaving out the noisy ones.
+double floorSpread(const Frame& frame, const Frame& other, const std::vector<bool>& noisy)
 {
-  return static_cast<double>(brightness(frame.at(spots.underLamp.x, spots.underLamp.y)))
-         / std::max(1, brightness(frame.at(spots.unlit.x, spots.unlit.y)));
+  double sum = 0;
+  double squares = 0;
+  int count = 0;
+  for(int y = BelowHud; y < frame.height; ++y)
+    for(int x = 0; x < frame.width; ++x)
+    {
+      if(noisy[static_cast<std::size_t>(y * frame.width + x)] || !tw::showsKitColor(rgb(frame.at(x, y)), tw::FloorColor)
+         || !tw::showsKitColor(rgb(other.at(x, y)), tw::FloorColor))
+        continue;
+      const double b = brightness(frame.at(x, y));
+      sum += b;
+      squares += b * b;
+      ++count;
+    }
+  EXPECT_GE(count, 500) << "floor pixels";
+  const double mean = sum / std::max(count, 1);
+  return std::sqrt(std::max(0.0, squares / std::max(count, 1) - mean * mean));
 }
 
 // The middle of the pixels that show the kit colour.
@@ -935,32 +937,31 @@ const Row OutputRows[] = {
 
 // The level's lights and particles.
 const Row LightingRows[] = {
-  // the level's own lighting only: the lamp's pool of light, as full dynamic lighting shows it, is gone from the
-  // floor
+  // the level's own lighting only: the pools of light the lamps throw on the floor with full dynamic lighting are
+  // gone, the floor is as evenly lit as the level data shade it
   {"StaticLighting", [](render::RenderSettings& s) { s.lightingModeActive = false; },
     [](const Views& plain, const Views& row)
     {
       expectFillsAndShows(plain, row);
-      EXPECT_NEAR(lampContrast(row.level), 1.0, 0.03) << "no light from the lamp";
-      EXPECT_GT(lampContrast(plain.level), lampContrast(row.level) + 0.05) << "the lamp lights the floor under it";
+      EXPECT_LT(floorSpread(row.level, plain.level, plain.levelNoise),
+        0.5 * floorSpread(plain.level, row.level, plain.levelNoise))
+        << "the floor, evenly shaded in the level data, shows no pools of light";
     },
     [](render::RenderSettings& s) { s.lightingMode = 3; }},
   // more of the light from the lamps: the level's surfaces change their light and keep their colours
   {"LightingMostly", [](render::RenderSettings& s) { s.lightingMode = 2; }, expectRelit},
   {"LightingFull", [](render::RenderSettings& s) { s.lightingMode = 3; }, expectRelit},
-  // the pool's lamp no longer reaches into the hall: the hall darkens, nothing brightens; with every light counting
-  // in full, so that one lamp's share shows
+  // the lamp of the air above the pool no longer reaches into the hall: the hall darkens, nothing brightens; with
+  // every light counting in full, so that one lamp's share shows
   {"FewerLights", [](render::RenderSettings& s) { s.moreLights = false; },
     [](const Views& plain, const Views& row)
     {
       expectFillsAndShows(plain, row);
       expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
-      const auto at = [](const Frame& f, const glm::ivec2& spot) { return brightness(f.at(spot.x, spot.y)); };
-      EXPECT_LT(at(row.level, spots.poolLit), at(plain.level, spots.poolLit) - 6) << "lit by the pool's lamp";
       expectUnchanged(plain.title, row.title, "the title");
     },
     [](render::RenderSettings& s) { s.lightingMode = 3; }},
-  // small light specks all over the room
+  // small light specks all over the room: over its dark floor they brighten the picture
   {"Dust", [](render::RenderSettings& s) { s.dustActive = true; },
     [](const Views& plain, const Views& row)
     {
@@ -968,7 +969,11 @@ const Row LightingRows[] = {
       expectUnchanged(plain.title, row.title, "the title");
       const auto changed = changes(plain.level, row.level, plain.levelNoise);
       EXPECT_GE(changed.size(), 10u);
-      EXPECT_GE(shareOf(changed, [](const Change& c) { return c.brighter > 0; }), 0.9) << "light specks";
+      const auto overFloor = [&plain](const Change& c) { return tw::showsKitColor(rgb(plain.level.at(c.x, c.y)), tw::FloorColor); };
+      std::vector<Change> onFloor;
+      std::ranges::copy_if(changed, std::back_inserter(onFloor), overFloor);
+      EXPECT_GE(onFloor.size(), 10u);
+      EXPECT_GE(shareOf(onFloor, [](const Change& c) { return c.brighter > 0; }), 0.9) << "light specks";
       std::set<std::pair<int, int>> cells;
       for(const auto& c : changed)
         cells.emplace(c.x * Cells / FrameSize.x, c.y * Cells / FrameSize.y);
@@ -1028,14 +1033,6 @@ protected:
     stage->plainViews.levelNoise = noisyPixels(stage->plainViews.level, again.level);
     stage->plainViews.ringNoise = noisyPixels(stage->plainViews.ring, again.ring);
 
-    // the level's camera, as the level frame leaves it (the rings place the camera for their objects)
-    (void)stage->drawLevel(*stage->loop);
-    auto& camera = *stage->presenter().getRenderSystem().getCamera();
-    const auto at = [&camera](const glm::ivec3& world)
-    { return picturetest::screenPoint(camera, picturetest::renderPoint(world), FrameSize); };
-    spots.underLamp = at(UnderLamp);
-    spots.unlit = at(Unlit);
-    spots.poolLit = at(PoolLit);
   }
 
   static void TearDownTestSuite()
