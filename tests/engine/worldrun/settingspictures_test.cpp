@@ -1,14 +1,14 @@
 // The picture at every graphics option a player can choose: one kit level (the armed player firing, a wolf, the
-// ring's objects, two lights, a pool) and the title screen, drawn by the real engine at a plain setting (every
+// ring's objects, three lamps, a pool) and the title screen, drawn by the real engine at a plain setting (every
 // effect off) and once more for each row of options. Every row's title screen, level frame and level frame with the
 // inventory ring open must still fill the window and show the player, the creature and the ring's objects where the
 // plain frames show them, and differ from the plain frames where the option's rule says they should: and only
 // there, for an option that changes one thing.
+#include "engine/frametimer.h"
 #include "engine/items_qx1.h"
 #include "engine/loop/frameloops.h"
 #include "engine/loop/levelloop.h"
 #include "engine/objects/veskobject.h"
-#include "engine/frametimer.h"
 #include "environment/skip.h"
 #include "picturetesting.h"
 #include "render/scene/camera.h"
@@ -36,11 +36,12 @@ using tw::LevelBuilder;
 
 constexpr glm::ivec2 FrameSize{160, 100};
 
-// The hall of 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119, floor 0, ceiling -2048) with the pool east of x 6144. The
-// player stands in sector (2, 2) facing east, the wolf in sector (4, 2) facing it, the camera behind the player. The
-// hall's lamp hangs low over the floor in front of the camera; a very strong lamp just in front of the player lights
-// it and the hall around it bright (bright enough for bloom once every light counts in full); the strong lamp of the air above the pool reaches all over the hall, but only as the light of a room
-// two portals away (through the pool and its water surface), which the hall takes only with "more lights".
+// The hall of 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119, floor 0, ceiling -2048) with the pool east of x 6144 and
+// the air above the pool. The player stands in sector (2, 2) facing east, the wolf in sector (4, 2) facing it, the
+// camera behind the player. The hall's lamp hangs low over the floor in front of the camera; a very strong lamp just
+// in front of the player lights it and the hall around it brightly (bright enough for bloom once every light counts
+// in full); the strong lamp of the air reaches all over the hall, but as the light of a room two portals away
+// (through the pool and its water surface), which the hall takes only with "more lights".
 struct Lamp
 {
   glm::ivec3 position;
@@ -67,11 +68,10 @@ LevelBuilder settingsLevel()
     light.fade1 = lamp.fade;
     b.room(room).lights.push_back(light);
   }
-  // the player in pink, armed, with a flash that draws nothing but lights its surroundings
-  // wide enough for its bright red to stay bright in the blurred picture that bloom starts from
+  // the player in pink, wide, armed, with a flash that draws nothing but lights its surroundings
   const auto pink = b.addMesh(tw::cubeMesh(192, tw::MarkerTexture));
-  const std::vector<uint16_t> states(static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1,
-    static_cast<uint16_t>(engine::VeskStateId::Stop));
+  const std::vector<uint16_t> states(
+    static_cast<std::size_t>(engine::AnimationId::AH_RIGHT) + 1, static_cast<uint16_t>(engine::VeskStateId::Stop));
   b.addSimpleModel(
     0, worldtest::ArmedPlayerBones, tw::permissiveAnimations(states, worldtest::ArmedPlayerBones, 4), pink);
   for(const uint32_t type : {1u, 2u, 3u, 4u})
@@ -87,11 +87,10 @@ LevelBuilder settingsLevel()
     static_cast<uint32_t>(QX1ItemId::Wolf), tw::WolfBones, tw::wolfAnimations(), b.addMesh(tw::cubeMesh(160)));
   b.addItem(static_cast<uint16_t>(QX1ItemId::Wolf), hall, 4, 2, -16384);
   // the ring's objects in the sprites' yellow
-  const auto yellow = b.addMesh(tw::cubeMesh(128, static_cast<uint16_t>(b.addObjectTexture(
-                                                     tw::SpriteColor.u, tw::SpriteColor.v))));
-  for(const auto& [type, frames] : {std::pair{QX1ItemId::PassportClosed, 31},
-        std::pair{QX1ItemId::PassportOpening, 31}, std::pair{QX1ItemId::Compass, 26},
-        std::pair{QX1ItemId::SmallMedipack, 26}})
+  const auto yellow =
+    b.addMesh(tw::cubeMesh(128, static_cast<uint16_t>(b.addObjectTexture(tw::SpriteColor.u, tw::SpriteColor.v))));
+  for(const auto& [type, frames] : {std::pair{QX1ItemId::PassportClosed, 31}, std::pair{QX1ItemId::PassportOpening, 31},
+        std::pair{QX1ItemId::Compass, 26}, std::pair{QX1ItemId::SmallMedipack, 26}})
   {
     tw::AnimationSpec animation;
     animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
@@ -133,7 +132,7 @@ struct Stage
   {
     engine->getEngineConfig().renderSettings = settings;
     engine->applySettings();
-    // the player's flash light follows the option at the next pose
+    // the player's flash light follows the option, as the next tick would make it
     if(auto* vesk = dynamic_cast<engine::objects::VeskObject*>(world->getPlayerObject().get()))
       vesk->updateDynamicLights();
   }
@@ -297,7 +296,8 @@ void expectShows(const Frame& plain, const Frame& frame, const tw::KitColor& col
         {
           const int fx = x + dx;
           const int fy = y + dy;
-          found = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height && readsAs(frame.at(fx, fy), color, withBackdrop);
+          found = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height &&
+                  readsAs(frame.at(fx, fy), color, withBackdrop);
         }
       kept += found ? 1 : 0;
     }
@@ -364,8 +364,8 @@ std::vector<bool> noisyPixels(const Frame& a, const Frame& b)
     {
       bool differs = false;
       for(std::size_t c = 0; c < 3; ++c)
-        differs = differs
-                  || std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) > Changed;
+        differs =
+          differs || std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) > Changed;
       if(!differs)
         continue;
       for(int ny = std::max(0, y - 1); ny <= std::min(a.height - 1, y + 1); ++ny)
@@ -469,7 +469,8 @@ void expectTextureFiltering(const Views& plain, const Views& row)
   const auto textured = [&plain](const Change& c)
   {
     const auto& p = plain.level.at(c.x, c.y);
-    return std::ranges::any_of(tw::KitColors, [&p](const tw::KitColor& color) { return tw::showsKitColor(rgb(p), color); });
+    return std::ranges::any_of(
+      tw::KitColors, [&p](const tw::KitColor& color) { return tw::showsKitColor(rgb(p), color); });
   };
   const auto changed = changes(plain.level, row.level, plain.levelNoise);
   EXPECT_GE(shareOf(changed, textured), 0.9) << changed.size() << " changed pixels";
@@ -536,7 +537,10 @@ void expectAllOver(const Views& plain, const Views& row, int brighter)
       const auto& p = a->at(c.x, c.y);
       return std::max({p[0], p[1], p[2]}) >= 64;
     };
-    const auto bright = std::ranges::count_if(a->pixels, [](const Pixel& p) { return std::max({p[0], p[1], p[2]}) >= 64; });
+    const auto bright = std::ranges::count_if(a->pixels,
+      [](const Pixel& p) {
+        return std::max({p[0], p[1], p[2]}) >= 64;
+      });
     EXPECT_GE(static_cast<double>(std::ranges::count_if(changed, visible)), 0.8 * static_cast<double>(bright))
       << what << ": most pixels change";
     EXPECT_GE(shareOf(changed, [brighter](const Change& c) { return c.brighter * brighter > 0; }), 0.95) << what;
@@ -624,8 +628,9 @@ double floorSpread(const Frame& frame, const Frame& other, const std::vector<boo
   for(int y = BelowHud; y < frame.height; ++y)
     for(int x = 0; x < frame.width; ++x)
     {
-      if(noisy[static_cast<std::size_t>(y * frame.width + x)] || !tw::showsKitColor(rgb(frame.at(x, y)), tw::FloorColor)
-         || !tw::showsKitColor(rgb(other.at(x, y)), tw::FloorColor))
+      if(noisy[static_cast<std::size_t>(y * frame.width + x)] ||
+         !tw::showsKitColor(rgb(frame.at(x, y)), tw::FloorColor) ||
+         !tw::showsKitColor(rgb(other.at(x, y)), tw::FloorColor))
         continue;
       const double b = brightness(frame.at(x, y));
       sum += b;
@@ -662,8 +667,8 @@ std::vector<double> cellDifferences(const Frame& a, const Frame& b, const std::v
   for(int y = 0; y < h * Cells; ++y)
     for(int x = 0; x < w * Cells; ++x)
       for(std::size_t c = 0; c < 3 && !noisy[static_cast<std::size_t>(y * a.width + x)]; ++c)
-        result[static_cast<std::size_t>((y / h) * Cells + x / w)]
-          += std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) / (w * h * 3);
+        result[static_cast<std::size_t>((y / h) * Cells + x / w)] +=
+          std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) / (w * h * 3);
   return result;
 }
 
@@ -683,21 +688,30 @@ const Row Rows[] = {
   // the same setting again: the pictures a row is held against, drawn once more, are the same
   {"Plain", [](render::RenderSettings&) {}, expectNothingChanged},
   {"Defaults", [](render::RenderSettings& s) { s = render::RenderSettings{}; },
-    [](const Views& plain, const Views& row) { expectFillsAndShows(plain, row); }},
+    [](const Views& plain, const Views& row)
+    {
+      expectFillsAndShows(plain, row);
+    }},
   {"RenderScaleHalf",
     [](render::RenderSettings& s)
     {
       s.renderResolutionDivisorActive = true;
       s.renderResolutionDivisor = 2;
     },
-    [](const Views& plain, const Views& row) { expectRenderScale(plain, row, 2); }},
+    [](const Views& plain, const Views& row)
+    {
+      expectRenderScale(plain, row, 2);
+    }},
   {"RenderScaleQuarter",
     [](render::RenderSettings& s)
     {
       s.renderResolutionDivisorActive = true;
       s.renderResolutionDivisor = 4;
     },
-    [](const Views& plain, const Views& row) { expectRenderScale(plain, row, 4); }},
+    [](const Views& plain, const Views& row)
+    {
+      expectRenderScale(plain, row, 4);
+    }},
   // the UI grows: the level's HUD at its top changes and the world below it does not; the rings' texts change
   {"UiScale", [](render::RenderSettings& s) { s.uiScaleActive = true; },
     [](const Views& plain, const Views& row)
@@ -805,7 +819,10 @@ const Row EffectRows[] = {
       expectOnlyTheLevelChanged(plain, row);
       const auto changed = changes(plain.level, row.level, plain.levelNoise);
       EXPECT_GE(changed.size(), 20u);
-      const auto spread = [](const Pixel& p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); };
+      const auto spread = [](const Pixel& p)
+      {
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+      };
       EXPECT_GE(shareOf(changed,
                   [&](const Change& c) { return spread(row.level.at(c.x, c.y)) > spread(plain.level.at(c.x, c.y)); }),
         0.9);
@@ -836,12 +853,15 @@ const Row EffectRows[] = {
       ASSERT_FALSE(bright.empty()) << "the player, brightly lit";
       const auto nearBright = [&bright](const Change& c)
       {
-        return std::ranges::any_of(bright,
-          [&c](const glm::ivec2& b) { return std::abs(b.x - c.x) <= 20 && std::abs(b.y - c.y) <= 20; });
+        return std::ranges::any_of(
+          bright, [&c](const glm::ivec2& b) { return std::abs(b.x - c.x) <= 20 && std::abs(b.y - c.y) <= 20; });
       };
       EXPECT_GE(shareOf(changes(plain.level, row.level, plain.levelNoise), nearBright), 0.9);
     },
-    [](render::RenderSettings& s) { s.lightingMode = 3; }},
+    [](render::RenderSettings& s)
+    {
+      s.lightingMode = 3;
+    }},
   // a less choppy water surface: where the water surface shows (in the portal into the pool: the pixels that two
   // drawings of the plain setting disagree on, as its waves move) the picture varies less from pixel to pixel than
   // in either drawing of the plain setting; elsewhere nothing changes
@@ -947,7 +967,10 @@ const Row LightingRows[] = {
         0.5 * floorSpread(plain.level, row.level, plain.levelNoise))
         << "the floor, evenly shaded in the level data, shows no pools of light";
     },
-    [](render::RenderSettings& s) { s.lightingMode = 3; }},
+    [](render::RenderSettings& s)
+    {
+      s.lightingMode = 3;
+    }},
   // more of the light from the lamps: the level's surfaces change their light and keep their colours
   {"LightingMostly", [](render::RenderSettings& s) { s.lightingMode = 2; }, expectRelit},
   {"LightingFull", [](render::RenderSettings& s) { s.lightingMode = 3; }, expectRelit},
@@ -960,7 +983,10 @@ const Row LightingRows[] = {
       expectBrightnessMoved(plain.level, row.level, plain.levelNoise, -1, "darker");
       expectUnchanged(plain.title, row.title, "the title");
     },
-    [](render::RenderSettings& s) { s.lightingMode = 3; }},
+    [](render::RenderSettings& s)
+    {
+      s.lightingMode = 3;
+    }},
   // small light specks all over the room: over its dark floor they brighten the picture
   {"Dust", [](render::RenderSettings& s) { s.dustActive = true; },
     [](const Views& plain, const Views& row)
@@ -969,7 +995,10 @@ const Row LightingRows[] = {
       expectUnchanged(plain.title, row.title, "the title");
       const auto changed = changes(plain.level, row.level, plain.levelNoise);
       EXPECT_GE(changed.size(), 10u);
-      const auto overFloor = [&plain](const Change& c) { return tw::showsKitColor(rgb(plain.level.at(c.x, c.y)), tw::FloorColor); };
+      const auto overFloor = [&plain](const Change& c)
+      {
+        return tw::showsKitColor(rgb(plain.level.at(c.x, c.y)), tw::FloorColor);
+      };
       std::vector<Change> onFloor;
       std::ranges::copy_if(changed, std::back_inserter(onFloor), overFloor);
       EXPECT_GE(onFloor.size(), 10u);
@@ -1032,7 +1061,6 @@ protected:
     stage->plainViews.titleNoise = noisyPixels(stage->plainViews.title, again.title);
     stage->plainViews.levelNoise = noisyPixels(stage->plainViews.level, again.level);
     stage->plainViews.ringNoise = noisyPixels(stage->plainViews.ring, again.ring);
-
   }
 
   static void TearDownTestSuite()
