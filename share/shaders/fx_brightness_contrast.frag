@@ -6,7 +6,8 @@
 // into black and tint what is left. Brightness scales towards black or towards white rather than shifting every
 // value by the same amount, so that darkening keeps the dark parts of the picture apart from black (a shift of -30
 // would turn everything darker than a third of the range black) and brightening keeps the bright parts apart from
-// white.
+// white; at -100 the picture keeps a fifth of its values, at 100 a fifth of its distance from white, so that it
+// never turns into one flat colour.
 #include "screen_interface.glsl"
 
 layout(bindless_sampler) uniform sampler2D u_input;
@@ -28,7 +29,7 @@ vec3 decodeSrgb(vec3 encoded)
 void main()
 {
   vec3 color = encodeSrgb(texture(u_input, v_texCoord).rgb);
-  float brightness = float(BRIGHTNESS) / 100.0;
+  float brightness = float(BRIGHTNESS) / 100.0 * 0.8;
   float contrast = 1.0 + float(CONTRAST) / 100.0 * (float(CONTRAST) < 0.0 ? 0.75 : 1.0);
   color = (color - 0.5) * contrast + 0.5;
   color = brightness < 0.0 ? color * (1.0 + brightness) : color + (1.0 - color) * brightness;
