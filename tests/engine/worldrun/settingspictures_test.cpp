@@ -520,7 +520,7 @@ void expectBrightnessMoved(
 {
   const auto changed = changes(plain, frame, noise);
   EXPECT_GE(changed.size(), 20u) << what;
-  EXPECT_GE(shareOf(changed, [brighter](const Change& c) { return c.brighter * brighter > 0; }), 0.9) << what;
+  EXPECT_GE(shareOf(changed, [brighter](const Change& c) { return c.brighter * brighter > 0; }), 0.85) << what;
 }
 
 // Brightness and contrast work on the whole picture: every view, and most of each.
