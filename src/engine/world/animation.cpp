@@ -138,9 +138,10 @@ std::vector<std::size_t> findAnimationsWithoutKeyframes(const AnimationTables& t
 
 bool AnimationTables::isPosable(const Animation& animation) const noexcept
 {
+  // an animation that the tables do not hold (one made by a caller) was never checked against the pose data
   const std::less<const Animation*> before{};
   if(before(&animation, m_animations.data()) || !before(&animation, m_animations.data() + m_animations.size()))
-    return false;
+    return true;
   return m_posable[static_cast<std::size_t>(&animation - m_animations.data())] != 0;
 }
 

@@ -182,8 +182,8 @@ public:
   // True when the keyframe's record, header and rotations, lies inside these tables' pose-frame words.
   [[nodiscard]] bool isValid(const Keyframe& keyframe) const noexcept;
   // True when every keyframe the animation's frames need (the one after the last too, when the last frame lies
-  // between two) lies whole in the pose-frame words, all with the rotation count of the first; false for an
-  // animation not in these tables. Skeletons do not enter an animation that cannot be posed.
+  // between two) lies whole in the pose-frame words, all with the rotation count of the first; true for an
+  // animation not in these tables, which they cannot judge. Skeletons do not enter an animation that cannot be posed.
   [[nodiscard]] bool isPosable(const Animation& animation) const noexcept;
 
   // The keyframe at a byte offset into the pose-frame words, or null with the warning "Pose frame data index "

@@ -54,8 +54,8 @@ constexpr glm::ivec2 FrameSize{80, 50};
 
 // An engine on the shipped engine data whose game-flow script gives every object an info that does nothing. None of
 // these tests is about the picture: its frames are small and drawn with every effect off and the smaller shadow maps,
-// which software GL draws every frame whatever the window's size.
-std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
+// which software GL draws every frame whatever the window's size. A test of the picture names its own size.
+std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root, const glm::ivec2& frameSize = FrameSize)
 {
   auto engine = enginetest::startEngine(
     root,
@@ -63,7 +63,7 @@ std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root)
     {
       return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{1000});
     },
-    FrameSize);
+    frameSize);
   auto& settings = engine->getEngineConfig().renderSettings;
   picturetest::turnEffectsOff(settings);
   settings.highQualityShadows = false;
@@ -441,7 +441,7 @@ TEST(FrameLoopsTest, TheTitleFillsTheWindowAtEveryRenderScale)
     GTEST_SKIP() << "no display";
 
   const auto root = testsupport::freshTempDir("frame-loops-title-scale");
-  auto engine = startEngine(root);
+  auto engine = startEngine(root, {320, 200});
   auto world = makeWorld(*engine, root);
   constexpr std::array<uint8_t, 3> Backdrop{200, 40, 160};
   const auto backdrop = root / "backdrop.png";
