@@ -105,6 +105,8 @@ PACKAGES=(
     xvfb xauth zip xz-utils bzip2 sox ffmpeg
     # CD-image fixtures (ISO 9660 file systems)
     xorriso
+    # the processor time of each fuzz target's run (scripts/fuzz.sh)
+    time
 )
 apt-get install -y --no-install-recommends "${PACKAGES[@]}"
 
