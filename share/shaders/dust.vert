@@ -6,6 +6,8 @@
 in vec3 a_position;
 
 IN_OUT float v_brightness;
+// camera-space depth, negative ahead
+IN_OUT float v_viewZ;
 
 void main()
 {
@@ -13,6 +15,7 @@ void main()
   vec3 drift = (seed.rgb - 0.5) * 64.0 * sin(u_time * 0.0005 + seed.a * 6.2831853);
   vec4 viewPosition = u_view * u_modelMatrix * vec4(a_position + drift, 1.0);
   gl_Position = u_projection * viewPosition;
+  v_viewZ = viewPosition.z;
   float distance = max(-viewPosition.z, 1.0);
   gl_PointSize = clamp(2048.0 / distance, 1.0, 4.0);
   v_brightness = seed.a * clamp(1.0 - distance / 8192.0, 0.0, 1.0);

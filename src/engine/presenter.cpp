@@ -352,6 +352,10 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
       m_renderSystem->getSceneGraph()->renderOverlay();
     },
     camera->getFarPlane());
+  // and once more alone, for the dust drawn after the composition to lie behind them
+  if(m_renderSystem->getSceneGraph()->hasOverlay())
+    pipeline.bindGhostLayerFrameBuffer(
+      [this](const gl::RenderState& over) { m_renderSystem->getSceneGraph()->renderOverlay(over); });
 
   pipeline.bindPortalFrameBuffer(
     [&visiblePortals, &camera](const gl::RenderState& passState)

@@ -100,6 +100,8 @@ std::shared_ptr<render::scene::Node> makeGhostNameLabel(
   node->setRenderable(mesh.get());
   node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, LabelHeight, 0}));
   node->transformChanged();
+  // drawn as the ghosts are, back to front among them, over what lies behind it
+  node->setRenderOrder(ghosting::GhostModel::TranslucentRenderOrder);
 
   ghosting::bindGhostColor(*node, color);
   node->bind(

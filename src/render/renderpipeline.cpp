@@ -1,5 +1,6 @@
 #include "renderpipeline.h"
 
+#include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/pass/edgedetectionpass.h"
 #include "render/pass/geometrypass.h"
@@ -70,6 +71,14 @@ void RenderPipeline::resize(material::MaterialManager& materialManager, const gl
 
   initWorldEffects(targets, materialManager);
   initBackbufferEffects(targets, materialManager);
+  // The dust, drawn after the composition, tells from these whether a ghost lies in front of it, and shows through
+  // it.
+  const auto dust = materialManager.getDust();
+  const auto ghostLayer = dust->getUniform("u_ghostLayer");
+  const auto position = dust->getUniform("u_geometryPosition");
+  gsl_Assert(ghostLayer != nullptr && position != nullptr);
+  ghostLayer->bind(pass::handleSetter(geometryPass->getGhostLayer()));
+  position->bind(pass::handleSetter(geometryPass->getPositionBuffer()));
 
   m_renderViewport = renderViewport;
   m_uiViewport = uiViewport;
@@ -171,6 +180,17 @@ void RenderPipeline::bindGeometryFrameBuffer(const std::function<void()>& doRend
 {
   m_targets.geometryPass->clear(farPlane);
   m_targets.geometryPass->bind(doRender);
+}
+
+void RenderPipeline::bindGhostLayerFrameBuffer(const std::function<void(const gl::RenderState&)>& doRender)
+{
+  using gl::api::BlendingFactor;
+  // colour as the ghosts blend in the G-buffer; the coverage (alpha) as a ghost covers those behind it
+  gl::RenderState over;
+  over.setBlend(0, true);
+  over.setBlendFactors(0, BlendingFactor::SrcAlpha, BlendingFactor::One, BlendingFactor::OneMinusSrcAlpha,
+    BlendingFactor::OneMinusSrcAlpha);
+  m_targets.geometryPass->bindGhostLayer([&doRender, &over]() { doRender(over); });
 }
 
 void RenderPipeline::bindPortalFrameBuffer(const std::function<void(const gl::RenderState&)>& doRender)

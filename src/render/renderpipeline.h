@@ -77,6 +77,9 @@ public:
   void updateCamera(const gsl_lite::not_null<std::shared_ptr<scene::Camera>>& camera);
   // Clears the G-buffer (farPlane: the camera's far-plane distance) and draws into it.
   void bindGeometryFrameBuffer(const std::function<void()>& doRender, float farPlane);
+  // Draws the ghosts once more, into the ghost layer, after the G-buffer: the callback draws them back to front with
+  // the state it is given merged over theirs (premultiplied colour and coverage, each ghost over those before).
+  void bindGhostLayerFrameBuffer(const std::function<void(const gl::RenderState&)>& doRender);
   void bindPortalFrameBuffer(const std::function<void(const gl::RenderState&)>& doRender);
   // The screen-space passes, the composition, the rooms' dust and the world effects, then the world image
   // into the backbuffer at the display size.

@@ -84,11 +84,19 @@ public:
   // scene graph's creation (0).
   void advanceFrameTime() noexcept
   {
-    m_frameTime = std::chrono::steady_clock::now();
+    if(!m_frameTimeHeld)
+      m_frameTime = std::chrono::steady_clock::now();
+  }
+  // While held, advanceFrameTime leaves the time as it is: frames drawn one after another animate alike (for
+  // comparing them pixel by pixel).
+  void holdFrameTime(bool held) noexcept
+  {
+    m_frameTimeHeld = held;
   }
 
 private:
   std::chrono::steady_clock::time_point m_frameTime;
+  bool m_frameTimeHeld = false;
   gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
   gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>> m_sceneGraph;
   gsl_lite::not_null<std::shared_ptr<material::ShaderCache>> m_shaderCache;

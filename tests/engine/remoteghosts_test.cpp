@@ -1,5 +1,6 @@
 // Remote co-op ghosts with a GL context: ghosts made, posed and pruned by id from the client's states, malformed
 // records skipped, name labels shown and hidden, and a ghost that a local co-op server sends.
+#include "engine/ghosting/ghostmodel.h"
 #include "engine/ghostmanager.h"
 #include "engine/remoteghosts.h"
 #include "ghostlevel.h"
@@ -49,6 +50,8 @@ TEST_F(RemoteGhostsGl, GhostsAreMadePosedAndPrunedByIdWithTheirNameLabels)
   EXPECT_EQ(children[0]->getName(), "ghost-name");
   EXPECT_EQ(glm::vec3{children[0]->getLocalMatrix()[3]}, (glm::vec3{0, 762, 0}));
   EXPECT_NE(children[0]->getRenderable(), nullptr);
+  // drawn with the ghosts, back to front among them, not with the translucent things before them
+  EXPECT_EQ(children[0]->getRenderOrder(), engine::ghosting::GhostModel::TranslucentRenderOrder);
   ghosts.setRemoteNamesVisible(false);
   EXPECT_FALSE(children[0]->isVisible());
   ghosts.setRemoteNamesVisible(true);

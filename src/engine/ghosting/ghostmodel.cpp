@@ -110,8 +110,8 @@ void GhostModel::setMesh(const GhostWorld& world, const world::RenderMeshData& m
   const auto mesh = merged.toMesh(
     materialManager, true, false, smoothing, lightingMode, getName(), materialManager.getGhost(smoothing));
   mesh->getMaterialGroup().set(render::scene::RenderMode::DepthOnly, nullptr);
-  // Depth tested as any mesh, but whether it writes depth is the overlay's choice: not while it blends (another
-  // ghost behind it still shows through it), then alone, for what comes after the geometry pass.
+  // Depth tested as any mesh, but it writes no depth: another ghost behind it, and the dust drawn after the
+  // composition, still show through it.
   auto& state = mesh->getRenderState();
   state = gl::RenderState{};
   state.setDepthTest(true);

@@ -2,6 +2,8 @@
 
 #include "zemgl/gl/renderstate.h"
 
+#include <utility>
+
 namespace render::pass
 {
 namespace
@@ -30,7 +32,13 @@ GeometryPass::GeometryPass(const glm::ivec2& viewport)
              .textureNoBlend(gl::api::FramebufferAttachment::ColorAttachment3, m_reflectiveBufferHandle->getTexture())
              .depthTexture(m_depthBuffer)
              .build("geometry-fb")}
+    , m_ghostLayerHandle{makeTarget<gl::SRGBA8>(viewport, "ghost-layer", false)}
+    , m_ghostLayerFb{gl::FrameBufferBuilder{}
+                       .texture(gl::api::FramebufferAttachment::ColorAttachment0, m_ghostLayerHandle->getTexture())
+                       .depthTexture(m_depthBuffer)
+                       .build("ghost-layer-fb")}
 {
+  m_ghostLayerHandle->getTexture()->clear(gl::SRGBA8{});
 }
 
 void GeometryPass::clear(float farPlane)
@@ -41,6 +49,20 @@ void GeometryPass::clear(float farPlane)
   m_reflectiveBufferHandle->getTexture()->clear(gl::SRGBA8{});
   m_depthBuffer->clear(DepthTexture::Pixel{1.0f});
   m_normalBufferHandle->getTexture()->clear(gl::RGB16F{});
+  if(std::exchange(m_ghostLayerDrawn, false))
+    m_ghostLayerHandle->getTexture()->clear(gl::SRGBA8{});
+}
+
+void GeometryPass::bindGhostLayer(const std::function<void()>& doRender)
+{
+  m_ghostLayerDrawn = true;
+  m_ghostLayerFb->bind();
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted = gl::RenderState::getDefaults();
+  wanted.merge(m_ghostLayerFb->getRenderState());
+  gl::RenderState::applyWantedState();
+  doRender();
+  m_ghostLayerFb->unbind();
 }
 
 void GeometryPass::bind(const std::function<void()>& doRender)

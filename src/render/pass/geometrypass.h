@@ -14,6 +14,9 @@ namespace render::pass
 {
 // Five textures of the render size on one framebuffer "geometry-fb": draw buffer 0 colour (blended), 1 the
 // normal, 2 the position, 3 the reflectivity; depth. The later passes sample them through the handles.
+// Beside them the ghost layer: the ghosts alone once more, premultiplied and over one another, on "ghost-layer-fb"
+// with the same depth (tested, not written), so that what is drawn after the composition (the rooms' dust) can
+// lie behind a ghost and show through it.
 class GeometryPass final
 {
 public:
@@ -31,6 +34,9 @@ public:
   // Clears the five textures for a new frame; farPlane is the camera's far-plane distance, where pixels
   // without geometry lie.
   void clear(float farPlane);
+  // Binds "ghost-layer-fb", makes the defaults merged with its state the wanted state, applies it and runs the
+  // callback, which draws every ghost back to front; then unbinds. The layer is cleared with the next clear.
+  void bindGhostLayer(const std::function<void()>& doRender);
 
   [[nodiscard]] const auto& getDepthBuffer() const noexcept
   {
@@ -56,6 +62,11 @@ public:
   {
     return m_normalBufferHandle;
   }
+  // Premultiplied colour and coverage of the ghosts; transparent black where none was drawn this frame.
+  [[nodiscard]] const auto& getGhostLayer() const noexcept
+  {
+    return m_ghostLayerHandle;
+  }
   [[nodiscard]] const auto& getFramebuffer() const noexcept
   {
     return m_fb;
@@ -69,5 +80,9 @@ private:
   gsl_lite::not_null<std::shared_ptr<PositionHandle>> m_positionBufferHandle;
   gsl_lite::not_null<std::shared_ptr<NormalHandle>> m_normalBufferHandle;
   gsl_lite::not_null<std::shared_ptr<gl::Framebuffer>> m_fb;
+  gsl_lite::not_null<std::shared_ptr<ColorHandle>> m_ghostLayerHandle;
+  gsl_lite::not_null<std::shared_ptr<gl::Framebuffer>> m_ghostLayerFb;
+  // whether the ghost layer holds anything since its last clear: a frame without ghosts clears nothing
+  bool m_ghostLayerDrawn = false;
 };
 } // namespace render::pass

@@ -5,6 +5,8 @@
 #include "rendercontext.h"
 #include "renderable.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <vector>
 
@@ -32,44 +34,44 @@ void SceneGraph::render()
     RenderVisitor visitor{context, true, m_visitorBuffers};
     visitor.visitChildren(*m_rootNode);
     visitor.renderQueue(cameraPosition, OverlayRenderOrder);
-    // sorted: the overlay's nodes come last, farther ones first
     for(const auto& entry : visitor.getQueue())
       if(entry.node->getRenderOrder() >= OverlayRenderOrder)
-        m_overlay.emplace_back(OverlayEntry{translucency, visitor.getQueuedState(entry), entry.node});
+        m_overlay.emplace_back(
+          OverlayEntry{glm::distance(cameraPosition, glm::vec3{entry.node->getModelMatrix()[3]}), translucency,
+            visitor.getQueuedState(entry), entry.node});
     context.popState();
   }
+  // Both halves of every overlay node in one order, farther first (a ghost's name label between the ghosts behind
+  // it and those in front), a node's opaque half before its non-opaque one.
+  std::sort(m_overlay.begin(), m_overlay.end(),
+    [](const OverlayEntry& a, const OverlayEntry& b)
+    {
+      if(a.distance != b.distance)
+        return a.distance > b.distance;
+      return a.translucency < b.translucency;
+    });
 }
 
-void SceneGraph::renderOverlay()
+void SceneGraph::renderOverlay(const gl::RenderState& over)
 {
-  if(m_overlay.empty())
-    return;
-  // colour blended without depth, then depth alone
-  for(const bool colour : {true, false})
+  gl::RenderState writes;
+  writes.setColorWrite(true);
+  writes.setDepthWrite(false);
+  writes.merge(over);
+  RenderContext opaque{RenderMode::Full, std::nullopt, Translucency::Opaque};
+  RenderContext nonOpaque{RenderMode::FullNonOpaque, std::nullopt, Translucency::NonOpaque};
+  for(const auto& entry : m_overlay)
   {
-    gl::RenderState writes;
-    writes.setColorWrite(colour);
-    writes.setDepthWrite(!colour);
-    for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
-    {
-      RenderContext context{translucency == Translucency::Opaque ? RenderMode::Full : RenderMode::FullNonOpaque,
-        std::nullopt, translucency};
-      for(const auto& entry : m_overlay)
-      {
-        const auto& renderable = entry.node->getRenderable();
-        if(entry.translucency != translucency || renderable == nullptr || renderable->empty(translucency))
-          continue;
-        context.pushState(entry.state);
-        context.pushState(writes);
-        renderable->render(entry.node, context);
-        context.popState();
-        context.popState();
-      }
-    }
+    const auto& renderable = entry.node->getRenderable();
+    if(renderable == nullptr || renderable->empty(entry.translucency))
+      continue;
+    auto& context = entry.translucency == Translucency::Opaque ? opaque : nonOpaque;
+    context.pushState(entry.state);
+    context.pushState(writes);
+    renderable->render(entry.node, context);
+    context.popState();
+    context.popState();
   }
-  m_overlay.clear();
-  // the last draw left colour writes off
-  gl::RenderState::getWantedState().setColorWrite(true);
 }
 
 void SceneGraph::clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth)

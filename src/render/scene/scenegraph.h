@@ -46,11 +46,17 @@ public:
   // render order and back to front from the camera. The overlay nodes (render order OverlayRenderOrder and above)
   // are held back for renderOverlay, which must follow in the same pass while the nodes live.
   void render();
-  // The overlay nodes render held back, back to front: blended over everything drawn so far without writing
-  // depth (a translucent thing in front of them has left its depth and hides them, one behind them shows through
-  // them), then once more for their depth alone, so that what is drawn later behind them (the rooms' dust) stays
-  // hidden. Nothing when render held none back.
-  void renderOverlay();
+  // The overlay nodes render held back, back to front, blended over everything drawn so far without writing depth:
+  // a thing in front of them that left its depth hides them, everything behind them shows through them. over is
+  // merged over each node's queued state (below its mesh's and material's), so that the same nodes can be drawn
+  // once more into another target with other blending. Callable any number of times until the next render; nothing
+  // when render held none back.
+  void renderOverlay(const gl::RenderState& over = {});
+  // Whether the last render held back overlay nodes.
+  [[nodiscard]] bool hasOverlay() const noexcept
+  {
+    return !m_overlay.empty();
+  }
   // Clears the bound framebuffer's colour and/or depth; the clear values are sent only when they change.
   // Clearing depth switches depth test and writes on first.
   void clear(gl::api::ClearBufferMask mask, const Rgba8& color, float depth);
@@ -67,11 +73,13 @@ private:
   RenderVisitor::Buffers m_visitorBuffers;
   struct OverlayEntry
   {
+    // from the camera
+    float distance;
     Translucency translucency;
     gl::RenderState state;
     Node* node;
   };
-  // What the last render held back, back to front within each translucency; reused every frame.
+  // What the last render held back, back to front; reused every frame.
   std::vector<OverlayEntry> m_overlay;
 };
 } // namespace render::scene

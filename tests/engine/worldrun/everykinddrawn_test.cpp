@@ -67,12 +67,13 @@ bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
 constexpr double GhostMinAlpha = 0.25;
 constexpr double GhostMaxAlpha = 0.6;
 
-// Whether the pixel with a ghost is the pixel without it mixed towards the ghost's colour by one alpha the ghost
-// shader gives: the colour target blends the ghost as colour x alpha + behind x (1 - alpha), in linear light, so each
-// channel in which the colour and what lies behind differ enough yields the alpha (with - behind) / (colour -
-// behind), and they must agree. A margin of 0.1 on the alpha and on the channels' agreement takes the 8-bit
-// rounding of dark channels and the composition's dither.
-bool mixedTowards(const picturetest::Pixel& with, const picturetest::Pixel& without, const tw::KitColor& color)
+// The alpha by which the pixel with a ghost is the pixel without it mixed towards the ghost's colour, if it is so
+// mixed by one alpha the ghost shader gives: the colour target blends the ghost as colour x alpha + behind x (1 -
+// alpha), in linear light, so each channel in which the colour and what lies behind differ enough yields the alpha
+// (with - behind) / (colour - behind), and they must agree. A margin of 0.1 on the alpha and on the channels'
+// agreement takes the 8-bit rounding of dark channels and the composition's dither.
+std::optional<double> ghostAlpha(
+  const picturetest::Pixel& with, const picturetest::Pixel& without, const tw::KitColor& color)
 {
   const auto linear = [](const picturetest::Pixel& p)
   { return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])}; };
@@ -95,7 +96,14 @@ bool mixedTowards(const picturetest::Pixel& with, const picturetest::Pixel& with
     high = std::max(high, alpha);
     ++telling;
   }
-  return telling >= 2 && low >= GhostMinAlpha - Margin && high <= GhostMaxAlpha + Margin && high - low <= Margin;
+  if(telling >= 2 && low >= GhostMinAlpha - Margin && high <= GhostMaxAlpha + Margin && high - low <= Margin)
+    return (low + high) / 2;
+  return std::nullopt;
+}
+
+bool mixedTowards(const picturetest::Pixel& with, const picturetest::Pixel& without, const tw::KitColor& color)
+{
+  return ghostAlpha(with, without, color).has_value();
 }
 
 enum class View
@@ -201,6 +209,10 @@ public:
   void keepGhost(std::shared_ptr<engine::ghosting::GhostModel> ghost)
   {
     m_ghost = std::move(ghost);
+  }
+  [[nodiscard]] const std::shared_ptr<engine::ghosting::GhostModel>& ghost() const noexcept
+  {
+    return m_ghost;
   }
 
 private:
@@ -674,6 +686,91 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
 
 INSTANTIATE_TEST_SUITE_P(Things, GhostOrder, ::testing::ValuesIn(OrderCases),
   [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string{info.param.thing.name}; });
+
+// The rooms' dust, drawn over the composed world, and a ghost: a speck behind the ghost shows through it, dimmed as the
+// ghost dims everything behind it, a speck in front of it shows undimmed. The four frames (with and without the
+// ghost, with and without dust) come from one level, whose dust lies where it lies, at one time of the shaders'
+// clock, so that the dust lies alike in each: where the ghost covers a speck of the dust-only difference, the
+// difference the dust makes with the ghost is that difference times one minus the ghost's alpha there (behind it)
+// or the whole difference (in front of it), never nothing.
+TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
+{
+  if(!tw::hasDisplay())
+    QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  const auto root = testsupport::freshTempDir("ghost-over-dust");
+  auto engine = picturetest::startEngine(root, FrameSize);
+  auto& renderSystem = engine->getPresenter()->getRenderSystem();
+  renderSystem.holdFrameTime(true);
+  const auto dust = [&engine](bool on)
+  {
+    engine->getEngineConfig().renderSettings.dustActive = on;
+    engine->getEngineConfig().renderSettings.dustDensity = 1;
+    engine->applySettings();
+  };
+  dust(true);
+  const Case c{"GhostOverDust", tw::MarkerColor, View::Level, addGhostModel, nothingToDo};
+  Stage stage{*engine, root / "level", c, true};
+  // high over the hall's middle, a third of the way from the eye: most of the dust on its lines of sight lies behind
+  addGhostOnSight<33>(stage, ThingPosition + glm::ivec3{0, -1024, 0});
+  ASSERT_NE(stage.ghost(), nullptr);
+  const auto frame = [&stage, &dust](bool ghost, bool withDust)
+  {
+    stage.ghost()->setVisible(ghost);
+    dust(withDust);
+    auto drawn = stage.drawFrame(View::Level);
+    picturetest::keepForInspection(
+      drawn, std::string{"ghost-over-dust"} + (ghost ? "-ghost" : "") + (withDust ? "-dust" : ""));
+    return drawn;
+  };
+  const auto plain = frame(false, false);
+  const auto dusty = frame(false, true);
+  const auto ghosted = frame(true, false);
+  const auto both = frame(true, true);
+  renderSystem.holdFrameTime(false);
+
+  const auto linear = [](const picturetest::Pixel& p)
+  {
+    return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])};
+  };
+  constexpr int ChangedChannel = 24;
+  // a speck changes some channel by at least this much (of 255)
+  constexpr int SpeckChannel = 4;
+  std::size_t covered = 0;
+  std::size_t specks = 0;
+  std::size_t dimmed = 0;
+  std::size_t undimmed = 0;
+  std::size_t hidden = 0;
+  for(int y = 0; y < plain.height; ++y)
+    for(int x = 0; x < plain.width; ++x)
+    {
+      const auto& b = plain.at(x, y);
+      const auto& g = ghosted.at(x, y);
+      const int change = std::max({std::abs(g[0] - b[0]), std::abs(g[1] - b[1]), std::abs(g[2] - b[2])});
+      const auto alpha = ghostAlpha(g, b, tw::MarkerColor);
+      if(change <= ChangedChannel || !alpha.has_value())
+        continue;
+      ++covered;
+      const auto& d = dusty.at(x, y);
+      if(std::max({std::abs(d[0] - b[0]), std::abs(d[1] - b[1]), std::abs(d[2] - b[2])}) < SpeckChannel)
+        continue;
+      ++specks;
+      const auto speck = linear(d) - linear(b);
+      const auto through = linear(both.at(x, y)) - linear(g);
+      const double ratio = (through.r + through.g + through.b) / (speck.r + speck.g + speck.b);
+      if(std::abs(ratio - (1.0 - *alpha)) <= 0.2)
+        ++dimmed;
+      else if(ratio > 1.0 - *alpha)
+        ++undimmed;
+      else if(ratio < 0.2)
+        ++hidden;
+    }
+  constexpr std::size_t MinShown = 20;
+  ASSERT_GE(covered, 10 * MinShown) << "the ghost shows";
+  ASSERT_GE(specks, MinShown) << "dust shows where the ghost stands";
+  EXPECT_GE(dimmed * 2, specks) << "most specks lie behind the ghost and show through it, dimmed (" << dimmed << " of "
+                                << specks << ", " << undimmed << " undimmed in front of it)";
+  EXPECT_LE(hidden * 10, specks) << "the ghost hides no speck behind it";
+}
 
 // The mean colour of each block of Side x Side pixels, a row of blocks after another.
 std::vector<glm::dvec3> blockMeans(const picturetest::Frame& frame, int side)

@@ -347,7 +347,8 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
 
   // An overlay node (a ghost), between "a" and "b", and one nearer: held back by render, drawn by renderOverlay
-  // after everything, farther first, blended without depth writes, then for its depth alone.
+  // after everything, farther first (each node's opaque half before its non-opaque one), blended without depth
+  // writes; drawn again as often as asked (into another target), with the state given merged over theirs.
   place("far overlay", 12);
   place("near overlay", 17);
   for(const auto& node : scene.getRootNode()->getChildren())
@@ -356,28 +357,29 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   drawn.clear();
   scene.render();
   EXPECT_EQ(names(drawn), (std::vector<std::string>{"b", "a", "b", "a"}));
+  EXPECT_TRUE(scene.hasOverlay());
   drawn.clear();
   scene.renderOverlay();
-  ASSERT_EQ(names(drawn), (std::vector<std::string>{"far overlay", "near overlay", "far overlay", "near overlay",
-                            "far overlay", "near overlay", "far overlay", "near overlay"}));
+  gl::RenderState over;
+  over.setBlendFactors(0, gl::api::BlendingFactor::SrcAlpha, gl::api::BlendingFactor::One,
+    gl::api::BlendingFactor::OneMinusSrcAlpha, gl::api::BlendingFactor::OneMinusSrcAlpha);
+  scene.renderOverlay(over);
+  ASSERT_EQ(names(drawn), (std::vector<std::string>{"far overlay", "far overlay", "near overlay", "near overlay",
+                            "far overlay", "far overlay", "near overlay", "near overlay"}));
   for(std::size_t i = 0; i < drawn.size(); ++i)
   {
-    const bool colour = i < 4;
-    EXPECT_EQ(drawn[i].translucency, i % 4 < 2 ? Translucency::Opaque : Translucency::NonOpaque);
-    EXPECT_EQ(drawn[i].state.getColorWrite(), colour);
-    EXPECT_EQ(drawn[i].state.getDepthWrite(), !colour);
+    EXPECT_EQ(drawn[i].translucency, i % 2 == 0 ? Translucency::Opaque : Translucency::NonOpaque);
+    EXPECT_EQ(drawn[i].state.getColorWrite(), true);
+    EXPECT_EQ(drawn[i].state.getDepthWrite(), false);
+    EXPECT_EQ(drawn[i].state.getBlendFactors(0) == over.getBlendFactors(0), i >= 4);
   }
-  EXPECT_EQ(gl::RenderState::getWantedState().getColorWrite(), true) << "colour writes on again";
-  drawn.clear();
-  scene.renderOverlay();
-  EXPECT_TRUE(drawn.empty()) << "drawn once a render";
   drawn.clear();
   drawn.reserve(12);
   const auto overlayAllocations = testsupport::allocationCount();
   scene.render();
   scene.renderOverlay();
   EXPECT_EQ(testsupport::allocationCount(), overlayAllocations);
-  EXPECT_EQ(drawn.size(), 12u);
+  EXPECT_EQ(drawn.size(), 8u);
 
   const auto oldRoot = scene.getRootNode();
   scene.resetRootNode();
