@@ -1,4 +1,7 @@
-// Dust particles: points in their room's space that drift slowly with the clock, smaller with distance.
+// Dust particles: points in their room's space that drift slowly with the clock, smaller with distance. A speck covers
+// the same share of the picture at any resolution: 1 to 4 pixels wide in a picture 800 pixels high, proportionally
+// less in a smaller one (a world drawn at a fraction of the window, a small window), where one of less than a pixel
+// is drawn as one pixel whose light is its share of that pixel.
 #include "camera_interface.glsl"
 #include "transform_interface.glsl"
 #include "noise_interface.glsl"
@@ -17,6 +20,7 @@ void main()
   gl_Position = u_projection * viewPosition;
   v_viewZ = viewPosition.z;
   float distance = max(-viewPosition.z, 1.0);
-  gl_PointSize = clamp(2048.0 / distance, 1.0, 4.0);
-  v_brightness = seed.a * clamp(1.0 - distance / 8192.0, 0.0, 1.0);
+  float size = clamp(2048.0 / distance, 1.0, 4.0) * u_screenSize.y / 800.0;
+  gl_PointSize = max(size, 1.0);
+  v_brightness = seed.a * clamp(1.0 - distance / 8192.0, 0.0, 1.0) * min(size * size, 1.0);
 }

@@ -9,22 +9,11 @@
 // white; at -100 the picture keeps a fifth of its values, at 100 a fifth of its distance from white, so that it
 // never turns into one flat colour.
 #include "screen_interface.glsl"
+#include "srgb.glsl"
 
 layout(bindless_sampler) uniform sampler2D u_input;
 
 layout(location = 0) out vec4 out_color;
-
-vec3 encodeSrgb(vec3 linear)
-{
-  vec3 c = clamp(linear, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
-
-vec3 decodeSrgb(vec3 encoded)
-{
-  vec3 c = clamp(encoded, 0.0, 1.0);
-  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
-}
 
 void main()
 {

@@ -688,11 +688,13 @@ INSTANTIATE_TEST_SUITE_P(Things, GhostOrder, ::testing::ValuesIn(OrderCases),
   [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string{info.param.thing.name}; });
 
 // The rooms' dust, drawn over the composed world, and a ghost: a speck behind the ghost shows through it, dimmed as the
-// ghost dims everything behind it, a speck in front of it shows undimmed. The four frames (with and without the
-// ghost, with and without dust) come from one level, whose dust lies where it lies, at one time of the shaders'
-// clock, so that the dust lies alike in each: where the ghost covers a speck of the dust-only difference, the
-// difference the dust makes with the ghost is that difference times one minus the ghost's alpha there (behind it)
-// or the whole difference (in front of it), never nothing.
+// ghost dims everything behind it. The four frames (with and without the ghost, with and without dust) come from one
+// level, whose dust lies where it lies, at one time of the shaders' clock, so that the dust lies alike in each. A
+// pixel the ghost mixes towards its colour by alpha a (the frame without it B, with it G) and a speck changes by S
+// without the ghost (dust only) shows, with both, G + (1 - a) S in linear light when the speck lies behind the ghost;
+// the dust hidden behind it leaves G, and dust drawn over it undimmed shows S over G, which differs from that where
+// the speck's colour and the ghost's do. The ghost, a cube of 512, stands near the eye, so that most of the dust on
+// its lines of sight lies behind it, near enough to show clearly.
 TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
 {
   if(!tw::hasDisplay())
@@ -704,14 +706,17 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
   const auto dust = [&engine](bool on)
   {
     engine->getEngineConfig().renderSettings.dustActive = on;
-    engine->getEngineConfig().renderSettings.dustDensity = 1;
+    // an eighth of the densest dust: fewer faint specks piled on one pixel, whose light the 8-bit target rounds
+    engine->getEngineConfig().renderSettings.dustDensity = 8;
     engine->applySettings();
   };
   dust(true);
-  const Case c{"GhostOverDust", tw::MarkerColor, View::Level, addGhostModel, nothingToDo};
+  const Case c{"GhostOverDust", tw::MarkerColor, View::Level,
+    [](LevelBuilder& b, std::size_t, std::size_t, bool)
+    { b.addSimpleModel(ModelType, 1, {}, b.addMesh(tw::cubeMesh(256, tw::MarkerTexture))); },
+    nothingToDo};
   Stage stage{*engine, root / "level", c, true};
-  // high over the hall's middle, a third of the way from the eye: most of the dust on its lines of sight lies behind
-  addGhostOnSight<33>(stage, ThingPosition + glm::ivec3{0, -1024, 0});
+  addGhostOnSight<15>(stage, ThingPosition + glm::ivec3{0, -1024, 0});
   ASSERT_NE(stage.ghost(), nullptr);
   const auto frame = [&stage, &dust](bool ghost, bool withDust)
   {
@@ -732,43 +737,42 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
   {
     return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])};
   };
+  const auto largest = [](const glm::dvec3& v) { return std::max({std::abs(v.r), std::abs(v.g), std::abs(v.b)}); };
   constexpr int ChangedChannel = 24;
-  // a speck changes some channel by at least this much (of 255)
-  constexpr int SpeckChannel = 4;
+  // a clear speck: some channel changed by this much (of 255)
+  constexpr int SpeckChannel = 24;
   std::size_t covered = 0;
   std::size_t specks = 0;
   std::size_t dimmed = 0;
-  std::size_t undimmed = 0;
   std::size_t hidden = 0;
   for(int y = 0; y < plain.height; ++y)
     for(int x = 0; x < plain.width; ++x)
     {
       const auto& b = plain.at(x, y);
       const auto& g = ghosted.at(x, y);
-      const int change = std::max({std::abs(g[0] - b[0]), std::abs(g[1] - b[1]), std::abs(g[2] - b[2])});
       const auto alpha = ghostAlpha(g, b, tw::MarkerColor);
-      if(change <= ChangedChannel || !alpha.has_value())
+      if(std::max({std::abs(g[0] - b[0]), std::abs(g[1] - b[1]), std::abs(g[2] - b[2])}) <= ChangedChannel ||
+         !alpha.has_value())
         continue;
       ++covered;
       const auto& d = dusty.at(x, y);
       if(std::max({std::abs(d[0] - b[0]), std::abs(d[1] - b[1]), std::abs(d[2] - b[2])}) < SpeckChannel)
         continue;
       ++specks;
-      const auto speck = linear(d) - linear(b);
-      const auto through = linear(both.at(x, y)) - linear(g);
-      const double ratio = (through.r + through.g + through.b) / (speck.r + speck.g + speck.b);
-      if(std::abs(ratio - (1.0 - *alpha)) <= 0.2)
+      const auto through = (1.0 - *alpha) * (linear(d) - linear(b));
+      const auto change = linear(both.at(x, y)) - linear(g);
+      // a quarter of the dimmed speck, and the rounding of the 8-bit frames
+      const double margin = 0.25 * largest(through) + 0.003;
+      if(largest(change - through) <= margin)
         ++dimmed;
-      else if(ratio > 1.0 - *alpha)
-        ++undimmed;
-      else if(ratio < 0.2)
+      else if(largest(change) <= margin)
         ++hidden;
     }
   constexpr std::size_t MinShown = 20;
   ASSERT_GE(covered, 10 * MinShown) << "the ghost shows";
-  ASSERT_GE(specks, MinShown) << "dust shows where the ghost stands";
-  EXPECT_GE(dimmed * 2, specks) << "most specks lie behind the ghost and show through it, dimmed (" << dimmed << " of "
-                                << specks << ", " << undimmed << " undimmed in front of it)";
+  ASSERT_GE(specks, MinShown / 2) << "dust shows where the ghost stands";
+  EXPECT_GE(dimmed * 4, specks * 3) << "the specks behind the ghost show through it, dimmed: " << dimmed << " of "
+                                    << specks << " (" << hidden << " hidden)";
   EXPECT_LE(hidden * 10, specks) << "the ghost hides no speck behind it";
 }
 
