@@ -16,6 +16,17 @@ auto makeDepthHandle(const gsl_lite::not_null<std::shared_ptr<GeometryPass::Dept
                  | gl::set(gl::api::TextureMinFilter::Linear) | gl::set(gl::api::TextureMagFilter::Linear);
   return gsl_lite::make_shared<GeometryPass::DepthHandle>(texture, std::move(sampler));
 }
+
+// Binds fb, makes the defaults merged with its state the wanted state, applies it and runs the callback.
+void bindAndDraw(const gl::Framebuffer& fb, const std::function<void()>& doRender)
+{
+  fb.bind();
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted = gl::RenderState::getDefaults();
+  wanted.merge(fb.getRenderState());
+  gl::RenderState::applyWantedState();
+  doRender();
+}
 } // namespace
 
 GeometryPass::GeometryPass(const glm::ivec2& viewport)
@@ -56,22 +67,12 @@ void GeometryPass::clear(float farPlane)
 void GeometryPass::bindGhostLayer(const std::function<void()>& doRender)
 {
   m_ghostLayerDrawn = true;
-  m_ghostLayerFb->bind();
-  auto& wanted = gl::RenderState::getWantedState();
-  wanted = gl::RenderState::getDefaults();
-  wanted.merge(m_ghostLayerFb->getRenderState());
-  gl::RenderState::applyWantedState();
-  doRender();
+  bindAndDraw(*m_ghostLayerFb, doRender);
   m_ghostLayerFb->unbind();
 }
 
 void GeometryPass::bind(const std::function<void()>& doRender)
 {
-  m_fb->bind();
-  auto& wanted = gl::RenderState::getWantedState();
-  wanted = gl::RenderState::getDefaults();
-  wanted.merge(m_fb->getRenderState());
-  gl::RenderState::applyWantedState();
-  doRender();
+  bindAndDraw(*m_fb, doRender);
 }
 } // namespace render::pass

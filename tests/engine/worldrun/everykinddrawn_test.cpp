@@ -62,6 +62,11 @@ bool showsColor(const picturetest::Pixel& pixel, const tw::KitColor& color)
   return tw::showsKitColor({pixel[0], pixel[1], pixel[2]}, color);
 }
 
+glm::dvec3 linearOf(const picturetest::Pixel& p)
+{
+  return {picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])};
+}
+
 // The ghost's colour (the marker's sRGB bytes / 255, which the ghost shader takes as linear light) and the alpha the
 // ghost shader gives a fragment: mix(0.25, 0.6, facing), facing the |cosine| between its normal and the view.
 constexpr double GhostMinAlpha = 0.25;
@@ -75,10 +80,8 @@ constexpr double GhostMaxAlpha = 0.6;
 std::optional<double> ghostAlpha(
   const picturetest::Pixel& with, const picturetest::Pixel& without, const tw::KitColor& color)
 {
-  const auto linear = [](const picturetest::Pixel& p)
-  { return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])}; };
-  const auto w = linear(with);
-  const auto b = linear(without);
+  const auto w = linearOf(with);
+  const auto b = linearOf(without);
   const auto srgb = color.srgb();
   const glm::dvec3 c{srgb[0] / 255.0, srgb[1] / 255.0, srgb[2] / 255.0};
   constexpr double Margin = 0.1;
@@ -733,10 +736,6 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
   const auto both = frame(true, true);
   renderSystem.holdFrameTime(false);
 
-  const auto linear = [](const picturetest::Pixel& p)
-  {
-    return glm::dvec3{picturetest::toLinear(p[0]), picturetest::toLinear(p[1]), picturetest::toLinear(p[2])};
-  };
   const auto largest = [](const glm::dvec3& v) { return std::max({std::abs(v.r), std::abs(v.g), std::abs(v.b)}); };
   constexpr int ChangedChannel = 24;
   // a clear speck: some channel changed by this much (of 255)
@@ -759,8 +758,8 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
       if(std::max({std::abs(d[0] - b[0]), std::abs(d[1] - b[1]), std::abs(d[2] - b[2])}) < SpeckChannel)
         continue;
       ++specks;
-      const auto through = (1.0 - *alpha) * (linear(d) - linear(b));
-      const auto change = linear(both.at(x, y)) - linear(g);
+      const auto through = (1.0 - *alpha) * (linearOf(d) - linearOf(b));
+      const auto change = linearOf(both.at(x, y)) - linearOf(g);
       // a quarter of the dimmed speck, and the rounding of the 8-bit frames
       const double margin = 0.25 * largest(through) + 0.003;
       if(largest(change - through) <= margin)
