@@ -3,7 +3,7 @@
 // finished frames must differ where the thing projects, showing there the one colour of the kit that only the thing
 // wears. Each thing wears a colour nothing else in its level has: meshes the marker's pink, sprites and sprite
 // particles the sprites' yellow, the ghost the marker's pink as its colour, the room its dark-blue floor. A ghost is
-// drawn over a translucent thing behind it and under one in front of it.
+// drawn over a translucent thing behind it and under one in front of it, and the dust behind it shows through it.
 #include "engine/ghosting/ghostframe.h"
 #include "engine/ghosting/ghostmodel.h"
 #include "engine/items_qx1.h"
