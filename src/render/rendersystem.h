@@ -11,6 +11,8 @@
 #include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace render::material
 {
@@ -27,6 +29,10 @@ class SceneGraph;
 
 namespace render
 {
+// The shadow-map resolution limit a text gives: a whole number of texels from 16 to 2048, written plainly; nullopt
+// for anything else.
+[[nodiscard]] std::optional<int32_t> parseShadowMapResolutionLimit(std::string_view text) noexcept;
+
 // Builds its parts in the order camera, scene graph, shader cache, material manager, shadow maps, pipeline
 // and releases them in reverse. Settings reach the renderer only through apply. The presenter drives the
 // frames through the accessors. Main thread with the GL context current.
@@ -44,6 +50,11 @@ public:
 
   // Shaders come from engineDataRoot / "shaders". Of the settings only the shadow-map quality is read
   // here; the rest takes effect with the first apply.
+  //
+  // The environment variable QE_SHADOW_MAP_RESOLUTION_LIMIT (texels per side, 16 to 2048), read here, caps the
+  // shadow maps' resolution for the render system's life, whatever the quality setting asks for: software GL draws
+  // the four shadow maps of even the lower quality in several times the time of a whole small frame, and a run that
+  // is not about the picture (a test, a machine without a GPU) can draw them small.
   RenderSystem(const std::filesystem::path& engineDataRoot, const glm::ivec2& renderViewport,
     const glm::ivec2& uiViewport, const glm::ivec2& displayViewport, const RenderSettings& settings,
     InterTickFactorGetter interTickFactorGetter);
@@ -97,6 +108,8 @@ public:
 private:
   std::chrono::steady_clock::time_point m_frameTime;
   bool m_frameTimeHeld = false;
+  // the cap on the shadow maps' resolution
+  std::optional<int32_t> m_shadowMapResolutionLimit;
   gsl_lite::not_null<std::shared_ptr<scene::Camera>> m_camera;
   gsl_lite::not_null<std::shared_ptr<scene::SceneGraph>> m_sceneGraph;
   gsl_lite::not_null<std::shared_ptr<material::ShaderCache>> m_shaderCache;

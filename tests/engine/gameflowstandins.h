@@ -5,6 +5,7 @@
 #include "engine/audioengine.h"
 #include "engine/engine.h"
 #include "engine/objects/object.h"
+#include "shared/scopedenvironment.h"
 
 #include <filesystem>
 #include <map>
@@ -96,16 +97,24 @@ private:
   std::optional<core::Health> m_objectHitPoints;
   NoSoundtracks m_soundtracks;
 };
+// The side of the shadow maps of an engine test not about the picture: software GL draws the four shadow maps of
+// the game's smaller resolution, 1024, in several times the time of a whole small frame.
+inline constexpr const char* SmallShadowMaps = "128";
+
 // An engine on the shipped engine data (QE_ENGINE_DATA_BUILD_DIR) with an empty user-data folder under root, its
-// window windowSize (320 x 200 unless given), running the script.
+// window windowSize (320 x 200 unless given), running the script; its shadow maps are limited to shadowMapLimit
+// texels (nullptr: the game's).
 inline std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& root,
-  const engine::GameflowScriptFactory& script, const glm::ivec2& windowSize = {320, 200})
+  const engine::GameflowScriptFactory& script, const glm::ivec2& windowSize = {320, 200},
+  const char* shadowMapLimit = SmallShadowMaps)
 {
   const auto engineData = root / "engine";
   std::filesystem::create_directories(engineData);
   std::filesystem::create_directories(root / "user");
   for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
     std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
+  const testsupport::ScopedEnvironmentVariable limit{"QE_SHADOW_MAP_RESOLUTION_LIMIT",
+    shadowMapLimit != nullptr ? std::optional<std::string>{shadowMapLimit} : std::nullopt};
   return std::make_unique<engine::Engine>(
     root / "user", engineData, std::nullopt, "test", windowSize, false, script);
 }

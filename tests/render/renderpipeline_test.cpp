@@ -23,6 +23,7 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -174,6 +175,20 @@ TEST_F(RenderPipelineTest, ResizeRebuildsOnlyOnChangeAndFailedRebuildsKeepThePip
   // With the CRT off any version builds.
   bad.crtActive = false;
   EXPECT_NO_THROW(pipeline().apply(bad, manager));
+}
+
+// A limit is a whole number of texels from 16 to 2048, written plainly.
+TEST(ShadowMapLimit, IsAWholeNumberInRange)
+{
+  struct Case
+  {
+    const char* text;
+    std::optional<int32_t> limit;
+  };
+  for(const auto& [text, limit] : {Case{"64", 64}, Case{"16", 16}, Case{"2048", 2048}, Case{"", std::nullopt},
+        Case{"15", std::nullopt}, Case{"2049", std::nullopt}, Case{"-64", std::nullopt}, Case{"64px", std::nullopt},
+        Case{" 64", std::nullopt}, Case{"+64", std::nullopt}, Case{"99999999999", std::nullopt}})
+    EXPECT_EQ(render::parseShadowMapResolutionLimit(text), limit) << '"' << text << '"';
 }
 
 TEST_F(RenderPipelineTest, ApplyFollowsCameraShadowQualityAndViewports)

@@ -208,7 +208,13 @@ public:
       {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
       {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
       {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", logFile.string()},
-      {"QE_TEST_REPORT", reportFile.string()}};
+      {"QE_TEST_REPORT", reportFile.string()},
+      // Software GL draws the four shadow maps of 1024 texels in several times the time of the whole small frame; the
+      // screenshots' colours do not depend on their resolution.
+      {"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"},
+      // The driver's compiled shaders, kept from run to run like the player's own cache; the fresh home folder would
+      // have every run compile every shader again.
+      {"MESA_SHADER_CACHE_DIR", QE_SHADER_CACHE_DIR}};
     Run run;
     run.result = testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
       root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{280}});

@@ -27,6 +27,7 @@
 #include "render/pass/geometrypass.h"
 #include "render/renderpipeline.h"
 #include "render/rendersystem.h"
+#include "render/scene/csm.h"
 #include "network/networkconfig.h"
 #include "zemgl/gl/window.h"
 #include "serialization/yamldocument.h"
@@ -341,4 +342,33 @@ TEST(EngineWorldTest, LevelRunWithGhostsOnRecordsIntoTheGameflowsGhostFolder)
   std::string keptBytes;
   kept >> keptBytes;
   EXPECT_EQ(keptBytes, "kept");
+}
+
+// A shadow-map limit holds for the engine's run whatever the quality setting asks for; without one the shadow maps
+// are the quality's.
+TEST(EngineWorldTest, TheShadowMapLimitHoldsAgainstTheQualitySetting)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const auto root = testsupport::freshTempDir("engine-world-shadow-limit");
+  const auto script = [](const std::filesystem::path&)
+  {
+    return std::make_unique<FixedScript>(std::vector<std::filesystem::path>{});
+  };
+  const auto resolution = [](const engine::Engine& engine)
+  {
+    return engine.getPresenter()->getRenderSystem().getCSM()->getResolution();
+  };
+  {
+    auto engine = enginetest::startEngine(root / "limited", script, {64, 40}, "64");
+    EXPECT_EQ(resolution(*engine), 64);
+    engine->getEngineConfig().renderSettings.highQualityShadows = true;
+    engine->applySettings();
+    EXPECT_EQ(resolution(*engine), 64);
+  }
+  auto engine = enginetest::startEngine(root / "game", script, {64, 40}, nullptr);
+  engine->getEngineConfig().renderSettings.highQualityShadows = false;
+  engine->applySettings();
+  EXPECT_EQ(resolution(*engine), 1024);
 }

@@ -135,7 +135,7 @@ inline void turnEffectsOff(render::RenderSettings& settings)
 }
 
 // The engine on a window of windowSize with the given user data under root, its game flow without soundtracks, every
-// effect off and no ghosts.
+// effect off and no ghosts; its shadow maps are the game's.
 [[nodiscard]] inline std::unique_ptr<engine::Engine> startEngine(
   const std::filesystem::path& root, const glm::ivec2& windowSize = WindowSize)
 {
@@ -145,7 +145,7 @@ inline void turnEffectsOff(render::RenderSettings& settings)
     {
       return std::make_unique<enginetest::FixedScript>(std::vector<std::filesystem::path>{}, core::Health{100});
     },
-    windowSize);
+    windowSize, nullptr);
   turnEffectsOff(engine->getEngineConfig().renderSettings);
   engine->getEngineConfig().displaySettings.ghost = false;
   engine->applySettings();
