@@ -179,6 +179,8 @@ struct KitInstall
   const fs::path engineData = root.path() / "share" / "queltengine";
   const fs::path assets = root.path() / "data" / "game";
   const testsupport::ScopedWorkingDirectory cwd{root.path()};
+  // the runs are not about the picture: small shadow maps, which software GL draws far faster
+  const testsupport::ScopedEnvironmentVariable shadowMaps{"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"};
 };
 
 void tapMenuKey()
