@@ -212,6 +212,9 @@ public:
       // Software GL draws the four shadow maps of 1024 texels in several times the time of the whole small frame; the
       // screenshots' colours do not depend on their resolution.
       {"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"},
+      // One rasteriser thread keeps up with frames this small: with one a core the threads' hand-overs cost more
+      // processor time than the drawing (seen here: 72 CPU seconds on 8 cores, 34 with one thread, in equal time).
+      {"LP_NUM_THREADS", "1"},
       // The driver's compiled shaders, kept from run to run like the player's own cache; the fresh home folder would
       // have every run compile every shader again.
       {"MESA_SHADER_CACHE_DIR", QE_SHADER_CACHE_DIR}};
