@@ -489,6 +489,8 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
   const auto& c = GetParam();
   const auto root = testsupport::freshTempDir(std::string{"every-kind-drawn-"} + c.name);
   auto engine = picturetest::startEngine(root, FrameSize);
+  // both frames at one time of the shaders' clock: the waves, the dust's drift and the grain lie alike in each
+  engine->getPresenter()->getRenderSystem().holdFrameTime(true);
   const auto with = play(*engine, root, c, true);
   const auto without = play(*engine, root, c, false);
   ASSERT_EQ(with.frame.pixels.size(), without.frame.pixels.size());
@@ -640,6 +642,8 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
   const auto& c = GetParam();
   const auto root = testsupport::freshTempDir(std::string{"ghost-order-"} + c.thing.name);
   auto engine = picturetest::startEngine(root, FrameSize);
+  // both frames at one time of the shaders' clock: the waves, the dust's drift and the grain lie alike in each
+  engine->getPresenter()->getRenderSystem().holdFrameTime(true);
   const auto drawn = play(*engine, root, c.thing, true);
   const auto& with = drawn.frame;
   const auto without = play(*engine, root, c.thing, false).frame;
@@ -647,9 +651,8 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
   ASSERT_TRUE(drawn.spot.has_value());
 
   constexpr int ChangedChannel = 24;
-  // Round the point where the line of sight passes the thing (the rest of the frame changes with the clock: the
-  // pool's waves): the thing's pixels, those of them the ghost mixed towards its colour, those it changed
-  // otherwise, and the ghost's pixels beside the thing.
+  // Round the point where the line of sight passes the thing: the thing's pixels, those of them the ghost mixed
+  // towards its colour, those it changed otherwise, and the ghost's pixels beside the thing.
   constexpr int Round = 40;
   std::size_t thing = 0;
   std::size_t ghostOverThing = 0;
