@@ -135,6 +135,17 @@ float toRadians(const core::Angle& angle)
 {
   return static_cast<float>(angle.get()) * 0x1p-16f * core::Pi * 2.0f * 0x1p-16f;
 }
+
+// Room in every room's child list for its scenery, each of the level's objectCount objects and the particles and
+// objects made in play that a room holds at once: any object may come into any room, so that objects and
+// particles moving from room to room never make a child list grow during play.
+void reserveRoomChildren(const std::vector<world::Room>& rooms, const std::size_t objectCount)
+{
+  static constexpr std::size_t MadeInPlayPerRoom = 64;
+  for(const auto& room : rooms)
+    if(room.node != nullptr)
+      room.node->reserveChildren(room.node->getChildren().size() + objectCount + MadeInPlayPerRoom);
+}
 } // namespace
 
 PositionalEmitter::PositionalEmitter(
@@ -285,6 +296,9 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
       objects::requirePosableStart(*this, level.m_items[i], i);
     }
   }
+
+  // a savegame's objects are made later: the level's items and their companions
+  reserveRoomChildren(m_rooms, std::max(level.m_items.size(), m_objectManager.getObjects().size()));
 
   initCameraController();
   initSoundSources(level);

@@ -70,6 +70,11 @@ public:
   void setParent(const std::shared_ptr<Node>& newParent);
   // Detaches every child without marking it dirty.
   void clear();
+  // Room for count children, so that nodes moving in and out while there are at most that many do not allocate.
+  void reserveChildren(std::size_t count)
+  {
+    m_children.reserve(count);
+  }
 
   // drawing
   [[nodiscard]] bool isVisible() const noexcept
