@@ -135,10 +135,8 @@ void Particle::nextFrame()
   --frame;
   if(renderables.empty())
     return;
-  renderables.emplace_back(renderables.front());
-  renderables.pop_front();
-  m_frameSteps = (m_frameSteps + 1) % renderables.size();
-  setRenderable(renderables.front().second.get());
+  m_shown = (m_shown + 1) % renderables.size();
+  setRenderable(renderables[m_shown].second.get());
 }
 
 void Particle::restart(const Location& newLocation)
@@ -160,11 +158,7 @@ void Particle::restart(const Location& newLocation)
   lighting.ambient = core::Brightness{-1.0f};
   lighting.buffer = getEmptyLightsBuffer();
 
-  for(; m_frameSteps != 0; --m_frameSteps)
-  {
-    renderables.emplace_front(renderables.back());
-    renderables.pop_back();
-  }
+  m_shown = 0;
   if(!renderables.empty())
     setRenderable(renderables.front().second.get());
   setVisible(true);
@@ -207,7 +201,7 @@ std::optional<Particle::Renderable> Particle::getCurrentRenderable() const
 {
   if(renderables.empty())
     return std::nullopt;
-  return renderables.front();
+  return renderables[m_shown];
 }
 
 std::size_t Particle::getFrameIndex() const
@@ -267,35 +261,40 @@ void spawnParticle(
 
 namespace
 {
-template <typename T, typename... Args> std::shared_ptr<Particle> makeInRoom(Args&&... args)
+// The particle, a child of its room's scene node.
+std::shared_ptr<Particle> inRoom(const std::shared_ptr<Particle>& particle)
 {
-  const auto particle = gsl_lite::make_shared<T>(std::forward<Args>(args)...);
-  render::scene::setParent(particle, particle->location.room->node);
-  return particle.get();
+  render::scene::setParent(gsl_lite::make_not_null(std::shared_ptr<render::scene::Node>{particle}),
+    particle->location.room->node);
+  return particle;
 }
 } // namespace
 
 std::shared_ptr<Particle> createMuzzleFlash(
   ParticleWorld& world, const Location& location, const core::Length& /*speed*/, const core::Angle& angle)
 {
-  return makeInRoom<MuzzleFlashParticle>(location, world, angle);
+  return inRoom(makeMuzzleFlash(world, location, angle));
 }
 
 std::shared_ptr<Particle> createMutantBullet(
   ParticleWorld& world, const Location& location, const core::Length& /*speed*/, const core::Angle& angle)
 {
-  return makeInRoom<MutantBulletParticle>(location, world, angle);
+  return inRoom(world.getParticles().reuse<MutantBulletParticle>(
+    [&]() { return std::make_shared<MutantBulletParticle>(location, world, angle); },
+    [&](MutantBulletParticle& spent) { spent.restart(location, world, angle); }));
 }
 
 std::shared_ptr<Particle> createMutantGrenade(
   ParticleWorld& world, const Location& location, const core::Length& /*speed*/, const core::Angle& angle)
 {
-  return makeInRoom<MutantGrenadeParticle>(location, world, angle);
+  return inRoom(world.getParticles().reuse<MutantGrenadeParticle>(
+    [&]() { return std::make_shared<MutantGrenadeParticle>(location, world, angle); },
+    [&](MutantGrenadeParticle& spent) { spent.restart(location, world, angle); }));
 }
 
 std::shared_ptr<Particle> createBloodSplat(
   ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle)
 {
-  return makeInRoom<BloodSplatterParticle>(location, speed, angle, world);
+  return inRoom(makeBloodSplatter(world, location, speed, angle));
 }
 } // namespace engine

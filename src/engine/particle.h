@@ -14,7 +14,6 @@
 #include "render/scene/node.h"
 
 #include <cstdint>
-#include <deque>
 #include <glm/mat4x4.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -103,7 +102,8 @@ public:
   // per-kind pacing, lifetime or cooldown
   int16_t counter = 0;
   float scale = 1.0f;
-  std::deque<Renderable> renderables;
+  // in the order they are shown, the first at a new particle
+  std::vector<Renderable> renderables;
   Lighting lighting;
   // a fixed shade (no room lights) when set
   std::optional<int16_t> shade;
@@ -118,8 +118,9 @@ protected:
 private:
   void initRenderables(ParticleWorld& world, render::material::SpriteMaterialMode mode);
 
-  // frame steps taken since the renderables were in their first order, modulo their count
-  std::size_t m_frameSteps = 0;
+  // the index of the renderable shown: frame steps modulo their count (turning through them in place, so that a
+  // particle that shows its frames over and over allocates nothing)
+  std::size_t m_shown = 0;
 };
 
 using ParticlePtr = gsl_lite::not_null<std::shared_ptr<Particle>>;
@@ -159,14 +160,38 @@ public:
     return m_particles.end();
   }
 
+  // A spent particle of class T that an earlier call made, restarted (restart(T&)), else a new one (make()) kept
+  // for later calls. The kinds a level makes again and again (gunfire, blood, ricochets, the mutants' ammunition,
+  // explosions) are made through this, so that a running level makes none anew once its first ones flew. Spent
+  // means held by nothing but this keep: out of every collection and the scene graph.
+  template <typename T, typename Make, typename Restart>
+  [[nodiscard]] std::shared_ptr<T> reuse(const Make& make, const Restart& restart)
+  {
+    for(const auto& particle : m_kept)
+    {
+      if(particle.use_count() != 1)
+        continue;
+      if(auto* const spent = dynamic_cast<T*>(particle.get()); spent != nullptr)
+      {
+        restart(*spent);
+        return std::shared_ptr<T>{particle, spent};
+      }
+    }
+    std::shared_ptr<T> particle = make();
+    m_kept.emplace_back(particle);
+    return particle;
+  }
+
 private:
   std::vector<ParticlePtr> m_particles;
   // the storage of the previous pass, reused
   std::vector<ParticlePtr> m_updating;
+  // every particle made through reuse, flying or spent
+  std::vector<std::shared_ptr<Particle>> m_kept;
 };
 
 // The particle factories: each makes its particle a child of the location's room node; the caller adds it to
-// a collection.
+// a collection. Each restarts a spent particle of its kind that the world's particles keep (reuse) when there is one.
 using ParticleFactory = std::shared_ptr<Particle> (*)(
   ParticleWorld& world, const Location& location, const core::Length& speed, const core::Angle& angle);
 
