@@ -79,7 +79,7 @@ ParticlePtr explodeAt(ParticleWorld& world,
   const core::QXRotation& rotation,
   const bool detached)
 {
-  const auto explosion = gsl_lite::make_shared<ExplosionParticle>(location, world, fallSpeed, rotation);
+  const auto explosion = gsl_lite::make_not_null(makeExplosion(world, location, fallSpeed, rotation));
   spawnParticle(world, explosion, detached, QX1SoundEffect::ShrapnelExplosion);
   return explosion;
 }

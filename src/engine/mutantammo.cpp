@@ -65,6 +65,17 @@ MutantAmmoParticle::Flight MutantAmmoParticle::fly(ParticleWorld& world)
 MutantBulletParticle::MutantBulletParticle(const Location& location, ParticleWorld& world, const core::Angle angle)
     : MutantAmmoParticle{location, world, QX1ItemId::MutantBullet}
 {
+  start(world, angle);
+}
+
+void MutantBulletParticle::restart(const Location& location, ParticleWorld& world, const core::Angle angle)
+{
+  Particle::restart(location);
+  start(world, angle);
+}
+
+void MutantBulletParticle::start(ParticleWorld& world, const core::Angle angle)
+{
   speed = core::Length{250};
   shade = int16_t{3584};
   rotation.y = angle;
@@ -81,13 +92,13 @@ bool MutantBulletParticle::update(ParticleWorld& world)
   {
     world.hitVesk(BulletDamage);
     spawnParticle(world,
-      gsl_lite::make_shared<BloodSplatterParticle>(location, world.getVeskSpeed(), world.getVeskHeading(), world),
+      gsl_lite::make_not_null(makeBloodSplatter(world, location, world.getVeskSpeed(), world.getVeskHeading())),
       detached, QX1SoundEffect::BulletHitsVesk);
     return false;
   }
   case Flight::Obstructed:
   {
-    const auto ricochet = gsl_lite::make_shared<RicochetParticle>(location, world);
+    const auto ricochet = gsl_lite::make_not_null(makeRicochet(world, location));
     ricochet->counter = 6;
     spawnParticle(world, ricochet, detached, QX1SoundEffect::Ricochet);
     return false;
@@ -98,6 +109,17 @@ bool MutantBulletParticle::update(ParticleWorld& world)
 
 MutantGrenadeParticle::MutantGrenadeParticle(const Location& location, ParticleWorld& world, const core::Angle angle)
     : MutantAmmoParticle{location, world, QX1ItemId::MutantGrenade}
+{
+  start(world, angle);
+}
+
+void MutantGrenadeParticle::restart(const Location& location, ParticleWorld& world, const core::Angle angle)
+{
+  Particle::restart(location);
+  start(world, angle);
+}
+
+void MutantGrenadeParticle::start(ParticleWorld& world, const core::Angle angle)
 {
   speed = core::Length{220};
   rotation.y = angle;

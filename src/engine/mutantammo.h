@@ -31,7 +31,12 @@ class MutantBulletParticle final : public MutantAmmoParticle
 {
 public:
   MutantBulletParticle(const Location& location, ParticleWorld& world, core::Angle angle);
+  // As new, made at the location with the angle; the particle must be spent (out of the scene graph).
+  void restart(const Location& location, ParticleWorld& world, core::Angle angle);
   bool update(ParticleWorld& world) override;
+
+private:
+  void start(ParticleWorld& world, core::Angle angle);
 };
 
 // 220 per tick: explodes on the player for 100, or in the level with blast damage falling off to 0 at 1024.
@@ -39,6 +44,11 @@ class MutantGrenadeParticle final : public MutantAmmoParticle
 {
 public:
   MutantGrenadeParticle(const Location& location, ParticleWorld& world, core::Angle angle);
+  // As new, made at the location with the angle; the particle must be spent (out of the scene graph).
+  void restart(const Location& location, ParticleWorld& world, core::Angle angle);
   bool update(ParticleWorld& world) override;
+
+private:
+  void start(ParticleWorld& world, core::Angle angle);
 };
 } // namespace engine

@@ -19,6 +19,37 @@ core::Angle randomHeading()
 }
 } // namespace
 
+std::shared_ptr<BloodSplatterParticle> makeBloodSplatter(
+  ParticleWorld& world, const Location& location, const core::Length speed, const core::Angle angle)
+{
+  return world.getParticles().reuse<BloodSplatterParticle>(
+    [&]() { return std::make_shared<BloodSplatterParticle>(location, speed, angle, world); },
+    [&](BloodSplatterParticle& spent) { spent.restart(location, speed, angle); });
+}
+
+std::shared_ptr<RicochetParticle> makeRicochet(ParticleWorld& world, const Location& location)
+{
+  return world.getParticles().reuse<RicochetParticle>(
+    [&]() { return std::make_shared<RicochetParticle>(location, world); },
+    [&](RicochetParticle& spent) { spent.restart(location); });
+}
+
+std::shared_ptr<MuzzleFlashParticle> makeMuzzleFlash(
+  ParticleWorld& world, const Location& location, const core::Angle angle)
+{
+  return world.getParticles().reuse<MuzzleFlashParticle>(
+    [&]() { return std::make_shared<MuzzleFlashParticle>(location, world, angle); },
+    [&](MuzzleFlashParticle& spent) { spent.restart(location, angle); });
+}
+
+std::shared_ptr<ExplosionParticle> makeExplosion(
+  ParticleWorld& world, const Location& location, const core::Length fallSpeed, const core::QXRotation& rotation)
+{
+  return world.getParticles().reuse<ExplosionParticle>(
+    [&]() { return std::make_shared<ExplosionParticle>(location, world, fallSpeed, rotation); },
+    [&](ExplosionParticle& spent) { spent.restart(location, fallSpeed, rotation); });
+}
+
 std::size_t spriteCount(const ParticleWorld& world, const core::TypeId type)
 {
   const auto& sequence = world.getWorldGeometry().findSpriteSequenceForType(type);
@@ -161,6 +192,13 @@ ExplosionParticle::ExplosionParticle(
   const Location& location, ParticleWorld& world, const core::Length fallSpeed, const core::QXRotation& rotation)
     : Particle{"explosion", QX1ItemId::Explosion, location, world, SpriteMaterialMode::Billboard, false}
 {
+  this->fallSpeed = fallSpeed;
+  this->rotation = rotation;
+}
+
+void ExplosionParticle::restart(const Location& location, const core::Length fallSpeed, const core::QXRotation& rotation)
+{
+  Particle::restart(location);
   this->fallSpeed = fallSpeed;
   this->rotation = rotation;
 }

@@ -5,6 +5,8 @@
 
 #include "particle.h"
 
+#include <memory>
+
 namespace engine
 {
 // Drifts along its heading; each sprite shows for 4 ticks. Ends at once when its sprites are gone from the
@@ -70,6 +72,9 @@ class ExplosionParticle final : public Particle
 public:
   ExplosionParticle(
     const Location& location, ParticleWorld& world, core::Length fallSpeed, const core::QXRotation& rotation);
+  // As new, made at the location with the fall speed and rotation; the particle must be spent (out of the scene
+  // graph).
+  void restart(const Location& location, core::Length fallSpeed, const core::QXRotation& rotation);
   bool update(ParticleWorld& world) override;
 };
 
@@ -93,6 +98,16 @@ public:
 private:
   void start();
 };
+
+// The particles of shots and blasts, each a spent one of the kind that the world's particles keep restarted when
+// there is one (ParticleCollection::reuse), else a new one: in neither the scene graph nor a collection yet.
+[[nodiscard]] std::shared_ptr<BloodSplatterParticle> makeBloodSplatter(
+  ParticleWorld& world, const Location& location, core::Length speed, core::Angle angle);
+[[nodiscard]] std::shared_ptr<RicochetParticle> makeRicochet(ParticleWorld& world, const Location& location);
+[[nodiscard]] std::shared_ptr<MuzzleFlashParticle> makeMuzzleFlash(
+  ParticleWorld& world, const Location& location, core::Angle angle);
+[[nodiscard]] std::shared_ptr<ExplosionParticle> makeExplosion(
+  ParticleWorld& world, const Location& location, core::Length fallSpeed, const core::QXRotation& rotation);
 
 // The number of sprites of the type's sequence; 0 when the level has none.
 [[nodiscard]] std::size_t spriteCount(const ParticleWorld& world, core::TypeId type);

@@ -206,24 +206,6 @@ void AIAgent::collide(CollisionInfo& collisionInfo)
       false);
 }
 
-template <typename T, typename Make, typename Restart>
-std::shared_ptr<T> AIAgent::reuseGunfire(const Make& make, const Restart& restart)
-{
-  for(const auto& particle : m_gunfire)
-  {
-    if(particle.use_count() != 1)
-      continue;
-    if(auto* const spent = dynamic_cast<T*>(particle.get()); spent != nullptr)
-    {
-      restart(*spent);
-      return std::shared_ptr<T>{particle, spent};
-    }
-  }
-  std::shared_ptr<T> particle = make();
-  m_gunfire.emplace_back(particle);
-  return particle;
-}
-
 bool AIAgent::shootAtVesk(ModelObject& shooter, int32_t distance, const core::GenericVec<core::Length>& offset,
   std::size_t bone, core::Angle aimAngle)
 {
@@ -238,9 +220,7 @@ bool AIAgent::shootAtVesk(ModelObject& shooter, int32_t distance, const core::Ge
     const auto location = vesk.getBoneLocation({}, veskBone);
     const core::Length speed{vesk.m_state.speed.get()};
     const auto heading = vesk.m_state.rotation.y;
-    const auto blood = reuseGunfire<BloodSplatterParticle>(
-      [&]() { return std::make_shared<BloodSplatterParticle>(location, speed, heading, particles); },
-      [&](BloodSplatterParticle& spent) { spent.restart(location, speed, heading); });
+    const auto blood = makeBloodSplatter(particles, location, speed, heading);
     spawnParticle(particles, gsl_lite::make_not_null(blood), false);
     if(vesk.underwaterState == UnderwaterState::OnLand)
       (void)vesk.playSoundEffect(QX1SoundEffect::BulletHitsVesk);
@@ -251,17 +231,13 @@ bool AIAgent::shootAtVesk(ModelObject& shooter, int32_t distance, const core::Ge
     const auto x = position.x + util::rand15s(512_len);
     const auto z = position.z + util::rand15s(512_len);
     const Location location{vesk.m_state.location.room, {x, vesk.m_state.floor, z}};
-    const auto ricochet = reuseGunfire<RicochetParticle>(
-      [&]() { return std::make_shared<RicochetParticle>(location, particles); },
-      [&](RicochetParticle& spent) { spent.restart(location); });
+    const auto ricochet = makeRicochet(particles, location);
     spawnParticle(particles, gsl_lite::make_not_null(ricochet), false, QX1SoundEffect::Ricochet);
   }
 
   const auto location = shooter.getBoneLocation(offset, bone);
   const auto heading = shooter.m_state.rotation.y;
-  const auto flash = reuseGunfire<MuzzleFlashParticle>(
-    [&]() { return std::make_shared<MuzzleFlashParticle>(location, particles, heading); },
-    [&](MuzzleFlashParticle& spent) { spent.restart(location, heading); });
+  const auto flash = makeMuzzleFlash(particles, location, heading);
   spawnParticle(particles, gsl_lite::make_not_null(flash), false);
   flash->rotation.y += aimAngle;
   return hit;

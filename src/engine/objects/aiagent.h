@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace engine::world
 {
@@ -174,14 +173,6 @@ private:
   void adjustFlyingHeight(
     const gsl_lite::not_null<const world::Sector*>& sector, const core::BoundingBox& box, const Location& old);
 
-  // A spent particle of class T among m_gunfire restarted (restart(T&)), else a new one (make()) kept there.
-  template <typename T, typename Make, typename Restart>
-  [[nodiscard]] std::shared_ptr<T> reuseGunfire(const Make& make, const Restart& restart);
-
-  // the particles of this creature's shots (blood, ricochets, muzzle flashes), living or spent: a spent one (held
-  // by nothing else) is restarted for the next shot, so that a fight allocates nothing once its first shots flew;
-  // not saved
-  std::vector<std::shared_ptr<Particle>> m_gunfire;
   // the traits of m_traitsType, looked up again when the type changes; not saved
   mutable std::optional<ai::CreatureTraits> m_traits;
   mutable core::TypeId m_traitsType{uint16_t{0xFFFF}};

@@ -47,7 +47,7 @@ void Dart::update()
 
   kill();
   const auto end = level.traceLineOfSight(start, m_state.location.position).second;
-  auto ricochet = std::make_shared<RicochetParticle>(end, level);
+  auto ricochet = makeRicochet(level, end);
   render::scene::setParent(gsl_lite::make_not_null(std::shared_ptr<render::scene::Node>{ricochet}), end.room->node);
   ricochet->rotation = m_state.rotation;
   ricochet->counter = RicochetTicks;

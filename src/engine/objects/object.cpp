@@ -268,8 +268,7 @@ bool Object::acceptKeyTrigger()
 void Object::spawnRicochet(const Location& location)
 {
   auto& particles = m_world->getParticleWorld();
-  spawnParticle(
-    particles, gsl_lite::make_shared<RicochetParticle>(location, particles), false, QX1SoundEffect::Ricochet);
+  spawnParticle(particles, gsl_lite::make_not_null(makeRicochet(particles, location)), false, QX1SoundEffect::Ricochet);
 }
 
 bool Object::acceptPickupTrigger()
