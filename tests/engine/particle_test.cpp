@@ -1,11 +1,13 @@
 // Particles in a kit level: the collection's pass (order, removal, particles added during the pass), frames
 // from models and sprites, the missing-sprite warning, the interpolated transform, the emitter position, the
-// lifetimes of the sprite kinds, bubbles and water, and instanced drawing per sprite frame.
+// lifetimes of the sprite kinds and the reuse of spent ones, bubbles and water, and instanced drawing per sprite
+// frame.
 #include "engine/instancedparticles.h"
 #include "engine/particle.h"
 #include "engine/spriteparticles.h"
 #include "particletesting.h"
 #include "render/scene/rendercontext.h"
+#include "support/allocationcount.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/glcalls.h"
 
@@ -147,6 +149,14 @@ TEST_F(ParticleBase, FramesComeFromTheModelsBonesOrTheSprites)
     EXPECT_EQ(model.getRenderable().get(), meshes[expected]);
   }
   EXPECT_EQ(model.frame, -3);
+  // round and round without allocating
+  const auto allocations = testsupport::allocationCount();
+  for(int step = 0; step < 300; ++step)
+    model.nextFrame();
+  EXPECT_EQ(testsupport::allocationCount(), allocations);
+  EXPECT_EQ(model.getRenderable().get(), meshes[0]);
+  ASSERT_TRUE(model.getCurrentRenderable().has_value());
+  EXPECT_EQ(model.getCurrentRenderable()->second.get().get(), meshes[0]);
 
   ScriptedParticle sprites{*world, log, "s", always, core::TypeId{QX1ItemId::Blood}};
   ASSERT_EQ(sprites.renderables.size(), 4u);
@@ -208,19 +218,20 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
     const char* name;
     std::function<std::shared_ptr<engine::Particle>()> make;
     int removedAt;
+    // made through the world's keep: once spent, the next one is the same particle, restarted
+    bool reused = false;
   };
   const std::vector<Case> cases{
     {"blood, 4 sprites x 4", [&] { return engine::createBloodSplat(*world, here, core::Length{0}, core::Angle{0}); },
-      16},
+      16, true},
     {"splash, 3 sprites", [&] { return std::make_shared<engine::SplashParticle>(here, *world, true); }, 3},
     {"sparkles, 3 sprites", [&] { return std::make_shared<engine::SparkleParticle>(here, *world); }, 3},
-    {"muzzle flash", [&] { return engine::createMuzzleFlash(*world, here, core::Length{0}, core::Angle{0}); }, 3},
+    {"muzzle flash", [&] { return engine::createMuzzleFlash(*world, here, core::Length{0}, core::Angle{0}); }, 3, true},
     {"explosion, 3 sprites x 2",
-      [&] { return std::make_shared<engine::ExplosionParticle>(here, *world, core::Length{0}, core::QXRotation{}); },
+      [&] { return engine::makeExplosion(*world, here, core::Length{0}, core::QXRotation{}); }, 6, true},
+    {"smoke, 2 sprites x 3", [&] { return std::make_shared<engine::SmokeParticle>(here, *world, core::QXRotation{}); },
       6},
-    {"smoke, 2 sprites x 3",
-      [&] { return std::make_shared<engine::SmokeParticle>(here, *world, core::QXRotation{}); }, 6},
-    {"ricochet", [&] { return std::make_shared<engine::RicochetParticle>(here, *world); }, 4},
+    {"ricochet", [&] { return engine::makeRicochet(*world, here); }, 4, true},
     {"ricochet, counter 6",
       [&]
       {
@@ -233,7 +244,22 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const auto particle = c.make();
+    auto particle = c.make();
+    EXPECT_EQ(updatesUntilRemoved(*particle, *world), c.removedAt);
+    if(!c.reused)
+      continue;
+
+    // while it is held, another is made; once it left the scene graph and nothing else holds it, it comes back
+    // as new: the same ticks to live, from its first sprite
+    const auto* const first = particle.get();
+    const auto firstRenderable = particle->renderables.front().second.get();
+    EXPECT_NE(c.make().get(), first);
+    render::scene::setParent(gsl_lite::make_not_null(std::shared_ptr<render::scene::Node>{particle}), nullptr);
+    particle.reset();
+    particle = c.make();
+    EXPECT_EQ(particle.get(), first);
+    EXPECT_EQ(particle->frame, 0);
+    EXPECT_EQ(particle->getRenderable(), firstRenderable);
     EXPECT_EQ(updatesUntilRemoved(*particle, *world), c.removedAt);
   }
 }

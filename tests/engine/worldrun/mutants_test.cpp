@@ -1,5 +1,5 @@
 // The mutants, the centaur, the torso boss and the hatchers in running kit levels: their state rules, attacks,
-// shots, deaths, and the release of the hatched creatures.
+// shots (which allocate nothing once the first flew), deaths, and the release of the hatched creatures.
 #include "creaturetesting.h"
 #include "engine/creatureai.h"
 #include "engine/objects/centaurmutant.h"
@@ -7,12 +7,14 @@
 #include "engine/objects/mutant.h"
 #include "engine/objects/quessa.h"
 #include "engine/objects/torsoboss.h"
+#include "shotrounds.h"
 #include "support/testworld/scriptedrandom.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace worldtest
@@ -259,6 +261,69 @@ TEST_F(HatchlingTest, MutantAttacksHurtOncePerPassAndShotsLeaveFromTheAim)
   mutant.m_state.currentAnimState = id(10);
   mutant.chooseStates(view(5000 * 5000, 10_deg), bullet, head);
   EXPECT_EQ(mutant.m_state.goalAnimState, id(1));
+}
+
+TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
+{
+  auto b = creatureLevel(5, 8);
+  addMutantModel(b);
+  // the ammunition's sprites, blood where a bullet hits (4 sprites of 4 ticks each), the grenade's blast (4 sprites
+  // of 2 ticks each), and the sounds of the hits at volume 0: what is measured is the particles' own cost, and each
+  // sound that is heard makes a voice of its own
+  for(const auto& [type, sprites] :
+    {std::pair{engine::QX1ItemId::MutantBullet, 1}, std::pair{engine::QX1ItemId::MutantGrenade, 1},
+      std::pair{engine::QX1ItemId::Blood, 4}, std::pair{engine::QX1ItemId::Explosion, 4}})
+    b.addSpriteSequence(static_cast<uint16_t>(type), static_cast<uint16_t>(sprites));
+  b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
+  for(const auto sound : {engine::QX1SoundEffect::BulletHitsVesk, engine::QX1SoundEffect::ShrapnelExplosion,
+        engine::QX1SoundEffect::VeskHurt})
+    b.addSoundEffect(static_cast<uint16_t>(sound), {0, 0, 8, 0, 0, 0, 0});
+  // not active: the test fires its shots
+  b.addItem(FlyingMutantType, 0, 5, 3);
+  auto& w = build(b);
+  auto& mutant = objectOf<FlyingMutant>(w, 1);
+  auto& vesk = veskOf(w);
+  mutant.initCreatureInfo();
+  // in flight, its gun and hand above the floor
+  mutant.m_state.location.position.y = -1024_len;
+  mutant.m_state.interpolationPosition = mutant.m_state.location.position;
+  mutant.applyInterpolatedTransform(0.0f);
+  // the shots are aimed without error (draws of 16384 make rand15s 0)
+  ScriptedRandom random{true};
+  for(int i = 0; i < 1000; ++i)
+    random.queue({16384});
+
+  // A round of 45 ticks: the mutant aims a bullet and shoots it, then aims a grenade and throws it, at the player
+  // 5120 away; the bullet (250 a tick) and the grenade (220) reach it in about 20 ticks, and the blood (16 ticks)
+  // and the blast (8) are gone by the end.
+  const auto fire = [&]()
+  {
+    auto head = 0_deg;
+    for(const auto& [aim, wishes] : {std::pair{uint16_t{9}, FlyingMutant::ShotWishes{true, false}},
+          std::pair{uint16_t{10}, FlyingMutant::ShotWishes{false, true}}})
+    {
+      mutant.m_state.currentAnimState = id(aim);
+      mutant.chooseStates(view(5120 * 5120), wishes, head);
+      mutant.m_state.currentAnimState = id(11);
+      mutant.chooseStates(view(5120 * 5120), wishes, head);
+    }
+  };
+  const auto round = [&]()
+  {
+    return shotRound(w, vesk, fire, 45);
+  };
+
+  // the first rounds make the ammunition, the blood and the blast that the later ones restart
+  for(int i = 0; i < 2; ++i)
+    ASSERT_EQ(round().lost, core::Health{30 + 100});
+  for(int i = 0; i < 2; ++i)
+  {
+    const auto next = round();
+    EXPECT_EQ(next.allocations, 0u) << "round " << i;
+    // what was measured: a bullet (30) and a grenade (100) that hit the player, and then blood and a blast
+    EXPECT_EQ(next.lost, core::Health{30 + 100}) << "round " << i;
+    EXPECT_GE(next.mostParticles, 2u) << "round " << i;
+  }
 }
 
 TEST_F(HatchlingTest, AMutantRunsToItsAttackAndShattersWhenKilled)

@@ -1,16 +1,17 @@
 // A running world's tick allocates nothing once it is warmed up: objects that are made allocate, ticking the ones
 // that exist does not (enemies thinking and moving, a trap swinging, particles flying, the player standing or
-// running, creatures chasing the player from box to box, a gunman's shots with their flashes and blood).
+// running, creatures chasing the player from box to box and from room to room, a gunman's shots with their flashes
+// and blood).
 #include "creaturetesting.h"
 #include "enemytesting.h"
 #include "engine/objects/gunmen.h"
 #include "engine/particle.h"
 #include "playerlevel.h"
+#include "shotrounds.h"
 #include "support/allocationcount.h"
 #include "support/testworld/scriptedrandom.h"
 #include "traptesting.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -151,6 +152,49 @@ TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfter
   EXPECT_TRUE(objects.getParticles().empty());
 }
 
+TEST_F(CreatureTest, APlayerAndWolvesRunningThroughRoomsTheyWereNeverInAllocateNothing)
+{
+  // four rooms of 6 x 6 sectors in a row along x, each overlapping the next by two sector columns and joined to it by
+  // a portal, a box over each room's open sectors overlapping the next room's: the player runs east (+x) from the
+  // first room through the others, and the wolves chase it from room to room
+  LevelBuilder b;
+  constexpr std::size_t RoomCount = 4;
+  std::array<std::size_t, RoomCount> rooms{};
+  std::array<std::size_t, RoomCount> boxes{};
+  for(std::size_t i = 0; i < RoomCount; ++i)
+  {
+    rooms[i] = b.addRoom(static_cast<int32_t>(i) * 4 * 1024, 0, 6, 6);
+    boxes[i] = b.addBox(rooms[i], 1, 1, 4, 4);
+    if(i > 0)
+    {
+      b.connect(rooms[i - 1], rooms[i]);
+      b.overlap(boxes[i - 1], boxes[i]);
+    }
+  }
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  b.addSimpleModel(0, 1, playerAnimations(groundMoves(32, 64, 64)));
+  b.addModel(wolfModel(b));
+  b.addItem(0, rooms[0], 2, 3, 0x4000);
+  const std::size_t wolves[] = {b.addItem(WolfType, rooms[0], 1, 1, 0x4000, ActiveFromStart),
+    b.addItem(WolfType, rooms[0], 1, 4, 0x4000, ActiveFromStart)};
+  auto& w = build(b);
+  const auto& vesk = veskOf(w);
+  const InputTick forward{{hid::Action::Forward}, {}};
+  (void)tickAllocations(w, *standIn, forward, 3);
+  ASSERT_EQ(vesk.m_state.location.room, &w.getRooms()[rooms[0]]);
+  for(const auto wolf : wolves)
+    ASSERT_EQ(wolfOf(w, static_cast<uint16_t>(wolf)).m_state.location.room, &w.getRooms()[rooms[0]]);
+
+  // from x = 2560 into the last room, whose open sectors start at x = 13312: 10752 at up to 64 a tick
+  EXPECT_EQ(tickAllocations(w, *standIn, forward, 180), 0u);
+
+  // what was measured: the player came into the last room, and each wolf left the first one after it
+  EXPECT_EQ(vesk.m_state.location.room, &w.getRooms()[rooms[RoomCount - 1]]);
+  for(const auto wolf : wolves)
+    EXPECT_NE(wolfOf(w, static_cast<uint16_t>(wolf)).m_state.location.room, &w.getRooms()[rooms[0]]) << wolf;
+  EXPECT_EQ(vesk.m_state.health, core::Health{1000});
+}
+
 TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
 {
   auto b = enemyLevel({{QX1ItemId::Cowboy, ActiveFromStart}});
@@ -167,31 +211,13 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   testsupport::testworld::ScriptedRandom random{true};
   // shots at the near player hit
   queueDraws(random, 4000);
-  const auto& particles = w.getObjectManager().getParticles();
 
   // A round of 30 ticks: the cowboy fires both guns (at once and six ticks later), flashes show at the guns and blood
-  // flies from the player (for 16 ticks). The allocations of the round, the health the player
-  // lost and the most particles in the air at once.
-  struct Round
-  {
-    std::size_t allocations = 0;
-    core::Health lost{0};
-    std::size_t mostParticles = 0;
-  };
+  // flies from the player (for 16 ticks).
   const auto round = [&]()
   {
-    Round result;
-    vesk.m_state.health = core::Health{1000};
-    playState(cowboy, 6);
-    for(int tick = 0; tick < 30; ++tick)
-    {
-      const auto before = testsupport::allocationCount();
-      w.gameTick(false);
-      result.allocations += testsupport::allocationCount() - before;
-      result.mostParticles = std::max(result.mostParticles, particles.size());
-    }
-    result.lost = core::Health{1000} - vesk.m_state.health;
-    return result;
+    return shotRound(
+      w, vesk, [&]() { playState(cowboy, 6); }, 30);
   };
 
   // the first rounds make the particles that the later ones restart, and the lists that hold them grow to the most
