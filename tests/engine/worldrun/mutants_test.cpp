@@ -268,15 +268,15 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
   auto b = creatureLevel(5, 8);
   addMutantModel(b);
   // the ammunition's sprites, blood where a bullet hits (4 sprites of 4 ticks each), the grenade's blast (4 sprites
-  // of 2 ticks each), and the sounds of the hits at volume 0: what is measured is the particles' own cost, and each
-  // sound that is heard makes a voice of its own
+  // of 2 ticks each), and the sounds of the hits and of the player's stumble at volume 0: what is measured is the
+  // particles' own cost, and each sound that is heard makes a voice of its own
   for(const auto& [type, sprites] :
     {std::pair{engine::QX1ItemId::MutantBullet, 1}, std::pair{engine::QX1ItemId::MutantGrenade, 1},
       std::pair{engine::QX1ItemId::Blood, 4}, std::pair{engine::QX1ItemId::Explosion, 4}})
     b.addSpriteSequence(static_cast<uint16_t>(type), static_cast<uint16_t>(sprites));
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   for(const auto sound : {engine::QX1SoundEffect::BulletHitsVesk, engine::QX1SoundEffect::ShrapnelExplosion,
-        engine::QX1SoundEffect::VeskHurt})
+        engine::QX1SoundEffect::VeskHurt, engine::QX1SoundEffect::VeskOof})
     b.addSoundEffect(static_cast<uint16_t>(sound), {0, 0, 8, 0, 0, 0, 0});
   // not active: the test fires its shots
   b.addItem(FlyingMutantType, 0, 5, 3);
