@@ -220,6 +220,8 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
     int removedAt;
     // made through the world's keep: once spent, the next one is the same particle, restarted
     bool reused = false;
+    // the random draws of making one: a ricochet starts on one of its first three sprites
+    int draws = 0;
   };
   const std::vector<Case> cases{
     {"blood, 4 sprites x 4", [&] { return engine::createBloodSplat(*world, here, core::Length{0}, core::Angle{0}); },
@@ -231,7 +233,7 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
       [&] { return engine::makeExplosion(*world, here, core::Length{0}, core::QXRotation{}); }, 6, true},
     {"smoke, 2 sprites x 3", [&] { return std::make_shared<engine::SmokeParticle>(here, *world, core::QXRotation{}); },
       6},
-    {"ricochet", [&] { return engine::makeRicochet(*world, here); }, 4, true},
+    {"ricochet", [&] { return engine::makeRicochet(*world, here); }, 4, true, 1},
     {"ricochet, counter 6",
       [&]
       {
@@ -256,6 +258,8 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
     EXPECT_NE(c.make().get(), first);
     render::scene::setParent(gsl_lite::make_not_null(std::shared_ptr<render::scene::Node>{particle}), nullptr);
     particle.reset();
+    for(int i = 0; i < c.draws; ++i)
+      random.queue({0});
     particle = c.make();
     EXPECT_EQ(particle.get(), first);
     EXPECT_EQ(particle->frame, 0);
