@@ -377,13 +377,23 @@ bool SkeletalModelNode::canBeCulled(const glm::mat4& viewProjection) const
 
   // the model matrix is a cache of the node; bringing it up to date changes no observable state
   const auto mvp = viewProjection * const_cast<SkeletalModelNode*>(this)->getModelMatrix();
+  // Each corner is mvp x (x, -y, -z, 1): the column products are taken once per bound rather than once per
+  // corner, and summed in the order of the matrix-vector product, so that each corner comes out bit for bit the
+  // same.
+  std::array<glm::vec4, 6> columns{};
+  for(std::size_t i = 0; i < 2; ++i)
+  {
+    columns[i] = mvp[0] * box[i];
+    columns[2 + i] = mvp[1] * -box[2 + i];
+    columns[4 + i] = mvp[2] * -box[4 + i];
+  }
   float minX = 1000, minY = 1000, maxX = -1000, maxY = -1000;
   for(std::size_t corner = 0; corner < 8; ++corner)
   {
-    const auto x = box[(corner & 1u) != 0 ? 1 : 0];
-    const auto y = box[(corner & 2u) != 0 ? 3 : 2];
-    const auto z = box[(corner & 4u) != 0 ? 5 : 4];
-    auto p = mvp * glm::vec4{x, -y, -z, 1.0f};
+    const auto& x = columns[(corner & 1u) != 0 ? 1 : 0];
+    const auto& y = columns[(corner & 2u) != 0 ? 3 : 2];
+    const auto& z = columns[(corner & 4u) != 0 ? 5 : 4];
+    auto p = (x + y) + (z + mvp[3]);
     p /= p.w;
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
@@ -397,25 +407,36 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(Uploade
   const char* label, const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
   bool MeshPart::*smoothedValid) const
 {
-  // Runs for every drawn model in every pass of every frame: the scratch list keeps its capacity between calls,
-  // and the buffer is written only when its matrices changed (a model is drawn in several passes per frame).
+  // Runs for every drawn model in every pass of every frame, and a model is drawn in several passes per frame: the
+  // buffer is written only when its matrices changed. The parts are compared with the uploaded copy in place, bit
+  // for bit (equal bits are equal contents), and copied only when one differs; the scratch list keeps its capacity
+  // between calls.
+  const bool smoothing = smooth();
+  const auto source = [&](const MeshPart& part) -> const glm::mat4&
+  {
+    return smoothing && part.*smoothedValid ? part.*smoothed : part.*pose;
+  };
+  const bool sized = uploaded.buffer != nullptr && uploaded.buffer->size() == m_meshParts.size()
+                     && uploaded.contents.size() == m_meshParts.size();
+  if(sized)
+  {
+    bool same = true;
+    for(std::size_t i = 0; same && i < m_meshParts.size(); ++i)
+      same = std::memcmp(&source(m_meshParts[i]), &uploaded.contents[i], sizeof(glm::mat4)) == 0;
+    if(same)
+      return *uploaded.buffer;
+  }
+
   auto& matrices = m_matrixScratch;
   matrices.clear();
-  const bool smoothing = smooth();
   for(const auto& part : m_meshParts)
-    matrices.emplace_back(smoothing && part.*smoothedValid ? part.*smoothed : part.*pose);
+    matrices.emplace_back(source(part));
 
   const std::span<const glm::mat4> data{matrices};
-  if(uploaded.buffer != nullptr && uploaded.buffer->size() == matrices.size())
-  {
-    if(matrices == uploaded.contents)
-      return *uploaded.buffer;
+  if(sized)
     uploaded.buffer->setSubData(data, 0);
-  }
   else
-  {
     uploaded.buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
-  }
   uploaded.contents.assign(matrices.begin(), matrices.end());
   return *uploaded.buffer;
 }

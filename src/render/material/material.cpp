@@ -132,7 +132,9 @@ void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Para
       (*function)(node, mesh, *entry.resource);
     else
       entry.call(entry.data, node, mesh, *entry.resource);
-    updateBindTables();
+    // the common case, no change, without the call: this runs after every parameter of every draw
+    if(MaterialParameter::getChangeCount() != m_tableChangeCount)
+      updateBindTables();
   }
 }
 

@@ -68,17 +68,19 @@ void RenderState::throwBadDrawBuffer(std::size_t drawBuffer)
 
 uint32_t RenderState::slotsDifferingFrom(const RenderState& other) const noexcept
 {
-  uint32_t differing = m_slotsHeld & ~other.m_slotsHeld;
-  for(uint32_t both = m_slotsHeld & other.m_slotsHeld; both != 0; both &= both - 1)
+  const uint32_t both = m_slotsHeld & other.m_slotsHeld;
+  // Every word compared at once, without a branch per slot (this runs before every draw); unheld slots are 0 in
+  // both, and only the held ones count.
+  uint32_t bitsDiffer = 0;
+  for(uint32_t index = 0; index < SlotCount; ++index)
+    bitsDiffer |= static_cast<uint32_t>(m_slots[index] != other.m_slots[index]) << index;
+  uint32_t differing = (m_slotsHeld & ~other.m_slotsHeld) | (bitsDiffer & both & ~FloatSlots);
+  // the few float slots compare as floats: equal bits may still differ (NaN), different bits be equal (0 and -0)
+  for(uint32_t floats = both & FloatSlots; floats != 0; floats &= floats - 1)
   {
-    const auto index = static_cast<uint32_t>(std::countr_zero(both));
-    const auto mine = m_slots[index];
-    const auto theirs = other.m_slots[index];
-    if(mine == theirs && (FloatSlots & bit(index)) == 0)
-      continue;
-    if((FloatSlots & bit(index)) != 0 && unpack<glm::vec2>(mine) == unpack<glm::vec2>(theirs))
-      continue;
-    differing |= bit(index);
+    const auto index = static_cast<uint32_t>(std::countr_zero(floats));
+    if(!(unpack<glm::vec2>(m_slots[index]) == unpack<glm::vec2>(other.m_slots[index])))
+      differing |= bit(index);
   }
   return differing;
 }
