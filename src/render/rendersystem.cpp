@@ -75,6 +75,12 @@ RenderSystem::RenderSystem(const std::filesystem::path& engineDataRoot, const gl
   m_renderPipeline = std::make_unique<RenderPipeline>(*m_materialManager, renderViewport, uiViewport, displayViewport);
 }
 
+void RenderSystem::holdFrameTimeAt(std::chrono::steady_clock::duration sinceCreation) noexcept
+{
+  m_frameTime = m_sceneGraph->getCreationTime() + sinceCreation;
+  m_frameTimeHeld = true;
+}
+
 // Members go in reverse: the pipeline's passes before the material manager their materials refer to.
 RenderSystem::~RenderSystem() = default;
 

@@ -104,6 +104,9 @@ public:
   {
     m_frameTimeHeld = held;
   }
+  // Sets the time to the given time after the scene graph's creation and holds it there: frames drawn at chosen
+  // times of the shaders' clock (e.g. two drawings a known time apart) animate alike on every run.
+  void holdFrameTimeAt(std::chrono::steady_clock::duration sinceCreation) noexcept;
 
 private:
   std::chrono::steady_clock::time_point m_frameTime;

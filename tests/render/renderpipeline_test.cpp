@@ -256,6 +256,21 @@ TEST_F(RenderPipelineTest, TheShadersTimeStandsStillWithinAFrame)
   EXPECT_FLOAT_EQ(boundTime(), first);
   system->advanceFrameTime();
   EXPECT_GE(boundTime() - first, 49.0f);
+
+  // a held time stays through the frames until released; a time set and held is the shaders' time exactly
+  system->holdFrameTime(true);
+  const auto held = boundTime();
+  std::this_thread::sleep_for(20ms);
+  system->advanceFrameTime();
+  EXPECT_FLOAT_EQ(boundTime(), held);
+  system->holdFrameTimeAt(1500ms);
+  EXPECT_FLOAT_EQ(boundTime(), 1500.0f);
+  system->advanceFrameTime();
+  EXPECT_FLOAT_EQ(boundTime(), 1500.0f);
+  system->holdFrameTime(false);
+  const auto released = millisecondsSince(created);
+  system->advanceFrameTime();
+  EXPECT_GE(boundTime(), released - 0.01f);
 }
 
 // Reads a texture of 8-bit RGB texels.

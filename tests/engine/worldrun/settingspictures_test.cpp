@@ -21,6 +21,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -35,6 +36,14 @@ using picturetest::Pixel;
 using tw::LevelBuilder;
 
 constexpr glm::ivec2 FrameSize{160, 100};
+
+// The shaders' clock (the water's waves, the dither, the film grain's frame) stands at one time for the plain
+// pictures and every row, so that a row's pictures differ from the plain ones by its options alone. The plain
+// setting's second drawing is made at another time, an odd few seconds on, so that what moves with the clock moves
+// clearly and in no period of its own: the pixels the two drawings disagree on (the waves) and the noise between
+// them (the dither) are then the same on every run, however long the machine takes over a frame.
+constexpr std::chrono::milliseconds PlainTime{10000};
+constexpr std::chrono::milliseconds AgainTime{13700};
 
 // The hall of 8 x 5 sectors (x 0 .. 8191, z 0 .. 5119, floor 0, ceiling -2048) with the pool east of x 6144 and
 // the air above the pool. The player stands in sector (2, 2) facing east, the wolf in sector (4, 2) facing it, the
@@ -1055,8 +1064,13 @@ protected:
       gl::CImgWrapper picture{rgba.data(), 64, 40, false};
       picture.savePng(stage->backdrop.string());
     }
+    auto& renderSystem = stage->presenter().getRenderSystem();
+    renderSystem.holdFrameTimeAt(PlainTime);
     stage->plainViews = stage->draw(stage->plain, "plain");
+    renderSystem.holdFrameTimeAt(AgainTime);
     stage->again = stage->draw(stage->plain, "plain-again");
+    // every row at the plain pictures' time
+    renderSystem.holdFrameTimeAt(PlainTime);
     const auto& again = stage->again;
     stage->plainViews.titleNoise = noisyPixels(stage->plainViews.title, again.title);
     stage->plainViews.levelNoise = noisyPixels(stage->plainViews.level, again.level);
