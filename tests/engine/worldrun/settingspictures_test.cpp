@@ -666,30 +666,37 @@ glm::vec2 centreOf(const Frame& frame, const tw::KitColor& color)
   return count == 0 ? glm::vec2{-1000, -1000} : sum / static_cast<float>(count);
 }
 
-// The mean difference of the linear light of two frames' channels in each cell, row by row, leaving out the noisy
-// pixels.
-std::vector<double> cellDifferences(const Frame& a, const Frame& b, const std::vector<bool>& noisy)
+// A pixel of a mid tone: its mean channel neither dark nor bright (a quarter to three quarters of the range).
+bool isMidTone(const Pixel& p)
 {
-  std::vector<double> result(Cells * Cells, 0.0);
+  return brightness(p) >= 3 * 64 && brightness(p) <= 3 * 192;
+}
+
+// The mean difference of the linear light of two frames' channels in each cell (row by row) over the pixels
+// counted, and how many of each cell's pixels were counted.
+struct CellDifferences
+{
+  std::vector<double> mean = std::vector<double>(Cells * Cells, 0.0);
+  std::vector<int> counted = std::vector<int>(Cells * Cells, 0);
+};
+
+CellDifferences cellDifferences(const Frame& a, const Frame& b, const std::vector<bool>& leftOut)
+{
+  CellDifferences result;
   const int w = a.width / Cells;
   const int h = a.height / Cells;
   for(int y = 0; y < h * Cells; ++y)
     for(int x = 0; x < w * Cells; ++x)
-      for(std::size_t c = 0; c < 3 && !noisy[static_cast<std::size_t>(y * a.width + x)]; ++c)
-        result[static_cast<std::size_t>((y / h) * Cells + x / w)] +=
-          std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) / (w * h * 3);
-  return result;
-}
-
-// The mean channel value of each cell, row by row.
-std::vector<double> cellMeans(const Frame& frame)
-{
-  std::vector<double> result(Cells * Cells, 0.0);
-  const int w = frame.width / Cells;
-  const int h = frame.height / Cells;
-  for(int y = 0; y < h * Cells; ++y)
-    for(int x = 0; x < w * Cells; ++x)
-      result[static_cast<std::size_t>((y / h) * Cells + x / w)] += brightness(frame.at(x, y)) / (3.0 * w * h);
+    {
+      if(leftOut[static_cast<std::size_t>(y * a.width + x)])
+        continue;
+      const auto cell = static_cast<std::size_t>((y / h) * Cells + x / w);
+      ++result.counted[cell];
+      for(std::size_t c = 0; c < 3; ++c)
+        result.mean[cell] += std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c]));
+    }
+  for(std::size_t cell = 0; cell < result.mean.size(); ++cell)
+    result.mean[cell] /= 3.0 * std::max(result.counted[cell], 1);
   return result;
 }
 
@@ -779,23 +786,28 @@ const Row EffectRows[] = {
       EXPECT_LT(centreOf(row.level, tw::ModelColor).x, wolf.x - 0.5f);
     }},
   // slight noise all over the world's picture, as on film most visible where the picture is neither dark nor
-  // bright: in every cell of such a picture the frame differs from the plain one by more than a second drawing of
-  // the plain setting does
+  // bright: in every cell, its pixels of such a tone differ from the plain frame's by more than those of a second
+  // drawing of the plain setting do (whose dither lies differently)
   {"FilmGrain", [](render::RenderSettings& s) { s.filmGrain = true; },
     [](const Views& plain, const Views& row)
     {
       expectFillsAndShows(plain, row);
       expectOnlyTheLevelChanged(plain, row);
-      const auto grain = cellDifferences(plain.level, row.level, plain.levelNoise);
-      const auto noise = cellDifferences(plain.level, stage->again.level, plain.levelNoise);
-      const auto tones = cellMeans(plain.level);
+      // the grain follows each pixel's own tone: a cell is judged by its pixels of a mid tone, where it has enough
+      // of them (a quarter), leaving out the noisy ones
+      auto leftOut = plain.levelNoise;
+      for(std::size_t i = 0; i < leftOut.size(); ++i)
+        leftOut[i] = leftOut[i] || !isMidTone(plain.level.pixels[i]);
+      const auto grain = cellDifferences(plain.level, row.level, leftOut);
+      const auto noise = cellDifferences(plain.level, stage->again.level, leftOut);
+      const int cellPixels = (FrameSize.x / Cells) * (FrameSize.y / Cells);
       int midCells = 0;
-      for(std::size_t cell = 0; cell < grain.size(); ++cell)
+      for(std::size_t cell = 0; cell < grain.mean.size(); ++cell)
       {
-        if(tones[cell] < 64 || tones[cell] > 192)
+        if(grain.counted[cell] * 4 < cellPixels)
           continue;
         ++midCells;
-        EXPECT_GT(grain[cell], 1.2 * noise[cell]) << "cell " << cell % Cells << ", " << cell / Cells;
+        EXPECT_GT(grain.mean[cell], 1.2 * noise.mean[cell]) << "cell " << cell % Cells << ", " << cell / Cells;
       }
       EXPECT_GE(midCells, 4);
       EXPECT_LE(picturetest::compare(plain.level, row.level, {}).mean, 12.0) << "slight";
