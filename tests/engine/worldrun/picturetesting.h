@@ -152,14 +152,21 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   return engine;
 }
 
-[[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine,
-  const std::filesystem::path& root, const testsupport::testworld::LevelBuilder& builder)
+// The world of a first-generation level, loaded from a file under root.
+[[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(
+  engine::Engine& engine, const std::filesystem::path& root, const testsupport::levelfile::LevelData& data)
 {
   using testsupport::testworld::Generation;
-  auto level = testsupport::testworld::saveAndLoadLevel(root / "level", builder.build(Generation::Qx1), Generation::Qx1);
+  auto level = testsupport::testworld::saveAndLoadLevel(root / "level", data, Generation::Qx1);
   return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
     nullptr, "levels/test.phd");
+}
+
+[[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine,
+  const std::filesystem::path& root, const testsupport::testworld::LevelBuilder& builder)
+{
+  return makeWorld(engine, root, builder.build(testsupport::testworld::Generation::Qx1));
 }
 
 // A world point (y down) in the renderer's space (y up, z towards the viewer).

@@ -1,7 +1,7 @@
 // The picture at every graphics option a player can choose: one kit level (the armed player firing, a wolf, the
-// ring's objects, three lamps, a pool) and the title screen, drawn by the real engine at a plain setting (every
-// effect off) and once more for each row of options. Every row's title screen, level frame and level frame with the
-// inventory ring open must still fill the window and show the player, the creature and the ring's objects where the
+// ring's objects, three lamps, a pool, striped walls) and the title screen, drawn by the real engine at a plain setting
+// (every effect off) and once more for each row of options. Every row's title screen, level frame and level frame with
+// the inventory ring open must still fill the window and show the player, the creature and the ring's objects where the
 // plain frames show them, and differ from the plain frames where the option's rule says they should: and only
 // there, for an option that changes one thing.
 #include "engine/frametimer.h"
@@ -64,7 +64,18 @@ constexpr Lamp AirLamp{{6400, -1536, 2560}, 8191, 8192};
 // The title's backdrop: a teal picture of the window's shape, a colour no kit surface has.
 constexpr std::array<uint8_t, 3> BackdropColor{32, 128, 120};
 
-LevelBuilder settingsLevel()
+// The hall's walls show a texture with detail in every texel, for the texture filtering to work on: stripes one texel
+// high, bright and dark in turn, of a red no kit surface has (both tones of one mix of light, so that a pixel of
+// either reads as the red), over 64 x 16 texels of a block of the kit's tile that shows nothing else. Stretched over
+// a wall face of a sector, a texel is 16 units wide and 128 high: on the wall beside the camera a stripe spans
+// several pixels; further along the wall, seen at a grazing angle, a pixel covers many texels along the wall but less
+// than a stripe up it, and only anisotropic filtering keeps the stripes apart there.
+constexpr tw::KitColor StripeColor{128, 128, 205, {63, 15, 4}};
+constexpr uint8_t DarkStripePaletteIndex = 206;
+constexpr std::array<uint8_t, 3> DarkStripeSixBit{20, 5, 1};
+constexpr glm::ivec2 StripeTexels{64, 16};
+
+testsupport::levelfile::LevelData settingsLevel()
 {
   LevelBuilder b;
   const auto [hall, pool, air] = tw::addHallAndPool(b, 8);
@@ -105,7 +116,27 @@ LevelBuilder settingsLevel()
     animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
     b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation}, yellow);
   }
-  return b;
+  const auto stripes = b.addObjectTexture(StripeColor.u, StripeColor.v);
+  b.room(hall).wallTexture = static_cast<uint16_t>(stripes);
+
+  auto level = b.build(tw::Generation::Qx1);
+  level.palette[StripeColor.paletteIndex] = {StripeColor.sixBit[0], StripeColor.sixBit[1], StripeColor.sixBit[2], 63};
+  level.palette[DarkStripePaletteIndex] = {DarkStripeSixBit[0], DarkStripeSixBit[1], DarkStripeSixBit[2], 63};
+  auto& tile = level.tiles8.at(0);
+  for(int v = 0; v < StripeTexels.y; ++v)
+    std::fill_n(tile.begin() + (StripeColor.v + v) * 256 + StripeColor.u, StripeTexels.x,
+      v % 2 == 0 ? StripeColor.paletteIndex : DarkStripePaletteIndex);
+  // the object texture over the stripes' texels only (at their centres, as the kit's own)
+  const auto at = [](int texel)
+  {
+    return static_cast<uint16_t>(texel * 256 + 128);
+  };
+  const auto u0 = at(StripeColor.u);
+  const auto u1 = at(StripeColor.u + StripeTexels.x - 1);
+  const auto v0 = at(StripeColor.v);
+  const auto v1 = at(StripeColor.v + StripeTexels.y - 1);
+  level.objectTextures.at(stripes).uv = {{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
+  return level;
 }
 
 // The three pictures of one setting; for the plain setting also the pixels of each that two drawings disagree on.
@@ -229,9 +260,10 @@ std::array<uint8_t, 3> rgb(const Pixel& p)
   return {p[0], p[1], p[2]};
 }
 
-// The colours a picture of the stage is made of: the kit's and the backdrop's.
-const std::array<std::array<uint8_t, 3>, 7> StageColors{tw::FloorColor.srgb(), tw::CeilingColor.srgb(),
-  tw::WallColor.srgb(), tw::ModelColor.srgb(), tw::MarkerColor.srgb(), tw::SpriteColor.srgb(), BackdropColor};
+// The colours a picture of the stage is made of: the kit's, the stripes' and the backdrop's.
+const std::array<std::array<uint8_t, 3>, 8> StageColors{tw::FloorColor.srgb(), tw::CeilingColor.srgb(),
+  tw::WallColor.srgb(), tw::ModelColor.srgb(), tw::MarkerColor.srgb(), tw::SpriteColor.srgb(), StripeColor.srgb(),
+  BackdropColor};
 
 // Whether a pixel, lit, tinted, brightened or saturated as an option may do, still reads as the kit colour: it is
 // not near black, and of the stage's colours its mix of light is nearest the kit colour's.
@@ -364,6 +396,14 @@ Frame below(const Frame& frame, int fromRow)
 // or that touch one, are left out.
 constexpr double Changed = 0.012;
 
+// Marks the pixels within radius of (x, y).
+void markAround(std::vector<bool>& marks, const Frame& frame, int x, int y, int radius)
+{
+  for(int ny = std::max(0, y - radius); ny <= std::min(frame.height - 1, y + radius); ++ny)
+    for(int nx = std::max(0, x - radius); nx <= std::min(frame.width - 1, x + radius); ++nx)
+      marks[static_cast<std::size_t>(ny * frame.width + nx)] = true;
+}
+
 // The pixels that two drawings of one setting disagree on, and their neighbours.
 std::vector<bool> noisyPixels(const Frame& a, const Frame& b)
 {
@@ -375,11 +415,8 @@ std::vector<bool> noisyPixels(const Frame& a, const Frame& b)
       for(std::size_t c = 0; c < 3; ++c)
         differs =
           differs || std::abs(picturetest::toLinear(a.at(x, y)[c]) - picturetest::toLinear(b.at(x, y)[c])) > Changed;
-      if(!differs)
-        continue;
-      for(int ny = std::max(0, y - 1); ny <= std::min(a.height - 1, y + 1); ++ny)
-        for(int nx = std::max(0, x - 1); nx <= std::min(a.width - 1, x + 1); ++nx)
-          noisy[static_cast<std::size_t>(ny * a.width + nx)] = true;
+      if(differs)
+        markAround(noisy, a, x, y, 1);
     }
   return noisy;
 }
@@ -468,21 +505,96 @@ void expectOnlyTheLevelChanged(const Views& plain, const Views& row)
   expectUnchanged(plain.title, row.title, "the title");
 }
 
-// The filtering of the level's textures: the level changes only on its textured surfaces, not in the HUD, and the
-// title and the ring stay (their objects take the ring's own texture sampling).
-void expectTextureFiltering(const Views& plain, const Views& row)
+// The pixels within a pixel of one that shows the stripes (a dark stripe in the shade may be too dark to tell).
+std::vector<bool> nearStripes(const Frame& frame)
+{
+  std::vector<bool> near(frame.pixels.size(), false);
+  for(int y = 0; y < frame.height; ++y)
+    for(int x = 0; x < frame.width; ++x)
+      if(tw::showsKitColor(rgb(frame.at(x, y)), StripeColor))
+        markAround(near, frame, x, y, 1);
+  return near;
+}
+
+// The far end of the floor: the pixels within three rows of the first one from the top that shows the floor, in
+// each column. Seen so flat, a pixel there covers a long run of the floor's texels, the filtering reaches the
+// smallest mipmap levels, which blend the floor's block of the tile with its neighbours, and so the filtering
+// changes the floor's colour there.
+std::vector<bool> floorFarEnd(const Frame& frame)
+{
+  std::vector<bool> farEnd(frame.pixels.size(), false);
+  for(int x = 0; x < frame.width; ++x)
+    for(int y = 0; y < frame.height; ++y)
+      if(tw::showsKitColor(rgb(frame.at(x, y)), tw::FloorColor))
+      {
+        for(int ny = std::max(0, y - 3); ny <= std::min(frame.height - 1, y + 3); ++ny)
+          farEnd[static_cast<std::size_t>(ny * frame.width + x)] = true;
+        break;
+      }
+  return farEnd;
+}
+
+// How sharply a frame shows the stripes: the sum of the squared differences of the red's linear light between
+// neighbouring pixels (across and down) where both lie on the stripes and neither is noisy. A hard step between two
+// texels counts in full, the same step spread over k pixels a k-th of it.
+double stripeSharpness(const Frame& frame, const std::vector<bool>& stripes, const std::vector<bool>& noisy)
+{
+  const auto counted = [&](int x, int y)
+  {
+    const auto i = static_cast<std::size_t>(y * frame.width + x);
+    return stripes[i] && !noisy[i];
+  };
+  double sum = 0;
+  for(int y = 0; y + 1 < frame.height; ++y)
+    for(int x = 0; x + 1 < frame.width; ++x)
+    {
+      if(!counted(x, y))
+        continue;
+      const double red = picturetest::toLinear(frame.at(x, y)[0]);
+      for(const auto& [nx, ny] : {std::pair{x + 1, y}, std::pair{x, y + 1}})
+        if(counted(nx, ny))
+          sum += std::pow(red - picturetest::toLinear(frame.at(nx, ny)[0]), 2);
+    }
+  return sum;
+}
+
+// The filtering of the level's textures. Every texture of the kit is one colour over each surface but the walls'
+// stripes, so the level changes on the stripes, which lose sharpness (the smoother filtering blends neighbouring
+// texels), and nowhere else but at the floor's far end: not in the HUD, not on the objects, not on the near floor.
+// Behind the ring the level's light is too dim to tell the dark stripes: there, nothing that shows a kit colour
+// changes (the one-coloured surfaces, the ring's objects, the glyphs). The title shows no wall.
+void expectSofterStripes(const Views& plain, const Views& row)
 {
   expectFillsAndShows(plain, row);
   expectUnchanged(plain.title, row.title, "the title");
-  expectUnchanged(plain.ring, row.ring, "the inventory ring");
-  const auto textured = [&plain](const Change& c)
-  {
-    const auto& p = plain.level.at(c.x, c.y);
-    return std::ranges::any_of(
-      tw::KitColors, [&p](const tw::KitColor& color) { return tw::showsKitColor(rgb(p), color); });
-  };
+
+  const auto stripes = nearStripes(plain.level);
+  const auto stripePixels = std::ranges::count(stripes, true);
+  ASSERT_GE(stripePixels, 1000) << "the striped walls are in sight";
   const auto changed = changes(plain.level, row.level, plain.levelNoise);
-  EXPECT_GE(shareOf(changed, textured), 0.9) << changed.size() << " changed pixels";
+  EXPECT_GE(static_cast<double>(changed.size()), 0.3 * static_cast<double>(stripePixels)) << "the stripes change";
+  const auto farEnd = floorFarEnd(plain.level);
+  EXPECT_GE(shareOf(changed,
+              [&](const Change& c)
+              {
+                const auto i = static_cast<std::size_t>(c.y * plain.level.width + c.x);
+                return stripes[i] || farEnd[i];
+              }),
+    0.98)
+    << changed.size() << " changed pixels";
+  EXPECT_LT(stripeSharpness(row.level, stripes, plain.levelNoise),
+    0.8 * stripeSharpness(plain.level, stripes, plain.levelNoise))
+    << "softer stripes";
+
+  const auto ringChanged = changes(plain.ring, row.ring, plain.ringNoise);
+  const auto kitColored = std::ranges::count_if(ringChanged,
+    [&plain](const Change& c)
+    {
+      const auto p = rgb(plain.ring.at(c.x, c.y));
+      return std::ranges::any_of(
+        tw::KitColors, [&p](const tw::KitColor& color) { return tw::showsKitColor(p, color); });
+    });
+  EXPECT_LE(kitColored * 50, std::ssize(ringChanged)) << "of the ring's " << ringChanged.size() << " changed pixels";
 }
 
 // An option that changes nothing that the stage shows (the shadows of its objects are too small for a shadow map's
@@ -743,8 +855,23 @@ const Row Rows[] = {
       EXPECT_GE(changes(plain.title, row.title, plain.titleNoise).size(), 20u) << "the title's text";
       EXPECT_GE(changes(plain.ring, row.ring, plain.ringNoise).size(), 20u) << "the ring's text";
     }},
-  {"BilinearFiltering", [](render::RenderSettings& s) { s.bilinearFiltering = true; }, expectTextureFiltering},
-  {"NoAnisotropy", [](render::RenderSettings& s) { s.anisotropyActive = false; }, expectTextureFiltering},
+  // Smoother filtering of the textures: neighbouring texels blend. With anisotropic filtering on, a driver may
+  // filter every sample its own way whatever the two filters say (the software one does, and the option then
+  // changes nothing): the row is held against anisotropic filtering off.
+  {"BilinearFiltering", [](render::RenderSettings& s) { s.bilinearFiltering = true; }, expectSofterStripes,
+    [](render::RenderSettings& s)
+    {
+      s.anisotropyActive = false;
+    }},
+  // Without anisotropic filtering, texels seen at a grazing angle (the stripes further along the walls) are filtered
+  // over the pixel's longest extent and blur. The row is held against bilinear filtering on: with the nearest
+  // filters, a driver that filters anisotropically may blend where they would not (the software one does), on
+  // texels seen magnified too.
+  {"NoAnisotropy", [](render::RenderSettings& s) { s.anisotropyActive = false; }, expectSofterStripes,
+    [](render::RenderSettings& s)
+    {
+      s.bilinearFiltering = true;
+    }},
   {"HighQualityShadows", [](render::RenderSettings& s) { s.highQualityShadows = true; },
     [](const Views& plain, const Views& row)
     {
