@@ -15,6 +15,13 @@ layout(early_fragment_tests) in;
 
 layout(bindless_sampler) uniform sampler2DArray u_diffuseTextures;
 uniform int u_lightingMode;
+#if SPRITEMODE != 0
+// Which of a sprite's texels the draw keeps: 0 all, 1 those of full alpha, 2 those of partial alpha. A pass draws a
+// sprite's texels of partial alpha apart when they must be blended in another order than its opaque ones.
+uniform int u_spriteTexels;
+// the least alpha of an opaque texel: 255 of 255, less half a step
+const float OpaqueAlpha = 254.5 / 255.0;
+#endif
 
 layout(location = 0) out vec4 out_color;
 // The normal and the position are written with alpha 1: a driver that blends every draw buffer as the first one
@@ -88,6 +95,10 @@ void main()
   vec4 texel = texCoord.z < 0.0 ? vec4(1.0) : texture(u_diffuseTextures, texCoord);
 #if !defined(EARLY_FRAGMENT_TEST)
   if(texel.a < 0.5)
+    discard;
+#endif
+#if SPRITEMODE != 0
+  if(u_spriteTexels != 0 && (texel.a >= OpaqueAlpha) != (u_spriteTexels == 1))
     discard;
 #endif
   vec4 color = texel * vec4(v_color.rgb, 1.0);

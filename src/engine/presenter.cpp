@@ -355,7 +355,7 @@ void Presenter::renderWorldGeometryFramebuffers(const std::vector<world::Room>& 
   // and once more alone, for the dust drawn after the composition to lie behind them
   if(m_renderSystem->getSceneGraph()->hasOverlay())
     pipeline.bindGhostLayerFrameBuffer(
-      [this](const gl::RenderState& over) { m_renderSystem->getSceneGraph()->renderOverlay(over); });
+      [this](const gl::RenderState& over) { m_renderSystem->getSceneGraph()->renderOverlayNodes(over); });
 
   pipeline.bindPortalFrameBuffer(
     [&visiblePortals, &camera](const gl::RenderState& passState)

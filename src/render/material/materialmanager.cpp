@@ -5,6 +5,7 @@
 #include "drawnnode.h"
 #include "material.h"
 #include "shadercache.h"
+#include "spritetexels.h"
 #include "zemgl/gl/glstartup.h"
 #include "zemgl/gl/sampler.h"
 
@@ -293,7 +294,8 @@ MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode,
       auto material = newMaterial(m_shaderCache->getGeometry(false, false, true, false, static_cast<uint8_t>(mode)));
       material->getRenderState().setCullFace(false);
       // A sprite is a cut-out (texels under half alpha are discarded): what it shows hides what lies behind it, also
-      // from what is drawn after it (the ghosts), as a face of a mesh does.
+      // from what is drawn after it (the ghosts), as a face of a mesh does. Which of the texels a draw keeps is the
+      // pass's choice (getWantedSpriteTexels).
       material->getRenderState().setDepthWrite(true);
       if(mode != SpriteMaterialMode::InstancedBillboard)
         requiredBlock(*material, "Transform").bindTransformBuffer();
@@ -302,6 +304,9 @@ MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode,
       requiredUniform(*material, "u_lightingMode")
         .bind([lightingMode](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
           { uniform.set(static_cast<int32_t>(lightingMode())); });
+      requiredUniform(*material, "u_spriteTexels")
+        .bind([](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+          { uniform.set(static_cast<int32_t>(getWantedSpriteTexels())); });
       return material;
     });
 }

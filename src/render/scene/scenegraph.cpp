@@ -3,7 +3,9 @@
 #include "camera.h"
 #include "node.h"
 #include "rendercontext.h"
+#include "render/material/spritetexels.h"
 #include "renderable.h"
+#include "sprite.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -24,6 +26,8 @@ void SceneGraph::render()
 {
   m_overlay.clear();
   const glm::vec3 cameraPosition{glm::inverse(m_camera->getViewMatrix())[3]};
+  const auto distanceOf = [&cameraPosition](Node& node)
+  { return glm::distance(cameraPosition, glm::vec3{node.getModelMatrix()[3]}); };
   for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
   {
     const bool opaque = translucency == Translucency::Opaque;
@@ -33,16 +37,29 @@ void SceneGraph::render()
     context.pushState(depthWrite);
     RenderVisitor visitor{context, true, m_visitorBuffers};
     visitor.visitChildren(*m_rootNode);
-    visitor.renderQueue(cameraPosition, OverlayRenderOrder);
-    for(const auto& entry : visitor.getQueue())
-      if(entry.node->getRenderOrder() >= OverlayRenderOrder)
-        m_overlay.emplace_back(
-          OverlayEntry{glm::distance(cameraPosition, glm::vec3{entry.node->getModelMatrix()[3]}), translucency,
-            visitor.getQueuedState(entry), entry.node});
+    const auto& queue = visitor.getQueue();
+    // With overlay nodes in the frame, the sprites' texels of partial alpha wait to be blended among them.
+    const bool splitSprites = !opaque
+                              && (!m_overlay.empty()
+                                  || std::any_of(queue.begin(), queue.end(), [](const RenderVisitor::QueueEntry& entry)
+                                    { return entry.node->getRenderOrder() >= OverlayRenderOrder; }));
+    {
+      const material::SpriteTexelsScope texels{
+        splitSprites ? material::SpriteTexels::Opaque : material::SpriteTexels::All};
+      visitor.renderQueue(cameraPosition, OverlayRenderOrder);
+    }
+    for(const auto& entry : queue)
+    {
+      const bool overlayNode = entry.node->getRenderOrder() >= OverlayRenderOrder;
+      if(!overlayNode && !(splitSprites && isSpriteMesh(*entry.node->getRenderable())))
+        continue;
+      m_overlay.emplace_back(OverlayEntry{
+        distanceOf(*entry.node), translucency, !overlayNode, visitor.getQueuedState(entry), entry.node});
+    }
     context.popState();
   }
   // Both halves of every overlay node in one order, farther first (a ghost's name label between the ghosts behind
-  // it and those in front), a node's opaque half before its non-opaque one.
+  // it and those in front, a sprite likewise), a node's opaque half before its non-opaque one.
   std::sort(m_overlay.begin(), m_overlay.end(),
     [](const OverlayEntry& a, const OverlayEntry& b)
     {
@@ -52,21 +69,36 @@ void SceneGraph::render()
     });
 }
 
-void SceneGraph::renderOverlay(const gl::RenderState& over)
+void SceneGraph::renderOverlay()
+{
+  renderHeldBack({}, true);
+}
+
+void SceneGraph::renderOverlayNodes(const gl::RenderState& over)
+{
+  renderHeldBack(over, false);
+}
+
+void SceneGraph::renderHeldBack(const gl::RenderState& over, bool withSprites)
 {
   gl::RenderState writes;
   writes.setColorWrite(true);
   writes.setDepthWrite(false);
   writes.merge(over);
+  // the sprites draw what their pass left out; the overlay nodes' materials take no such choice
+  const material::SpriteTexelsScope texels{material::SpriteTexels::Translucent};
   RenderContext opaque{RenderMode::Full, std::nullopt, Translucency::Opaque};
   RenderContext nonOpaque{RenderMode::FullNonOpaque, std::nullopt, Translucency::NonOpaque};
   for(const auto& entry : m_overlay)
   {
+    if(entry.spriteTexels && !withSprites)
+      continue;
     const auto& renderable = entry.node->getRenderable();
     if(renderable == nullptr || renderable->empty(entry.translucency))
       continue;
     auto& context = entry.translucency == Translucency::Opaque ? opaque : nonOpaque;
     context.pushState(entry.state);
+    // a sprite's material writes depth all the same, as in its own pass
     context.pushState(writes);
     renderable->render(entry.node, context);
     context.popState();

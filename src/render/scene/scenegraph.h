@@ -44,14 +44,19 @@ public:
 
   // Draws the root's subtree: opaque geometry with depth writes, then non-opaque without, each sorted by
   // render order and back to front from the camera. The overlay nodes (render order OverlayRenderOrder and above)
-  // are held back for renderOverlay, which must follow in the same pass while the nodes live.
+  // are held back for renderOverlay, which must follow in the same pass while the nodes live. When there are any,
+  // the sprites draw only their opaque texels, and their texels of partial alpha are held back too, to be blended
+  // among the overlay nodes: one of those behind such a texel shows through it.
   void render();
-  // The overlay nodes render held back, back to front, blended over everything drawn so far without writing depth:
-  // a thing in front of them that left its depth hides them, everything behind them shows through them. over is
-  // merged over each node's queued state (below its mesh's and material's), so that the same nodes can be drawn
-  // once more into another target with other blending. Callable any number of times until the next render; nothing
+  // What render held back, back to front: the overlay nodes blended over everything drawn so far without writing
+  // depth (a thing in front of them that left its depth hides them, everything behind them shows through them), and
+  // the sprites' texels of partial alpha, each sprite drawn as its material says, in its place among them. Nothing
   // when render held none back.
-  void renderOverlay(const gl::RenderState& over = {});
+  void renderOverlay();
+  // The overlay nodes render held back alone, as renderOverlay draws them, with over merged over each node's queued
+  // state (below its mesh's and material's): the same nodes drawn once more into another target with other
+  // blending. Callable any number of times until the next render.
+  void renderOverlayNodes(const gl::RenderState& over);
   // Whether the last render held back overlay nodes.
   [[nodiscard]] bool hasOverlay() const noexcept
   {
@@ -76,9 +81,15 @@ private:
     // from the camera
     float distance;
     Translucency translucency;
+    // a sprite's texels of partial alpha, not an overlay node
+    bool spriteTexels;
     gl::RenderState state;
     Node* node;
   };
+
+  // What render held back, back to front, over merged over each entry's state; the sprites' texels only withSprites.
+  void renderHeldBack(const gl::RenderState& over, bool withSprites);
+
   // What the last render held back, back to front; reused every frame.
   std::vector<OverlayEntry> m_overlay;
 };

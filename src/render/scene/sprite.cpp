@@ -75,6 +75,11 @@ gsl_lite::not_null<std::shared_ptr<Mesh>> createSpriteMesh(float x0, float y0, f
   return finishMesh<SpriteMesh>(std::move(vertexArray), material);
 }
 
+bool isSpriteMesh(const Renderable& renderable) noexcept
+{
+  return dynamic_cast<const SpriteMesh*>(&renderable) != nullptr;
+}
+
 std::pair<gsl_lite::not_null<std::shared_ptr<SpriteMatricesBuffer>>, gsl_lite::not_null<std::shared_ptr<Mesh>>>
 createInstancedSpriteMesh(float x0, float y0, float x1, float y1, const glm::vec2& t0, const glm::vec2& t1,
   const std::shared_ptr<material::Material>& material, int textureIndex, const std::string& label)

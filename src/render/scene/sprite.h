@@ -55,6 +55,10 @@ inline constexpr std::size_t MaxSpriteInstances = 4096;
   const glm::vec2& t0, const glm::vec2& t1, const std::shared_ptr<material::Material>& material, int textureIndex,
   const std::string& label);
 
+// Whether renderable is a sprite mesh of createSpriteMesh: a cut-out whose texels of full and of partial alpha its
+// material can draw apart (render::material::SpriteTexels).
+[[nodiscard]] bool isSpriteMesh(const Renderable& renderable) noexcept;
+
 // The same sprite with a per-instance model matrix (a_modelMatrix) from the returned buffer of
 // MaxSpriteInstances matrices. Draw it with renderInstances, which splits larger counts into several draws.
 [[nodiscard]] std::pair<gsl_lite::not_null<std::shared_ptr<SpriteMatricesBuffer>>,

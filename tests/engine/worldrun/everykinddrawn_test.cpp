@@ -12,6 +12,7 @@
 #include "engine/objectmanager.h"
 #include "engine/objects/modelobject.h"
 #include "engine/objects/shatter.h"
+#include "engine/objects/spriteobject.h"
 #include "engine/objects/veskobject.h"
 #include "engine/spriteparticles.h"
 #include "environment/skip.h"
@@ -134,6 +135,8 @@ struct Case
   std::optional<glm::vec3> (*act)(Stage& stage, bool with);
   // Seen through (the ghost): where it shows, the frame is the frame without it mixed towards the colour.
   bool seeThrough = false;
+  // When given, changes the loaded level before the world is made of it.
+  void (*alter)(loader::file::level::Level&) = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
@@ -159,7 +162,7 @@ public:
 
     // as before every level the engine runs
     m_engine->prepareItemRun();
-    m_world = picturetest::makeWorld(*m_engine, root, b);
+    m_world = picturetest::makeWorld(*m_engine, root, b, c.alter);
     m_loop = std::make_unique<engine::LevelLoop>(*m_engine, *m_world, false);
     for(int tick = 0; tick < engine::LevelLoop::FadeInTicks + 10; ++tick)
     {
@@ -692,6 +695,195 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
 
 INSTANTIATE_TEST_SUITE_P(Things, GhostOrder, ::testing::ValuesIn(OrderCases),
   [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string{info.param.thing.name}; });
+
+// A sprite with texels of partial alpha (a replacement texture's soft edge) and a ghost behind it or in front of it.
+// The sprite, four times the kit's size (512 x 512) to cover enough of the frame, has alpha 191 of 255 in its left
+// half (texel columns 0 to 7 of its 16) and is opaque in its right half. The sprite blends each texel of alpha a as
+// its colour plus (1 - a) x what lies behind, so over the frame without either (B), with the sprite alone S, with the
+// ghost alone G, and with both: a ghost behind the sprite shows through its translucent half as S + (1 - a) (G - B)
+// and is hidden by its opaque half (S); a ghost in front, mixing what lies behind it towards its colour by its alpha
+// g, shows over both halves as G + (1 - g) (S - B). All in linear light, from frames drawn at one time of the
+// shaders' clock, so that the composition's dither lies alike in each.
+constexpr uint8_t SoftAlpha = 191;
+constexpr int SoftSpriteSize = 512;
+
+void addSoftSprite(LevelBuilder& b, std::size_t hall, std::size_t, bool)
+{
+  // the ghost, a cube of half the sprite's size
+  b.addSimpleModel(ModelType, 1, {}, b.addMesh(tw::cubeMesh(SoftSpriteSize / 2, tw::MarkerTexture)));
+  b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::SmallMedipackSprite));
+  b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), hall, 4, 2);
+}
+
+void softenSprite(loader::file::level::Level& level)
+{
+  // the last sprite texture, after the font's: the pickup's
+  auto& sprite = level.m_spriteTextures.back();
+  sprite.x0 = -SoftSpriteSize / 2;
+  sprite.y0 = -SoftSpriteSize;
+  sprite.x1 = SoftSpriteSize / 2;
+  sprite.y1 = 0;
+  auto& tile = level.m_atlases.at(0);
+  for(std::size_t y = tw::SpriteColor.v; y < tw::SpriteColor.v + 16u; ++y)
+    for(std::size_t x = tw::SpriteColor.u; x < tw::SpriteColor.u + 8u; ++x)
+      tile.pixels.at(y * 256 + x).channels[3] = SoftAlpha;
+}
+
+// The linear light an 8-bit sRGB channel stands for may lie this far off: rounded to 8 bits up to three times (two
+// blends stored in the G-buffer, the composed frame), half a step each.
+double roundingSpread(uint8_t srgb)
+{
+  constexpr double Steps = 1.5;
+  const auto linearAt = [](double value)
+  {
+    const double c = std::clamp(value, 0.0, 255.0) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return std::max(linearAt(srgb + Steps) - linearAt(srgb), linearAt(srgb) - linearAt(srgb - Steps));
+}
+
+struct SoftSpriteCase
+{
+  const char* name;
+  // where the ghost's middle stands
+  glm::vec3 (*ghostAt)(Stage& stage);
+  bool ghostInFront;
+};
+
+std::ostream& operator<<(std::ostream& out, const SoftSpriteCase& c)
+{
+  return out << c.name;
+}
+
+// the sprite's middle, half its size above the floor
+constexpr glm::ivec3 SpriteMiddle = ThingPosition + glm::ivec3{0, -SoftSpriteSize / 2, 0};
+
+const SoftSpriteCase SoftSpriteCases[] = {
+  // Behind the sprite, as high: the lines of sight past the sprite come down to the floor not far beyond it. Its
+  // near face lies a quarter of the sprite's size behind the sprite's middle, beyond the sprite's edges, which it
+  // turns towards the eye.
+  {"GhostBehindSoftSprite", [](Stage&) { return renderPoint(SpriteMiddle + glm::ivec3{SoftSpriteSize / 2, 0, 0}); },
+    false},
+  {"GhostBeforeSoftSprite",
+    [](Stage& stage)
+    {
+      const auto eye = stage.world().getCameraController().getEye().position.toRenderSystem();
+      return eye + (renderPoint(SpriteMiddle) - eye) * 0.75f;
+    },
+    true},
+};
+
+class SoftSprite : public ::testing::TestWithParam<SoftSpriteCase>
+{
+protected:
+  void SetUp() override
+  {
+    if(!tw::hasDisplay())
+      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
+  }
+};
+
+TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsBlendedOverThem)
+{
+  const auto& c = GetParam();
+  const auto root = testsupport::freshTempDir(std::string{"soft-sprite-"} + c.name);
+  auto engine = picturetest::startEngine(root, FrameSize);
+  auto& renderSystem = engine->getPresenter()->getRenderSystem();
+  renderSystem.holdFrameTime(true);
+  Case level{c.name, tw::SpriteColor, View::Level, addSoftSprite, nothingToDo};
+  level.alter = softenSprite;
+  Stage stage{*engine, root / "level", level, true};
+  addGhost(stage, c.ghostAt(stage));
+  ASSERT_NE(stage.ghost(), nullptr);
+  auto& sprite = dynamic_cast<engine::objects::SpriteObject&>(*stage.world().getObjectManager().getObject(0));
+  const auto frame = [&](bool withSprite, bool withGhost)
+  {
+    sprite.getNode()->setVisible(withSprite);
+    stage.ghost()->setVisible(withGhost);
+    auto drawn = stage.drawFrame(View::Level);
+    picturetest::keepForInspection(drawn,
+      std::string{"soft-sprite-"} + c.name + (withSprite ? "-sprite" : "") + (withGhost ? "-ghost" : ""));
+    return drawn;
+  };
+  const auto plain = frame(false, false);
+  const auto spriteOnly = frame(true, false);
+  const auto ghostOnly = frame(false, true);
+  const auto both = frame(true, true);
+  renderSystem.holdFrameTime(false);
+
+  const auto changed = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
+  { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 24; };
+  // The sprite's halves lie either side of its middle, a texel some two pixels wide; the texture's filtering mixes
+  // the texels next to the middle, which may show either.
+  const int middle = screenPoint(stage.camera(), renderPoint(SpriteMiddle), FrameSize).x;
+  constexpr int Inset = 6;
+  constexpr double Translucence = 1.0 - SoftAlpha / 255.0;
+  const auto srgb = tw::MarkerColor.srgb();
+  std::array<std::size_t, 2> seen{};
+  std::array<std::size_t, 2> matching{};
+  for(int y = 0; y < plain.height; ++y)
+    for(int x = 0; x < plain.width; ++x)
+    {
+      const auto& b = plain.at(x, y);
+      const auto& s = spriteOnly.at(x, y);
+      const auto& g = ghostOnly.at(x, y);
+      const auto& w = both.at(x, y);
+      if(!changed(s, b) || !changed(g, b) || std::abs(x - middle) < Inset)
+        continue;
+      const bool soft = x < middle;
+      ++seen[soft ? 0 : 1];
+      bool matches = true;
+      for(std::size_t i = 0; i < 3; ++i)
+      {
+        const double lb = picturetest::toLinear(b[i]);
+        const double ls = picturetest::toLinear(s[i]);
+        const double lg = picturetest::toLinear(g[i]);
+        double expected = 0;
+        double margin = roundingSpread(w[i]);
+        if(!c.ghostInFront)
+        {
+          // behind: the sprite's texels over the ghost over the background
+          const double through = soft ? Translucence : 0.0;
+          expected = ls + through * (lg - lb);
+          margin += roundingSpread(s[i]) + through * (roundingSpread(g[i]) + roundingSpread(b[i]));
+        }
+        else
+        {
+          // in front: the ghost over the sprite over the background, the ghost's alpha from the channel where its
+          // colour and the background differ most
+          std::size_t k = 0;
+          for(std::size_t j = 1; j < 3; ++j)
+            if(std::abs(srgb[j] / 255.0 - picturetest::toLinear(b[j]))
+               > std::abs(srgb[k] / 255.0 - picturetest::toLinear(b[k])))
+              k = j;
+          const double towards = srgb[k] / 255.0 - picturetest::toLinear(b[k]);
+          const double alpha = (picturetest::toLinear(g[k]) - picturetest::toLinear(b[k])) / towards;
+          const double alphaSpread = (roundingSpread(g[k]) + roundingSpread(b[k])) / std::abs(towards);
+          expected = lg + (1.0 - alpha) * (ls - lb);
+          margin += roundingSpread(g[i]) + (1.0 - alpha) * (roundingSpread(s[i]) + roundingSpread(b[i]))
+                    + alphaSpread * std::abs(ls - lb);
+        }
+        if(std::abs(picturetest::toLinear(w[i]) - expected) > margin)
+          matches = false;
+      }
+      if(matches)
+        ++matching[soft ? 0 : 1];
+    }
+
+  constexpr std::size_t MinShown = 20;
+  for(const std::size_t half : {0u, 1u})
+  {
+    const char* name = half == 0 ? "translucent half" : "opaque half";
+    ASSERT_GE(seen[half], MinShown) << "the ghost lies on the lines of sight through the sprite's " << name;
+    // the silhouettes' edge pixels may go either way
+    EXPECT_GE(matching[half] * 10, seen[half] * 9)
+      << "the sprite's " << name << " and the ghost compose as their blends say: " << matching[half] << " of "
+      << seen[half] << " pixels";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SoftSprite, ::testing::ValuesIn(SoftSpriteCases),
+  [](const ::testing::TestParamInfo<SoftSpriteCase>& info) { return std::string{info.param.name}; });
 
 // The rooms' dust, drawn over the composed world, and a ghost: a speck behind the ghost shows through it, dimmed as the
 // ghost dims everything behind it. The four frames (with and without the ghost, with and without dust) come from one

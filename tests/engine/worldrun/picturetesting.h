@@ -152,21 +152,26 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   return engine;
 }
 
-// The world of a first-generation level, loaded from a file under root.
-[[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(
-  engine::Engine& engine, const std::filesystem::path& root, const testsupport::levelfile::LevelData& data)
+// The world of a first-generation level, loaded from a file under root. alter, when given, changes the loaded level
+// before the world is made of it (say, texels a level file cannot hold).
+[[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine,
+  const std::filesystem::path& root, const testsupport::levelfile::LevelData& data,
+  void (*alter)(loader::file::level::Level&) = nullptr)
 {
   using testsupport::testworld::Generation;
   auto level = testsupport::testworld::saveAndLoadLevel(root / "level", data, Generation::Qx1);
+  if(alter != nullptr)
+    alter(*level);
   return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
     engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
     nullptr, "levels/test.phd");
 }
 
 [[nodiscard]] inline std::unique_ptr<engine::world::World> makeWorld(engine::Engine& engine,
-  const std::filesystem::path& root, const testsupport::testworld::LevelBuilder& builder)
+  const std::filesystem::path& root, const testsupport::testworld::LevelBuilder& builder,
+  void (*alter)(loader::file::level::Level&) = nullptr)
 {
-  return makeWorld(engine, root, builder.build(testsupport::testworld::Generation::Qx1));
+  return makeWorld(engine, root, builder.build(testsupport::testworld::Generation::Qx1), alter);
 }
 
 // A world point (y down) in the renderer's space (y up, z towards the viewer).

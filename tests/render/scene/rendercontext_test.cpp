@@ -348,7 +348,8 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
 
   // An overlay node (a ghost), between "a" and "b", and one nearer: held back by render, drawn by renderOverlay
   // after everything, farther first (each node's opaque half before its non-opaque one), blended without depth
-  // writes; drawn again as often as asked (into another target), with the state given merged over theirs.
+  // writes; drawn again alone as often as asked (into another target), with the state given merged over theirs.
+  // "a" and "b" are no sprites: the overlay draws nothing of them.
   place("far overlay", 12);
   place("near overlay", 17);
   for(const auto& node : scene.getRootNode()->getChildren())
@@ -363,7 +364,7 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   gl::RenderState over;
   over.setBlendFactors(0, gl::api::BlendingFactor::SrcAlpha, gl::api::BlendingFactor::One,
     gl::api::BlendingFactor::OneMinusSrcAlpha, gl::api::BlendingFactor::OneMinusSrcAlpha);
-  scene.renderOverlay(over);
+  scene.renderOverlayNodes(over);
   ASSERT_EQ(names(drawn), (std::vector<std::string>{"far overlay", "far overlay", "near overlay", "near overlay",
                             "far overlay", "far overlay", "near overlay", "near overlay"}));
   for(std::size_t i = 0; i < drawn.size(); ++i)
