@@ -813,6 +813,18 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
 
   const auto changed = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
   { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 24; };
+  // The sprite and the ghost cover the pixels two round the pixel too: the finished frame spreads a silhouette's
+  // edge by a pixel or so, more or less from one frame to the next, so the pixels near an edge say nothing.
+  const auto inside = [&](const picturetest::Frame& frame, int x, int y)
+  {
+    constexpr int Round = 2;
+    for(int dy = -Round; dy <= Round; ++dy)
+      for(int dx = -Round; dx <= Round; ++dx)
+        if(x + dx < 0 || x + dx >= frame.width || y + dy < 0 || y + dy >= frame.height
+           || !changed(frame.at(x + dx, y + dy), plain.at(x + dx, y + dy)))
+          return false;
+    return true;
+  };
   // The sprite's halves lie either side of its middle, a texel some two pixels wide; the texture's filtering mixes
   // the texels next to the middle, which may show either.
   const int middle = screenPoint(stage.camera(), renderPoint(SpriteMiddle), FrameSize).x;
@@ -828,7 +840,7 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
       const auto& s = spriteOnly.at(x, y);
       const auto& g = ghostOnly.at(x, y);
       const auto& w = both.at(x, y);
-      if(!changed(s, b) || !changed(g, b) || std::abs(x - middle) < Inset)
+      if(!inside(spriteOnly, x, y) || !inside(ghostOnly, x, y) || std::abs(x - middle) < Inset)
         continue;
       const bool soft = x < middle;
       ++seen[soft ? 0 : 1];
@@ -875,8 +887,7 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
   {
     const char* name = half == 0 ? "translucent half" : "opaque half";
     ASSERT_GE(seen[half], MinShown) << "the ghost lies on the lines of sight through the sprite's " << name;
-    // the silhouettes' edge pixels may go either way
-    EXPECT_GE(matching[half] * 10, seen[half] * 9)
+    EXPECT_GE(matching[half] * 20, seen[half] * 19)
       << "the sprite's " << name << " and the ghost compose as their blends say: " << matching[half] << " of "
       << seen[half] << " pixels";
   }
