@@ -458,7 +458,8 @@ const Case Cases[] = {
     [](LevelBuilder& b, std::size_t, std::size_t mesh, bool) { addRingModels(b, mesh); }, nothingToDo},
 };
 
-class EveryKindDrawn : public ::testing::TestWithParam<Case>
+// A table of pictures, skipped without a display (outside CI).
+template <typename Param> class PictureTable : public ::testing::TestWithParam<Param>
 {
 protected:
   void SetUp() override
@@ -466,6 +467,10 @@ protected:
     if(!tw::hasDisplay())
       QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
   }
+};
+
+class EveryKindDrawn : public PictureTable<Case>
+{
 };
 
 struct Drawn
@@ -630,14 +635,8 @@ const OrderCase OrderCases[] = {
   {{"GhostBehindTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<Behind>}, false},
 };
 
-class GhostOrder : public ::testing::TestWithParam<OrderCase>
+class GhostOrder : public PictureTable<OrderCase>
 {
-protected:
-  void SetUp() override
-  {
-    if(!tw::hasDisplay())
-      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
-  }
 };
 
 TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront)
@@ -695,6 +694,33 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
 
 INSTANTIATE_TEST_SUITE_P(Things, GhostOrder, ::testing::ValuesIn(OrderCases),
   [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string{info.param.thing.name}; });
+
+// The frames of a stage with two things each shown or not (show(first, second) shows them): without either, with the
+// first, with the second and with both, in that order; each kept for a look under name and the suffixes of what it
+// shows.
+struct FourFrames
+{
+  picturetest::Frame neither;
+  picturetest::Frame first;
+  picturetest::Frame second;
+  picturetest::Frame both;
+};
+
+template <typename Show>
+FourFrames drawFourFrames(
+  Stage& stage, const std::string& name, const std::array<const char*, 2>& suffixes, const Show& show)
+{
+  const auto frame = [&](bool first, bool second)
+  {
+    show(first, second);
+    auto drawn = stage.drawFrame(View::Level);
+    picturetest::keepForInspection(
+      drawn, name + (first ? suffixes[0] : "") + (second ? suffixes[1] : ""));
+    return drawn;
+  };
+  // a braced list is evaluated in order
+  return FourFrames{frame(false, false), frame(true, false), frame(false, true), frame(true, true)};
+}
 
 // A sprite with texels of partial alpha (a replacement texture's soft edge) and a ghost behind it or in front of it.
 // The sprite, four times the kit's size (512 x 512) to cover enough of the frame, has alpha 191 of 255 in its left
@@ -773,14 +799,8 @@ const SoftSpriteCase SoftSpriteCases[] = {
     true},
 };
 
-class SoftSprite : public ::testing::TestWithParam<SoftSpriteCase>
+class SoftSprite : public PictureTable<SoftSpriteCase>
 {
-protected:
-  void SetUp() override
-  {
-    if(!tw::hasDisplay())
-      QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set)");
-  }
 };
 
 TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsBlendedOverThem)
@@ -796,19 +816,13 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
   addGhost(stage, c.ghostAt(stage));
   ASSERT_NE(stage.ghost(), nullptr);
   auto& sprite = dynamic_cast<engine::objects::SpriteObject&>(*stage.world().getObjectManager().getObject(0));
-  const auto frame = [&](bool withSprite, bool withGhost)
-  {
-    sprite.getNode()->setVisible(withSprite);
-    stage.ghost()->setVisible(withGhost);
-    auto drawn = stage.drawFrame(View::Level);
-    picturetest::keepForInspection(drawn,
-      std::string{"soft-sprite-"} + c.name + (withSprite ? "-sprite" : "") + (withGhost ? "-ghost" : ""));
-    return drawn;
-  };
-  const auto plain = frame(false, false);
-  const auto spriteOnly = frame(true, false);
-  const auto ghostOnly = frame(false, true);
-  const auto both = frame(true, true);
+  const auto [plain, spriteOnly, ghostOnly, both] = drawFourFrames(stage, std::string{"soft-sprite-"} + c.name,
+    {"-sprite", "-ghost"},
+    [&](bool withSprite, bool withGhost)
+    {
+      sprite.getNode()->setVisible(withSprite);
+      stage.ghost()->setVisible(withGhost);
+    });
   renderSystem.holdFrameTime(false);
 
   const auto changed = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
@@ -927,19 +941,12 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
   Stage stage{*engine, root / "level", c, true};
   addGhostOnSight<15>(stage, ThingPosition + glm::ivec3{0, -1024, 0});
   ASSERT_NE(stage.ghost(), nullptr);
-  const auto frame = [&stage, &dust](bool ghost, bool withDust)
-  {
-    stage.ghost()->setVisible(ghost);
-    dust(withDust);
-    auto drawn = stage.drawFrame(View::Level);
-    picturetest::keepForInspection(
-      drawn, std::string{"ghost-over-dust"} + (ghost ? "-ghost" : "") + (withDust ? "-dust" : ""));
-    return drawn;
-  };
-  const auto plain = frame(false, false);
-  const auto dusty = frame(false, true);
-  const auto ghosted = frame(true, false);
-  const auto both = frame(true, true);
+  const auto [plain, dusty, ghosted, both] = drawFourFrames(stage, "ghost-over-dust", {"-dust", "-ghost"},
+    [&stage, &dust](bool withDust, bool ghost)
+    {
+      stage.ghost()->setVisible(ghost);
+      dust(withDust);
+    });
   renderSystem.holdFrameTime(false);
 
   const auto largest = [](const glm::dvec3& v) { return std::max({std::abs(v.r), std::abs(v.g), std::abs(v.b)}); };
