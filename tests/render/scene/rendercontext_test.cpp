@@ -1,10 +1,12 @@
 // Render contexts, the traversal's queue (skips, order, scissors) and the scene graph's passes and clears.
+#include "render/material/spritetexels.h"
 #include "render/scene/camera.h"
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/scene/renderable.h"
 #include "render/scene/rendercontext.h"
 #include "render/scene/scenegraph.h"
+#include "render/scene/sprite.h"
 #include "scenesupport.h"
 #include "support/allocationcount.h"
 #include "zemgl/gl/glcalls.h"
@@ -386,6 +388,82 @@ TEST_F(RenderContextTest, SceneGraphDrawsOpaqueThenNonOpaqueWithTheirDepthWrites
   scene.resetRootNode();
   EXPECT_NE(scene.getRootNode(), oldRoot);
   EXPECT_TRUE(scene.getRootNode()->getChildren().empty());
+}
+
+// A sprite's texels of partial alpha are blended among the overlay nodes (the ghosts), farther first, in a frame that
+// has any: its non-opaque pass keeps only its opaque texels, renderOverlay draws the rest in their place, the overlay
+// nodes drawn alone leave them out. Without overlay nodes it draws all its texels in its pass. The sprite's material
+// notes, at each draw, the texels wanted.
+TEST_F(RenderContextTest, ASpritesTranslucentTexelsAreDrawnAmongTheOverlayNodes)
+{
+  using render::material::SpriteTexels;
+  constexpr const char* SpriteVertex = R"(
+in vec3 a_position;
+in vec3 a_texCoord;
+in vec4 a_color;
+in vec3 a_normal;
+in vec4 a_reflective;
+layout(std140, binding = 0) uniform Transform { mat4 u_modelMatrix; };
+void main() { gl_Position = u_modelMatrix * vec4(a_position + a_texCoord + a_normal + a_color.xyz + a_reflective.xyz, 1.0); }
+)";
+  constexpr const char* SpriteFragment = R"(
+uniform int u_spriteTexels;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(float(u_spriteTexels), 0.0, 0.0, 1.0); }
+)";
+  auto camera = gsl_lite::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
+  camera->setViewMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, -20}));
+  render::scene::SceneGraph scene{camera};
+  std::vector<Drawn> drawn;
+  std::vector<SpriteTexels> texels;
+  const auto material = scenetest::makeMaterial(SpriteVertex, SpriteFragment, "sprite");
+  material->getUniformBlock("Transform")->bindTransformBuffer();
+  material->getUniform("u_spriteTexels")
+    ->bind(
+      [&drawn, &texels](const render::material::DrawnNode*, const render::material::MaterialParameterOverrider&,
+        gl::Uniform& uniform)
+      {
+        drawn.push_back({"sprite", Translucency::NonOpaque, {}});
+        texels.push_back(render::material::getWantedSpriteTexels());
+        uniform.set(static_cast<int32_t>(texels.back()));
+      });
+  const auto place = [&](const std::string& name, float z, bool overlay)
+  {
+    const auto node = child(scene.getRootNode().get(), name, overlay ? &drawn : nullptr);
+    node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, glm::vec3{0, 0, z}));
+    if(overlay)
+      node->setRenderOrder(render::scene::OverlayRenderOrder);
+    return node;
+  };
+  // the camera at z = 20 sees the sprite 6 away
+  place("sprite", 14, false)
+    ->setRenderable(render::scene::createSpriteMesh(-1, -1, 1, 1, {0, 0}, {1, 1}, material, 0, "sprite").get());
+
+  const auto target = gltest::makeColorTarget({16, 16});
+  const auto frame = [&]()
+  {
+    drawn.clear();
+    texels.clear();
+    scenetest::drawInto(target,
+      [&]
+      {
+        scene.render();
+        scene.renderOverlay();
+        scene.renderOverlayNodes({});
+      });
+  };
+  frame();
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"sprite"}));
+  EXPECT_EQ(texels, (std::vector<SpriteTexels>{SpriteTexels::All}));
+
+  place("far overlay", 12, true);
+  place("near overlay", 17, true);
+  frame();
+  EXPECT_EQ(names(drawn), (std::vector<std::string>{"sprite", "far overlay", "far overlay", "sprite", "near overlay",
+                            "near overlay", "far overlay", "far overlay", "near overlay", "near overlay"}));
+  EXPECT_EQ(texels, (std::vector<SpriteTexels>{SpriteTexels::Opaque, SpriteTexels::Translucent}));
+  // and the pass leaves the choice as it found it
+  EXPECT_EQ(render::material::getWantedSpriteTexels(), SpriteTexels::All);
 }
 
 TEST_F(RenderContextTest, DrawnPixelsFollowModelMatricesAndPortalScissors)
