@@ -103,6 +103,9 @@ Device::Device()
 
   alcGetIntegerv(m_device, ALC_FREQUENCY, 1, &m_frequency);
 
+  m_sourcePool = SourcePool::create(MaxSampleSources);
+  m_voices.reserve(ReservedVoiceCount);
+
   m_underwaterFilter = std::make_shared<FilterHandle>();
   alFilteri(m_underwaterFilter->get(), AL_FILTER_TYPE, AL_FILTER_LOWPASS);
   alFilterf(m_underwaterFilter->get(), AL_LOWPASS_GAIN, 0.7f);
@@ -131,6 +134,8 @@ Device::~Device()
     const std::lock_guard lock{m_mutex};
     m_streams.clear();
   }
+  // The pooled sources go with the context (a voice still holding one keeps the pool, as it keeps its source).
+  m_sourcePool.reset();
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(m_context);
   alcCloseDevice(m_device);
@@ -157,25 +162,39 @@ void Device::updateVoices()
     const auto position = voice.getPosition();
     return position.has_value() ? glm::distance(*position, listener) : 0.0f;
   };
-  std::stable_sort(m_voices.begin(), m_voices.end(),
-    [&distance](const auto& a, const auto& b) { return distance(*a) < distance(*b); });
+  // A stable insertion sort in place: the order changes little from frame to frame, and a library stable sort
+  // would take a scratch buffer from the heap every frame.
+  for(size_t i = 1; i < m_voices.size(); ++i)
+  {
+    const auto key = distance(*m_voices[i]);
+    if(!(key < distance(*m_voices[i - 1])))
+      continue;
+    const auto voice = m_voices[i];
+    size_t j = i;
+    for(; j > 0 && key < distance(*m_voices[j - 1]); --j)
+      m_voices[j] = m_voices[j - 1];
+    m_voices[j] = voice;
+  }
 
+  // The voices that lose their sources give them back first, so that those that gain one find them in the pool.
+  const auto sourceCounts = [](const Voice& voice, size_t& playing)
+  {
+    if(voice.isPaused())
+      return false;
+    ++playing;
+    return playing <= MaxSampleSources;
+  };
   size_t playing = 0;
   for(const auto& voice : m_voices)
+    if(!sourceCounts(*voice, playing))
+      voice->associate(nullptr);
+  playing = 0;
+  for(const auto& voice : m_voices)
   {
-    if(voice->isPaused())
-    {
-      voice->associate(nullptr);
+    if(!sourceCounts(*voice, playing))
       continue;
-    }
-    ++playing;
-    if(playing > MaxSampleSources)
-    {
-      voice->associate(nullptr);
-      continue;
-    }
     if(!voice->hasSource())
-      voice->associate(std::make_unique<SourceHandle>(voice->hasPosition()));
+      voice->associate(m_sourcePool->take(voice->hasPosition()));
     voice->getSource()->setDirectFilter(m_filter);
   }
 }

@@ -26,6 +26,7 @@ namespace audio
 {
 class AbstractStreamSource;
 class FilterHandle;
+class SourcePool;
 class StreamVoice;
 class Voice;
 
@@ -58,6 +59,8 @@ public:
   void registerVoice(const gsl_lite::not_null<std::shared_ptr<Voice>>& voice);
   // Drops finished streams and voices, then gives the 31 nearest playing
   // voices a source (and the current filter) and takes it from the others.
+  // The sources come from a pool of 31 made with the device, and go back to it
+  // when a voice lets go of its source.
   void updateVoices();
   // The registered voices, nearest first after updateVoices.
   [[nodiscard]] const std::vector<gsl_lite::not_null<std::shared_ptr<Voice>>>& getVoices() const noexcept
@@ -126,6 +129,7 @@ private:
   ALCdevice* m_device = nullptr;
   ALCcontext* m_context = nullptr;
   std::shared_ptr<FilterHandle> m_underwaterFilter;
+  std::shared_ptr<SourcePool> m_sourcePool;
   std::vector<gsl_lite::not_null<std::shared_ptr<Voice>>> m_voices;
   std::set<gsl_lite::not_null<std::shared_ptr<StreamVoice>>, StreamOrder> m_streams;
   std::thread m_streamUpdater;

@@ -1,17 +1,27 @@
 #include "soundengine.h"
 
+#include "blockpool.h"
 #include "bufferhandle.h"
 #include "core/logging.h"
 #include "ffmpeg/ffmpegstreamsource.h"
 #include "util/helpers.h"
 #include "voice.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace audio
 {
-SoundEngine::SoundEngine() : m_device{std::make_unique<Device>()}
+namespace
 {
+// A voice with the control block of its shared pointer fits one block of the voice pool.
+constexpr size_t VoiceBlockSize = sizeof(BufferVoice) + 64;
+} // namespace
+
+SoundEngine::SoundEngine()
+    : m_device{std::make_unique<Device>()}, m_voicePool{std::make_shared<BlockPool>(VoiceBlockSize, VoicePoolSize)}
+{
+  m_voices.reserve(VoicePoolSize);
 }
 
 SoundEngine::~SoundEngine()
@@ -35,18 +45,21 @@ void SoundEngine::update()
   if(m_listener != nullptr)
     m_device->setListenerTransform(m_listener->getPosition(), m_listener->getFrontVector(), m_listener->getUpVector());
 
-  for(auto& [emitter, byBuffer] : m_voices)
+  std::erase_if(m_voices, [](const VoiceEntry& entry) { return entry.voice.expired(); });
+  // The entries of an emitter lie together: its position is read once.
+  const Emitter* emitter = nullptr;
+  glm::vec3 position{};
+  for(const auto& entry : m_voices)
   {
-    const auto position = emitter != nullptr ? emitter->getPosition() : glm::vec3{};
-    for(auto& [bufferId, voices] : byBuffer)
+    if(entry.emitter == nullptr)
+      continue;
+    if(entry.emitter != emitter)
     {
-      std::erase_if(voices, [](const std::weak_ptr<BufferVoice>& voice) { return voice.expired(); });
-      if(emitter == nullptr)
-        continue;
-      for(const auto& entry : voices)
-        if(const auto voice = entry.lock())
-          voice->setPosition(position);
+      emitter = entry.emitter;
+      position = emitter->getPosition();
     }
+    if(const auto voice = entry.voice.lock())
+      voice->setPosition(position);
   }
 }
 
@@ -58,13 +71,17 @@ void SoundEngine::setListenerGain(float gain)
 gsl_lite::not_null<std::shared_ptr<BufferVoice>> SoundEngine::playBuffer(
   const std::shared_ptr<BufferHandle>& buffer, uint64_t bufferId, float pitch, float volume, Emitter* emitter)
 {
-  auto voice = gsl_lite::make_shared<BufferVoice>(buffer);
+  auto voice = gsl_lite::not_null<std::shared_ptr<BufferVoice>>{std::allocate_shared<BufferVoice>(
+    PoolAllocator<BufferVoice>{m_voicePool}, gsl_lite::not_null<std::shared_ptr<BufferHandle>>{buffer})};
   voice->setPitch(pitch);
   voice->setLocalGain(volume);
   if(emitter != nullptr)
     voice->setPosition(emitter->getPosition());
   voice->play();
-  m_voices[emitter][bufferId].emplace_back(voice.get());
+  // after the emitter's last entry, so that its entries stay together
+  const auto last = std::find_if(
+    m_voices.rbegin(), m_voices.rend(), [emitter](const VoiceEntry& entry) { return entry.emitter == emitter; });
+  m_voices.insert(last.base(), VoiceEntry{emitter, bufferId, voice.get()});
   m_device->registerVoice(voice);
   return voice;
 }
@@ -80,59 +97,50 @@ gsl_lite::not_null<std::shared_ptr<BufferVoice>> SoundEngine::playBuffer(
 SoundEngine::BufferVoices SoundEngine::getVoicesForBuffer(const Emitter* emitter, uint64_t bufferId) const
 {
   BufferVoices result;
-  const auto byEmitter = m_voices.find(emitter);
-  if(byEmitter == m_voices.end())
-    return result;
-  const auto byBuffer = byEmitter->second.find(bufferId);
-  if(byBuffer == byEmitter->second.end())
-    return result;
-  for(const auto& entry : byBuffer->second)
-    if(auto voice = entry.lock())
-      result.emplace_back(std::move(voice));
+  for(const auto& entry : m_voices)
+    if(entry.emitter == emitter && entry.bufferId == bufferId)
+      if(auto voice = entry.voice.lock())
+        result.emplace_back(std::move(voice));
   return result;
+}
+
+template <typename Match> bool SoundEngine::stopAndErase(const Match& match)
+{
+  bool stopped = false;
+  std::erase_if(m_voices,
+    [&match, &stopped](const VoiceEntry& entry)
+    {
+      if(!match(entry))
+        return false;
+      if(const auto voice = entry.voice.lock())
+      {
+        voice->stop();
+        stopped = true;
+      }
+      return true;
+    });
+  return stopped;
 }
 
 bool SoundEngine::stopBuffer(uint64_t bufferId, const Emitter* emitter)
 {
-  const auto byEmitter = m_voices.find(emitter);
-  if(byEmitter == m_voices.end())
-    return false;
-  const auto byBuffer = byEmitter->second.find(bufferId);
-  if(byBuffer == byEmitter->second.end())
-    return false;
-  bool stopped = false;
-  for(const auto& entry : byBuffer->second)
-  {
-    if(const auto voice = entry.lock())
-    {
-      voice->stop();
-      stopped = true;
-    }
-  }
-  byEmitter->second.erase(byBuffer);
-  return stopped;
+  return stopAndErase([emitter, bufferId](const VoiceEntry& entry)
+    { return entry.emitter == emitter && entry.bufferId == bufferId; });
 }
 
 void SoundEngine::dropEmitter(const Emitter* emitter)
 {
-  const auto byEmitter = m_voices.find(emitter);
-  if(byEmitter == m_voices.end())
-    return;
-  for(const auto& [bufferId, voices] : byEmitter->second)
-    for(const auto& entry : voices)
-      if(const auto voice = entry.lock())
-        voice->stop();
-  m_voices.erase(byEmitter);
+  stopAndErase([emitter](const VoiceEntry& entry) { return entry.emitter == emitter; });
 }
 
 void SoundEngine::moveEmitterVoices(const Emitter* from, const Emitter* to)
 {
-  auto node = m_voices.extract(from);
-  if(node.empty())
+  if(std::none_of(m_voices.begin(), m_voices.end(), [from](const VoiceEntry& entry) { return entry.emitter == from; }))
     return;
   dropEmitter(to);
-  node.key() = to;
-  m_voices.insert(std::move(node));
+  for(auto& entry : m_voices)
+    if(entry.emitter == from)
+      entry.emitter = to;
 }
 
 gsl_lite::not_null<std::shared_ptr<StreamVoice>> SoundEngine::createStream(

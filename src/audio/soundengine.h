@@ -22,24 +22,31 @@
 #include <gsl/gsl-lite.hpp>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace audio
 {
+class BlockPool;
 class BufferHandle;
 class BufferVoice;
 
 // Holds voices and streams only weakly: the device owns them while they play.
 // Positions are audio space (render space: x, -y, -z of a world position).
 // Main thread only; always held by shared pointer.
+//
+// Starting, stopping and finishing sample voices allocates nothing while no
+// more than VoicePoolSize of them are alive at once: the voices take their
+// memory from a pool made with the engine, and the registry of voices is a
+// list reserved as large. Beyond that the heap serves, and nothing is refused.
 class SoundEngine
 {
 public:
   // Frames per buffer of soundtrack streams.
   static constexpr size_t StreamBufferSize = 8192;
+  // Sample voices alive at once (with those that only a weak pointer still names) that need no heap.
+  static constexpr size_t VoicePoolSize = ReservedVoiceCount;
 
   // Opens the device; its failure propagates.
   SoundEngine();
@@ -125,7 +132,14 @@ private:
   friend class Emitter;
   friend class Listener;
 
-  using VoicesByBuffer = std::unordered_map<uint64_t, std::vector<std::weak_ptr<BufferVoice>>>;
+  // A started voice under the emitter it follows (null: none) and the caller's buffer id. The registry keeps the
+  // entries of one emitter together, each emitter's in start order.
+  struct VoiceEntry
+  {
+    const Emitter* emitter = nullptr;
+    uint64_t bufferId = 0;
+    std::weak_ptr<BufferVoice> voice;
+  };
   struct Slot
   {
     std::weak_ptr<StreamVoice> stream;
@@ -140,8 +154,13 @@ private:
   // The check createStream makes of its file: throws as util::ensureFileExists does.
   static void requireStreamFile(const std::filesystem::path& path);
 
+  // Erases the entries that match, keeping the order of the rest; true when one of them had a live voice, which
+  // was stopped first.
+  template <typename Match> bool stopAndErase(const Match& match);
+
   gsl_lite::not_null<std::unique_ptr<Device>> m_device;
-  std::unordered_map<const Emitter*, VoicesByBuffer> m_voices;
+  std::shared_ptr<BlockPool> m_voicePool;
+  std::vector<VoiceEntry> m_voices;
   Listener* m_listener = nullptr;
   std::unordered_set<Emitter*> m_emitters;
   std::unordered_set<Listener*> m_listeners;

@@ -31,6 +31,13 @@ void deleteSources(int count, const unsigned int* names)
 
 SourceHandle::SourceHandle(bool positional) : Handle{&genSources, &isSource, &deleteSources}
 {
+  setPositional(positional);
+}
+
+void SourceHandle::setPositional(bool positional)
+{
+  // A new source's defaults where a kind leaves a property alone: a source comes back from a voice of either kind.
+  constexpr float DefaultRolloff = 1.0f;
   if(positional)
   {
     set(AL_REFERENCE_DISTANCE, 3072);
@@ -40,8 +47,12 @@ SourceHandle::SourceHandle(bool positional) : Handle{&genSources, &isSource, &de
   else
   {
     set(AL_REFERENCE_DISTANCE, 0.0f);
+    set(AL_ROLLOFF_FACTOR, DefaultRolloff);
     set(AL_AIR_ABSORPTION_FACTOR, 0.0f);
   }
+  set(AL_SOURCE_RELATIVE, AL_FALSE);
+  set(AL_POSITION, 0.0f, 0.0f, 0.0f);
+  set(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
 }
 
 SourceHandle::~SourceHandle()
@@ -177,5 +188,77 @@ bool StreamingSourceHandle::isStopped() const
 {
   const std::lock_guard lock{m_mutex};
   return m_queuedBuffers.empty() && SourceHandle::isStopped();
+}
+SourceRelease::SourceRelease(std::shared_ptr<SourcePool> pool) noexcept : m_pool{std::move(pool)}
+{
+}
+
+void SourceRelease::operator()(SourceHandle* source) const noexcept
+{
+  if(m_pool != nullptr)
+    m_pool->giveBack(source);
+  else
+    delete source;
+}
+
+std::shared_ptr<SourcePool> SourcePool::create(size_t count)
+{
+  return std::shared_ptr<SourcePool>{new SourcePool{count}};
+}
+
+SourcePool::SourcePool(size_t count) : m_capacity{count}
+{
+  m_free.reserve(count);
+  for(size_t i = 0; i < count; ++i)
+    m_free.emplace_back(new SourceHandle{false});
+}
+
+SourcePool::~SourcePool()
+{
+  for(auto* source : m_free)
+    delete source;
+}
+
+SourcePtr SourcePool::take(bool positional)
+{
+  SourceHandle* source = nullptr;
+  {
+    const std::lock_guard lock{m_mutex};
+    if(!m_free.empty())
+    {
+      source = m_free.back();
+      m_free.pop_back();
+    }
+  }
+  if(source == nullptr)
+    source = new SourceHandle{positional};
+  else
+    source->setPositional(positional);
+  return SourcePtr{source, SourceRelease{shared_from_this()}};
+}
+
+size_t SourcePool::getFreeCount() const
+{
+  const std::lock_guard lock{m_mutex};
+  return m_free.size();
+}
+
+void SourcePool::giveBack(SourceHandle* source) noexcept
+{
+  if(source == nullptr)
+    return;
+  // Rewinding stops the source and makes it initial, as a new one is.
+  source->rewind();
+  source->set(AL_BUFFER, 0);
+  source->setDirectFilter(nullptr);
+  {
+    const std::lock_guard lock{m_mutex};
+    if(m_free.size() < m_capacity)
+    {
+      m_free.emplace_back(source);
+      return;
+    }
+  }
+  delete source;
 }
 } // namespace audio

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "handle.h"
+#include "sourceptr.h"
 
+#include <cstddef>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace audio
 {
@@ -21,6 +24,9 @@ public:
   // 4, air absorption 1); a non-positional one does not.
   explicit SourceHandle(bool positional);
   ~SourceHandle() override;
+
+  // The distance properties of a new source of that kind, and not listener-relative.
+  void setPositional(bool positional);
 
   void play();
   void pause();
@@ -70,5 +76,34 @@ public:
 private:
   mutable std::mutex m_mutex;
   std::unordered_set<std::shared_ptr<BufferHandle>> m_queuedBuffers;
+};
+
+// Sample sources made once and handed out again and again, so that giving a voice a source and taking it away
+// makes no OpenAL source and allocates nothing. A source given back is rewound (stopped, at its start), without a
+// buffer and without a direct filter. Out of sources, take makes a new one; a source given back to a full pool is
+// deleted. Either thread may give a source back (a voice dies where its last owner lets go).
+class SourcePool final : public std::enable_shared_from_this<SourcePool>
+{
+public:
+  // A pool of count sources; needs the device's context.
+  [[nodiscard]] static std::shared_ptr<SourcePool> create(size_t count);
+
+  SourcePool(const SourcePool&) = delete;
+  SourcePool& operator=(const SourcePool&) = delete;
+  ~SourcePool();
+
+  // A source set up as a new one of that kind (see SourceHandle).
+  [[nodiscard]] SourcePtr take(bool positional);
+  // The sources waiting in the pool.
+  [[nodiscard]] size_t getFreeCount() const;
+
+private:
+  friend class SourceRelease;
+  explicit SourcePool(size_t count);
+  void giveBack(SourceHandle* source) noexcept;
+
+  mutable std::mutex m_mutex;
+  size_t m_capacity;
+  std::vector<SourceHandle*> m_free;
 };
 } // namespace audio

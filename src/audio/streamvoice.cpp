@@ -61,7 +61,7 @@ bool StreamVoice::isLooping() const
   return m_loopStream;
 }
 
-void StreamVoice::associate(std::unique_ptr<SourceHandle>&& /*source*/)
+void StreamVoice::associate(SourcePtr&& /*source*/)
 {
   BOOST_THROW_EXCEPTION(std::runtime_error{"Re-association of streams not supported"});
 }

@@ -32,7 +32,7 @@ public:
   void setLooping(bool looping) override;
   [[nodiscard]] bool isLooping() const override;
   // Always throws: a stream keeps its source.
-  void associate(std::unique_ptr<SourceHandle>&& source) override;
+  void associate(SourcePtr&& source) override;
   [[nodiscard]] std::chrono::nanoseconds getDuration() const override;
   // Of the stream source: the time of the last decoded packet.
   [[nodiscard]] std::chrono::milliseconds getPosition() const;

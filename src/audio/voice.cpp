@@ -116,7 +116,7 @@ void Voice::applyGain() const
     m_source->setGain(m_localGain * m_groupGain);
 }
 
-void Voice::associate(std::unique_ptr<SourceHandle>&& source)
+void Voice::associate(SourcePtr&& source)
 {
   m_source = std::move(source);
   if(m_source == nullptr)
@@ -181,7 +181,7 @@ BufferVoice::~BufferVoice()
     source->set(AL_BUFFER, 0);
 }
 
-void BufferVoice::associate(std::unique_ptr<SourceHandle>&& source)
+void BufferVoice::associate(SourcePtr&& source)
 {
   if(source != nullptr)
     source->set(AL_BUFFER, static_cast<ALint>(m_buffer->get()));

@@ -2,8 +2,11 @@
 // renders it, so that a source can be taken away and given back.
 #pragma once
 
+#include "sourceptr.h"
+
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
@@ -13,7 +16,10 @@
 namespace audio
 {
 class BufferHandle;
-class SourceHandle;
+
+// Sample voices alive at once that the sound engine, the device and the voice groups hold without growing their lists
+// (more are held all the same, with the heap's help).
+inline constexpr size_t ReservedVoiceCount = 256;
 
 // The logarithmic gain scale: x becomes 1000^(max(x, 0) - 1), so 1 is full
 // gain and 0 (or less) is 0.001, never silence.
@@ -72,7 +78,7 @@ public:
 
   // source
   // Takes the source (null: none) and replays the remembered state onto it.
-  virtual void associate(std::unique_ptr<SourceHandle>&& source);
+  virtual void associate(SourcePtr&& source);
   [[nodiscard]] bool hasSource() const
   {
     return m_source != nullptr;
@@ -111,7 +117,7 @@ private:
   bool m_looping = false;
   bool m_hadSource = false;
   std::optional<glm::vec3> m_position;
-  std::unique_ptr<SourceHandle> m_source;
+  SourcePtr m_source;
 };
 
 // A voice playing a sample buffer, which several voices may share.
@@ -122,7 +128,7 @@ public:
   ~BufferVoice() override;
 
   // Binds the buffer to the new source first.
-  void associate(std::unique_ptr<SourceHandle>&& source) override;
+  void associate(SourcePtr&& source) override;
   // Sample frames / rate, truncated.
   [[nodiscard]] std::chrono::nanoseconds getDuration() const override;
 

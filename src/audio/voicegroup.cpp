@@ -8,6 +8,7 @@ namespace audio
 {
 VoiceGroup::VoiceGroup(float baseGain) : m_baseGain{baseGain}
 {
+  m_voices.reserve(ReservedVoiceCount);
 }
 
 void VoiceGroup::add(const gsl_lite::not_null<std::shared_ptr<Voice>>& voice)

@@ -9,7 +9,8 @@ namespace audio
 {
 class Voice;
 
-// Holds its voices weakly; main thread only.
+// Holds its voices weakly; main thread only. Its list is reserved for
+// ReservedVoiceCount voices, so that adding one allocates nothing.
 class VoiceGroup
 {
 public:

@@ -2,6 +2,7 @@
 #include "audio/device.h"
 #include "audio/sourcehandle.h"
 #include "audio/utils.h"
+#include "audio/voice.h"
 #include "audiotest.h"
 #include "support/logcapture.h"
 
@@ -14,6 +15,7 @@ namespace
 using testsupport::bufferInt;
 using testsupport::sourceFloat;
 using testsupport::sourceInt;
+using testsupport::sourceVec;
 
 TEST(BufferHandle, FillsFromWaveSamples)
 {
@@ -104,6 +106,61 @@ TEST(SourceHandle, ClampsPitchAndGain)
   EXPECT_FLOAT_EQ(sourceFloat(source.get(), AL_ROLLOFF_FACTOR), 4.0f);
   const audio::SourceHandle flat{false};
   EXPECT_FLOAT_EQ(sourceFloat(flat.get(), AL_REFERENCE_DISTANCE), 0.0f);
+}
+
+// A pooled source serves voices of either kind in turn: whatever the voice before did to it, it comes back as a new
+// source of the kind asked for, stopped at its start and without a buffer.
+TEST(SourcePool, ASourceComesBackAsANewOneOfTheKindAskedFor)
+{
+  audio::Device device;
+  const auto pool = audio::SourcePool::create(1);
+  const std::vector<int16_t> samples(80000, 100);
+  const auto buffer = std::make_shared<audio::BufferHandle>();
+  buffer->fill(samples.data(), samples.size(), 1, 8000);
+  const auto filter = device.getUnderwaterFilter();
+
+  struct Kind
+  {
+    bool positional;
+    float referenceDistance, rolloff, airAbsorption;
+  };
+  constexpr Kind Positional{true, 3072.0f, 4.0f, 1.0f};
+  constexpr Kind Flat{false, 0.0f, 1.0f, 0.0f};
+  for(const auto& [before, after] : {std::pair{Flat, Positional}, std::pair{Positional, Flat}})
+  {
+    audio::BufferVoice voice{buffer};
+    if(before.positional)
+      voice.setPosition({1, 2, 3});
+    voice.setLooping(true);
+    voice.play();
+    voice.associate(pool->take(before.positional));
+    voice.getSource()->setDirectFilter(filter);
+    const auto name = voice.getSource()->get();
+    ASSERT_EQ(sourceInt(name, AL_SOURCE_STATE), AL_PLAYING);
+    voice.associate(nullptr);
+    EXPECT_EQ(pool->getFreeCount(), 1u);
+
+    auto source = pool->take(after.positional);
+    EXPECT_EQ(pool->getFreeCount(), 0u);
+    ASSERT_EQ(source->get(), name) << "the one source of the pool";
+    EXPECT_EQ(sourceInt(name, AL_SOURCE_STATE), AL_INITIAL);
+    EXPECT_EQ(sourceInt(name, AL_BUFFER), 0);
+    EXPECT_EQ(sourceInt(name, AL_SOURCE_RELATIVE), AL_FALSE);
+    EXPECT_EQ(sourceVec(name, AL_POSITION), glm::vec3(0, 0, 0));
+    EXPECT_FLOAT_EQ(sourceFloat(name, AL_REFERENCE_DISTANCE), after.referenceDistance);
+    EXPECT_FLOAT_EQ(sourceFloat(name, AL_ROLLOFF_FACTOR), after.rolloff);
+    EXPECT_FLOAT_EQ(sourceFloat(name, AL_AIR_ABSORPTION_FACTOR), after.airAbsorption);
+
+    // out of sources, the pool makes one; given back to a full pool, a source is deleted
+    auto extra = pool->take(after.positional);
+    const auto extraName = extra->get();
+    EXPECT_NE(extraName, name);
+    extra.reset();
+    source.reset();
+    EXPECT_EQ(pool->getFreeCount(), 1u);
+    EXPECT_EQ(alIsSource(extraName), AL_TRUE);
+    EXPECT_EQ(alIsSource(name), AL_FALSE);
+  }
 }
 
 TEST(StreamingSourceHandle, RecordsQueuedBuffersOnce)

@@ -3,8 +3,11 @@
 #include "audio/sourcehandle.h"
 #include "audiotest.h"
 #include "shared/scopedenvironment.h"
+#include "support/allocationcount.h"
 #include "support/logcapture.h"
 
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -310,5 +313,73 @@ TEST(SoundEngine, DetachesWhatOutlivesIt)
   engine.reset();
   EXPECT_EQ(emitter.getEngine(), nullptr);
   EXPECT_EQ(listener.getEngine(), nullptr);
+}
+
+// A level plays sounds all the time: starting one, stopping it, restarting it and letting it finish take the voices
+// and their sources from pools made with the engine. Rounds of more voices than there are sources (followers of a
+// near and a far emitter, and voices that follow none), more voices in all than the voice pool holds; each round
+// stops some, drops an emitter's, restarts some and waits until every voice has finished and gone.
+TEST(SoundEngine, StartingStoppingRestartingAndFinishingSoundsAllocatesNothing)
+{
+  audio::SoundEngine engine;
+  const auto blip = makeBuffer(8);
+  TestEmitter nearby{engine, {0, 0, 0}};
+  TestEmitter distant{engine, {0, 0, 5000}};
+  TestEmitter dropped{engine, {0, 0, 100}};
+  TestListener listener{engine};
+  engine.setListener(&listener);
+  constexpr size_t PerRound = audio::Device::MaxSampleSources + 9;
+  constexpr size_t Rounds = audio::SoundEngine::VoicePoolSize / PerRound + 2;
+  const std::array<TestEmitter*, 4> emitters{&nearby, &distant, &dropped, nullptr};
+
+  size_t allocations = 0;
+  for(size_t round = 0; round < Rounds; ++round)
+  {
+    const auto before = testsupport::allocationCount();
+    for(size_t i = 0; i < PerRound; ++i)
+      (void)engine.playBuffer(blip, i % 3, 1.0f, 1.0f, emitters[i % emitters.size()]);
+    engine.update();
+    const auto& voices = engine.getDevice().getVoices();
+    EXPECT_EQ(std::count_if(voices.begin(), voices.end(), [](const auto& voice) { return voice->hasSource(); }),
+      audio::Device::MaxSampleSources)
+      << "round " << round;
+    EXPECT_TRUE(engine.stopBuffer(0, &nearby));
+    engine.dropEmitter(&dropped);
+    for(const auto& voice : engine.getVoicesForBuffer(&distant, 1))
+    {
+      voice->pause();
+      voice->rewind();
+      voice->play();
+    }
+    // stopped voices that never had a source play once they get one, so that every voice finishes
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while(!engine.getDevice().getVoices().empty() && std::chrono::steady_clock::now() < deadline)
+    {
+      engine.update();
+      std::this_thread::sleep_for(1ms);
+    }
+    engine.update();
+    allocations += testsupport::allocationCount() - before;
+    ASSERT_TRUE(engine.getDevice().getVoices().empty()) << "round " << round;
+    for(const auto* emitter : emitters)
+      for(uint64_t id = 0; id < 3; ++id)
+        EXPECT_TRUE(engine.getVoicesForBuffer(emitter, id).empty()) << "round " << round;
+  }
+  EXPECT_EQ(allocations, 0u);
+  static_assert(Rounds * PerRound > audio::SoundEngine::VoicePoolSize);
+}
+
+// Beyond the pool voices still start: the heap serves them.
+TEST(SoundEngine, MoreVoicesThanThePoolHoldsAllPlay)
+{
+  audio::SoundEngine engine;
+  const auto buffer = makeBuffer();
+  std::vector<std::shared_ptr<audio::BufferVoice>> voices;
+  for(size_t i = 0; i < audio::SoundEngine::VoicePoolSize + 10; ++i)
+    voices.emplace_back(engine.playBuffer(buffer, 1, 1.0f, 1.0f, nullptr).get());
+  engine.update();
+  EXPECT_EQ(engine.getDevice().getVoices().size(), voices.size());
+  EXPECT_EQ(engine.getVoicesForBuffer(nullptr, 1).size(), voices.size());
+  EXPECT_TRUE(std::none_of(voices.begin(), voices.end(), [](const auto& voice) { return voice->isPaused(); }));
 }
 } // namespace
