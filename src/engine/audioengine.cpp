@@ -84,6 +84,7 @@ void AudioEngine::init(
         [i] { return "the sound map's entry " + std::to_string(i) + " names sound details"; }));
   }
 
+  m_missingSoundEffects.clear();
   m_cdTrackActivationStates.clear();
   m_cdTrack50time = 0;
   m_underwaterAmbience.reset();
@@ -97,7 +98,13 @@ std::shared_ptr<audio::Voice> AudioEngine::playSoundEffect(QX1SoundEffect id, au
     [](const auto& entry, int32_t key) { return entry.first < key; });
   if(it == m_soundEffects.end() || it->first != static_cast<int32_t>(id))
   {
-    BOOST_LOG_TRIVIAL(warning) << "Sound effect " << EnumUtil<QX1SoundEffect>::nameOf(id) << " not found";
+    // Once per effect: an object may ask for a sound the level lacks on every tick.
+    const auto warned = std::lower_bound(m_missingSoundEffects.begin(), m_missingSoundEffects.end(), id);
+    if(warned == m_missingSoundEffects.end() || *warned != id)
+    {
+      m_missingSoundEffects.insert(warned, id);
+      BOOST_LOG_TRIVIAL(warning) << "Sound effect " << EnumUtil<QX1SoundEffect>::nameOf(id) << " not found";
+    }
     return nullptr;
   }
   const auto& properties = *it->second;

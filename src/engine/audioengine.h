@@ -98,14 +98,15 @@ public:
   // std::runtime_error when the bytes do not start a RIFF/WAVE file.
   void addWav(std::span<const uint8_t> data);
   // Installs the level's records and its sound map (one entry per sound-effect id, an index into the records, negative
-  // for none), and forgets every track state, the current track and the underwater state. An entry past the records
+  // for none), and forgets every track state, the current track, the underwater state and which missing effects were
+  // warned of. An entry past the records
   // throws std::out_of_range "the sound map's entry I names sound details E of N".
   void init(const std::vector<loader::file::SoundEffectProperties>& soundEffectProperties,
     const std::vector<int16_t>& soundMap);
 
   // sound effects
   // The voice playing the effect on the emitter (null: the voices without one), or null when the level lacks the
-  // effect, its chance fails or its gain is not above 0. A sample number past the level's samples throws
+  // effect (warned of once per effect until the next init), its chance fails or its gain is not above 0. A sample number past the level's samples throws
   // std::out_of_range "sound effect I uses sample S of N".
   std::shared_ptr<audio::Voice> playSoundEffect(QX1SoundEffect id, audio::Emitter* emitter);
   // As above without an emitter, the voice then placed at the audio-space position.
@@ -177,6 +178,8 @@ private:
   std::vector<loader::file::SoundEffectProperties> m_soundEffectProperties;
   // Sorted by id; the pointers point into m_soundEffectProperties.
   std::vector<std::pair<int32_t, const loader::file::SoundEffectProperties*>> m_soundEffects;
+  // The effects asked for that the level lacks, sorted: each is warned of once.
+  std::vector<QX1SoundEffect> m_missingSoundEffects;
   std::map<QX1TrackId, floordata::ActivationState> m_cdTrackActivationStates;
   int32_t m_cdTrack50time = 0;
   // Null while the ambience effect has no voice, even underwater.

@@ -403,6 +403,17 @@ TEST_F(AudioEngineTest, UnknownEffectsAndBadLevelDataAreReported)
     EXPECT_EQ(
       log.messages(boost::log::trivial::warning), (std::vector<std::string>{"Sound effect VeskFootstep not found",
                                                     "Sound effect 15 not found", "Sound effect 100000 not found"}));
+
+    // each once per level: asked for again on every tick, they stay silent until the next init
+    log.clear();
+    for(int tick = 0; tick < 3; ++tick)
+      for(const auto id : {QX1SoundEffect::VeskFootstep, static_cast<QX1SoundEffect>(15), QX1SoundEffect::VeskFootstep})
+        EXPECT_EQ(audio.playSoundEffect(id, nullptr), nullptr);
+    EXPECT_TRUE(log.messages(boost::log::trivial::warning).empty());
+    init({record(SampleCount, 32767)}, {{QX1SoundEffect::VeskGrunt, 0}});
+    EXPECT_EQ(audio.playSoundEffect(QX1SoundEffect::VeskFootstep, nullptr), nullptr);
+    EXPECT_EQ(
+      log.messages(boost::log::trivial::warning), (std::vector<std::string>{"Sound effect VeskFootstep not found"}));
   }
 
   const auto expectOutOfRange = [](auto&& f, const char* message)
@@ -476,11 +487,12 @@ TEST_F(AudioEngineTest, UnderwaterWithoutAmbienceStillClearsItsFilter)
     EXPECT_TRUE(audio.isUnderwater());
     EXPECT_TRUE(soundEngine->getVoicesForBuffer(nullptr, 6).empty());
 
-    // tried again on the next call
+    // tried again on the next call, and warned of once
     audio.setUnderwater(true);
     if(props.chance == 0)
     {
-      EXPECT_EQ(log.messages(boost::log::trivial::warning).size(), 2u);
+      EXPECT_EQ(log.messages(boost::log::trivial::warning),
+        std::vector<std::string>{"Sound effect UnderwaterAmbience not found"});
     }
 
     audio.setUnderwater(false);

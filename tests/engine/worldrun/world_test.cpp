@@ -764,6 +764,8 @@ TEST_F(WorldTest, EffectTimelines)
     int tick = 0;
     for(; w.getActiveEffect().has_value() && tick < 1000; ++tick)
     {
+      // the level's sound data (none) anew: a missing effect is warned of once per init, and every tick is heard
+      w.getAudioEngine().init({}, {});
       runActiveEffect(w);
       if(auto sounds = takeSounds(log); !sounds.empty())
         heard[tick] = std::move(sounds);
