@@ -103,9 +103,14 @@ bool FlameParticle::update(ParticleWorld& world)
 }
 
 LavaParticle::LavaParticle(const Location& location, ParticleWorld& world)
-    : Particle{"lava", QX1ItemId::LavaParticles, location, world, SpriteMaterialMode::Billboard, false}
+    : LavaParticle{location, world, Unthrown{}}
 {
   throwUp();
+}
+
+LavaParticle::LavaParticle(const Location& location, ParticleWorld& world, Unthrown /*unused*/)
+    : Particle{"lava", QX1ItemId::LavaParticles, location, world, SpriteMaterialMode::Billboard, false}
+{
 }
 
 void LavaParticle::restart(const Location& location)
@@ -119,12 +124,12 @@ void LavaParticle::throwUp()
   // -rand15() * 0x20000, wrapping: a random heading in 32768 steps
   rotation.y = core::Angle{static_cast<int32_t>(static_cast<uint32_t>(-util::rand15()) * 0x20000u)};
   speed = util::rand15(core::Length{32});
-  fallSpeed = -util::rand15(core::Length{165});
+  fallSpeed = -util::rand15(core::Length{UpwardSpeedRange});
 }
 
 bool LavaParticle::update(ParticleWorld& world)
 {
-  fallSpeed += core::Length{6};
+  fallSpeed += core::Length{Gravity};
   location.position += util::yawVector(speed, rotation.y, fallSpeed);
   const auto sector = location.resolveSector();
   if(location.position.y >= world.computeFloorHeight(sector, location.position))

@@ -23,7 +23,33 @@ public:
 class LavaParticle final : public Particle
 {
 public:
+  // Upward speeds are drawn below this, in units per tick.
+  static constexpr int32_t UpwardSpeedRange = 165;
+  // Added to the fall speed every tick, before the drop moves.
+  static constexpr int32_t Gravity = 6;
+  // The most updates a drop lives through when it lands no lower than it was thrown from: thrown up at the
+  // fastest, it is back at that height on this one (below it, it flies longer).
+  static constexpr int LongestFlightTicks = []
+  {
+    int32_t fallSpeed = -(UpwardSpeedRange - 1);
+    int32_t height = 0;
+    for(int ticks = 1;; ++ticks)
+    {
+      fallSpeed += Gravity;
+      height += fallSpeed;
+      if(height >= 0)
+        return ticks;
+    }
+  }();
+
+  // Marks the constructor of a drop made in advance: not thrown yet, and drawing nothing.
+  struct Unthrown
+  {
+  };
+
   LavaParticle(const Location& location, ParticleWorld& world);
+  // A spent drop (out of the scene graph) for restart to throw later.
+  LavaParticle(const Location& location, ParticleWorld& world, Unthrown);
   bool update(ParticleWorld& world) override;
 
   // A spent drop (out of the scene graph) thrown anew from the location, with the draws of a new one.
@@ -32,4 +58,7 @@ public:
 private:
   void throwUp();
 };
+
+// (-164 + 6) + (-164 + 12) + ... + (-164 + 6 * n) = n * (3 * (n + 1) - 164) is back at 0 or below it first at n = 54
+static_assert(LavaParticle::LongestFlightTicks == 54);
 } // namespace engine

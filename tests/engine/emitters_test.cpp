@@ -124,7 +124,18 @@ TEST_F(Emitters, LavaEmitterThrowsASpentDropAgainAsANewOne)
   const auto* const spent = first.get();
   first.reset();
 
-  // the next drop is the spent one, thrown as a new drop would be
+  // the drops made in advance come first, each landing at once
+  for(int i = 1; i < engine::LavaParticle::LongestFlightTicks; ++i)
+  {
+    queueDrop(0, 0, 10);
+    emitter.update();
+    ASSERT_EQ(world->particles.size(), 1u);
+    const auto landed = world->particles.begin()->get();
+    EXPECT_NE(landed.get(), spent);
+    world->particles.erase(landed);
+  }
+
+  // then the spent one, thrown as a new drop would be
   queueDrop(7, 5, 100);
   emitter.update();
   ASSERT_EQ(world->particles.size(), 1u);

@@ -52,11 +52,21 @@ LavaParticleEmitter::LavaParticleEmitter(const std::string& name, const gsl_lite
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : NullRenderModelObject{name, world, room, item, true, model}
 {
+  makeDropsInAdvance();
 }
 
 LavaParticleEmitter::LavaParticleEmitter(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
     : NullRenderModelObject{world, location}
 {
+  makeDropsInAdvance();
+}
+
+void LavaParticleEmitter::makeDropsInAdvance()
+{
+  auto& particles = getWorld().getParticleWorld();
+  m_drops.reserve(LavaParticle::LongestFlightTicks);
+  for(int i = 0; i < LavaParticle::LongestFlightTicks; ++i)
+    m_drops.emplace_back(std::make_shared<LavaParticle>(m_state.location, particles, LavaParticle::Unthrown{}));
 }
 
 LavaParticleEmitter::~LavaParticleEmitter() = default;

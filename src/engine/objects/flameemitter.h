@@ -38,10 +38,13 @@ private:
 
 // Throws one lava drop with a sound on every tick while active. The drops it made are kept: one that has left the
 // world particles (only the emitter holds it) is thrown again instead of a new one, so that a running emitter
-// makes no more drops than fly at once.
+// makes no more drops than fly at once. It makes them with itself, as many as can fly at once over a floor no
+// lower than its own (one a tick, each flying at most LavaParticle::LongestFlightTicks), so that throwing them
+// allocates nothing; over a lower floor drops fly longer, and it makes another when none is spent.
 class LavaParticleEmitter final : public NullRenderModelObject
 {
 public:
+
   LavaParticleEmitter(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
     const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
     const gsl_lite::not_null<const world::SkeletalModelType*>& model);
@@ -51,6 +54,8 @@ public:
   void update() override;
 
 private:
+  void makeDropsInAdvance();
+
   std::vector<std::shared_ptr<LavaParticle>> m_drops;
   // where the search for a spent drop starts: drops are spent about in the order they were thrown
   std::size_t m_nextDrop = 0;
