@@ -277,7 +277,7 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   for(const auto sound : {engine::QX1SoundEffect::BulletHitsVesk, engine::QX1SoundEffect::ShrapnelExplosion,
         engine::QX1SoundEffect::VeskHurt, engine::QX1SoundEffect::VeskOof})
-    b.addSoundEffect(static_cast<uint16_t>(sound), {0, 0, 8, 0, 0, 0, 0});
+    b.addSoundEffect(static_cast<uint16_t>(sound), {0, 0x7FFF, 8, 0, 0, 0, 0});
   // not active: the test fires its shots
   b.addItem(FlyingMutantType, 0, 5, 3);
   auto& w = build(b);

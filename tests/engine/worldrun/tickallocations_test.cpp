@@ -204,7 +204,7 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   // and the sound of a hit, at volume 0: what is measured is the particles' own cost, and whether a sound heard needs a
   // new voice depends on whether the audio thread has finished the last one yet
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
-  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0, 8, 0, 0, 1 << 2, 0});
+  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   auto& w = build(b);
   auto& cowboy = objectOf<engine::objects::Cowboy>(w, 1);
   auto& vesk = veskOf(w);
@@ -245,7 +245,7 @@ TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsF
   // the emitter's sound on every tick, at volume 0: whether a sound heard needs a new voice depends on whether the
   // audio thread has finished the last one yet
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
-  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::ChoppyWater), {0, 0, 8, 0, 0, 1 << 2, 0});
+  b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::ChoppyWater), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   b.addItem(0, room, 2, 2);
   const auto emitter = b.addItem(itemType(QX1ItemId::LavaParticleEmitter), room, 8, 8, 0, ActiveFromStart);
   auto& w = build(b);
