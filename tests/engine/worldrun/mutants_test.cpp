@@ -268,8 +268,7 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
   auto b = creatureLevel(5, 8);
   addMutantModel(b);
   // the ammunition's sprites, blood where a bullet hits (4 sprites of 4 ticks each), the grenade's blast (4 sprites
-  // of 2 ticks each), and the sounds of the hits and of the player's stumble at volume 0: what is measured is the
-  // particles' own cost, and each sound that is heard makes a voice of its own
+  // of 2 ticks each), and the sounds of the hits and of the player's stumble: each hit is heard with a voice of its own
   for(const auto& [type, sprites] :
     {std::pair{engine::QX1ItemId::MutantBullet, 1}, std::pair{engine::QX1ItemId::MutantGrenade, 1},
       std::pair{engine::QX1ItemId::Blood, 4}, std::pair{engine::QX1ItemId::Explosion, 4}})
@@ -316,10 +315,14 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
   // the first rounds make the ammunition, the blood and the blast that the later ones restart
   for(int i = 0; i < 2; ++i)
     ASSERT_EQ(round().lost, core::Health{30 + 100});
+  const auto& voices = w.getAudioEngine().getSoundEngine()->getDevice().getVoices();
   for(int i = 0; i < 2; ++i)
   {
+    const auto voicesBefore = voices.size();
     const auto next = round();
     EXPECT_EQ(next.allocations, 0u) << "round " << i;
+    // the hits started voices (the tick alone never lets the device drop one)
+    EXPECT_GT(voices.size(), voicesBefore) << "round " << i;
     // what was measured: a bullet (30) and a grenade (100) that hit the player, and then blood and a blast
     EXPECT_EQ(next.lost, core::Health{30 + 100}) << "round " << i;
     EXPECT_GE(next.mostParticles, 2u) << "round " << i;

@@ -201,8 +201,7 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   // the gunfire's sprites: a flash at the gun, blood where a shot hits (4 sprites of 4 ticks each)
   b.addSpriteSequence(typeOf(QX1ItemId::MuzzleFlash), 1);
   b.addSpriteSequence(typeOf(QX1ItemId::Blood), 4);
-  // and the sound of a hit, at volume 0: what is measured is the particles' own cost, and whether a sound heard needs a
-  // new voice depends on whether the audio thread has finished the last one yet
+  // and the sound of a hit
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   auto& w = build(b);
@@ -233,6 +232,10 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
     EXPECT_GE(next.lost, engine::objects::Cowboy::ShotDamage * 2) << "round " << i;
     EXPECT_GE(next.mostParticles, 2u) << "round " << i;
   }
+  // and the hits were heard at the player
+  const auto heard = w.getAudioEngine().getSoundEngine()->getVoicesForBuffer(&vesk.m_state, 0);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_FLOAT_EQ(heard.front()->getLocalGain(), 1.0f);
 }
 
 TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsFellBack)
@@ -242,8 +245,7 @@ TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsF
   addStandingPlayerModel(b);
   addStateModel(b, QX1ItemId::LavaParticleEmitter, {0});
   b.addSpriteSequence(itemType(QX1ItemId::LavaParticles), 2);
-  // the emitter's sound on every tick, at volume 0: whether a sound heard needs a new voice depends on whether the
-  // audio thread has finished the last one yet
+  // the emitter's sound on every tick
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::ChoppyWater), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   b.addItem(0, room, 2, 2);
@@ -252,7 +254,7 @@ TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsF
   const auto& objects = w.getObjectManager();
   ASSERT_TRUE(objects.getObject(static_cast<uint16_t>(emitter))->isActive);
 
-  // a drop flies at most 56 ticks (thrown up at 164, falling back at 6 per tick per tick)
+  // a drop flies at most 54 ticks (thrown up at 164, falling back at 6 per tick per tick)
   for(int tick = 0; tick < 60; ++tick)
     w.gameTick(true);
   const auto flying = objects.getParticles().size();
@@ -262,8 +264,12 @@ TEST_F(CreatureTest, ALavaEmitterThrowingDropsAllocatesNothingOnceItsFirstDropsF
   for(int tick = 0; tick < 60; ++tick)
     w.gameTick(true);
   EXPECT_EQ(testsupport::allocationCount(), allocations);
-  // still throwing: as many drops in the air as before
+  // still throwing: as many drops in the air as before, and heard
   EXPECT_GT(objects.getParticles().size(), flying / 2);
+  const auto heard = w.getAudioEngine().getSoundEngine()->getVoicesForBuffer(
+    &objects.getObject(static_cast<uint16_t>(emitter))->m_state, 0);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_FLOAT_EQ(heard.front()->getLocalGain(), 1.0f);
 }
 } // namespace
 } // namespace worldtest
