@@ -24,6 +24,7 @@ void Voice::play()
     m_hadSource = true;
   }
   m_paused = PlayState::Playing;
+  m_stopped = false;
   m_startedAt = std::chrono::steady_clock::now();
 }
 
@@ -49,6 +50,7 @@ void Voice::stop()
 {
   if(m_source != nullptr)
     m_source->stop();
+  m_stopped = true;
   m_startedAt.reset();
 }
 
@@ -153,6 +155,10 @@ bool Voice::isStopped() const
 {
   if(m_source != nullptr)
     return m_source->isStopped();
+  // A paused voice whose source the device took away waits to be played on, as a paused source would: it is not
+  // stopped (and so not dropped) until stopped.
+  if(m_paused == PlayState::Paused)
+    return m_stopped;
   if(!m_startedAt.has_value())
     return true;
   if(m_looping)

@@ -91,8 +91,9 @@ public:
 
   // state queries
   [[nodiscard]] virtual std::chrono::nanoseconds getDuration() const = 0;
-  // With a source: the source has stopped. Without: never started, stopped,
-  // or (not looping) longer ago than the duration.
+  // With a source: the source has stopped. Without: paused and stopped since,
+  // or not paused and never started, stopped, or (not looping) started
+  // longer ago than the duration.
   [[nodiscard]] bool isStopped() const;
   // Had a source once and is stopped now.
   [[nodiscard]] bool isDone() const;
@@ -116,6 +117,8 @@ private:
   std::atomic<PlayState> m_paused{PlayState::NeverPlayed};
   bool m_looping = false;
   bool m_hadSource = false;
+  // stop was called since the last play: a paused voice then counts as stopped, as its source would
+  bool m_stopped = false;
   std::optional<glm::vec3> m_position;
   SourcePtr m_source;
 };

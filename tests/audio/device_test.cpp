@@ -118,6 +118,35 @@ TEST(Device, DropsVoicesOnlyOnceTheyHadASourceAndStopped)
   EXPECT_EQ(device.getVoices()[0].get(), idle);
 }
 
+// A paused voice gives its source up, as the nearest playing voices take them, but waits to be played on (a room
+// swap pauses a level's ambient sound and plays it again when the rooms swap back); stopped, it is dropped.
+TEST(Device, KeepsAPausedVoiceUntilItIsStopped)
+{
+  audio::Device device;
+  const auto looping = startVoice(device, makeBuffer(8000), std::nullopt);
+  looping->setLooping(true);
+  device.updateVoices();
+  ASSERT_TRUE(looping->hasSource());
+  looping->pause();
+  device.updateVoices();
+  device.updateVoices();
+  EXPECT_FALSE(looping->hasSource());
+  EXPECT_FALSE(looping->isStopped());
+  ASSERT_EQ(device.getVoices().size(), 1u);
+
+  looping->play();
+  device.updateVoices();
+  EXPECT_TRUE(looping->hasSource());
+  EXPECT_FALSE(looping->isPaused());
+
+  looping->pause();
+  device.updateVoices();
+  looping->stop();
+  EXPECT_TRUE(looping->isStopped());
+  device.updateVoices();
+  EXPECT_TRUE(device.getVoices().empty());
+}
+
 TEST(Device, DropsFinishedStreams)
 {
   audio::Device device;

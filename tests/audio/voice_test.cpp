@@ -97,7 +97,9 @@ TEST(Voice, PlayStateWithoutASource)
   EXPECT_FALSE(voice.isStopped());
   voice.pause();
   EXPECT_TRUE(voice.isPaused());
-  EXPECT_TRUE(voice.isStopped());
+  EXPECT_FALSE(voice.isStopped()) << "paused, it waits to be played on";
+  voice.stop();
+  EXPECT_TRUE(voice.isStopped()) << "paused and stopped";
   voice.play();
   voice.stop();
   EXPECT_FALSE(voice.isPaused()) << "stop keeps the play state";

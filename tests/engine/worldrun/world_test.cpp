@@ -710,8 +710,16 @@ TEST_F(WorldTest, SwappingTwiceRestoresRoomsAndSounds)
     return result;
   };
   EXPECT_EQ(playing(), (std::vector<bool>{false, true, true, false}));
+  // frames pass between the swaps: the device takes the paused voices' sources away
+  const auto frames = [&w]
+  {
+    for(int i = 0; i < 3; ++i)
+      w.getAudioEngine().getSoundEngine()->update();
+  };
+  frames();
 
   w.swapAllRooms();
+  frames();
   EXPECT_TRUE(w.roomsAreSwapped());
   EXPECT_EQ(rooms[0].physicalId, 1u);
   EXPECT_EQ(rooms[0].node, nodes.second);
@@ -723,6 +731,7 @@ TEST_F(WorldTest, SwappingTwiceRestoresRoomsAndSounds)
   EXPECT_EQ(playing(), (std::vector<bool>{true, false, true, false}));
 
   w.swapAllRooms();
+  frames();
   EXPECT_FALSE(w.roomsAreSwapped());
   EXPECT_EQ(rooms[0].physicalId, 0u);
   EXPECT_EQ(rooms[0].node, nodes.first);
