@@ -10,7 +10,7 @@ namespace
 {
 template <typename Parameter, typename Find>
 std::shared_ptr<Parameter> findOrAdd(std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
-  const std::string& name, const Find& inProgram)
+  const gsl_lite::not_null<std::shared_ptr<ParameterChanges>>& changes, const std::string& name, const Find& inProgram)
 {
   const auto it = std::find_if(
     parameters.begin(), parameters.end(), [&name](const auto& parameter) { return parameter->getName() == name; });
@@ -18,8 +18,8 @@ std::shared_ptr<Parameter> findOrAdd(std::vector<gsl_lite::not_null<std::shared_
     return it->get();
   if(!inProgram())
     return nullptr;
-  auto added = parameters.emplace_back(gsl_lite::make_shared<Parameter>(name)).get();
-  MaterialParameter::countChange();
+  auto added = parameters.emplace_back(gsl_lite::make_shared<Parameter>(name, changes)).get();
+  changes->count();
   return added;
 }
 
@@ -53,35 +53,35 @@ Material::Material(gsl_lite::not_null<std::shared_ptr<ShaderProgram>> shaderProg
   for(const auto& uniform : program.getUniforms())
   {
     if(uniform.getName().find('.') == std::string::npos)
-      m_uniforms.emplace_back(gsl_lite::make_shared<UniformParameter>(uniform.getName()));
+      m_uniforms.emplace_back(gsl_lite::make_shared<UniformParameter>(uniform.getName(), m_changes));
   }
   for(const auto& block : program.getUniformBlocks())
-    m_uniformBlocks.emplace_back(gsl_lite::make_shared<UniformBlockParameter>(block.getName()));
+    m_uniformBlocks.emplace_back(gsl_lite::make_shared<UniformBlockParameter>(block.getName(), m_changes));
   for(const auto& block : program.getShaderStorageBlocks())
-    m_buffers.emplace_back(gsl_lite::make_shared<BufferParameter>(block.getName()));
+    m_buffers.emplace_back(gsl_lite::make_shared<BufferParameter>(block.getName(), m_changes));
   updateBindTables();
 }
 
 std::shared_ptr<UniformParameter> Material::getUniform(const std::string& name) const
 {
   auto parameter =
-    findOrAdd(m_uniforms, name, [this, &name]() { return m_shaderProgram->findUniform(name) != nullptr; });
+    findOrAdd(m_uniforms, m_changes, name, [this, &name]() { return m_shaderProgram->findUniform(name) != nullptr; });
   growBindTables();
   return parameter;
 }
 
 std::shared_ptr<UniformBlockParameter> Material::getUniformBlock(const std::string& name) const
 {
-  auto parameter =
-    findOrAdd(m_uniformBlocks, name, [this, &name]() { return m_shaderProgram->findUniformBlock(name) != nullptr; });
+  auto parameter = findOrAdd(
+    m_uniformBlocks, m_changes, name, [this, &name]() { return m_shaderProgram->findUniformBlock(name) != nullptr; });
   growBindTables();
   return parameter;
 }
 
 std::shared_ptr<BufferParameter> Material::getBuffer(const std::string& name) const
 {
-  auto parameter =
-    findOrAdd(m_buffers, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
+  auto parameter = findOrAdd(
+    m_buffers, m_changes, name, [this, &name]() { return m_shaderProgram->findShaderStorageBlock(name) != nullptr; });
   growBindTables();
   return parameter;
 }
@@ -95,7 +95,7 @@ void Material::growBindTables() const
 
 void Material::updateBindTables() const
 {
-  const auto changeCount = MaterialParameter::getChangeCount();
+  const auto changeCount = m_changes->getCount();
   if(m_tableChangeCount == changeCount)
     return;
   auto& program = *m_shaderProgram;
@@ -133,7 +133,7 @@ void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Para
     else
       entry.call(entry.data, node, mesh, *entry.resource);
     // the common case, no change, without the call: this runs after every parameter of every draw
-    if(MaterialParameter::getChangeCount() != m_tableChangeCount)
+    if(m_changes->getCount() != m_tableChangeCount)
       updateBindTables();
   }
 }

@@ -66,7 +66,8 @@ private:
   static_assert(sizeof(BindEntry<UniformParameter::Resource>) == 32);
   template <typename Resource> using BindTable = std::vector<BindEntry<Resource>>;
 
-  // Fills the tables again when a parameter's own setter or the parameter lists changed since the last time.
+  // Fills the tables again when one of its parameters' own setters or the parameter lists changed since the last
+  // time.
   void updateBindTables() const;
   // Fills the tables when a parameter was added since, so that they have their size before the first draw: a
   // material first drawn mid-level (an object coming into view) allocates nothing.
@@ -85,7 +86,9 @@ private:
   mutable BindTable<UniformParameter::Resource> m_uniformTable;
   mutable BindTable<UniformBlockParameter::Resource> m_uniformBlockTable;
   mutable BindTable<BufferParameter::Resource> m_bufferTable;
-  // MaterialParameter::getChangeCount when the tables were filled; 0 before the first bind.
+  // Counts the changes of this material's parameters; ParameterChanges::getCount when the tables were filled, 0
+  // before.
+  gsl_lite::not_null<std::shared_ptr<ParameterChanges>> m_changes = gsl_lite::make_shared<ParameterChanges>();
   mutable uint64_t m_tableChangeCount = 0;
   gl::RenderState m_renderState;
 };

@@ -70,11 +70,33 @@ private:
 };
 static_assert(std::is_trivial_v<SetterData> && sizeof(SetterData) == 16);
 
+// Counts, from 1, every change of the own setters of a set of parameters (a material's) and every parameter added to
+// the set after its start (main thread only): a material's bind table is current while the count is the one it was
+// filled at, and a change to another material's parameters leaves it current.
+class ParameterChanges final
+{
+public:
+  [[nodiscard]] uint64_t getCount() const noexcept
+  {
+    return m_count;
+  }
+  void count() noexcept
+  {
+    ++m_count;
+  }
+
+private:
+  uint64_t m_count = 1;
+};
+
 // The base of the three parameter kinds: the resource name and the draw-time bind.
 class MaterialParameter
 {
 public:
-  explicit MaterialParameter(std::string name) : m_name{std::move(name)}, m_key{internParameterName(m_name)}
+  // changes: the count of the set the parameter belongs to; a parameter alone has a set of its own.
+  explicit MaterialParameter(std::string name,
+    gsl_lite::not_null<std::shared_ptr<ParameterChanges>> changes = gsl_lite::make_shared<ParameterChanges>())
+      : m_name{std::move(name)}, m_key{internParameterName(m_name)}, m_changes{std::move(changes)}
   {
   }
   virtual ~MaterialParameter() = default;
@@ -97,28 +119,22 @@ public:
   // false when the program lacks the resource (a warning is logged each time).
   virtual bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) = 0;
 
-  // Counts, from 1, every change of any parameter's own setter and every parameter a material adds after its
-  // construction (main thread only): a material's bind table is current while the count is the one it was built at.
-  [[nodiscard]] static uint64_t getChangeCount() noexcept
+  // The count of the set this parameter belongs to, which counts every change of its own setter.
+  [[nodiscard]] ParameterChanges& getChanges() const noexcept
   {
-    return s_changeCount;
-  }
-  static void countChange() noexcept
-  {
-    ++s_changeCount;
+    return *m_changes;
   }
 
 private:
-  static inline uint64_t s_changeCount = 1;
-
   std::string m_name;
   ParameterKey m_key;
+  gsl_lite::not_null<std::shared_ptr<ParameterChanges>> m_changes;
 };
 
 // A parameter's own setter: a plain function and its data, which a material's bind table copies and calls without
 // touching the parameter. A std::function setter is kept here and called through a function reading its address;
-// what a fixed setter needs alive (a texture handle, a camera) is kept here too. Every change is counted
-// (MaterialParameter::countChange). Lives inside its parameter, at a fixed address.
+// what a fixed setter needs alive (a texture handle, a camera) is kept here too. Every change is counted in its
+// parameter's set (ParameterChanges). Lives inside its parameter, at a fixed address.
 template <typename Resource> class OwnSetter final
 {
 public:
@@ -127,7 +143,10 @@ public:
   using Call = void (*)(
     const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider& mesh, Resource& resource);
 
-  OwnSetter() = default;
+  // changes must outlive the setter (the parameter holding both keeps it).
+  explicit OwnSetter(ParameterChanges& changes) noexcept : m_changes{&changes}
+  {
+  }
   ~OwnSetter() = default;
   OwnSetter(const OwnSetter&) = delete;
   OwnSetter& operator=(const OwnSetter&) = delete;
@@ -141,7 +160,7 @@ public:
     m_keepAlive.reset();
     m_call = m_function ? &callFunction : nullptr;
     m_data = SetterData::of(&m_function);
-    MaterialParameter::countChange();
+    m_changes->count();
   }
 
   // call (not null) reads data; keepAlive is held as long as this setter stays.
@@ -152,7 +171,7 @@ public:
     m_keepAlive = std::move(keepAlive);
     m_call = call;
     m_data = data;
-    MaterialParameter::countChange();
+    m_changes->count();
   }
 
   // Null when there is no own setter.
@@ -172,6 +191,7 @@ private:
     (*data.as<const Function*>())(node, mesh, resource);
   }
 
+  gsl_lite::not_null<ParameterChanges*> m_changes;
   Call m_call = nullptr;
   SetterData m_data{};
   Function m_function;
@@ -185,7 +205,9 @@ public:
   using Setter = OwnSetter<Resource>::Function;
   using TextureHandle = gl::TextureHandle<gl::Texture2D<gl::RGBA8>>;
 
-  explicit UniformParameter(std::string name) : MaterialParameter{std::move(name)}
+  explicit UniformParameter(std::string name,
+    gsl_lite::not_null<std::shared_ptr<ParameterChanges>> changes = gsl_lite::make_shared<ParameterChanges>())
+      : MaterialParameter{std::move(name), std::move(changes)}, m_setter{getChanges()}
   {
   }
 
@@ -232,7 +254,9 @@ public:
   using Resource = const gl::UniformBlock;
   using Binder = OwnSetter<Resource>::Function;
 
-  explicit UniformBlockParameter(std::string name) : MaterialParameter{std::move(name)}
+  explicit UniformBlockParameter(std::string name,
+    gsl_lite::not_null<std::shared_ptr<ParameterChanges>> changes = gsl_lite::make_shared<ParameterChanges>())
+      : MaterialParameter{std::move(name), std::move(changes)}, m_binder{getChanges()}
   {
   }
 
@@ -266,7 +290,9 @@ public:
   using Resource = const gl::ShaderStorageBlock;
   using Binder = OwnSetter<Resource>::Function;
 
-  explicit BufferParameter(std::string name) : MaterialParameter{std::move(name)}
+  explicit BufferParameter(std::string name,
+    gsl_lite::not_null<std::shared_ptr<ParameterChanges>> changes = gsl_lite::make_shared<ParameterChanges>())
+      : MaterialParameter{std::move(name), std::move(changes)}, m_binder{getChanges()}
   {
   }
 
