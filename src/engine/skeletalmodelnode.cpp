@@ -409,35 +409,38 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(Uploade
 {
   // Runs for every drawn model in every pass of every frame, and a model is drawn in several passes per frame: the
   // buffer is written only when its matrices changed. The parts are compared with the uploaded copy in place, bit
-  // for bit (equal bits are equal contents), and copied only when one differs; the scratch list keeps its capacity
-  // between calls.
+  // for bit (equal bits are equal contents); a changed one is copied into it at once, and the run from the first
+  // changed matrix to the last is uploaded.
   const bool smoothing = smooth();
   const auto source = [&](const MeshPart& part) -> const glm::mat4&
   {
     return smoothing && part.*smoothedValid ? part.*smoothed : part.*pose;
   };
-  const bool sized = uploaded.buffer != nullptr && uploaded.buffer->size() == m_meshParts.size()
-                     && uploaded.contents.size() == m_meshParts.size();
-  if(sized)
+  auto& contents = uploaded.contents;
+  if(uploaded.buffer == nullptr || uploaded.buffer->size() != m_meshParts.size()
+     || contents.size() != m_meshParts.size())
   {
-    bool same = true;
-    for(std::size_t i = 0; same && i < m_meshParts.size(); ++i)
-      same = std::memcmp(&source(m_meshParts[i]), &uploaded.contents[i], sizeof(glm::mat4)) == 0;
-    if(same)
-      return *uploaded.buffer;
+    contents.clear();
+    for(const auto& part : m_meshParts)
+      contents.emplace_back(source(part));
+    uploaded.buffer = std::make_unique<MatricesBuffer>(
+      label, gl::api::BufferUsage::DynamicDraw, std::span<const glm::mat4>{contents});
+    return *uploaded.buffer;
   }
 
-  auto& matrices = m_matrixScratch;
-  matrices.clear();
-  for(const auto& part : m_meshParts)
-    matrices.emplace_back(source(part));
-
-  const std::span<const glm::mat4> data{matrices};
-  if(sized)
-    uploaded.buffer->setSubData(data, 0);
-  else
-    uploaded.buffer = std::make_unique<MatricesBuffer>(label, gl::api::BufferUsage::DynamicDraw, data);
-  uploaded.contents.assign(matrices.begin(), matrices.end());
+  std::size_t first = m_meshParts.size();
+  std::size_t end = 0;
+  for(std::size_t i = 0; i < m_meshParts.size(); ++i)
+  {
+    const auto& matrix = source(m_meshParts[i]);
+    if(std::memcmp(&matrix, &contents[i], sizeof(glm::mat4)) == 0)
+      continue;
+    contents[i] = matrix;
+    first = std::min(first, i);
+    end = i + 1;
+  }
+  if(first < end)
+    uploaded.buffer->setSubData(std::span<const glm::mat4>{contents}.subspan(first, end - first), first);
   return *uploaded.buffer;
 }
 
@@ -459,7 +462,6 @@ void SkeletalModelNode::createMatrixBuffers()
   };
   create(m_meshMatrices, MeshMatricesLabel, &MeshPart::poseMatrix);
   create(m_nextMeshMatrices, NextMeshMatricesLabel, &MeshPart::nextPoseMatrix);
-  m_matrixScratch.reserve(m_meshParts.size());
 }
 
 const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::getMeshMatricesBuffer(

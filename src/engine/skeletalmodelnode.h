@@ -316,7 +316,6 @@ private:
   // filled when the materials ask for them while drawing
   mutable UploadedMatrices m_meshMatrices;
   mutable UploadedMatrices m_nextMeshMatrices;
-  mutable std::vector<glm::mat4> m_matrixScratch;
   // The keyframe poses computePose mixes from, kept between calls, with the model and the patches they were
   // computed with; the stack of the bone walk.
   struct KeyframePose
