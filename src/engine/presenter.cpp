@@ -258,15 +258,20 @@ void Presenter::renderCsmBuffers(std::span<const world::Room* const> visibleRoom
     csm->renderSplit(
       [this, &visibleRooms](const gl::RenderState& state, const glm::mat4& viewProjection)
       {
+        // One traversal, culling each model once, for both halves.
         gl::RenderState::getWantedState() = state;
+        render::scene::RenderContext traversal{
+          render::material::RenderMode::CSMDepthOnly, viewProjection, render::scene::Translucency::Opaque};
+        render::scene::RenderVisitor visitor{
+          traversal, false, m_csmVisitorBuffers, render::scene::RenderVisitor::BothHalves{}};
+        for(const auto* room : visibleRooms)
+          visitor.visitChildren(*room->node);
         for(const auto translucency : {render::scene::Translucency::Opaque, render::scene::Translucency::NonOpaque})
         {
+          gl::RenderState::getWantedState() = state;
           render::scene::RenderContext context{
             render::material::RenderMode::CSMDepthOnly, viewProjection, translucency};
-          render::scene::RenderVisitor visitor{context, false, m_csmVisitorBuffers};
-          for(const auto* room : visibleRooms)
-            visitor.visitChildren(*room->node);
-          visitor.renderQueue(std::nullopt);
+          visitor.renderQueue(context, std::nullopt);
         }
       });
   }

@@ -58,6 +58,12 @@ RenderVisitor::RenderVisitor(RenderContext& context, bool withScissors, Buffers&
   clear();
 }
 
+RenderVisitor::RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers, BothHalves)
+    : RenderVisitor{context, withScissors, buffers}
+{
+  m_bothHalves = true;
+}
+
 RenderVisitor::~RenderVisitor()
 {
   clear();
@@ -81,7 +87,7 @@ void RenderVisitor::visit(Node& node, const glm::vec4& combinedScissors)
   if(!node.isVisible())
     return;
   const auto& renderable = node.getRenderable();
-  if(node.getChildren().empty() && (renderable == nullptr || renderable->empty(m_context.getTranslucencySelector())))
+  if(node.getChildren().empty() && (renderable == nullptr || !hasHalfToQueue(*renderable)))
     return;
   if(const auto& viewProjection = m_context.getViewProjection();
      viewProjection.has_value() && node.canBeCulled(*viewProjection))
@@ -125,7 +131,19 @@ void RenderVisitor::addToQueue(Node& node)
   m_buffers.queue.emplace_back(QueueEntry{states.size() - 1, &node});
 }
 
+bool RenderVisitor::hasHalfToQueue(const Renderable& renderable) const
+{
+  if(m_bothHalves)
+    return !renderable.empty(Translucency::Opaque) || !renderable.empty(Translucency::NonOpaque);
+  return !renderable.empty(m_context.getTranslucencySelector());
+}
+
 void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint, int32_t belowOrder)
+{
+  renderQueue(m_context, sortPoint, belowOrder);
+}
+
+void RenderVisitor::renderQueue(RenderContext& context, const std::optional<glm::vec3>& sortPoint, int32_t belowOrder)
 {
   auto& queue = m_buffers.queue;
   if(sortPoint.has_value())
@@ -158,18 +176,18 @@ void RenderVisitor::renderQueue(const std::optional<glm::vec3>& sortPoint, int32
   for(const auto& entry : queue)
   {
     const auto& renderable = entry.node->getRenderable();
-    if(entry.node->getRenderOrder() >= belowOrder || renderable->empty(m_context.getTranslucencySelector()))
+    if(entry.node->getRenderOrder() >= belowOrder || renderable->empty(context.getTranslucencySelector()))
       continue;
     if(pushed != entry.state)
     {
       if(pushed.has_value())
-        m_context.popState();
-      m_context.pushState(m_buffers.states[entry.state]);
+        context.popState();
+      context.pushState(m_buffers.states[entry.state]);
       pushed = entry.state;
     }
-    renderable->render(entry.node, m_context);
+    renderable->render(entry.node, context);
   }
   if(pushed.has_value())
-    m_context.popState();
+    context.popState();
 }
 } // namespace render::scene

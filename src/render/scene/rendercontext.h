@@ -19,6 +19,7 @@
 namespace render::scene
 {
 class Node;
+class Renderable;
 
 // Every draw happens in a context: each level of drawing (pass, node, scissor, material, mesh) pushes its
 // state merged over the one below, and the top becomes the wanted GL state right before the draw. Pushes
@@ -94,6 +95,12 @@ public:
   }
   // With the caller's buffers, which it empties now and when it ends; they must outlive the visitor.
   RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers);
+  // Queues every node that draws in either translucency rather than the context's alone, so that one traversal
+  // (and its culling) serves a draw of each half: renderQueue with a context for each.
+  struct BothHalves
+  {
+  };
+  RenderVisitor(RenderContext& context, bool withScissors, Buffers& buffers, BothHalves);
   ~RenderVisitor();
   RenderVisitor(const RenderVisitor&) = delete;
   RenderVisitor& operator=(const RenderVisitor&) = delete;
@@ -109,6 +116,10 @@ public:
   // order belowOrder and above stay in the queue undrawn.
   void renderQueue(
     const std::optional<glm::vec3>& sortPoint, int32_t belowOrder = std::numeric_limits<int32_t>::max());
+  // The same in context (of the traversal's render mode) in place of the traversal's: drawing the half context
+  // selects.
+  void renderQueue(RenderContext& context, const std::optional<glm::vec3>& sortPoint,
+    int32_t belowOrder = std::numeric_limits<int32_t>::max());
   // The state an entry of the queue was queued with.
   [[nodiscard]] const gl::RenderState& getQueuedState(const QueueEntry& entry) const
   {
@@ -128,8 +139,12 @@ private:
   // its children.
   void queueWithChildren(Node& node, gl::RenderState& state, const glm::vec4& combinedScissors);
 
+  // Whether renderable has geometry in the half (or either half) this traversal queues.
+  [[nodiscard]] bool hasHalfToQueue(const Renderable& renderable) const;
+
   RenderContext& m_context;
   bool m_withScissors;
+  bool m_bothHalves = false;
   Buffers m_ownBuffers;
   // m_ownBuffers or the caller's.
   Buffers& m_buffers;

@@ -148,6 +148,54 @@ TEST_F(RenderContextTest, TraversalSkipsHiddenEmptyAndCulledSubtreesAndKeepsPreO
   EXPECT_EQ(names(drawn), (std::vector<std::string>{"a", "a1", "a2", "under-empty"}));
 }
 
+// Counts the culling tests it is asked; never culled.
+class CountingNode final : public Node
+{
+public:
+  using Node::Node;
+  [[nodiscard]] bool canBeCulled(const glm::mat4&) const override
+  {
+    ++tests;
+    return false;
+  }
+  mutable int tests = 0;
+};
+
+TEST_F(RenderContextTest, OneTraversalServesBothHalvesEachDrawnInItsOwnContext)
+{
+  std::vector<Drawn> drawn;
+  const auto root = std::make_shared<Node>("root");
+  const auto add = [&](const std::shared_ptr<Node>& node, bool emptyOpaque, bool emptyNonOpaque)
+  {
+    node->setRenderable(std::make_shared<Recorder>(drawn, emptyOpaque, emptyNonOpaque));
+    render::scene::setParent(node, root);
+  };
+  const auto counted = std::make_shared<CountingNode>("counted");
+  add(counted, false, false);
+  add(std::make_shared<Node>("opaque-only"), false, true);
+  add(std::make_shared<Node>("non-opaque-only"), true, false);
+  add(std::make_shared<Node>("empty"), true, true);
+
+  RenderContext traversal{RenderMode::Full, glm::mat4{1.0f}, Translucency::Opaque};
+  RenderVisitor::Buffers buffers;
+  RenderVisitor visitor{traversal, false, buffers, RenderVisitor::BothHalves{}};
+  visitor.visitChildren(*root);
+  EXPECT_EQ(visitor.getQueue().size(), 3u);
+  for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
+  {
+    RenderContext context{RenderMode::Full, glm::mat4{1.0f}, translucency};
+    visitor.renderQueue(context, std::nullopt);
+  }
+  EXPECT_EQ(counted->tests, 1);
+  const std::vector<std::pair<std::string, Translucency>> expected{{"counted", Translucency::Opaque},
+    {"opaque-only", Translucency::Opaque}, {"counted", Translucency::NonOpaque},
+    {"non-opaque-only", Translucency::NonOpaque}};
+  std::vector<std::pair<std::string, Translucency>> actual;
+  for(const auto& d : drawn)
+    actual.emplace_back(d.node, d.translucency);
+  EXPECT_EQ(actual, expected);
+}
+
 TEST_F(RenderContextTest, NodesWhoseMeshHasNoMaterialForTheModeAreLeftOutButNotTheirChildren)
 {
   std::vector<Drawn> drawn;
