@@ -1,4 +1,4 @@
-// World geometry, models and sprites into the G-buffer: colour (premultiplied, lit), camera-space normal
+// World geometry, models and sprites into the G-buffer: colour (straight, lit), camera-space normal
 // and position, reflectivity. Non-rectangular textured quads map their texture by inverting the
 // bilinear interpolation of their corners. Non-sprite geometry takes the cascaded shadows.
 #if defined(EARLY_FRAGMENT_TEST)
@@ -101,7 +101,14 @@ void main()
   if(u_spriteTexels != 0 && (texel.a >= OpaqueAlpha) != (u_spriteTexels == 1))
     discard;
 #endif
-  vec4 color = texel * vec4(v_color.rgb, 1.0);
+  // Blended tiles and sprites come premultiplied (in linear light), opaque tiles straight. The colour target blends
+  // source alpha over one minus source alpha, so the colour goes out straight: the picture becomes
+  // colour * light * alpha + behind * (1 - alpha). Texels of the blended kinds have alpha 0.5 or more here.
+#if defined(EARLY_FRAGMENT_TEST)
+  vec4 color = vec4(texel.rgb * v_color.rgb, texel.a);
+#else
+  vec4 color = vec4(texel.rgb / texel.a * v_color.rgb, texel.a);
+#endif
 
   vec3 normal = normalize(v_worldNormal);
   float light = computeLight(v_worldPosition, normal, 1.0, u_lightingMode);
@@ -122,7 +129,7 @@ void main()
 #endif
   color.rgb *= light;
 
-  out_color = vec4(color.rgb * color.a, color.a);
+  out_color = color;
   out_normal = vec4(normalize(v_normal), 1.0);
   out_position = vec4(v_viewPosition, 1.0);
   out_reflective = v_reflective;

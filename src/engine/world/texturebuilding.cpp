@@ -31,8 +31,9 @@ namespace
 {
 constexpr std::chrono::nanoseconds StatusInterval{33'333'333};
 
-// A rectangle of a level page: page, then the first and the last texel, both included.
-using Region = std::tuple<std::uint16_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+// A rectangle of a level page: page, then the first and the last texel, both included, and whether its texels are
+// premultiplied (a blended tile's or a sprite's) or straight (an opaque tile's): the two kinds never share texels.
+using Region = std::tuple<std::uint16_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool>;
 using Placement = std::pair<std::uint16_t, glm::ivec2>;
 
 glm::ivec2 truncateToTexels(const glm::vec2& v) noexcept
@@ -53,7 +54,7 @@ public:
   const Placement& place(std::uint16_t page, const glm::ivec2& first, const glm::ivec2& last, bool premultiply,
     const std::string& what)
   {
-    const Region region{page, first.x, first.y, last.x, last.y};
+    const Region region{page, first.x, first.y, last.x, last.y, premultiply};
     if(const auto it = m_placements.find(region); it != m_placements.end())
       return it->second;
 

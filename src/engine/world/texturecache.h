@@ -4,7 +4,7 @@
 // Layout of one cache directory (user data / "texturecache" / game flow / pack key / level file name):
 //   "0.pvr", "1.pvr", ...   one page each
 //   "_texturesizes.yaml"    the replacement sizes (root key "sizes")
-//   "_cache_v3.txt"         empty marker, written last
+//   "_cache_v4.txt"         empty marker, written last
 // Every file is written to a temporary file first and renamed into place, so an interrupted write leaves the
 // previous file or none.
 #pragma once
@@ -46,7 +46,7 @@ public:
 
 inline constexpr const char* TextureCacheFolderName = "texturecache";
 inline constexpr const char* TextureSizesFileName = "_texturesizes.yaml";
-inline constexpr const char* TextureCacheMarkerFileName = "_cache_v3.txt";
+inline constexpr const char* TextureCacheMarkerFileName = "_cache_v4.txt";
 
 // "base" without a pack, else the MD5 text of the pack's folder path as the pack holds it.
 [[nodiscard]] std::string getTexturePackKey(const loader::qxx::Glidos* pack);

@@ -9,6 +9,7 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -284,11 +285,30 @@ void CImgWrapper::extendBorder()
 
 void CImgWrapper::premultiplyAlpha()
 {
+  // The texels are sRGB-encoded and read back decoded: the colour is multiplied in linear light, so that what a
+  // sampler returns (filtered or not) is alpha times the linear colour.
+  static const auto linear = []
+  {
+    std::array<float, 256> table{};
+    for(std::size_t i = 0; i < table.size(); ++i)
+    {
+      const float v = static_cast<float>(i) / 255.0f;
+      table[i] = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    }
+    return table;
+  }();
+  const auto encoded = [](float v)
+  {
+    const float e = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return static_cast<uint8_t>(std::lround(std::clamp(e, 0.0f, 1.0f) * 255.0f));
+  };
   for(auto& p : pixels<SRGBA8>())
   {
     const unsigned alpha = p.channels[3];
+    if(alpha == 255u)
+      continue;
     for(std::size_t c = 0; c < 3; ++c)
-      p.channels[c] = static_cast<uint8_t>(p.channels[c] * alpha / 255u);
+      p.channels[c] = encoded(linear[p.channels[c]] * static_cast<float>(alpha) / 255.0f);
   }
 }
 

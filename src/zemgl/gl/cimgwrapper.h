@@ -72,7 +72,7 @@ public:
   void crop(int x0, int y0, int x1, int y1);
   // Grows by 16 pixels on every side, repeating the nearest edge pixel.
   void extendBorder();
-  // R, G and B become value * A / 255.
+  // R, G and B (sRGB-encoded) become the encoding of their linear value times A / 255; alpha 255 keeps them.
   void premultiplyAlpha();
   // Sets every alpha to 255 and reverses the row order (for pixels read back from a framebuffer).
   void makeOpaqueAndFlipY();

@@ -153,26 +153,32 @@ TEST(TextureBuilding, PackAtlasTiles)
   EXPECT_EQ(doneTiles.size(), 3u);
   EXPECT_EQ(doneSprites.size(), 2u);
 
-  // the largest region comes first, at the first free place inside its border; A, B and the sprite share it
+  // the largest region comes first, at the first free place inside its border; A and B share it, the sprite over
+  // it, whose texels are premultiplied, has a copy of its own
   const auto& a = p.tiles[0];
   EXPECT_EQ(a.textureKey.getPage(), 0);
   EXPECT_EQ(a.uv[0], glm::vec2{16.0f / 256});
   EXPECT_EQ(a.uv[2], glm::vec2{48.0f / 256});
   EXPECT_EQ(p.tiles[1].uv, a.uv);
-  EXPECT_EQ(p.sprites[0].uv0, a.uv[0]);
-  EXPECT_EQ(p.sprites[0].uv1, a.uv[2]);
+  EXPECT_NE(p.sprites[0].uv0, a.uv[0]);
+  EXPECT_EQ(p.sprites[0].uv1 - p.sprites[0].uv0, a.uv[2] - a.uv[0]);
 
-  // an opaque region keeps its texels; blended tiles and sprites are premultiplied
+  // an opaque region keeps its texels; blended tiles and sprites are premultiplied in linear light: 200, 100 and 50
+  // at alpha 128 become the sRGB encoding of their linear values times 128 / 255, opaque texels stay as they are
   auto& image = *atlas.getAtlases()[0].getImage();
   EXPECT_EQ(image.pixel(16 + 5, 16 + 3), positionTexel(4 + 5, 4 + 3));
   EXPECT_EQ(image.pixel(16 + 32, 16 + 32), positionTexel(36, 36));
+  const auto texelAt = [&atlas](std::size_t page, const glm::vec2& uv, const glm::ivec2& offset)
+  {
+    const auto first = glm::ivec2{uv * 256.0f};
+    return atlas.getAtlases()[page].getImage()->pixel(first.x + offset.x, first.y + offset.y);
+  };
+  const auto& spriteOverA = p.sprites[0];
+  EXPECT_EQ(texelAt(spriteOverA.textureId, spriteOverA.uv0, {5, 3}), positionTexel(4 + 5, 4 + 3));
   const auto& c = p.tiles[2];
-  const auto cFirst = glm::ivec2{c.uv[0] * 256.0f};
-  auto& cImage = *atlas.getAtlases()[c.textureKey.getPage()].getImage();
-  EXPECT_EQ(cImage.pixel(cFirst.x, cFirst.y), rgba(100, 50, 25, 128));
+  EXPECT_EQ(texelAt(c.textureKey.getPage(), c.uv[0], {0, 0}), rgba(147, 72, 34, 128));
   const auto& s = p.sprites[1];
-  const auto sFirst = glm::ivec2{s.uv0 * 256.0f};
-  EXPECT_EQ(atlas.getAtlases()[s.textureId].getImage()->pixel(sFirst.x, sFirst.y), rgba(100, 50, 25, 128));
+  EXPECT_EQ(texelAt(s.textureId, s.uv0, {0, 0}), rgba(147, 72, 34, 128));
   EXPECT_FLOAT_EQ((s.uv1.y - s.uv0.y) * 256, 20.0f);
 
   // a layout-only run of the same requests places everything alike

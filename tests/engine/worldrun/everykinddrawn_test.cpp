@@ -910,6 +910,153 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
 INSTANTIATE_TEST_SUITE_P(Sides, SoftSprite, ::testing::ValuesIn(SoftSpriteCases),
   [](const ::testing::TestParamInfo<SoftSpriteCase>& info) { return std::string{info.param.name}; });
 
+// A thing whose texels all have one alpha a below 1 (a replacement texture's soft alpha, or a filtered edge) is
+// blended as its colour lit, times a, plus (1 - a) x what lies behind it: in linear light the pixel is a x S1 +
+// (1 - a) x B, S1 the frame with the thing's texels opaque, B the frame with them fully transparent (discarded, so
+// that the thing still casts its shadow and the rest of the frame is alike). A sprite, premultiplied in the atlas,
+// and a static mesh's blended faces; each thing large, to cover enough of the frame.
+constexpr int16_t SoftCubeHalfSize = 256;
+
+template <uint8_t Alpha> void spriteWithAlpha(loader::file::level::Level& level)
+{
+  // the last sprite texture, after the font's: the pickup's 16 x 16 texels, four times the kit's size
+  auto& sprite = level.m_spriteTextures.back();
+  sprite.x0 = -SoftSpriteSize / 2;
+  sprite.y0 = -SoftSpriteSize;
+  sprite.x1 = SoftSpriteSize / 2;
+  sprite.y1 = 0;
+  auto& tile = level.m_atlases.at(0);
+  for(std::size_t y = tw::SpriteColor.v; y < tw::SpriteColor.v + 16u; ++y)
+    for(std::size_t x = tw::SpriteColor.u; x < tw::SpriteColor.u + 16u; ++x)
+      tile.pixels.at(y * 256 + x).channels[3] = Alpha;
+}
+
+template <uint8_t Alpha> void markerWithAlpha(loader::file::level::Level& level)
+{
+  auto& tile = level.m_atlases.at(0);
+  for(std::size_t y = tw::MarkerColor.v; y < tw::MarkerColor.v + 64u; ++y)
+    for(std::size_t x = tw::MarkerColor.u; x < tw::MarkerColor.u + 64u; ++x)
+      tile.pixels.at(y * 256 + x).channels[3] = Alpha;
+}
+
+struct PartialAlphaCase
+{
+  const char* name;
+  void (*build)(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with);
+  // the thing's texels given alpha 0, SoftAlpha and 255
+  std::array<void (*)(loader::file::level::Level&), 3> alphas;
+};
+
+std::ostream& operator<<(std::ostream& out, const PartialAlphaCase& c)
+{
+  return out << c.name;
+}
+
+const PartialAlphaCase PartialAlphaCases[] = {
+  {"Sprite",
+    [](LevelBuilder& b, std::size_t hall, std::size_t, bool)
+    {
+      b.addSpriteSequence(static_cast<uint32_t>(QX1ItemId::SmallMedipackSprite));
+      b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), hall, 4, 2);
+    },
+    {spriteWithAlpha<0>, spriteWithAlpha<SoftAlpha>, spriteWithAlpha<255>}},
+  {"BlendedFace",
+    [](LevelBuilder& b, std::size_t hall, std::size_t, bool)
+    {
+      // the marker's block as a blended texture (the kit's marker texture, over the same texels, is opaque)
+      const auto texture = static_cast<uint16_t>(b.addObjectTexture(tw::MarkerColor.u, tw::MarkerColor.v, 1));
+      constexpr int16_t H = SoftCubeHalfSize;
+      // flags 2: drawn
+      b.addStaticMesh(StaticMeshId, b.addMesh(tw::cubeMesh(H, texture)), {-H, H, -2 * H, 0, -H, H}, 2);
+      b.room(hall).placeStaticMesh(StaticMeshId, 4, 2);
+    },
+    {markerWithAlpha<0>, markerWithAlpha<SoftAlpha>, markerWithAlpha<255>}},
+};
+
+class PartialAlpha : public PictureTable<PartialAlphaCase>
+{
+};
+
+TEST_P(PartialAlpha, ATexelOfPartialAlphaBlendsItsLitColourByItsAlphaOverWhatLiesBehind)
+{
+  const auto& c = GetParam();
+  const auto root = testsupport::freshTempDir(std::string{"partial-alpha-"} + c.name);
+  auto engine = picturetest::startEngine(root, FrameSize);
+  auto& renderSystem = engine->getPresenter()->getRenderSystem();
+  // every frame at one time of the shaders' clock: the dither and the grain lie alike in each
+  renderSystem.holdFrameTime(true);
+  const auto frameWith = [&](std::size_t alpha)
+  {
+    Case level{c.name, tw::SpriteColor, View::Level, c.build, nothingToDo};
+    level.alter = c.alphas.at(alpha);
+    const auto name = std::string{"partial-alpha-"} + c.name + "-" + std::to_string(alpha);
+    Stage stage{*engine, root / name, level, true};
+    auto frame = stage.drawFrame(View::Level);
+    picturetest::keepForInspection(frame, name);
+    return frame;
+  };
+  const auto behind = frameWith(0);
+  const auto soft = frameWith(1);
+  const auto opaque = frameWith(2);
+  renderSystem.holdFrameTime(false);
+
+  const auto difference = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
+  { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}); };
+  // The pixels the opaque thing covers, two round them too, away from the edges of the opaque thing's faces and of
+  // what lies behind it: the finished frame spreads and smooths an edge by a pixel or so, and one seen through the
+  // soft thing differently, so the pixels near an edge say nothing.
+  const auto covered = [&](int x, int y)
+  {
+    constexpr int Round = 2;
+    constexpr int Flat = 8;
+    for(int dy = -Round; dy <= Round; ++dy)
+      for(int dx = -Round; dx <= Round; ++dx)
+      {
+        if(x + dx < 0 || x + dx >= opaque.width || y + dy < 0 || y + dy >= opaque.height)
+          return false;
+        const auto& a = opaque.at(x + dx, y + dy);
+        const auto& b = behind.at(x + dx, y + dy);
+        if(difference(a, b) <= 24)
+          return false;
+        if(std::abs(dx) <= 1 && std::abs(dy) <= 1
+           && (difference(a, opaque.at(x, y)) > Flat || difference(b, behind.at(x, y)) > Flat))
+          return false;
+      }
+    return true;
+  };
+  constexpr double Alpha = SoftAlpha / 255.0;
+  std::size_t seen = 0;
+  std::size_t matching = 0;
+  for(int y = 0; y < behind.height; ++y)
+    for(int x = 0; x < behind.width; ++x)
+    {
+      if(!covered(x, y))
+        continue;
+      ++seen;
+      const auto& s1 = opaque.at(x, y);
+      const auto& b = behind.at(x, y);
+      const auto& w = soft.at(x, y);
+      bool matches = true;
+      for(std::size_t i = 0; i < 3; ++i)
+      {
+        const double expected = Alpha * picturetest::toLinear(s1[i]) + (1.0 - Alpha) * picturetest::toLinear(b[i]);
+        const double margin =
+          roundingSpread(w[i]) + Alpha * roundingSpread(s1[i]) + (1.0 - Alpha) * roundingSpread(b[i]);
+        if(std::abs(picturetest::toLinear(w[i]) - expected) > margin)
+          matches = false;
+      }
+      if(matches)
+        ++matching;
+    }
+
+  constexpr std::size_t MinShown = 200;
+  ASSERT_GE(seen, MinShown) << "the thing covers the frame";
+  EXPECT_GE(matching * 20, seen * 19) << "pixels blended as the alpha says: " << matching << " of " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, PartialAlpha, ::testing::ValuesIn(PartialAlphaCases),
+  [](const ::testing::TestParamInfo<PartialAlphaCase>& info) { return std::string{info.param.name}; });
+
 // The rooms' dust, drawn over the composed world, and a ghost: a speck behind the ghost shows through it, dimmed as the
 // ghost dims everything behind it. The four frames (with and without the ghost, with and without dust) come from one
 // level, whose dust lies where it lies, at one time of the shaders' clock, so that the dust lies alike in each. A
