@@ -542,8 +542,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindDrawn, ::testing::ValuesIn(Cases),
 
 // A ghost and a translucent thing on one line of sight from the camera, the ghost in front of the thing or behind
 // it. The thing is a cut-out: its texels are fully opaque, so a ghost in front is blended over it and a ghost behind
-// it is hidden where it shows, and shows round it. The ghost's line of sight passes the thing's edge, so that part
-// of the ghost lies beside it either way.
+// it is hidden where it shows. The ghost's line of sight passes the thing's edge, so that part of the ghost lies
+// beside it: in front of the thing or behind the sprite and the particle, it shows there; behind the pillar, whose
+// side face hides the rest of it, it shows nowhere.
 
 // The pillar's near face: a wall sector in the ghost's way, x 4096 to 5120, z 2048 to 3072, floor to ceiling.
 constexpr int PillarX = 4;
@@ -560,8 +561,12 @@ template <int Percent> void addGhostOnSight(Stage& stage, const glm::ivec3& past
   const auto eye = stage.world().getCameraController().getEye().position.toRenderSystem();
   addGhost(stage, eye + (renderPoint(past) - eye) * (static_cast<float>(Percent) / 100.0f));
 }
-// in front: three quarters of the way; behind: half again as far
+// In front: three quarters of the way. Behind: the eye stands low (some 256 above the floor), so the line of sight
+// through a point low on the sprite meets the floor not far beyond it; a fifth again as far, the ghost's upper part
+// stands above the floor, partly behind the sprite (a third of the sprite's pixels) and partly round it. Behind the
+// pillar, beyond its far side: half again as far.
 constexpr int InFront = 75;
+constexpr int JustBehind = 120;
 constexpr int Behind = 150;
 
 void addSprite(LevelBuilder& b, std::size_t hall, std::size_t mesh, bool with)
@@ -619,6 +624,8 @@ struct OrderCase
   // the thing, its colour, and where the ghost stands ("with" adds the ghost)
   Case thing;
   bool ghostInFront;
+  // the ghost shows round the thing (only the pillar hides all of a ghost behind it)
+  bool showsBeside = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const OrderCase& c)
@@ -628,11 +635,11 @@ std::ostream& operator<<(std::ostream& out, const OrderCase& c)
 
 const OrderCase OrderCases[] = {
   {{"GhostBeforeSprite", tw::SpriteColor, View::Level, addSprite, ghostPastSprite<InFront>}, true},
-  {{"GhostBehindSprite", tw::SpriteColor, View::Level, addSprite, ghostPastSprite<Behind>}, false},
+  {{"GhostBehindSprite", tw::SpriteColor, View::Level, addSprite, ghostPastSprite<JustBehind>}, false},
   {{"GhostBeforeParticle", tw::SpriteColor, View::Level, addSparkles, ghostPastSparkle<InFront>}, true},
-  {{"GhostBehindParticle", tw::SpriteColor, View::Level, addSparkles, ghostPastSparkle<Behind>}, false},
+  {{"GhostBehindParticle", tw::SpriteColor, View::Level, addSparkles, ghostPastSparkle<JustBehind>}, false},
   {{"GhostBeforeTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<InFront>}, true},
-  {{"GhostBehindTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<Behind>}, false},
+  {{"GhostBehindTranslucentFace", tw::WallColor, View::Level, addPillar, ghostPastPillar<Behind>}, false, false},
 };
 
 class GhostOrder : public PictureTable<OrderCase>
@@ -689,6 +696,8 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
   else
   {
     EXPECT_LE(ghostOverThing * 10, thing) << "the thing hides the ghost behind it";
+    if(c.showsBeside)
+      EXPECT_GE(ghostBeside, MinShown) << "the ghost behind the thing shows round it";
   }
 }
 
