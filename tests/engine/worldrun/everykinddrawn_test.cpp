@@ -750,9 +750,10 @@ void addSoftSprite(LevelBuilder& b, std::size_t hall, std::size_t, bool)
   b.addItem(static_cast<uint16_t>(QX1ItemId::SmallMedipackSprite), hall, 4, 2);
 }
 
-void softenSprite(loader::file::level::Level& level)
+// The pickup's sprite texture (the last, after the font's) at four times the kit's size, the first columns of its
+// 16 x 16 texels given alpha.
+void setSpriteAlpha(loader::file::level::Level& level, std::size_t columns, uint8_t alpha)
 {
-  // the last sprite texture, after the font's: the pickup's
   auto& sprite = level.m_spriteTextures.back();
   sprite.x0 = -SoftSpriteSize / 2;
   sprite.y0 = -SoftSpriteSize;
@@ -760,8 +761,13 @@ void softenSprite(loader::file::level::Level& level)
   sprite.y1 = 0;
   auto& tile = level.m_atlases.at(0);
   for(std::size_t y = tw::SpriteColor.v; y < tw::SpriteColor.v + 16u; ++y)
-    for(std::size_t x = tw::SpriteColor.u; x < tw::SpriteColor.u + 8u; ++x)
-      tile.pixels.at(y * 256 + x).channels[3] = SoftAlpha;
+    for(std::size_t x = tw::SpriteColor.u; x < tw::SpriteColor.u + columns; ++x)
+      tile.pixels.at(y * 256 + x).channels[3] = alpha;
+}
+
+void softenSprite(loader::file::level::Level& level)
+{
+  setSpriteAlpha(level, 8, SoftAlpha);
 }
 
 // The linear light an 8-bit sRGB channel stands for may lie this far off: rounded to 8 bits up to three times (two
@@ -928,16 +934,7 @@ constexpr int16_t SoftCubeHalfSize = 256;
 
 template <uint8_t Alpha> void spriteWithAlpha(loader::file::level::Level& level)
 {
-  // the last sprite texture, after the font's: the pickup's 16 x 16 texels, four times the kit's size
-  auto& sprite = level.m_spriteTextures.back();
-  sprite.x0 = -SoftSpriteSize / 2;
-  sprite.y0 = -SoftSpriteSize;
-  sprite.x1 = SoftSpriteSize / 2;
-  sprite.y1 = 0;
-  auto& tile = level.m_atlases.at(0);
-  for(std::size_t y = tw::SpriteColor.v; y < tw::SpriteColor.v + 16u; ++y)
-    for(std::size_t x = tw::SpriteColor.u; x < tw::SpriteColor.u + 16u; ++x)
-      tile.pixels.at(y * 256 + x).channels[3] = Alpha;
+  setSpriteAlpha(level, 16, Alpha);
 }
 
 template <uint8_t Alpha> void markerWithAlpha(loader::file::level::Level& level)
