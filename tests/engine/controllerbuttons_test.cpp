@@ -151,10 +151,11 @@ TEST_F(ControllerButtonsTest, LoadsScalesAndPlacesEveryIconOfEveryLayout)
   EXPECT_EQ((std::array{meshes.calls[1].x1, meshes.calls[1].y1}), (std::array{66.0f, -17.0f}));
   EXPECT_NE(leftX.yBoundMesh, a.yBoundMesh);
 
-  // The page holds the scaled picture with premultiplied colour.
+  // The page holds the scaled picture with its colour premultiplied in linear light: 200, 100 and 50 at alpha 128
+  // become the sRGB encoding of their linear values times 128 / 255.
   const auto& page = atlas.getAtlases().at(0).getImage();
   ASSERT_NE(page, nullptr);
-  const std::array<std::uint8_t, 4> premultiplied{200 * 128 / 255, 100 * 128 / 255, 50 * 128 / 255, 128};
+  const std::array<std::uint8_t, 4> premultiplied{147, 72, 34, 128};
   for(const glm::ivec2 at : {glm::ivec2{16, 16}, glm::ivec2{31, 40}, glm::ivec2{47, 47}})
   {
     SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
