@@ -221,7 +221,8 @@ TEST_F(CImgWrapperTest, SharedMemoryIsEditedInPlaceUntilRearranged)
   std::vector<uint8_t> memory{10, 20, 30, 128, 40, 50, 60, 255};
   gl::CImgWrapper shared{memory.data(), 2, 1, true};
   shared.premultiplyAlpha();
-  EXPECT_EQ(memory, (std::vector<uint8_t>{5, 10, 15, 128, 40, 50, 60, 255}));
+  // 10, 20, 30 at alpha 128 premultiplied in linear light, encoded again: 5, 12, 19; alpha 255 stays as it was
+  EXPECT_EQ(memory, (std::vector<uint8_t>{5, 12, 19, 128, 40, 50, 60, 255}));
   shared.crop(0, 0, 0, 0);
   shared.pixel(0, 0) = gl::SRGBA8{{0, 0, 0, 0}};
   EXPECT_EQ(memory[0], 5) << "cropping made an owned copy";
