@@ -59,13 +59,27 @@ protected:
   {
     return m_primitive;
   }
+  // For an implementation whose halves never change: whether each translucency has geometry, kept beside the
+  // materials, so that a traversal's questions of a mesh (drawsIn, empty) touch one place of it.
+  void setHasGeometry(Translucency translucency, bool has)
+  {
+    const auto index = static_cast<std::size_t>(translucency);
+    gsl_Expects(index < m_hasGeometry.size());
+    m_hasGeometry[index] = has;
+  }
+  [[nodiscard]] bool hasGeometry(Translucency translucency) const noexcept
+  {
+    const auto index = static_cast<std::size_t>(translucency);
+    return index < m_hasGeometry.size() && m_hasGeometry[index];
+  }
 
 private:
   // instanceCount: empty for the single draw.
   void renderImpl(const Node* node, RenderContext& context, const std::optional<int32_t>& instanceCount);
 
-  material::MaterialGroup m_materialGroup;
   gl::api::PrimitiveType m_primitive;
+  std::array<bool, 2> m_hasGeometry{};
+  material::MaterialGroup m_materialGroup;
 };
 
 // The per-instance model matrices (a_modelMatrix) of an instanced mesh: a buffer of fixed capacity.
@@ -89,12 +103,16 @@ public:
       : Mesh{primitive}, m_vertexArrays{std::move(opaque), std::move(nonOpaque)},
         m_draws{drawOf(m_vertexArrays[0]), drawOf(m_vertexArrays[1])}
   {
+    for(const auto translucency : {Translucency::Opaque, Translucency::NonOpaque})
+    {
+      const auto* draw = findDraw(translucency);
+      setHasGeometry(translucency, draw != nullptr && draw->indexCount != 0);
+    }
   }
 
   [[nodiscard]] bool empty(Translucency translucency) const override
   {
-    const auto* draw = findDraw(translucency);
-    return draw == nullptr || draw->indexCount == 0;
+    return !hasGeometry(translucency);
   }
 
   void drawElements(Translucency translucency) override

@@ -75,6 +75,9 @@ void Node::clear()
 
 void Node::setLocalMatrix(const glm::mat4& matrix)
 {
+  // Objects set their matrix every frame, most of them unchanged: the same bits give the same model matrices.
+  if(std::memcmp(&m_localMatrix, &matrix, sizeof(glm::mat4)) == 0)
+    return;
   m_localMatrix = matrix;
   transformChanged();
 }
@@ -96,6 +99,10 @@ const glm::mat4& Node::getModelMatrix()
 
 void Node::transformChanged()
 {
+  // A dirty node's subtree is dirty already: cleaning a node cleans its ancestors first, and a node moved under
+  // another is marked with its subtree.
+  if(m_modelMatrixDirty)
+    return;
   m_modelMatrixDirty = true;
   for(const auto& child : m_children)
     child->transformChanged();

@@ -155,22 +155,25 @@ public:
 private:
   friend void setParent(gsl_lite::not_null<std::shared_ptr<Node>> node, const std::shared_ptr<Node>& newParent);
 
-  std::string m_name;
-  std::vector<gsl_lite::not_null<std::shared_ptr<Node>>> m_children;
-  std::weak_ptr<Node> m_parent;
+  // What a traversal reads of every node in every pass comes first and together: nodes are visited between GL calls
+  // that evict the caches, so each line touched per node costs a miss.
   bool m_visible = true;
-  std::shared_ptr<Renderable> m_renderable;
-  glm::mat4 m_localMatrix{1.0f};
-  gl::RenderState m_renderState;
   bool m_modelMatrixDirty = false;
   bool m_transformBufferDirty = true;
-  Transform m_transform;
-  TransformBuffer m_transformBuffer;
-  std::vector<glm::vec4> m_scissors;
+  int32_t m_renderOrder = 0;
+  std::vector<gsl_lite::not_null<std::shared_ptr<Node>>> m_children;
+  std::shared_ptr<Renderable> m_renderable;
   // the bounding box of m_scissors, kept as they are added: the combined rectangles are asked for per pass
   static constexpr glm::vec4 NoScissorBounds{1.0f, -1.0f, 1.0f, -1.0f};
   glm::vec4 m_scissorBounds = NoScissorBounds;
-  int32_t m_renderOrder = 0;
+  std::vector<glm::vec4> m_scissors;
+  gl::RenderState m_renderState;
+
+  std::weak_ptr<Node> m_parent;
+  glm::mat4 m_localMatrix{1.0f};
+  Transform m_transform;
+  std::string m_name;
+  TransformBuffer m_transformBuffer;
 };
 
 // Moves node under newParent (empty: detaches it) and marks its subtree dirty; nothing at all when

@@ -86,8 +86,10 @@ void RenderVisitor::visit(Node& node, const glm::vec4& combinedScissors)
 {
   if(!node.isVisible())
     return;
-  const auto& renderable = node.getRenderable();
-  if(node.getChildren().empty() && (renderable == nullptr || !hasHalfToQueue(*renderable)))
+  // A leaf that would not be queued is left before the cull test and the state push.
+  if(const auto& renderable = node.getRenderable();
+     node.getChildren().empty()
+     && (renderable == nullptr || !renderable->drawsIn(m_context.getRenderMode()) || !hasHalfToQueue(*renderable)))
     return;
   if(const auto& viewProjection = m_context.getViewProjection();
      viewProjection.has_value() && node.canBeCulled(*viewProjection))
@@ -152,20 +154,22 @@ void RenderVisitor::renderQueue(RenderContext& context, const std::optional<glm:
     auto& keys = m_buffers.sortKeys;
     keys.clear();
     for(std::size_t i = 0; i < queue.size(); ++i)
-      keys.emplace_back(glm::distance(*sortPoint, glm::vec3{queue[i].node->getModelMatrix()[3]}), i);
+    {
+      auto& node = *queue[i].node;
+      keys.emplace_back(Buffers::SortKey{
+        node.getRenderOrder(), glm::distance(*sortPoint, glm::vec3{node.getModelMatrix()[3]}), i});
+    }
     std::sort(keys.begin(), keys.end(),
-      [&queue](const auto& a, const auto& b)
+      [](const Buffers::SortKey& a, const Buffers::SortKey& b)
       {
-        const auto orderA = queue[a.second].node->getRenderOrder();
-        const auto orderB = queue[b.second].node->getRenderOrder();
-        if(orderA != orderB)
-          return orderA < orderB;
-        return a.first > b.first;
+        if(a.renderOrder != b.renderOrder)
+          return a.renderOrder < b.renderOrder;
+        return a.distance > b.distance;
       });
     auto& sorted = m_buffers.sorted;
     sorted.clear();
-    for(const auto& [distance, index] : keys)
-      sorted.emplace_back(queue[index]);
+    for(const auto& key : keys)
+      sorted.emplace_back(queue[key.index]);
     // The swap keeps both vectors' storage for the next frame.
     queue.swap(sorted);
     sorted.clear();

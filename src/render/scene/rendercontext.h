@@ -83,9 +83,17 @@ public:
   // that once grown a frame's traversal allocates nothing.
   struct Buffers
   {
+    // What the sort compares, taken from each node once, so that comparing touches no node.
+    struct SortKey
+    {
+      int32_t renderOrder;
+      float distance;
+      std::size_t index;
+    };
+
     std::vector<QueueEntry> queue;
     std::vector<gl::RenderState> states;
-    std::vector<std::pair<float, std::size_t>> sortKeys;
+    std::vector<SortKey> sortKeys;
     std::vector<QueueEntry> sorted;
   };
 

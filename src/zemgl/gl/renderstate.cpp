@@ -93,6 +93,9 @@ bool RenderState::operator==(const RenderState& other) const noexcept
 
 void RenderState::merge(const RenderState& other)
 {
+  // Most nodes and meshes hold nothing of their own.
+  if((other.m_flagsHeld | other.m_slotsHeld) == 0)
+    return;
   const auto slots = other.m_slotsHeld & ~bit(ProgramSlot);
   m_flags = (m_flags & ~other.m_flagsHeld) | other.m_flags;
   m_flagsHeld |= other.m_flagsHeld;
