@@ -3,6 +3,7 @@
 #include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glfixture.h"
 
+#include <array>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,6 +86,56 @@ TEST_F(NodeTest, ChildrenFollowTheirParentsMatrices)
   EXPECT_EQ(object->getParent(), room.get());
   EXPECT_TRUE(other->getChildren().empty());
   EXPECT_EQ(part->getModelMatrix(), translation(10, 1, 5));
+}
+
+// Moving a node marks its subtree, except where it is marked already: whatever part of the chain was read between
+// two moves (and so recomputed), every node must follow the last move, and setting the same matrix again keeps them.
+TEST_F(NodeTest, EveryDescendantFollowsRepeatedMovesWhateverWasReadBetween)
+{
+  constexpr int None = -1;
+  struct Case
+  {
+    int moved;
+    int readBetween;
+    bool sameMatrixAgain;
+  };
+  for(const auto& [moved, readBetween, sameMatrixAgain] : {Case{0, None, false}, Case{0, 0, false},
+        Case{0, 1, false}, Case{0, 2, false}, Case{0, 3, false}, Case{1, 0, false}, Case{1, 1, false},
+        Case{1, 2, false}, Case{1, 3, true}, Case{0, 1, true}, Case{2, 3, true}})
+  {
+    SCOPED_TRACE(testing::Message() << "moved " << moved << ", read between " << readBetween << ", same again "
+                                    << sameMatrixAgain);
+    const std::array chain{makeNode("root"), makeNode("a"), makeNode("b"), makeNode("c")};
+    std::array<glm::mat4, 4> locals{};
+    for(std::size_t i = 0; i < chain.size(); ++i)
+    {
+      if(i > 0)
+        render::scene::addChild(chain[i - 1], chain[i]);
+      locals[i] = translation(0, static_cast<float>(i), 0);
+      chain[i]->setLocalMatrix(locals[i]);
+    }
+    for(const auto& node : chain)
+      static_cast<void>(node->getModelMatrix());
+
+    const auto move = [&](const glm::mat4& matrix)
+    {
+      locals[moved] = matrix;
+      chain[moved]->setLocalMatrix(matrix);
+    };
+    move(translation(5, 0, 0));
+    if(readBetween != None)
+      static_cast<void>(chain[readBetween]->getModelMatrix());
+    move(translation(0, 0, 7));
+    if(sameMatrixAgain)
+      move(translation(0, 0, 7));
+
+    glm::mat4 expected{1.0f};
+    for(std::size_t i = 0; i < chain.size(); ++i)
+    {
+      expected = expected * locals[i];
+      EXPECT_EQ(chain[i]->getModelMatrix(), expected) << "node " << i;
+    }
+  }
 }
 
 TEST_F(NodeTest, SettingTheCurrentParentChangesNothing)
