@@ -4,11 +4,46 @@
 #include "renderable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <gsl/gsl-lite.hpp>
 
 namespace render::scene
 {
+namespace
+{
+// Traversals and queue draws run between GL calls that evict the caches, and touch each node and renderable once per
+// pass: asking for the next ones ahead of time overlaps their misses with the work on the current one.
+void prefetch(const void* address)
+{
+  __builtin_prefetch(address);
+}
+
+// What a traversal reads of a node: its flags and links, scissors and own state.
+void prefetchNode(const Node& node)
+{
+  const auto* links = reinterpret_cast<const char*>(&node.getChildren());
+  prefetch(links - sizeof(int64_t));
+  prefetch(links);
+  prefetch(&node.getRenderable());
+  prefetch(&node.getScissors());
+  prefetch(&node.getRenderState());
+}
+
+// The start of a node's renderable, where the questions a traversal asks of it are answered; the node must have
+// been asked for before.
+void prefetchRenderable(const Node& node)
+{
+  constexpr std::size_t Lines = 5;
+  constexpr std::size_t LineSize = 64;
+  if(const auto* renderable = reinterpret_cast<const char*>(node.getRenderable().get()); renderable != nullptr)
+  {
+    for(std::size_t line = 0; line < Lines; ++line)
+      prefetch(renderable + line * LineSize);
+  }
+}
+} // namespace
+
 RenderContext::RenderContext(
   RenderMode renderMode, const std::optional<glm::mat4>& viewProjection, Translucency translucencySelector)
     : m_renderStates{gl::RenderState::getWantedState()}, m_renderMode{renderMode}, m_viewProjection{viewProjection},
@@ -117,8 +152,16 @@ void RenderVisitor::queueWithChildren(Node& node, gl::RenderState& state, const 
 
   if(node.getRenderable() != nullptr)
     addToQueue(node);
-  for(const auto& child : node.getChildren())
+  const auto& children = node.getChildren();
+  for(std::size_t i = 0; i < children.size(); ++i)
+  {
+    if(i + 2 < children.size())
+      prefetchNode(*children[i + 2]);
+    if(i + 1 < children.size())
+      prefetchRenderable(*children[i + 1]);
+    const auto& child = children[i];
     visit(*child, child->getCombinedScissorsWithin(combinedScissors));
+  }
 }
 
 void RenderVisitor::addToQueue(Node& node)
@@ -177,8 +220,13 @@ void RenderVisitor::renderQueue(RenderContext& context, const std::optional<glm:
 
   // Renderables leave the context as they found it, so the pushed state serves the whole run.
   std::optional<std::size_t> pushed;
-  for(const auto& entry : queue)
+  for(std::size_t i = 0; i < queue.size(); ++i)
   {
+    const auto& entry = queue[i];
+    if(i + 2 < queue.size())
+      prefetchNode(*queue[i + 2].node);
+    if(i + 1 < queue.size())
+      prefetchRenderable(*queue[i + 1].node);
     const auto& renderable = entry.node->getRenderable();
     if(entry.node->getRenderOrder() >= belowOrder || renderable->empty(context.getTranslucencySelector()))
       continue;
