@@ -19,7 +19,7 @@ std::shared_ptr<Parameter> findOrAdd(std::vector<gsl_lite::not_null<std::shared_
   if(!inProgram())
     return nullptr;
   auto added = parameters.emplace_back(gsl_lite::make_shared<Parameter>(name, changes)).get();
-  changes->count();
+  changes->markChanged();
   return added;
 }
 
@@ -49,6 +49,7 @@ void fillTable(std::vector<Entry>& table, const std::vector<gsl_lite::not_null<s
 Material::Material(gsl_lite::not_null<std::shared_ptr<ShaderProgram>> shaderProgram)
     : m_shaderProgram{std::move(shaderProgram)}
 {
+  m_changes->watch(&m_tablesStale);
   const auto& program = m_shaderProgram->getHandle();
   for(const auto& uniform : program.getUniforms())
   {
@@ -60,6 +61,11 @@ Material::Material(gsl_lite::not_null<std::shared_ptr<ShaderProgram>> shaderProg
   for(const auto& block : program.getShaderStorageBlocks())
     m_buffers.emplace_back(gsl_lite::make_shared<BufferParameter>(block.getName(), m_changes));
   updateBindTables();
+}
+
+Material::~Material()
+{
+  m_changes->watch(nullptr);
 }
 
 std::shared_ptr<UniformParameter> Material::getUniform(const std::string& name) const
@@ -95,16 +101,16 @@ void Material::growBindTables() const
 
 void Material::updateBindTables() const
 {
-  const auto changeCount = m_changes->getCount();
-  if(m_tableChangeCount == changeCount)
+  if(!m_tablesStale)
     return;
+  // cleared first: a find below changes nothing, and a change while filling is not lost
+  m_tablesStale = false;
   auto& program = *m_shaderProgram;
   fillTable(m_uniformTable, m_uniforms, [&program](const std::string& name) { return program.findUniform(name); });
   fillTable(m_uniformBlockTable, m_uniformBlocks,
     [&program](const std::string& name) { return program.findUniformBlock(name); });
   fillTable(
     m_bufferTable, m_buffers, [&program](const std::string& name) { return program.findShaderStorageBlock(name); });
-  m_tableChangeCount = changeCount;
 }
 
 // The same choice as MaterialParameter::bind, from the table.
@@ -133,7 +139,7 @@ void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Para
     else
       entry.call(entry.data, node, mesh, *entry.resource);
     // the common case, no change, without the call: this runs after every parameter of every draw
-    if(m_changes->getCount() != m_tableChangeCount)
+    if(m_tablesStale)
       updateBindTables();
   }
 }

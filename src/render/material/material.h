@@ -23,6 +23,11 @@ class Material final
 public:
   // One parameter per active uniform (except names with a '.'), uniform block and storage block.
   explicit Material(gsl_lite::not_null<std::shared_ptr<ShaderProgram>> shaderProgram);
+  ~Material();
+  Material(const Material&) = delete;
+  Material& operator=(const Material&) = delete;
+  Material(Material&&) = delete;
+  Material& operator=(Material&&) = delete;
 
   // The parameter of that name; a resource the constructor passed over (for example a block member) gets
   // one now. Null when the program has no such resource; nothing is logged.
@@ -77,19 +82,21 @@ private:
     const BindTable<typename Parameter::Resource>& table, const DrawnNode* node,
     const MaterialParameterOverrider& mesh) const;
 
+  // What every draw reads comes first, together.
+  // Filled by the binds, hence mutable.
+  mutable BindTable<UniformParameter::Resource> m_uniformTable;
+  mutable BindTable<UniformBlockParameter::Resource> m_uniformBlockTable;
+  mutable BindTable<BufferParameter::Resource> m_bufferTable;
+  // Set by m_changes on every change of this material's parameters' own setters or lists: the tables must be filled
+  // again.
+  mutable bool m_tablesStale = true;
   gsl_lite::not_null<std::shared_ptr<ShaderProgram>> m_shaderProgram;
   // Caches that the getters may extend, hence mutable.
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<UniformParameter>>> m_uniforms;
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<UniformBlockParameter>>> m_uniformBlocks;
   mutable std::vector<gsl_lite::not_null<std::shared_ptr<BufferParameter>>> m_buffers;
-  // Filled by the binds, hence mutable.
-  mutable BindTable<UniformParameter::Resource> m_uniformTable;
-  mutable BindTable<UniformBlockParameter::Resource> m_uniformBlockTable;
-  mutable BindTable<BufferParameter::Resource> m_bufferTable;
-  // Counts the changes of this material's parameters; ParameterChanges::getCount when the tables were filled, 0
-  // before.
+  // Shared with the parameters, which may outlive the material; watched by it while it lives.
   gsl_lite::not_null<std::shared_ptr<ParameterChanges>> m_changes = gsl_lite::make_shared<ParameterChanges>();
-  mutable uint64_t m_tableChangeCount = 0;
   gl::RenderState m_renderState;
 };
 // The material's program, as a vertex array takes it for one of its render modes; null without a material.

@@ -79,6 +79,19 @@ template <typename Build> MaterialManager::MaterialPtr cached(std::shared_ptr<Ma
   return material;
 }
 
+// The "u_lightingMode" setter: data is the getter, which the parameter keeps.
+void setLightingMode(const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+{
+  uniform.set(static_cast<int32_t>((*data.as<const MaterialManager::LightingModeGetter*>())()));
+}
+
+void installLightingMode(const Material& material, const MaterialManager::LightingModeGetter& lightingMode)
+{
+  auto kept = std::make_shared<const MaterialManager::LightingModeGetter>(lightingMode);
+  const auto data = SetterData::of(kept.get());
+  requiredUniform(material, "u_lightingMode").bind(&setLightingMode, data, std::move(kept));
+}
+
 MaterialManager::MaterialPtr newMaterial(const gsl_lite::not_null<std::shared_ptr<ShaderProgram>>& program)
 {
   return gsl_lite::make_shared<Material>(program);
@@ -187,12 +200,14 @@ void MaterialManager::bindNoiseAndTime(const Material& material) const
   if(const auto time = material.getUniform("u_time"))
   {
     time->bind(
-      [this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+      +[](const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
+        const auto& timeGetter = data.as<const MaterialManager*>()->m_timeGetter;
         const auto elapsed =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(m_timeGetter().time_since_epoch()).count();
+          std::chrono::duration_cast<std::chrono::nanoseconds>(timeGetter().time_since_epoch()).count();
         uniform.set(static_cast<float>(elapsed) / 1000000.0f);
-      });
+      },
+      SetterData::of(this));
   }
 }
 
@@ -200,19 +215,23 @@ void MaterialManager::installGeometryTextures(Material& material, const char* un
 {
   requiredUniform(material, uniformName)
     .bind(
-      [this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+      +[](const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
-        gsl_Expects(m_geometryTexturesHandle != nullptr);
-        uniform.set(*m_geometryTexturesHandle);
-      });
+        const auto& handle = data.as<const MaterialManager*>()->m_geometryTexturesHandle;
+        gsl_Expects(handle != nullptr);
+        uniform.set(*handle);
+      },
+      SetterData::of(this));
 }
 
 void MaterialManager::installInterTickFactor(const Material& material) const
 {
   if(const auto factor = material.getUniform("u_interTickFactor"))
   {
-    factor->bind([this](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-      { uniform.set(m_interTickFactorGetter()); });
+    factor->bind(
+      +[](const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+      { uniform.set(data.as<const MaterialManager*>()->m_interTickFactorGetter()); },
+      SetterData::of(this));
   }
 }
 
@@ -235,35 +254,40 @@ void MaterialManager::installCsm(const Material& material)
 {
   requiredBlock(material, "CSM")
     .bind(
-      [this](const DrawnNode* node, const MaterialParameterOverrider&, const gl::UniformBlock& block)
+      +[](const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider&,
+         const gl::UniformBlock& block)
       {
+        const auto& csm = data.as<const MaterialManager*>()->m_csm;
         gsl_Expects(node != nullptr);
-        gsl_Expects(m_csm != nullptr);
+        gsl_Expects(csm != nullptr);
         // The model matrix is brought up to date by a non-const node operation; the node is drawn, not changed.
-        m_csm->bindBuffer(block, const_cast<DrawnNode*>(node)->getModelMatrix());
-      });
+        csm->bindBuffer(block, const_cast<DrawnNode*>(node)->getModelMatrix());
+      },
+      SetterData::of(this));
 
   requiredBlock(material, "CSMVSM")
     .bind(
-      [this](const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
+      +[](const SetterData& data, const DrawnNode*, const MaterialParameterOverrider&, const gl::UniformBlock& block)
       {
-        gsl_Expects(m_csm != nullptr);
+        auto& self = *data.as<MaterialManager*>();
+        gsl_Expects(self.m_csm != nullptr);
         CsmHandleContainer handles;
-        const auto textures = m_csm->getTextures();
+        const auto textures = self.m_csm->getTextures();
         for(std::size_t i = 0; i < textures.size(); ++i)
           handles.entries.at(i).handle = textures[i]->getHandle();
-        if(m_csmHandlesBuffer == nullptr || handles != m_csmHandles)
+        if(self.m_csmHandlesBuffer == nullptr || handles != self.m_csmHandles)
         {
-          if(m_csmHandlesBuffer == nullptr)
+          if(self.m_csmHandlesBuffer == nullptr)
           {
-            m_csmHandlesBuffer =
+            self.m_csmHandlesBuffer =
               std::make_shared<CsmHandlesBuffer>("csm-handles", gl::api::BufferUsage::StreamDraw, std::size_t{1});
           }
-          m_csmHandlesBuffer->setSubData(handles);
-          m_csmHandles = handles;
+          self.m_csmHandlesBuffer->setSubData(handles);
+          self.m_csmHandles = handles;
         }
-        block.bind(*m_csmHandlesBuffer);
-      });
+        block.bind(*self.m_csmHandlesBuffer);
+      },
+      SetterData::of(this));
 }
 
 // world materials
@@ -279,9 +303,7 @@ MaterialManager::MaterialPtr MaterialManager::getGeometry(bool inWater, bool ske
   installInterTickFactor(*material);
   requiredBlock(*material, "Camera").bindCameraBuffer(m_camera);
   installCsm(*material);
-  requiredUniform(*material, "u_lightingMode")
-    .bind([lightingMode](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-      { uniform.set(static_cast<int32_t>(lightingMode())); });
+  installLightingMode(*material, lightingMode);
   bindNoiseAndTime(*material);
   return material;
 }
@@ -301,12 +323,11 @@ MaterialManager::MaterialPtr MaterialManager::getSprite(SpriteMaterialMode mode,
         requiredBlock(*material, "Transform").bindTransformBuffer();
       requiredBlock(*material, "Camera").bindCameraBuffer(m_camera);
       installGeometryTextures(*material, "u_diffuseTextures");
-      requiredUniform(*material, "u_lightingMode")
-        .bind([lightingMode](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-          { uniform.set(static_cast<int32_t>(lightingMode())); });
+      installLightingMode(*material, lightingMode);
       requiredUniform(*material, "u_spriteTexels")
-        .bind([](const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
-          { uniform.set(static_cast<int32_t>(getWantedSpriteTexels())); });
+        .bind(+[](const SetterData&, const DrawnNode*, const MaterialParameterOverrider&, gl::Uniform& uniform)
+          { uniform.set(static_cast<int32_t>(getWantedSpriteTexels())); },
+          SetterData{});
       return material;
     });
 }
@@ -316,12 +337,14 @@ MaterialManager::MaterialPtr MaterialManager::getCSMDepthOnly(bool skeletal, con
   auto material = newMaterial(m_shaderCache->getCSMDepthOnly(skeletal));
   requiredUniform(*material, "u_mvp")
     .bind(
-      [this](const DrawnNode* node, const MaterialParameterOverrider&, gl::Uniform& uniform)
+      +[](const SetterData& data, const DrawnNode* node, const MaterialParameterOverrider&, gl::Uniform& uniform)
       {
+        const auto& csm = data.as<const MaterialManager*>()->m_csm;
         gsl_Expects(node != nullptr);
-        gsl_Expects(m_csm != nullptr);
-        uniform.set(m_csm->getActiveMatrix() * const_cast<DrawnNode*>(node)->getModelMatrix());
-      });
+        gsl_Expects(csm != nullptr);
+        uniform.set(csm->getActiveMatrix() * const_cast<DrawnNode*>(node)->getModelMatrix());
+      },
+      SetterData::of(this));
   auto& state = material->getRenderState();
   state.setDepthTest(true);
   state.setDepthWrite(true);

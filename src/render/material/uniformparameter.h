@@ -70,30 +70,42 @@ private:
 };
 static_assert(std::is_trivial_v<SetterData> && sizeof(SetterData) == 16);
 
-// Counts, from 1, every change of the own setters of a set of parameters (a material's) and every parameter added to
-// the set after its start (main thread only): a material's bind table is current while the count is the one it was
-// filled at, and a change to another material's parameters leaves it current.
+// Tells the material owning a set of parameters that its bind table went stale: every change of the own setters of
+// the set and every parameter added to it after its start marks the watching material (main thread only), so that
+// a draw checks a flag of the material itself instead of this object, and a change to another material's
+// parameters leaves it current.
 class ParameterChanges final
 {
 public:
-  [[nodiscard]] uint64_t getCount() const noexcept
+  ParameterChanges() = default;
+  ~ParameterChanges() = default;
+  ParameterChanges(const ParameterChanges&) = delete;
+  ParameterChanges& operator=(const ParameterChanges&) = delete;
+  ParameterChanges(ParameterChanges&&) = delete;
+  ParameterChanges& operator=(ParameterChanges&&) = delete;
+
+  void markChanged() noexcept
   {
-    return m_count;
+    if(m_stale != nullptr)
+      *m_stale = true;
   }
-  void count() noexcept
+
+  // Every change from now on sets *stale; null for none. The owner of stale calls watch(nullptr) before it goes,
+  // as the parameters may outlive it.
+  void watch(bool* stale) noexcept
   {
-    ++m_count;
+    m_stale = stale;
   }
 
 private:
-  uint64_t m_count = 1;
+  bool* m_stale = nullptr;
 };
 
 // The base of the three parameter kinds: the resource name and the draw-time bind.
 class MaterialParameter
 {
 public:
-  // changes: the count of the set the parameter belongs to; a parameter alone has a set of its own.
+  // changes: the set the parameter belongs to (its material's); a parameter alone has a set of its own.
   explicit MaterialParameter(std::string name,
     gsl_lite::not_null<std::shared_ptr<ParameterChanges>> changes = gsl_lite::make_shared<ParameterChanges>())
       : m_name{std::move(name)}, m_key{internParameterName(m_name)}, m_changes{std::move(changes)}
@@ -119,7 +131,7 @@ public:
   // false when the program lacks the resource (a warning is logged each time).
   virtual bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) = 0;
 
-  // The count of the set this parameter belongs to, which counts every change of its own setter.
+  // The set this parameter belongs to, told of every change of its own setter.
   [[nodiscard]] ParameterChanges& getChanges() const noexcept
   {
     return *m_changes;
@@ -133,8 +145,8 @@ private:
 
 // A parameter's own setter: a plain function and its data, which a material's bind table copies and calls without
 // touching the parameter. A std::function setter is kept here and called through a function reading its address;
-// what a fixed setter needs alive (a texture handle, a camera) is kept here too. Every change is counted in its
-// parameter's set (ParameterChanges). Lives inside its parameter, at a fixed address.
+// what a fixed setter needs alive (a texture handle, a camera) is kept here too. Every change marks its
+// parameter's set stale (ParameterChanges). Lives inside its parameter, at a fixed address.
 template <typename Resource> class OwnSetter final
 {
 public:
@@ -160,7 +172,7 @@ public:
     m_keepAlive.reset();
     m_call = m_function ? &callFunction : nullptr;
     m_data = SetterData::of(&m_function);
-    m_changes->count();
+    m_changes->markChanged();
   }
 
   // call (not null) reads data; keepAlive is held as long as this setter stays.
@@ -171,7 +183,7 @@ public:
     m_keepAlive = std::move(keepAlive);
     m_call = call;
     m_data = data;
-    m_changes->count();
+    m_changes->markChanged();
   }
 
   // Null when there is no own setter.
@@ -225,6 +237,11 @@ public:
   {
     m_setter.assign(std::move(setter));
   }
+  // A plain function as own setter, called with data (see OwnSetter::assign): cheaper on a draw than a Setter.
+  void bind(OwnSetter<Resource>::Call call, const SetterData& data, std::shared_ptr<const void> keepAlive = nullptr)
+  {
+    m_setter.assign(call, data, std::move(keepAlive));
+  }
 
   bool bind(const DrawnNode* node, const MaterialParameterOverrider& mesh, ShaderProgram& program) override;
 
@@ -264,6 +281,11 @@ public:
   {
     m_binder.assign(std::move(binder));
   }
+  // A plain function as own binder, called with data (see OwnSetter::assign): cheaper on a draw than a Binder.
+  void bind(OwnSetter<Resource>::Call call, const SetterData& data, std::shared_ptr<const void> keepAlive = nullptr)
+  {
+    m_binder.assign(call, data, std::move(keepAlive));
+  }
 
   // The own binder binds the drawn node's "Transform" buffer; drawing without a node fails "node != nullptr".
   void bindTransformBuffer();
@@ -299,6 +321,11 @@ public:
   void bind(Binder binder)
   {
     m_binder.assign(std::move(binder));
+  }
+  // A plain function as own binder, called with data (see OwnSetter::assign): cheaper on a draw than a Binder.
+  void bind(OwnSetter<Resource>::Call call, const SetterData& data, std::shared_ptr<const void> keepAlive = nullptr)
+  {
+    m_binder.assign(call, data, std::move(keepAlive));
   }
 
   // The own binder binds the bone matrices of the drawn node (current tick), when the node has any

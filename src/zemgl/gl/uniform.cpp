@@ -52,8 +52,9 @@ Uniform::Uniform(const Program& program, uint32_t index)
 
 Uniform::Uniform(Uniform&& rhs) noexcept
     : LocatableProgramInterface{std::move(rhs)}, m_arraySize{std::exchange(rhs.m_arraySize, std::nullopt)},
-      m_program{std::exchange(rhs.m_program, std::nullopt)}, m_value{std::move(rhs.m_value)},
-      m_hasValue{std::exchange(rhs.m_hasValue, false)}
+      m_program{std::exchange(rhs.m_program, std::nullopt)}, m_small{rhs.m_small},
+      m_smallKind{std::exchange(rhs.m_smallKind, uint8_t{0})}, m_hasValue{std::exchange(rhs.m_hasValue, false)},
+      m_value{std::move(rhs.m_value)}
 {
 }
 
@@ -62,8 +63,10 @@ Uniform& Uniform::operator=(Uniform&& rhs) noexcept
   LocatableProgramInterface::operator=(std::move(rhs));
   m_arraySize = std::exchange(rhs.m_arraySize, std::nullopt);
   m_program = std::exchange(rhs.m_program, std::nullopt);
-  m_value = std::move(rhs.m_value);
+  m_small = rhs.m_small;
+  m_smallKind = std::exchange(rhs.m_smallKind, uint8_t{0});
   m_hasValue = std::exchange(rhs.m_hasValue, false);
+  m_value = std::move(rhs.m_value);
   return *this;
 }
 

@@ -7,7 +7,10 @@
 #include "texturehandle.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
@@ -32,9 +35,10 @@ namespace gl
 class Uniform final : public LocatableProgramInterface<api::ProgramInterface::Uniform>
 {
 public:
-  // The cache: the value last sent, a single value as a one-element vector. The constructor gives it the storage of
-  // the uniform's type and array size, so that the first value of a program first drawn mid-level is written into
-  // it without allocating; a value of another kind makes its own storage.
+  // The cache of the value last sent when it is an array or a matrix (single scalars, vectors and handles are kept in
+  // place, see cacheValues). The constructor gives it the storage of the uniform's type and array size, so that the
+  // first value of a program first drawn mid-level is written into it without allocating; a value of another kind
+  // makes its own storage.
   using Value = std::variant<std::vector<int32_t>, std::vector<float>, std::vector<glm::mat3>, std::vector<glm::mat4>,
     std::vector<glm::vec2>, std::vector<glm::vec3>, std::vector<glm::vec4>, std::vector<uint64_t>>;
 
@@ -104,9 +108,39 @@ private:
     }
   }
 
-  // Writes into the cache's own storage, so only a change of kind or a longer array allocates.
+  // The kinds of single value kept in place (SmallValue), by their index here.
+  template <typename T> static constexpr uint8_t SmallKind = std::is_same_v<T, int32_t>     ? 1
+                                                           : std::is_same_v<T, float>     ? 2
+                                                           : std::is_same_v<T, glm::vec2> ? 3
+                                                           : std::is_same_v<T, glm::vec3> ? 4
+                                                           : std::is_same_v<T, glm::vec4> ? 5
+                                                           : std::is_same_v<T, uint64_t>  ? 6
+                                                                                          : 0;
+
+  // A single value is compared in place, within the uniform, as most values a draw sets are single ones and the
+  // heap storage of m_value is one more cache miss per set; arrays and matrices use m_value, which the constructor
+  // sized, so only a change of kind or a longer array allocates. Only one of the two holds the value last sent.
   template <typename T> [[nodiscard]] bool cacheValues(std::span<const T> values)
   {
+    if constexpr(SmallKind<T> != 0)
+    {
+      if(values.size() == 1)
+      {
+        static_assert(sizeof(T) <= sizeof(m_small) && std::is_trivially_copyable_v<T>);
+        if(m_smallKind == SmallKind<T>)
+        {
+          T cached;
+          std::memcpy(&cached, m_small.data(), sizeof(T));
+          if(sameValue(cached, values.front()))
+            return false;
+        }
+        std::memcpy(m_small.data(), &values.front(), sizeof(T));
+        m_smallKind = SmallKind<T>;
+        m_hasValue = false;
+        return true;
+      }
+    }
+    m_smallKind = 0;
     if(auto* cached = std::get_if<std::vector<T>>(&m_value))
     {
       if(m_hasValue && std::equal(cached->begin(), cached->end(), values.begin(), values.end(), &sameValue<T>))
@@ -124,9 +158,12 @@ private:
 
   std::optional<int32_t> m_arraySize;
   std::optional<uint32_t> m_program;
-  Value m_value;
-  // whether m_value holds a value sent
+  // The single value last sent, of the kind m_smallKind says (0: none).
+  alignas(8) std::array<std::byte, 16> m_small{};
+  uint8_t m_smallKind = 0;
+  // whether m_value holds the value last sent
   bool m_hasValue = false;
+  Value m_value;
 };
 
 // A uniform block or shader-storage block of a program. Binding points are global, so a buffer bound at index k
