@@ -164,6 +164,13 @@ TEST_F(ProgramTest, UniformsSendOnlyChangedValues)
   EXPECT_EQ(log.calls(), std::vector<std::string>{call("glProgramUniform3fv", handle, offsetLocation, 0, null)});
 
   log.clear();
+  offset.set(glm::vec3{1, 2, 3});
+  offset.set(std::vector<glm::vec3>{});
+  offset.set(glm::vec3{1, 2, 3});
+  offset.set(std::vector<glm::vec3>{});
+  EXPECT_EQ(log.calls().size(), 4u) << "a value sent in between as an array is not taken for the single value, nor back";
+
+  log.clear();
   auto fresh = find(program->getUniforms(), "u_scale");
   fresh.set(nan);
   auto copy = scale;
