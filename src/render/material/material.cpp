@@ -23,6 +23,14 @@ std::shared_ptr<Parameter> findOrAdd(std::vector<gsl_lite::not_null<std::shared_
   return added;
 }
 
+// Asks for the entries of a table and the resources they bind all at once: after the driver ran between two draws
+// they are cold, and the walk, calling through pointers, would otherwise wait for them one after the other.
+template <typename Entry> void prefetch(const std::vector<Entry>& table)
+{
+  for(const auto& entry : table)
+    __builtin_prefetch(entry.resource);
+}
+
 // Parameters are only ever appended and the program stays, so entries filled before keep their resource.
 template <typename Parameter, typename Entry, typename Find>
 void fillTable(std::vector<Entry>& table, const std::vector<gsl_lite::not_null<std::shared_ptr<Parameter>>>& parameters,
@@ -147,6 +155,12 @@ void Material::bindAll(const std::vector<gsl_lite::not_null<std::shared_ptr<Para
 void Material::bind(const DrawnNode* node, const MaterialParameterOverrider& mesh) const
 {
   updateBindTables();
+  prefetch(m_uniformTable);
+  prefetch(m_uniformBlockTable);
+  prefetch(m_bufferTable);
+  mesh.prefetchOverrides();
+  if(node != nullptr)
+    node->prefetchOverrides();
   bindAll(m_uniforms, m_uniformTable, node, mesh);
   bindAll(m_uniformBlocks, m_uniformBlockTable, node, mesh);
   bindAll(m_buffers, m_bufferTable, node, mesh);

@@ -76,7 +76,21 @@ public:
     }
   }
 
+  // Asks for the stored keys a draw searches, so that they are on their way before the first search: the draw
+  // calls that ran since the last draw left them cold.
+  void prefetchOverrides() const noexcept
+  {
+    prefetch(m_uniformSetters);
+    prefetch(m_uniformBlockBinders);
+    prefetch(m_bufferBinders);
+  }
+
 private:
+  template <typename Map> static void prefetch(const Map& map) noexcept
+  {
+    if(!map.empty())
+      __builtin_prefetch(&*map.begin());
+  }
   template <typename Map> static const typename Map::mapped_type* find(const Map& map, ParameterKey key)
   {
     if(key == nullptr || map.empty())
