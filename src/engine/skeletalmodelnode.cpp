@@ -61,6 +61,8 @@ SkeletalModelNode::~SkeletalModelNode()
 
 SkeletalModelNode::MeshPart& SkeletalModelNode::getMeshPart(std::size_t index)
 {
+  // the caller may change the part's matrices
+  partsChanged();
   return core::elementAt(m_meshParts, index);
 }
 
@@ -298,6 +300,7 @@ void SkeletalModelNode::computePose(bool withNextFrame)
       m_meshParts[i].*target = util::mix(first[i], second[i], pair.bias);
   };
 
+  partsChanged();
   const auto current = getKeyframePair();
   mixInto(current, &MeshPart::poseMatrix);
   mixInto(withNextFrame ? getNextKeyframePair() : current, &MeshPart::nextPoseMatrix);
@@ -344,6 +347,7 @@ void SkeletalModelNode::blendMeshParts()
       valid = true;
     }
   };
+  partsChanged();
   for(auto& part : m_meshParts)
   {
     smooth(part.poseMatrix, part.smoothedPoseMatrix, part.smoothedPoseValid);
@@ -353,6 +357,7 @@ void SkeletalModelNode::blendMeshParts()
 
 void SkeletalModelNode::resetSmoothing()
 {
+  partsChanged();
   for(auto& part : m_meshParts)
   {
     part.smoothedPoseValid = false;
@@ -364,16 +369,21 @@ void SkeletalModelNode::resetSmoothing()
 
 bool SkeletalModelNode::canBeCulled(const glm::mat4& viewProjection) const
 {
-  const auto keyframe = getKeyframePair().firstKeyframe;
-  std::array<float, 6> box{};
-  for(std::size_t axis = 0; axis < 3; ++axis)
+  if(m_cullingBox.animation == nullptr || m_cullingBox.animation != m_anim || m_cullingBox.frame != m_frame)
   {
-    const int32_t min = keyframe.boxValue(2 * axis);
-    const int32_t max = keyframe.boxValue(2 * axis + 1);
-    const int32_t half = (max - min) / 2;
-    box[2 * axis] = static_cast<float>(min - half);
-    box[2 * axis + 1] = static_cast<float>(max + half);
+    const auto keyframe = getKeyframePair().firstKeyframe;
+    for(std::size_t axis = 0; axis < 3; ++axis)
+    {
+      const int32_t min = keyframe.boxValue(2 * axis);
+      const int32_t max = keyframe.boxValue(2 * axis + 1);
+      const int32_t half = (max - min) / 2;
+      m_cullingBox.bounds[2 * axis] = static_cast<float>(min - half);
+      m_cullingBox.bounds[2 * axis + 1] = static_cast<float>(max + half);
+    }
+    m_cullingBox.animation = m_anim;
+    m_cullingBox.frame = m_frame;
   }
+  const auto& box = m_cullingBox.bounds;
 
   // the model matrix is a cache of the node; bringing it up to date changes no observable state
   const auto mvp = viewProjection * const_cast<SkeletalModelNode*>(this)->getModelMatrix();
@@ -408,10 +418,15 @@ const SkeletalModelNode::MatricesBuffer& SkeletalModelNode::updateBuffer(Uploade
   bool MeshPart::*smoothedValid) const
 {
   // Runs for every drawn model in every pass of every frame, and a model is drawn in several passes per frame: the
-  // buffer is written only when its matrices changed. The parts are compared with the uploaded copy in place, bit
-  // for bit (equal bits are equal contents); a changed one is copied into it at once, and the run from the first
-  // changed matrix to the last is uploaded.
+  // buffer is written only when its matrices changed. Once the copy has been compared with the parts as they are
+  // (the same version) for the same smoothing switch, it still holds what they give. Otherwise the parts are
+  // compared with the uploaded copy in place, bit for bit (equal bits are equal contents); a changed one is copied
+  // into it at once, and the run from the first changed matrix to the last is uploaded.
   const bool smoothing = smooth();
+  if(uploaded.buffer != nullptr && uploaded.comparedVersion == m_partsVersion && uploaded.comparedSmoothing == smoothing)
+    return *uploaded.buffer;
+  uploaded.comparedVersion = m_partsVersion;
+  uploaded.comparedSmoothing = smoothing;
   const auto source = [&](const MeshPart& part) -> const glm::mat4&
   {
     return smoothing && part.*smoothedValid ? part.*smoothed : part.*pose;
@@ -450,6 +465,8 @@ void SkeletalModelNode::createMatrixBuffers()
   // mid-level makes nothing on its first draw.
   const auto create = [this](UploadedMatrices& uploaded, const char* label, glm::mat4 MeshPart::*pose)
   {
+    // holds the unsmoothed poses: the first draw compares whatever its smoothing switch selects
+    uploaded.comparedVersion.reset();
     uploaded.contents.clear();
     uploaded.contents.reserve(m_meshParts.size());
     for(const auto& part : m_meshParts)
@@ -497,6 +514,7 @@ void SkeletalModelNode::replaceModel(
     engine::world::getModelAnimation(m_world->getAnimationTables(), model->animations, model->type, animation);
   m_model = model;
   m_meshParts.clear();
+  partsChanged();
   buildMeshParts(first, stateId);
 }
 
@@ -510,6 +528,7 @@ void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::
     gsl_Assert(bone.mesh != nullptr);
     m_meshParts.emplace_back(bone.mesh);
   }
+  partsChanged();
   m_forceMeshRebuild = true;
   rebuildMesh();
   computePose(true);
@@ -519,6 +538,7 @@ void SkeletalModelNode::buildMeshParts(const world::Animation& animation, core::
 void SkeletalModelNode::clearMeshParts()
 {
   m_meshParts.clear();
+  partsChanged();
   m_forceMeshRebuild = true;
   rebuildMesh();
 }

@@ -108,7 +108,8 @@ public:
   {
     return m_meshParts.size();
   }
-  // std::out_of_range "invalid vector subscript" beyond the parts.
+  // std::out_of_range "invalid vector subscript" beyond the parts. The part may be changed through the reference
+  // until the node is next drawn: the draw uploads the matrices changed since the last draw.
   [[nodiscard]] MeshPart& getMeshPart(std::size_t index);
   [[nodiscard]] const MeshPart& getMeshPart(std::size_t index) const;
   // Gives a node without parts the model's first animation (its state id into stateId) and one part per bone,
@@ -199,6 +200,7 @@ public:
     ModelRef model;
     AnimRef anim;
     ser("id", id, "model", model, "parts", m_meshParts, "anim", anim, "frame", m_frame, "shadowCaster", m_shadowCaster);
+    partsChanged();
     m_model = findModel(*m_world, model);
     m_anim = findAnimation(anim);
     ser.lazy(
@@ -300,12 +302,22 @@ private:
   void createMatrixBuffers();
   static constexpr const char* MeshMatricesLabel = "mesh-matrices-ssb";
   static constexpr const char* NextMeshMatricesLabel = "next-mesh-matrices-ssb";
-  // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed.
+  // A matrices buffer with a copy of what it holds, so that a draw uploads only matrices that changed; and the
+  // parts' version and smoothing switch the copy was last compared for, so that the other draws of the parts as
+  // they are skip the compare.
   struct UploadedMatrices
   {
     std::unique_ptr<MatricesBuffer> buffer;
     std::vector<glm::mat4> contents;
+    std::optional<uint64_t> comparedVersion;
+    bool comparedSmoothing = false;
   };
+  // Every path that may change the parts' matrices or the smoothing flags calls this (all non-const access to
+  // m_meshParts), so that the next draw compares them with the uploaded copies again.
+  void partsChanged() noexcept
+  {
+    ++m_partsVersion;
+  }
   [[nodiscard]] const MatricesBuffer& updateBuffer(UploadedMatrices& uploaded, const char* label,
     const std::function<bool()>& smooth, glm::mat4 MeshPart::*pose, glm::mat4 MeshPart::*smoothed,
     bool MeshPart::*smoothedValid) const;
@@ -313,6 +325,7 @@ private:
   gsl_lite::not_null<const SkeletalModelWorld*> m_world;
   gsl_lite::not_null<const world::SkeletalModelType*> m_model;
   std::vector<MeshPart> m_meshParts;
+  uint64_t m_partsVersion = 0;
   // filled when the materials ask for them while drawing
   mutable UploadedMatrices m_meshMatrices;
   mutable UploadedMatrices m_nextMeshMatrices;
@@ -336,6 +349,15 @@ private:
     world::Keyframe keyframe;
   };
   mutable KeyframeCursor m_keyframeCursor;
+  // The culling box (model space: x, y and z bounds, min then max, half its extent again on every side) of the
+  // animation's frame it was made for: culling asks for it in every pass, the frame changes once a tick at most.
+  struct CullingBox
+  {
+    const world::Animation* animation = nullptr;
+    core::Frame frame{0};
+    std::array<float, 6> bounds{};
+  };
+  mutable CullingBox m_cullingBox;
   const world::SkeletalModelType* m_posedModel = nullptr;
   std::vector<glm::mat4> m_posedPatches;
   std::vector<std::size_t> m_poseStack;

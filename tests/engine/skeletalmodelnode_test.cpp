@@ -9,11 +9,14 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <span>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -327,6 +330,117 @@ TEST_F(SkeletalNodeTest, SmoothingAndMatrixBuffers)
   node->clearMeshParts();
   const auto& empty = node->getMeshMatricesBuffer([] { return true; });
   EXPECT_EQ(empty.size(), 0u);
+}
+
+TEST_F(SkeletalNodeTest, EveryChangeOfTheMatricesIsUploadedAtTheNextDraw)
+{
+  // A model is drawn in several passes a frame; the draws after the first find the uploaded copies up to date. Each
+  // case draws, changes the matrices through one path, and expects the next draw to upload what the parts give.
+  const auto read = [](const SkeletalModelNode::MatricesBuffer& buffer)
+  {
+    std::vector<glm::mat4> data(buffer.size());
+    glGetNamedBufferSubData(
+      buffer.getHandle(), 0, static_cast<GLsizeiptr>(data.size() * sizeof(glm::mat4)), data.data());
+    return data;
+  };
+  const auto expected = [this](bool smoothing, bool next)
+  {
+    std::vector<glm::mat4> data;
+    for(std::size_t i = 0; i < node->getBoneCount(); ++i)
+    {
+      const auto& part = std::as_const(*node).getMeshPart(i);
+      if(next)
+        data.emplace_back(smoothing && part.smoothedNextPoseValid ? part.smoothedNextPoseMatrix : part.nextPoseMatrix);
+      else
+        data.emplace_back(smoothing && part.smoothedPoseValid ? part.smoothedPoseMatrix : part.poseMatrix);
+    }
+    return data;
+  };
+  // smoothed poses that differ from the poses: A smoothed, B posed
+  const auto smoothedApart = [this]
+  {
+    node->resetSmoothing();
+    node->getMeshPart(0).poseMatrix = glm::mat4{2.0f};
+    node->getMeshPart(0).nextPoseMatrix = glm::mat4{3.0f};
+    node->blendMeshParts();
+    node->getMeshPart(0).poseMatrix = glm::mat4{5.0f};
+    node->getMeshPart(0).nextPoseMatrix = glm::mat4{6.0f};
+  };
+  struct Case
+  {
+    const char* path;
+    std::function<void()> before;
+    bool smoothingBefore;
+    std::function<void()> change;
+    bool smoothingAfter;
+  };
+  const std::vector<Case> cases{
+    {"a part changed through getMeshPart", [] {}, false,
+      [this]
+      {
+        node->getMeshPart(1).poseMatrix = glm::mat4{4.0f};
+        node->getMeshPart(2).nextPoseMatrix = glm::mat4{7.0f};
+      },
+      false},
+    {"the pose of another frame", [this] { node->setAnimationOptionalFrame(&anim(0), core::Frame{10}); }, false,
+      [this]
+      {
+        node->setAnimationOptionalFrame(&anim(0), core::Frame{16});
+        node->computePose(true);
+      },
+      false},
+    {"a smoothing step", smoothedApart, true, [this] { node->blendMeshParts(); }, true},
+    {"smoothing reset", smoothedApart, true, [this] { node->resetSmoothing(); }, true},
+    {"smoothing switched on", smoothedApart, false, [] {}, true},
+    {"smoothing switched off", smoothedApart, true, [] {}, false},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    c.before();
+    node->computePose(true);
+    const std::function<bool()> before{[&c] { return c.smoothingBefore; }};
+    // twice, as in the passes of a frame
+    for(int pass = 0; pass < 2; ++pass)
+    {
+      ASSERT_EQ(read(node->getMeshMatricesBuffer(before)), expected(c.smoothingBefore, false));
+      ASSERT_EQ(read(node->getNextMeshMatricesBuffer(before)), expected(c.smoothingBefore, true));
+    }
+    const auto uploaded = read(node->getMeshMatricesBuffer(before));
+    const auto uploadedNext = read(node->getNextMeshMatricesBuffer(before));
+
+    c.change();
+    const std::function<bool()> after{[&c] { return c.smoothingAfter; }};
+    const auto& current = node->getMeshMatricesBuffer(after);
+    const auto& next = node->getNextMeshMatricesBuffer(after);
+    EXPECT_TRUE(expected(c.smoothingAfter, false) != uploaded || expected(c.smoothingAfter, true) != uploadedNext)
+      << "the change leaves the matrices as they were";
+    EXPECT_EQ(read(current), expected(c.smoothingAfter, false));
+    EXPECT_EQ(read(next), expected(c.smoothingAfter, true));
+  }
+}
+
+TEST_F(SkeletalNodeTest, CullingFollowsTheFrameAndTheAnimation)
+{
+  // Moved 250 to the right, the node is seen while its frame's first keyframe is 0 (x -100..100, enlarged to
+  // -200..200) or 1 (x -100..201, enlarged to -250..351), and culled while it is keyframe 3 (a single point); asked
+  // twice per frame, as in the passes of a frame, and back and forth between the frames and animations.
+  const auto scale = glm::scale(glm::mat4{1.0f}, glm::vec3{1.0f / 100.0f});
+  node->setLocalMatrix(translation(250, 0, 0));
+  struct Case
+  {
+    uint16_t animation;
+    int32_t frame;
+    bool culled;
+  };
+  for(const auto& c : {Case{0, 10, false}, Case{0, 22, true}, Case{0, 11, false}, Case{0, 22, true},
+        Case{1, 3, true}, Case{1, 1, false}, Case{0, 22, true}, Case{0, 14, false}})
+  {
+    SCOPED_TRACE(testing::Message() << "animation " << c.animation << ", frame " << c.frame);
+    node->setAnimationOptionalFrame(&anim(c.animation), core::Frame{c.frame});
+    EXPECT_EQ(node->canBeCulled(scale), c.culled);
+    EXPECT_EQ(node->canBeCulled(scale), c.culled) << "asked again";
+  }
 }
 
 TEST_F(SkeletalNodeTest, CullingTestsTheEnlargedBoxAgainstTheScreen)
