@@ -211,7 +211,7 @@ void ObjectManager::purgeScheduledDeletions()
 
 void ObjectManager::applyInterpolatedTransforms(float alpha) const
 {
-  for(const auto& [id, object] : m_objects)
+  for(auto* object : m_objectsInIdOrder)
     object->applyInterpolatedTransform(alpha);
   for(const auto& object : m_dynamicObjects)
     object->applyInterpolatedTransform(alpha);
@@ -251,6 +251,8 @@ void ObjectManager::deserialize(const serialization::Deserializer<objects::Objec
   const auto objects = ser["objects"];
   objects.tag("map");
   m_objects.clear();
+  // the plain list must not keep the dropped objects should loading fail before it is made again
+  m_objectsInIdOrder.clear();
   // a damaged object's error names its key "objects[<position>].value..."
   serialization::detail::placingFailures(
     [&objects, this]

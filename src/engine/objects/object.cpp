@@ -15,6 +15,7 @@
 #include "veskobject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -167,7 +168,10 @@ void Object::applyInterpolatedTransform(float alpha)
 
   const gsl_lite::not_null<std::shared_ptr<render::scene::Node>> node{getNode()};
   const auto translation = (drawnPosition - m_state.location.room->position).toRenderSystem();
-  node->setLocalMatrix(glm::translate(glm::mat4{1.0f}, translation) * drawnRotation.toMatrix());
+  const auto matrix = glm::translate(glm::mat4{1.0f}, translation) * drawnRotation.toMatrix();
+  // an object that stands still keeps its node's matrices and transform buffer as they are
+  if(std::memcmp(&matrix, &node->getLocalMatrix(), sizeof(glm::mat4)) != 0)
+    node->setLocalMatrix(matrix);
 }
 
 void Object::prepareInterpolation()
