@@ -238,6 +238,11 @@ TEST_F(ObjectsTest, LoadingFailsOnMissingKeysAndUnknownIds)
     return std::string{"no failure"};
   };
   EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"\n *isActive: [01]"}, "")), "Node isActive not defined");
+  // what a failed load left, the frame and the tick walk as plain pointers: never the objects it dropped
+  std::vector<Object*> kept;
+  for(const auto& [id, object] : manager.getObjects())
+    kept.emplace_back(object.get().get());
+  EXPECT_EQ(std::vector<Object*>(manager.getObjectsInIdOrder().begin(), manager.getObjectsInIdOrder().end()), kept);
   EXPECT_EQ(
     failure(std::regex_replace(yaml, std::regex{"\n *activeObjects:[\\s\\S]*"}, "")), "Node activeObjects not defined");
   EXPECT_EQ(failure(std::regex_replace(yaml, std::regex{"(activeObjects:\n *- )1"}, "$&7")), "invalid map<K, T> key");
