@@ -4,7 +4,6 @@
 #include "renderable.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <glm/geometric.hpp>
 #include <gsl/gsl-lite.hpp>
 
@@ -19,12 +18,10 @@ void prefetch(const void* address)
   __builtin_prefetch(address);
 }
 
-// What a traversal reads of a node: its flags and links, scissors and own state.
+// What a traversal reads of a node: its flags and links (at its start), scissors and own state.
 void prefetchNode(const Node& node)
 {
-  const auto* links = reinterpret_cast<const char*>(&node.getChildren());
-  prefetch(links - sizeof(int64_t));
-  prefetch(links);
+  prefetch(&node);
   prefetch(&node.getRenderable());
   prefetch(&node.getScissors());
   prefetch(&node.getRenderState());
