@@ -228,8 +228,7 @@ bool AIAgent::isBlockedByMovingObject() const
 
 void AIAgent::adjustGroundHeight()
 {
-  // The floor where the creature now stands, not the one stored the tick before: a creature stepping up onto a
-  // ledge rises on the tick it crosses onto it, which is what the gorilla's climb test looks for.
+  // The floor after the move, not the stored one: a walker rises on the tick it steps up, as the gorilla's climb needs
   Location here = m_state.location;
   const auto floor = getLevel().computeFloorHeight(here.resolveSector(), here.position);
   auto& y = m_state.location.position.y;
@@ -242,6 +241,7 @@ void AIAgent::adjustGroundHeight()
   m_state.rotation.x = 0_deg;
   const auto sector = m_state.location.resolveSector();
   setCurrentRoom(m_state.location.room);
+  // the walk does not read it back; Quessa's fall and the torso boss's landing do, and savegames keep it
   m_state.floor = getLevel().computeFloorHeight(sector, m_state.location.position);
 }
 

@@ -271,7 +271,6 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
   wolf.initCreatureInfo();
   play(wolf, StandAnimation);
   wolf.m_state.location.position = at(2 * 1024 + 512, -200, 4 * 1024 + 512);
-  wolf.m_state.floor = 0_len;
   for(const auto y : {-136, -72, -8, 0})
   {
     wolf.moveCreature(0_deg, 0_deg);
