@@ -37,6 +37,15 @@ namespace
 constexpr int32_t ShotRange = 7168 * 7168;
 static_assert(ShotRange == 51380224);
 
+// A creature keeps a collision-free zone of its radius inside the 1024-unit sector it stands in, which leaves room for
+// 0 to 511; a negative radius would clamp it past the edge of a sector it may not enter.
+constexpr core::Length MaxCollisionRadius{511};
+
+bool isUsableCollisionRadius(core::Length radius)
+{
+  return radius >= 0_len && radius <= MaxCollisionRadius;
+}
+
 // The AI record in the savegame: its path finder names boxes by their index in the level world's list.
 // The creature record under the level world's context: saving reads it, loading replaces it.
 template <typename TInfo> struct SavedCreatureInfo
@@ -107,6 +116,14 @@ const ai::CreatureTraits& AIAgent::getTraits() const
 void AIAgent::loadObjectInfo(bool withoutHealth)
 {
   const auto& traits = getTraits();
+  if(!isUsableCollisionRadius(traits.radius))
+  {
+    const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(m_state.type.get()));
+    BOOST_THROW_EXCEPTION(std::runtime_error{"the object info of type " + std::to_string(m_state.type.get()) + " " +
+                                             (name != nullptr ? name : "") + " gives the collision radius " +
+                                             std::to_string(traits.radius.get()) + ", but a creature needs 0 to " +
+                                             std::to_string(MaxCollisionRadius.get())});
+  }
   m_collisionRadius = traits.radius;
   if(!withoutHealth)
     m_state.health = traits.hitPoints;
@@ -385,10 +402,10 @@ void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
     error.addEnclosingKey(key);
     BOOST_THROW_EXCEPTION(error);
   };
-  // the creature keeps a collision-free zone of this radius inside a sector, which needs a radius of at most 511;
-  // the object info gives any other, a negative one too
-  if(m_collisionRadius > 511_len)
-    fail("collisionRadius", "the radius " + std::to_string(m_collisionRadius.get()) + " is more than 511");
+  // the game saves only a radius its object info gave, and loading the info refuses one movement cannot use
+  if(!isUsableCollisionRadius(m_collisionRadius))
+    fail("collisionRadius", "the radius " + std::to_string(m_collisionRadius.get()) + " is not in the range 0 to " +
+                              std::to_string(MaxCollisionRadius.get()));
   // a creature's route always has a target box
   if(m_creatureInfo != nullptr && m_creatureInfo->pathFinder.getTargetBox() == nullptr)
     fail("creatureInfo", "the creature's route has no target box");

@@ -52,7 +52,8 @@ public:
 
   // set-up
 
-  // The collision radius (and, unless withoutHealth, the health) from the game flow's traits of the type.
+  // The collision radius (and, unless withoutHealth, the health) from the game flow's traits of the type. A radius
+  // outside 0 to 511, which movement cannot use, throws std::runtime_error naming the type and the radius.
   void loadObjectInfo(bool withoutHealth);
   // An invisible creature becomes active; the AI record is built when missing.
   void beginUpdate();
@@ -157,7 +158,7 @@ public:
   // The end of every living or dying update: roll, head turn (patched into the head bone), then moveCreature.
   void finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone);
 
-  // radius of the collision-free zone inside a sector; at most 511
+  // radius of the collision-free zone inside a sector; 0 to 511
   core::Length m_collisionRadius{0};
   // empty until the first update, and again once the creature is finalised
   std::unique_ptr<ai::CreatureInfo> m_creatureInfo;

@@ -27,7 +27,7 @@ public:
   virtual void customize(std::shared_ptr<objects::Object> object);
 
   bool aiAgent = false;
-  // Collision radius.
+  // Collision radius of a creature; the creature refuses one outside 0 to 511, which its movement cannot use.
   int32_t radius = 10;
   // Initial health of every object of this type.
   int32_t hitPoints = -16384;

@@ -294,6 +294,78 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
   }
 }
 
+// The object info's radius is the margin movement keeps inside the 1024-unit sector: 0 to 511 keep the creature off
+// ground it may not enter; any other is refused where the info is read, naming the type and the radius.
+TEST_F(CreatureTest, ARadiusOutsideWhatMovementCanUseIsRefusedAndTheOthersKeepOffLedgeAndWall)
+{
+  // the ground box (x sectors 1 to 3, floor 0) with a ledge 512 higher east of it (4 to 6, its own box), the room's
+  // wall north of it (z sector 0), and the wolf on (3, 2)
+  LevelBuilder b;
+  const auto room = b.addRoom(0, 0, 8, 8);
+  (void)b.addBox(room, 1, 1, 3, 6);
+  for(int dx = 4; dx <= 6; ++dx)
+    for(int dz = 1; dz <= 6; ++dz)
+      b.room(room).setHeights(dx, dz, -512, -2048);
+  (void)b.addBox(room, 4, 1, 6, 6);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addStandingPlayerModel(b);
+  b.addModel(wolfModel(b));
+  b.addItem(0, room, 1, 6);
+  b.addItem(WolfType, room, 3, 2);
+
+  struct Case
+  {
+    int32_t radius;
+    bool refused;
+  };
+  for(const auto& c : {Case{-1, true}, Case{-511, true}, Case{512, true}, Case{0, false}, Case{341, false},
+        Case{511, false}})
+  {
+    SCOPED_TRACE(c.radius);
+    standIn->creatureTraits[WolfType].radius = core::Length{c.radius};
+    if(c.refused)
+    {
+      try
+      {
+        (void)build(b);
+        ADD_FAILURE() << "the level was built";
+      }
+      catch(const std::runtime_error& e)
+      {
+        EXPECT_NE(std::string{e.what()}.find(
+                    "the object info of type 7 Wolf gives the collision radius " + std::to_string(c.radius) +
+                    ", but a creature needs 0 to 511"),
+          std::string::npos)
+          << e.what();
+      }
+      continue;
+    }
+
+    auto& w = build(b);
+    auto& wolf = wolfOf(w);
+    wolf.initCreatureInfo();
+    play(wolf, RunAnimation);
+    // running east into the ledge, then north into the wall, 60 a tick
+    for(const auto heading : {90_deg, 180_deg})
+    {
+      wolf.m_state.rotation.y = heading;
+      for(int tick = 0; tick < 40; ++tick)
+      {
+        SCOPED_TRACE(tick);
+        wolf.moveCreature(0_deg, 0_deg);
+        auto here = wolf.m_state.location;
+        const auto* sector = here.resolveSector().get();
+        ASSERT_NE(sector->box, nullptr);
+        EXPECT_EQ(sector->floorHeight.get(), 0) << "on the ground the wolf may use, not the ledge or in the wall";
+        EXPECT_EQ(wolf.m_state.location.position.y.get(), 0);
+      }
+    }
+    // it ran into the corner, as far as its radius lets it
+    EXPECT_EQ(wolf.m_state.location.position.x.get(), 4 * 1024 - 1 - c.radius);
+    EXPECT_EQ(wolf.m_state.location.position.z.get(), 1024 + c.radius);
+  }
+}
+
 TEST_F(CreatureTest, ALowerIdMoverNearerThanTheRadiusHoldsTheCreatureBack)
 {
   LevelBuilder b = wolfLevel(4, 5, 2, 2);
@@ -355,6 +427,39 @@ TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
     writeText(path, text);
     auto& broken = build(wolfLevel(5, 5, 2, 2), Generation::Qx1, true);
     EXPECT_THROW(broken.load(std::optional<std::size_t>{1}), engine::SavegameLoadError);
+  }
+}
+
+// The game saves only the radius its object info gave; a savegame with one movement cannot use fails the load.
+TEST_F(CreatureTest, ASavedRadiusOutsideWhatMovementCanUseFailsTheLoad)
+{
+  auto& w = build(wolfLevel(5, 5, 2, 2));
+  w.save(std::optional<std::size_t>{1});
+  const auto path = standIn->getSavegamePath(std::optional<std::size_t>{1});
+  const auto good = readText(path);
+  const std::string saved = "collisionRadius: !<u> 341";
+  ASSERT_NE(good.find(saved), std::string::npos);
+
+  for(const auto radius : {-1, 512})
+  {
+    SCOPED_TRACE(radius);
+    std::string text = good;
+    text.replace(text.find(saved), saved.size(), "collisionRadius: !<u> " + std::to_string(radius));
+    writeText(path, text);
+    auto& broken = build(wolfLevel(5, 5, 2, 2), Generation::Qx1, true);
+    try
+    {
+      broken.load(std::optional<std::size_t>{1});
+      ADD_FAILURE() << "the savegame loaded";
+    }
+    catch(const engine::SavegameLoadError& e)
+    {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("collisionRadius"), std::string::npos) << message;
+      EXPECT_NE(message.find("the radius " + std::to_string(radius) + " is not in the range 0 to 511"),
+        std::string::npos)
+        << message;
+    }
   }
 }
 } // namespace worldtest

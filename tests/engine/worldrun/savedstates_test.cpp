@@ -473,10 +473,14 @@ TEST_F(SavedStatesTest, AGameSavedInAnyStateTheLoopSavesInLoadsAndPlaysOnAsTheUn
   }
 }
 
-// The object info's radius of a creature's collision-free zone may be negative: the game plays with it and saves it.
-TEST_F(SavedStatesTest, ACreatureWithANegativeRadiusLoadsAndPlaysOn)
+// A creature with either end of the radius movement can use saves, loads and plays on alike.
+TEST_F(SavedStatesTest, ACreatureAtEitherEndOfTheRadiusLoadsAndPlaysOn)
 {
-  standIn->creatureTraits[WolfType].radius = core::Length{-1};
-  savesLoadsAndPlaysOnAlike(creatureAttacking());
+  for(const auto radius : {0, 511})
+  {
+    SCOPED_TRACE(radius);
+    standIn->creatureTraits[WolfType].radius = core::Length{radius};
+    savesLoadsAndPlaysOnAlike(creatureAttacking());
+  }
 }
 } // namespace worldtest
