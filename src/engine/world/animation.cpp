@@ -117,15 +117,6 @@ const Animation* findModelAnimation(const AnimationTables& tables, const Animati
   return &animations[index + offset];
 }
 
-std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables)
-{
-  const auto& animations = tables.getAnimations();
-  for(std::size_t i = 0; i < animations.size(); ++i)
-    if(!tables.isPosable(animations[i]))
-      return i;
-  return std::nullopt;
-}
-
 std::vector<std::size_t> findAnimationsWithoutKeyframes(const AnimationTables& tables)
 {
   std::vector<std::size_t> result;

@@ -5,7 +5,6 @@
 #include "engine/world/animation.h"
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 namespace engine::world
@@ -20,10 +19,8 @@ namespace engine::world
 [[nodiscard]] const Animation* findModelAnimation(
   const AnimationTables& tables, const Animation* first, std::size_t offset) noexcept;
 
-// The first animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or whose
-// records do not all have the rotation count of its first one (AnimationTables::isPosable); empty when every
-// animation can be posed.
-[[nodiscard]] std::optional<std::size_t> findAnimationWithoutKeyframes(const AnimationTables& tables);
-// Every such animation, in index order.
+// Every animation whose frames need a keyframe record that does not lie whole in the pose-frame words, or whose
+// records do not all have the rotation count of its first one (AnimationTables::isPosable), in index order; empty
+// when every animation can be posed.
 [[nodiscard]] std::vector<std::size_t> findAnimationsWithoutKeyframes(const AnimationTables& tables);
 } // namespace engine::world

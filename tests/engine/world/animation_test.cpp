@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -368,16 +369,23 @@ TEST(AnimationTables, AnimationsWhoseFramesLackKeyframesAreFound)
     change(level);
     testsupport::LogCapture log;
     const AnimationTables tables{level};
-    return engine::world::findAnimationWithoutKeyframes(tables);
+    return engine::world::findAnimationsWithoutKeyframes(tables);
   };
-  EXPECT_EQ(brokenAnimation([](AnimationLevel&) {}), std::nullopt);
+  using Found = std::vector<std::size_t>;
+  EXPECT_EQ(brokenAnimation([](AnimationLevel&) {}), Found{});
   // frame 1 of animation 1 lies between its keyframe (the last record) and one after it that the data lack
-  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[1].lastFrame = core::Frame{1}; }),
-    std::optional<std::size_t>{1});
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[1].lastFrame = core::Frame{1}; }), Found{1});
   // the second record with no rotations: a whole record, but not one of animation 0's bones
-  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_poseFrames[21] = 0; }), std::optional<std::size_t>{0});
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_poseFrames[21] = 0; }), Found{0});
   // a keyframe offset past the data
-  EXPECT_EQ(
-    brokenAnimation([](AnimationLevel& l) { l.m_animations[2].poseDataOffset = 50; }), std::optional<std::size_t>{2});
+  EXPECT_EQ(brokenAnimation([](AnimationLevel& l) { l.m_animations[2].poseDataOffset = 50; }), Found{2});
+  // every broken animation, in index order
+  EXPECT_EQ(brokenAnimation(
+              [](AnimationLevel& l)
+              {
+                l.m_animations[1].lastFrame = core::Frame{1};
+                l.m_animations[2].poseDataOffset = 50;
+              }),
+    (Found{1, 2}));
 }
 } // namespace
