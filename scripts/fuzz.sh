@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (in
 # build-fuzz/) and fuzzes each for SECONDS (default 60) on its seed corpus, JOBS targets at a time (default 2, one
-# core each). Prints per target the executions and the processor time they took, the new corpus entries and the
-# findings; a finding's input is kept
-# as build-fuzz/findings/<target>/crash-* (copy it into fuzz/regressions/<target>/ once mended). Exits 1 when a
-# target found something or made fewer executions than its floor for the processor time it had (a target that does
-# not get past its seeds fuzzes nothing). New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not
-# touched.
+# core each). Prints per target the executions, the time on the clock they took and the processor time within it,
+# the new corpus entries and the findings; a finding's input is kept as build-fuzz/findings/<target>/crash-* (copy it
+# into fuzz/regressions/<target>/ once mended). Exits 1 when a target found something or made fewer executions than
+# its floor for the time on the clock it ran (a target that waits, or does not get past its seeds, fuzzes nothing).
+# New corpus entries stay in build-fuzz/corpus/<target>; the seeds in the clone are not touched.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Run as root on Debian 12 (installs clang-16, its libFuzzer and llvm-16's symbolizer when missing).
 set -euo pipefail
@@ -49,14 +48,18 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
 # backend; the co-op target talks over the loopback interface only.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink ALSOFT_DRIVERS=null
 
-# The executions a target makes at least in 20 seconds of processor time (its own, its software GL's and its start),
-# scaled to the processor time it had, so that the floor holds on a busy machine as on an idle one: about a quarter
-# of what each made on a machine with five processes to a core, and far more than its seeds and kept inputs, so that a
-# target stuck in slow inputs fails. The level and save-game world targets have none: each input builds a whole world
-# (seconds in a sanitized build), so that a short run replays little more than its seeds; their line says so, and a
-# longer run fuzzes them.
-declare -A floors_per_20s=([archive]=30 [config]=500 [coopstream]=5 [cuesheet]=1000 [ghostmeta]=2000
-    [ghoststream]=2000 [glidos]=800 [iso9660]=400 [level]=200)
+# The executions a target makes at least in 20 seconds of the clock (its start, its seeds and kept inputs and its
+# fuzzing, and the time it runs past SECONDS to replay them), scaled to the time it ran: about a quarter of the fewest
+# each made in runs of two targets at a time on two cores that other work kept busy, or sharing one such core (a
+# corpus grown by earlier runs makes fewer than the seeds alone, with which CI starts). The clock, not the processor
+# time, is what a floor counts: a target that sleeps or waits (for a thread, a socket, a lock) spends no processor
+# time on the executions it does not make, and would pass any floor of executions per processor second; one that
+# waits most of its time fails here. The price: a floor holds where a target has about half a core or more; on a
+# machine busy with much else, run fewer targets at a time (JOBS=1) or at a quieter time. Each input of the world
+# builders builds a whole world (one to two seconds in a sanitized build), and they have floors too: a short run
+# replays their seeds and kept inputs, on the clock.
+declare -A floors_per_20s=([archive]=45 [config]=500 [coopstream]=13 [cuesheet]=1300 [ghostmeta]=1500
+    [ghoststream]=1700 [glidos]=1250 [iso9660]=800 [level]=170 [levelworld]=3 [savegame]=35)
 # The longest one input may take before it counts as a hang, in seconds of the clock: on a busy machine an input takes
 # many times its processor time (the co-op target's client and server threads wait for each other's turns), and a
 # world of a large level takes seconds to build in a sanitized build even on an idle one.
@@ -81,26 +84,31 @@ fuzz_one() {
     [ -d "$root/fuzz/regressions/$name" ] && seeds+=("$root/fuzz/regressions/$name")
     eval "$floors"
     local status=0 timeout=${timeouts[$name]:-$default_timeout}
-    local cpufile=$build/logs/$name.cpu
+    local timefile=$build/logs/$name.time
     (cd "$findings" && XDG_RUNTIME_DIR=$(mktemp -d) xvfb-run -a -s "-screen 0 640x480x24 -noreset" \
-        /usr/bin/time -o "$cpufile" -f "%U %S" "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
-        -max_len=262144 -print_final_stats=1 "$corpus" "${seeds[@]}") >"$log" 2>&1 || status=$?
+        /usr/bin/time -o "$timefile" -f "%e %U %S" "$build/fuzz/fuzz_$name" -max_total_time="$seconds" \
+        -timeout="$timeout" -rss_limit_mb=2048 -max_len=262144 -print_final_stats=1 "$corpus" "${seeds[@]}") \
+        >"$log" 2>&1 || status=$?
     local execs crashes floor inited
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     # the executions it took to replay the seeds and kept inputs
     inited=$(sed -n 's/^#\([0-9]*\)[[:space:]]*INITED.*/\1/p' "$log" | head -1)
     crashes=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-    # the processor seconds the target had, in hundredths
-    local cpu
-    cpu=$(awk 'END { printf "%d", ($1 + $2) * 100 }' "$cpufile" 2>/dev/null || echo 0)
-    floor=$(( ${floors_per_20s[$name]:-0} * cpu / 2000 ))
+    # the seconds the target ran on the clock and those of processor time it had, in hundredths
+    local clock cpu
+    clock=$(awk 'END { printf "%d", $1 * 100 }' "$timefile" 2>/dev/null || echo 0)
+    cpu=$(awk 'END { printf "%d", ($2 + $3) * 100 }' "$timefile" 2>/dev/null || echo 0)
+    floor=$(( ${floors_per_20s[$name]:-0} * clock / 2000 ))
     local below= note=
-    [ "${execs:-0}" -lt "$floor" ] && below=" (below the floor of $floor)"
+    if [ "${execs:-0}" -lt "$floor" ]; then
+        below=" (below the floor of $floor: it waited or was stuck in slow inputs)"
+    fi
     if [ -z "$inited" ] || [ "${execs:-0}" -le "$inited" ]; then
         note=" (replayed its seeds and kept inputs only)"
     fi
-    printf '%-12s %4ss %8s executions in %3d.%02d processor s%s%s %6s corpus entries %3s findings%s\n' "$name" \
-        "$seconds" "${execs:-?}" $((cpu / 100)) $((cpu % 100)) "$below" "$note" "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+    printf '%-12s %4ss %8s executions in %3d.%02d s (%3d.%02d processor s)%s%s %6s corpus entries %3s findings%s\n' \
+        "$name" "$seconds" "${execs:-?}" $((clock / 100)) $((clock % 100)) $((cpu / 100)) $((cpu % 100)) "$below" \
+        "$note" "$(find "$corpus" -type f | wc -l)" "$crashes" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
     if [ -n "$below" ]; then
         return 1
     fi

@@ -1,9 +1,10 @@
 // The picture at every graphics option a player can choose: one kit level (the armed player firing, a wolf, the
-// ring's objects, three lamps, a pool, striped walls) and the title screen, drawn by the real engine at a plain setting
-// (every effect off) and once more for each row of options. Every row's title screen, level frame and level frame with
-// the inventory ring open must still fill the window and show the player, the creature and the ring's objects where the
-// plain frames show them, and differ from the plain frames where the option's rule says they should: and only
-// there, for an option that changes one thing.
+// ring's objects, three lamps, a pool, striped walls, a slab in the air) and the title screen, drawn by the real engine
+// at a plain setting (every effect off) and once more for each row of options. Every row's title screen, level frame
+// and level frame with the inventory ring open must still fill the window and show the player, the creature and the
+// ring's objects where the plain frames show them, and differ from the plain frames where the option's rule says they
+// should: and only there, for an option that changes one thing. An option that shows where those frames do not look
+// (the shadows' resolution) adds a view of its own.
 #include "engine/frametimer.h"
 #include "engine/items_qx1.h"
 #include "engine/loop/frameloops.h"
@@ -22,6 +23,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -60,6 +62,18 @@ struct Lamp
 constexpr Lamp HallLamp{{2304, -512, 3072}, 4096, 1536};
 constexpr Lamp PlayerLamp{{2000, -1024, 2400}, 32767, 3072};
 constexpr Lamp AirLamp{{6400, -1536, 2560}, 8191, 8192};
+
+// A slab of SlabSide x SlabSide x SlabSide hangs in the air over the hall's corner (sector (1, 1)), SlabHeight above
+// the floor, out of the camera's sight behind the player: the light of the shadow maps shines straight down, so its
+// shadow is a square on the floor, and its east edge runs along z at x = SlabCentre.x + SlabSide / 2. The frames of a
+// standing model show no shadow edge (its shadow lies under its own feet); this one shows in a view from
+// ShadowEdgeEye above the floor, straight down onto that edge.
+constexpr int32_t SlabSide = 256;
+constexpr glm::ivec2 SlabCentre{1536, 1536};
+constexpr int32_t SlabHeight = 1024;
+constexpr int32_t ShadowEdgeEye = 40;
+// the view's turn about the vertical, so that the edge crosses the rows at every fraction of a pixel
+constexpr float ShadowEdgeTurn = 0.2f;
 
 // The title's backdrop: a teal picture of the window's shape, a colour no kit surface has.
 constexpr std::array<uint8_t, 3> BackdropColor{32, 128, 120};
@@ -116,6 +130,16 @@ testsupport::levelfile::LevelData settingsLevel()
     animation.keyframes.assign(static_cast<std::size_t>(frames), tw::restKeyframe(1));
     b.addSimpleModel(static_cast<uint32_t>(type), 1, {animation}, yellow);
   }
+  // the slab in the air, a plain model object that casts its shadow
+  b.addSimpleModel(static_cast<uint32_t>(QX1ItemId::Animating1), 1, {},
+    b.addMesh(tw::cubeMesh(static_cast<int16_t>(SlabSide / 2), tw::CeilingTexture)));
+  testsupport::levelfile::ItemData slab;
+  slab.type = static_cast<uint16_t>(QX1ItemId::Animating1);
+  slab.room = static_cast<uint16_t>(hall);
+  slab.position = {SlabCentre.x, -SlabHeight, SlabCentre.y};
+  slab.shade1 = -1;
+  slab.shade2 = -1;
+  b.addItem(slab);
   const auto stripes = b.addObjectTexture(StripeColor.u, StripeColor.v);
   b.room(hall).wallTexture = static_cast<uint16_t>(stripes);
 
@@ -140,11 +164,13 @@ testsupport::levelfile::LevelData settingsLevel()
 }
 
 // The three pictures of one setting; for the plain setting also the pixels of each that two drawings disagree on.
+// For the plain setting and a row that asks for it also the slab's shadow edge.
 struct Views
 {
   Frame title;
   Frame level;
   Frame ring;
+  std::optional<Frame> shadowEdge;
   std::vector<bool> titleNoise;
   std::vector<bool> levelNoise;
   std::vector<bool> ringNoise;
@@ -228,13 +254,37 @@ struct Stage
     return frame;
   }
 
-  Views draw(const render::RenderSettings& settings, const std::string& name)
+  // The world as the level loop draws it, but from ShadowEdgeEye above the slab's shadow edge, straight down with
+  // world x to the right: the shadow on the left, the lit floor on the right. No UI.
+  Frame drawShadowEdge()
+  {
+    Frame frame;
+    while(!presenter().preFrame())
+    {
+    }
+    const glm::vec3 edge{SlabCentre.x + SlabSide / 2, 0, -SlabCentre.y};
+    presenter().getRenderSystem().getCamera()->setViewMatrix(glm::lookAt(
+      edge + glm::vec3{0, ShadowEdgeEye, 0}, edge, glm::vec3{std::sin(ShadowEdgeTurn), 0, -std::cos(ShadowEdgeTurn)}));
+    auto& cameraController = world->getCameraController();
+    presenter().renderWorldGeometryFramebuffers(
+      world->getRooms(), world->getRoomParticles(), *world, cameraController, cameraController.traceVisiblePortals());
+    presenter().captureFinishedFrame([&frame](gl::CImgWrapper& picture) { frame = picturetest::fromPicture(picture); });
+    presenter().swapBuffers();
+    return frame;
+  }
+
+  Views draw(const render::RenderSettings& settings, const std::string& name, bool withShadowEdge = false)
   {
     apply(settings);
     Views views{drawTitle(), drawLevel(*loop), drawRing()};
     picturetest::keepForInspection(views.title, "settings-" + name + "-title");
     picturetest::keepForInspection(views.level, "settings-" + name + "-level");
     picturetest::keepForInspection(views.ring, "settings-" + name + "-ring");
+    if(withShadowEdge)
+    {
+      views.shadowEdge = drawShadowEdge();
+      picturetest::keepForInspection(*views.shadowEdge, "settings-" + name + "-shadow-edge");
+    }
     return views;
   }
 };
@@ -491,6 +541,8 @@ struct Row
   void (*check)(const Views& plain, const Views& row);
   // for a row held against another setting than the plain one: what that setting changes on the plain one
   void (*base)(render::RenderSettings& settings) = nullptr;
+  // whether the row's pictures include the slab's shadow edge
+  bool withShadowEdge = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
@@ -597,13 +649,83 @@ void expectSofterStripes(const Views& plain, const Views& row)
   EXPECT_LE(kitColored * 50, std::ssize(ringChanged)) << "of the ring's " << ringChanged.size() << " changed pixels";
 }
 
-// An option that changes nothing that the stage shows (the shadows of its objects are too small for a shadow map's
-// resolution to show), or nothing at all: the same setting again.
+// An option that changes nothing that the level, the title and the ring show, or nothing at all: the same setting
+// again.
 void expectNothingChanged(const Views& plain, const Views& row)
 {
   expectUnchanged(plain.title, row.title, "the title");
   expectUnchanged(plain.level, row.level, "the level");
   expectUnchanged(plain.ring, row.ring, "the inventory ring");
+}
+
+// The soft edge of the slab's shadow, as seen from above it (Stage::drawShadowEdge): in each row of the frame, the
+// pixels between the shadow (the row's left end) and the lit floor (its right end), from 15 % to 85 % of the way
+// from the one's linear light to the other's; and where they lie, on average.
+struct SoftEdge
+{
+  // pixels per row
+  double width = 0;
+  // the column of their middle
+  double column = 0;
+};
+
+SoftEdge softEdge(const Frame& frame)
+{
+  constexpr int Ends = 16;
+  const auto light = [&frame](int x, int y)
+  {
+    const auto& p = frame.at(x, y);
+    return picturetest::toLinear(p[0]) + picturetest::toLinear(p[1]) + picturetest::toLinear(p[2]);
+  };
+  int pixels = 0;
+  double columns = 0;
+  for(int y = 0; y < frame.height; ++y)
+  {
+    double shadow = 0;
+    double lit = 0;
+    for(int x = 0; x < Ends; ++x)
+    {
+      shadow += light(x, y) / Ends;
+      lit += light(frame.width - 1 - x, y) / Ends;
+    }
+    EXPECT_LT(shadow, 0.8 * lit) << "row " << y << ": the shadow on the left, the lit floor on the right";
+    for(int x = 0; x < frame.width; ++x)
+    {
+      const double way = (light(x, y) - shadow) / (lit - shadow);
+      if(way > 0.15 && way < 0.85)
+      {
+        ++pixels;
+        columns += x;
+      }
+    }
+  }
+  return {static_cast<double>(pixels) / frame.height, pixels == 0 ? -1.0 : columns / pixels};
+}
+
+// The shadow maps' side in texels without and with "High Quality Shadows".
+constexpr int ShadowMapSide = 1024;
+constexpr int HighQualityShadowMapSide = 2048;
+
+// A shadow map's texel covers a fixed share of the light's view of the camera's frustum, and the shadow's edge is
+// softened over a fixed number of texels: the soft edge's width follows the texel's, so that with the high quality's
+// maps it is ShadowMapSide / HighQualityShadowMapSide of the plain edge's (within a tenth, for the rasteriser's
+// rounding). Both lie under the slab, near its edge (the blur reaches a few texels inwards): in the frame's second
+// quarter from the left.
+void expectSharperShadowEdge(const Views& plain, const Views& row)
+{
+  ASSERT_TRUE(plain.shadowEdge.has_value() && row.shadowEdge.has_value());
+  const auto before = softEdge(*plain.shadowEdge);
+  const auto after = softEdge(*row.shadowEdge);
+  const double middle = plain.shadowEdge->width / 2.0;
+  const double quarter = plain.shadowEdge->width / 4.0;
+  ASSERT_GE(before.width, 4.0) << "the plain shadow edge is soft over several pixels";
+  for(const auto& [edge, what] : {std::pair{before, "the plain shadow edge"}, std::pair{after, "the shadow edge"}})
+  {
+    EXPECT_LT(edge.column, middle) << what << " under the slab";
+    EXPECT_GT(edge.column, middle - quarter) << what << " near the slab's edge";
+  }
+  EXPECT_NEAR(after.width / before.width, static_cast<double>(ShadowMapSide) / HighQualityShadowMapSide, 0.1)
+    << "soft over " << after.width << " pixels, against " << before.width << " with the plain setting's maps";
 }
 
 // The world is drawn at a divisor's fraction of the window and copied up with hard pixel edges: the level frame
@@ -872,12 +994,16 @@ const Row Rows[] = {
     {
       s.bilinearFiltering = true;
     }},
+  // shadow maps of twice the resolution: the slab's shadow edge is half as soft; the stage's own frames show no
+  // shadow edge, and nothing changes there
   {"HighQualityShadows", [](render::RenderSettings& s) { s.highQualityShadows = true; },
     [](const Views& plain, const Views& row)
     {
       expectFillsAndShows(plain, row);
       expectNothingChanged(plain, row);
-    }},
+      expectSharperShadowEdge(plain, row);
+    },
+    nullptr, true},
 };
 
 // The world's effects.
@@ -1205,7 +1331,7 @@ protected:
     }
     auto& renderSystem = stage->presenter().getRenderSystem();
     renderSystem.holdFrameTimeAt(PlainTime);
-    stage->plainViews = stage->draw(stage->plain, "plain");
+    stage->plainViews = stage->draw(stage->plain, "plain", true);
     renderSystem.holdFrameTimeAt(AgainTime);
     stage->again = stage->draw(stage->plain, "plain-again");
     // every row at the plain pictures' time
@@ -1244,13 +1370,13 @@ TEST_P(SettingsPictures, FillsTheWindowShowsWhatThePlainFrameShowsAndDiffersWher
   if(row.base != nullptr)
   {
     row.base(settings);
-    base = stage->draw(settings, std::string{row.name} + "-base");
+    base = stage->draw(settings, std::string{row.name} + "-base", row.withShadowEdge);
     base->titleNoise = stage->plainViews.titleNoise;
     base->levelNoise = stage->plainViews.levelNoise;
     base->ringNoise = stage->plainViews.ringNoise;
   }
   row.set(settings);
-  const auto views = stage->draw(settings, row.name);
+  const auto views = stage->draw(settings, row.name, row.withShadowEdge);
   row.check(base.has_value() ? *base : stage->plainViews, views);
 }
 
