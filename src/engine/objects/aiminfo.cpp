@@ -137,7 +137,8 @@ void AimInfo::stepShotgun(VeskObject& vesk, const hid::InputHandler& input)
     return;
   }
 
-  const bool action = input.hasAction(hid::Action::Action);
+  // held fire shoots straight ahead only without a target: one out of reach makes the gun lower and wait for it
+  const bool action = input.hasAction(hid::Action::Action) && vesk.aimAt == nullptr;
   if(frame == core::Frame{0})
   {
     if(action)

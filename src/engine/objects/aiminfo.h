@@ -58,7 +58,8 @@ struct AimInfo
   // One tick of a two-weapon arm in combat: raising, firing at frame 4 while Action is held, the recoil.
   void stepTwoWeapons(VeskObject& vesk, const Weapon& weapon, const hid::InputHandler& input);
   // One tick of the shotgun's (left) arm: 0 arms down, 1 .. 12 raising, 47 ready to fire, 48 .. 79 the shot and
-  // its recoil, 114 .. 126 lowering, 80 .. 113 holstering, 13 .. 46 drawing. stepShotgunAiming while aiming.
+  // its recoil, 114 .. 126 lowering, 80 .. 113 holstering, 13 .. 46 drawing. stepShotgunAiming while aiming;
+  // not aiming, it fires straight ahead while Action is held with no target, and lowers with one it cannot reach.
   void stepShotgun(VeskObject& vesk, const hid::InputHandler& input);
   void stepShotgunAiming(VeskObject& vesk, const hid::InputHandler& input);
   // One tick of putting the arm's gun away; frame 5 is done.

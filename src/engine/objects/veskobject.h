@@ -176,8 +176,8 @@ public:
 
   // The aim point of a target: a third of its box's height below the top, on its vertical centre line.
   [[nodiscard]] Location getBoundingBoxCentreLocation(const ModelObject& object) const;
-  // Re-checks the lock on aimAt and sets both arms' aiming and weaponTargetVector; drops aimAt when neither arm
-  // can aim at it any more.
+  // Re-checks the lock on aimAt and sets both arms' aiming and weaponTargetVector; aimAt stays even when neither
+  // arm can aim at it any more.
   void updateAimingState(const Weapon& weapon);
   // Chooses the visible, living, active model object in range whose yaw is nearest to the torso's, then
   // updateAimingState.
@@ -251,6 +251,10 @@ private:
   void computeBoneMatricesInterpolated(const world::SkeletalModelType& model, const world::Keyframe& first,
     const world::Keyframe& second, float bias, std::vector<glm::mat4>& matrices);
   void setCameraToCombat();
+  // The target of a tick in combat. Without Action held, a new search. With it held, the target stays while an
+  // arm aims at it; when neither can, another found by a search that an arm can aim at takes its place, else it
+  // stays and the arms wait lowered until it is back in reach.
+  void updateTarget(const Weapon& weapon, const hid::InputHandler& input);
   // The effect of the cheat sequence's final jump.
   void applyCheat(VeskStateId jump);
   void setHeadMesh(QX1ItemId model);

@@ -347,12 +347,7 @@ void VeskObject::holsterShotgun()
 void VeskObject::updateTwoWeapons(WeaponType type, const hid::InputHandler& input)
 {
   const auto& weapon = Weapon::get(type);
-  if(input.hasAction(hid::Action::Action))
-    updateAimingState(weapon);
-  else
-    aimAt = nullptr;
-  if(aimAt == nullptr)
-    findTarget(weapon);
+  updateTarget(weapon, input);
 
   leftArm.updateAimRotation(weapon, weaponTargetVector);
   rightArm.updateAimRotation(weapon, weaponTargetVector);
@@ -381,12 +376,7 @@ void VeskObject::updateTwoWeapons(WeaponType type, const hid::InputHandler& inpu
 void VeskObject::updateShotgun(const hid::InputHandler& input)
 {
   const auto& weapon = Weapon::get(WeaponType::Shotgun);
-  if(input.hasAction(hid::Action::Action))
-    updateAimingState(weapon);
-  else
-    aimAt = nullptr;
-  if(aimAt == nullptr)
-    findTarget(weapon);
+  updateTarget(weapon, input);
 
   leftArm.updateAimRotation(weapon, weaponTargetVector);
   if(leftArm.aiming)
@@ -475,16 +465,36 @@ void VeskObject::updateAimingState(const Weapon& weapon)
     leftArm.aiming = leftArm.aiming && weapon.leftArmLimits.contains(relative);
     rightArm.aiming = rightArm.aiming && weapon.rightArmLimits.contains(relative);
   }
+  weaponTargetVector = relative;
+}
 
-  if(!leftArm.aiming && !rightArm.aiming)
+void VeskObject::updateTarget(const Weapon& weapon, const hid::InputHandler& input)
+{
+  if(!input.hasAction(hid::Action::Action))
   {
-    // A target neither arm can aim at is no target: with Action held the arms would otherwise stay silent until
-    // it is released, as an arm fires only when it aims or when there is no target. The caller searches anew.
+    // without fire held the arms follow the best target in sight
     aimAt = nullptr;
-    weaponTargetVector = {};
+    findTarget(weapon);
     return;
   }
-  weaponTargetVector = relative;
+
+  updateAimingState(weapon);
+  if(aimAt == nullptr)
+  {
+    findTarget(weapon);
+    return;
+  }
+  if(leftArm.aiming || rightArm.aiming)
+    return;
+
+  // Held fire keeps a target whose lock is lost (the arms lower and wait) unless a search finds one an arm can aim at.
+  auto held = std::move(aimAt);
+  const auto heldVector = weaponTargetVector;
+  findTarget(weapon);
+  if(aimAt != nullptr && (leftArm.aiming || rightArm.aiming))
+    return;
+  aimAt = std::move(held);
+  weaponTargetVector = heldVector;
 }
 
 void VeskObject::findTarget(const Weapon& weapon)

@@ -670,16 +670,13 @@ TEST_F(VeskWeaponsTest, TargetChoiceRangeTiesAndArmLimits)
   v.updateAimingState(pistols);
   EXPECT_FALSE(v.leftArm.aiming);
   EXPECT_TRUE(v.rightArm.aiming);
-  // an arm that has lost its lock does not take it up again outside the lock limits, and a target neither arm
-  // aims at is dropped
+  // an arm that has lost its lock does not take it up again outside the lock limits; the target stays the target
   side(-1);
   v.updateAimingState(pistols);
   EXPECT_FALSE(v.leftArm.aiming);
   EXPECT_FALSE(v.rightArm.aiming);
-  EXPECT_EQ(v.aimAt, nullptr);
-  EXPECT_EQ(v.weaponTargetVector, core::QXRotationXY{});
+  EXPECT_EQ(v.aimAt.get(), &second);
   // the left arm holds a lock there
-  v.aimAt = std::dynamic_pointer_cast<engine::objects::ModelObject>(w.getObjectManager().getObject(2));
   v.leftArm.aiming = true;
   v.updateAimingState(pistols);
   EXPECT_TRUE(v.leftArm.aiming);
@@ -704,87 +701,174 @@ LevelBuilder lockLevel()
   b.addItem(TargetType, room, 2, 9, 0, 0x3E00);
   return b;
 }
+
+core::GenericVec<core::Length> sectorCentre(int x, int z)
+{
+  constexpr int Sector = 1024;
+  return {core::Length{x * Sector + Sector / 2}, core::Length{0}, core::Length{z * Sector + Sector / 2}};
+}
+
+// Each gun that fires, with its cadence in ticks worked out from its frames.
+struct Gun
+{
+  WeaponType type;
+  // From the first tick with a target in reach, the arms down, to the shot: the two-weapon arms rise through frames
+  // 1 .. 4 and fire on the next tick; the shotgun rises through 1 .. 12, is ready at 47 on the next and fires on
+  // the one after.
+  int rise;
+  // From a shot to the next while aiming: the two-weapon arms recoil through 24 .. 23 + recoil frames and fire
+  // again on the tick after (pistols and magnums every 10 ticks, uzis every 4); the shotgun recoils through 48 ..
+  // 79, is ready at 47 on the next tick and fires on the one after.
+  int interval;
+  // shots of the ammunition a volley uses (one per arm, one shell) and rounds it fires (bullets, pellets)
+  int shotsPerVolley;
+  int roundsPerVolley;
+  // health a round takes
+  int damage;
+};
+constexpr Gun Guns[] = {
+  {WeaponType::Pistols, 4, 10, 2, 2, 1},
+  {WeaponType::Magnums, 4, 10, 2, 2, 2},
+  {WeaponType::Uzis, 4, 4, 2, 2, 1},
+  {WeaponType::Shotgun, 13, 33, 1, 6, 4},
+};
+
+// The ammunition's counts of one gun: shots left and rounds fired (hits and misses).
+struct Rounds
+{
+  explicit Rounds(const engine::Ammo& ammo)
+      : shots{ammo.shots}, hits{ammo.hits}, misses{ammo.misses}
+  {
+  }
+  uint64_t shots;
+  uint32_t hits;
+  uint32_t misses;
+};
+
+// The gun of the type in the hands, ready in combat, with plenty of ammunition; every target at the given health.
+void readyGun(engine::Player& record, engine::world::World& w, const Gun& gun, int health)
+{
+  armWithPistols(record, w);
+  record.getInventory().getAmmo(gun.type).shots = 1000;
+  record.selectedWeaponType = record.requestedWeaponType = gun.type;
+  auto& v = *w.findVesk();
+  v.initWeaponAnimData();
+  if(gun.type == WeaponType::Shotgun)
+    v.readyShotgun();
+  else
+    v.readyTwoWeapons();
+  for(const auto id : {1, 2})
+    dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(id)).m_state.health =
+      core::Health{health};
+}
 } // namespace
 
-// With Action held, a locked target that neither arm can aim at any more is dropped: the arms take the next
-// target in sight, or fire straight ahead, and take the first one up again when it comes back.
-TEST_F(VeskWeaponsTest, HeldFireLeavesATargetNeitherArmCanAimAt)
+// With Action held, a locked target that neither arm can aim at any more gives way to another creature in sight at
+// once; with none, it stays: the arms lower, no round is spent, and they aim and fire at it again when it is back.
+TEST_F(VeskWeaponsTest, HeldFireWaitsForATargetOutOfReachOrTakesAnotherInSight)
 {
-  const auto& pistols = engine::Weapon::get(WeaponType::Pistols);
-  // a pistol arm fires from its aim pose (frame 4), recoils through frames 24 .. 23 + recoilFrames and is back at 4
-  // on the next tick: one shot every recoilFrames + 1 ticks
-  const int interval = pistols.recoilFrames.get() + 1;
-  constexpr int HeldTicks = 40;
-  constexpr int Sector = 1024;
-  const auto sectorCentre = [](int dx, int dz)
-  {
-    return core::GenericVec<core::Length>{
-      core::Length{dx * Sector + Sector / 2}, core::Length{0}, core::Length{dz * Sector + Sector / 2}};
-  };
+  constexpr int HeldTicks = 60;
+  // every gun's arms are down well before then
+  constexpr int BackAt = 30;
+  constexpr int Health = 1000;
 
   struct Case
   {
     const char* name;
     // where the first target goes after the first volley
     core::GenericVec<core::Length> goneTo;
-    bool secondActive;
-    // the tick of the held fire before which the first target comes back to its place straight ahead, if it does
-    std::optional<int> backAt;
+    bool secondInSight;
+    bool comesBack;
   };
   const Case cases[] = {
-    {"behind, with another straight ahead", sectorCentre(2, 2), true, std::nullopt},
-    {"out of sight behind the wall, alone", sectorCentre(5, 6), false, std::nullopt},
-    {"behind and back again, alone", sectorCentre(2, 2), false, 15},
+    {"behind the wall, another in sight", sectorCentre(5, 6), true, false},
+    {"behind the wall, alone, and back", sectorCentre(5, 6), false, true},
+    {"behind the player, alone, and back", sectorCentre(2, 2), false, true},
   };
-  for(const auto& c : cases)
+  for(const auto& gun : Guns)
   {
-    SCOPED_TRACE(c.name);
+    for(const auto& c : cases)
+    {
+      SCOPED_TRACE(std::string{c.name} + ", weapon type " + std::to_string(static_cast<int>(gun.type)));
+      standIn->factory.realObjects = true;
+      auto& w = build(lockLevel());
+      readyGun(*player, w, gun, Health);
+      auto& first = target(w);
+      auto& second = dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2));
+      second.isActive = c.secondInSight;
+      const auto home = first.m_state.location.position;
+      const int volley = gun.roundsPerVolley * gun.damage;
+
+      // both straight ahead, the first (lower id) is locked: the arms rise and the first volley hits it
+      for(int t = 1; t <= gun.rise + 1; ++t)
+        tick(w, {hid::Action::Action});
+      ASSERT_EQ(first.m_state.health.get(), Health - volley);
+
+      auto& ammo = player->getInventory().getAmmo(gun.type);
+      const Rounds before{ammo};
+      first.m_state.location.position = c.goneTo;
+      for(int t = 1; t <= HeldTicks; ++t)
+      {
+        if(c.comesBack && t == BackAt)
+        {
+          // nothing was spent while it was out of reach
+          const Rounds away{ammo};
+          EXPECT_EQ(away.hits + away.misses, before.hits + before.misses);
+          EXPECT_EQ(away.shots, before.shots);
+          EXPECT_EQ(first.m_state.health.get(), Health - volley);
+          first.m_state.location.position = home;
+        }
+        tick(w, {hid::Action::Action});
+      }
+
+      // the second is hit from the next shot on; the first from its shot after rising, once it is back
+      const int secondVolleys = c.secondInSight ? HeldTicks / gun.interval : 0;
+      const int firstVolleys = c.comesBack ? (HeldTicks - BackAt - gun.rise) / gun.interval + 1 : 0;
+      EXPECT_EQ(first.m_state.health.get(), Health - (1 + firstVolleys) * volley);
+      EXPECT_EQ(second.m_state.health.get(), Health - secondVolleys * volley);
+      const Rounds after{ammo};
+      const auto volleys = static_cast<unsigned>(firstVolleys + secondVolleys);
+      EXPECT_EQ(after.hits - before.hits, volleys * gun.roundsPerVolley);
+      EXPECT_EQ(after.misses, before.misses);
+      // the pistols' shots never run down
+      if(gun.type != WeaponType::Pistols)
+      {
+        EXPECT_EQ(before.shots - after.shots, volleys * gun.shotsPerVolley);
+      }
+    }
+  }
+}
+
+// The search measures the lock from where the torso points, the lock check from the facing: a creature at the edge
+// of the one and beyond the other is found but not aimed at. Held fire then spends nothing, not even straight ahead.
+TEST_F(VeskWeaponsTest, HeldFireSpendsNothingOnACreatureFoundAtTheEdgeOfTheLock)
+{
+  using namespace core::literals;
+  constexpr int HeldTicks = 60;
+  for(const auto& gun : Guns)
+  {
+    SCOPED_TRACE(static_cast<int>(gun.type));
     standIn->factory.realObjects = true;
     auto& w = build(lockLevel());
-    armWithPistols(*player, w);
+    readyGun(*player, w, gun, 100);
     auto& v = vesk(w);
-    auto& first = target(w);
-    auto& second = dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2));
-    first.m_state.health = second.m_state.health = core::Health{100};
-    const auto home = first.m_state.location.position;
-    v.readyTwoWeapons();
+    auto& edge = target(w);
+    dynamic_cast<engine::objects::ModelObject&>(*w.getObjectManager().getObject(2)).isActive = false;
+    // 70 degrees to the right (tan 70 degrees is about 2.747): beyond the lock's 60 from the facing, within it from
+    // a torso turned 20 degrees that way, which relaxes by an eighth before the hands' step of the first tick
+    edge.m_state.location.position = v.m_state.location.position;
+    edge.m_state.location.position.x += core::Length{1374};
+    edge.m_state.location.position.z += core::Length{500};
+    v.headRotation.y = v.torsoRotation.y = 20_deg;
 
-    // both straight ahead, the first (lower id) is locked; the arms rise through frames 1 .. 4 and fire at it
-    for(int i = 0; i < 5; ++i)
-      tick(w, {hid::Action::Action});
-    ASSERT_EQ(v.aimAt.get(), &first);
-    ASSERT_EQ(v.rightArm.frame, core::Frame{24});
-    const auto damage = pistols.damage.get();
-    ASSERT_EQ(first.m_state.health.get(), 100 - 2 * damage);
-
-    first.m_state.location.position = c.goneTo;
-    second.isActive = c.secondActive;
-    const auto& ammo = player->getInventory().getAmmo(WeaponType::Pistols);
-    const auto missesBefore = ammo.misses;
+    auto& ammo = player->getInventory().getAmmo(gun.type);
+    const Rounds before{ammo};
     for(int t = 1; t <= HeldTicks; ++t)
-    {
-      if(c.backAt == t)
-        first.m_state.location.position = home;
       tick(w, {hid::Action::Action});
-    }
-
-    // every interval ticks both arms fire: at the first target once it is back, else at the second in sight, else
-    // straight ahead
-    int firstVolleys = 0;
-    int secondVolleys = 0;
-    int missedVolleys = 0;
-    for(int t = interval; t <= HeldTicks; t += interval)
-    {
-      if(c.backAt.has_value() && t >= *c.backAt)
-        ++firstVolleys;
-      else if(c.secondActive)
-        ++secondVolleys;
-      else
-        ++missedVolleys;
-    }
-    EXPECT_EQ(first.m_state.health.get(), 100 - 2 * (1 + firstVolleys) * damage);
-    EXPECT_EQ(second.m_state.health.get(), 100 - 2 * secondVolleys * damage);
-    EXPECT_EQ(ammo.misses - missesBefore, 2u * static_cast<unsigned>(missedVolleys));
+    const Rounds after{ammo};
+    EXPECT_EQ(after.hits + after.misses, before.hits + before.misses);
+    EXPECT_EQ(after.shots, before.shots);
+    EXPECT_EQ(edge.m_state.health.get(), 100);
   }
 }
 
