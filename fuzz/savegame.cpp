@@ -17,9 +17,11 @@
 
 namespace
 {
-std::unique_ptr<fuzz::SavegameWorld>& world()
+// Made once and never destroyed: at exit the log and the GL driver may be gone before a static would be, and the
+// driver's worker threads may still run while a static's destructor tears the world down.
+fuzz::SavegameWorld*& world()
 {
-  static std::unique_ptr<fuzz::SavegameWorld> instance;
+  static fuzz::SavegameWorld* instance = nullptr;
   return instance;
 }
 } // namespace
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       std::exit(1);
     return 0;
   }
-  world() = std::make_unique<fuzz::SavegameWorld>();
+  world() = new fuzz::SavegameWorld{};
   return 0;
 }
 
