@@ -33,10 +33,11 @@ std::filesystem::path backupName(const std::filesystem::path& file, int number)
   return name;
 }
 
-[[noreturn]] void throwError(const char* what, const std::filesystem::path& from, const std::filesystem::path& to,
-  int error)
+[[noreturn]] void throwError(
+  const char* what, const std::filesystem::path& from, const std::filesystem::path& to, int error)
 {
-  BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{what, from, to, std::error_code{error, std::generic_category()}}));
+  BOOST_THROW_EXCEPTION(
+    (std::filesystem::filesystem_error{what, from, to, std::error_code{error, std::generic_category()}}));
 }
 
 // Flushes a complete file to disk, so that it survives a power cut once it has its name.

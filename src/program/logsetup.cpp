@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <boost/throw_exception.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
@@ -13,6 +12,8 @@
 #include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/throw_exception.hpp>
+#include <cerrno>
 #include <cpuinfo_x86.h>
 #include <cstdio>
 #include <iostream>
@@ -56,6 +57,7 @@ constexpr std::array ReportedCpuFeatures{
   CpuFeature{"avx", cpu_features::X86_AVX},
   CpuFeature{"avx2", cpu_features::X86_AVX2},
 };
+
 // Throws std::filesystem::filesystem_error naming the folder when no new file can be created in it.
 void checkFolderTakesNewFiles(const std::filesystem::path& folder)
 {

@@ -7,8 +7,8 @@
 #include "logsetup.h"
 #include "shared/paths.h"
 
-#include <gsl/gsl-lite.hpp>
 #include <filesystem>
+#include <gsl/gsl-lite.hpp>
 #include <utility>
 
 namespace

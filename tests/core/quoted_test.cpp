@@ -81,7 +81,8 @@ TEST(KeepCopyAside, TheCopyHasTheFilesAccess)
   const auto file = dir / "network.yaml";
   writeText(file, "secret");
   using std::filesystem::perms;
-  for(const auto access : {perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read})
+  for(const auto access : {perms::owner_read | perms::owner_write,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read})
   {
     std::filesystem::permissions(file, access);
     const auto backup = core::keepCopyAside(file);
