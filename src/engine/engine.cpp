@@ -23,6 +23,8 @@
 #include <exception>
 #include <system_error>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace engine
 {
@@ -91,16 +93,27 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
 
 Engine::~Engine()
 {
+  // a failure is logged; the run is over either way
+  std::ignore = writeConfiguration();
+}
+
+std::optional<std::string> Engine::writeConfiguration()
+{
+  if(std::exchange(m_configurationWritten, true))
+    return std::nullopt;
   try
   {
     if(!m_configurationFile->write(*m_engineConfig))
       BOOST_LOG_TRIVIAL(info) << "The configuration is not written; the file is left as it was";
+    return std::nullopt;
   }
   catch(const std::exception& ex)
   {
-    // the previous file stays; the run is over either way
-    BOOST_LOG_TRIVIAL(error) << "Could not write the configuration to " << core::quoted(m_configurationFile->path())
-                             << ": " << ex.what();
+    // the previous file stays
+    auto notice = "Could not write the configuration to " + core::quoted(m_configurationFile->path()) + ": " +
+                  ex.what() + "; the settings changed in this run are not kept";
+    BOOST_LOG_TRIVIAL(error) << notice;
+    return notice;
   }
 }
 
@@ -316,18 +329,19 @@ void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& roo
 
 std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack()
 {
-  auto& pack = m_engineConfig->renderSettings.glidosPack;
+  const auto& pack = m_engineConfig->renderSettings.glidosPack;
   if(!pack.has_value())
     return nullptr;
   std::error_code ec;
   const auto status = std::filesystem::status(*pack, ec);
   if(ec && status.type() != std::filesystem::file_type::not_found)
   {
-    const auto fault = core::quoted(m_configurationFile->path()) + ", key " + GlidosPackKey +
-                       ": the texture pack folder " + core::quoted(*pack) + " cannot be used (" + ec.message() + ")";
-    pack.reset();
-    for(auto& notice : m_configurationFile->reportUnusable({fault}))
-      m_notices.emplace_back(std::move(notice));
+    // Often a passing state (a network share not mounted yet): the setting is the player's choice and stays.
+    auto notice = core::quoted(m_configurationFile->path()) + ", key " + GlidosPackKey + ": the texture pack folder " +
+                  core::quoted(*pack) + " cannot be looked at (" + ec.message() +
+                  "); this run goes without the texture pack, and the setting is kept";
+    BOOST_LOG_TRIVIAL(warning) << notice;
+    m_notices.emplace_back(std::move(notice));
     return nullptr;
   }
   if(!std::filesystem::is_directory(status))

@@ -86,16 +86,18 @@ public:
   // Brings the engine up in this order: the script (gameflows/<gameflowId> under engineDataPath), the frame
   // timer, the check for missing game files (each logged fatal as "Missing required game file ", then the
   // runtime error "Missing required game file(s)"), the locale and translations, "config.yaml" from
-  // userDataPath (a folder or other non-file of that name counts as absent), the presenter (showing
-  // "Booting"), the anisotropy clamp, the settings, the input mappings and the Glidos pack. A "config.yaml"
-  // that cannot be used (not YAML, a value of the wrong kind or out of its range) does not stop the run: the
-  // reason is logged as an error naming the file and the key, the run goes on with the default configuration, and
-  // the file is kept as "config.yaml.bak" before the destructor writes a new "config.yaml".
+  // userDataPath, the presenter (showing "Booting"), the anisotropy clamp, the settings, the input mappings and the
+  // Glidos pack. A "config.yaml" that cannot be used (not YAML, a value of the wrong kind or out of its range) does
+  // not stop the run: the reason is logged naming the file and the key, the run goes on with every value that read
+  // and the defaults for the rest, a copy of the file is kept as "config.yaml.bak" and the mended file replaces
+  // "config.yaml" at once, before anything that may fail or end the run. A "config.yaml" that is a folder is a notice
+  // too: nothing can be kept there. A texture pack folder that cannot be looked at now is a notice: the run goes
+  // without the pack, and the setting stays for the next run.
   Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);
-  // Writes "config.yaml" (a failure is logged, never thrown) unless the run failed a contract, the file could not be
-  // read or a file with faults could not be kept aside, then tears down in reverse order.
+  // Writes "config.yaml" as writeConfiguration() does, unless that was done (a failure is logged, never thrown), then
+  // tears down in reverse order.
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -105,6 +107,11 @@ public:
   // The run is ending on a failed contract, a fault of the program: the destructor leaves "config.yaml" as it was,
   // so that nothing the faulty run changed is kept.
   void keepConfigurationFile() noexcept;
+  // The run is over: writes "config.yaml", unless the run failed a contract, the file could not be read or is no
+  // file, or a file with faults could not be kept aside or mended. Returns what the player is to be told when the
+  // write failed (the file as it was stays), naming the file and the reason; the failure is logged too. Once only: a
+  // later call, and the destructor, write nothing.
+  [[nodiscard]] std::optional<std::string> writeConfiguration();
 
   // What the player is to be told when the run ends: the settings that could not be read or used, one line each
   // naming the file and the key. Empty when every setting was used.
@@ -245,6 +252,7 @@ private:
   std::shared_ptr<world::WorldGeometry> m_cachedWorldGeometry;
   // "config.yaml"
   std::unique_ptr<serialization::SettingsFile> m_configurationFile;
+  bool m_configurationWritten = false;
   std::vector<std::string> m_notices;
 };
 } // namespace engine

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
@@ -71,15 +72,27 @@ void setApplicationIdentity()
 
 void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
 {
+  struct Telling
+  {
+    QMessageBox::Icon icon;
+    const char* logIntro;
+    const char* heading;
+  };
+  static constexpr std::array<Telling, 3> Tellings{{
+    {QMessageBox::Critical, "Telling the player why the game stopped: ",
+      QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
+    {QMessageBox::Warning, "Telling the player which settings were not used: ",
+      QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them.")},
+    {QMessageBox::Warning, "Telling the player that there is no log file: ",
+      QT_TRANSLATE_NOOP("launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
+  }};
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile) + 1);
+  const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
+
   // the reason may quote outside data at any length; the box lays out a bounded text
   const auto reason = core::bounded(failure.reason, MaxShownReasonBytes);
-  BOOST_LOG_TRIVIAL(info) << (failure.gameStopped ? "Telling the player why the game stopped: "
-                                                  : "Telling the player which settings were not used: ")
-                          << reason;
-  QMessageBox box{failure.gameStopped ? QMessageBox::Critical : QMessageBox::Warning, QStringLiteral("QueltEngine"),
-    failure.gameStopped
-      ? QCoreApplication::translate("launcher", "The game stopped because of its data or configuration.")
-      : QCoreApplication::translate("launcher", "Some settings could not be read or used; the game went on without them."),
+  BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
+  QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
   auto details = QString::fromStdString(reason);
   if(!failure.logFolder.empty())

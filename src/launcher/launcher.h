@@ -17,12 +17,13 @@ namespace launcher
 // the system's locale. userDataDirReady (may be empty) is called once the user-data folder exists, found or created
 // by the first-run question, before the window shows. Without an engine data folder the player is told in a message
 // box and LauncherUnavailable is thrown. Main thread only.
-// lastFailure, when given, is the failure of the engine run just ended: it is shown in a message box over the
-// window (showLaunchFailure) as soon as the window shows.
+// lastFailure, when given, is the failure of the engine run just ended, or what the program goes on without: it is
+// shown in a message box over the window (showLaunchFailure) as soon as the window shows.
 [[nodiscard]] std::optional<LaunchRequest> showLauncher(int& argc, char** argv,
   const std::function<void()>& userDataDirReady = {}, const std::optional<LaunchFailure>& lastFailure = {});
 
-// Tells the player in a modal message box why the game stopped and where the log files are.
+// Tells the player in a modal message box why the game stopped (or what it went on without) and where the log files
+// are.
 void showLaunchFailure(QWidget* parent, const LaunchFailure& failure);
 
 // Points Qt at the program's own plug-in folder, programFolder / "plugins", by setting QT_PLUGIN_PATH, but only when

@@ -420,7 +420,8 @@ void MainWindow::loadCoopSettings()
   std::optional<network::NetworkConfig> config;
   if(const auto userDataDir = findUserDataDir(); userDataDir.has_value())
   {
-    coopFile.emplace(*userDataDir / network::NetworkConfigFileName, "config");
+    // The file holds the access token: other users of the machine never see it, not even while it is written.
+    coopFile.emplace(*userDataDir / network::NetworkConfigFileName, "config", serialization::FileAccess::OwnerOnly);
     network::EditedNetworkConfig read;
     // every finding is logged once; each line names the file (and the damaged key), never a value
     const auto notices = coopFile->read(read);
@@ -474,16 +475,16 @@ void MainWindow::saveCoopSettings()
   config.online = ui->cbOnline->isChecked();
 
   if(!coopFile.has_value())
-    coopFile.emplace(network::getNetworkConfigPath(), "config");
+    coopFile.emplace(network::getNetworkConfigPath(), "config", serialization::FileAccess::OwnerOnly);
   try
   {
-    // The file holds the access token: other users of the machine never see it, not even while it is written.
-    if(!coopFile->write(network::EditedNetworkConfig{config}, serialization::FileAccess::OwnerOnly))
+    if(!coopFile->write(network::EditedNetworkConfig{config}))
     {
+      // the reason was told when the settings were read
       BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: " << core::quoted(coopFile->path())
-                                 << " could not be read and is left as it is";
+                                 << " could not be read or replaced safely and is left as it is";
       QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
-        tr("The co-op settings are not saved: %1 could not be read and is left as it is.")
+        tr("The co-op settings are not saved: %1 could not be read or replaced safely and is left as it is.")
           .arg(QString::fromStdString(core::quoted(coopFile->path()))));
     }
   }

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 
 #include <array>
+#include <atomic>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
@@ -11,10 +12,14 @@
 #include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/throw_exception.hpp>
+#include <cerrno>
 #include <cpuinfo_x86.h>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace
@@ -27,6 +32,8 @@ using ConsoleSink = sinks::synchronous_sink<sinks::text_ostream_backend>;
 
 constexpr const char* LogFilePattern = "queltengine.%N.log";
 constexpr std::size_t KeptLogFiles = 10;
+// Created and removed at once to learn whether the folder takes new files.
+constexpr const char* ProbeFileName = "queltengine.log.probe";
 
 // The sinks this unit attached; the crash report may read them from any thread.
 std::mutex sinksMutex;
@@ -50,6 +57,55 @@ constexpr std::array ReportedCpuFeatures{
   CpuFeature{"avx", cpu_features::X86_AVX},
   CpuFeature{"avx2", cpu_features::X86_AVX2},
 };
+
+// Throws std::filesystem::filesystem_error naming the folder when no new file can be created in it.
+void checkFolderTakesNewFiles(const std::filesystem::path& folder)
+{
+  std::filesystem::create_directories(folder);
+  const auto probe = folder / ProbeFileName;
+  // a leftover of an interrupted start
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  std::FILE* const file = std::fopen(probe.string().c_str(), "wbx");
+  if(file == nullptr)
+    BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{
+      "Cannot create a log file in", folder, std::error_code{errno, std::generic_category()}}));
+  std::fclose(file);
+  std::filesystem::remove(probe, ec);
+}
+
+// Said once on the standard error stream: a record about the log itself cannot go through the logging core from
+// inside a sink.
+void reportFileLogFailure() noexcept
+{
+  static std::atomic_flag reported;
+  if(reported.test_and_set())
+    return;
+  try
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    std::cerr << "The log file cannot be written, its records are lost: " << e.what() << std::endl;
+  }
+  catch(...)
+  {
+    std::cerr << "The log file cannot be written, its records are lost" << std::endl;
+  }
+}
+
+void rotate(FileSink& sink) noexcept
+{
+  try
+  {
+    sink.locked_backend()->rotate_file();
+  }
+  catch(...)
+  {
+    reportFileLogFailure();
+  }
+}
 } // namespace
 
 void initConsoleLogging()
@@ -72,6 +128,10 @@ void initConsoleLogging()
 
 void initFileLogging(const std::filesystem::path& userDataDir)
 {
+  // The sink opens its file at the first record, deep inside some logging statement; whether the folder takes a new
+  // file is found out here instead, where the caller can tell the player and log elsewhere.
+  checkFolderTakesNewFiles(userDataDir);
+
   auto backend =
     boost::make_shared<sinks::text_file_backend>(logging::keywords::file_name = (userDataDir / LogFilePattern).string(),
       logging::keywords::open_mode = std::ios_base::out | std::ios_base::trunc, logging::keywords::auto_flush = true,
@@ -83,6 +143,8 @@ void initFileLogging(const std::filesystem::path& userDataDir)
 
   auto sink = boost::make_shared<FileSink>(backend);
   sink->set_formatter(core::makeLogFormatter());
+  // A file that fails later (the folder's permissions changed, the disk is full) costs the records, not the program.
+  sink->set_exception_handler(&reportFileLogFailure);
   logging::core::get()->add_sink(sink);
 
   boost::shared_ptr<FileSink> previous;
@@ -102,7 +164,7 @@ void rotateFileLog()
     sink = fileSink;
   }
   if(sink != nullptr)
-    sink->locked_backend()->rotate_file();
+    rotate(*sink);
 }
 
 void closeLogging()
@@ -123,7 +185,7 @@ void closeLogging()
   {
     logging::core::get()->remove_sink(file);
     // Closing hands the file to the collector, which prunes old files.
-    file->locked_backend()->rotate_file();
+    rotate(*file);
   }
 }
 

@@ -14,7 +14,11 @@ void initConsoleLogging();
 
 // Logs every severity into user-data folder / "queltengine.%N.log", flushed
 // after every record. The numbering continues after the log files already in
-// the folder; when a file is closed, the folder keeps the ten newest.
+// the folder; when a file is closed, the folder keeps the ten newest. Throws
+// std::filesystem::filesystem_error naming the folder (or another
+// std::exception of the logging library) when the folder takes no new file;
+// no sink is attached then. A file that fails later costs its records only:
+// the first such failure is said on the standard error stream.
 void initFileLogging(const std::filesystem::path& userDataDir);
 
 // Closes the current log file and hands it to the collector (which keeps the

@@ -2,10 +2,12 @@
 
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "crashreport.h"
 #include "logsetup.h"
 #include "shared/paths.h"
 
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <utility>
 
@@ -42,6 +44,27 @@ std::optional<std::filesystem::path> lookUpUserDataDir(std::optional<StartupErro
     return std::nullopt;
   }
 }
+
+// Starts the file log in the user-data folder; when the folder takes no new file, logs to the console instead and
+// returns what the player is to be told.
+std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::path& userDataDir, bool& consoleLogging)
+{
+  try
+  {
+    initFileLogging(userDataDir);
+    return std::nullopt;
+  }
+  catch(const std::exception& e)
+  {
+    const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
+    const std::string reason = "No log file can be written in " + core::quoted(userDataDir) + ": " +
+                               (fileError != nullptr ? fileError->code().message() : std::string{e.what()});
+    if(!std::exchange(consoleLogging, true))
+      initConsoleLogging();
+    BOOST_LOG_TRIVIAL(error) << reason << "; logging to the terminal only";
+    return launcher::LaunchFailure{reason, {}, launcher::LaunchFailure::Kind::NoLogFile};
+  }
+}
 } // namespace
 
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
@@ -63,15 +86,20 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   const LoggingSession logging;
 
   std::optional<StartupError> userDataError;
-  bool fileLogAttached = false;
+  // tried once: a folder that takes no log file is told once
+  bool fileLogTried = false;
+  bool consoleLogging = false;
+  // what the player is to be told by the next launcher pass that has no run's failure to show
+  std::optional<launcher::LaunchFailure> noLogFile;
   if(const auto userDataDir = lookUpUserDataDir(userDataError))
   {
-    initFileLogging(*userDataDir);
-    fileLogAttached = true;
+    fileLogTried = true;
+    noLogFile = startFileLogging(*userDataDir, consoleLogging);
   }
   else
   {
     initConsoleLogging();
+    consoleLogging = true;
     if(userDataError.has_value())
       BOOST_LOG_TRIVIAL(error) << userDataError->text;
     BOOST_LOG_TRIVIAL(warning) << "Could not determine the user data dir";
@@ -86,15 +114,15 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
 
   // The file log and crash reporting attach to the user-data folder as soon as it exists: the launcher reports it
   // once it has found or created it (the first-run question), before its window shows.
-  const std::function<void()> userDataDirReady = [&fileLogAttached, &crashReporting]
+  const std::function<void()> userDataDirReady = [&fileLogTried, &consoleLogging, &noLogFile, &crashReporting]
   {
-    if(!fileLogAttached)
+    if(!fileLogTried)
     {
       std::optional<StartupError> error;
       if(const auto userDataDir = lookUpUserDataDir(error))
       {
-        initFileLogging(*userDataDir);
-        fileLogAttached = true;
+        fileLogTried = true;
+        noLogFile = startFileLogging(*userDataDir, consoleLogging);
       }
       else
       {
@@ -126,6 +154,8 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     std::optional<launcher::LaunchRequest> request;
     try
     {
+      if(!lastFailure.has_value())
+        lastFailure = std::exchange(noLogFile, std::nullopt);
       request = seams.showLauncher(argc, argv, userDataDirReady, std::exchange(lastFailure, std::nullopt));
     }
     catch(const launcher::LauncherUnavailable& e)

@@ -35,7 +35,9 @@ struct ProgramSeams
 
 // Installs crash reporting and opens the file log in the user-data folder, or,
 // without one, logs to the console until the launcher has found or created the
-// folder and then starts both. Alternates launcher and engine runs. Before
+// folder and then starts both. A folder that takes no log file is logged to the
+// console instead, and the next launcher pass without a run's failure tells the
+// player (a failure of kind NoLogFile naming the folder and the reason). Alternates launcher and engine runs. Before
 // every run it logs "Running QueltEngine " with the version and the processor.
 // Returns 0 once the launcher closes without a launch request, and
 // launcher::LauncherUnavailable::ExitCode, after logging why, when the

@@ -8,8 +8,8 @@
 
 namespace serialization
 {
-SettingsFile::SettingsFile(std::filesystem::path file, std::string rootKey)
-    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}
+SettingsFile::SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access)
+    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}
 {
 }
 
@@ -19,9 +19,18 @@ std::optional<std::vector<std::string>> SettingsFile::checkStatus()
   const auto status = std::filesystem::status(m_file, ec);
   if(ec && status.type() != std::filesystem::file_type::not_found)
     return reportReadError("Cannot query " + core::quoted(m_file) + ": " + ec.message());
-  if(!std::filesystem::is_regular_file(status))
+  if(std::filesystem::is_regular_file(status))
+    return std::nullopt;
+  if(status.type() == std::filesystem::file_type::not_found)
     return std::vector<std::string>{};
-  return std::nullopt;
+  // Nothing can be read from it, and the file written at the end could never take its place: the player is told now,
+  // not after a run whose changes are lost.
+  const char* const kind = std::filesystem::is_directory(status) ? "a folder" : "no regular file";
+  m_mayReplace = false;
+  auto notice = core::quoted(m_file) + " is " + kind +
+                "; the default settings are used, and no settings can be kept until it is moved away";
+  BOOST_LOG_TRIVIAL(error) << notice;
+  return std::vector<std::string>{std::move(notice)};
 }
 
 std::vector<std::string> SettingsFile::reportReadError(const std::string& reason)
@@ -48,7 +57,7 @@ std::vector<std::string> SettingsFile::reportUnusable(const std::vector<std::str
 
   try
   {
-    const auto backup = core::keepAside(m_file);
+    const auto backup = core::keepCopyAside(m_file);
     m_keptAside = true;
     notices.emplace_back("The file as it was is kept as " + core::quoted(backup));
     BOOST_LOG_TRIVIAL(warning) << notices.back();
@@ -61,5 +70,13 @@ std::vector<std::string> SettingsFile::reportUnusable(const std::vector<std::str
     BOOST_LOG_TRIVIAL(error) << notices.back();
   }
   return notices;
+}
+
+std::string SettingsFile::reportMendFailed(const Exception& failure)
+{
+  m_mayReplace = false;
+  auto notice = std::string{failure.what()} + "; the file is left as it is";
+  BOOST_LOG_TRIVIAL(error) << notice;
+  return notice;
 }
 } // namespace serialization

@@ -81,17 +81,21 @@ template <typename T>
 }
 
 // One settings file for the time a program part uses it: read once, written back when the settings change or the
-// run ends.
-// - A file with faults keeps the values that read; the file as it was is kept aside under the first free backup name
-//   ("<name>.bak", then "<name>.1.bak", "<name>.2.bak" ...; see core::keepAside), so no earlier backup is lost, before
-//   anything replaces it. When it cannot be kept aside it is not replaced.
-// - A file that cannot be read (or whose status cannot be asked for) may well be fine: the defaults are used and the
-//   file is left as it is, never replaced.
+// run ends. The player's file stays where it is until a complete new file replaces it, however the run ends.
+// - A file with faults keeps the values that read. A copy of the file as it was is kept under the first free backup
+//   name ("<name>.bak", then "<name>.1.bak", "<name>.2.bak" ...; see core::keepCopyAside), so no earlier backup is
+//   lost, and then the mended file (every value that read, the defaults for the rest) replaces it at once, so that a
+//   run that ends early (a failed start, a crash, a kill) leaves a file the next run reads whole. When the copy or the
+//   mended file cannot be written, the file is left as it is and not replaced.
+// - A file that cannot be read (or whose status cannot be asked for), or an entry of its name that is no file (a
+//   folder), may well be fine or cannot be replaced: the defaults are used and the entry is left as it is, never
+//   replaced.
 // Every finding is logged once, and is one line of the notices for the player.
 class SettingsFile
 {
 public:
-  SettingsFile(std::filesystem::path file, std::string rootKey);
+  // access: who may read the file as it is written (the backup copy keeps the file's own access).
+  SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access = FileAccess::Default);
 
   // Reads the file, when it exists as a regular file, into data (which holds the defaults) through readSettings, or
   // through reader(file, data, defaults) giving the same kind of result. Returns the notices for the player; empty
@@ -112,22 +116,30 @@ public:
       data = defaults;
       return reportReadError(*reading.readError);
     }
-    return reportUnusable(reading.faults);
+    auto notices = reportUnusable(reading.faults);
+    if(!reading.faults.empty() && m_mayReplace)
+    {
+      try
+      {
+        write(data);
+      }
+      catch(const Exception& e)
+      {
+        notices.push_back(reportMendFailed(e));
+      }
+    }
+    return notices;
   }
-
-  // Values that were read but cannot be used (they have taken their defaults), one line each naming the file and key:
-  // logs them, keeps the file as it was aside (once), and returns the notices for the player.
-  [[nodiscard]] std::vector<std::string> reportUnusable(const std::vector<std::string>& faults);
 
   // Writes data under the root key over the file, unless it is to be left as it is (then false); a failed write
   // throws serialization::Exception naming the file, and the previous file stays.
-  template <typename T> bool write(const T& data, FileAccess access = FileAccess::Default) const
+  template <typename T> bool write(const T& data) const
   {
     if(!m_mayReplace)
       return false;
     YAMLDocument<false> document{m_file};
     document.serialize(m_rootKey, &data, data);
-    document.write(access);
+    document.write(m_access);
     return true;
   }
 
@@ -149,12 +161,18 @@ public:
 
 private:
   // Empty when the file exists as a regular file and is to be read; otherwise the notices to return without reading:
-  // none for an absent file (or another kind of file), a read error when the status cannot be asked for.
+  // none for an absent file, a read error when the status cannot be asked for or the entry is no regular file.
   [[nodiscard]] std::optional<std::vector<std::string>> checkStatus();
   [[nodiscard]] std::vector<std::string> reportReadError(const std::string& reason);
+  // Values that were read but cannot be used (they have taken their defaults), one line each naming the file and key:
+  // logs them, keeps a copy of the file as it was aside (once), and returns the notices for the player.
+  [[nodiscard]] std::vector<std::string> reportUnusable(const std::vector<std::string>& faults);
+  // The mended file could not replace the file: it is left as it is. Logs and returns the notice.
+  [[nodiscard]] std::string reportMendFailed(const Exception& failure);
 
   std::filesystem::path m_file;
   std::string m_rootKey;
+  FileAccess m_access;
   bool m_mayReplace = true;
   bool m_keptAside = false;
 };

@@ -16,17 +16,25 @@ struct LaunchRequest
   std::string language;
 };
 
-// An engine run that ended because of its data or configuration (a missing file, a level that cannot be played), or,
-// with gameStopped false, a run that went on without settings it could not read or use: the launcher shows it to the
-// player when it comes back.
+// What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
+// missing file, a level that cannot be played), or what the program went on without.
 struct LaunchFailure
 {
+  enum class Kind
+  {
+    // The run ended because of it.
+    GameStopped,
+    // The run went on without settings it could not read, use or keep.
+    SettingsNotUsed,
+    // The program goes on without its log file, logging to the terminal only.
+    NoLogFile,
+  };
+
   // What went wrong, for the player.
   std::string reason;
   // The folder that holds the log files; empty when there is none.
   std::filesystem::path logFolder;
-  // The run ended because of it; false when the run went on.
-  bool gameStopped = true;
+  Kind kind = Kind::GameStopped;
 };
 
 // The launcher could not start (its engine data folder is missing); the player has been told. The program ends with

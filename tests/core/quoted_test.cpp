@@ -53,15 +53,15 @@ TEST(Bounded, AHugeValueGivesAShortMessage)
   EXPECT_EQ(core::quoted("/a \"b\"\\c"), "\"/a \\\"b\\\"\\\\c\"");
 }
 
-TEST(KeepAside, EveryEarlierBackupStays)
+TEST(KeepCopyAside, EveryEarlierBackupStaysAndTheFileStaysInPlace)
 {
   const auto dir = testsupport::freshTempDir("keepaside");
   const auto file = dir / "config.yaml";
   for(const auto* name : {"config.yaml.bak", "config.yaml.1.bak", "config.yaml.2.bak"})
   {
     writeText(file, name);
-    EXPECT_EQ(core::keepAside(file), dir / name);
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(core::keepCopyAside(file), dir / name);
+    EXPECT_EQ(readText(file), name) << "the file itself is not touched";
   }
   for(const auto* name : {"config.yaml.bak", "config.yaml.1.bak", "config.yaml.2.bak"})
     EXPECT_EQ(readText(dir / name), name);
@@ -69,17 +69,35 @@ TEST(KeepAside, EveryEarlierBackupStays)
   // any entry under a backup name is passed over, never replaced
   std::filesystem::create_directory(dir / "config.yaml.3.bak");
   writeText(file, "fourth");
-  EXPECT_EQ(core::keepAside(file), dir / "config.yaml.4.bak");
+  EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.4.bak");
   EXPECT_EQ(readText(dir / "config.yaml.4.bak"), "fourth");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "config.yaml.3.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.bak.tmp")) << "no temporary copy is left";
 }
 
-TEST(KeepAside, AFileThatCannotBeMovedStays)
+TEST(KeepCopyAside, TheCopyHasTheFilesAccess)
+{
+  const auto dir = testsupport::freshTempDir("keepaside");
+  const auto file = dir / "network.yaml";
+  writeText(file, "secret");
+  using std::filesystem::perms;
+  for(const auto access : {perms::owner_read | perms::owner_write,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read})
+  {
+    std::filesystem::permissions(file, access);
+    const auto backup = core::keepCopyAside(file);
+    EXPECT_EQ(std::filesystem::status(backup).permissions() & perms::all, access);
+  }
+}
+
+TEST(KeepCopyAside, ACopyThatCannotBeMadeLeavesTheFileAndNothingElse)
 {
   const auto dir = testsupport::freshTempDir("keepaside");
   // the backup's name would exceed the longest file name the system takes
-  const auto file = dir / std::string(253, 'c');
+  const auto file = dir / std::string(250, 'c');
   writeText(file, "mine");
-  EXPECT_THROW((void)core::keepAside(file), std::filesystem::filesystem_error);
+  EXPECT_THROW((void)core::keepCopyAside(file), std::filesystem::filesystem_error);
   EXPECT_EQ(readText(file), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir}, std::filesystem::directory_iterator{}), 1);
 }
 } // namespace

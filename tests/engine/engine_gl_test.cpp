@@ -198,15 +198,21 @@ TEST_F(EngineGlTest, ANewPresenterShowsBooting)
   EXPECT_EQ(brightPixels(pixels, display.x, {0, 0}, {display.x, 90}), 0);
 }
 
-TEST_F(EngineGlTest, AConfigFolderCountsAsAbsentAndAFailedWriteIsOnlyLogged)
+TEST_F(EngineGlTest, AConfigFolderIsToldAndLeftAsItIs)
 {
-  std::filesystem::create_directories(folders.userData / "config.yaml");
+  const auto configFile = folders.userData / "config.yaml";
+  std::filesystem::create_directories(configFile);
   testsupport::LogCapture log;
   auto engine = folders.start();
+  const std::vector<std::string> expected{core::quoted(configFile) +
+                                          " is a folder; the default settings are used, and no settings can be kept "
+                                          "until it is moved away"};
+  EXPECT_EQ(engine->getNotices(), expected);
   EXPECT_EQ(engine->getEngineConfig().restoreHealth, engine::EngineConfig{}.restoreHealth);
+  EXPECT_EQ(engine->writeConfiguration(), std::nullopt) << "nothing is tried, so nothing fails";
   EXPECT_NO_THROW(engine.reset());
-  EXPECT_TRUE(log.contains("Could not write the configuration to "));
-  EXPECT_TRUE(std::filesystem::is_directory(folders.userData / "config.yaml"));
+  EXPECT_FALSE(log.contains("Could not write the configuration to "));
+  EXPECT_TRUE(std::filesystem::is_directory(configFile));
 }
 
 TEST_F(EngineGlTest, AConfigurationThatCannotBeReadIsToldAndNeverReplaced)
@@ -234,10 +240,7 @@ TEST_F(EngineGlTest, UnusableSettingsTakeTheirDefaultsAndTheRunGoesOn)
 {
   const auto configFile = folders.userData / "config.yaml";
   const auto where = core::quoted(configFile);
-  // a texture pack whose status cannot be asked for: its name is longer than any the system takes
-  const std::string pack = (folders.userData / std::string(300, 'p')).string();
-  const std::string damaged = "config:\n  renderSettings: {glidosPack: " + pack +
-                              "}\n  audioSettings: {globalVolume: -1, musicVolume: 0.5}\n  restoreHealth: 0\n";
+  const std::string damaged = "config:\n  audioSettings: {globalVolume: -1, musicVolume: 0.5}\n  restoreHealth: 0\n";
   testsupport::writeTextFile(configFile, damaged);
 
   testsupport::LogCapture log;
@@ -245,28 +248,78 @@ TEST_F(EngineGlTest, UnusableSettingsTakeTheirDefaultsAndTheRunGoesOn)
   const std::vector<std::string> expected{
     where + ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is used",
     "The file as it was is kept as " + core::quoted(folders.userData / "config.yaml.bak"),
-    where + ", key config.renderSettings.glidosPack: the texture pack folder " + core::quoted(pack) +
-      " cannot be used (File name too long); the default is used",
   };
   EXPECT_EQ(engine->getNotices(), expected);
   const auto warnings = log.messages(boost::log::trivial::warning);
   for(const auto& notice : expected)
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), notice), 1) << "logged once: " << notice;
   EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty());
-  EXPECT_EQ(engine->getGlidos(), nullptr);
   const auto& config = engine->getEngineConfig();
   EXPECT_EQ(config.audioSettings, (engine::AudioSettings{1.0f, 0.5f, engine::AudioSettings::DefaultSfxVolume}));
   EXPECT_FALSE(config.restoreHealth) << "the settings that read are kept";
-  EXPECT_EQ(config.renderSettings.glidosPack, std::nullopt);
+  EXPECT_EQ(readText(folders.userData / "config.yaml.bak"), damaged) << "the player's file is kept whole";
+
+  // the player's file was mended in place as it was read, before the run could end in any way
+  engine::EngineConfig mended;
+  EXPECT_TRUE(engine::loadEngineConfig(configFile, mended).faults.empty());
+  EXPECT_FALSE(mended.restoreHealth);
+  EXPECT_EQ(mended.audioSettings, config.audioSettings);
   engine.reset();
 
-  EXPECT_EQ(readText(folders.userData / "config.yaml.bak"), damaged) << "the player's file is kept whole";
   engine::EngineConfig written;
   const auto reading = engine::loadEngineConfig(configFile, written);
   EXPECT_TRUE(reading.faults.empty());
   EXPECT_FALSE(written.restoreHealth);
   EXPECT_EQ(written.audioSettings.musicVolume, 0.5f);
-  EXPECT_EQ(written.renderSettings.glidosPack, std::nullopt) << "the next run starts without the warning";
+
+  // the next run reads it without a notice and keeps no new backup
+  engine = folders.start();
+  EXPECT_TRUE(engine->getNotices().empty());
+  engine.reset();
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml.1.bak"));
+}
+
+TEST_F(EngineGlTest, ATexturePackThatCannotBeLookedAtNowIsSkippedAndTheSettingKept)
+{
+  const auto configFile = folders.userData / "config.yaml";
+  // a folder whose status cannot be asked for now, as a network share that is not mounted yet
+  const auto pack = folders.userData / "pack";
+  std::filesystem::create_symlink("pack", pack);
+  {
+    engine::EngineConfig config;
+    config.renderSettings.glidosPack = pack.string();
+    config.restoreHealth = false;
+    serialization::YAMLDocument<false> document{configFile};
+    document.serialize("config", &config, config);
+    document.write();
+  }
+
+  testsupport::LogCapture log;
+  auto engine = folders.start();
+  const std::vector<std::string> expected{core::quoted(configFile) +
+                                          ", key config.renderSettings.glidosPack: the texture pack folder " +
+                                          core::quoted(pack) +
+                                          " cannot be looked at (Too many levels of symbolic links); this run goes "
+                                          "without the texture pack, and the setting is kept"};
+  EXPECT_EQ(engine->getNotices(), expected);
+  const auto warnings = log.messages(boost::log::trivial::warning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected[0]), 1) << "logged once";
+  EXPECT_EQ(engine->getGlidos(), nullptr);
+  EXPECT_EQ(engine->getEngineConfig().renderSettings.glidosPack, pack.string());
+  engine.reset();
+
+  engine::EngineConfig written;
+  EXPECT_TRUE(engine::loadEngineConfig(configFile, written).faults.empty());
+  EXPECT_EQ(written.renderSettings.glidosPack, pack.string()) << "the player's choice is kept";
+  EXPECT_FALSE(written.restoreHealth);
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml.bak")) << "the file read whole";
+
+  // once the folder is there, the next run uses it
+  std::filesystem::remove(pack);
+  std::filesystem::create_directory(pack);
+  engine = folders.start();
+  EXPECT_TRUE(engine->getNotices().empty());
+  EXPECT_NE(engine->getGlidos(), nullptr);
 }
 
 TEST_F(EngineGlTest, CapturedScreenIsTopRowFirstAndOpaque)

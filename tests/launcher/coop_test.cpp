@@ -1,14 +1,19 @@
 #include "core/quoted.h"
 #include "launcher/connectionsettings.h"
+#include "launcher/launcher.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
+#include "support/childprocess.h"
 #include "support/logcapture.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
+#include <utility>
 
 using launcher::ConnectionSettingsFinding;
 using launcher::MainWindow;
@@ -229,6 +234,85 @@ TEST_F(LauncherTest, DamagedCoopSettingsKeepWhatReadsAndTheFileIsKeptAside)
       EXPECT_EQ(record.message.find(token), std::string::npos) << "the token is never logged";
     // Launch writes what the tab shows, the token included
     EXPECT_EQ(network::NetworkConfig::load(file).authToken, c.token.toStdString());
+  }
+}
+
+namespace
+{
+// Co-op settings with one bad colour value among the good ones, and what the mended file is to hold.
+const std::string DamagedCoopSettings = "config:\n  socket: a:1\n  username: u\n  authToken: " + Token.toStdString() +
+                                        "\n  sessionId: " + Session.toStdString() +
+                                        "\n  color: !<vector> [1, 2, 256]\n  online: true\n";
+const network::NetworkConfig MendedCoopSettings{"a:1", "u", Token.toStdString(), Session.toStdString(), {1, 2}, true};
+
+// The player's co-op file after a launcher pass over DamagedCoopSettings: in place, with every value that read, for
+// its owner only, and the file as it was beside it.
+void expectMendedCoopSettings(const std::filesystem::path& userDataDir)
+{
+  const auto file = userDataDir / "network.yaml";
+  ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(network::NetworkConfig::load(file), MendedCoopSettings);
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  const auto backup = userDataDir / "network.yaml.bak";
+  EXPECT_EQ(testsupport::readTextFile(backup), DamagedCoopSettings);
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & perms::all, perms::owner_read | perms::owner_write);
+}
+} // namespace
+
+TEST_F(LauncherTest, ClosingTheLauncherWithoutLaunchLeavesTheMendedCoopSettings)
+{
+  const auto file = env.userDataDir() / "network.yaml";
+  testsupport::writeTextFile(file, DamagedCoopSettings);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  {
+    ModalScript script{{ModalScript::pressOk()}};
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(window.findChild<QLineEdit*>("authToken")->text(), Token);
+    // the player closes the window
+  }
+  expectMendedCoopSettings(env.userDataDir());
+}
+
+// Not run by itself: the child process of LauncherTest.ALauncherThatDiesLeavesTheMendedCoopSettings. It opens the
+// launcher in the working directory it was given, and while the launcher tells the player about the damaged co-op
+// settings it ends as QE_TEST_LAUNCHER_ENDING names: "kill" (the process is killed) or "crash" (it aborts).
+TEST(LauncherChild, DISABLED_OpensAndDies)
+{
+  const char* ending = std::getenv("QE_TEST_LAUNCHER_ENDING");
+  ASSERT_NE(ending, nullptr);
+  launcher::setApplicationIdentity();
+  int argc = 1;
+  char name[] = "launcher_test";
+  char* argv[] = {name, nullptr};
+  const QApplication application{argc, argv};
+  ModalScript script{{[ending = std::string{ending}](QWidget&)
+    {
+      if(ending == "kill")
+        ::kill(::getpid(), SIGKILL);
+      std::abort();
+    }}};
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+  ADD_FAILURE() << "the launcher told nothing";
+}
+
+TEST_F(LauncherTest, ALauncherThatDiesLeavesTheMendedCoopSettings)
+{
+  const auto file = env.userDataDir() / "network.yaml";
+  for(const auto& [ending, signal] : {std::pair{"kill", SIGKILL}, std::pair{"crash", SIGABRT}})
+  {
+    SCOPED_TRACE(ending);
+    std::filesystem::remove(env.userDataDir() / "network.yaml.bak");
+    testsupport::writeTextFile(file, DamagedCoopSettings);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto result = testsupport::runChild({"/proc/self/exe",
+      {"--gtest_filter=LauncherChild.DISABLED_OpensAndDies", "--gtest_also_run_disabled_tests"}, env.workDir(),
+      {{"QE_TEST_LAUNCHER_ENDING", ending}, {"XDG_CONFIG_HOME", (env.appDataDir().parent_path() / "settings").string()}},
+      env.appDataDir().parent_path() / "output.txt"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, signal) << result.output;
+    expectMendedCoopSettings(env.userDataDir());
   }
 }
 

@@ -1,20 +1,27 @@
 // A program that crashes on request, for the crash-reporting tests: it runs the
 // program loop with a launcher that asks for one run, and the run crashes the
-// way argv[1] names.
+// way argv[1] names ("none": the run ends as it should). What the launcher is
+// given to tell the player is printed on the standard output, one line
+// "told: <reason>" each. With QE_TEST_AS_PLAYER set in the environment it runs
+// as a player's program does, without the administrator's power to pass over
+// file permissions.
 #include "core/threadsignalstack.h"
 #include "program/crashhandler.h"
 #include "program/program.h"
 
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <linux/capability.h>
 #include <limits>
 #include <map>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -124,7 +131,21 @@ const std::map<std::string, void (*)()> Crashes{
     }},
   {"hang", &crashWhileTheReportHangs},
   {"recrash", &crashAgainDuringTheReport},
+  {"none", [] {}},
 };
+
+// Takes the powers to pass over file permissions out of the effective set; a process that has none keeps what it has.
+void dropPermissionOverride()
+{
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+  if(::syscall(SYS_capget, &header, data.data()) != 0)
+    return;
+  for(const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    data.at(capability / 32).effective &= ~(1u << (capability % 32));
+  if(::syscall(SYS_capset, &header, data.data()) != 0)
+    std::cerr << "cannot drop the permission override\n";
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,12 +156,16 @@ int main(int argc, char** argv)
     return 2;
   }
   const auto crash = Crashes.at(argv[1]);
+  if(std::getenv("QE_TEST_AS_PLAYER") != nullptr)
+    dropPermissionOverride();
   bool launched = false;
   return runProgram(argc, argv,
     ProgramSeams{
-      [&launched](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>&)
+      [&launched](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>& lastFailure)
         -> std::optional<launcher::LaunchRequest>
       {
+        if(lastFailure.has_value())
+          std::cout << "told: " << lastFailure->reason << std::endl;
         if(std::exchange(launched, true))
           return std::nullopt;
         return launcher::LaunchRequest{false, "qx1", ""};

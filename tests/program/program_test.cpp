@@ -1,7 +1,9 @@
+#include "core/quoted.h"
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,32 @@ TEST(Program, AnEngineRunFailureLeavesTheProgram)
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};
   EXPECT_THROW((void)runProgram(1, argv, seams), std::runtime_error);
+}
+
+TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldAndTheProgramGoesOn)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  fs::create_directories(root.path() / "cwd");
+  // as a player may find it: the folder's permissions changed to read-only
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec;
+  fs::permissions(userData, readOnly);
+  const auto result = testsupport::runChild({QE_CRASH_HELPER, {"none"}, root.path() / "cwd",
+    {{"LOCALAPPDATA", (root.path() / "appdata").string()}, {"QE_TEST_AS_PLAYER", "1"}}, root.path() / "output.txt"});
+  fs::permissions(userData, fs::perms::owner_all);
+
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const auto told = "No log file can be written in " + core::quoted(userData) + ": Permission denied";
+  EXPECT_EQ(count(result.output, "told: " + told + "\n"), 1u) << "the launcher tells it once:\n" << result.output;
+  // the log goes to the terminal
+  EXPECT_EQ(count(result.output, "] " + told + "; logging to the terminal only\n"), 1u) << result.output;
+  EXPECT_EQ(count(result.output, "] Running QueltEngine 3.0.0.0\n"), 1u) << result.output;
+  std::vector<std::string> names;
+  for(const auto& entry : fs::directory_iterator{userData})
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"data"}) << "nothing was written there";
 }
 
 TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)

@@ -6,8 +6,10 @@
 #include "serialization/vector.h"
 #include "support/logcapture.h"
 
+#include <algorithm>
 #include <bitset>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using serializationtest::TempDir;
 
@@ -150,6 +152,114 @@ TEST(SettingsFile, TwoDamagedFilesInARowKeepBothBackups)
   serialization::SettingsFile settingsFile{file, "config"};
   EXPECT_TRUE(settingsFile.read(written).empty());
   EXPECT_EQ(written.required, 2) << "the values that read were written back";
+}
+
+TEST(SettingsFile, ADamagedFileIsMendedInPlaceAsItIsRead)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const std::string damaged = "config:\n  audio: {volume: 2, channels: 6}\n  keys: [4, x]\n  fast: 1\n  required: 9\n";
+  serializationtest::writeText(file, damaged);
+  {
+    serialization::SettingsFile settingsFile{file, "config"};
+    Settings settings;
+    const auto notices = settingsFile.read(settings);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[2], "The file as it was is kept as " + core::quoted(dir / "settings.yaml.bak"));
+    // the run ends here, before anything else writes
+  }
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), damaged);
+
+  // the player's file is in place, with every value that read and the defaults for the rest, and reads whole
+  for(int run = 0; run < 2; ++run)
+  {
+    serialization::SettingsFile settingsFile{file, "config"};
+    Settings settings;
+    const testsupport::LogCapture log;
+    EXPECT_TRUE(settingsFile.read(settings).empty());
+    EXPECT_EQ(settings, (Settings{{1.0f, 6}, {4}, true, 9}));
+    EXPECT_TRUE(log.messages(boost::log::trivial::warning).empty());
+  }
+  std::vector<std::string> names;
+  for(const auto& entry : std::filesystem::directory_iterator{dir.path()})
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.yaml", "settings.yaml.bak"})) << "no backup piles up";
+}
+
+TEST(SettingsFile, ADamagedFileThatCannotBeMendedIsLeftAsItIs)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const std::string damaged = "config:\n  fast: [1]\n  required: 9\n";
+  serializationtest::writeText(file, damaged);
+  // the name the new file is written under before it replaces the old one is taken by a folder that is not empty
+  std::filesystem::create_directories(dir / "settings.yaml.tmp" / "taken");
+
+  serialization::SettingsFile settingsFile{file, "config"};
+  Settings settings;
+  const testsupport::LogCapture log;
+  const auto notices = settingsFile.read(settings);
+  ASSERT_EQ(notices.size(), 3u);
+  const auto failure = "Cannot write " + core::quoted(file) + ": File exists; the file is left as it is";
+  EXPECT_EQ(notices[2], failure);
+  EXPECT_EQ(log.messages(boost::log::trivial::error), std::vector<std::string>{failure});
+  EXPECT_EQ(settings.required, 9) << "the values that read are used all the same";
+  EXPECT_FALSE(settingsFile.mayReplace());
+  EXPECT_FALSE(settingsFile.write(settings));
+  EXPECT_EQ(serializationtest::readText(file), damaged);
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), damaged);
+}
+
+TEST(SettingsFile, AnAbsentFileIsNoFindingAndIsWritten)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  serialization::SettingsFile settingsFile{file, "config"};
+  Settings settings;
+  settings.required = 3;
+  const testsupport::LogCapture log;
+  EXPECT_TRUE(settingsFile.read(settings).empty());
+  EXPECT_EQ(settings.required, 3) << "the defaults given";
+  EXPECT_TRUE(log.messages(boost::log::trivial::warning).empty());
+  EXPECT_TRUE(log.messages(boost::log::trivial::error).empty());
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written before the settings are";
+  EXPECT_TRUE(settingsFile.write(settings));
+  Settings written;
+  serialization::SettingsFile again{file, "config"};
+  EXPECT_TRUE(again.read(written).empty());
+  EXPECT_EQ(written.required, 3);
+}
+
+TEST(SettingsFile, AnEntryThatIsNoFileIsToldAndNeverReplaced)
+{
+  const TempDir dir;
+  const auto folder = dir / "folder.yaml";
+  std::filesystem::create_directory(folder);
+  const auto pipe = dir / "pipe.yaml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case
+  {
+    std::filesystem::path entry;
+    const char* kind;
+  };
+  for(const auto& c : {Case{folder, "a folder"}, Case{pipe, "no regular file"}})
+  {
+    SCOPED_TRACE(c.kind);
+    const auto type = std::filesystem::status(c.entry).type();
+    serialization::SettingsFile settingsFile{c.entry, "config"};
+    Settings settings;
+    settings.required = 3;
+    const testsupport::LogCapture log;
+    const std::vector<std::string> expected{core::quoted(c.entry) + " is " + c.kind +
+                                            "; the default settings are used, and no settings can be kept until it "
+                                            "is moved away"};
+    EXPECT_EQ(settingsFile.read(settings), expected);
+    EXPECT_EQ(log.messages(boost::log::trivial::error), expected);
+    EXPECT_EQ(settings.required, 3) << "the defaults given";
+    EXPECT_FALSE(settingsFile.write(settings));
+    EXPECT_EQ(std::filesystem::status(c.entry).type(), type) << "left as it is";
+  }
 }
 
 TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced)

@@ -337,6 +337,12 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
     {
       Engine engine{userDataDir, engineDataDir, language, gameflowId, {1280, 800}, borderless, startScript};
       notices = engine.getNotices();
+      // the player is told when what the run changed cannot be kept
+      const auto writeConfiguration = [&engine, &notices]()
+      {
+        if(auto failed = engine.writeConfiguration(); failed.has_value())
+          notices.emplace_back(std::move(*failed));
+      };
       try
       {
         drive(engine);
@@ -346,6 +352,12 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
         engine.keepConfigurationFile();
         throw;
       }
+      catch(...)
+      {
+        writeConfiguration();
+        throw;
+      }
+      writeConfiguration();
     });
   if(notices.empty())
     return failure;
@@ -354,7 +366,7 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
   for(const auto& notice : notices)
     told += (told.empty() ? "" : "\n") + notice;
   if(!failure.has_value())
-    return launcher::LaunchFailure{told, userDataDir, false};
+    return launcher::LaunchFailure{told, userDataDir, launcher::LaunchFailure::Kind::SettingsNotUsed};
   failure->reason += "\n\n" + told;
   return failure;
 }

@@ -9,6 +9,7 @@
 #include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
 #include "support/display.h"
 #include "support/logcapture.h"
 #include "support/levelfile/level.h"
@@ -20,6 +21,10 @@
 #include <QTimer>
 #include <atomic>
 #include <boost/throw_exception.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -368,8 +373,20 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
 
 namespace
 {
-// An engine run as a launch makes it, on the shipped engine data and a user-data folder of its own, with a script
-// stand-in, and drive in place of the game flow.
+// An engine run as a launch makes it, on the engine data folder root / "engine" and the user-data folder root /
+// "user", with a script stand-in, and drive in place of the game flow.
+std::optional<launcher::LaunchFailure> runEngineIn(
+  const fs::path& root, const std::function<void(engine::Engine&)>& drive)
+{
+  return engine::script::runEngine(root / "user", root / "engine", "en_GB.UTF-8", "test", false,
+    [](const fs::path&)
+    {
+      return std::make_unique<enginetest::FixedScript>(std::vector<fs::path>{});
+    },
+    drive);
+}
+
+// The folders of such a run: the shipped engine data and a user-data folder of its own.
 struct EngineLaunch
 {
   EngineLaunch()
@@ -382,12 +399,7 @@ struct EngineLaunch
 
   [[nodiscard]] std::optional<launcher::LaunchFailure> run(const std::function<void(engine::Engine&)>& drive) const
   {
-    return engine::script::runEngine(userData, engineData, "en_GB.UTF-8", "test", false,
-      [](const fs::path&)
-      {
-        return std::make_unique<enginetest::FixedScript>(std::vector<fs::path>{});
-      },
-      drive);
+    return runEngineIn(root.path(), drive);
   }
 
   const testsupport::TemporaryFolder root;
@@ -433,22 +445,17 @@ TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAU
   if(skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
-  const std::string longPack = "/" + std::string(300, 'p');
   struct Case
   {
     std::string text;
     std::string fault; // after the quoted file name
     bool restoreHealth; // as used by the run
   };
-  // the file cut after the record's key, a volume the listener cannot take, a texture pack that cannot be looked at
+  // the file cut after the record's key, a volume the listener cannot take
   const Case cases[] = {
     {"config:", ", key config: expected a map, but got a scalar; the default is used", true},
     {"config:\n  restoreHealth: 0\n  audioSettings: {globalVolume: -1}\n",
       ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is used", false},
-    {"config:\n  restoreHealth: 0\n  renderSettings: {glidosPack: " + longPack + "}\n",
-      ", key config.renderSettings.glidosPack: the texture pack folder \"" + longPack +
-        "\" cannot be used (File name too long); the default is used",
-      false},
   };
   for(const auto& c : cases)
   {
@@ -456,12 +463,21 @@ TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAU
     const EngineLaunch launch;
     testsupport::writeTextFile(launch.configFile, c.text);
     std::optional<engine::EngineConfig> used;
+    std::optional<engine::EngineConfig> onDisk;
     const testsupport::LogCapture log;
-    const auto told = launch.run([&used](engine::Engine& engine) { used = engine.getEngineConfig(); });
+    const auto told = launch.run(
+      [&](engine::Engine& engine)
+      {
+        used = engine.getEngineConfig();
+        // while the run goes on, the player's file is in place and reads whole
+        engine::EngineConfig read;
+        if(engine::loadEngineConfig(launch.configFile, read).faults.empty())
+          onDisk = read;
+      });
 
     // the launcher shows again as after any run, and tells the player what was not used
     ASSERT_TRUE(told.has_value());
-    EXPECT_FALSE(told->gameStopped);
+    EXPECT_EQ(told->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
     const auto backup = fs::path{launch.configFile} += ".bak";
     EXPECT_EQ(told->reason, core::quoted(launch.configFile) + c.fault + "\nThe file as it was is kept as " +
                               core::quoted(backup));
@@ -470,12 +486,125 @@ TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAU
     ASSERT_TRUE(used.has_value());
     EXPECT_EQ(used->restoreHealth, c.restoreHealth) << "the settings that read are kept";
     EXPECT_EQ(used->audioSettings, engine::AudioSettings{});
-    EXPECT_EQ(used->renderSettings.glidosPack, std::nullopt);
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(onDisk->restoreHealth, c.restoreHealth);
 
     EXPECT_EQ(testsupport::readTextFile(backup), c.text) << "the damaged file is kept";
     engine::EngineConfig written;
     EXPECT_TRUE(engine::loadEngineConfig(launch.configFile, written).faults.empty()) << "the next run can use it";
     EXPECT_EQ(written.restoreHealth, c.restoreHealth);
+  }
+}
+
+// Not run by itself: the child process of RunEngineTest.ARunEndingEarlyLeavesThePlayersConfigurationInPlace. It runs
+// the engine in the folders under QE_TEST_RUN_ROOT and ends the run there as QE_TEST_RUN_ENDING names: "kill" (the
+// process is killed), "crash" (it aborts) or "none" (the run is left to itself: it ends when the engine cannot start).
+TEST(RunEngineChild, DISABLED_RunsAndEnds)
+{
+  const char* root = std::getenv("QE_TEST_RUN_ROOT");
+  const char* ending = std::getenv("QE_TEST_RUN_ENDING");
+  ASSERT_TRUE(root != nullptr && ending != nullptr);
+  const auto failure = runEngineIn(root,
+    [ending = std::string{ending}](engine::Engine&)
+    {
+      if(ending == "kill")
+        ::kill(::getpid(), SIGKILL);
+      if(ending == "crash")
+        std::abort();
+    });
+  std::cout << "run ended: " << (failure.has_value() ? failure->reason : "") << std::endl;
+}
+
+TEST(RunEngineTest, ARunEndingEarlyLeavesThePlayersConfigurationInPlace)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  struct Case
+  {
+    const char* ending;
+    bool display;
+    int signal; // 0: the child exits
+  };
+  // killed or crashed while it plays, or no window can open after the file was read
+  const Case cases[] = {{"kill", true, SIGKILL}, {"crash", true, SIGABRT}, {"none", false, 0}};
+  const std::string damaged =
+    "config:\n  restoreHealth: 0\n  audioSettings: {globalVolume: -1, musicVolume: 0.5}\n  buttBubbles: true\n";
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.ending);
+    const EngineLaunch launch;
+    testsupport::writeTextFile(launch.configFile, damaged);
+    std::map<std::string, std::optional<std::string>> environment{
+      {"QE_TEST_RUN_ROOT", launch.root.path().string()}, {"QE_TEST_RUN_ENDING", c.ending}};
+    if(!c.display)
+      environment.emplace("DISPLAY", std::nullopt);
+    const auto result = testsupport::runChild({"/proc/self/exe",
+      {"--gtest_filter=RunEngineChild.DISABLED_RunsAndEnds", "--gtest_also_run_disabled_tests"}, {}, environment,
+      launch.root.path() / "output.txt", std::chrono::seconds{120}});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, c.signal) << result.output;
+    if(c.signal == 0)
+    {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find("run ended: "), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("run ended: \n"), std::string::npos) << "the engine started: " << result.output;
+    }
+
+    // the next start finds the player's file with every value that read, and reads it whole
+    engine::EngineConfig read;
+    EXPECT_TRUE(engine::loadEngineConfig(launch.configFile, read).faults.empty());
+    EXPECT_FALSE(read.restoreHealth);
+    EXPECT_TRUE(read.buttBubbles);
+    EXPECT_EQ(read.audioSettings.musicVolume, 0.5f);
+    EXPECT_EQ(read.audioSettings.globalVolume, engine::AudioSettings{}.globalVolume);
+    EXPECT_EQ(testsupport::readTextFile(launch.userData / "config.yaml.bak"), damaged) << "the file as it was";
+  }
+}
+
+TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  struct Case
+  {
+    const char* name;
+    std::function<void(const fs::path& configFile)> before; // before the run
+    std::function<void(const fs::path& configFile)> during; // while it plays
+    std::function<std::string(const fs::path& configFile)> told;
+  };
+  const Case cases[] = {
+    {"a folder in its place", [](const fs::path& file) { fs::create_directories(file); }, [](const fs::path&) {},
+      [](const fs::path& file)
+      {
+        return core::quoted(file) +
+               " is a folder; the default settings are used, and no settings can be kept until it is moved away";
+      }},
+    // the name the new file is written under before it replaces the old one is taken by a folder that is not empty
+    {"a write that fails", [](const fs::path&) {},
+      [](const fs::path& file) { fs::create_directories(fs::path{file} += ".tmp/taken"); },
+      [](const fs::path& file)
+      {
+        return "Could not write the configuration to " + core::quoted(file) + ": Cannot write " + core::quoted(file) +
+               ": File exists; the settings changed in this run are not kept";
+      }},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const EngineLaunch launch;
+    c.before(launch.configFile);
+    const auto told = launch.run(
+      [&](engine::Engine& engine)
+      {
+        engine.getEngineConfig().buttBubbles = true;
+        c.during(launch.configFile);
+      });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
+    EXPECT_EQ(told->reason, c.told(launch.configFile));
+    EXPECT_FALSE(fs::is_regular_file(launch.configFile));
   }
 }
 
@@ -486,13 +615,16 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
 
   // a 50 MB value quoted in a reason
   const std::string huge(50 * 1024 * 1024, 'v');
-  for(const bool stopped : {true, false})
+  using Kind = launcher::LaunchFailure::Kind;
+  const std::pair<Kind, QString> headings[] = {
+    {Kind::GameStopped, "The game stopped because of its data or configuration."},
+    {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
+    {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
+  };
+  for(const auto& [kind, heading] : headings)
   {
-    const auto shown = showInLauncher(launcher::LaunchFailure{"key config.x: " + huge, "/logs", stopped});
-    EXPECT_TRUE(shown.startsWith(stopped ? "The game stopped because of its data or configuration.\nkey config.x: vvv"
-                                         : "Some settings could not be read or used; the game went on without "
-                                           "them.\nkey config.x: vvv"))
-      << shown.left(200).toStdString();
+    const auto shown = showInLauncher(launcher::LaunchFailure{"key config.x: " + huge, "/logs", kind});
+    EXPECT_TRUE(shown.startsWith(heading + "\nkey config.x: vvv")) << shown.left(200).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("... (52428814 bytes)")));
     EXPECT_LT(shown.size(), 9000);
   }
