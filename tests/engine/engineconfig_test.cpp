@@ -364,6 +364,54 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
   EXPECT_FALSE(config.restoreHealth);
 }
 
+TEST(EngineConfig, FiftyThousandDamagedSetsAreEachNamedByTheirPlaceInTheFile)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto file = folder.path() / "config.yaml";
+  const auto where = core::quoted(file);
+  constexpr std::size_t Damaged = 50000;
+  // a good set before every thousandth damaged one, and one at the end; two kinds of damage
+  std::string text = "config:\n  inputMappings:\n";
+  std::vector<std::string> names;
+  std::vector<std::string> faults;
+  std::size_t position = 0;
+  const auto good = [&]
+  {
+    names.push_back("Set " + std::to_string(position));
+    text += storedSet(names.back(), " []");
+    ++position;
+  };
+  for(std::size_t i = 0; i < Damaged; ++i, ++position)
+  {
+    if(i % 1000 == 0)
+      good();
+    const auto at = where + ", key config.inputMappings[" + std::to_string(position) + "]";
+    if(i % 2 == 0)
+    {
+      text += "    - K\n";
+      faults.push_back(at + ": expected a map, but got a scalar");
+    }
+    else
+    {
+      text += storedSet("Bad", " none");
+      faults.push_back(at + ".gameMappings: Expected tag \"!<map>\", but got no tag");
+    }
+  }
+  good();
+  text += "  restoreHealth: 0\n";
+  testsupport::writeTextFile(file, text);
+
+  engine::EngineConfig config;
+  const auto reading = engine::loadEngineConfig(file, config);
+  ASSERT_EQ(reading.faults.size(), faults.size());
+  EXPECT_EQ(reading.faults, faults);
+  std::vector<std::string> kept;
+  for(const auto& set : config.inputMappings)
+    kept.push_back(set.name);
+  EXPECT_EQ(kept, names);
+  EXPECT_FALSE(config.restoreHealth) << "the values after the list are read";
+}
+
 TEST(EngineConfig, FailedMemberNamesItsKeys)
 {
   testsupport::LogCapture log;
