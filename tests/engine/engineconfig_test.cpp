@@ -393,7 +393,7 @@ TEST(EngineConfig, FiftyThousandDamagedSetsAreEachNamedByTheirPlaceInTheFile)
   const auto file = folder.path() / "config.yaml";
   const auto where = core::quoted(file);
   constexpr std::size_t Damaged = 50000;
-  // a good set before every thousandth damaged one, and one at the end; two kinds of damage
+  // a good set before every tenth damaged one, and one at the end; two kinds of damage
   std::string text = "config:\n  inputMappings:\n";
   std::vector<std::string> names;
   std::vector<std::string> faults;
@@ -406,7 +406,7 @@ TEST(EngineConfig, FiftyThousandDamagedSetsAreEachNamedByTheirPlaceInTheFile)
   };
   for(std::size_t i = 0; i < Damaged; ++i, ++position)
   {
-    if(i % 1000 == 0)
+    if(i % 10 == 0)
       good();
     const auto at = where + ", key config.inputMappings[" + std::to_string(position) + "]";
     if(i % 2 == 0)
