@@ -2,14 +2,12 @@
 #pragma once
 
 #include "core/logging.h"
-#include "serialization/exception.h"
 #include "serialization/optional.h"
 #include "serialization/scalars.h"
 #include "serialization/serialization.h"
 #include "serialization/string.h"
 
 #include <algorithm>
-#include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -18,10 +16,10 @@
 
 namespace render
 {
-// Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks only
-// that a value fits its field; readers that need a value from the offered set (crtVersion, lightingMode, ...) check
-// it themselves. Read the derived values (render-resolution divisor, UI scale, lighting mode, ...) through the getters
-// below rather than the raw fields.
+// Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks that a
+// value fits its field, and that the brightness and contrast lie in the range the settings screen offers; readers
+// that need a value from the offered set (crtVersion, lightingMode, ...) check it themselves. Read the derived values
+// (render-resolution divisor, UI scale, lighting mode, ...) through the getters below rather than the raw fields.
 struct RenderSettings
 {
   bool crtActive = false;
@@ -42,10 +40,13 @@ struct RenderSettings
   bool fxaaActive = true;
   std::uint8_t fxaaPreset = 39; // the shader's quality preset: 10, 15, 29 or 39
   bool bloom = true;
+  // the range of the brightness and contrast adjustments, which the settings screen offers in steps of 5
+  static constexpr std::int8_t MinAdjustment = -100;
+  static constexpr std::int8_t MaxAdjustment = 100;
   bool brightnessEnabled = false;
-  std::int8_t brightness = 0; // -100 to 100
+  std::int8_t brightness = 0; // MinAdjustment to MaxAdjustment
   bool contrastEnabled = false;
-  std::int8_t contrast = 0; // -100 to 100; stored under the key "constrast"
+  std::int8_t contrast = 0; // MinAdjustment to MaxAdjustment; stored under the key "constrast"
   bool moreLights = true;
   bool dustActive = true;
   std::uint8_t dustDensity = 1; // 1 is the densest
@@ -109,22 +110,26 @@ struct RenderSettings
   }
 
   // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load
-  // and a hand-written "~" keeps the value. A CRT version no CRT effect has is refused while the effect is on (it
-  // would otherwise fail only when the renderer builds it, mid-run); while it is off, a warning is logged and the
-  // default version is used.
+  // and a hand-written "~" keeps the value. A brightness or contrast outside MinAdjustment to MaxAdjustment is
+  // refused under its key. A CRT version no CRT effect has is refused under its key while the effect is on (it would
+  // otherwise fail only when the renderer builds it, mid-run); while it is off, a warning is logged and the default
+  // version is used.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
     ser.ensureIsMap();
     serializeMembers(ser, *this, [](auto& field) { return serialization::OptionalOrPlainNull{field}; });
-    if(crtVersion <= MaxCrtVersion)
-      return;
     if(crtActive)
-      BOOST_THROW_EXCEPTION(serialization::Exception{"invalid crt version"});
-    BOOST_LOG_TRIVIAL(warning) << "The render settings' crtVersion " << static_cast<int>(crtVersion)
-                               << " is none of 0 to " << static_cast<int>(MaxCrtVersion)
-                               << "; the CRT effect is off, so the default " << static_cast<int>(DefaultCrtVersion)
-                               << " is used";
-    crtVersion = DefaultCrtVersion;
+    {
+      serialization::requireInRange("crtVersion", crtVersion, std::uint8_t{0}, MaxCrtVersion);
+    }
+    else if(crtVersion > MaxCrtVersion)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The render settings' crtVersion " << static_cast<int>(crtVersion)
+                                 << " is none of 0 to " << static_cast<int>(MaxCrtVersion)
+                                 << "; the CRT effect is off, so the default " << static_cast<int>(DefaultCrtVersion)
+                                 << " is used";
+      crtVersion = DefaultCrtVersion;
+    }
   }
 
 private:
@@ -149,6 +154,8 @@ private:
   static void serializeMembers(const TSerializer& ser, TSettings& s, const TWrap& wrap)
   {
     PackEntry<std::remove_reference_t<decltype((s.glidosPack))>> pack{s.glidosPack};
+    serialization::InRange brightness{s.brightness, MinAdjustment, MaxAdjustment};
+    serialization::InRange contrast{s.contrast, MinAdjustment, MaxAdjustment};
     // The contrast is stored under the misspelt key "constrast", as files have it.
     // clang-format off
     ser("crtActive",                    wrap(s.crtActive),
@@ -166,9 +173,9 @@ private:
         "fxaaPreset",                   wrap(s.fxaaPreset),
         "bloom",                        wrap(s.bloom),
         "brightnessEnabled",            wrap(s.brightnessEnabled),
-        "brightness",                   wrap(s.brightness),
+        "brightness",                   wrap(brightness),
         "contrastEnabled",              wrap(s.contrastEnabled),
-        "constrast",                    wrap(s.contrast),
+        "constrast",                    wrap(contrast),
         "moreLights",                   wrap(s.moreLights),
         "dustActive",                   wrap(s.dustActive),
         "dustDensity",                  wrap(s.dustDensity),

@@ -1,4 +1,5 @@
-// std::deque: a sequence of its elements, front to back (tag "deque").
+// std::deque: a sequence of its elements, front to back (tag "deque"); loaded
+// like std::vector.
 #pragma once
 
 #include "serialization/sequence.h"
@@ -21,7 +22,7 @@ void deserialize(std::deque<T, A>& value, const Deserializer<TContext>& ser)
   ser.tag("deque");
   detail::requireSeq(ser.node);
   value.clear();
-  detail::forEachChild(
+  detail::forEachDroppableChild(
     ser, [&value](const Deserializer<TContext>& element) { value.emplace_back(createValue<T>(element)); });
 }
 } // namespace serialization

@@ -1,7 +1,8 @@
 // std::map: a sequence of two-member maps {key, value} (tag "map") in
 // ascending key order. Loading clears the map; of two entries with the same
 // key the first one wins. A node that is no sequence, or an entry that is not
-// a map of exactly those two keys, throws serialization::Exception.
+// a map of exactly those two keys, throws serialization::Exception; a load
+// that drops damaged elements leaves out such an entry (see ElementDrops).
 #pragma once
 
 #include "serialization/exception.h"
@@ -33,7 +34,7 @@ void deserialize(std::map<K, V, C, A>& value, const Deserializer<TContext>& ser)
   ser.tag("map");
   detail::requireSeq(ser.node);
   value.clear();
-  detail::forEachChild(ser,
+  detail::forEachDroppableChild(ser,
     [&value](const Deserializer<TContext>& entry)
     {
       const auto& element = entry.node;

@@ -179,4 +179,49 @@ void deserialize(E& value, const Deserializer<TContext>& ser)
   deserialize(raw, ser);
   value = static_cast<E>(raw);
 }
+
+// A number whose readers take only [min, max] (what an option offers, narrower than its field's type): loading refuses
+// any other number, one beyond the field's type too, with serialization::Exception "<value> is not in the range <min>
+// to <max>", the number as written. Saving writes the value.
+//
+//   serialization::InRange brightness{s.brightness, MinAdjustment, MaxAdjustment};
+//   ser("brightness", brightness);
+template <typename T> struct InRange
+{
+  T& value;
+  std::remove_const_t<T> min;
+  std::remove_const_t<T> max;
+
+  template <typename TContext> void serialize(const Serializer<TContext>& ser) const
+  {
+    serialization::serialize(value, ser);
+  }
+
+  template <typename TContext> void deserialize(const Deserializer<TContext>& ser) const
+  {
+    const auto text = detail::scalarText(ser.node);
+    std::remove_const_t<T> loaded{};
+    if constexpr(std::is_floating_point_v<T>)
+      loaded = detail::parseNumber<T>(text);
+    else if(!detail::parseWhole(text, loaded))
+    {
+      if(!detail::isNonZeroWholeNumber(text))
+        detail::throwCouldNotDeserialize();
+      throwOutOfRange(text);
+    }
+    if(!(loaded >= min && loaded <= max))
+      throwOutOfRange(text);
+    value = loaded;
+  }
+
+private:
+  [[noreturn]] void throwOutOfRange(std::string_view text) const
+  {
+    char minBuffer[detail::NumberTextSize];
+    char maxBuffer[detail::NumberTextSize];
+    BOOST_THROW_EXCEPTION(Exception{
+      detail::notInRangeMessage(text, detail::formatNumber(min, minBuffer), detail::formatNumber(max, maxBuffer))});
+  }
+};
+template <typename T, typename U> InRange(T&, U, U) -> InRange<T>;
 } // namespace serialization

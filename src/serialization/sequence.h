@@ -1,12 +1,15 @@
 // Helpers of the sequence serializers (vector, deque, array, frozen vectors).
 #pragma once
 
+#include "serialization/elementdrops.h"
 #include "serialization/exception.h"
 #include "serialization/serialization.h"
+#include "serialization/yamltree.h"
 
 #include <boost/throw_exception.hpp>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace serialization::detail
 {
@@ -24,13 +27,42 @@ void serializeSequence(const TRange& range, const Serializer<TContext>& ser)
 // Calls f(child serializer) for every child in document order. A failure in a
 // child leaves as serialization::Exception with the child's position in front
 // of its key path (other exceptions converted, keeping their message); a
-// failed contract passes unchanged.
+// failed contract passes unchanged. A dropped child is passed over, but
+// counts: positions are those in the file.
 template <typename TContext, typename F> void forEachChild(const Deserializer<TContext>& ser, F&& f)
 {
-  std::size_t index = 0;
-  for(auto child = ser.node.first_child(); child.valid(); child = child.next_sibling(), ++index)
+  const Tree& tree = ser.node.tree();
+  std::size_t position = 0;
+  for(NodeId child = tree.firstChild(ser.node.id()); child != NoNode; child = tree.nextSibling(child), ++position)
   {
-    placingFailures([&] { f(ser.withNode(child)); }, [index](Exception& e) { e.addEnclosingIndex(index); });
+    if(tree.dropped(child))
+      continue;
+    placingFailures([&] { f(ser.withNode({tree, child})); },
+      [position](Exception& e) { e.addEnclosingIndex(position); });
+  }
+}
+
+// forEachChild for a container that can do without any of its elements (a vector, a deque, a map), where f adds the
+// element only when it loaded whole. When the load drops damaged elements (ser.elementDrops), an element that fails
+// is left out and the others are loaded (see ElementDrops::load).
+template <typename TContext, typename F> void forEachDroppableChild(const Deserializer<TContext>& ser, F&& f)
+{
+  if(ser.elementDrops == nullptr)
+  {
+    forEachChild(ser, std::forward<F>(f));
+    return;
+  }
+  const Tree& tree = ser.node.tree();
+  std::size_t position = 0;
+  for(NodeId child = tree.firstChild(ser.node.id()); child != NoNode; child = tree.nextSibling(child), ++position)
+  {
+    if(tree.dropped(child))
+      continue;
+    placingFailures(
+      [&] {
+        ser.elementDrops->load(ser.node.id(), child, position, *ser.lazyQueue, [&] { f(ser.withNode({tree, child})); });
+      },
+      [position](Exception& e) { e.addEnclosingIndex(position); });
   }
 }
 

@@ -133,6 +133,7 @@ template <typename T> inline constexpr bool IsOptionalOrPlainNull<OptionalOrPlai
 } // namespace detail
 
 template <bool Loading, typename TContext> class BaseSerializer;
+class ElementDrops;
 
 template <typename TContext> using Serializer = BaseSerializer<false, TContext>;
 template <typename TContext> using Deserializer = BaseSerializer<true, TContext>;
@@ -253,8 +254,10 @@ void serializeDeserialize(std::string_view name, T& value, const BaseSerializer<
 }
 
 // A handle on one node of one document operation: the node, the owner of
-// the document (context, never null, not owned) and the operation's queue of
-// deferred work. Cheap to copy; copies share the queue. Used by one thread.
+// the document (context, never null, not owned), the operation's queue of
+// deferred work and, for a load that leaves out the list elements that fail,
+// where those are dropped (see ElementDrops). Cheap to copy; copies share the
+// queue. Used by one thread.
 template <bool Loading, typename TContext> class BaseSerializer
 {
 public:
@@ -265,19 +268,22 @@ public:
   std::shared_ptr<LazyQueue> lazyQueue;
   Node node;
   gsl_lite::not_null<TContext*> context;
+  // Not owned; null for a strict load (and for saving): the first failure ends the operation.
+  ElementDrops* elementDrops = nullptr;
 
   // A serializer on the node; a root serializer (no queue given) gets a
   // fresh queue.
-  BaseSerializer(
-    const Node& node, const gsl_lite::not_null<TContext*>& context, std::shared_ptr<LazyQueue> queue = nullptr)
-      : lazyQueue{queue != nullptr ? std::move(queue) : std::make_shared<LazyQueue>()}, node{node}, context{context}
+  BaseSerializer(const Node& node, const gsl_lite::not_null<TContext*>& context,
+    std::shared_ptr<LazyQueue> queue = nullptr, ElementDrops* drops = nullptr)
+      : lazyQueue{queue != nullptr ? std::move(queue) : std::make_shared<LazyQueue>()}, node{node}, context{context},
+        elementDrops{drops}
   {
   }
 
   // A serializer on another node of the same document operation.
   [[nodiscard]] BaseSerializer withNode(const Node& child) const
   {
-    return BaseSerializer{child, context, lazyQueue};
+    return BaseSerializer{child, context, lazyQueue, elementDrops};
   }
 
   // members

@@ -28,11 +28,14 @@ struct SettingsReading
   std::vector<std::string> faults;
 };
 
-// Reads the entry rootKey of the file into data, with data as the document's context. A value that fails to load is
-// dropped (the node at the failure's key path, or the element or record holding it when that still fails, which is
-// no fault of its own) and the load starts over from defaults, so that every value that reads is kept. A file that is no YAML, or a fault of the
-// entry as a whole (no entry rootKey, not a map), leaves data as defaults. A file that cannot be read leaves data as it
-// was. Nothing is logged here beyond the framework's trail: the caller reports what was found.
+// Reads the entry rootKey of the file into data over defaults, with data as the document's context, keeping every
+// value that reads. An element of a list (a vector, deque or map) that fails to load is left out in the same pass, or
+// only the value inside it that failed (see ElementDrops). Any other value that fails is dropped (the node at the
+// failure's key path, or the record holding it when that still fails, which is no fault of its own) and the load
+// starts over; as records read fixed sets of keys, those rounds are bounded by the program, not by the file. A file
+// that is no YAML, or a fault of the entry as a whole (no entry rootKey, not a map), leaves data as defaults. A file
+// that cannot be read leaves data as it was. Each fault names an element by its position in the file. Nothing is
+// logged here beyond the framework's trail: the caller reports what was found.
 template <typename T>
 [[nodiscard]] SettingsReading readSettings(const std::filesystem::path& file, std::string_view rootKey, T& data,
   const T& defaults)
@@ -56,26 +59,38 @@ template <typename T>
     return reading;
   }
 
+  std::vector<Exception> droppedElements;
+  const auto describeDropped = [&]
+  {
+    for(const auto& failure : droppedElements)
+      reading.faults.push_back(describeFailure(file, failure));
+    droppedElements.clear();
+  };
   // a failure of the node holding the one dropped last is a consequence of the drop, not another fault
   std::vector<Exception::KeyStep> dropped;
   const auto holdsDropped = [&dropped](const std::vector<Exception::KeyStep>& steps)
   { return steps.size() < dropped.size() && std::equal(steps.begin(), steps.end(), dropped.begin()); };
   while(true)
   {
+    data = defaults;
     try
     {
-      document->deserialize(rootKey, &data, data);
+      document->deserializeDroppingElements(rootKey, &data, data, droppedElements);
+      describeDropped();
       return reading;
     }
     catch(const Exception& e)
     {
+      describeDropped();
       if(!holdsDropped(e.keySteps()))
         reading.faults.push_back(describeFailure(file, e));
       dropped = e.keySteps();
-      data = defaults;
       // the entry itself is not dropped: a second round would only report it missing
       if(e.keySteps().size() < 2 || !document->dropNode(e.keySteps()))
+      {
+        data = defaults;
         return reading;
+      }
     }
   }
 }

@@ -31,7 +31,7 @@ void deserialize(std::unordered_map<K, V, H, E, A>& value, const Deserializer<TC
   ser.tag("map");
   detail::requireSeq(ser.node);
   value.clear();
-  detail::forEachChild(ser,
+  detail::forEachDroppableChild(ser,
     [&value](const Deserializer<TContext>& entry)
     {
       const auto& element = entry.node;

@@ -2,7 +2,9 @@
 //
 // A vector is a sequence of its elements (tag "vector", which is not written
 // since tags reach files on scalars only). Loading replaces the content; a
-// node that is no sequence throws "expected a sequence, but got ...".
+// node that is no sequence throws "expected a sequence, but got ...". A load
+// that drops damaged elements leaves out an element that fails (see
+// ElementDrops).
 //
 // A frozen vector's size is fixed by the level file and other objects point
 // into it: saving writes the elements as an untagged sequence, loading
@@ -36,7 +38,7 @@ void deserialize(std::vector<T, A>& value, const Deserializer<TContext>& ser)
   detail::requireSeq(ser.node);
   value.clear();
   value.reserve(ser.node.num_children());
-  detail::forEachChild(
+  detail::forEachDroppableChild(
     ser, [&value](const Deserializer<TContext>& element) { value.emplace_back(createValue<T>(element)); });
 }
 

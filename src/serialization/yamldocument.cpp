@@ -212,27 +212,10 @@ template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) con
 template <bool Loading>
 bool YAMLDocument<Loading>::dropNode(const std::vector<Exception::KeyStep>& keySteps) requires Loading
 {
-  NodeId parent = NoNode;
-  NodeId node = Tree::root();
-  for(const auto& step : keySteps)
-  {
-    parent = node;
-    if(const auto* key = std::get_if<std::string>(&step))
-    {
-      node = m_tree.findChild(parent, *key);
-    }
-    else
-    {
-      node = m_tree.firstChild(parent);
-      for(auto index = std::get<std::size_t>(step); index > 0 && node != NoNode; --index)
-        node = m_tree.nextSibling(node);
-    }
-    if(node == NoNode)
-      return false;
-  }
-  if(parent == NoNode)
+  const auto [node, parent] = findNodeAndParent(m_tree, Tree::root(), keySteps);
+  if(node == NoNode)
     return false;
-  m_tree.removeChild(parent, node);
+  m_tree.dropChild(parent, node);
   return true;
 }
 

@@ -14,6 +14,7 @@
 // Operations switch process-wide state, so run them on one thread at a time.
 #pragma once
 
+#include "serialization/elementdrops.h"
 #include "serialization/exception.h"
 #include "serialization/serialization.h"
 #include "serialization/yamltree.h"
@@ -21,9 +22,11 @@
 #include <boost/throw_exception.hpp>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace serialization
 {
@@ -115,27 +118,38 @@ public:
   template <typename T, typename TContext>
   void deserialize(std::string_view key, const gsl_lite::not_null<TContext*>& context, T&& data) const requires Loading
   {
-    detail::NumericLocaleGuard locale;
-    const ConstNodeRef node = root().find_child(key);
-    if(!node.valid())
-      BOOST_THROW_EXCEPTION(Exception{detail::notDefinedMessage(key)});
-    const Deserializer<TContext> ser{node, context};
-    detail::LazyQueueReset reset{*ser.lazyQueue};
-    try
-    {
-      deserializeValue(data, ser);
-      ser.processLazyQueue();
-    }
-    catch(Exception& e)
-    {
-      e.addEnclosingKey(key);
-      throw;
-    }
+    load(key, context, std::forward<T>(data), nullptr);
   }
   template <typename T, typename TContext>
   void deserialize(std::string_view key, TContext* context, T&& data) const requires Loading
   {
     deserialize(key, gsl_lite::not_null<TContext*>{context}, std::forward<T>(data));
+  }
+
+  // Loads like deserialize, for data that may be damaged anywhere: an element of a vector, deque or map that fails is
+  // left out and the load goes on (see ElementDrops), the nodes that failed dropped from the tree. The failures of
+  // those elements are appended to dropped in the order found, each with its key path from key, also when another
+  // failure then ends the load as in deserialize.
+  template <typename T, typename TContext>
+  void deserializeDroppingElements(
+    std::string_view key, TContext* context, T&& data, std::vector<Exception>& dropped) requires Loading
+  {
+    ElementDrops drops{m_tree};
+    const auto keep = [&dropped, &drops]
+    {
+      auto failures = drops.takeFailures();
+      dropped.insert(dropped.end(), std::make_move_iterator(failures.begin()), std::make_move_iterator(failures.end()));
+    };
+    try
+    {
+      load(key, gsl_lite::not_null<TContext*>{context}, std::forward<T>(data), &drops);
+    }
+    catch(const Exception&)
+    {
+      keep();
+      throw;
+    }
+    keep();
   }
 
   // Writes the whole tree to a temporary file beside the target, flushes it
@@ -144,9 +158,10 @@ public:
   // file is created with the given access.
   void write(FileAccess access = FileAccess::Default) const requires(!Loading);
 
-  // Takes the node at the key path (outermost first, starting with a root
-  // key) out of the loaded tree, so that a later load finds it absent; false
-  // when the path is empty or names no node.
+  // Drops the node at the key path (outermost first, starting with a root
+  // key; positions counting dropped siblings, as in the file) from the loaded
+  // tree, so that a later load finds it absent; false when the path is empty
+  // or names no node.
   bool dropNode(const std::vector<Exception::KeyStep>& keySteps) requires Loading;
 
   // The parsed tree, for reading nodes directly.
@@ -161,6 +176,28 @@ public:
 
 private:
   YAMLDocument() = default;
+
+  template <typename T, typename TContext>
+  void load(std::string_view key, const gsl_lite::not_null<TContext*>& context, T&& data,
+    ElementDrops* drops) const requires Loading
+  {
+    detail::NumericLocaleGuard locale;
+    const ConstNodeRef node = root().find_child(key);
+    if(!node.valid())
+      BOOST_THROW_EXCEPTION(Exception{detail::notDefinedMessage(key)});
+    const Deserializer<TContext> ser{node, context, nullptr, drops};
+    detail::LazyQueueReset reset{*ser.lazyQueue};
+    try
+    {
+      deserializeValue(data, ser);
+      ser.processLazyQueue();
+    }
+    catch(Exception& e)
+    {
+      e.addEnclosingKey(key);
+      throw;
+    }
+  }
 
   std::filesystem::path m_filename;
   Tree m_tree;

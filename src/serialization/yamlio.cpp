@@ -3,8 +3,10 @@
 #include "core/logging.h"
 #include "serialization/exception.h"
 
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -68,6 +70,7 @@ public:
   void OnScalar(
     const YAML::Mark& mark, const std::string& tag, YAML::anchor_t /*anchor*/, const std::string& value) override
   {
+    m_lastScalar = mark;
     scalar(mark, tag, value);
   }
 
@@ -95,7 +98,60 @@ public:
     m_stack.pop_back();
   }
 
+  // A quoted scalar without its closing quote runs to the end of the text, taking in every line below it; the
+  // parser accepts that when the text ends with a line break. Such a scalar is the last one, so only that one is
+  // looked at: an opening quote with no closing one is refused at the quote.
+  void refuseUnclosedQuote() const
+  {
+    if(!m_lastScalar.has_value() || m_lastScalar->pos < 0)
+      return;
+    const auto start = static_cast<std::size_t>(m_lastScalar->pos);
+    const auto quote = skipProperties(start);
+    if(quote >= m_text.size() || (m_text[quote] != '"' && m_text[quote] != '\''))
+      return;
+    if(closingQuote(quote) != std::string_view::npos)
+      return;
+    auto mark = *m_lastScalar;
+    for(auto i = start; i < quote; ++i)
+    {
+      mark.column = m_text[i] == '\n' ? 0 : mark.column + 1;
+      mark.line += m_text[i] == '\n' ? 1 : 0;
+    }
+    mark.pos = static_cast<int>(quote);
+    throw YAML::ParserException(mark, "quoted value without its closing quote");
+  }
+
 private:
+  // The position of a scalar's text: after the tag and anchor that may stand at pos, with the spaces, line breaks and
+  // comments that follow them.
+  [[nodiscard]] std::size_t skipProperties(std::size_t pos) const noexcept
+  {
+    constexpr std::string_view Blank = " \t\r\n";
+    while(pos < m_text.size() && (m_text[pos] == '!' || m_text[pos] == '&'))
+    {
+      pos = std::min(m_text.find_first_of(Blank, pos), m_text.size());
+      while(pos < m_text.size() && (Blank.find(m_text[pos]) != std::string_view::npos || m_text[pos] == '#'))
+        pos = m_text[pos] == '#' ? std::min(m_text.find('\n', pos), m_text.size()) : pos + 1;
+    }
+    return pos;
+  }
+
+  // The position of the quote closing the quoted scalar that opens at quote, or npos.
+  [[nodiscard]] std::size_t closingQuote(std::size_t quote) const noexcept
+  {
+    const char open = m_text[quote];
+    for(auto i = quote + 1; i < m_text.size(); ++i)
+    {
+      if(open == '"' && m_text[i] == '\\')
+        ++i; // an escaped character
+      else if(open == '\'' && m_text[i] == open && i + 1 < m_text.size() && m_text[i + 1] == open)
+        ++i; // '' is a quote inside single quotes
+      else if(m_text[i] == open)
+        return i;
+    }
+    return std::string_view::npos;
+  }
+
   struct Level
   {
     NodeId id;
@@ -208,6 +264,7 @@ private:
   std::unordered_set<MapKey, MapKeyHash> m_keys;
   std::vector<std::pair<std::string, std::string_view>> m_tags;
   bool m_rootUsed = false;
+  std::optional<YAML::Mark> m_lastScalar;
 };
 
 void emitTag(YAML::Emitter& out, std::string_view tag)
@@ -275,6 +332,18 @@ private:
   std::string m_buffer;
 };
 
+// The first document of body as a tree; throws YAML::Exception.
+Tree parseDocument(std::string_view body, std::string_view origin, std::size_t maxNodes)
+{
+  Tree tree;
+  std::istringstream in{std::string{body}};
+  YAML::Parser parser{in};
+  TreeBuilder builder{tree, body, origin, maxNodes};
+  parser.HandleNextDocument(builder);
+  builder.refuseUnclosedQuote();
+  return tree;
+}
+
 [[noreturn]] void throwParseError(const YAML::Exception& e, std::string_view origin)
 {
   std::string message{origin};
@@ -296,19 +365,26 @@ Tree parseYaml(const std::string& text, std::string_view origin, std::size_t max
   if(body.starts_with(ByteOrderMark))
     body.remove_prefix(ByteOrderMark.size());
 
-  Tree tree;
   try
   {
-    std::istringstream in{std::string{body}};
-    YAML::Parser parser{in};
-    TreeBuilder builder{tree, body, origin, maxNodes};
-    parser.HandleNextDocument(builder);
+    return parseDocument(body, origin, maxNodes);
   }
   catch(const YAML::Exception& e)
   {
+    if(e.msg != YAML::ErrorMsg::EOF_IN_SCALAR)
+      throwParseError(e, origin);
+    // The parser names the end of the text; with a line break there it reads up to the quote left open, which is
+    // then refused where it opens, where the reader looks for it.
+    try
+    {
+      static_cast<void>(parseDocument(std::string{body} + '\n', origin, maxNodes));
+    }
+    catch(const YAML::Exception& atQuote)
+    {
+      throwParseError(atQuote, origin);
+    }
     throwParseError(e, origin);
   }
-  return tree;
 }
 
 std::string emitYaml(const Tree& tree)

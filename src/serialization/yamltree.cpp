@@ -28,7 +28,7 @@ NodeId Tree::findChild(NodeId parent, std::string_view key) const noexcept
   const auto matches = [this, key](NodeId id)
   {
     const Node& n = m_nodes[id];
-    return n.hasKey && !n.laterCopy && n.key == key;
+    return n.hasKey && !n.laterCopy && !n.dropped && n.key == key;
   };
   for(NodeId id = start; id != NoNode; id = m_nodes[id].nextSibling)
   {
@@ -49,29 +49,14 @@ NodeId Tree::findChild(NodeId parent, std::string_view key) const noexcept
   return NoNode;
 }
 
-void Tree::removeChild(NodeId parent, NodeId child)
+void Tree::dropChild(NodeId parent, NodeId child)
 {
   gsl_Expects(parent < m_nodes.size() && child < m_nodes.size());
-  Node& p = m_nodes[parent];
-  NodeId previous = NoNode;
-  NodeId id = p.firstChild;
-  while(id != NoNode && id != child)
-  {
-    previous = id;
-    id = m_nodes[id].nextSibling;
-  }
-  gsl_Expects(id == child);
-
-  const NodeId next = m_nodes[child].nextSibling;
-  if(previous == NoNode)
-    p.firstChild = next;
-  else
-    m_nodes[previous].nextSibling = next;
-  if(p.lastChild == child)
-    p.lastChild = previous;
-  --p.numChildren;
-  p.lookupHint = NoNode;
-  m_nodes[child].nextSibling = NoNode;
+  Node& node = m_nodes[child];
+  if(node.dropped)
+    return;
+  node.dropped = true;
+  --m_nodes[parent].numChildren;
 }
 
 NodeId Tree::appendChild(NodeId parent)

@@ -13,6 +13,12 @@
 //
 // A key written twice in one map (a hand edit) stays in the tree in its
 // place, but lookups find its first occurrence only.
+//
+// A node dropped from a loaded tree (a damaged value of a settings file) also
+// stays in its place, marked: lookups, the node handles and the children
+// counts pass it over, but it keeps counting for the positions of its
+// siblings, so that a sequence element is still named by its position in the
+// file.
 #pragma once
 
 #include <array>
@@ -84,6 +90,7 @@ public:
   {
     return m_nodes[id].numChildren;
   }
+  // The children in order, dropped ones included (see dropped()).
   [[nodiscard]] NodeId firstChild(NodeId id) const noexcept
   {
     return m_nodes[id].firstChild;
@@ -92,10 +99,15 @@ public:
   {
     return m_nodes[id].nextSibling;
   }
+  [[nodiscard]] bool dropped(NodeId id) const noexcept
+  {
+    return m_nodes[id].dropped;
+  }
   // The first child with this key, or NoNode. Records are read in about the
   // order they were written, so the scan starts after the child found last
   // and wraps around: reading a record in order costs one step per key.
-  // Children marked as later copies of a key are passed over.
+  // Children marked as later copies of a key, and dropped children, are
+  // passed over.
   [[nodiscard]] NodeId findChild(NodeId parent, std::string_view key) const noexcept;
   [[nodiscard]] std::size_t nodeCount() const noexcept
   {
@@ -125,9 +137,9 @@ public:
   {
     m_nodes[id].tag = stored;
   }
-  // Takes the child out of its parent's children; the node itself stays
-  // stored but is no longer reached.
-  void removeChild(NodeId parent, NodeId child);
+  // Drops a child of the parent: it stays in its place among the children,
+  // but no longer counts as one of them and is no longer found.
+  void dropChild(NodeId parent, NodeId child);
   // Marks a child as a later copy of a key its parent already has: it stays
   // among the children but findChild never returns it.
   void markLaterCopy(NodeId id) noexcept
@@ -153,6 +165,7 @@ private:
     NodeKind kind = NodeKind::None;
     bool hasKey = false;
     bool laterCopy = false;
+    bool dropped = false;
   };
 
   std::vector<Node> m_nodes;
@@ -222,16 +235,25 @@ public:
   {
     return {*m_tree, valid() ? m_tree->findChild(m_id, key) : NoNode};
   }
+  // Dropped children are passed over.
   [[nodiscard]] ConstNodeRef first_child() const noexcept
   {
-    return {*m_tree, m_tree->firstChild(m_id)};
+    return {*m_tree, firstKept(m_tree->firstChild(m_id))};
   }
   [[nodiscard]] ConstNodeRef next_sibling() const noexcept
   {
-    return {*m_tree, m_tree->nextSibling(m_id)};
+    return {*m_tree, firstKept(m_tree->nextSibling(m_id))};
   }
 
 private:
+  // id, or the first sibling after it that is not dropped; NoNode when there is none.
+  [[nodiscard]] NodeId firstKept(NodeId id) const noexcept
+  {
+    while(id != NoNode && m_tree->dropped(id))
+      id = m_tree->nextSibling(id);
+    return id;
+  }
+
   const Tree* m_tree = nullptr;
   NodeId m_id = NoNode;
 };

@@ -156,7 +156,7 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
     {"config:\n  saveReminderMinutes: 256\n", "256 is not in the range 0 to 255"},
     {"config:\n  mediPackPreservation: -1\n", "-1 is not in the range 0 to 255"},
     {"config:\n  delaySaveDurationSeconds: three\n", "could not deserialize value"},
-    {"config:\n  renderSettings: {brightness: 200}\n", "200 is not in the range -128 to 127"},
+    {"config:\n  renderSettings: {brightness: 200}\n", "200 is not in the range -100 to 100"},
     {sets("    - controllerType: PS\n      gameMappings: []\n      menuMappings: []\n"), "Node name not defined"},
     {sets("    - name: K\n      gameMappings: []\n      menuMappings: []\n"), "Node controllerType not defined"},
     {sets("    - name: K\n      controllerType: PS\n      menuMappings: []\n"), "Node gameMappings not defined"},
@@ -254,11 +254,17 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
       ", key config.audioSettings.musicVolume: 1.5 is not in the range 0 to 1"},
     {"config:\n  audioSettings: {sfxVolume: -.inf}\n",
       ", key config.audioSettings.sfxVolume: -.inf is not in the range 0 to 1"},
-    // values that do not fit their fields
+    // values that do not fit their fields, or that the settings screen does not offer
     {"config:\n  renderSettings: {brightness: 200}\n",
-      ", key config.renderSettings.brightness: 200 is not in the range -128 to 127"},
+      ", key config.renderSettings.brightness: 200 is not in the range -100 to 100"},
+    {"config:\n  renderSettings: {brightness: 120}\n",
+      ", key config.renderSettings.brightness: 120 is not in the range -100 to 100"},
     {"config:\n  renderSettings: {constrast: -300}\n",
-      ", key config.renderSettings.constrast: -300 is not in the range -128 to 127"},
+      ", key config.renderSettings.constrast: -300 is not in the range -100 to 100"},
+    {"config:\n  renderSettings: {constrast: -101}\n",
+      ", key config.renderSettings.constrast: -101 is not in the range -100 to 100"},
+    {"config:\n  renderSettings: {crtActive: 1, crtVersion: 9}\n",
+      ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2"},
     {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: 256 is not in the range 0 to 255"},
     {"config:\n  delaySaveDurationSeconds: -1\n",
       ", key config.delaySaveDurationSeconds: -1 is not in the range 0 to 255"},
@@ -306,6 +312,13 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
 
   engine::EngineConfig changed;
   changed.renderSettings.fxaaPreset = 15;
+  changed.renderSettings.crtActive = true;
+  changed.renderSettings.crtVersion = 2;
+  changed.renderSettings.brightnessEnabled = true;
+  changed.renderSettings.brightness = 35;
+  changed.renderSettings.contrast = -20;
+  changed.renderSettings.renderResolutionDivisor = 4;
+  changed.renderSettings.glidosPack = "/packs/equiv.txt";
   changed.displaySettings = {true, false};
   changed.audioSettings = {0.5f, 0.25f, 0.125f};
   changed.resetInputMappings(false);
@@ -328,6 +341,16 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
       [](engine::EngineConfig& c) { c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes; }},
     {"    fxaaPreset: 15\n", "    fxaaPreset: [15]\n", ", key config.renderSettings.fxaaPreset: could not deserialize value",
       [](engine::EngineConfig& c) { c.renderSettings.fxaaPreset = render::RenderSettings{}.fxaaPreset; }},
+    // a CRT version no effect has, with the effect on: the other render settings stay
+    {"    crtVersion: 2\n", "    crtVersion: 9\n", ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2",
+      [](engine::EngineConfig& c) { c.renderSettings.crtVersion = render::RenderSettings::DefaultCrtVersion; }},
+    // the settings screen offers -100 to 100
+    {"    brightness: 35\n", "    brightness: 120\n",
+      ", key config.renderSettings.brightness: 120 is not in the range -100 to 100",
+      [](engine::EngineConfig& c) { c.renderSettings.brightness = 0; }},
+    {"    constrast: -20\n", "    constrast: -128\n",
+      ", key config.renderSettings.constrast: -128 is not in the range -100 to 100",
+      [](engine::EngineConfig& c) { c.renderSettings.contrast = 0; }},
   };
   for(const auto& c : cases)
   {
@@ -362,6 +385,54 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
   EXPECT_EQ(config.inputMappings[0].gameMappings.size() + 1, changed.inputMappings[0].gameMappings.size());
   EXPECT_EQ(config.inputMappings[1], changed.inputMappings[1]);
   EXPECT_FALSE(config.restoreHealth);
+}
+
+TEST(EngineConfig, FiftyThousandDamagedSetsAreEachNamedByTheirPlaceInTheFile)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto file = folder.path() / "config.yaml";
+  const auto where = core::quoted(file);
+  constexpr std::size_t Damaged = 50000;
+  // a good set before every tenth damaged one, and one at the end; two kinds of damage
+  std::string text = "config:\n  inputMappings:\n";
+  std::vector<std::string> names;
+  std::vector<std::string> faults;
+  std::size_t position = 0;
+  const auto good = [&]
+  {
+    names.push_back("Set " + std::to_string(position));
+    text += storedSet(names.back(), " []");
+    ++position;
+  };
+  for(std::size_t i = 0; i < Damaged; ++i, ++position)
+  {
+    if(i % 10 == 0)
+      good();
+    const auto at = where + ", key config.inputMappings[" + std::to_string(position) + "]";
+    if(i % 2 == 0)
+    {
+      text += "    - K\n";
+      faults.push_back(at + ": expected a map, but got a scalar");
+    }
+    else
+    {
+      text += storedSet("Bad", " none");
+      faults.push_back(at + ".gameMappings: Expected tag \"!<map>\", but got no tag");
+    }
+  }
+  good();
+  text += "  restoreHealth: 0\n";
+  testsupport::writeTextFile(file, text);
+
+  engine::EngineConfig config;
+  const auto reading = engine::loadEngineConfig(file, config);
+  ASSERT_EQ(reading.faults.size(), faults.size());
+  EXPECT_EQ(reading.faults, faults);
+  std::vector<std::string> kept;
+  for(const auto& set : config.inputMappings)
+    kept.push_back(set.name);
+  EXPECT_EQ(kept, names);
+  EXPECT_FALSE(config.restoreHealth) << "the values after the list are read";
 }
 
 TEST(EngineConfig, FailedMemberNamesItsKeys)

@@ -1,6 +1,7 @@
 #include "core/quoted.h"
 #include "network/networkconfig.h"
 #include "serialization/exception.h"
+#include "serialization/settingsfile.h"
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 
@@ -210,6 +211,11 @@ TEST(NetworkConfig, Loading)
     {"config a list", "config: [1]\n", std::nullopt, ", key config: expected a map, but got a sequence"},
     {"no config", "settings: {}\n", std::nullopt, ": Node config not defined"},
     {"broken YAML", "config: [\n", std::nullopt, ", line "},
+    // the session id, colour and online flag below are not taken in as the token's text
+    {"token quote left open", withLine("authToken", "  authToken: \"" + Token), std::nullopt,
+      ", line 4, column 14: quoted value without its closing quote"},
+    {"token quote left open at the end", std::string{ValidFile} + "  extra: '" + Token, std::nullopt,
+      ", line 8, column 10: quoted value without its closing quote"},
   };
 
   const testsupport::TemporaryFolder folder;
@@ -238,4 +244,27 @@ TEST(NetworkConfig, Loading)
   }
 
   EXPECT_THROW((void)NetworkConfig::load(folder.path() / "missing.yaml"), serialization::Exception);
+}
+
+TEST(NetworkConfig, ATokenQuoteLeftOpenTakesInNoKeyBelowIt)
+{
+  // read as the launcher reads it: each key may be absent, so a swallowed session id would go unnoticed
+  const testsupport::TemporaryFolder folder;
+  const auto path = folder.path() / "network.yaml";
+  for(const char quote : {'"', '\''})
+  {
+    SCOPED_TRACE(quote);
+    testsupport::writeTextFile(path, withLine("authToken", std::string{"  authToken: "} + quote + Token));
+    serialization::SettingsFile file{path, "config"};
+    network::EditedNetworkConfig read;
+    const testsupport::LogCapture log;
+    const auto notices = file.read(read);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0].rfind(core::quoted(path) + ", line 4, column 14: quoted value without its closing quote", 0),
+      0u)
+      << notices[0];
+    EXPECT_EQ(read, network::EditedNetworkConfig{}) << "no value of the file is taken";
+    EXPECT_FALSE(log.contains(Token)) << "the token is never logged";
+    EXPECT_FALSE(log.contains(Session));
+  }
 }

@@ -137,12 +137,9 @@ TEST(RenderSettings, BadValuesFailTheLoad)
     const char* message;
   };
   const Case cases[] = {
-    {"  brightness: 200\n", "200 is not in the range -128 to 127"},
-    {"  brightness: -129\n", "-129 is not in the range -128 to 127"},
     {"  fxaaPreset: 256\n", "256 is not in the range 0 to 255"},
-    // Fits the field, but no CRT effect has that version, and the effect is on.
-    {"  crtVersion: 3\n  crtActive: true\n", "invalid crt version"},
     {"  dustDensity: -1\n", "-1 is not in the range 0 to 255"},
+    {"  brightness: bright\n", "could not deserialize value"},
     {"  hbao: yes\n", "could not deserialize value"},
     {"  anisotropyLevel: 4294967296\n", "4294967296 is not in the range 0 to 4294967295"},
     {"  lightingMode: 1.5\n", "could not deserialize value"},
@@ -164,6 +161,50 @@ TEST(RenderSettings, BadValuesFailTheLoad)
       EXPECT_NE(testsupport::failureText(e, log).find(c.message), std::string::npos) << c.yaml << ": " << e.what();
     }
   }
+}
+
+TEST(RenderSettings, ValuesNoOptionOffersAreRefusedUnderTheirKeys)
+{
+  struct Case
+  {
+    const char* yaml;
+    const char* key;
+    const char* message;
+  };
+  const Case cases[] = {
+    // the settings screen offers -100 to 100, whatever the field holds
+    {"  brightness: 120\n", "config.brightness", "120 is not in the range -100 to 100"},
+    {"  brightness: -101\n", "config.brightness", "-101 is not in the range -100 to 100"},
+    {"  brightness: 200\n", "config.brightness", "200 is not in the range -100 to 100"},
+    {"  brightness: 99999999999999999999\n", "config.brightness",
+      "99999999999999999999 is not in the range -100 to 100"},
+    {"  constrast: 101\n", "config.constrast", "101 is not in the range -100 to 100"},
+    {"  constrast: -128\n", "config.constrast", "-128 is not in the range -100 to 100"},
+    // no CRT effect has that version, and the effect is on: the version alone is at fault
+    {"  crtVersion: 3\n  crtActive: true\n", "config.crtVersion", "3 is not in the range 0 to 2"},
+    {"  crtActive: 1\n  crtVersion: 9\n", "config.crtVersion", "9 is not in the range 0 to 2"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.yaml);
+    render::RenderSettings loaded;
+    try
+    {
+      load(c.yaml, loaded);
+      ADD_FAILURE() << "no failure";
+    }
+    catch(const serialization::Exception& e)
+    {
+      EXPECT_EQ(e.keyPath(), c.key);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+
+  // the ends of the range load
+  render::RenderSettings loaded;
+  load("  brightness: -100\n  constrast: +100\n", loaded);
+  EXPECT_EQ(loaded.brightness, -100);
+  EXPECT_EQ(loaded.contrast, 100);
 }
 
 TEST(RenderSettings, AnUnknownCrtVersionWhileTheEffectIsOffIsWarnedOfAndReplacedByTheDefault)

@@ -1,6 +1,8 @@
 #include "core/quoted.h"
 #include "documents.h"
 #include "serialization/bitset.h"
+#include "serialization/map.h"
+#include "serialization/string.h"
 #include "serialization/scalars.h"
 #include "serialization/settingsfile.h"
 #include "serialization/vector.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -75,6 +78,14 @@ TEST(ReadSettings, EveryValueThatReadsIsKept)
       {", key config.audio.channels: could not deserialize value", ", key config.fast: could not deserialize value"}},
     {"a bad element", "config:\n  keys: [4, x, 6]\n  fast: 1\n  required: 9\n", {{}, {4, 6}, true, 9},
       {", key config.keys[1]: could not deserialize value"}},
+    // named by their places in the file, not in the list left
+    {"bad elements", "config:\n  keys: [x, 4, [y], 6, z]\n  fast: 1\n  required: 9\n", {{}, {4, 6}, true, 9},
+      {", key config.keys[0]: could not deserialize value", ", key config.keys[2]: could not deserialize value",
+        ", key config.keys[4]: could not deserialize value"}},
+    {"bad elements and a bad value after them", "config:\n  keys: [x, 4, y]\n  fast: [1]\n  required: 9\n",
+      {{}, {4}, false, 9},
+      {", key config.keys[0]: could not deserialize value", ", key config.keys[2]: could not deserialize value",
+        ", key config.fast: could not deserialize value"}},
     {"a record of the wrong kind", "config:\n  audio: [1]\n  fast: 1\n  required: 9\n", {{}, {1, 2}, true, 9},
       {", key config.audio: expected a map, but got a sequence"}},
     // a value that has no default costs the record holding it
@@ -110,6 +121,83 @@ TEST(ReadSettings, EveryValueThatReadsIsKept)
   ASSERT_EQ(reading.faults.size(), 1u);
   EXPECT_EQ(reading.faults[0].rfind(where + ", line ", 0), 0u) << reading.faults[0];
   EXPECT_EQ(settings, Settings{});
+}
+
+// An element of a long list, counting how often one is read.
+std::size_t entryReads = 0;
+
+struct Entry
+{
+  std::string name;
+  int level = 1;
+
+  bool operator==(const Entry&) const = default;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("name", name, "level", level);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ++entryReads;
+    ser.ensureIsMap();
+    ser("name", name, "level", serialization::Default{level, 1});
+  }
+};
+
+struct Entries
+{
+  std::vector<Entry> entries;
+  std::map<int, int> levels;
+
+  bool operator==(const Entries&) const = default;
+
+  template <typename TContext> void serialize(const serialization::Serializer<TContext>& ser) const
+  {
+    ser("entries", entries, "levels", levels);
+  }
+  template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
+  {
+    ser.ensureIsMap();
+    ser("entries", serialization::Default{entries, std::vector<Entry>{}}, "levels",
+      serialization::Default{levels, std::map<int, int>{}});
+  }
+};
+
+TEST(ReadSettings, DamagedElementsCostOneReadEachAndAreNamedByTheirPlaceInTheFile)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const auto where = core::quoted(file);
+  constexpr std::size_t Rounds = 1000;
+  // each round: a good entry, a damaged one, and one with a damaged value
+  std::string text = "config:\n  entries:\n";
+  Entries expected;
+  std::vector<std::string> faults;
+  for(std::size_t i = 0; i < Rounds; ++i)
+  {
+    const auto n = std::to_string(i);
+    text += "    - {name: a" + n + ", level: 5}\n    - 7\n    - {name: b" + n + ", level: high}\n";
+    expected.entries.push_back({"a" + n, 5});
+    expected.entries.push_back({"b" + n, 1});
+    const auto at = where + ", key config.entries[";
+    faults.push_back(at + std::to_string(3 * i + 1) + "]: expected a map, but got a scalar");
+    faults.push_back(at + std::to_string(3 * i + 2) + "].level: could not deserialize value");
+  }
+  // a map's damaged entries likewise
+  text += "  levels:\n    - {key: 1, value: 2}\n    - {key: x, value: 3}\n    - {key: 4}\n    - {key: 5, value: 6}\n";
+  expected.levels = {{1, 2}, {5, 6}};
+  faults.push_back(where + ", key config.levels[1].key: could not deserialize value");
+  faults.push_back(where + ", key config.levels[2]: expected a map of the two keys key and value");
+  serializationtest::writeText(file, text);
+
+  Entries entries;
+  entryReads = 0;
+  const auto reading = serialization::readSettings(file, "config", entries, Entries{});
+  EXPECT_EQ(reading.faults, faults);
+  EXPECT_EQ(entries, expected);
+  // one pass: each entry read once, and once more without the value of it that failed
+  EXPECT_EQ(entryReads, 4 * Rounds);
 }
 
 TEST(ReadSettings, AFileThatCannotBeReadIsNoFault)

@@ -218,6 +218,46 @@ TEST(YAMLDocument, UnreadableAndBrokenFilesNameTheFile)
   EXPECT_NE(messageOf([&] { YAMLDocument<true>{dir / "deep.yaml"}; }).find(quoted("deep.yaml")), std::string::npos);
 }
 
+TEST(YAMLDocument, AQuoteLeftOpenIsRefusedWhereItOpens)
+{
+  const TempDir dir;
+  const auto file = dir / "open.yaml";
+  const auto where = (std::ostringstream{} << file).str();
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* place;
+  };
+  // without the refusal the value would run to the end of the file and take in every key below it
+  const Case cases[] = {
+    {"double, keys below", "config:\n  authToken: \"5ec7\n  sessionId: abc\n  online: 1\n", "line 2, column 14"},
+    {"single, keys below", "config:\n  authToken: '5ec7\n  sessionId: abc\n  online: 1\n", "line 2, column 14"},
+    {"double, at the end of the text", "config:\n  authToken: \"5ec7", "line 2, column 14"},
+    {"single, at the end of the text", "config:\n  authToken: '5ec7", "line 2, column 14"},
+    {"an escaped quote closes nothing", "a: \"x\\\"\nb: 1\n", "line 1, column 4"},
+    {"a doubled single quote closes nothing", "a: 'it''s\nb: 1\n", "line 1, column 4"},
+    {"after a tag and an anchor", "a: !!str &k\n  \"x\nb: 1\n", "line 2, column 3"},
+    {"a key", "? 'k\n: v\n", "line 1, column 3"},
+    {"a list element", "- 1\n- \"x\n- y\n", "line 2, column 3"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    writeText(file, c.text);
+    EXPECT_EQ(messageOf([&] { YAMLDocument<true>{file}; }),
+      where + ", " + c.place + ": quoted value without its closing quote");
+  }
+
+  // closed quotes read as ever, the last value of the file and values over two lines too
+  writeText(file, "a: 'it''s'\nb: \"x\\\"y\\\\\"\nc: \"two\n  lines\"\nd: !!str &k\n  'e'\n");
+  const YAMLDocument<true> doc{file};
+  EXPECT_EQ(doc.root().find_child("a").val(), "it's");
+  EXPECT_EQ(doc.root().find_child("b").val(), "x\"y\\");
+  EXPECT_EQ(doc.root().find_child("c").val(), "two lines");
+  EXPECT_EQ(doc.root().find_child("d").val(), "e");
+}
+
 TEST(YAMLDocument, LogsTheQuotedPath)
 {
   const TempDir dir;
