@@ -16,7 +16,6 @@
 #include "zemgl/gl/vertexbuffer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 namespace engine
@@ -195,9 +194,7 @@ void Particle::applyTransform(const float bias)
   for(glm::length_t column = 0; column < 3; ++column)
     matrix[column] *= scale;
   matrix[3] = glm::vec4{p.toRenderSystem(), 1.0f};
-  // a particle that stands still keeps its matrices and transform buffer as they are
-  if(std::memcmp(&matrix, &getLocalMatrix(), sizeof(glm::mat4)) != 0)
-    setLocalMatrix(matrix);
+  setLocalMatrix(matrix);
 }
 
 std::optional<Particle::Renderable> Particle::getCurrentRenderable() const
