@@ -143,7 +143,7 @@ void Particle::restart(const Location& newLocation)
 {
   gsl_Expects(getParent() == nullptr);
   if(auto* const engine = getEngine(); engine != nullptr)
-    engine->dropEmitter(this);
+    engine->forgetEmitter(this);
 
   location = newLocation;
   nextPosition = {};
@@ -197,6 +197,12 @@ void Particle::applyTransform(const float bias)
   setLocalMatrix(matrix);
 }
 
+void Particle::stopSounds()
+{
+  if(auto* const engine = getEngine(); engine != nullptr)
+    engine->dropEmitter(this);
+}
+
 std::optional<Particle::Renderable> Particle::getCurrentRenderable() const
 {
   if(renderables.empty())
@@ -238,6 +244,8 @@ void ParticleCollection::update(ParticleWorld& world)
     else
     {
       render::scene::setParent(particle, nullptr);
+      // as dropping it would, also when a keep holds on to it for a restart
+      particle->stopSounds();
     }
   }
   m_updating.clear();
