@@ -2,20 +2,24 @@
 // with 240 items, about 200 of them active: wolves, the other enemies of the object factory table (every animation of
 // theirs moving them forward) and, in turn, the other types of the table. The player runs laps through 4 x 4 rooms
 // under scripted input, and the creatures chase it over the boxes, so that their path searches start again whenever
-// it enters another box. Needs an X display (Xvfb) for the engine it runs on.
+// it enters another box. Every sound effect has a short sample. Needs an X display (Xvfb) for the engine it runs on.
 #pragma once
 
 #include "benchworld.h"
+#include "audio/soundengine.h"
 #include "engine/animationids.h"
+#include "engine/audioengine.h"
 #include "engine/items_qx1.h"
 #include "engine/objectmanager.h"
 #include "engine/objects/creaturemodels.h"
 #include "engine/objects/object.h"
 #include "engine/objects/objectfactory.h"
+#include "engine/soundeffects_qx1.h"
 #include "engine/veskstateids.h"
 #include "engine/world.h"
 #include "engine/worldrun/factorymodels.h"
 #include "engine/worldrun/playerlevel.h"
+#include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/levelpieces.h"
 #include "support/testworld/scriptedinput.h"
@@ -163,6 +167,12 @@ inline LevelBuilder chaseLevel()
       testsupport::testworld::permissiveAnimations({0, 1, 2, 3, 4}, bones, 16));
   }
 
+  // every named sound effect plays one short sample, so that the creatures', the particles' and the player's sounds
+  // start voices as in a level with its sounds
+  b.addSample(testsupport::levelfile::wavFile(std::vector<uint8_t>(110, 128)));
+  for(const auto& entry : engine::detail::qx1SoundEffectNames)
+    b.addSoundEffect(static_cast<uint16_t>(entry.value), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
+
   // item slot i: room i % 100 (so that every room gets two or three), on one of the room's open sectors in turn
   std::size_t nextType = 0;
   for(int slot = 0; slot < ItemCount; ++slot)
@@ -246,6 +256,11 @@ public:
     const auto& player = world().getPlayerObject()->m_state;
     fixture.scripted->getInput().apply(m_steering.next(player.location.position, player.rotation.y));
   }
+  // What a pass of the frame loop does for the sound between ticks: the sound engine's voices, listener and emitters.
+  void updateSound()
+  {
+    world().getAudioEngine().getSoundEngine()->update();
+  }
 
   // The creatures wake and set off, the emitters' particles build up, every buffer a tick or frame reuses grows.
   void warmUp(int ticks = 1200)
@@ -253,6 +268,7 @@ public:
     for(int tick = 0; tick < ticks; ++tick)
     {
       steer();
+      updateSound();
       world().gameTick(true);
     }
   }

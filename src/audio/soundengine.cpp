@@ -133,6 +133,11 @@ void SoundEngine::dropEmitter(const Emitter* emitter)
   stopAndErase([emitter](const VoiceEntry& entry) { return entry.emitter == emitter; });
 }
 
+void SoundEngine::forgetEmitter(const Emitter* emitter)
+{
+  std::erase_if(m_voices, [emitter](const VoiceEntry& entry) { return entry.emitter == emitter; });
+}
+
 void SoundEngine::moveEmitterVoices(const Emitter* from, const Emitter* to)
 {
   if(std::none_of(m_voices.begin(), m_voices.end(), [from](const VoiceEntry& entry) { return entry.emitter == from; }))

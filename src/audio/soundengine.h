@@ -96,6 +96,9 @@ public:
   bool stopBuffer(uint64_t bufferId, const Emitter* emitter);
   // Stops and forgets every voice of the emitter.
   void dropEmitter(const Emitter* emitter);
+  // Forgets every voice of the emitter without stopping it: each plays out where it is and follows the emitter no
+  // more, and what the emitter plays from now on is told apart from it.
+  void forgetEmitter(const Emitter* emitter);
 
   // streams and slots
   // A stream over the file at the position, not playing yet. A missing file

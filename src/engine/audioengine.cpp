@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +86,8 @@ void AudioEngine::init(
   }
 
   m_missingSoundEffects.clear();
+  // room for every named effect, so that warning of one in a running level allocates nothing of its own
+  m_missingSoundEffects.reserve(std::size(detail::qx1SoundEffectNames));
   m_cdTrackActivationStates.clear();
   m_cdTrack50time = 0;
   m_underwaterAmbience.reset();

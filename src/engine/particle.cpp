@@ -16,7 +16,6 @@
 #include "zemgl/gl/vertexbuffer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 namespace engine
@@ -144,7 +143,7 @@ void Particle::restart(const Location& newLocation)
 {
   gsl_Expects(getParent() == nullptr);
   if(auto* const engine = getEngine(); engine != nullptr)
-    engine->dropEmitter(this);
+    engine->forgetEmitter(this);
 
   location = newLocation;
   nextPosition = {};
@@ -195,9 +194,13 @@ void Particle::applyTransform(const float bias)
   for(glm::length_t column = 0; column < 3; ++column)
     matrix[column] *= scale;
   matrix[3] = glm::vec4{p.toRenderSystem(), 1.0f};
-  // a particle that stands still keeps its matrices and transform buffer as they are
-  if(std::memcmp(&matrix, &getLocalMatrix(), sizeof(glm::mat4)) != 0)
-    setLocalMatrix(matrix);
+  setLocalMatrix(matrix);
+}
+
+void Particle::stopSounds()
+{
+  if(auto* const engine = getEngine(); engine != nullptr)
+    engine->dropEmitter(this);
 }
 
 std::optional<Particle::Renderable> Particle::getCurrentRenderable() const
@@ -241,6 +244,8 @@ void ParticleCollection::update(ParticleWorld& world)
     else
     {
       render::scene::setParent(particle, nullptr);
+      // as dropping it would, also when a keep holds on to it for a restart
+      particle->stopSounds();
     }
   }
   m_updating.clear();

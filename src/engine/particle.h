@@ -85,6 +85,8 @@ public:
   void applyTransform(float bias);
   // the front frame, or empty without frames
   [[nodiscard]] std::optional<Renderable> getCurrentRenderable() const;
+  // Stops every voice started on the particle: its end, which a particle that a keep holds for a restart outlives.
+  void stopSounds();
   // -frame as a count; a positive frame is a contract failure
   [[nodiscard]] std::size_t getFrameIndex() const;
 
@@ -112,7 +114,9 @@ public:
 protected:
   // Back to the state of a new particle at the location, for a maker that spawns its spent particles again
   // instead of making new ones: the first frame and no movement, the lighting as before its first update, no
-  // voices. The particle must have left the scene graph (contract); its type, mode and meshes stay.
+  // voices of its own. A sound of an earlier life that still plays (one that left its collection by erase, not by
+  // its end) plays out where it is, following it no more. The particle must have left the scene graph (contract);
+  // its type, mode and meshes stay.
   void restart(const Location& newLocation);
 
 private:
@@ -139,8 +143,8 @@ public:
   // nothing.
   void erase(const std::shared_ptr<Particle>& particle);
   // Updates every particle in order; survivors stay in order and move under their current room's node,
-  // the others leave the scene graph. Particles appended during the pass stand before the survivors that come
-  // after them and get their first update in the next pass.
+  // the others end: they leave the scene graph and their sounds stop. Particles appended during the pass stand
+  // before the survivors that come after them and get their first update in the next pass.
   void update(ParticleWorld& world);
 
   [[nodiscard]] bool empty() const noexcept
@@ -163,7 +167,8 @@ public:
   // A spent particle of class T that an earlier call made, restarted (restart(T&)), else a new one (make()) kept
   // for later calls. The kinds a level makes again and again (gunfire, blood, ricochets, the mutants' ammunition,
   // explosions) are made through this, so that a running level makes none anew once its first ones flew. Spent
-  // means held by nothing but this keep: out of every collection and the scene graph.
+  // means held by nothing but this keep: out of every collection and the scene graph. To the ear each use is a
+  // particle of its own: its end stops its sounds, and a new use stops none of an earlier one's.
   template <typename T, typename Make, typename Restart>
   [[nodiscard]] std::shared_ptr<T> reuse(const Make& make, const Restart& restart)
   {

@@ -7,11 +7,13 @@
 #include "ffmpeg/wavfile.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
+#include "support/allocationcount.h"
 #include "support/logcapture.h"
 #include "support/yamltext.h"
 #include "util/helpers.h"
 
 #include <algorithm>
+#include <boost/log/core.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -448,6 +450,34 @@ TEST_F(AudioEngineTest, UnknownEffectsAndBadLevelDataAreReported)
       EXPECT_STREQ(e.what(), "Sample 8 of the level is not a RIFF/WAVE file");
     }
   }
+}
+
+// Remembering which effects the level lacks, asked for one after another in a running level, allocates nothing
+// (the log is off here: a warning's record is the logger's to make).
+TEST_F(AudioEngineTest, RememberingTheMissingEffectsAllocatesNothing)
+{
+  init({record(0, 32767)}, {{QX1SoundEffect::VeskGrunt, 0}});
+  struct LogOff
+  {
+    LogOff()
+    {
+      boost::log::core::get()->set_logging_enabled(false);
+    }
+    ~LogOff()
+    {
+      boost::log::core::get()->set_logging_enabled(true);
+    }
+  };
+  std::size_t allocations = 0;
+  {
+    const LogOff logOff;
+    const auto before = testsupport::allocationCount();
+    for(const auto& entry : engine::detail::qx1SoundEffectNames)
+      if(entry.value != QX1SoundEffect::VeskGrunt)
+        EXPECT_EQ(audio.playSoundEffect(entry.value, nullptr), nullptr);
+    allocations = testsupport::allocationCount() - before;
+  }
+  EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(AudioEngineTest, UnderwaterSwitchesFilterAndLoopingAmbience)

@@ -4,9 +4,11 @@
 #include "engine/skeletalmodelnode.h"
 #include "particletesting.h"
 #include "skeletaltesting.h"
+#include "support/allocationcount.h"
 #include "support/testworld/objectworld.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace particletest
@@ -91,6 +93,16 @@ TEST_F(Emitters, LavaEmitterThrowsOneDropWithASoundEveryTick)
   EXPECT_EQ(objects->soundEffects, std::vector<QX1SoundEffect>(upward.size(), QX1SoundEffect::ChoppyWater));
 }
 
+// Building a lava emitter makes no drop: each would allocate (its node, its frames, its place among the sound
+// engine's emitters), and the emitter itself allocates fewer times than it would make drops.
+TEST_F(Emitters, BuildingALavaEmitterMakesNoDrop)
+{
+  const auto before = testsupport::allocationCount();
+  const engine::objects::LavaParticleEmitter lava{
+    "lava", objects.get(), &objects->rooms[0], item(QX1ItemId::LavaParticleEmitter), &skeletal.model};
+  EXPECT_LT(testsupport::allocationCount() - before, std::size_t{engine::LavaParticle::LongestFlightTicks});
+}
+
 TEST_F(Emitters, LavaEmitterThrowsASpentDropAgainAsANewOne)
 {
   engine::objects::LavaParticleEmitter emitter{
@@ -124,7 +136,7 @@ TEST_F(Emitters, LavaEmitterThrowsASpentDropAgainAsANewOne)
   const auto* const spent = first.get();
   first.reset();
 
-  // the drops made in advance come first, each landing at once
+  // the drops made with the first throw come first, each landing at once
   for(int i = 1; i < engine::LavaParticle::LongestFlightTicks; ++i)
   {
     queueDrop(0, 0, 10);

@@ -1,7 +1,9 @@
 // Particles in a kit level: the collection's pass (order, removal, particles added during the pass), frames
 // from models and sprites, the missing-sprite warning, the interpolated transform, the emitter position, the
-// lifetimes of the sprite kinds and the reuse of spent ones, bubbles and water, and instanced drawing per sprite
-// frame.
+// lifetimes of the sprite kinds and the reuse of spent ones (and whose sounds a reused one's are), bubbles and water,
+// and instanced drawing per sprite frame.
+#include "audio/bufferhandle.h"
+#include "audio/voice.h"
 #include "engine/instancedparticles.h"
 #include "engine/particle.h"
 #include "engine/spriteparticles.h"
@@ -266,6 +268,62 @@ TEST_F(ParticleBase, SpriteKindsLiveTheirTicks)
     EXPECT_EQ(particle->getRenderable(), firstRenderable);
     EXPECT_EQ(updatesUntilRemoved(*particle, *world), c.removedAt);
   }
+}
+
+// To the ear a particle that the world's keep restarts is a new one each time: the end of a life (its update
+// returning false in the collection's pass) stops that life's sounds, and a new life stops none that an earlier one
+// left playing (one that left the collection by erase, not by its end), which plays out where it was.
+TEST_F(ParticleBase, ARestartedParticleHasTheSoundsOfItsOwnLife)
+{
+  const std::vector<int16_t> samples(800, 100);
+  const auto buffer = std::make_shared<audio::BufferHandle>();
+  buffer->fill(samples.data(), samples.size(), 1, 8000);
+  // looping: only a stop ends it
+  const auto play = [&](engine::Particle& particle)
+  {
+    const std::shared_ptr<audio::BufferVoice> voice = sound->playBuffer(buffer, 0, 1.0f, 1.0f, &particle);
+    voice->setLooping(true);
+    return voice;
+  };
+  const auto ricochet = [&](const Vec& position)
+  {
+    const std::shared_ptr<engine::Particle> particle = engine::makeRicochet(*world, world->at(0, position));
+    engine::spawnParticle(*world, gsl_lite::make_not_null(particle), false);
+    return particle;
+  };
+  // a ricochet ends at its fourth update
+  const auto flyOut = [&]
+  {
+    for(int tick = 0; tick < 4; ++tick)
+      world->particles.update(*world);
+    ASSERT_TRUE(world->particles.empty());
+  };
+
+  auto first = ricochet(vec(1536, -1024, 1536));
+  const auto* const kept = first.get();
+  const auto firstSound = play(*first);
+  first.reset();
+  flyOut();
+  EXPECT_TRUE(firstSound->isStopped()) << "its end stops its sound, though the keep holds it";
+
+  const auto there = vec(3584, -1024, 3584);
+  auto second = ricochet(there);
+  ASSERT_EQ(second.get(), kept);
+  const auto secondSound = play(*second);
+  world->particles.erase(second);
+  second.reset();
+
+  auto third = ricochet(vec(1536, -1024, 3584));
+  ASSERT_EQ(third.get(), kept);
+  EXPECT_FALSE(secondSound->isStopped()) << "a new life cuts no sound of an earlier one";
+  EXPECT_TRUE(sound->getVoicesForBuffer(kept, 0).empty());
+  sound->update();
+  EXPECT_EQ(secondSound->getPosition(), there.toRenderSystem()) << "nor takes it along";
+  const auto thirdSound = play(*third);
+  third.reset();
+  flyOut();
+  EXPECT_TRUE(thirdSound->isStopped());
+  EXPECT_FALSE(secondSound->isStopped());
 }
 
 TEST_F(ParticleBase, BloodKeepsStillOrDriftsAndSparklesKeepTheirFirstSprite)

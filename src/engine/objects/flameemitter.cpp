@@ -52,16 +52,14 @@ LavaParticleEmitter::LavaParticleEmitter(const std::string& name, const gsl_lite
   const gsl_lite::not_null<const world::SkeletalModelType*>& model)
     : NullRenderModelObject{name, world, room, item, true, model}
 {
-  makeDropsInAdvance();
 }
 
 LavaParticleEmitter::LavaParticleEmitter(const gsl_lite::not_null<ObjectWorld*>& world, const Location& location)
     : NullRenderModelObject{world, location}
 {
-  makeDropsInAdvance();
 }
 
-void LavaParticleEmitter::makeDropsInAdvance()
+void LavaParticleEmitter::makeDrops()
 {
   auto& particles = getWorld().getParticleWorld();
   m_drops.reserve(LavaParticle::LongestFlightTicks);
@@ -74,6 +72,8 @@ LavaParticleEmitter::~LavaParticleEmitter() = default;
 void LavaParticleEmitter::update()
 {
   auto& particles = getWorld().getParticleWorld();
+  if(m_drops.empty())
+    makeDrops();
   std::shared_ptr<LavaParticle> drop;
   for(std::size_t i = 0; i < m_drops.size(); ++i)
   {

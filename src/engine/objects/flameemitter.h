@@ -38,13 +38,13 @@ private:
 
 // Throws one lava drop with a sound on every tick while active. The drops it made are kept: one that has left the
 // world particles (only the emitter holds it) is thrown again instead of a new one, so that a running emitter
-// makes no more drops than fly at once. It makes them with itself, as many as can fly at once over a floor no
-// lower than its own (one a tick, each flying at most LavaParticle::LongestFlightTicks), so that throwing them
-// allocates nothing; over a lower floor drops fly longer, and it makes another when none is spent.
+// makes no more drops than fly at once. Its first throw makes as many as can fly at once over a floor no lower than
+// its own (one a tick, each flying at most LavaParticle::LongestFlightTicks), so that throwing them allocates
+// nothing, and an emitter that never throws makes none; over a lower floor drops fly longer, and it makes another
+// when none is spent.
 class LavaParticleEmitter final : public NullRenderModelObject
 {
 public:
-
   LavaParticleEmitter(const std::string& name, const gsl_lite::not_null<ObjectWorld*>& world,
     const gsl_lite::not_null<const world::Room*>& room, const loader::file::Item& item,
     const gsl_lite::not_null<const world::SkeletalModelType*>& model);
@@ -54,7 +54,7 @@ public:
   void update() override;
 
 private:
-  void makeDropsInAdvance();
+  void makeDrops();
 
   std::vector<std::shared_ptr<LavaParticle>> m_drops;
   // where the search for a spent drop starts: drops are spent about in the order they were thrown

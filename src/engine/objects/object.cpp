@@ -15,7 +15,6 @@
 #include "veskobject.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -169,9 +168,7 @@ void Object::applyInterpolatedTransform(float alpha)
   const gsl_lite::not_null<std::shared_ptr<render::scene::Node>> node{getNode()};
   const auto translation = (drawnPosition - m_state.location.room->position).toRenderSystem();
   const auto matrix = glm::translate(glm::mat4{1.0f}, translation) * drawnRotation.toMatrix();
-  // an object that stands still keeps its node's matrices and transform buffer as they are
-  if(std::memcmp(&matrix, &node->getLocalMatrix(), sizeof(glm::mat4)) != 0)
-    node->setLocalMatrix(matrix);
+  node->setLocalMatrix(matrix);
 }
 
 void Object::prepareInterpolation()
