@@ -216,6 +216,9 @@ bool Gorilla::climbIfLifted(const core::GenericVec<core::Length>& oldPosition)
     }
   }
   position.y = oldPosition.y;
+  // the step back may cross into the room it came from, whose sector, unlike the other room's portal rim, has a box
+  (void)m_state.location.resolveSector();
+  setCurrentRoom(m_state.location.room);
   playAnimation(ClimbAnimation, toAnimState(GorillaState::Climb));
   return true;
 }

@@ -376,6 +376,67 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
   EXPECT_EQ(gorilla.m_state.location.position.y, core::Length{-LedgeHeight});
 }
 
+namespace
+{
+// ledgeLevel with the ledge a room of its own: the floor room over x sectors 0 to 7 (open 1 to 6) and the ledge room
+// over x sectors 6 to 11 (open 7 to 10), joined along x.
+LevelBuilder ledgeRoomLevel()
+{
+  LevelBuilder b;
+  const auto floorRoom = b.addRoom(0, 0, 8, 12);
+  const auto ledgeRoom = b.addRoom(6 * 1024, 0, 6, 12, -LedgeHeight);
+  b.connect(floorRoom, ledgeRoom);
+  const auto floor = b.addBox(floorRoom, 1, 1, 6, 10);
+  const auto ledge = b.addBox(ledgeRoom, 1, 1, 4, 10);
+  b.overlap(floor, ledge);
+  b.addCamera({{2048, -512, 2048}, 0, 0});
+  addStandingPlayerModel(b);
+  addGorillaModel(b);
+  b.addItem(0, ledgeRoom, 3, 5);
+  b.addItem(GorillaType, floorRoom, 5, 5, 0x4000, ActiveFromStart);
+  return b;
+}
+} // namespace
+
+// The tick the gorilla crosses into the ledge's room it is lifted there, and its climb puts it back before the
+// boundary, in the room it came from: it stands in that room, on a sector with a box, on every tick of the chase.
+TEST_F(GorillaTest, AClimbBackAcrossARoomBoundaryLeavesItInTheRoomItCameFrom)
+{
+  constexpr int32_t S = 1024;
+  auto traits = gorillaTraits();
+  traits.stepLimit = LedgeHeight;
+  traits.dropLimit = -S;
+  traits.targetUpdateChance = 32768;
+  standIn->creatureTraits[GorillaType] = traits;
+  auto& w = build(ledgeRoomLevel());
+  auto& gorilla = gorillaOf(w);
+  const auto* const floorRoom = gorilla.m_state.location.room.get();
+  gorilla.m_state.isHit = true;
+  const testsupport::testworld::ConstantRandom random{32767};
+
+  bool climbed = false;
+  for(int tick = 0; tick < 150; ++tick)
+  {
+    const auto before = gorilla.m_state.currentAnimState;
+    w.gameTick(false);
+    const auto& now = gorilla.m_state;
+    const auto* sector = now.getCurrentSector();
+    ASSERT_TRUE(sector != nullptr && sector->box != nullptr)
+      << "tick " << tick << ": standing on a sector without a box";
+    if(now.currentAnimState == id(11) && before != id(11) && !climbed)
+    {
+      climbed = true;
+      SCOPED_TRACE(tick);
+      EXPECT_EQ(now.location.position.x.get(), 7 * S - 75);
+      EXPECT_EQ(now.location.room.get(), floorRoom);
+    }
+  }
+  ASSERT_TRUE(climbed);
+  EXPECT_GE(gorilla.m_state.location.position.x.get() / S, 7);
+  EXPECT_EQ(gorilla.m_state.location.position.y, core::Length{-LedgeHeight});
+  EXPECT_NE(gorilla.m_state.location.room.get(), floorRoom);
+}
+
 TEST_F(GorillaTest, AKilledGorillaDiesInOneOfItsTwoDeathAnimationsOnce)
 {
   auto& w = build(gorillaLevel());
