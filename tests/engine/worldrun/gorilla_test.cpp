@@ -295,6 +295,16 @@ namespace
 // how far the ledge rises above the floor: the climber's step, more than the climb's 384
 constexpr int32_t LedgeHeight = 512;
 
+// The climber's limits (up the ledge, down a sector), and an attacker that always heads for where the player stands.
+engine::ai::CreatureTraits climberTraits()
+{
+  auto traits = gorillaTraits();
+  traits.stepLimit = LedgeHeight;
+  traits.dropLimit = -1024;
+  traits.targetUpdateChance = 32768;
+  return traits;
+}
+
 // The standing player at sector (9, 5) on a ledge over x sectors 7 to 10 (a box of its own), and a gorilla at
 // (5, 5) on the floor, facing the player along +x.
 LevelBuilder ledgeLevel()
@@ -321,12 +331,7 @@ LevelBuilder ledgeLevel()
 TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
 {
   constexpr int32_t S = 1024;
-  auto traits = gorillaTraits();
-  // the climber's limits, and an attacker that always heads for where the player stands
-  traits.stepLimit = LedgeHeight;
-  traits.dropLimit = -S;
-  traits.targetUpdateChance = 32768;
-  standIn->creatureTraits[GorillaType] = traits;
+  standIn->creatureTraits[GorillaType] = climberTraits();
   auto& w = build(ledgeLevel());
   auto& gorilla = gorillaOf(w);
   const auto& model = gorilla.getSkeleton()->getModel();
@@ -403,11 +408,7 @@ LevelBuilder ledgeRoomLevel()
 TEST_F(GorillaTest, AClimbBackAcrossARoomBoundaryLeavesItInTheRoomItCameFrom)
 {
   constexpr int32_t S = 1024;
-  auto traits = gorillaTraits();
-  traits.stepLimit = LedgeHeight;
-  traits.dropLimit = -S;
-  traits.targetUpdateChance = 32768;
-  standIn->creatureTraits[GorillaType] = traits;
+  standIn->creatureTraits[GorillaType] = climberTraits();
   auto& w = build(ledgeRoomLevel());
   auto& gorilla = gorillaOf(w);
   const auto* const floorRoom = gorilla.m_state.location.room.get();
