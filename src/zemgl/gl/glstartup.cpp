@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <array>
 #include <boost/throw_exception.hpp>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace gl
 {
@@ -87,7 +89,50 @@ const char* glString(GLenum name)
   const auto* text = reinterpret_cast<const char*>(glGetString(name));
   return text != nullptr ? text : "";
 }
+
+// What a player whose driver lacks a feature can do. Mesa's zink driver, running on the lavapipe Vulkan driver, gives
+// everything the renderer needs on the processor alone.
+constexpr const char* MissingFeatureAdvice =
+  "A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's zink driver "
+  "running on lavapipe (Vulkan on the processor) provides it: start the game with the environment variables "
+  "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come from Debian's bookworm-backports "
+  "suite: enable it, then install them as root with \"apt-get install -t bookworm-backports libgl1-mesa-dri "
+  "libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers\".";
+
+std::string describeMissingFeature(const std::string& renderer, const std::string& version, const std::string& feature)
+{
+  return "The graphics driver \"" + core::bounded(renderer) + "\" (OpenGL version \"" + core::bounded(version) +
+         "\") lacks " + feature + ", which the game's renderer needs.\n\n" + MissingFeatureAdvice;
+}
+
+// The extensions the renderer cannot start without; the shaders require each of them.
+struct RequiredExtension
+{
+  const int* present;
+  const char* name;
+};
+
+const std::array<RequiredExtension, 2>& requiredExtensions()
+{
+  static const std::array<RequiredExtension, 2> extensions{{
+    {&GLAD_GL_ARB_bindless_texture, "GL_ARB_bindless_texture (bindless textures)"},
+    {&GLAD_GL_ARB_gpu_shader5, "GL_ARB_gpu_shader5"},
+  }};
+  return extensions;
+}
+
+[[noreturn]] void throwMissingFeature(const std::string& renderer, const std::string& version, const char* feature)
+{
+  BOOST_LOG_TRIVIAL(error) << "The graphics driver lacks " << feature << "; the game cannot run on it";
+  BOOST_THROW_EXCEPTION(MissingDriverFeature(renderer, version, feature));
+}
 } // namespace
+
+MissingDriverFeature::MissingDriverFeature(std::string renderer, std::string version, std::string feature)
+    : std::runtime_error{describeMissingFeature(renderer, version, feature)},
+      m_renderer{std::move(renderer)}, m_version{std::move(version)}, m_feature{std::move(feature)}
+{
+}
 
 void initializeGl(ProcAddressFunction procAddressFunction)
 {
@@ -117,7 +162,11 @@ void initializeGl(ProcAddressFunction procAddressFunction)
   if(std::getenv("ENABLE_VULKAN_RENDERDOC_CAPTURE") != nullptr)
     BOOST_LOG_TRIVIAL(info) << "RenderDoc detected";
 
-  gsl_Assert(GLAD_GL_ARB_bindless_texture);
+  if(GLAD_GL_VERSION_4_5 == 0)
+    throwMissingFeature(glString(GL_RENDERER), glString(GL_VERSION), RequiredGlVersion);
+  for(const auto& extension : requiredExtensions())
+    if(*extension.present == 0)
+      throwMissingFeature(glString(GL_RENDERER), glString(GL_VERSION), extension.name);
 
   glEnable(GL_FRAMEBUFFER_SRGB);
 
@@ -132,6 +181,28 @@ void initializeGl(ProcAddressFunction procAddressFunction)
   glEnable(GL_DITHER);
   // Every sample of a multisampled framebuffer is shaded on its own.
   glMinSampleShading(1.0f);
+}
+
+void throwGlVersionUnavailable(ProcAddressFunction procAddressFunction)
+{
+  gsl_Expects(procAddressFunction != nullptr);
+  std::string renderer = "unknown";
+  std::string version = "unknown";
+  // the current context may be of any version, so the loader is not used: it would take it as the library's
+  if(const auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(procAddressFunction("glGetString"));
+     getString != nullptr)
+  {
+    const auto text = [getString](GLenum name) -> std::string
+    {
+      const auto* value = reinterpret_cast<const char*>(getString(name));
+      return value != nullptr ? value : "unknown";
+    };
+    renderer = text(GL_RENDERER);
+    version = text(GL_VERSION);
+  }
+  BOOST_LOG_TRIVIAL(info) << "OpenGL version: " << version;
+  BOOST_LOG_TRIVIAL(info) << "OpenGL renderer: " << renderer;
+  throwMissingFeature(renderer, version, RequiredGlVersion);
 }
 
 bool hasAnisotropicFilteringExtension()

@@ -13,7 +13,9 @@
 #include <gsl/gsl-lite.hpp>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace gl
 {
@@ -60,11 +62,39 @@ void endGlfwIfUnused() noexcept
   glfwTerminate();
 }
 
-const char* lastGlfwError()
+// The last GLFW error: its code (GLFW_NO_ERROR for none) and its description.
+std::pair<int, std::string> lastGlfwError()
 {
   const char* description = nullptr;
-  glfwGetError(&description);
-  return description != nullptr ? description : "";
+  const int code = glfwGetError(&description);
+  return {code, description != nullptr ? description : ""};
+}
+
+// For a driver that cannot create a context of the version asked for: throws MissingDriverFeature describing the
+// driver by a context of whatever version it gives, made in a hidden window that is gone again before the throw.
+[[noreturn]] void throwVersionUnavailable()
+{
+  GLFWwindow* const previous = glfwGetCurrentContext();
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  GLFWwindow* const probe = glfwCreateWindow(16, 16, "QueltEngine", nullptr, nullptr);
+  glfwDefaultWindowHints();
+  if(probe == nullptr)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "No GL context of any version can be created: " << lastGlfwError().second;
+    throwGlVersionUnavailable([](const char*) -> GlProcedure { return nullptr; });
+  }
+  glfwMakeContextCurrent(probe);
+  try
+  {
+    throwGlVersionUnavailable(&glfwGetProcAddress);
+  }
+  catch(...)
+  {
+    glfwMakeContextCurrent(previous);
+    glfwDestroyWindow(probe);
+    throw;
+  }
 }
 } // namespace
 
@@ -100,7 +130,21 @@ Window::Window(const std::vector<std::filesystem::path>& iconPaths, const glm::i
   m_window = glfwCreateWindow(size.x, size.y, "QueltEngine", nullptr, nullptr);
   if(m_window == nullptr)
   {
-    BOOST_LOG_TRIVIAL(fatal) << "Failed to create window: " << lastGlfwError();
+    const auto [code, description] = lastGlfwError();
+    if(code == GLFW_VERSION_UNAVAILABLE)
+    {
+      BOOST_LOG_TRIVIAL(error) << "Failed to create window: " << description;
+      try
+      {
+        throwVersionUnavailable();
+      }
+      catch(...)
+      {
+        endGlfwIfUnused();
+        throw;
+      }
+    }
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to create window: " << description;
     endGlfwIfUnused();
     BOOST_THROW_EXCEPTION(std::runtime_error("Failed to create window"));
   }
