@@ -78,15 +78,17 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     const char* logIntro;
     const char* heading;
   };
-  static constexpr std::array<Telling, 3> Tellings{{
+  static constexpr std::array<Telling, 4> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
     {QMessageBox::Warning, "Telling the player which settings were not used: ",
       QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them.")},
     {QMessageBox::Warning, "Telling the player that there is no log file: ",
       QT_TRANSLATE_NOOP("launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
+    {QMessageBox::Critical, "Telling the player that the graphics driver cannot run the game: ",
+      QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs.")},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::GraphicsDriver) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text

@@ -17,7 +17,8 @@ struct LaunchRequest
 };
 
 // What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
-// missing file, a level that cannot be played), or what the program went on without.
+// missing file, a level that cannot be played; or a graphics driver the game cannot run on), or what the program went
+// on without.
 struct LaunchFailure
 {
   enum class Kind
@@ -28,6 +29,8 @@ struct LaunchFailure
     SettingsNotUsed,
     // The program goes on without its log file, logging to the terminal only.
     NoLogFile,
+    // The run could not start: the graphics driver lacks what the renderer needs.
+    GraphicsDriver,
   };
 
   // What went wrong, for the player.

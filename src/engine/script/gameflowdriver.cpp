@@ -9,6 +9,7 @@
 #include "modifyinventory.h"
 #include "scriptengine.h"
 #include "shared/paths.h"
+#include "zemgl/gl/glstartup.h"
 
 #include <boost/throw_exception.hpp>
 #include <exception>
@@ -294,6 +295,12 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
   {
     // a fault of the program, not of the data: crash reporting takes it
     throw;
+  }
+  catch(const gl::MissingDriverFeature& ex)
+  {
+    // neither the program's fault nor the data's: the game cannot run on this driver
+    BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
+    return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::GraphicsDriver};
   }
   catch(const std::exception& ex)
   {

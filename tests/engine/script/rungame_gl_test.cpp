@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
@@ -371,6 +372,44 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
   EXPECT_NE(log.find("The game stopped: "), std::string::npos) << log;
 }
 
+// Not run by itself: the child process of RunGameTest.AGraphicsDriverLackingAFeatureIsToldInTheLauncher. It presses
+// Launch once on the driver its environment chooses and prints what the launcher then shows and the crash dumps.
+TEST(RunGameChild, DISABLED_LaunchesOnce)
+{
+  const KitInstall install{GameflowScript};
+  const auto text = launchAndShowFailure("test");
+  std::cout << "launcher shows: " << text << std::endl;
+  std::size_t dumps = 0;
+  if(fs::is_directory(install.root.path() / "crashdumps"))
+    dumps = static_cast<std::size_t>(std::distance(fs::directory_iterator{install.root.path() / "crashdumps"}, {}));
+  std::cout << "crash dumps: " << dumps << std::endl;
+}
+
+TEST(RunGameTest, AGraphicsDriverLackingAFeatureIsToldInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // Mesa's software rasteriser without zink: no bindless textures
+  const testsupport::TemporaryFolder folder;
+  const auto result = testsupport::runChild(
+    {"/proc/self/exe", {"--gtest_filter=RunGameChild.DISABLED_LaunchesOnce", "--gtest_also_run_disabled_tests"}, {},
+      {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}}, folder.path() / "output.txt",
+      std::chrono::seconds{120}});
+  ASSERT_FALSE(result.timedOut);
+  // the program ends as after any launcher pass the player closes, with nothing to report as a crash
+  EXPECT_TRUE(result.exited) << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("crash dumps: 0\n"), std::string::npos) << result.output;
+  for(const char* words :
+    {"launcher shows: The game cannot start: the graphics driver lacks a feature the game needs.\n"
+     "The graphics driver \"llvmpipe",
+      "lacks GL_ARB_bindless_texture (bindless textures), which the game's renderer needs.",
+      "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink", "bookworm-backports", "The log files (queltengine.*.log) are in "})
+    EXPECT_NE(result.output.find(words), std::string::npos) << words << " in " << result.output;
+  EXPECT_EQ(result.output.find("The game stopped because of its data"), std::string::npos) << result.output;
+}
+
 namespace
 {
 // An engine run as a launch makes it, on the engine data folder root / "engine" and the user-data folder root /
@@ -620,6 +659,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::GameStopped, "The game stopped because of its data or configuration."},
     {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
+    {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
   };
   for(const auto& [kind, heading] : headings)
   {
