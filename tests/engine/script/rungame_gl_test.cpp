@@ -373,10 +373,12 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
 }
 
 // Not run by itself: the child process of RunGameTest.AGraphicsDriverLackingAFeatureIsToldInTheLauncher. It presses
-// Launch once on the driver its environment chooses and prints what the launcher then shows and the crash dumps.
+// Launch once on the driver its environment chooses and prints its folder, what the launcher then shows and the crash
+// dumps.
 TEST(RunGameChild, DISABLED_LaunchesOnce)
 {
   const KitInstall install{GameflowScript};
+  std::cout << "install: " << install.root.path().string() << std::endl;
   const auto text = launchAndShowFailure("test");
   std::cout << "launcher shows: " << text << std::endl;
   std::size_t dumps = 0;
@@ -392,15 +394,27 @@ TEST(RunGameTest, AGraphicsDriverLackingAFeatureIsToldInTheLauncher)
 
   // Mesa's software rasteriser without zink: no bindless textures
   const testsupport::TemporaryFolder folder;
-  const auto result = testsupport::runChild(
-    {"/proc/self/exe", {"--gtest_filter=RunGameChild.DISABLED_LaunchesOnce", "--gtest_also_run_disabled_tests"}, {},
-      {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}}, folder.path() / "output.txt",
-      std::chrono::seconds{120}});
+  // an exception out of the program reaches std::terminate as in the program itself
+  const auto result = testsupport::runChild({"/proc/self/exe",
+    {"--gtest_filter=RunGameChild.DISABLED_LaunchesOnce", "--gtest_also_run_disabled_tests",
+      "--gtest_catch_exceptions=0"},
+    {}, {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}}, folder.path() / "output.txt",
+    std::chrono::seconds{120}});
   ASSERT_FALSE(result.timedOut);
   // the program ends as after any launcher pass the player closes, with nothing to report as a crash
   EXPECT_TRUE(result.exited) << result.output;
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("crash dumps: 0\n"), std::string::npos) << result.output;
+  if(const auto start = result.output.find("install: "); start != std::string::npos)
+  {
+    const fs::path install = result.output.substr(start + 9, result.output.find('\n', start) - start - 9);
+    EXPECT_FALSE(fs::exists(install / "crashdumps") && !fs::is_empty(install / "crashdumps")) << result.output;
+    // a child that did not end normally leaves its temporary folder
+    std::error_code ignored;
+    if(install.parent_path() == fs::temp_directory_path() &&
+       install.filename().string().starts_with("queltengine-test-"))
+      fs::remove_all(install, ignored);
+  }
   for(const char* words :
     {"launcher shows: The game cannot start: the graphics driver lacks a feature the game needs.\n"
      "The graphics driver \"llvmpipe",
