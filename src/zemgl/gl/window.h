@@ -20,7 +20,8 @@ class Window final
 {
 public:
   // iconPaths: picture files, one per icon size. A borderless window is undecorated and keeps the normal
-  // cursor; otherwise the cursor is hidden and captured.
+  // cursor; otherwise the cursor is hidden and captured. A driver that cannot make a GL 4.5 core context, or
+  // lacks another start-up requirement, throws MissingDriverFeature (see initializeGl).
   Window(const std::vector<std::filesystem::path>& iconPaths, const glm::ivec2& size, bool borderless);
   ~Window();
   Window(const Window&) = delete;
