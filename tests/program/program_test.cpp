@@ -286,19 +286,25 @@ TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// What a launcher pass was given to show.
+struct Shown
+{
+  std::string reason;
+  fs::path logFolder;
+  launcher::LaunchFailure::Kind kind;
+  bool operator==(const Shown&) const = default;
+  friend void PrintTo(const Shown& shown, std::ostream* out)
+  {
+    *out << "{" << shown.reason << ", " << shown.logFolder << ", kind " << static_cast<int>(shown.kind) << "}";
+  }
+};
+
 TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
 {
   ProgramFolders folders{true};
   // a log file whose every write fails as on a full disk
   const auto logFile = folders.userData / "queltengine.0.log";
   fs::create_symlink("/dev/full", logFile);
-  struct Shown
-  {
-    std::string reason;
-    fs::path logFolder;
-    launcher::LaunchFailure::Kind kind;
-    bool operator==(const Shown&) const = default;
-  };
   std::vector<std::optional<Shown>> shown;
   int runs = 0;
   const ProgramSeams seams{

@@ -252,12 +252,14 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
     std::optional<WorldGeometry> geometry;
     {
       const testsupport::AsPlayer asPlayer;
-      geometry.emplace(*level, geometrySetup);
+      EXPECT_NO_THROW(geometry.emplace(*level, geometrySetup));
     }
     fs::permissions(userData, fs::perms::owner_all);
     if(fs::exists(cacheDir))
       fs::permissions(cacheDir, fs::perms::owner_all);
 
+    if(!geometry.has_value())
+      continue;
     ASSERT_NE(geometry->getAllTextures(), nullptr);
     EXPECT_NE(manager->getGeometryTextures(), nullptr);
     if(c.told == nullptr)
