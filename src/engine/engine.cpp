@@ -212,6 +212,16 @@ world::WorldGeometrySetup Engine::getWorldGeometrySetup()
     m_glidos.get(),
     makeControllerIconPlacement(materialManager, m_engineDataPath, m_controllerButtonIcons),
     [this](const std::string& text) { m_presenter->drawLoadingScreen(text); },
+    world::AtlasPageSize,
+    [this](const std::string& reason)
+    {
+      if(std::exchange(m_textureCacheUnkeptTold, true))
+        return;
+      auto notice = "The texture cache and the settings cannot be kept in " + core::quoted(m_userDataPath) + ": " +
+                    reason + "; the levels are played without keeping their textures";
+      BOOST_LOG_TRIVIAL(warning) << notice;
+      m_notices.emplace_back(std::move(notice));
+    },
   };
 }
 

@@ -114,7 +114,8 @@ public:
   [[nodiscard]] std::optional<std::string> writeConfiguration();
 
   // What the player is to be told when the run ends: the settings that could not be read or used, one line each
-  // naming the file and the key. Empty when every setting was used.
+  // naming the file and the key, and, once, that the texture cache and the settings cannot be kept in the user-data
+  // folder, naming it and the reason. Empty when every setting was used and everything was kept.
   [[nodiscard]] const std::vector<std::string>& getNotices() const noexcept
   {
     return m_notices;
@@ -254,5 +255,7 @@ private:
   std::unique_ptr<serialization::SettingsFile> m_configurationFile;
   bool m_configurationWritten = false;
   std::vector<std::string> m_notices;
+  // a texture cache that cannot be kept is told once per run
+  bool m_textureCacheUnkeptTold = false;
 };
 } // namespace engine

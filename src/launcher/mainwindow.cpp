@@ -436,6 +436,8 @@ void MainWindow::loadCoopSettings()
       config = read.config;
   }
 
+  // a colour chosen here is stored at Launch
+  bool colourMended = false;
   if(config.has_value())
   {
     ui->serverSocket->setText(toQString(config->socket));
@@ -456,11 +458,18 @@ void MainWindow::loadCoopSettings()
     const int green = std::rand() % 256;
     const int red = std::rand() % 256;
     ghostColor = QColor{red, green, blue};
+    colourMended = true;
   }
   paintGhostColor();
+
+  std::error_code ec;
+  const bool fileExists = coopFile.has_value() && std::filesystem::symlink_status(coopFile->path(), ec).type() !=
+                                                    std::filesystem::file_type::not_found;
+  if(fileExists && !(colourMended && coopFile->mayReplace()))
+    storedCoopSettings = shownCoopSettings();
 }
 
-void MainWindow::saveCoopSettings()
+network::NetworkConfig MainWindow::shownCoopSettings() const
 {
   network::NetworkConfig config;
   config.socket = ui->serverSocket->text().toStdString();
@@ -473,6 +482,15 @@ void MainWindow::saveCoopSettings()
     gsl_lite::narrow<std::uint8_t>(ghostColor.blue()),
   };
   config.online = ui->cbOnline->isChecked();
+  return config;
+}
+
+void MainWindow::saveCoopSettings()
+{
+  const auto config = shownCoopSettings();
+  // the file is left alone when nothing in it changed: a folder that takes no files then costs no warning
+  if(config == storedCoopSettings)
+    return;
 
   if(!coopFile.has_value())
     coopFile.emplace(network::getNetworkConfigPath(), "config", serialization::FileAccess::OwnerOnly);

@@ -5,6 +5,7 @@
 #include "launcher/import.h"
 #include "shared/launchrequest.h"
 #include "launcher/updatecheck.h"
+#include "network/networkconfig.h"
 #include "serialization/settingsfile.h"
 
 #include <QColor>
@@ -48,8 +49,8 @@ public:
 
 // The window of one launcher pass. It lists the game flows of the engine data folder and the engine languages,
 // restores the last choices from the Qt settings, creates a user-data folder on the first run, and on "Launch" stores
-// the choices and the co-op settings, keeps the launch request and closes. Requires a Qt application and an engine
-// data folder (contract check). Main thread only.
+// the choices and the co-op settings (when they differ from the file's), keeps the launch request and closes. Requires
+// a Qt application and an engine data folder (contract check). Main thread only.
 class MainWindow : public QMainWindow
 {
   Q_OBJECT
@@ -87,6 +88,9 @@ private:
   void updateVersionLabel();
   void ensureUserDataDir();
   void loadCoopSettings();
+  // The co-op settings as the tab shows them.
+  [[nodiscard]] network::NetworkConfig shownCoopSettings() const;
+  // Writes "network.yaml" when the tab shows other settings than the file holds.
   void saveCoopSettings();
   void paintGhostColor();
   // Whether "config.yaml" exists; shows "Not Configured" when it does not.
@@ -101,6 +105,9 @@ private:
   QColor ghostColor;
   // "network.yaml", once the user-data folder is known
   std::optional<serialization::SettingsFile> coopFile;
+  // what the tab showed as read from "network.yaml"; empty when Launch is to write the file (there is none yet, or
+  // its ghost colour was mended)
+  std::optional<network::NetworkConfig> storedCoopSettings;
   QNetworkAccessManager networkManager;
   UpdateCheckOptions updateCheckOptions;
 };

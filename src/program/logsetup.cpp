@@ -2,6 +2,7 @@
 
 #include "core/logformat.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <array>
 #include <atomic>
@@ -12,12 +13,17 @@
 #include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/system/system_error.hpp>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <cpuinfo_x86.h>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,18 +33,77 @@ namespace
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;
 
-using FileSink = sinks::synchronous_sink<sinks::text_file_backend>;
 using ConsoleSink = sinks::synchronous_sink<sinks::text_ostream_backend>;
 
 constexpr const char* LogFilePattern = "queltengine.%N.log";
+// The names LogFilePattern gives.
+const std::regex LogFileName{R"(queltengine\.\d+\.log)"};
 constexpr std::size_t KeptLogFiles = 10;
 // Created and removed at once to learn whether the folder takes new files.
 constexpr const char* ProbeFileName = "queltengine.log.probe";
+
+// What one file log has met, shared by its backend and its sink's exception handler.
+struct FileLogState
+{
+  explicit FileLogState(std::filesystem::path folder) : folder{std::move(folder)}
+  {
+  }
+
+  const std::filesystem::path folder;
+  // a record could not be written: the file log keeps no more records
+  std::atomic_flag failed;
+  // a failure has been said on the standard error stream
+  std::atomic_flag said;
+};
+
+// The file backend, and a record that does not reach the file is a failure: the stream only sets its state when a
+// write fails (a full disk), which would lose every later record without a word. After the first failure it drops the
+// records.
+class CheckedFileBackend : public sinks::text_file_backend
+{
+public:
+  template <typename... Args>
+  explicit CheckedFileBackend(std::shared_ptr<FileLogState> state, const Args&... args)
+      : sinks::text_file_backend{args...}, m_state{std::move(state)}
+  {
+    // the stream object stays the same for every file the backend opens
+    set_open_handler([this](stream_type& file) { m_file = &file; });
+  }
+
+  void consume(const logging::record_view& record, const string_type& message)
+  {
+    if(m_state->failed.test())
+      return;
+    errno = 0;
+    sinks::text_file_backend::consume(record, message);
+    if(m_file != nullptr && !m_file->good())
+    {
+      const int error = errno != 0 ? errno : EIO;
+      BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"Cannot write the log file",
+        std::filesystem::path{get_current_file_name().native()}, std::error_code{error, std::generic_category()}}));
+    }
+  }
+
+  [[nodiscard]] FileLogState& state() const noexcept
+  {
+    return *m_state;
+  }
+
+private:
+  std::shared_ptr<FileLogState> m_state;
+  std::ostream* m_file = nullptr;
+};
+
+using FileSink = sinks::synchronous_sink<CheckedFileBackend>;
 
 // The sinks this unit attached; the crash report may read them from any thread.
 std::mutex sinksMutex;
 boost::shared_ptr<FileSink> fileSink;
 boost::shared_ptr<ConsoleSink> consoleSink;
+
+// The failure of a file log that the program has not taken yet.
+std::mutex failureMutex;
+std::optional<FileLogFailure> untoldFailure;
 
 struct CpuFeature
 {
@@ -74,36 +139,98 @@ void checkFolderTakesNewFiles(const std::filesystem::path& folder)
   std::filesystem::remove(probe, ec);
 }
 
-// Said once on the standard error stream: a record about the log itself cannot go through the logging core from
-// inside a sink.
-void reportFileLogFailure() noexcept
+// The reason of the exception being handled.
+std::string currentFailure() noexcept
 {
-  static std::atomic_flag reported;
-  if(reported.test_and_set())
-    return;
   try
   {
     throw;
   }
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    return e.code().message();
+  }
+  catch(const boost::system::system_error& e)
+  {
+    return e.code().message();
+  }
   catch(const std::exception& e)
   {
-    std::cerr << "The log file cannot be written, its records are lost: " << e.what() << std::endl;
+    return e.what();
   }
   catch(...)
   {
-    std::cerr << "The log file cannot be written, its records are lost" << std::endl;
+    return "unknown failure";
   }
+}
+
+// Said once on the standard error stream: a record about the log itself cannot go through the logging core from
+// inside a sink.
+void sayFileLogFailure(FileLogState& state, const std::string& reason) noexcept
+{
+  if(!state.said.test_and_set())
+    std::cerr << "The log file cannot be written, its records are lost: " << reason << std::endl;
+}
+
+// The exception handler of the file sink: a record could not be written. The file log stops, and the failure waits
+// for the program to tell it (takeFileLogFailure).
+void reportFileLogFailure(FileLogState& state) noexcept
+{
+  if(state.failed.test_and_set())
+    return;
+  const auto reason = currentFailure();
+  sayFileLogFailure(state, reason);
+  const std::lock_guard lock{failureMutex};
+  untoldFailure = FileLogFailure{state.folder, reason};
 }
 
 void rotate(FileSink& sink) noexcept
 {
+  auto backend = sink.locked_backend();
   try
   {
-    sink.locked_backend()->rotate_file();
+    backend->rotate_file();
   }
   catch(...)
   {
-    reportFileLogFailure();
+    sayFileLogFailure(backend->state(), currentFailure());
+  }
+}
+
+std::string describeEntry(std::filesystem::file_type type)
+{
+  switch(type)
+  {
+  case std::filesystem::file_type::directory:
+    return "a folder";
+  case std::filesystem::file_type::fifo:
+    return "a named pipe";
+  case std::filesystem::file_type::socket:
+    return "a socket";
+  case std::filesystem::file_type::block:
+    return "a block device";
+  default:
+    return "something else";
+  }
+}
+
+// The sink opens its files as they come, blocking, and takes what it finds under their names: a named pipe would stop
+// the program until something reads it, a block device would take the records onto a disk. Every entry of the folder
+// under a log file name is to be a regular file or a character device (a link to /dev/null keeps no log); throws
+// std::runtime_error naming the first that is not.
+void checkLogFileNames(const std::filesystem::path& folder)
+{
+  for(const auto& entry : std::filesystem::directory_iterator{folder})
+  {
+    if(!std::regex_match(entry.path().filename().string(), LogFileName))
+      continue;
+    std::error_code ec;
+    const auto type = entry.status(ec).type();
+    if(type == std::filesystem::file_type::regular || type == std::filesystem::file_type::character ||
+       type == std::filesystem::file_type::not_found)
+      continue;
+    BOOST_THROW_EXCEPTION(std::runtime_error{
+      core::quoted(entry.path().filename()) + " is " + describeEntry(type) + ", not a file the log can be written to"});
   }
 }
 } // namespace
@@ -131,11 +258,13 @@ void initFileLogging(const std::filesystem::path& userDataDir)
   // The sink opens its file at the first record, deep inside some logging statement; whether the folder takes a new
   // file is found out here instead, where the caller can tell the player and log elsewhere.
   checkFolderTakesNewFiles(userDataDir);
+  checkLogFileNames(userDataDir);
 
-  auto backend =
-    boost::make_shared<sinks::text_file_backend>(logging::keywords::file_name = (userDataDir / LogFilePattern).string(),
-      logging::keywords::open_mode = std::ios_base::out | std::ios_base::trunc, logging::keywords::auto_flush = true,
-      logging::keywords::auto_newline_mode = sinks::insert_if_missing);
+  auto state = std::make_shared<FileLogState>(userDataDir);
+  auto backend = boost::make_shared<CheckedFileBackend>(state,
+    logging::keywords::file_name = (userDataDir / LogFilePattern).string(),
+    logging::keywords::open_mode = std::ios_base::out | std::ios_base::trunc, logging::keywords::auto_flush = true,
+    logging::keywords::auto_newline_mode = sinks::insert_if_missing);
   backend->set_file_collector(sinks::file::make_collector(
     logging::keywords::target = userDataDir.string(), logging::keywords::max_files = KeptLogFiles));
   // Continue the numbering after the files already there.
@@ -144,7 +273,7 @@ void initFileLogging(const std::filesystem::path& userDataDir)
   auto sink = boost::make_shared<FileSink>(backend);
   sink->set_formatter(core::makeLogFormatter());
   // A file that fails later (the folder's permissions changed, the disk is full) costs the records, not the program.
-  sink->set_exception_handler(&reportFileLogFailure);
+  sink->set_exception_handler([state] { reportFileLogFailure(*state); });
   logging::core::get()->add_sink(sink);
 
   boost::shared_ptr<FileSink> previous;
@@ -154,6 +283,18 @@ void initFileLogging(const std::filesystem::path& userDataDir)
   }
   if(previous != nullptr)
     logging::core::get()->remove_sink(previous);
+}
+
+std::optional<FileLogFailure> takeFileLogFailure()
+{
+  const std::lock_guard lock{failureMutex};
+  return std::exchange(untoldFailure, std::nullopt);
+}
+
+bool hasWorkingFileLog()
+{
+  const std::lock_guard lock{sinksMutex};
+  return fileSink != nullptr && !fileSink->locked_backend()->state().failed.test();
 }
 
 void rotateFileLog()

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 // Logs to the standard error stream (the stand-in for a console window),
 // severity info and above.
@@ -16,10 +18,29 @@ void initConsoleLogging();
 // after every record. The numbering continues after the log files already in
 // the folder; when a file is closed, the folder keeps the ten newest. Throws
 // std::filesystem::filesystem_error naming the folder (or another
-// std::exception of the logging library) when the folder takes no new file;
-// no sink is attached then. A file that fails later costs its records only:
-// the first such failure is said on the standard error stream.
+// std::exception of the logging library) when the folder takes no new file,
+// and std::runtime_error naming the entry when something under a log file
+// name is neither a file nor a character device (a named pipe, a folder);
+// no sink is attached then. A record that cannot be written later (a full
+// disk) costs the records only: the file log drops the rest, the failure is
+// said once on the standard error stream and waits for takeFileLogFailure.
 void initFileLogging(const std::filesystem::path& userDataDir);
+
+// Why the file log stopped: its folder and the reason ("No space left on
+// device").
+struct FileLogFailure
+{
+  std::filesystem::path folder;
+  std::string reason;
+};
+
+// The failure of the file log since the last call, if there was one; given
+// once.
+[[nodiscard]] std::optional<FileLogFailure> takeFileLogFailure();
+
+// Whether records reach a log file: a file log is attached and has not
+// failed.
+[[nodiscard]] bool hasWorkingFileLog();
 
 // Closes the current log file and hands it to the collector (which keeps the
 // ten newest); a later record starts the next file. No-op without a file log.

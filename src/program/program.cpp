@@ -45,6 +45,17 @@ std::optional<std::filesystem::path> lookUpUserDataDir(std::optional<StartupErro
   }
 }
 
+// The log goes to the console from now on; returns what the player is to be told.
+launcher::LaunchFailure logToTheConsole(
+  const std::filesystem::path& userDataDir, const std::string& cause, bool& consoleLogging)
+{
+  const std::string reason = "No log file can be written in " + core::quoted(userDataDir) + ": " + cause;
+  if(!std::exchange(consoleLogging, true))
+    initConsoleLogging();
+  BOOST_LOG_TRIVIAL(error) << reason << "; logging to the terminal only";
+  return launcher::LaunchFailure{reason, {}, launcher::LaunchFailure::Kind::NoLogFile};
+}
+
 // Starts the file log in the user-data folder; when the folder takes no new file, logs to the console instead and
 // returns what the player is to be told.
 std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::path& userDataDir, bool& consoleLogging)
@@ -57,12 +68,8 @@ std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::p
   catch(const std::exception& e)
   {
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
-    const std::string reason = "No log file can be written in " + core::quoted(userDataDir) + ": " +
-                               (fileError != nullptr ? fileError->code().message() : std::string{e.what()});
-    if(!std::exchange(consoleLogging, true))
-      initConsoleLogging();
-    BOOST_LOG_TRIVIAL(error) << reason << "; logging to the terminal only";
-    return launcher::LaunchFailure{reason, {}, launcher::LaunchFailure::Kind::NoLogFile};
+    return logToTheConsole(
+      userDataDir, fileError != nullptr ? fileError->code().message() : std::string{e.what()}, consoleLogging);
   }
 }
 } // namespace
@@ -151,6 +158,13 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   std::optional<launcher::LaunchFailure> lastFailure;
   while(true)
   {
+    // a log file that stopped since (a full disk) is told as one that could not start
+    if(const auto failed = takeFileLogFailure(); failed.has_value())
+      noLogFile = logToTheConsole(failed->folder, failed->reason, consoleLogging);
+    // the records of the run are in no log file
+    if(lastFailure.has_value() && !hasWorkingFileLog())
+      lastFailure->logFolder.clear();
+
     std::optional<launcher::LaunchRequest> request;
     try
     {

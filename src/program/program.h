@@ -37,7 +37,9 @@ struct ProgramSeams
 // without one, logs to the console until the launcher has found or created the
 // folder and then starts both. A folder that takes no log file is logged to the
 // console instead, and the next launcher pass without a run's failure tells the
-// player (a failure of kind NoLogFile naming the folder and the reason). Alternates launcher and engine runs. Before
+// player (a failure of kind NoLogFile naming the folder and the reason); so is a log file that stops taking records
+// later (a full disk), told by the next such pass after it stopped. A run's failure names the folder of the log files
+// only while records reach a log file. Alternates launcher and engine runs. Before
 // every run it logs "Running QueltEngine " with the version and the processor.
 // Returns 0 once the launcher closes without a launch request, and
 // launcher::LauncherUnavailable::ExitCode, after logging why, when the

@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
+#include "support/asplayer.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -336,6 +338,42 @@ TEST_F(LauncherTest, CoopSettingsThatCannotBeReadAreNeverReplaced)
   EXPECT_EQ(script.seen()[1].title, "Co-op Settings Not Saved");
   EXPECT_TRUE(std::filesystem::is_symlink(file)) << "left as it is";
   EXPECT_EQ(std::filesystem::read_symlink(file), "/proc/self/mem");
+}
+
+TEST_F(LauncherTest, LaunchWritesTheCoopSettingsOnlyWhenOneChanged)
+{
+  const auto file = env.userDataDir() / "network.yaml";
+  network::NetworkConfig{"a:1", "u", "", "", {1, 2, 3}, false}.save(file);
+  const auto identity = [&file]
+  {
+    struct ::stat status
+    {
+    };
+    EXPECT_EQ(::stat(file.c_str(), &status), 0);
+    return std::pair{status.st_ino, std::filesystem::last_write_time(file)};
+  };
+  const auto before = identity();
+
+  // unchanged: the file is left alone, even in a folder that takes no files, and nothing is said
+  std::filesystem::permissions(
+    env.userDataDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    const testsupport::AsPlayer asPlayer;
+    const ModalScript script;
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    window.findChild<QPushButton*>("btnLaunch")->click();
+    EXPECT_TRUE(script.seen().empty());
+  }
+  std::filesystem::permissions(env.userDataDir(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(identity(), before);
+
+  // a changed setting is written
+  {
+    const MainWindow window{launchertest::offlineUpdateCheck()};
+    setField(window, "username", "Vesk");
+    window.findChild<QPushButton*>("btnLaunch")->click();
+  }
+  EXPECT_EQ(network::NetworkConfig::load(file), (network::NetworkConfig{"a:1", "Vesk", "", "", {1, 2, 3}, false}));
 }
 
 TEST_F(LauncherTest, ChoosingTheGhostColourKeepsItUnlessCancelled)

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -121,6 +122,57 @@ TEST(FileLogging, AttachingAgainReplacesTheFileSink)
 
   EXPECT_EQ(fileNamesIn(first.path()), std::set<std::string>{});
   EXPECT_NE(readTextFile(second.path() / logName(0)).find("record"), std::string::npos);
+}
+
+TEST(FileLogging, ARecordThatCannotBeWrittenStopsTheFileLogAndIsToldOnce)
+{
+  TemporaryFolder folder;
+  // every write fails as on a full disk
+  fs::create_symlink("/dev/full", folder.path() / logName(0));
+  std::ostringstream said;
+  auto* const previous = std::cerr.rdbuf(said.rdbuf());
+  initFileLogging(folder.path());
+  const bool workedAtFirst = hasWorkingFileLog();
+  BOOST_LOG_TRIVIAL(info) << "lost";
+  BOOST_LOG_TRIVIAL(info) << "lost too";
+  const bool worksAfter = hasWorkingFileLog();
+  const auto failure = takeFileLogFailure();
+  const auto again = takeFileLogFailure();
+  closeLogging();
+  std::cerr.rdbuf(previous);
+
+  EXPECT_TRUE(workedAtFirst);
+  EXPECT_FALSE(worksAfter);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->folder, folder.path());
+  EXPECT_EQ(failure->reason, "No space left on device");
+  EXPECT_FALSE(again.has_value()) << "given once";
+  EXPECT_EQ(said.str(), "The log file cannot be written, its records are lost: No space left on device\n");
+  EXPECT_EQ(fileNamesIn(folder.path()), std::set<std::string>{logName(0)}) << "no other file takes its place";
+  EXPECT_TRUE(fs::is_symlink(folder.path() / logName(0)));
+  EXPECT_FALSE(hasWorkingFileLog());
+}
+
+TEST(FileLogging, ANamedPipeUnderALogFileNameIsRefusedAndLeftAlone)
+{
+  TemporaryFolder folder;
+  testsupport::writeTextFile(folder.path() / logName(0), "earlier run\n");
+  const auto pipe = folder.path() / logName(1);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  try
+  {
+    initFileLogging(folder.path());
+    closeLogging();
+    ADD_FAILURE() << "a file log was attached";
+  }
+  catch(const std::runtime_error& e)
+  {
+    EXPECT_EQ(std::string{e.what()}, "\"" + logName(1) + "\" is a named pipe, not a file the log can be written to");
+  }
+  EXPECT_FALSE(hasWorkingFileLog());
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(fileNamesIn(folder.path()), (std::set<std::string>{logName(0), logName(1)}));
 }
 
 TEST(ConsoleLogging, WritesInfoAndAboveToTheStandardErrorStream)

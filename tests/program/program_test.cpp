@@ -7,6 +7,7 @@
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -262,6 +263,84 @@ TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldAndTheProgramGoesOn)
   for(const auto& entry : fs::directory_iterator{userData})
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"data"}) << "nothing was written there";
+}
+
+TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  fs::create_directories(root.path() / "cwd");
+  const auto pipe = userData / "queltengine.0.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto result = testsupport::runChild({QE_CRASH_HELPER, {"none"}, root.path() / "cwd",
+    {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt", std::chrono::seconds{30}});
+
+  ASSERT_FALSE(result.timedOut) << "the program waited for a reader of the pipe:\n" << result.output;
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const auto told = "No log file can be written in " + core::quoted(userData) +
+                    ": \"queltengine.0.log\" is a named pipe, not a file the log can be written to";
+  EXPECT_EQ(count(result.output, "told: " + told + "\n"), 1u) << result.output;
+  EXPECT_EQ(count(result.output, "] Running QueltEngine 3.0.0.0\n"), 1u) << "logged to the terminal:\n" << result.output;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// What a launcher pass was given to show.
+struct Shown
+{
+  std::string reason;
+  fs::path logFolder;
+  launcher::LaunchFailure::Kind kind;
+  bool operator==(const Shown&) const = default;
+  friend void PrintTo(const Shown& shown, std::ostream* out)
+  {
+    *out << "{" << shown.reason << ", " << shown.logFolder << ", kind " << static_cast<int>(shown.kind) << "}";
+  }
+};
+
+TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
+{
+  ProgramFolders folders{true};
+  // a log file whose every write fails as on a full disk
+  const auto logFile = folders.userData / "queltengine.0.log";
+  fs::create_symlink("/dev/full", logFile);
+  std::vector<std::optional<Shown>> shown;
+  int runs = 0;
+  const ProgramSeams seams{
+    [&shown](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      userDataDirReady();
+      shown.emplace_back();
+      if(lastFailure.has_value())
+        shown.back() = Shown{lastFailure->reason, lastFailure->logFolder, lastFailure->kind};
+      if(shown.size() > 2)
+        return std::nullopt;
+      return launcher::LaunchRequest{false, "qx1", ""};
+    },
+    [&runs, &folders](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+    {
+      BOOST_LOG_TRIVIAL(info) << "engine run " << ++runs;
+      if(runs == 1)
+        return launcher::LaunchFailure{"the level has no model for the player", folders.userData};
+      return std::nullopt;
+    },
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+
+  using Kind = launcher::LaunchFailure::Kind;
+  const std::vector<std::optional<Shown>> expected{
+    std::nullopt,
+    // its records are in no log file
+    Shown{"the level has no model for the player", {}, Kind::GameStopped},
+    Shown{"No log file can be written in " + core::quoted(folders.userData) + ": No space left on device", {},
+      Kind::NoLogFile},
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(fs::is_symlink(logFile));
 }
 
 TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)

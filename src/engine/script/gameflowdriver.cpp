@@ -343,10 +343,11 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
     [&]()
     {
       Engine engine{userDataDir, engineDataDir, language, gameflowId, {1280, 800}, borderless, startScript};
-      notices = engine.getNotices();
       // the player is told when what the run changed cannot be kept
       const auto writeConfiguration = [&engine, &notices]()
       {
+        // those of the start and those the run added
+        notices = engine.getNotices();
         if(auto failed = engine.writeConfiguration(); failed.has_value())
           notices.emplace_back(std::move(*failed));
       };

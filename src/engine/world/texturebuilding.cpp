@@ -1,8 +1,10 @@
 #include "engine/world/texturebuilding.h"
 
 #include "core/elementat.h"
+#include "core/exceptions.h"
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "render/texture/atlastile.h"
 #include "engine/world/levelpageregion.h"
 #include "render/texture/sprite.h"
@@ -30,6 +32,21 @@ namespace engine::world
 namespace
 {
 constexpr std::chrono::nanoseconds StatusInterval{33'333'333};
+
+// Whether a failure is about the cache folder: the folder itself, a path in it or one of the folders above it (a
+// failure of the level file or the texture pack is not).
+bool concernsFolder(const std::filesystem::filesystem_error& failure, const std::filesystem::path& folder)
+{
+  for(const auto& path : {failure.path1(), failure.path2()})
+  {
+    if(path.empty())
+      continue;
+    const auto [pathEnd, folderEnd] = std::mismatch(path.begin(), path.end(), folder.begin(), folder.end());
+    if(pathEnd == path.end() || folderEnd == folder.end())
+      return true;
+  }
+  return false;
+}
 
 // A rectangle of a level page: page, then the first and the last texel, both included, and whether its texels are
 // premultiplied (a blended tile's or a sprite's) or straight (an opaque tile's): the two kinds never share texels.
@@ -155,10 +172,46 @@ void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextur
   gsl_Ensures(doneSprites.size() == sprites.size());
 }
 
+std::string describeTextureCacheFailure(const std::exception& failure)
+{
+  if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
+    return fileError->code().message() + " (" + core::quoted(fileError->path1()) + ")";
+  return failure.what();
+}
+
 void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glidos* texturePack,
   render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
-  const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink)
+  const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink,
+  const TextureCacheUnkept& unkept)
 {
+  gsl_Expects(!cacheDir.empty() || !atlas.isOnlyLayout());
+  // The cache only saves time: once a write fails, the rest of the build keeps nothing.
+  bool keeping = !cacheDir.empty();
+  const auto keep = [&keeping, &unkept](const std::function<void()>& write)
+  {
+    if(!keeping)
+      return;
+    if(unkept == nullptr)
+    {
+      write();
+      return;
+    }
+    try
+    {
+      write();
+    }
+    catch(const gsl_lite::fail_fast&)
+    {
+      throw;
+    }
+    catch(const std::exception& e)
+    {
+      keeping = false;
+      BOOST_LOG_TRIVIAL(warning) << "The texture cache is not kept: " << core::describe(e);
+      unkept(describeTextureCacheFailure(e));
+    }
+  };
+
   status(core::gettext("Building atlases"));
   BOOST_LOG_TRIVIAL(debug) << "Converting level atlases to images";
 
@@ -171,7 +224,7 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
   if(texturePack != nullptr)
     layoutTextureAtlases(level, *texturePack, atlas, atlasTiles, sprites, doneTiles, doneSprites, textureSizes, status);
   if(!atlas.isOnlyLayout())
-    saveTextureSizes(cacheDir, textureSizes);
+    keep([&] { saveTextureSizes(cacheDir, textureSizes); });
 
   packAtlasTiles(level, atlas, atlasTiles, sprites, doneTiles, doneSprites, status);
 
@@ -204,11 +257,15 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
   for(std::size_t i = 0; i < pageCount; ++i)
   {
     status(progress(75 + 25 * i / pageCount));
-    const auto path = getCachePagePath(cacheDir, i);
-    BOOST_LOG_TRIVIAL(info) << "Saving cache texture " << path;
     const auto& image = atlas.getAtlases()[i].getImage();
     gsl_Assert(image != nullptr);
-    compressEtc2(*image, path);
+    keep(
+      [&]
+      {
+        const auto path = getCachePagePath(cacheDir, i);
+        BOOST_LOG_TRIVIAL(info) << "Saving cache texture " << path;
+        compressEtc2(*image, path);
+      });
     const auto texels = image->pixels<AtlasTexels>();
     gsl_Assert(texels.size() == pageSize * pageSize);
     sink.rows(i, 0, texels);
@@ -217,7 +274,8 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
 
 std::shared_ptr<AtlasTextureArray> buildTextures(const loader::file::level::Level& level,
   loader::qxx::Glidos* texturePack, render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles,
-  std::vector<Sprite>& sprites, const TextureStatusCallback& status, const std::filesystem::path& cacheDir)
+  std::vector<Sprite>& sprites, const TextureStatusCallback& status, const std::filesystem::path& cacheDir,
+  const TextureCacheUnkept& unkept)
 {
   std::shared_ptr<AtlasTextureArray> textures;
   const auto levels = static_cast<std::int32_t>(std::floor(std::log2(atlas.getPageSize()))) + 1;
@@ -231,15 +289,36 @@ std::shared_ptr<AtlasTextureArray> buildTextures(const loader::file::level::Leve
       [&](std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)
       {
         textures->assignRows(texels, gsl_lite::narrow<std::int32_t>(page), gsl_lite::narrow<std::int32_t>(firstRow));
-      }});
+      }},
+    unkept);
   textures->generateMipmaps();
   return textures;
 }
 
 bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
-  const std::function<void(render::MultiTextureAtlas&, std::vector<AtlasTile>&, std::vector<Sprite>&)>& build)
+  const std::function<void(render::MultiTextureAtlas&, std::vector<AtlasTile>&, std::vector<Sprite>&,
+    const std::filesystem::path& cacheDir)>& build)
 {
-  const bool valid = prepareTextureCache(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+  // A folder that takes no files (read-only, a full disk) costs the cache, not the level.
+  bool keeping = true;
+  const auto folderFailed = [&](const std::filesystem::filesystem_error& e)
+  {
+    if(setup.unkept == nullptr || !concernsFolder(e, setup.cacheDir))
+      throw;
+    keeping = false;
+    BOOST_LOG_TRIVIAL(warning) << "The texture cache is not kept: " << core::describe(e);
+    setup.unkept(describeTextureCacheFailure(e));
+  };
+
+  bool valid = false;
+  try
+  {
+    valid = prepareTextureCache(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+  }
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    folderFailed(e);
+  }
   if(valid)
   {
     // the build re-maps in place; a failed cached run starts again from the level's coordinates
@@ -249,7 +328,7 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
     {
       render::MultiTextureAtlas atlas{setup.pageSize, true};
       setup.placeIcons(atlas);
-      build(atlas, atlasTiles, sprites);
+      build(atlas, atlasTiles, sprites, setup.cacheDir);
       return true;
     }
     catch(const TextureCacheError& e)
@@ -257,13 +336,20 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
       BOOST_LOG_TRIVIAL(warning) << "Rebuilding the texture cache: " << e.what();
       atlasTiles = originalTiles;
       sprites = originalSprites;
-      resetTextureCache(setup.cacheDir);
+      try
+      {
+        resetTextureCache(setup.cacheDir);
+      }
+      catch(const std::filesystem::filesystem_error& e)
+      {
+        folderFailed(e);
+      }
     }
   }
 
   render::MultiTextureAtlas atlas{setup.pageSize, false};
   setup.placeIcons(atlas);
-  build(atlas, atlasTiles, sprites);
+  build(atlas, atlasTiles, sprites, keeping ? setup.cacheDir : std::filesystem::path{});
   return false;
 }
 } // namespace engine::world

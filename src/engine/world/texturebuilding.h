@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,19 +52,30 @@ struct AtlasPageSink
   std::function<void(std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)> rows;
 };
 
+// Told that the texture cache cannot be kept (a folder that cannot be created, a file that cannot be written): the
+// reason, naming the path. The textures are built all the same, without keeping them.
+using TextureCacheUnkept = std::function<void(const std::string& reason)>;
+
+// The reason for TextureCacheUnkept of a failed cache write or folder operation.
+[[nodiscard]] std::string describeTextureCacheFailure(const std::exception& failure);
+
 // The pipeline without the upload: "Building atlases", the replacement sizes and (with a pack) the replacement
 // layout, the packing, then the pages: read from the cache when the atlas is layout-only (all files read at once,
 // each page decoded on several cores a strip of rows at a time, never as a whole page), else taken whole from the atlas
-// and written to the cache as they are handed on. Cache files that cannot be used throw TextureCacheError.
+// and written to the cache as they are handed on. Cache files that cannot be used throw TextureCacheError. An empty
+// cacheDir keeps nothing (the atlas is then not layout-only). With `unkept`, a cache file that cannot be written is
+// told there once and the build goes on without writing the rest; without it, the failure is thrown.
 void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glidos* texturePack,
   render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
-  const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink);
+  const TextureStatusCallback& status, const std::filesystem::path& cacheDir, const AtlasPageSink& sink,
+  const TextureCacheUnkept& unkept = {});
 
 // buildAtlasPages uploading into a new texture array "all-textures" (sRGB RGBA8, one layer per page, a full mip
 // chain). Needs a GL context.
 [[nodiscard]] std::shared_ptr<AtlasTextureArray> buildTextures(const loader::file::level::Level& level,
   loader::qxx::Glidos* texturePack, render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles,
-  std::vector<Sprite>& sprites, const TextureStatusCallback& status, const std::filesystem::path& cacheDir);
+  std::vector<Sprite>& sprites, const TextureStatusCallback& status, const std::filesystem::path& cacheDir,
+  const TextureCacheUnkept& unkept = {});
 
 // What the world geometry's texture set-up hands to the cached build.
 struct TextureSetup
@@ -74,12 +86,18 @@ struct TextureSetup
   // places the controller button icons into a fresh atlas, before any level texture
   std::function<void(render::MultiTextureAtlas&)> placeIcons;
   int pageSize = AtlasPageSize;
+  // told when the cache cannot be kept; without it, such a failure is thrown
+  TextureCacheUnkept unkept = {};
 };
 
 // The cached build: decides the cache's validity (prepareTextureCache), makes an atlas (layout-only for a valid
-// cache), lets the icons take their places and runs `build` with it. When a valid cache turns out unusable
-// (TextureCacheError), the directory is emptied, the tiles and sprites are restored and everything is built anew.
-// Returns whether the pages came from the cache. The marker is the caller's to write once the textures are in use.
+// cache), lets the icons take their places and runs `build` with it and the folder to keep the pages in. When a valid
+// cache turns out unusable (TextureCacheError), the directory is emptied, the tiles and sprites are restored and
+// everything is built anew. When the cache's folder cannot be prepared or emptied and setup.unkept is given, that is
+// told there and the textures are built without the cache: `build` gets an empty folder. Returns whether the pages
+// came from the cache. The marker is the caller's to write once the textures are in use, after a build that kept
+// the cache whole.
 bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
-  const std::function<void(render::MultiTextureAtlas&, std::vector<AtlasTile>&, std::vector<Sprite>&)>& build);
+  const std::function<void(render::MultiTextureAtlas&, std::vector<AtlasTile>&, std::vector<Sprite>&,
+    const std::filesystem::path& cacheDir)>& build);
 } // namespace engine::world

@@ -14,6 +14,7 @@
 #include <boost/throw_exception.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace engine::world
 {
@@ -92,16 +93,36 @@ void WorldGeometry::initTextureTilesAndSprites(const loader::file::level::Level&
 void WorldGeometry::initTextures(const loader::file::level::Level& level, const WorldGeometrySetup& setup)
 {
   const auto cacheDir = getTextureCacheDir(setup.userDataDir, setup.gameflowId, setup.texturePack, level.m_filename);
-  const TextureSetup textureSetup{level, setup.texturePack, cacheDir, setup.placeIcons, setup.atlasPageSize};
-  const auto status = makeThrottledStatus(setup.showLoadingScreen);
-  buildWithTextureCache(textureSetup, m_atlasTiles, m_sprites,
-    [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites)
+  // told once per level: the first failure ends the keeping
+  bool kept = true;
+  TextureCacheUnkept unkept;
+  if(setup.textureCacheUnkept != nullptr)
+    unkept = [&kept, &setup](const std::string& reason)
     {
-      m_allTextures = buildTextures(level, setup.texturePack, atlas, atlasTiles, sprites, status, cacheDir);
-    });
+      if(std::exchange(kept, false))
+        setup.textureCacheUnkept(reason);
+    };
+  const TextureSetup textureSetup{level, setup.texturePack, cacheDir, setup.placeIcons, setup.atlasPageSize, unkept};
+  const auto status = makeThrottledStatus(setup.showLoadingScreen);
+  const bool fromCache = buildWithTextureCache(textureSetup, m_atlasTiles, m_sprites,
+    [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
+      const std::filesystem::path& keptIn)
+    { m_allTextures = buildTextures(level, setup.texturePack, atlas, atlasTiles, sprites, status, keptIn, unkept); });
   // the configured filtering replaces these when the engine applies its settings
   setup.materialManager->setGeometryTextures(gsl_lite::make_not_null(m_allTextures), false, std::nullopt);
-  writeTextureCacheMarker(cacheDir);
+  if(fromCache || !kept)
+    return;
+  try
+  {
+    writeTextureCacheMarker(cacheDir);
+  }
+  catch(const std::runtime_error& e)
+  {
+    if(unkept == nullptr)
+      throw;
+    BOOST_LOG_TRIVIAL(warning) << "The texture cache is not kept: " << e.what();
+    unkept(describeTextureCacheFailure(e));
+  }
 }
 
 void WorldGeometry::initSpriteMeshes(const WorldGeometrySetup& setup)

@@ -94,6 +94,9 @@ struct WorldGeometrySetup
   // draws the loading screen with a message
   std::function<void(const std::string&)> showLoadingScreen;
   int atlasPageSize = AtlasPageSize;
+  // told at most once per level when its texture cache cannot be kept (the reason, naming the path); the level is
+  // built without keeping it. Without it, such a failure is thrown.
+  std::function<void(const std::string& reason)> textureCacheUnkept = {};
 };
 
 // Built once per level file and shared by every world of that level; nothing changes after construction except the

@@ -549,6 +549,29 @@ TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAU
   }
 }
 
+TEST(RunEngineTest, ATextureCacheThatCannotBeKeptIsToldOnceWhenTheRunEnds)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const EngineLaunch launch;
+  const auto told = launch.run(
+    [](engine::Engine& engine)
+    {
+      // two levels whose caches cannot be kept
+      const auto setup = engine.getWorldGeometrySetup();
+      ASSERT_NE(setup.textureCacheUnkept, nullptr);
+      setup.textureCacheUnkept("Permission denied (\"/user/texturecache/test/base/A.PHD\")");
+      engine.getWorldGeometrySetup().textureCacheUnkept("Permission denied (\"/user/texturecache/test/base/B.PHD\")");
+    });
+
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(told->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
+  EXPECT_EQ(told->reason, "The texture cache and the settings cannot be kept in " + core::quoted(launch.userData) +
+                            ": Permission denied (\"/user/texturecache/test/base/A.PHD\"); the levels are played "
+                            "without keeping their textures");
+}
+
 // Not run by itself: the child process of RunEngineTest.ARunEndingEarlyLeavesThePlayersConfigurationInPlace. It runs
 // the engine in the folders under QE_TEST_RUN_ROOT and ends the run there as QE_TEST_RUN_ENDING names: "kill" (the
 // process is killed), "crash" (it aborts) or "none" (the run is left to itself: it ends when the engine cannot start).

@@ -265,12 +265,13 @@ protected:
       },
       256};
     result.fromCache = buildWithTextureCache(setup, result.tiles, result.sprites,
-      [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& tiles, std::vector<Sprite>& sprites)
+      [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& tiles, std::vector<Sprite>& sprites,
+        const fs::path& cacheDir)
       {
         result.pages.clear();
         result.messages.clear();
         buildAtlasPages(*m_level, nullptr, atlas, tiles, sprites,
-          [&](const std::string& text) { result.messages.emplace_back(text); }, m_cacheDir,
+          [&](const std::string& text) { result.messages.emplace_back(text); }, cacheDir,
           {[&](std::size_t count) { result.pages.resize(count); },
             [&](std::size_t page, std::size_t firstRow, std::span<const AtlasTexels> texels)
             {

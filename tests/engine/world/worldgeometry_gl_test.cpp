@@ -18,7 +18,9 @@
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/scene/scenegraph.h"
+#include "engine/world/texturecache.h"
 #include "render/texture/textureatlas.h"
+#include "support/asplayer.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
@@ -196,6 +198,80 @@ TEST_F(WorldGeometryGl, KitLevelsOfEveryGenerationBecomeGeometryAndRoomMeshes)
       EXPECT_TRUE(mesh.mesh->empty(Translucency::NonOpaque)) << i;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldOnce)
+{
+  namespace fs = std::filesystem;
+  constexpr auto ReadOnly = fs::perms::owner_read | fs::perms::owner_exec;
+  struct Case
+  {
+    const char* name;
+    // run after the level file is saved; the cache folder of the level
+    std::function<void(const fs::path& cacheDir)> prepare;
+    const char* told; // in the reason; nullptr when nothing is to be told
+  };
+  const Case cases[] = {
+    {"a user-data folder that takes no files", [this](const fs::path&) { fs::permissions(userData, ReadOnly); },
+      "Permission denied"},
+    {"a cache of an earlier run in a folder that became read-only",
+      [this](const fs::path& cacheDir)
+      {
+        (void)WorldGeometry{
+          *saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1), setup()};
+        fs::permissions(cacheDir, ReadOnly);
+      },
+      nullptr},
+    {"a page file that cannot be written",
+      [this](const fs::path& cacheDir)
+      {
+        const auto level = saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1);
+        (void)WorldGeometry{*level, setup()};
+        // the level changed since: the cache is rebuilt in place
+        fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() + std::chrono::hours{1});
+        fs::create_directories(getCachePagePath(cacheDir, 0) += ".tmp/in the way");
+      },
+      "0.pvr.tmp: File exists"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    fs::permissions(userData, fs::perms::owner_all);
+    fs::remove_all(userData / TextureCacheFolderName);
+    auto level = saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1);
+    const auto cacheDir = getTextureCacheDir(userData, "test", nullptr, level->m_filename);
+    c.prepare(cacheDir);
+
+    std::vector<std::string> told;
+    auto geometrySetup = setup();
+    geometrySetup.textureCacheUnkept = [&told](const std::string& reason)
+    {
+      told.emplace_back(reason);
+    };
+    std::optional<WorldGeometry> geometry;
+    {
+      const testsupport::AsPlayer asPlayer;
+      EXPECT_NO_THROW(geometry.emplace(*level, geometrySetup));
+    }
+    fs::permissions(userData, fs::perms::owner_all);
+    if(fs::exists(cacheDir))
+      fs::permissions(cacheDir, fs::perms::owner_all);
+
+    if(!geometry.has_value())
+      continue;
+    ASSERT_NE(geometry->getAllTextures(), nullptr);
+    EXPECT_NE(manager->getGeometryTextures(), nullptr);
+    if(c.told == nullptr)
+    {
+      EXPECT_TRUE(told.empty()) << told.front();
+      EXPECT_TRUE(fs::is_regular_file(cacheDir / TextureCacheMarkerFileName));
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(userData.string()), std::string::npos) << "names the path: " << told[0];
+    EXPECT_FALSE(fs::exists(cacheDir / TextureCacheMarkerFileName)) << "an incomplete cache is never taken as valid";
   }
 }
 
