@@ -4,9 +4,9 @@
 // (core::EnumNameTable). It is a scalar tagged with the enumeration's bare
 // name holding the value's name (empty for a value without one). Loading
 // another name throws serialization::Exception "expected one of the names: A,
-// B, C" (every name of the table, up to detail::MaxListedNames), a map or a
-// sequence serialization::WrongForm "expected one of the names: A, B, C, but
-// got a map":
+// B, C" (every name of the table), a map or a sequence
+// serialization::WrongForm "expected one of the names: A, B, C, but got a
+// map":
 //
 //   ser("action", serialization::NamedEnum<hid::Action, hid::EnumUtil<hid::Action>>{m_action});
 #pragma once
@@ -70,8 +70,8 @@ public:
     if(!ser.node.is_val())
     {
       // a variant takes this as "not this alternative"
-      BOOST_THROW_EXCEPTION(WrongForm{
-        "expected " + takesWords() + ", but got " + std::string{detail::describeNodeKind(ser.node.kind())}});
+      BOOST_THROW_EXCEPTION(
+        WrongForm{"expected " + takesWords() + ", but got " + std::string{detail::describeNodeKind(ser.node.kind())}});
     }
     try
     {

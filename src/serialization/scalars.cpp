@@ -2,7 +2,6 @@
 
 #include "core/quoted.h"
 
-#include <algorithm>
 #include <array>
 
 namespace serialization::detail
@@ -24,15 +23,12 @@ std::string numberWords(std::string_view min, std::string_view max)
 std::string oneOfNamesWords(std::span<const std::string_view> names)
 {
   std::string words{"one of the names: "};
-  const auto listed = std::min(names.size(), MaxListedNames);
-  for(std::size_t i = 0; i < listed; ++i)
+  for(std::size_t i = 0; i < names.size(); ++i)
   {
     if(i > 0)
       words += ", ";
     words += names[i];
   }
-  if(listed < names.size())
-    words.append(" and ").append(std::to_string(names.size() - listed)).append(" more");
   return words;
 }
 

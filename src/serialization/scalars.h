@@ -43,13 +43,11 @@ inline constexpr std::size_t NumberTextSize = 32;
 inline constexpr std::string_view AnyNumberWords = "a number";
 inline constexpr std::string_view OnOrOffWords = "on or off (1 or 0)";
 inline constexpr std::string_view TextWords = "text";
-// The most names that oneOfNamesWords lists.
-inline constexpr std::size_t MaxListedNames = 32;
 // "a whole number from <min> to <max>".
 [[nodiscard]] std::string wholeNumberWords(std::string_view min, std::string_view max);
 // "a number from <min> to <max>".
 [[nodiscard]] std::string numberWords(std::string_view min, std::string_view max);
-// "one of the names: <name>, <name>, ..."; beyond MaxListedNames names the first ones, then "and <n> more".
+// "one of the names: <name>, <name>, ...", every name in the order given.
 [[nodiscard]] std::string oneOfNamesWords(std::span<const std::string_view> names);
 
 // serialization::Exception "expected <takes>".
@@ -261,7 +259,10 @@ template <typename T> struct InRange
 
   template <typename TContext> void deserialize(const Deserializer<TContext>& ser) const
   {
-    const auto takes = [this] { return detail::takesWords(min, max); };
+    const auto takes = [this]
+    {
+      return detail::takesWords(min, max);
+    };
     const auto text = detail::scalarText(ser.node, takes);
     std::remove_const_t<T> loaded{};
     if constexpr(std::is_floating_point_v<T>)

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
-#include <string_view>
-#include <vector>
 
 using namespace serializationtest;
 
@@ -177,7 +175,10 @@ TEST(Scalars, AValueOfTheWrongKindIsToldWhatItsKeyTakes)
   bool online = false;
   std::string name;
   serialization::NamedEnum<Fruit, EnumUtil<Fruit>> fruit;
-  const auto volumeInRange = [&volume] { return serialization::InRange{volume, 0.0f, 1.0f}; };
+  const auto volumeInRange = [&volume]
+  {
+    return serialization::InRange{volume, 0.0f, 1.0f};
+  };
   const auto brightnessInRange = [&brightness]
   {
     return serialization::InRange{brightness, std::int8_t{-100}, std::int8_t{100}};
@@ -209,19 +210,4 @@ TEST(Scalars, AValueOfTheWrongKindIsToldWhatItsKeyTakes)
     EXPECT_EQ(actual, expected);
   EXPECT_EQ(volume, 0.5f) << "a refused value leaves the field";
   EXPECT_EQ(minutes, 15);
-}
-
-TEST(Scalars, ALongListOfNamesIsCut)
-{
-  std::vector<std::string> names;
-  for(std::size_t i = 0; i < serialization::detail::MaxListedNames + 3; ++i)
-    names.push_back("N" + std::to_string(i));
-  const std::vector<std::string_view> views{names.begin(), names.end()};
-
-  std::string listed;
-  for(std::size_t i = 0; i < serialization::detail::MaxListedNames; ++i)
-    listed += (i == 0 ? "" : ", ") + names[i];
-  EXPECT_EQ(serialization::detail::oneOfNamesWords(views), "one of the names: " + listed + " and 3 more");
-  EXPECT_EQ(serialization::detail::oneOfNamesWords(std::span{views}.first(serialization::detail::MaxListedNames)),
-    "one of the names: " + listed);
 }

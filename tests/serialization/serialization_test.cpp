@@ -147,8 +147,9 @@ TEST(Serializer, LoadForms)
   {
     ser("x", serialization::Optional{t});
   };
-  for(const auto& c : {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 7, nullptr},
-        Case{"doc: {x: !!null ~}", 7, nullptr}, Case{"doc: {x: ~}", 0, "expected a whole number from -2147483648 to 2147483647"}})
+  for(const auto& c :
+    {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 7, nullptr}, Case{"doc: {x: !!null ~}", 7, nullptr},
+      Case{"doc: {x: ~}", 0, "expected a whole number from -2147483648 to 2147483647"}})
     run(optional, c);
 
   const Load fallback = [](const Deserializer<NoContext>& ser, int& t)
@@ -398,7 +399,8 @@ TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
   failure.addEnclosingKey("v");
   failure.addEnclosingIndex(2);
   failure.addEnclosingKey("doc");
-  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure), R"("/x/doc.yaml", key doc[2].v: expected on or off (1 or 0))");
+  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure),
+    R"("/x/doc.yaml", key doc[2].v: expected on or off (1 or 0))");
   EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", serialization::Exception{"Node doc not defined"}),
     R"("/x/doc.yaml": Node doc not defined)");
 }

@@ -185,7 +185,8 @@ TEST(ReadSettings, DamagedElementsCostOneReadEachAndAreNamedByTheirPlaceInTheFil
     expected.entries.push_back({"b" + n, 1});
     const auto at = where + ", key config.entries[";
     faults.push_back(at + std::to_string(3 * i + 1) + "]: expected a map, but got a scalar");
-    faults.push_back(at + std::to_string(3 * i + 2) + "].level: expected a whole number from -2147483648 to 2147483647");
+    faults.push_back(
+      at + std::to_string(3 * i + 2) + "].level: expected a whole number from -2147483648 to 2147483647");
   }
   // a map's damaged entries likewise
   text += "  levels:\n    - {key: 1, value: 2}\n    - {key: x, value: 3}\n    - {key: 4}\n    - {key: 5, value: 6}\n";

@@ -213,8 +213,8 @@ TEST(ValueTypes, GlmVectorsAndMatrices)
   EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]", m); }),
     "expected a sequence of 16 elements, but got 15");
   EXPECT_EQ(messageOf([&] { loadValue("{a: 0}", m); }), "expected a sequence, but got a map");
-  EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, x]", m); }),
-    "expected a number");
+  EXPECT_EQ(
+    messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, x]", m); }), "expected a number");
   glm::ivec2 v;
   EXPECT_EQ(messageOf([&] { loadValue("[1, 2, 3]", v); }), "expected a sequence of 2 elements, but got 3");
   EXPECT_EQ(messageOf([&] { loadValue("!<vec> 7", v); }), "expected a sequence, but got a scalar");
