@@ -56,7 +56,8 @@ struct AudioSettings
     ser("globalVolume", globalVolume, "musicVolume", musicVolume, "sfxVolume", sfxVolume);
   }
 
-  // Absent keys, and the null value, take their defaults. Other text than a number from 0 to 1 is refused as that.
+  // Absent keys, and the null value, take their defaults; any other value than a number from 0 to 1 is refused
+  // under its key ("expected a number from 0 to 1", or the range message for a number outside).
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
     ser.ensureIsMap();
