@@ -56,18 +56,22 @@ struct AudioSettings
     ser("globalVolume", globalVolume, "musicVolume", musicVolume, "sfxVolume", sfxVolume);
   }
 
-  // Absent keys take their defaults.
+  // Absent keys, and the null value, take their defaults; any other value than a number from 0 to 1 is refused
+  // under its key ("expected a number from 0 to 1", or the range message for a number outside).
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
     ser.ensureIsMap();
+    globalVolume = DefaultGlobalVolume;
+    musicVolume = DefaultMusicVolume;
+    sfxVolume = DefaultSfxVolume;
+    serialization::InRange global{globalVolume, 0.0f, 1.0f};
+    serialization::InRange music{musicVolume, 0.0f, 1.0f};
+    serialization::InRange sfx{sfxVolume, 0.0f, 1.0f};
     // clang-format off
-    ser("globalVolume", serialization::Default{globalVolume, DefaultGlobalVolume},
-        "musicVolume",  serialization::Default{musicVolume, DefaultMusicVolume},
-        "sfxVolume",    serialization::Default{sfxVolume, DefaultSfxVolume});
+    ser("globalVolume", serialization::Optional{global},
+        "musicVolume",  serialization::Optional{music},
+        "sfxVolume",    serialization::Optional{sfx});
     // clang-format on
-    serialization::requireInRange("globalVolume", globalVolume, 0.0f, 1.0f);
-    serialization::requireInRange("musicVolume", musicVolume, 0.0f, 1.0f);
-    serialization::requireInRange("sfxVolume", sfxVolume, 0.0f, 1.0f);
   }
 };
 

@@ -78,9 +78,11 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     const char* logIntro;
     const char* heading;
   };
-  static constexpr std::array<Telling, 4> Tellings{{
+  static constexpr std::array<Telling, 5> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
+    {QMessageBox::Critical,
+      "Telling the player why the game could not start: ", QT_TRANSLATE_NOOP("launcher", "The game could not start.")},
     {QMessageBox::Warning, "Telling the player which settings were not used: ",
       QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them.")},
     {QMessageBox::Warning, "Telling the player that there is no log file: ",

@@ -86,6 +86,56 @@ bool isWorkingDirectoryWritable()
     std::filesystem::remove(probe, ec);
   return writable;
 }
+
+// What is wrong with the co-op connection fields, for the player; empty when nothing is.
+QString describeConnectionProblem(const ConnectionSettingsFinding finding)
+{
+  switch(finding)
+  {
+  case ConnectionSettingsFinding::Valid:
+    return {};
+  case ConnectionSettingsFinding::InvalidAddress:
+    return MainWindow::tr("Ensure you enter your server address only containing the domain name and the port, for "
+                          "example like '%1'.")
+      .arg(QString::fromLatin1(ExampleServerAddress));
+  case ConnectionSettingsFinding::MissingUsername:
+    return MainWindow::tr("Please fill in your username.");
+  case ConnectionSettingsFinding::UsernameTooLong:
+    return MainWindow::tr("Your username is too long: at most %1 bytes fit.").arg(network::MaxStringSize);
+  case ConnectionSettingsFinding::InvalidAuthToken:
+    return MainWindow::tr("Invalid auth token, make sure you copied it from the website. This is NOT your password.");
+  case ConnectionSettingsFinding::InvalidSessionId:
+    return MainWindow::tr("Invalid session ID, make sure you copied it from the website.");
+  }
+  return {};
+}
+
+// At Launch with "Online" ticked: co-op settings that cannot log in (what the engine checks before it goes online)
+// leave the game offline, which the player learns here, told what is wrong, never the values (the token is a
+// secret). Launch goes on either way.
+void tellWhenCoopStaysOffline(QWidget* parent, const Ui::MainWindow& ui)
+{
+  if(!ui.cbOnline->isChecked())
+    return;
+  network::NetworkConfig config;
+  config.socket = ui.serverSocket->text().toStdString();
+  config.username = ui.username->text().toStdString();
+  config.authToken = ui.authToken->text().toStdString();
+  config.sessionId = ui.sessionId->text().toStdString();
+  if(config.isValid())
+    return;
+
+  auto finding =
+    checkConnectionSettings(ui.serverSocket->text(), ui.username->text(), ui.authToken->text(), ui.sessionId->text());
+  // the fields' check takes some addresses the engine does not (more than one ':')
+  if(finding == ConnectionSettingsFinding::Valid)
+    finding = ConnectionSettingsFinding::InvalidAddress;
+  BOOST_LOG_TRIVIAL(warning) << "Online is ticked, but the co-op settings cannot be used; the game plays offline";
+  QMessageBox::warning(parent, MainWindow::tr("Playing Offline"),
+    MainWindow::tr("\"Online\" is ticked, but the co-op settings cannot be used: %1\n\nThe game starts offline. "
+                   "Correct the co-op settings and launch again to play online.")
+      .arg(describeConnectionProblem(finding)));
+}
 } // namespace
 
 MainWindow::MainWindow(UpdateCheckOptions updateCheck)
@@ -154,7 +204,7 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
   std::error_code ec;
   for(std::filesystem::directory_iterator it{folder, ec}, end; !ec && it != end; it.increment(ec))
   {
-    const auto metaFile = it->path() / "meta.yml";
+    const auto metaFile = it->path() / GameflowMetaFileName;
     std::error_code statusError;
     if(!std::filesystem::is_regular_file(metaFile, statusError))
       continue;
@@ -303,6 +353,7 @@ void MainWindow::onLaunchClicked()
     language.toStdString(),
   };
 
+  tellWhenCoopStaysOffline(this, *ui);
   saveCoopSettings();
   close();
 }
@@ -535,33 +586,14 @@ void MainWindow::onTestConnectionClicked()
   const auto finding = checkConnectionSettings(
     ui->serverSocket->text(), ui->username->text(), ui->authToken->text(), ui->sessionId->text());
 
-  QString problem;
-  switch(finding)
+  if(finding == ConnectionSettingsFinding::Valid)
   {
-  case ConnectionSettingsFinding::Valid:
     QMessageBox::information(this, tr("Valid Connection Settings"),
       tr("Your configuration seems valid. However, no attempt was made to check against the server that it will "
          "actually work."));
     return;
-  case ConnectionSettingsFinding::InvalidAddress:
-    problem = tr("Ensure you enter your server address only containing the domain name and the port, for example "
-                 "like '%1'.")
-                .arg(QString::fromLatin1(ExampleServerAddress));
-    break;
-  case ConnectionSettingsFinding::MissingUsername:
-    problem = tr("Please fill in your username.");
-    break;
-  case ConnectionSettingsFinding::UsernameTooLong:
-    problem = tr("Your username is too long: at most %1 bytes fit.").arg(network::MaxStringSize);
-    break;
-  case ConnectionSettingsFinding::InvalidAuthToken:
-    problem = tr("Invalid auth token, make sure you copied it from the website. This is NOT your password.");
-    break;
-  case ConnectionSettingsFinding::InvalidSessionId:
-    problem = tr("Invalid session ID, make sure you copied it from the website.");
-    break;
   }
-  QMessageBox::warning(this, tr("Invalid Connection Settings"), problem);
+  QMessageBox::warning(this, tr("Invalid Connection Settings"), describeConnectionProblem(finding));
 }
 
 // configuration file

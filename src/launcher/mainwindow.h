@@ -49,8 +49,9 @@ public:
 
 // The window of one launcher pass. It lists the game flows of the engine data folder and the engine languages,
 // restores the last choices from the Qt settings, creates a user-data folder on the first run, and on "Launch" stores
-// the choices and the co-op settings (when they differ from the file's), keeps the launch request and closes. Requires
-// a Qt application and an engine data folder (contract check). Main thread only.
+// the choices and the co-op settings (when they differ from the file's), keeps the launch request and closes; with
+// "Online" ticked but co-op settings that cannot log in, it first tells the player what is wrong and that the game
+// starts offline. Requires a Qt application and an engine data folder (contract check). Main thread only.
 class MainWindow : public QMainWindow
 {
   Q_OBJECT

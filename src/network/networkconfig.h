@@ -36,7 +36,7 @@ struct NetworkConfig
 
   // Reads "network.yaml" in the user-data folder. Throws std::bad_optional_access without a user-data folder and
   // serialization::Exception for a file that is missing or malformed, its message naming the file, and for a damaged
-  // record the key too: "<file>", key config.online: could not deserialize value
+  // record the key too: "<file>", key config.online: expected on or off (1 or 0)
   [[nodiscard]] static NetworkConfig load();
   [[nodiscard]] static NetworkConfig load(const std::filesystem::path& file);
   // Writes "network.yaml" in the user-data folder; the old file stays whole until the new one is complete. Throws

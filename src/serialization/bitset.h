@@ -28,7 +28,7 @@ template <std::size_t N, typename TContext> void deserialize(std::bitset<N>& val
 {
   ser.tag("bitset");
   value.reset();
-  const std::string_view tmp = detail::scalarText(ser.node);
+  const std::string_view tmp = detail::scalarText(ser.node, [] { return std::to_string(N) + " characters 0 or 1"; });
   if(tmp.length() != N || tmp.find_first_not_of("01") != std::string_view::npos)
     BOOST_THROW_EXCEPTION(Exception{"expected " + std::to_string(N) + " characters 0 or 1, but got \""
                                     + core::bounded(tmp) + "\""});

@@ -2,7 +2,11 @@
 //
 // NamedEnum<E, EnumUtil<E>> holds an E; EnumUtil<E> is the enum's name table
 // (core::EnumNameTable). It is a scalar tagged with the enumeration's bare
-// name holding the value's name (empty for a value without one):
+// name holding the value's name (empty for a value without one). Loading
+// another name throws serialization::Exception "expected one of the names: A,
+// B, C" (every name of the table), a map or a sequence
+// serialization::WrongForm "expected one of the names: A, B, C, but got a
+// map":
 //
 //   ser("action", serialization::NamedEnum<hid::Action, hid::EnumUtil<hid::Action>>{m_action});
 #pragma once
@@ -14,7 +18,9 @@
 #include <boost/throw_exception.hpp>
 #include <compare>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace serialization
 {
@@ -62,18 +68,32 @@ public:
   {
     ser.tag(Name);
     if(!ser.node.is_val())
-      BOOST_THROW_EXCEPTION(WrongForm{"cannot get enum value from non-value node"});
+    {
+      // a variant takes this as "not this alternative"
+      BOOST_THROW_EXCEPTION(
+        WrongForm{"expected " + takesWords() + ", but got " + std::string{detail::describeNodeKind(ser.node.kind())}});
+    }
     try
     {
       m_value = TEnumUtil::fromString(ser.node.val());
     }
     catch(const std::domain_error&)
     {
-      BOOST_THROW_EXCEPTION(Exception{"invalid enum value"});
+      detail::throwWrongValue(takesWords());
     }
   }
 
 private:
+  // "one of the names: ..." of the enumeration's table, in value order.
+  [[nodiscard]] static std::string takesWords()
+  {
+    std::vector<std::string_view> names;
+    names.reserve(TEnumUtil::all().size());
+    for(const auto& [value, name] : TEnumUtil::all())
+      names.emplace_back(name);
+    return detail::oneOfNamesWords(names);
+  }
+
   E m_value{};
 };
 } // namespace serialization

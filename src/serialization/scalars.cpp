@@ -6,9 +6,44 @@
 
 namespace serialization::detail
 {
-void throwCouldNotDeserialize()
+std::string wholeNumberWords(std::string_view min, std::string_view max)
 {
-  BOOST_THROW_EXCEPTION(Exception{"could not deserialize value"});
+  std::string words{"a whole number from "};
+  words.append(min).append(" to ").append(max);
+  return words;
+}
+
+std::string numberWords(std::string_view min, std::string_view max)
+{
+  std::string words{"a number from "};
+  words.append(min).append(" to ").append(max);
+  return words;
+}
+
+std::string oneOfNamesWords(std::span<const std::string_view> names)
+{
+  std::string words{"one of the names: "};
+  for(std::size_t i = 0; i < names.size(); ++i)
+  {
+    if(i > 0)
+      words += ", ";
+    words += names[i];
+  }
+  return words;
+}
+
+void throwWrongValue(std::string_view takes)
+{
+  std::string message{"expected "};
+  message += takes;
+  BOOST_THROW_EXCEPTION(Exception{message});
+}
+
+void throwNotAScalar(std::string_view takes, NodeKind actual)
+{
+  std::string message{"expected "};
+  message.append(takes).append(", but got ").append(describeNodeKind(actual));
+  BOOST_THROW_EXCEPTION(Exception{message});
 }
 
 std::string notInRangeMessage(std::string_view value, std::string_view min, std::string_view max)
@@ -47,6 +82,6 @@ bool parseBool(std::string_view text)
     return value != 0;
   if(std::uint64_t value = 0; parseWhole(text, value))
     return value != 0;
-  throwCouldNotDeserialize();
+  throwWrongValue(OnOrOffWords);
 }
 } // namespace serialization::detail

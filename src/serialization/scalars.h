@@ -5,9 +5,13 @@
 // special values), bools as 1 and 0. A whole number that does not fit the
 // integer type being read (300 for an 8-bit unsigned field, -1 for any
 // unsigned one) throws serialization::Exception "300 is not in the range 0 to
-// 255", the number as written; other text that is not a number of the
-// requested type throws serialization::Exception "could not deserialize value".
-// An enumeration is its underlying integer (named enums: see named_enum.h).
+// 255", the number as written. A value of another kind throws
+// serialization::Exception naming what the value takes, never quoting the
+// value (it may be a secret that sits in the wrong key): "expected a whole
+// number from 0 to 255", "expected a number", "expected on or off (1 or 0)",
+// and for a map or a sequence where the value belongs "expected text, but got
+// a map". An enumeration is its underlying integer (named enums: see
+// named_enum.h).
 #pragma once
 
 #include "serialization/serialization.h"
@@ -18,6 +22,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,7 +39,21 @@ concept Number = (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_
 // Large enough for any integer and for the shortest form of any double.
 inline constexpr std::size_t NumberTextSize = 32;
 
-[[noreturn]] void throwCouldNotDeserialize();
+// What a value takes, in the words of the messages about a value of the wrong kind.
+inline constexpr std::string_view AnyNumberWords = "a number";
+inline constexpr std::string_view OnOrOffWords = "on or off (1 or 0)";
+inline constexpr std::string_view TextWords = "text";
+// "a whole number from <min> to <max>".
+[[nodiscard]] std::string wholeNumberWords(std::string_view min, std::string_view max);
+// "a number from <min> to <max>".
+[[nodiscard]] std::string numberWords(std::string_view min, std::string_view max);
+// "one of the names: <name>, <name>, ...", every name in the order given.
+[[nodiscard]] std::string oneOfNamesWords(std::span<const std::string_view> names);
+
+// serialization::Exception "expected <takes>".
+[[noreturn]] void throwWrongValue(std::string_view takes);
+// serialization::Exception "expected <takes>, but got <what the node is>" (a map, a sequence, nothing).
+[[noreturn]] void throwNotAScalar(std::string_view takes, NodeKind actual);
 
 // "<value> is not in the range <min> to <max>".
 [[nodiscard]] std::string notInRangeMessage(std::string_view value, std::string_view min, std::string_view max);
@@ -43,11 +62,12 @@ inline constexpr std::size_t NumberTextSize = 32;
 // read refuses lies outside the type's range.
 [[nodiscard]] bool isNonZeroWholeNumber(std::string_view text) noexcept;
 
-// The scalar text of a loading node; a map or a sequence throws.
-[[nodiscard]] inline std::string_view scalarText(const ConstNodeRef& node)
+// The scalar text of a loading node; a map or a sequence throws throwNotAScalar with the words of takes(), a function
+// called only then.
+template <typename TTakes> [[nodiscard]] std::string_view scalarText(const ConstNodeRef& node, const TTakes& takes)
 {
   if(!node.is_val())
-    throwCouldNotDeserialize();
+    throwNotAScalar(takes(), node.kind());
   return node.val();
 }
 
@@ -95,6 +115,34 @@ template <typename T> [[nodiscard]] bool parseSpecialFloat(std::string_view text
   return false;
 }
 
+// What a number of type T takes: "a whole number from <the type's min> to <the type's max>", or "a number".
+template <Number T> [[nodiscard]] std::string takesWords()
+{
+  if constexpr(std::is_integral_v<T>)
+  {
+    char minBuffer[NumberTextSize];
+    char maxBuffer[NumberTextSize];
+    return wholeNumberWords(
+      formatNumber(std::numeric_limits<T>::min(), minBuffer), formatNumber(std::numeric_limits<T>::max(), maxBuffer));
+  }
+  else
+  {
+    return std::string{AnyNumberWords};
+  }
+}
+
+// What a number of type T from min to max takes: "a whole number from <min> to <max>", or "a number from <min> to
+// <max>".
+template <Number T> [[nodiscard]] std::string takesWords(T min, T max)
+{
+  char minBuffer[NumberTextSize];
+  char maxBuffer[NumberTextSize];
+  if constexpr(std::is_integral_v<T>)
+    return wholeNumberWords(formatNumber(min, minBuffer), formatNumber(max, maxBuffer));
+  else
+    return numberWords(formatNumber(min, minBuffer), formatNumber(max, maxBuffer));
+}
+
 template <std::integral T> [[noreturn]] void throwOutOfRange(std::string_view text)
 {
   char minBuffer[NumberTextSize];
@@ -103,7 +151,8 @@ template <std::integral T> [[noreturn]] void throwOutOfRange(std::string_view te
     formatNumber(std::numeric_limits<T>::max(), maxBuffer))});
 }
 
-template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
+// A number of type T; other text throws throwWrongValue with the words of takes(), a function called only then.
+template <Number T, typename TTakes> [[nodiscard]] T parseNumber(std::string_view text, const TTakes& takes)
 {
   T value{};
   if constexpr(std::is_floating_point_v<T>)
@@ -118,7 +167,17 @@ template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
     if(isNonZeroWholeNumber(text))
       throwOutOfRange<T>(text);
   }
-  throwCouldNotDeserialize();
+  throwWrongValue(takes());
+}
+
+template <Number T> [[nodiscard]] T parseNumber(std::string_view text)
+{
+  return parseNumber<T>(text, [] { return takesWords<T>(); });
+}
+
+template <Number T> [[nodiscard]] std::string_view numberText(const ConstNodeRef& node)
+{
+  return scalarText(node, [] { return takesWords<T>(); });
 }
 
 // "0" and "1", true/True/TRUE, false/False/FALSE, or any integer (non-zero is true).
@@ -151,7 +210,7 @@ template <detail::Number T, typename TContext> void serialize(const T& value, co
 
 template <detail::Number T, typename TContext> void deserialize(T& value, const Deserializer<TContext>& ser)
 {
-  value = detail::parseNumber<T>(detail::scalarText(ser.node));
+  value = detail::parseNumber<T>(detail::numberText<T>(ser.node));
 }
 
 template <typename TContext> void serialize(const bool& value, const Serializer<TContext>& ser)
@@ -161,7 +220,7 @@ template <typename TContext> void serialize(const bool& value, const Serializer<
 
 template <typename TContext> void deserialize(bool& value, const Deserializer<TContext>& ser)
 {
-  value = detail::parseBool(detail::scalarText(ser.node));
+  value = detail::parseBool(detail::scalarText(ser.node, [] { return detail::OnOrOffWords; }));
 }
 
 template <typename E, typename TContext>
@@ -182,7 +241,8 @@ void deserialize(E& value, const Deserializer<TContext>& ser)
 
 // A number whose readers take only [min, max] (what an option offers, narrower than its field's type): loading refuses
 // any other number, one beyond the field's type too, with serialization::Exception "<value> is not in the range <min>
-// to <max>", the number as written. Saving writes the value.
+// to <max>", the number as written, and other text with "expected a whole number from <min> to <max>" ("a number
+// from" for a floating-point field). Saving writes the value.
 //
 //   serialization::InRange brightness{s.brightness, MinAdjustment, MaxAdjustment};
 //   ser("brightness", brightness);
@@ -199,14 +259,18 @@ template <typename T> struct InRange
 
   template <typename TContext> void deserialize(const Deserializer<TContext>& ser) const
   {
-    const auto text = detail::scalarText(ser.node);
+    const auto takes = [this]
+    {
+      return detail::takesWords(min, max);
+    };
+    const auto text = detail::scalarText(ser.node, takes);
     std::remove_const_t<T> loaded{};
     if constexpr(std::is_floating_point_v<T>)
-      loaded = detail::parseNumber<T>(text);
+      loaded = detail::parseNumber<std::remove_const_t<T>>(text, takes);
     else if(!detail::parseWhole(text, loaded))
     {
       if(!detail::isNonZeroWholeNumber(text))
-        detail::throwCouldNotDeserialize();
+        detail::throwWrongValue(takes());
       throwOutOfRange(text);
     }
     if(!(loaded >= min && loaded <= max))

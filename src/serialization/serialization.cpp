@@ -111,24 +111,26 @@ std::string notDefinedMessage(std::string_view name)
   return "Node " + std::string{name} + " not defined";
 }
 
-void throwWrongKind(std::string_view expected, NodeKind actual)
+std::string_view describeNodeKind(const NodeKind kind) noexcept
 {
-  std::string_view got = "nothing";
-  switch(actual)
+  switch(kind)
   {
   case NodeKind::None:
-    break;
+    return "nothing";
   case NodeKind::Scalar:
-    got = "a scalar";
-    break;
+    return "a scalar";
   case NodeKind::Map:
-    got = "a map";
-    break;
+    return "a map";
   case NodeKind::Seq:
-    got = "a sequence";
-    break;
+    return "a sequence";
   }
-  BOOST_THROW_EXCEPTION(WrongForm{"expected a " + std::string{expected} + ", but got " + std::string{got}});
+  return "nothing";
+}
+
+void throwWrongKind(std::string_view expected, NodeKind actual)
+{
+  BOOST_THROW_EXCEPTION(
+    WrongForm{"expected a " + std::string{expected} + ", but got " + std::string{describeNodeKind(actual)}});
 }
 
 void logMemberFailure(std::string_view name, const std::type_info& type)

@@ -107,6 +107,8 @@ inline constexpr std::string_view NullValue = "~";
 [[nodiscard]] std::string alreadyDefinedMessage(std::string_view name);
 [[nodiscard]] std::string notDefinedMessage(std::string_view name);
 void logMemberFailure(std::string_view name, const std::type_info& type);
+// What a node is, in words: "a scalar", "a map", "a sequence" or "nothing".
+[[nodiscard]] std::string_view describeNodeKind(NodeKind kind) noexcept;
 // WrongForm "expected a <expected>, but got <what the node is>": "a scalar", "a map", "a sequence" or "nothing".
 [[noreturn]] void throwWrongKind(std::string_view expected, NodeKind actual);
 

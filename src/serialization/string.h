@@ -1,7 +1,8 @@
 // Text and paths as YAML scalars.
 //
-// A string is its bytes; the null value reads as the empty string. A path is
-// its narrow-string form tagged "path".
+// A string is its bytes; the null value reads as the empty string, a map or a
+// sequence throws "expected text, but got a map". A path is its narrow-string
+// form tagged "path".
 #pragma once
 
 #include "serialization/scalars.h"
@@ -22,7 +23,7 @@ template <typename TContext> void deserialize(std::string& value, const Deserial
   if(ser.isNull())
     value.clear();
   else
-    value.assign(detail::scalarText(ser.node));
+    value.assign(detail::scalarText(ser.node, [] { return detail::TextWords; }));
 }
 
 template <typename TContext> void serialize(const std::filesystem::path& value, const Serializer<TContext>& ser)

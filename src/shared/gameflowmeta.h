@@ -12,6 +12,9 @@
 
 namespace launcher
 {
+// The file in a game flow's folder that holds its GameflowMeta.
+inline constexpr const char* GameflowMetaFileName = "meta.yml";
+
 // The record under the root key "meta" of "meta.yml" in a game flow's folder.
 // Every key is required; keys it does not name are ignored.
 struct GameflowMeta

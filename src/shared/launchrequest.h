@@ -17,14 +17,16 @@ struct LaunchRequest
 };
 
 // What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
-// missing file, a level that cannot be played; or a graphics driver the game cannot run on), or what the program went
-// on without.
+// missing file, a level that cannot be played), or never got as far as the game (or cannot run on the graphics
+// driver), or what the program went on without.
 struct LaunchFailure
 {
   enum class Kind
   {
     // The run ended because of it.
     GameStopped,
+    // The game never started because of it: no game data imported, a game flow that cannot start, a folder gone.
+    GameNotStarted,
     // The run went on without settings it could not read, use or keep.
     SettingsNotUsed,
     // The program goes on without its log file, logging to the terminal only.

@@ -1,5 +1,7 @@
 #include "core/quoted.h"
 #include "engine/engineconfig.h"
+#include "hid/actions.h"
+#include "hid/glfw_keys.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
@@ -27,6 +29,15 @@ std::string storedSet(const std::string& name, const std::string& gameEntries)
 {
   return "    - name: " + name + "\n      controllerType: PS\n      gameMappings:" + gameEntries +
          "\n      menuMappings: []\n";
+}
+
+// "expected one of the names: " and every name of the enum's table, in value order.
+template <typename E> std::string expectedOneOfTheNames()
+{
+  std::string names;
+  for(const auto& [value, name] : hid::EnumUtil<E>::all())
+    names += (names.empty() ? "" : ", ") + name;
+  return "expected one of the names: " + names;
 }
 
 TEST(EngineConfig, DefaultsAreWrittenCompletelyAndReadBack)
@@ -150,23 +161,24 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
   const Case cases[] = {
     {"config: [1, 2\n", "line "},
     {"settings: {}\n", "Node config not defined"},
-    {"config:\n  restoreHealth: yes\n", "could not deserialize value"},
-    {"config:\n  audioSettings: {sfxVolume: loud}\n", "could not deserialize value"},
-    {"config:\n  audioSettings:\n    sfxVolume: 0,5\n", "could not deserialize value"},
+    {"config:\n  restoreHealth: yes\n", "expected on or off (1 or 0)"},
+    {"config:\n  audioSettings: {sfxVolume: loud}\n", "expected a number from 0 to 1"},
+    {"config:\n  audioSettings:\n    sfxVolume: 0,5\n", "expected a number from 0 to 1"},
     {"config:\n  saveReminderMinutes: 256\n", "256 is not in the range 0 to 255"},
     {"config:\n  mediPackPreservation: -1\n", "-1 is not in the range 0 to 255"},
-    {"config:\n  delaySaveDurationSeconds: three\n", "could not deserialize value"},
+    {"config:\n  delaySaveDurationSeconds: three\n", "expected a whole number from 0 to 255"},
     {"config:\n  renderSettings: {brightness: 200}\n", "200 is not in the range -100 to 100"},
     {sets("    - controllerType: PS\n      gameMappings: []\n      menuMappings: []\n"), "Node name not defined"},
     {sets("    - name: K\n      gameMappings: []\n      menuMappings: []\n"), "Node controllerType not defined"},
     {sets("    - name: K\n      controllerType: PS\n      menuMappings: []\n"), "Node gameMappings not defined"},
     {sets("    - name: K\n      controllerType: PS\n      gameMappings: []\n"), "Node menuMappings not defined"},
-    {sets(storedSet("K", entry("!<GlfwKey> W", "!<Action> Fly"))), "invalid enum value"},
-    {sets(storedSet("K", entry("!<GlfwKey> W", "{a: 1}"))), "cannot get enum value from non-value node"},
+    {sets(storedSet("K", entry("!<GlfwKey> W", "!<Action> Fly"))), "expected one of the names: Jump, Walk, Roll"},
+    {sets(storedSet("K", entry("!<GlfwKey> W", "{a: 1}"))), "SecondaryInteraction, Return, but got a map"},
     {sets(storedSet("K", entry("!<GlfwKey> W", "Jump"))), "Expected tag \"!<Action>\", but got no tag"},
     {sets(storedSet("K", entry("!<GlfwKey> W", "!<GlfwKey> Jump"))),
       "Expected tag \"!<Action>\", but got \"!<GlfwKey>\""},
-    {sets(storedSet("K", entry("!<GlfwKey> Wubble", "!<Action> Jump"))), "invalid enum value"},
+    {sets(storedSet("K", entry("!<GlfwKey> Wubble", "!<Action> Jump"))),
+      "expected one of the names: Space, Apostrophe, Comma"},
     {sets(storedSet("K", entry("W", "!<Action> Jump"))), "No variant could be serialized"},
     {sets(storedSet("K", entry("{first: !<GlfwAxis> LeftX}", "!<Action> Jump"))), "Node second not defined"},
     {"config:\n  renderSettings: 1\n", "expected a map, but got a scalar"},
@@ -235,9 +247,9 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
     {setWith("{key: !<GlfwKey> W, action: !<Action> Jump}"),
       ", key config.inputMappings[0].gameMappings[0]: Node value not defined"},
     {setWith("{key: !<GlfwKey> W, value: !<Action> Fly}"),
-      ", key config.inputMappings[0].gameMappings[0].value: invalid enum value"},
+      ", key config.inputMappings[0].gameMappings[0].value: " + expectedOneOfTheNames<hid::Action>()},
     {setWith("{key: !<GlfwKey> Wubble, value: !<Action> Jump}"),
-      ", key config.inputMappings[0].gameMappings[0].key: invalid enum value"},
+      ", key config.inputMappings[0].gameMappings[0].key: " + expectedOneOfTheNames<hid::GlfwKey>()},
     {setWith("{key: {first: !<GlfwAxis> LeftX, second: Up}, value: !<Action> Jump}"),
       ", key config.inputMappings[0].gameMappings[0].key.second: Expected tag \"!<GlfwAxisDir>\", but got no tag"},
     {"config:\n  inputMappings:\n" + storedSet("K", " []") + "    - controllerType: PS\n",
@@ -270,7 +282,7 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
       ", key config.delaySaveDurationSeconds: -1 is not in the range 0 to 255"},
     {"config:\n  mediPackPreservation: 99999999999999999999\n",
       ", key config.mediPackPreservation: 99999999999999999999 is not in the range 0 to 255"},
-    {"config:\n  restoreHealth: [1]\n", ", key config.restoreHealth: could not deserialize value"},
+    {"config:\n  restoreHealth: [1]\n", ", key config.restoreHealth: expected on or off (1 or 0), but got a sequence"},
   };
   for(const auto& c : cases)
   {
@@ -339,7 +351,8 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
     {"  saveReminderMinutes: 40\n", "  saveReminderMinutes: 256\n",
       ", key config.saveReminderMinutes: 256 is not in the range 0 to 255",
       [](engine::EngineConfig& c) { c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes; }},
-    {"    fxaaPreset: 15\n", "    fxaaPreset: [15]\n", ", key config.renderSettings.fxaaPreset: could not deserialize value",
+    {"    fxaaPreset: 15\n", "    fxaaPreset: [15]\n",
+      ", key config.renderSettings.fxaaPreset: expected a whole number from 0 to 255, but got a sequence",
       [](engine::EngineConfig& c) { c.renderSettings.fxaaPreset = render::RenderSettings{}.fxaaPreset; }},
     // a CRT version no effect has, with the effect on: the other render settings stay
     {"    crtVersion: 2\n", "    crtVersion: 9\n", ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2",
@@ -380,7 +393,8 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
   engine::EngineConfig config;
   const auto reading = engine::loadEngineConfig(file, config);
   ASSERT_EQ(reading.faults.size(), 1u) << ::testing::PrintToString(reading.faults);
-  EXPECT_NE(reading.faults[0].find(".value: invalid enum value"), std::string::npos) << reading.faults[0];
+  EXPECT_NE(reading.faults[0].find(".value: expected one of the names: Jump, "), std::string::npos)
+    << reading.faults[0];
   EXPECT_EQ(config.inputMappings.size(), changed.inputMappings.size());
   EXPECT_EQ(config.inputMappings[0].gameMappings.size() + 1, changed.inputMappings[0].gameMappings.size());
   EXPECT_EQ(config.inputMappings[1], changed.inputMappings[1]);
@@ -441,7 +455,7 @@ TEST(EngineConfig, FailedMemberNamesItsKeys)
   EXPECT_THROW(load("config:\n  audioSettings: {musicVolume: x}\n"), serialization::Exception);
   EXPECT_TRUE(log.messages(boost::log::trivial::fatal).empty()) << "the code that handles the failure logs it";
   EXPECT_EQ(log.messages(boost::log::trivial::debug),
-    (std::vector<std::string>{"Error while serializing \"musicVolume\" of type \"float\"",
+    (std::vector<std::string>{"Error while serializing \"musicVolume\" of type \"serialization::InRange<float>\"",
       "Error while serializing \"audioSettings\" of type \"engine::AudioSettings\""}));
 }
 

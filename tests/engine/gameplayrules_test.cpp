@@ -49,9 +49,9 @@ TEST(GameplayRules, FaultyRulesFailTheLoad)
   const Case cases[] = {
     {"  pistolsOnly: 0\n  noLoads: 0\n  noMeds: 0\n  noHits: 0\n", "Node noCheats not defined", ""},
     {"  noLoads: 0\n  noMeds: 0\n  noCheats: 0\n", "Node pistolsOnly not defined", ""},
-    {"  pistolsOnly: 0\n  noLoads: maybe\n  noMeds: 0\n  noCheats: 0\n", "could not deserialize value",
+    {"  pistolsOnly: 0\n  noLoads: maybe\n  noMeds: 0\n  noCheats: 0\n", "expected on or off (1 or 0)",
       "Error while serializing \"noLoads\" of type \"bool\""},
-    {"  pistolsOnly: 0\n  noLoads: 0\n  noMeds: 0\n  noCheats: 0\n  noHits: yes\n", "could not deserialize value",
+    {"  pistolsOnly: 0\n  noLoads: 0\n  noMeds: 0\n  noCheats: 0\n  noHits: yes\n", "expected on or off (1 or 0)",
       "Error while serializing \"noHits\" of type \"bool\""},
   };
   for(const auto& c : cases)

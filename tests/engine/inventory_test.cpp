@@ -555,7 +555,7 @@ TEST(InventorySavegame, LoadRules)
       "-1 is not in the range 0 to 4294967295",
       "hits"},
     {"inventory:\n  inventory: !<map>\n    - {key: 133, value: many}\n  pistolsAmmo: {hits: 0, misses: 0}\n" + ammoKeys,
-      "could not deserialize value", "inventory"},
+      "expected a whole number from 0 to 18446744073709551615", "inventory"},
   };
   for(const auto& c : cases)
   {

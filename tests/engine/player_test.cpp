@@ -235,8 +235,9 @@ TEST(PlayerSavegame, FaultyRecordsFailTheLoad)
       "requestedWeaponType"},
     {replace(valid, "requestedWeaponType: 2", "requestedWeaponType: -1"), "-1 is not in the range 0 to 255",
       "requestedWeaponType"},
-    {replace(valid, "pickups: 3", "pickups: three"), "could not deserialize value", "pickups"},
-    {valid + "  usedCheats: perhaps\n", "could not deserialize value", "usedCheats"},
+    {replace(valid, "pickups: 3", "pickups: three"), "expected a whole number from 0 to 18446744073709551615",
+      "pickups"},
+    {valid + "  usedCheats: perhaps\n", "expected on or off (1 or 0)", "usedCheats"},
   };
   for(const auto& c : cases)
   {

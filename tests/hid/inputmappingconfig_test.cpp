@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -73,6 +74,9 @@ TEST(Input, ReadsTheAlternativeItsTagsName)
   // An input of no alternative's form fails with "No variant could be serialized"; one in an alternative's form
   // with a bad value fails with that alternative's error.
   constexpr const char* NoForm = "No variant could be serialized";
+  std::string keyNames;
+  for(const auto& [key, name] : hid::EnumUtil<GlfwKey>::all())
+    keyNames += (keyNames.empty() ? "expected one of the names: " : ", ") + name;
   struct Case
   {
     const char* yaml;
@@ -89,15 +93,18 @@ TEST(Input, ReadsTheAlternativeItsTagsName)
       makeInput(GlfwAxis::RightY, GlfwAxisDir::Positive)},
     {"W", std::nullopt, NoForm},
     {"!<Action> Jump", std::nullopt, NoForm},
-    {"!<GlfwKey> Bogus", std::nullopt, "invalid enum value"},
-    {"!<GlfwGamepadButton> W", std::nullopt, "invalid enum value"},
-    {"!<GlfwKey>", std::nullopt, "invalid enum value"},
+    {"!<GlfwKey> Bogus", std::nullopt, keyNames.c_str()},
+    {"!<GlfwGamepadButton> W", std::nullopt,
+      "expected one of the names: A, B, X, Y, LeftBumper, RightBumper, Back, Start, Guide, LeftThumb, RightThumb, "
+      "DPadUp, DPadRight, DPadDown, DPadLeft"},
+    {"!<GlfwKey>", std::nullopt, keyNames.c_str()},
     {"!!null ~", std::nullopt, NoForm},
     {"[!<GlfwKey> W]", std::nullopt, NoForm},
     {"{first: !<GlfwAxis> LeftTrigger}", std::nullopt, "Node second not defined"},
     {"{second: !<GlfwAxisDir> Negative}", std::nullopt, "Node first not defined"},
     {"{first: LeftTrigger, second: Negative}", std::nullopt, "Expected tag \"!<GlfwAxisDir>\", but got no tag"},
-    {"{first: !<GlfwAxis> LeftTrigger, second: !<GlfwAxisDir> Sideways}", std::nullopt, "invalid enum value"},
+    {"{first: !<GlfwAxis> LeftTrigger, second: !<GlfwAxisDir> Sideways}", std::nullopt,
+      "expected one of the names: Positive, Negative"},
   };
   for(const auto& c : cases)
   {

@@ -194,7 +194,7 @@ TEST_F(LauncherTest, DamagedCoopSettingsKeepWhatReadsAndTheFileIsKeptAside)
     {"colour above 255", "config:\n" + fields + "  color: !<vector> [1, 2, 256]\n",
       ", key config.color[2]: 256 is not in the range 0 to 255; the default is used", "a:1", Token, true},
     {"online of the wrong kind", "config:\n" + fields + "  color: !<vector> [1, 2, 3]\n  online: [1]\n",
-      ", key config.online: could not deserialize value; the default is used", "a:1", Token},
+      ", key config.online: expected on or off (1 or 0), but got a sequence; the default is used", "a:1", Token},
     // absent keys are empty fields, no fault
     {"no user name", "config:\n  socket: a:1\n  authToken: " + token + "\n", nullptr, "a:1", Token, true},
     {"two colour values", "config:\n" + fields + "  color: !<vector> [1, 2]\n", nullptr, "a:1", Token, true},
@@ -400,4 +400,81 @@ TEST_F(LauncherTest, ChoosingTheGhostColourKeepsItUnlessCancelled)
   window.findChild<QPushButton*>("btnLaunch")->click();
   EXPECT_EQ(
     network::NetworkConfig::load(env.userDataDir() / "network.yaml").color, (std::vector<std::uint8_t>{250, 128, 7}));
+}
+
+TEST_F(LauncherTest, OnlineWithSettingsThatCannotLogInIsToldAtLaunchAndPlaysOffline)
+{
+  const QString badAddress = "Ensure you enter your server address only containing the domain name and the port, for "
+                             "example like 'coop.example.com:12345'.";
+  const QString badToken = "Invalid auth token, make sure you copied it from the website. This is NOT your password.";
+  const QString badSession = "Invalid session ID, make sure you copied it from the website.";
+  const QString noUsername = "Please fill in your username.";
+  struct Case
+  {
+    const char* name;
+    QString server;
+    QString username;
+    QString token;
+    QString session;
+    bool online;
+    QString problem; // empty: no box
+  };
+  const Case cases[] = {
+    {"empty token", "coop.example.com:12345", "Vesk", "", Session, true, badToken},
+    {"token of other text", "coop.example.com:12345", "Vesk", "my password", Session, true, badToken},
+    {"token in upper case", "coop.example.com:12345", "Vesk", Token.toUpper(), Session, true, badToken},
+    {"token a digit short", "coop.example.com:12345", "Vesk", Token.left(31), Session, true, badToken},
+    {"no session", "coop.example.com:12345", "Vesk", Token, "", true, badSession},
+    {"no user name", "coop.example.com:12345", "", Token, Session, true, noUsername},
+    {"no server", "", "Vesk", Token, Session, true, badAddress},
+    // an address the engine cannot split into host and port, though the fields' own check takes it
+    {"IPv6 address", "[::1]:12345", "Vesk", Token, Session, true, badAddress},
+    // nothing to tell: offline by choice, or settings that can log in
+    {"offline", "coop.example.com:12345", "Vesk", "", Session, false, ""},
+    {"valid", "coop.example.com:12345", "Vesk", Token, Session, true, ""},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(env.userDataDir() / "network.yaml");
+    testsupport::LogCapture log;
+    std::vector<ModalScript::Step> steps;
+    if(!c.problem.isEmpty())
+      steps.push_back(ModalScript::pressOk());
+    ModalScript script{steps};
+    {
+      MainWindow window{launchertest::offlineUpdateCheck()};
+      setField(window, "serverSocket", c.server);
+      setField(window, "username", c.username);
+      setField(window, "authToken", c.token);
+      setField(window, "sessionId", c.session);
+      window.findChild<QCheckBox*>("cbOnline")->setChecked(c.online);
+      window.findChild<QPushButton*>("btnLaunch")->click();
+      // Launch goes on: the game starts, offline
+      EXPECT_TRUE(window.getLaunchRequest().has_value());
+    }
+    EXPECT_TRUE(script.done());
+    if(!c.problem.isEmpty())
+    {
+      ASSERT_EQ(script.seen().size(), 1u);
+      const auto& box = script.seen()[0];
+      EXPECT_EQ(box.title, "Playing Offline");
+      EXPECT_EQ(box.icon, QMessageBox::Warning);
+      EXPECT_TRUE(box.hasParent);
+      EXPECT_EQ(box.text, "\"Online\" is ticked, but the co-op settings cannot be used: " + c.problem +
+                            "\n\nThe game starts offline. Correct the co-op settings and launch again to play online.");
+      if(!c.token.isEmpty())
+        EXPECT_FALSE(box.text.contains(c.token)) << "the token is a secret";
+      EXPECT_TRUE(log.contains("the game plays offline"));
+    }
+    if(!c.token.isEmpty())
+    {
+      for(const auto& record : log.records())
+        EXPECT_EQ(record.message.find(c.token.toStdString()), std::string::npos) << "the token is never logged";
+    }
+    // the fields are kept as they are, "Online" too
+    const auto saved = network::NetworkConfig::load(env.userDataDir() / "network.yaml");
+    EXPECT_EQ(saved.authToken, c.token.toStdString());
+    EXPECT_EQ(saved.online, c.online);
+  }
 }

@@ -330,3 +330,46 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   EXPECT_TRUE(seenDetails.contains(QStringLiteral("/home/player/.local/share/QueltEngine")))
     << seenDetails.toStdString();
 }
+
+TEST(Launcher, AGameThatNeverStartedIsToldSo)
+{
+  const LauncherEnvironment env;
+  QString seenText;
+  QString seenDetails;
+  launchertest::onApplicationStart() = [&]
+  {
+    auto* timer = new QTimer{QCoreApplication::instance()};
+    QObject::connect(timer, &QTimer::timeout,
+      [&]
+      {
+        if(auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr)
+        {
+          seenText = box->text();
+          seenDetails = box->informativeText();
+          box->accept();
+          return;
+        }
+        if(seenText.isEmpty())
+          return;
+        for(auto* widget : QApplication::topLevelWidgets())
+          if(auto* window = qobject_cast<launcher::MainWindow*>(widget); window != nullptr && window->isVisible())
+            window->close();
+      });
+    timer->start(20);
+  };
+  int argc = 1;
+  char name[] = "launcher_test";
+  char* argv[] = {name, nullptr};
+  // what an engine run on a game flow without its game data returns
+  const std::string reason = "The game flow \"Zorvanek\" cannot start: No level files \"*.PHD\" found in "
+                             "/home/player/.local/share/QueltEngine/data/qx1; import the game data in the launcher "
+                             "first";
+  const auto result = launcher::showLauncher(argc, argv, {},
+    launcher::LaunchFailure{
+      reason, "/home/player/.local/share/QueltEngine", launcher::LaunchFailure::Kind::GameNotStarted});
+  launchertest::onApplicationStart() = nullptr;
+
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(seenText, QStringLiteral("The game could not start."));
+  EXPECT_TRUE(seenDetails.startsWith(QString::fromStdString(reason))) << seenDetails.toStdString();
+}

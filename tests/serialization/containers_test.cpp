@@ -193,7 +193,8 @@ TEST(Containers, Bitset)
     "expected 16 characters 0 or 1, but got \"100000000000000\"");
   EXPECT_EQ(messageOf([&] { loadValue("!<bitset> 1000000000000002", bits); }),
     "expected 16 characters 0 or 1, but got \"1000000000000002\"");
-  EXPECT_EQ(messageOf([&] { loadValue("!<bitset> [1, 0]", bits); }), "could not deserialize value");
+  EXPECT_EQ(
+    messageOf([&] { loadValue("!<bitset> [1, 0]", bits); }), "expected 16 characters 0 or 1, but got a sequence");
   EXPECT_FALSE(log.contains("gsl-lite"));
   EXPECT_EQ(messageOf([&] { loadValue("1000000000000000", bits); }), "Expected tag \"!<bitset>\", but got no tag");
 }

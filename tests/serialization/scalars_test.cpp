@@ -1,4 +1,5 @@
 #include "documents.h"
+#include "serialization/named_enum.h"
 #include "serialization/scalars.h"
 #include "serialization/string.h"
 
@@ -20,6 +21,17 @@ enum class Small : std::uint8_t
 enum Plain : std::int32_t
 {
   Negative = -7,
+};
+
+#define QE_TEST_FRUITS(Row) Row(Apple, 0) Row(Pear, 2) Row(Plum, 3)
+enum class Fruit : std::int32_t
+{
+  QE_TEST_FRUITS(QE_ENUM_ENUMERATOR)
+};
+inline constexpr core::EnumEntry<Fruit> fruitNames[] = {QE_TEST_FRUITS(QE_ENUM_ENTRY)};
+template <typename E> struct EnumUtil;
+template <> struct EnumUtil<Fruit> : core::EnumNameTable<fruitNames, "Fruit">
+{
 };
 
 // Saves value, compares the written text, loads it back.
@@ -113,16 +125,16 @@ TEST(Scalars, ValuesThatDoNotConvert)
     return messageOf([&] { loadValue(text, value); });
   };
   const std::pair<std::string, std::string> cases[] = {
-    {fails(std::uint32_t{}, "-0"), "could not deserialize value"},
-    {fails(std::uint8_t{}, "--1"), "could not deserialize value"},
-    {fails(std::uint8_t{}, "+-1"), "could not deserialize value"},
-    {fails(std::int32_t{}, "1.5"), "could not deserialize value"},
-    {fails(std::int32_t{}, "12abc"), "could not deserialize value"},
-    {fails(std::int32_t{}, "\"\""), "could not deserialize value"},
-    {fails(std::int32_t{}, "[1]"), "could not deserialize value"},
-    {fails(float{}, "1,5"), "could not deserialize value"},
-    {fails(bool{}, "yes"), "could not deserialize value"},
-    {fails(std::string{}, "{a: 1}"), "could not deserialize value"},
+    {fails(std::uint32_t{}, "-0"), "expected a whole number from 0 to 4294967295"},
+    {fails(std::uint8_t{}, "--1"), "expected a whole number from 0 to 255"},
+    {fails(std::uint8_t{}, "+-1"), "expected a whole number from 0 to 255"},
+    {fails(std::int32_t{}, "1.5"), "expected a whole number from -2147483648 to 2147483647"},
+    {fails(std::int32_t{}, "12abc"), "expected a whole number from -2147483648 to 2147483647"},
+    {fails(std::int32_t{}, "\"\""), "expected a whole number from -2147483648 to 2147483647"},
+    {fails(std::int32_t{}, "[1]"), "expected a whole number from -2147483648 to 2147483647, but got a sequence"},
+    {fails(float{}, "1,5"), "expected a number"},
+    {fails(bool{}, "yes"), "expected on or off (1 or 0)"},
+    {fails(std::string{}, "{a: 1}"), "expected text, but got a map"},
     {fails(std::filesystem::path{}, "x"), "Expected tag \"!<path>\", but got no tag"},
     // whole numbers outside the type, named with the range it takes
     {fails(std::uint8_t{}, "300"), "300 is not in the range 0 to 255"},
@@ -147,4 +159,55 @@ TEST(Scalars, ValuesThatDoNotConvert)
   std::uint8_t u8 = 7;
   EXPECT_THROW(loadDirect("300", u8), serialization::Exception);
   EXPECT_EQ(u8, 7);
+}
+
+TEST(Scalars, AValueOfTheWrongKindIsToldWhatItsKeyTakes)
+{
+  const auto fails = [](auto&& value, const char* text)
+  {
+    return messageOf([&] { loadValue(text, value); });
+  };
+  float volume = 0.5f;
+  std::int8_t brightness = 0;
+  std::uint8_t minutes = 15;
+  std::uint32_t level = 0;
+  double speed = 0;
+  bool online = false;
+  std::string name;
+  serialization::NamedEnum<Fruit, EnumUtil<Fruit>> fruit;
+  const auto volumeInRange = [&volume]
+  {
+    return serialization::InRange{volume, 0.0f, 1.0f};
+  };
+  const auto brightnessInRange = [&brightness]
+  {
+    return serialization::InRange{brightness, std::int8_t{-100}, std::int8_t{100}};
+  };
+  const std::pair<std::string, std::string> cases[] = {
+    // numbers in a range the key takes
+    {fails(volumeInRange(), "loud"), "expected a number from 0 to 1"},
+    {fails(volumeInRange(), "0,5"), "expected a number from 0 to 1"},
+    {fails(volumeInRange(), "[0.5]"), "expected a number from 0 to 1, but got a sequence"},
+    {fails(brightnessInRange(), "1.5"), "expected a whole number from -100 to 100"},
+    {fails(brightnessInRange(), "bright"), "expected a whole number from -100 to 100"},
+    {fails(brightnessInRange(), "{a: 1}"), "expected a whole number from -100 to 100, but got a map"},
+    // a number outside the range keeps its own words
+    {fails(brightnessInRange(), "120"), "120 is not in the range -100 to 100"},
+    {fails(volumeInRange(), "1.5"), "1.5 is not in the range 0 to 1"},
+    // numbers of the field's own type
+    {fails(minutes, "three"), "expected a whole number from 0 to 255"},
+    {fails(level, "1e3"), "expected a whole number from 0 to 4294967295"},
+    {fails(speed, "fast"), "expected a number"},
+    // switches, text and names
+    {fails(online, "yes"), "expected on or off (1 or 0)"},
+    {fails(online, "[1]"), "expected on or off (1 or 0), but got a sequence"},
+    {fails(name, "[a, b]"), "expected text, but got a sequence"},
+    {fails(fruit, "!<Fruit> Cherry"), "expected one of the names: Apple, Pear, Plum"},
+    {fails(fruit, "!<Fruit> apple"), "expected one of the names: Apple, Pear, Plum"},
+    {fails(fruit, "!<Fruit> {a: 1}"), "expected one of the names: Apple, Pear, Plum, but got a map"},
+  };
+  for(const auto& [actual, expected] : cases)
+    EXPECT_EQ(actual, expected);
+  EXPECT_EQ(volume, 0.5f) << "a refused value leaves the field";
+  EXPECT_EQ(minutes, 15);
 }

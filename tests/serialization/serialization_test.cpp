@@ -132,7 +132,7 @@ TEST(Serializer, LoadForms)
     ser("x", t);
   };
   for(const auto& c : {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 0, "Node x not defined"},
-        Case{"doc: {x: !!null ~}", 0, "could not deserialize value"}})
+        Case{"doc: {x: !!null ~}", 0, "expected a whole number from -2147483648 to 2147483647"}})
     run(required, c);
 
   const Load withDefault = [](const Deserializer<NoContext>& ser, int& t)
@@ -140,15 +140,16 @@ TEST(Serializer, LoadForms)
     ser("x", serialization::Default{t, 5});
   };
   for(const auto& c : {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 5, nullptr},
-        Case{"doc: {x: !!null ~}", 0, "could not deserialize value"}})
+        Case{"doc: {x: !!null ~}", 0, "expected a whole number from -2147483648 to 2147483647"}})
     run(withDefault, c);
 
   const Load optional = [](const Deserializer<NoContext>& ser, int& t)
   {
     ser("x", serialization::Optional{t});
   };
-  for(const auto& c : {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 7, nullptr},
-        Case{"doc: {x: !!null ~}", 7, nullptr}, Case{"doc: {x: ~}", 0, "could not deserialize value"}})
+  for(const auto& c :
+    {Case{"doc: {x: 3}", 3, nullptr}, Case{"doc: {y: 3}", 7, nullptr}, Case{"doc: {x: !!null ~}", 7, nullptr},
+      Case{"doc: {x: ~}", 0, "expected a whole number from -2147483648 to 2147483647"}})
     run(optional, c);
 
   const Load fallback = [](const Deserializer<NoContext>& ser, int& t)
@@ -394,11 +395,12 @@ TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
   EXPECT_THROW(loadDirect("[ok, contract]", picky), gsl_lite::fail_fast);
   EXPECT_THROW(loadDirect("[{key: 1, value: contract}]", pickyMap), gsl_lite::fail_fast);
 
-  serialization::Exception failure{"could not deserialize value"};
+  serialization::Exception failure{"expected on or off (1 or 0)"};
   failure.addEnclosingKey("v");
   failure.addEnclosingIndex(2);
   failure.addEnclosingKey("doc");
-  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure), R"("/x/doc.yaml", key doc[2].v: could not deserialize value)");
+  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure),
+    R"("/x/doc.yaml", key doc[2].v: expected on or off (1 or 0))");
   EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", serialization::Exception{"Node doc not defined"}),
     R"("/x/doc.yaml": Node doc not defined)");
 }

@@ -75,22 +75,25 @@ TEST(ReadSettings, EveryValueThatReadsIsKept)
       {{1.0f, 6}, {4}, true, 9}, {", key config.audio.volume: -1 is not in the range 0 to 1"}},
     {"two bad values", "config:\n  audio: {volume: 0.25, channels: x}\n  keys: [4]\n  fast: [1]\n  required: 9\n",
       {{0.25f, 2}, {4}, false, 9},
-      {", key config.audio.channels: could not deserialize value", ", key config.fast: could not deserialize value"}},
+      {", key config.audio.channels: expected a whole number from -2147483648 to 2147483647",
+        ", key config.fast: expected on or off (1 or 0), but got a sequence"}},
     {"a bad element", "config:\n  keys: [4, x, 6]\n  fast: 1\n  required: 9\n", {{}, {4, 6}, true, 9},
-      {", key config.keys[1]: could not deserialize value"}},
+      {", key config.keys[1]: expected a whole number from -2147483648 to 2147483647"}},
     // named by their places in the file, not in the list left
     {"bad elements", "config:\n  keys: [x, 4, [y], 6, z]\n  fast: 1\n  required: 9\n", {{}, {4, 6}, true, 9},
-      {", key config.keys[0]: could not deserialize value", ", key config.keys[2]: could not deserialize value",
-        ", key config.keys[4]: could not deserialize value"}},
+      {", key config.keys[0]: expected a whole number from -2147483648 to 2147483647",
+        ", key config.keys[2]: expected a whole number from -2147483648 to 2147483647, but got a sequence",
+        ", key config.keys[4]: expected a whole number from -2147483648 to 2147483647"}},
     {"bad elements and a bad value after them", "config:\n  keys: [x, 4, y]\n  fast: [1]\n  required: 9\n",
       {{}, {4}, false, 9},
-      {", key config.keys[0]: could not deserialize value", ", key config.keys[2]: could not deserialize value",
-        ", key config.fast: could not deserialize value"}},
+      {", key config.keys[0]: expected a whole number from -2147483648 to 2147483647",
+        ", key config.keys[2]: expected a whole number from -2147483648 to 2147483647",
+        ", key config.fast: expected on or off (1 or 0), but got a sequence"}},
     {"a record of the wrong kind", "config:\n  audio: [1]\n  fast: 1\n  required: 9\n", {{}, {1, 2}, true, 9},
       {", key config.audio: expected a map, but got a sequence"}},
     // a value that has no default costs the record holding it
     {"a required value", "config:\n  fast: 1\n  required: x\n", {},
-      {", key config.required: could not deserialize value"}},
+      {", key config.required: expected a whole number from -2147483648 to 2147483647"}},
     {"no map", "config: [1]\n", {}, {", key config: expected a map, but got a sequence"}},
     {"no entry", "settings: {}\n", {}, {": Node config not defined"}},
   };
@@ -182,12 +185,13 @@ TEST(ReadSettings, DamagedElementsCostOneReadEachAndAreNamedByTheirPlaceInTheFil
     expected.entries.push_back({"b" + n, 1});
     const auto at = where + ", key config.entries[";
     faults.push_back(at + std::to_string(3 * i + 1) + "]: expected a map, but got a scalar");
-    faults.push_back(at + std::to_string(3 * i + 2) + "].level: could not deserialize value");
+    faults.push_back(
+      at + std::to_string(3 * i + 2) + "].level: expected a whole number from -2147483648 to 2147483647");
   }
   // a map's damaged entries likewise
   text += "  levels:\n    - {key: 1, value: 2}\n    - {key: x, value: 3}\n    - {key: 4}\n    - {key: 5, value: 6}\n";
   expected.levels = {{1, 2}, {5, 6}};
-  faults.push_back(where + ", key config.levels[1].key: could not deserialize value");
+  faults.push_back(where + ", key config.levels[1].key: expected a whole number from -2147483648 to 2147483647");
   faults.push_back(where + ", key config.levels[2]: expected a map of the two keys key and value");
   serializationtest::writeText(file, text);
 

@@ -99,7 +99,7 @@ TEST(ValueTypes, QuantitiesAndIds)
   const std::pair<std::string, std::string> failures[] = {
     {messageOf([&] { loadValue("1024", length); }), "Expected tag \"!<u>\", but got no tag"},
     {messageOf([&] { loadValue("!<au> 1024", length); }), "Expected tag \"!<u>\", but got \"!<au>\""},
-    {messageOf([&] { loadValue("!<u> 1e3", length); }), "could not deserialize value"},
+    {messageOf([&] { loadValue("!<u> 1e3", length); }), "expected a whole number from -2147483648 to 2147483647"},
     {messageOf([&] { loadValue("!<id> 65536", id); }), "65536 is not in the range 0 to 65535"},
   };
   for(const auto& [actual, expected] : failures)
@@ -113,9 +113,9 @@ TEST(ValueTypes, NamedEnums)
 
   Named<Key> key;
   const std::pair<std::string, std::string> failures[] = {
-    {messageOf([&] { loadValue("{a: 1}", key); }), "cannot get enum value from non-value node"},
-    {messageOf([&] { loadValue("!<GlfwKey> Escape", key); }), "invalid enum value"},
-    {messageOf([&] { loadValue("!<GlfwKey> \"\"", key); }), "invalid enum value"},
+    {messageOf([&] { loadValue("{a: 1}", key); }), "expected one of the names: Space, A, but got a map"},
+    {messageOf([&] { loadValue("!<GlfwKey> Escape", key); }), "expected one of the names: Space, A"},
+    {messageOf([&] { loadValue("!<GlfwKey> \"\"", key); }), "expected one of the names: Space, A"},
     {messageOf([&] { loadValue("Space", key); }), "Expected tag \"!<GlfwKey>\", but got no tag"},
   };
   for(const auto& [actual, expected] : failures)
@@ -142,7 +142,7 @@ TEST(ValueTypes, VariantsTryTheirAlternativesInOrder)
     std::string message;
     std::string keyPath;
   };
-  for(const auto& c : {Case{"!<GlfwKey> Wubble", "invalid enum value", ""},
+  for(const auto& c : {Case{"!<GlfwKey> Wubble", "expected one of the names: Space, A", ""},
         Case{"{first: !<GlfwKey> A, second: !<GlfwAxisDir> Negative}",
           "Expected tag \"!<GlfwAxis>\", but got \"!<GlfwKey>\"", "first"},
         Case{"{first: !<GlfwAxis> LeftX}", "Node second not defined", ""}})
@@ -213,8 +213,8 @@ TEST(ValueTypes, GlmVectorsAndMatrices)
   EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]", m); }),
     "expected a sequence of 16 elements, but got 15");
   EXPECT_EQ(messageOf([&] { loadValue("{a: 0}", m); }), "expected a sequence, but got a map");
-  EXPECT_EQ(messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, x]", m); }),
-    "could not deserialize value");
+  EXPECT_EQ(
+    messageOf([&] { loadValue("[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, x]", m); }), "expected a number");
   glm::ivec2 v;
   EXPECT_EQ(messageOf([&] { loadValue("[1, 2, 3]", v); }), "expected a sequence of 2 elements, but got 3");
   EXPECT_EQ(messageOf([&] { loadValue("!<vec> 7", v); }), "expected a sequence, but got a scalar");

@@ -74,7 +74,7 @@ TEST(GameflowMeta, MalformedFilesThrowNamingTheFileAndTheKey)
     {"missing soundtrack flag", "meta:\n  title: T\n  author: A\n  urls: []\n",
       ": Node downloadSoundtrack not defined"},
     {"soundtrack flag no boolean", "meta:\n  title: T\n  author: A\n  urls: []\n  downloadSoundtrack: maybe\n",
-      ": could not deserialize value"},
+      ": expected on or off (1 or 0)"},
     {"links as a map", "meta:\n  title: T\n  author: A\n  urls: {a: b}\n  downloadSoundtrack: 0\n", ": "},
     {"links as text", "meta:\n  title: T\n  author: A\n  urls: https://a.example\n  downloadSoundtrack: 0\n", ": "},
     {"no key meta", "config:\n  title: T\n", " has no map under the key meta"},

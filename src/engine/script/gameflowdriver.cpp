@@ -319,7 +319,8 @@ std::optional<launcher::LaunchFailure> runGame(
   {
     const std::string reason = "The engine data folder or the user-data folder has gone";
     BOOST_LOG_TRIVIAL(error) << "Cannot run the game flow " << gameflowId << ": " << reason;
-    return launcher::LaunchFailure{reason, userDataDir.value_or(std::filesystem::path{})};
+    return launcher::LaunchFailure{
+      reason, userDataDir.value_or(std::filesystem::path{}), launcher::LaunchFailure::Kind::GameNotStarted};
   }
 
   return runEngine(*userDataDir, *engineDataDir, language, gameflowId, borderless,
@@ -339,10 +340,12 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
   bool borderless, const GameflowScriptFactory& startScript, const std::function<void(Engine&)>& drive)
 {
   std::vector<std::string> notices;
+  bool started = false;
   auto failure = catchDataErrors(userDataDir,
     [&]()
     {
       Engine engine{userDataDir, engineDataDir, language, gameflowId, {1280, 800}, borderless, startScript};
+      started = true;
       // the player is told when what the run changed cannot be kept
       const auto writeConfiguration = [&engine, &notices]()
       {
@@ -357,6 +360,7 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
       }
       catch(const gsl_lite::fail_fast&)
       {
+        notices = engine.getNotices();
         engine.keepConfigurationFile();
         throw;
       }
@@ -367,6 +371,10 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
       }
       writeConfiguration();
     });
+  // a failure while the engine was built (the game flow's script, its game files, the window) kept the game from
+  // starting at all
+  if(failure.has_value() && !started && failure->kind == launcher::LaunchFailure::Kind::GameStopped)
+    failure->kind = launcher::LaunchFailure::Kind::GameNotStarted;
   if(notices.empty())
     return failure;
 

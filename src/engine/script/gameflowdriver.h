@@ -59,9 +59,11 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 // One engine run on the game flow, for the language and window mode the launcher chose: constructs the engine
 // (which fails when game files are missing), drives the game flow, writes "config.yaml" and destroys the engine. An
 // error of the data or the configuration ends the run and is returned for the launcher to show
-// (catchDataErrors); a failed contract passes on, and "config.yaml" is then left as it was. Settings the run could not
-// read or use (Engine::getNotices), and a "config.yaml" that could not be written at the end, are returned too, as a
-// failure that did not stop the game when nothing else went wrong, or after the failure's reason.
+// (catchDataErrors), of kind GameNotStarted when it came before the game started (while the engine was built: the game
+// flow's script, its game files, the window); a failed contract passes on, and "config.yaml" is then left as it was.
+// Settings the run could not read or use (Engine::getNotices), and a "config.yaml" that could not be written at the
+// end, are returned too, as a failure that did not stop the game when nothing else went wrong, or after the failure's
+// reason.
 [[nodiscard]] std::optional<launcher::LaunchFailure> runGame(
   const std::string& language, const std::string& gameflowId, bool borderless);
 

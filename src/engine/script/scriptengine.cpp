@@ -1,10 +1,12 @@
 #include "scriptengine.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "gameflow.h"
 #include "level.h"
 #include "objectinfo.h"
 #include "qemodule.h"
+#include "shared/gameflowmeta.h"
 #include "util/helpers.h"
 
 #include <boost/throw_exception.hpp>
@@ -28,6 +30,22 @@ const bool qeModuleRegistered = []
   registerQeModule();
   return true;
 }();
+
+// The game flow as the launcher lists it: its title from its metadata, quoted; the folder name when the metadata
+// cannot be read.
+std::string gameflowName(const std::filesystem::path& gameflowDir)
+{
+  try
+  {
+    if(const auto meta = launcher::readGameflowMeta(gameflowDir / launcher::GameflowMetaFileName); !meta.title.empty())
+      return '"' + core::bounded(meta.title) + '"';
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(info) << "The game flow is named by its folder: " << e.what();
+  }
+  return gameflowDir.filename().string();
+}
 
 // What the player reads of a script's error: a RuntimeError is how a game flow tells the player what to do, so its
 // text alone; any other error is a fault of the script, named with its type and the script's file.
@@ -78,7 +96,11 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
   }
 
   const auto initPy = gameflowDir / "__init__.py";
-  const auto cannotStart = "The game flow " + gameflowDir.filename().string() + " cannot start: ";
+  // named only on the way out: the launcher shows it
+  const auto cannotStart = [&gameflowDir]()
+  {
+    return "The game flow " + gameflowName(gameflowDir) + " cannot start: ";
+  };
   try
   {
     auto scope = py::globals();
@@ -87,13 +109,13 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
   catch(const py::error_already_set& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
-    BOOST_THROW_EXCEPTION(std::runtime_error{cannotStart + describeScriptError(e, initPy)});
+    BOOST_THROW_EXCEPTION(std::runtime_error{cannotStart() + describeScriptError(e, initPy)});
   }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{cannotStart + "its script " + initPy.string() + " cannot be read (" + e.what() + ")"});
+      std::runtime_error{cannotStart() + "its script " + initPy.string() + " cannot be read (" + e.what() + ")"});
   }
 }
 

@@ -22,8 +22,10 @@ public:
   // Starts the interpreter, appends the absolute `gameflowDir` to the module
   // search path and runs gameflowDir/"__init__.py" in the main module.
   // Throws std::runtime_error "The interpreter is already running" while
-  // another instance exists, and "The game flow <folder> cannot start: ..."
-  // (a RuntimeError's own text, else script and error) when it fails.
+  // another instance exists, and "The game flow "<title>" cannot start: ..."
+  // (a RuntimeError's own text, else script and error) when it fails: the
+  // title the launcher lists, from the folder's "meta.yml", or the folder's
+  // name when that cannot be read.
   explicit ScriptEngine(const std::filesystem::path& gameflowDir);
   ~ScriptEngine() override;
   ScriptEngine(const ScriptEngine&) = delete;

@@ -195,9 +195,10 @@ TEST(GhostMeta, ReadingRejectsBrokenFiles)
     {"duration untagged", withLine("duration", "  duration: 3600"), "Expected tag "},
     {"duration of another unit", withLine("duration", "  duration: !<u> 3600"), "Expected tag "},
     {"finish state untagged", withLine("finishState", "  finishState: Death"), "Expected tag "},
-    {"unknown finish state", withLine("finishState", "  finishState: !<GhostFinishState> Won"), "invalid enum value"},
+    {"unknown finish state", withLine("finishState", "  finishState: !<GhostFinishState> Won"),
+      "expected one of the names: Unfinished, Death, Completed"},
     {"finish state not a scalar", withLine("finishState", "  finishState: [Death]"),
-      "cannot get enum value from non-value node"},
+      "expected one of the names: Unfinished, Death, Completed, but got a sequence"},
     {"level untagged", withLine("level", "  level: LEVEL2"), "Expected tag "},
     {"broken YAML", "ghost: [\n", "ghost.yml"},
   };

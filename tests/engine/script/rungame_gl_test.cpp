@@ -487,10 +487,39 @@ TEST(RunEngineTest, AFailedContractPassesOnAndLeavesTheConfigurationFileAsItWas)
   const auto failure = launch.run(changeThen([]() { BOOST_THROW_EXCEPTION(std::runtime_error{"a level cannot be played"}); }));
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->reason, "a level cannot be played");
+  EXPECT_EQ(failure->kind, launcher::LaunchFailure::Kind::GameStopped);
   engine::EngineConfig written;
   EXPECT_TRUE(engine::loadEngineConfig(launch.configFile, written).faults.empty());
   EXPECT_TRUE(written.buttBubbles);
   EXPECT_FALSE(written.restoreHealth);
+}
+
+TEST(RunEngineTest, AFailureBeforeTheGameStartsIsToldAsOneThatNeverStarted)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  using StartScript = std::function<std::unique_ptr<engine::GameflowScript>(const fs::path&)>;
+  const std::pair<StartScript, std::string> cases[] = {
+    {[](const fs::path&) -> std::unique_ptr<engine::GameflowScript>
+      { BOOST_THROW_EXCEPTION(std::runtime_error{"The game flow \"Test\" cannot start: no level files"}); },
+      "The game flow \"Test\" cannot start: no level files"},
+    {[](const fs::path&)
+      { return std::make_unique<enginetest::FixedScript>(std::vector<fs::path>{"DATA/LEVEL1.PHD"}); },
+      "Missing required game file(s)"},
+  };
+  for(const auto& [startScript, reason] : cases)
+  {
+    SCOPED_TRACE(reason);
+    const EngineLaunch launch;
+    bool driven = false;
+    const auto failure = engine::script::runEngine(launch.userData, launch.engineData, "en_GB.UTF-8", "test", false,
+      startScript, [&driven](engine::Engine&) { driven = true; });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, launcher::LaunchFailure::Kind::GameNotStarted);
+    EXPECT_EQ(failure->reason, reason);
+    EXPECT_FALSE(driven);
+  }
 }
 
 TEST(RunEngineTest, ADamagedConfigurationIsToldAndTheRunGoesOnWithWhatReadsAndAUsableFile)
@@ -694,6 +723,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
   using Kind = launcher::LaunchFailure::Kind;
   const std::pair<Kind, QString> headings[] = {
     {Kind::GameStopped, "The game stopped because of its data or configuration."},
+    {Kind::GameNotStarted, "The game could not start."},
     {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
@@ -736,10 +766,12 @@ TEST(RunGameTest, ABuiltInGameflowBeforeAnyImportTellsToImportTheGameData)
   fs::create_directory_symlink(shipped / "qx1", install.engineData / "gameflows" / "qx1");
   fs::create_symlink(shipped / "folderscan.py", install.engineData / "gameflows" / "folderscan.py");
 
+  // the game never started, and the game flow is named as the launcher lists it
   const auto text = launchAndShowFailure("qx1");
-  EXPECT_NE(text.find("The game flow qx1 cannot start: No level files \"*.PHD\" found in " +
-                      (install.root.path() / "data" / "qx1").string() + "; import the game data in the launcher first"),
-    std::string::npos)
-    << text;
+  const auto told =
+    "The game could not start.\nThe game flow \"Zorvanek\" cannot start: No level files \"*.PHD\" found in " +
+    (install.root.path() / "data" / "qx1").string() + "; import the game data in the launcher first";
+  EXPECT_EQ(text.rfind(told, 0), 0u) << text;
   EXPECT_EQ(text.find("Failed to load"), std::string::npos) << text;
+  EXPECT_EQ(text.find("stopped"), std::string::npos) << text;
 }

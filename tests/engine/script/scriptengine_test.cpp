@@ -107,6 +107,40 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
   EXPECT_EQ(ScriptEngine::getGameflow()->getAssetRoot(), "");
 }
 
+TEST(ScriptEngine, AGameflowThatCannotStartIsNamedAsTheLauncherListsIt)
+{
+  struct Case
+  {
+    const char* name;
+    std::string meta;
+    std::optional<std::string> named; // none: by its folder
+  };
+  const Case cases[] = {
+    {"title", "meta:\n  title: \"Zorvanek Gold\"\n  author: A\n  urls: []\n  downloadSoundtrack: 0\n",
+      "\"Zorvanek Gold\""},
+    // metadata the launcher cannot read either, and a game flow without a title
+    {"unreadable metadata", "meta:\n  title: T\n", std::nullopt},
+    {"no title", "meta:\n  title: \"\"\n  author: A\n  urls: []\n  downloadSoundtrack: 0\n", std::nullopt},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("meta.yml", c.meta);
+    dir.write("__init__.py", "raise RuntimeError('Import the game data first')\n");
+    const auto named = c.named.value_or(dir.path().filename().string());
+    try
+    {
+      ScriptEngine engine{dir.path()};
+      FAIL() << "no exception";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string{e.what()}, "The game flow " + named + " cannot start: Import the game data first");
+    }
+  }
+}
+
 TEST(ScriptEngine, GameflowGlobalMustHoldAGameflow)
 {
   struct Case
