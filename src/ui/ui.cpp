@@ -83,6 +83,14 @@ private:
 };
 } // namespace
 
+uint8_t fittingScale(const glm::ivec2& display, uint8_t multiplier) noexcept
+{
+  auto scale = std::max<uint8_t>(multiplier, 1);
+  while(scale > 1 && (display.x / scale < MinimumViewport.x || display.y / scale < MinimumViewport.y))
+    --scale;
+  return scale;
+}
+
 glm::vec4 premultiplied(const Color& c) noexcept
 {
   const float a = static_cast<float>(c.channels[3]) / 255.0f;
