@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 
 namespace ui::widgets
 {
+class GroupBox;
+class ListBox;
+
 // Pixels kept free along each edge of the UI when a screen has to give way.
 inline constexpr int32_t ScreenMargin = 4;
 
@@ -25,4 +29,9 @@ struct VerticalFit
 
 // width, narrowed to the viewport width less the two side margins.
 [[nodiscard]] int32_t fitWidth(int32_t viewportWidth, int32_t width) noexcept;
+
+// Places frame, a group box whose only content is list, centred across a UI of the viewport's size, its frame's
+// bottom 109 pixels above the UI's bottom where there is room, leaving spaceBelow pixels under the frame for a caption;
+// where there is not, the frame moves down and the list gets a height limit that keeps the frame on screen.
+void placeListFrame(GroupBox& frame, ListBox& list, const glm::ivec2& viewport, int32_t spaceBelow);
 } // namespace ui::widgets
