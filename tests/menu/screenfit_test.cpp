@@ -2,9 +2,13 @@
 // offer: walking the selection over every row, down and back up, keeps every drawn quad inside the UI viewport and
 // draws the selected row inside it.
 #include "engine/engineconfig.h"
+#include "engine/inventory.h"
+#include "engine/weapontype.h"
 #include "menu/audiosettingsmenustate.h"
+#include "menu/compassmenustate.h"
 #include "menu/gameplayrulesmenustate.h"
 #include "menu/idleringmenustate.h"
+#include "menu/levelstats.h"
 #include "menu/menuringtransform.h"
 #include "menu/newgamemenustate.h"
 #include "menu/savegamelistmenustate.h"
@@ -13,6 +17,7 @@
 #include "menutestworld.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
+#include "ui/widgets/gridbox.h"
 #include "ui/widgets/listbox.h"
 
 #include <array>
@@ -194,6 +199,40 @@ TEST_F(ScreenFit, GameplayRulesAndAudio)
     menu::AudioSettingsMenuState audio{transform, previous()};
     Screen walkedAudio{[]() { return std::size_t{3}; }, []() { return nullptr; }, presser(audio), drawer(audio)};
     walk("audio", walkedAudio, viewport);
+  }
+}
+
+TEST_F(ScreenFit, TheLongestStatisticsTableScrollsEveryRowIntoView)
+{
+  // every weapon fired and a cheat used: the table's largest form
+  for(const auto weapon :
+    {engine::WeaponType::Pistols, engine::WeaponType::Shotgun, engine::WeaponType::Magnums, engine::WeaponType::Uzis})
+    world.player.getInventory().getAmmo(weapon).missesTotal = 1;
+  world.player.usedCheats = true;
+
+  for(const auto& viewport : viewports())
+  {
+    menu::CompassMenuState compass{transform, previous(), world};
+    const auto& grid = compass.getStats().getGrid();
+    ASSERT_EQ(grid.getExtents().second, 16u);
+    // the row the walk has reached is drawn: after n presses down (and back up) row n (and back) is in view
+    std::size_t row = 0;
+    const auto press = presser(compass);
+    Screen walked{[&grid]() { return grid.getExtents().second; },
+      [&grid, &row]() -> ui::widgets::Widget*
+      {
+        for(std::size_t column = 0; column < grid.getExtents().first; ++column)
+          if(const auto& cell = grid.get(column, row))
+            return cell.get();
+        return nullptr;
+      },
+      [&press, &row](Action action)
+      {
+        press(action);
+        row = action == Action::MenuDown ? row + 1 : row - 1;
+      },
+      drawer(compass)};
+    walk("statistics", walked, viewport);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "gridbox.h"
 
 #include "core/elementat.h"
+#include "decoration.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -12,6 +13,8 @@ namespace ui::widgets
 {
 namespace
 {
+constexpr int32_t BarHeight = 16;
+
 // Sum of the sizes with the separation between neighbours; 0 without entries.
 int32_t totalExtent(const std::vector<int32_t>& sizes, int32_t separation)
 {
@@ -73,9 +76,25 @@ void GridBox::setColumnSize(std::size_t column, int32_t width)
   recalculateTotalSize();
 }
 
+void GridBox::setRowWindow(std::size_t firstRow, std::size_t rowCount) noexcept
+{
+  m_firstRow = firstRow;
+  m_rowCount = rowCount;
+}
+
+std::pair<std::size_t, std::size_t> GridBox::getWindowRows() const noexcept
+{
+  const auto rows = m_rowSizes.size();
+  const auto first = std::min(m_firstRow, rows);
+  return {first, first + std::min(m_rowCount, rows - first)};
+}
+
 void GridBox::recalculateTotalSize()
 {
-  m_size = {totalExtent(m_columnSizes, m_separation.x), totalExtent(m_rowSizes, m_separation.y)};
+  const auto [first, last] = getWindowRows();
+  const std::vector<int32_t> windowRows(m_rowSizes.begin() + gsl_lite::narrow<std::ptrdiff_t>(first),
+    m_rowSizes.begin() + gsl_lite::narrow<std::ptrdiff_t>(last));
+  m_size = {totalExtent(m_columnSizes, m_separation.x), totalExtent(windowRows, m_separation.y)};
 }
 
 void GridBox::checkInvariants() const
@@ -116,11 +135,18 @@ void GridBox::fitToContent()
 void GridBox::draw(Ui& ui, const FontSource& presenter) const
 {
   checkInvariants();
+  const auto [first, last] = getWindowRows();
+  if(first > 0)
+    detail::drawGradient(ui, m_position + glm::ivec2{0, -BarHeight}, {m_size.x, BarHeight}, detail::MoreAboveBar);
+  if(last < m_rowSizes.size())
+    detail::drawGradient(
+      ui, m_position + glm::ivec2{0, m_size.y - 20}, {m_size.x, BarHeight}, detail::MoreBelowBar);
+
   int32_t cx = m_position.x;
   for(std::size_t x = 0; x < m_widgets.shape()[0]; ++x)
   {
     int32_t cy = m_position.y;
-    for(std::size_t y = 0; y < m_widgets.shape()[1]; ++y)
+    for(std::size_t y = first; y < last; ++y)
     {
       if(const auto& widget = m_widgets[x][y])
       {

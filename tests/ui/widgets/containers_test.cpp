@@ -141,6 +141,46 @@ TEST(GridBox, DrawsCellsColumnByColumnAtTheirPlaces)
   EXPECT_FALSE(b->focus);
 }
 
+TEST(GridBox, ARowWindowDrawsItsRowsWithBarsAndKeepsTheColumns)
+{
+  struct Case
+  {
+    std::size_t first;
+    std::size_t count;
+    std::vector<std::size_t> drawn;
+    bool upperBar;
+    bool lowerBar;
+  };
+  for(const auto& c : {Case{1, 2, {1, 2}, true, true}, Case{3, 10, {3, 4}, true, false}, Case{0, 1, {0}, false, true},
+        Case{0, 5, {0, 1, 2, 3, 4}, false, false}})
+  {
+    GridBox grid{{16, 4}};
+    grid.setExtents(1, 5);
+    std::vector<std::shared_ptr<ProbeWidget>> rows;
+    for(std::size_t row = 0; row < 5; ++row)
+    {
+      rows.emplace_back(probe({row == 0 ? 80 : 40, 16}));
+      grid.set(0, row, rows.back());
+    }
+    grid.setRowWindow(c.first, c.count);
+    grid.fitToContent();
+    const auto shown = static_cast<int32_t>(c.drawn.size());
+    EXPECT_EQ(grid.getSize(), glm::ivec2(80, 16 * shown + 4 * (shown - 1))) << c.first << " " << c.count;
+    grid.setPosition({100, 200});
+
+    auto ui = uitest::makeUi();
+    grid.draw(ui, uitest::TestFontSource{});
+    std::vector<std::size_t> drawn;
+    for(std::size_t row = 0; row < rows.size(); ++row)
+      if(rows[row]->draws > 0)
+        drawn.emplace_back(row);
+    EXPECT_EQ(drawn, c.drawn) << c.first << " " << c.count;
+    EXPECT_EQ(rows[c.drawn.front()]->position, glm::ivec2(100, 200)) << c.first << " " << c.count;
+    const auto bars = (c.upperBar ? 4u : 0u) + (c.lowerBar ? 4u : 0u);
+    EXPECT_EQ(uitest::quads(ui).size(), bars + c.drawn.size()) << c.first << " " << c.count;
+  }
+}
+
 TEST(GradientFill, SplitsIntoFourBoxesAtTheMidpoint)
 {
   auto ui = uitest::makeUi();
