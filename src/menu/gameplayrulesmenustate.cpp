@@ -132,10 +132,8 @@ void GameplayRulesMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispl
 
   m_listBox->setMaxHeight(ui::widgets::ListBox::NoHeightLimit);
   m_listBox->fitToContent();
-  const auto fit = ui::widgets::fitVertically(viewport.y,
-    descriptionHeight + DescriptionTopAboveFrame + FrameBelowList,
-    m_listBox->getSize().y,
-    PreferredBottomGap);
+  const auto fit = ui::widgets::fitVertically(viewport.y, descriptionHeight + DescriptionTopAboveFrame + FrameBelowList,
+    m_listBox->getSize().y, PreferredBottomGap);
   m_listBox->setMaxHeight(fit.listHeight);
   m_listBox->fitToContent();
   m_container->fitToContent();

@@ -186,6 +186,7 @@ void DetailedLevelStats::scroll(int rows)
 {
   const auto rowCount = m_grid->getRowSizes().size();
   const auto last = static_cast<std::ptrdiff_t>(rowCount - std::min(m_shownRows, rowCount));
-  m_scrollRow = static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(m_scrollRow) + rows, std::ptrdiff_t{0}, last));
+  m_scrollRow =
+    static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(m_scrollRow) + rows, std::ptrdiff_t{0}, last));
 }
 } // namespace menu

@@ -129,8 +129,7 @@ class ScreenFit : public testing::Test
 {
 protected:
   // One tick with the action held, then one without, so that the next press counts again.
-  template<typename State>
-  std::function<void(Action)> presser(State& state)
+  template <typename State> std::function<void(Action)> presser(State& state)
   {
     return [this, &state](Action action)
     {
@@ -141,15 +140,20 @@ protected:
     };
   }
 
-  template<typename State>
-  std::function<void(ui::Ui&)> drawer(State& state)
+  template <typename State> std::function<void(ui::Ui&)> drawer(State& state)
   {
-    return [this, &state](ui::Ui& ui) { state.constructUi(ui, world, *display); };
+    return [this, &state](ui::Ui& ui)
+    {
+      state.constructUi(ui, world, *display);
+    };
   }
 
   static std::function<ui::widgets::Widget*()> listRow(const ui::widgets::ListBox& list)
   {
-    return [&list]() -> ui::widgets::Widget* { return list.getEntries().at(list.getSelected()).get().get(); };
+    return [&list]() -> ui::widgets::Widget*
+    {
+      return list.getEntries().at(list.getSelected()).get().get();
+    };
   }
 
   std::unique_ptr<menu::MenuState> previous()
@@ -175,8 +179,7 @@ TEST_F(ScreenFit, EveryPageOfTheSettingsScreen)
     {
       const auto& list = *screen.getPages()[page];
       Screen walked{[&list]() { return list.getEntryCount(); },
-        [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); },
-        press,
+        [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); }, press,
         drawer(screen)};
       walk("settings page " + std::to_string(page), walked, viewport);
       press(Action::NextScreen);
@@ -191,8 +194,7 @@ TEST_F(ScreenFit, GameplayRulesAndAudio)
     menu::GameplayRulesMenuState rules{transform, previous(), engine::GameplayRules{}};
     const auto& list = rules.getListBox();
     Screen walkedRules{[&list]() { return list.getEntryCount(); },
-      [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); },
-      presser(rules),
+      [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); }, presser(rules),
       drawer(rules)};
     walk("gameplay rules", walkedRules, viewport);
 
@@ -248,25 +250,19 @@ TEST_F(ScreenFit, PagedListsAndTheCleanupWindow)
   {
     menu::NewGameMenuState newGame{transform, previous()};
     Screen walkedNewGame{[&newGame]() { return newGame.getListBox().getEntries().size(); },
-      listRow(newGame.getListBox()),
-      presser(newGame),
-      drawer(newGame)};
+      listRow(newGame.getListBox()), presser(newGame), drawer(newGame)};
     walk("new game", walkedNewGame, viewport);
 
     menu::SelectLevelMenuState levels{transform, previous(), world};
-    Screen walkedLevels{[&levels]() { return levels.getListBox().getEntries().size(); },
-      listRow(levels.getListBox()),
-      presser(levels),
-      drawer(levels)};
+    Screen walkedLevels{[&levels]() { return levels.getListBox().getEntries().size(); }, listRow(levels.getListBox()),
+      presser(levels), drawer(levels)};
     walk("level selection", walkedLevels, viewport);
 
     for(const bool loading : {true, false})
     {
       menu::SavegameListMenuState saves{transform, previous(), "Savegames", world, loading};
-      Screen walkedSaves{[&saves]() { return saves.getListBox().getEntries().size(); },
-        listRow(saves.getListBox()),
-        presser(saves),
-        drawer(saves)};
+      Screen walkedSaves{[&saves]() { return saves.getListBox().getEntries().size(); }, listRow(saves.getListBox()),
+        presser(saves), drawer(saves)};
       walk(loading ? "load list" : "save list", walkedSaves, viewport);
     }
 

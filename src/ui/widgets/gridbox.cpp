@@ -139,8 +139,7 @@ void GridBox::draw(Ui& ui, const FontSource& presenter) const
   if(first > 0)
     detail::drawGradient(ui, m_position + glm::ivec2{0, -BarHeight}, {m_size.x, BarHeight}, detail::MoreAboveBar);
   if(last < m_rowSizes.size())
-    detail::drawGradient(
-      ui, m_position + glm::ivec2{0, m_size.y - 20}, {m_size.x, BarHeight}, detail::MoreBelowBar);
+    detail::drawGradient(ui, m_position + glm::ivec2{0, m_size.y - 20}, {m_size.x, BarHeight}, detail::MoreBelowBar);
 
   int32_t cx = m_position.x;
   for(std::size_t x = 0; x < m_widgets.shape()[0]; ++x)

@@ -86,8 +86,8 @@ void ListBox::fitToContent()
   int32_t height = 0;
   for(std::size_t first = 0; first < m_widgets.size(); ++first)
   {
-    const auto pageEnd
-      = m_pageSize > 0 ? std::min(m_widgets.size(), (first / m_pageSize + 1) * m_pageSize) : m_widgets.size();
+    const auto pageEnd =
+      m_pageSize > 0 ? std::min(m_widgets.size(), (first / m_pageSize + 1) * m_pageSize) : m_widgets.size();
     int32_t run = -EntrySpacing;
     for(std::size_t last = first; last < pageEnd; ++last)
     {

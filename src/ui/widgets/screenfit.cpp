@@ -36,9 +36,7 @@ void placeListFrame(GroupBox& frame, ListBox& list, const glm::ivec2& viewport, 
 {
   list.setMaxHeight(ListBox::NoHeightLimit);
   list.fitToContent();
-  const auto fit = fitVertically(viewport.y,
-    GroupTitleAbove + GroupFrameBelowContent + spaceBelow,
-    list.getSize().y,
+  const auto fit = fitVertically(viewport.y, GroupTitleAbove + GroupFrameBelowContent + spaceBelow, list.getSize().y,
     PreferredListFrameBottomGap - spaceBelow);
   list.setMaxHeight(fit.listHeight);
   list.fitToContent();

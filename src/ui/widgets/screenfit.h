@@ -24,8 +24,8 @@ struct VerticalFit
 // preferredBottomGap pixels above the UI's bottom; when the block would then reach into the top margin, it moves
 // down as far as the bottom margin, and when it is still too tall, the list gets the height that remains (0 when
 // nothing remains). A block that fits stays where it prefers to be.
-[[nodiscard]] VerticalFit fitVertically(int32_t viewportHeight, int32_t fixedHeight, int32_t listHeight,
-  int32_t preferredBottomGap) noexcept;
+[[nodiscard]] VerticalFit fitVertically(
+  int32_t viewportHeight, int32_t fixedHeight, int32_t listHeight, int32_t preferredBottomGap) noexcept;
 
 // width, narrowed to the viewport width less the two side margins.
 [[nodiscard]] int32_t fitWidth(int32_t viewportWidth, int32_t width) noexcept;
