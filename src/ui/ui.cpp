@@ -85,10 +85,12 @@ private:
 
 uint8_t fittingScale(const glm::ivec2& display, uint8_t multiplier) noexcept
 {
-  auto scale = std::max<uint8_t>(multiplier, 1);
-  while(scale > 1 && (display.x / scale < MinimumViewport.x || display.y / scale < MinimumViewport.y))
-    --scale;
-  return scale;
+  const auto chosen = std::max<uint8_t>(multiplier, 1);
+  for(auto scale = chosen; scale >= 1; --scale)
+    if(display.x / scale >= MinimumViewport.x && display.y / scale >= MinimumViewport.y)
+      return scale;
+  // smaller than the smallest layout at any scale: no scale helps, and the chosen one stays
+  return chosen;
 }
 
 glm::vec4 premultiplied(const Color& c) noexcept

@@ -150,8 +150,9 @@ private:
 // their lists scroll to keep the selected row in it.
 inline constexpr glm::ivec2 MinimumViewport{400, 250};
 
-// The UI scale multiplier used for a display (framebuffer) of the given size: the chosen multiplier, lowered as far
-// as needed for the display divided by it to keep at least MinimumViewport, never below 1.
+// The UI scale multiplier used for a display (framebuffer) of the given size: the chosen multiplier (at least 1),
+// lowered as far as needed for the display divided by it to keep at least MinimumViewport. A display smaller than
+// MinimumViewport keeps the chosen multiplier.
 [[nodiscard]] uint8_t fittingScale(const glm::ivec2& display, uint8_t multiplier) noexcept;
 
 // c premultiplied: (r*a, g*a, b*a, a) with channels scaled to 0 ... 1.

@@ -144,7 +144,7 @@ TEST(UiBatch, SpriteQuadScalesRenderCornersTowardZero)
   }
 }
 
-TEST(UiScale, LoweredUntilTheViewportKeepsTheSmallestLayout)
+TEST(UiScale, LoweredUntilTheViewportKeepsTheSmallestLayoutWhereAnyScaleDoes)
 {
   struct Case
   {
@@ -161,8 +161,9 @@ TEST(UiScale, LoweredUntilTheViewportKeepsTheSmallestLayout)
         Case{{1920, 1080}, 8, 4},
         Case{{3840, 2160}, 8, 8},
         Case{{1280, 800}, 0, 1},
-        Case{{300, 200}, 2, 1},
-        Case{{0, 0}, 5, 1},
+        Case{{799, 800}, 2, 1},
+        Case{{300, 200}, 2, 2},
+        Case{{0, 0}, 5, 5},
       })
   {
     EXPECT_EQ(ui::fittingScale(c.display, c.chosen), c.used)
