@@ -11,6 +11,7 @@
 #include "menu/levelstats.h"
 #include "menu/menuringtransform.h"
 #include "menu/newgamemenustate.h"
+#include "menu/passportmenustate.h"
 #include "menu/savegamelistmenustate.h"
 #include "menu/selectlevelmenustate.h"
 #include "menu/settingsmenustate.h"
@@ -235,6 +236,35 @@ TEST_F(ScreenFit, TheLongestStatisticsTableScrollsEveryRowIntoView)
       },
       drawer(compass)};
     walk("statistics", walked, viewport);
+  }
+}
+
+TEST(ScreenFitPassport, EveryPageWithTheRingsArrows)
+{
+  for(const auto& menu : {menutest::Title, menutest::InLevelWithSave, menutest::GameOver})
+  {
+    TestWorld world;
+    auto display = menutest::openPassport(world, menu);
+    menutest::skipEmptyPages(world, *display);
+    // frames that drew a page's caption
+    int drawnFrames = 0;
+    for(int page = 0; page < 3; ++page)
+    {
+      for(const auto& viewport : viewports())
+      {
+        Screen walked{[]() { return std::size_t{1}; }, []() { return nullptr; }, [](Action) {},
+          [&](ui::Ui& ui)
+          {
+            display->draw(ui, world);
+            if(!uitest::quads(ui).empty())
+              ++drawnFrames;
+          }};
+        walk("passport page " + std::to_string(page), walked, viewport);
+      }
+      menutest::press(world, *display, Action::MenuRight);
+    }
+    EXPECT_TRUE(menutest::isState<menu::PassportMenuState>(*display));
+    EXPECT_GT(drawnFrames, 0);
   }
 }
 
