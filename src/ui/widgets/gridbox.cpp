@@ -7,6 +7,7 @@
 #include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 
 namespace ui::widgets
@@ -16,7 +17,7 @@ namespace
 constexpr int32_t BarHeight = 16;
 
 // Sum of the sizes with the separation between neighbours; 0 without entries.
-int32_t totalExtent(const std::vector<int32_t>& sizes, int32_t separation)
+int32_t totalExtent(std::span<const int32_t> sizes, int32_t separation)
 {
   if(sizes.empty())
     return 0;
@@ -92,9 +93,8 @@ std::pair<std::size_t, std::size_t> GridBox::getWindowRows() const noexcept
 void GridBox::recalculateTotalSize()
 {
   const auto [first, last] = getWindowRows();
-  const std::vector<int32_t> windowRows(m_rowSizes.begin() + gsl_lite::narrow<std::ptrdiff_t>(first),
-    m_rowSizes.begin() + gsl_lite::narrow<std::ptrdiff_t>(last));
-  m_size = {totalExtent(m_columnSizes, m_separation.x), totalExtent(windowRows, m_separation.y)};
+  m_size = {totalExtent(m_columnSizes, m_separation.x),
+    totalExtent(std::span{m_rowSizes}.subspan(first, last - first), m_separation.y)};
 }
 
 void GridBox::checkInvariants() const
