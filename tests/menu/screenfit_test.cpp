@@ -1,11 +1,13 @@
-// Every option screen with a list of rows, in the smallest window the engine opens and at every UI scale the settings
-// offer: walking the selection over every row, down and back up, keeps every drawn quad inside the UI viewport and
-// draws the selected row inside it.
+// Every option screen with a list of rows or a table of bindings, in the smallest window the engine opens and at every
+// UI scale the settings offer: walking the selection over every row, down and back up, keeps every drawn quad inside
+// the UI viewport and draws the selected row inside it.
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/weapontype.h"
 #include "menu/audiosettingsmenustate.h"
 #include "menu/compassmenustate.h"
+#include "menu/controlsmenustate.h"
+#include "menu/controlswidget.h"
 #include "menu/gameplayrulesmenustate.h"
 #include "menu/idleringmenustate.h"
 #include "menu/levelstats.h"
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -305,6 +308,146 @@ TEST_F(ScreenFit, PagedListsAndTheCleanupWindow)
     Screen walkedCleanup{
       [&commands]() { return commands.getEntries().size(); }, listRow(commands), presser(saves), drawer(saves)};
     walk("clean-up window", walkedCleanup, viewport);
+  }
+}
+// The controls screen's bindings in reading order: right along a row, and from its end to the next row's start.
+// A step forward moves right, and down where moving right came back to the row's start; a step back mirrors it.
+class BindingWalk
+{
+public:
+  explicit BindingWalk(const menu::ControlsMenuState& screen, std::function<void(Action)> press)
+      : m_screen{screen}, m_press{std::move(press)}
+  {
+    m_rowStarts.emplace(current());
+    m_rowStart = current();
+    m_visited.emplace(current());
+  }
+
+  void step(Action direction)
+  {
+    if(direction == Action::MenuDown)
+    {
+      m_press(Action::MenuRight);
+      if(current() == m_rowStart)
+      {
+        m_press(Action::MenuDown);
+        m_rowStart = current();
+        m_rowStarts.emplace(m_rowStart);
+      }
+    }
+    else if(m_rowStarts.contains(current()))
+    {
+      m_press(Action::MenuUp);
+      m_press(Action::MenuLeft);
+    }
+    else
+    {
+      m_press(Action::MenuLeft);
+    }
+    m_visited.emplace(current());
+  }
+
+  [[nodiscard]] std::size_t visited() const
+  {
+    return m_visited.size();
+  }
+
+private:
+  [[nodiscard]] Action current() const
+  {
+    return m_screen.getControls().getCurrentAction();
+  }
+
+  const menu::ControlsMenuState& m_screen;
+  std::function<void(Action)> m_press;
+  std::set<Action> m_rowStarts;
+  std::set<Action> m_visited;
+  Action m_rowStart;
+};
+
+TEST_F(ScreenFit, EveryBindingOfTheControlsScreenAndItsHoldsAndQuestions)
+{
+  // gameplay, shortcuts and menu navigation
+  constexpr std::size_t BindingCount = 13 + 10 + 9;
+  // the resets replace the sets in force, and the scripted input presses the test world's keys
+  const auto testWorldSets = world.input.getHandler().getMappings();
+  const auto at = [this](int seconds)
+  {
+    world.clock = std::chrono::steady_clock::time_point{} + std::chrono::seconds{seconds};
+  };
+
+  for(const auto& viewport : viewports())
+  {
+    world.input.getHandler().setMappings(testWorldSets);
+    world.config.inputMappings = testWorldSets;
+    at(0);
+    menu::ControlsMenuState controls{transform, previous(), world};
+    const auto press = presser(controls);
+    const auto binding = [&controls]() -> ui::widgets::Widget*
+    {
+      return controls.getControls().getCurrentBinding().get();
+    };
+    BindingWalk bindings{controls, press};
+    // a second a step, so that a help too long for the UI scrolls through its lines during the walk
+    Screen walked{[]() { return BindingCount; }, binding,
+      [&bindings, this](Action a)
+      {
+        bindings.step(a);
+        world.clock += std::chrono::seconds{1};
+      },
+      drawer(controls)};
+    walk("controls", walked, viewport);
+    EXPECT_EQ(bindings.visited(), BindingCount) << describe(viewport);
+
+    // frames of the holds that change bindings and of the questions on leaving, each with every choice selected
+    const auto check = [&](const std::string& what)
+    {
+      Screen frame{[]() { return std::size_t{1}; }, binding, [](Action) {}, drawer(controls)};
+      walk("controls, " + what, frame, viewport);
+    };
+    const auto hold = [&](hid::GlfwKey key, int seconds)
+    {
+      {
+        const testsupport::testworld::HeldKey held{key};
+        std::ignore = controls.tick(world, *display);
+        at(100 + seconds);
+        std::ignore = controls.tick(world, *display);
+      }
+      std::ignore = controls.tick(world, *display);
+      at(0);
+    };
+    // asks, checks every choice and goes back to the bindings with the choice "back"
+    const auto question = [&](const std::string& name, menu::ControlsMenuState::Mode mode, int choices, int back)
+    {
+      press(Action::Return);
+      ASSERT_EQ(controls.getMode(), mode) << name;
+      for(int choice = 0; choice < choices; ++choice)
+      {
+        check(name + ", choice " + std::to_string(choice));
+        press(Action::MenuDown);
+      }
+      for(int choice = choices - 1; choice > back; --choice)
+        press(Action::MenuUp);
+      press(Action::PrimaryInteraction);
+      ASSERT_EQ(controls.getMode(), menu::ControlsMenuState::Mode::Display) << name;
+    };
+    at(100);
+    hold(hid::GlfwKey::Delete, 2);
+    check("a binding removed");
+    question("applying", menu::ControlsMenuState::Mode::ConfirmApply, 3, 2);
+    // the menu's "up" unbound; it heads the first column of the menu navigation
+    for(std::size_t i = 0; i < BindingCount && controls.getControls().getCurrentAction() != Action::MenuUp; ++i)
+      press(Action::MenuUp);
+    ASSERT_EQ(controls.getControls().getCurrentAction(), Action::MenuUp);
+    at(100);
+    hold(hid::GlfwKey::Delete, 2);
+    question("an incomplete menu mapping", menu::ControlsMenuState::Mode::Error, 2, 0);
+    for(const auto reset : {hid::GlfwKey::Backspace, hid::GlfwKey::C})
+    {
+      at(100);
+      hold(reset, 5);
+      check("the bindings reset");
+    }
   }
 }
 } // namespace
