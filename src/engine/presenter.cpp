@@ -206,7 +206,8 @@ glm::ivec2 Presenter::getRenderViewport() const
 
 glm::ivec2 Presenter::getUiViewport() const
 {
-  return divideViewport(getDisplayViewport(), m_uiScaleMultiplier);
+  const auto display = getDisplayViewport();
+  return divideViewport(display, ui::fittingScale(display, m_uiScaleMultiplier));
 }
 
 bool Presenter::shouldClose() const

@@ -114,6 +114,8 @@ public:
 
   [[nodiscard]] glm::ivec2 getDisplayViewport() const;
   [[nodiscard]] glm::ivec2 getRenderViewport() const;
+  // The display divided by the UI scale, which is lowered where needed to keep the screens' smallest layout
+  // (ui::fittingScale).
   [[nodiscard]] glm::ivec2 getUiViewport() const;
   // The vertex arrays every frame's UI batch reuses.
   [[nodiscard]] const std::shared_ptr<ui::UiDrawCache>& getUiDrawCache() const noexcept

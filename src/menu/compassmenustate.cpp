@@ -2,6 +2,7 @@
 
 #include "hid/actions.h"
 #include "hid/inputhandler.h"
+#include "hid/inputstate.h"
 #include "levelstats.h"
 #include "menudisplay.h"
 #include "menuworld.h"
@@ -22,7 +23,22 @@ CompassMenuState::~CompassMenuState() = default;
 
 std::unique_ptr<MenuState> CompassMenuState::tick(MenuWorld& world, MenuDisplay& display)
 {
-  if(!world.getInputHandler().hasDebouncedAction(hid::Action::Return))
+  const auto& input = world.getInputHandler();
+  if(const auto& vertical = input.getInputState().menuZMovement; vertical.current != vertical.previous)
+  {
+    switch(vertical.current)
+    {
+    case hid::AxisMovement::Positive:
+      m_stats->scroll(-1);
+      break;
+    case hid::AxisMovement::Negative:
+      m_stats->scroll(1);
+      break;
+    case hid::AxisMovement::Null:
+      break;
+    }
+  }
+  if(!input.hasDebouncedAction(hid::Action::Return))
     return nullptr;
   auto& compass = display.getCurrentRing().getCurrentObject();
   compass.animDirection = -1;

@@ -9,6 +9,7 @@
 #include "ui/ui.h"
 #include "ui/widgets/gridbox.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/screenfit.h"
 #include "ui/widgets/selectionbox.h"
 #include "ui/widgets/sprite.h"
 #include "worldfont.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -29,6 +31,32 @@ using hid::Action;
 // Every set needs a binding for each of these, or the menus could not be left or driven.
 constexpr std::array RequiredMenuActions{Action::MenuLeft, Action::MenuRight, Action::MenuUp, Action::MenuDown,
   Action::PrevScreen, Action::NextScreen, Action::PrimaryInteraction, Action::SecondaryInteraction, Action::Return};
+
+// The error message is broken into lines of this width where the UI is wide enough; its frame reaches
+// DialogFrameSide pixels beyond the lines on either side and DialogFrameAbove above the first line's anchor.
+constexpr int32_t ErrorMessageWidth = 500;
+constexpr int32_t DialogFrameSide = 16;
+constexpr int32_t DialogFrameAbove = 32;
+// The dialogs' frames end this far above the UI's bottom where there is room.
+constexpr int32_t DialogBottomGap = 200;
+// The bindings' frame title reaches this far above the layout's anchor; where there is room the last help line
+// ends LayoutBottomGap pixels above the UI's bottom.
+constexpr int32_t LayoutTitleAbove = 15;
+constexpr int32_t LayoutBottomGap = 105;
+constexpr int32_t HelpLineSeparation = 2;
+// Where the whole help would leave fewer rows of bindings than this, the help shows as many of its lines as leave
+// them, scrolling through its lines one line every HelpScrollInterval.
+constexpr std::size_t FewestBindingRows = 3;
+constexpr std::chrono::seconds HelpScrollInterval{3};
+
+[[nodiscard]] std::shared_ptr<ui::widgets::SelectionBox> makeErrorBox(int32_t messageWidth)
+{
+  auto box = std::make_shared<ui::widgets::SelectionBox>(
+    ui::breakLines(core::gettext("Ensure your menu mapping is fully configured."), messageWidth),
+    std::vector<std::string>{core::gettext("OK"), core::gettext("Discard changes")});
+  box->fitToContent();
+  return box;
+}
 
 [[nodiscard]] bool hasBinding(const engine::InputMappingConfig& map, Action action)
 {
@@ -171,9 +199,7 @@ ControlsMenuState::ControlsMenuState(
   m_controls = std::make_shared<ControlsWidget>(core::elementAt(m_editing, 0).name);
   m_confirmApply = std::make_shared<ui::widgets::SelectionBox>(core::gettext("Apply changes?"),
     std::vector<std::string>{core::gettext("Yes"), core::gettext("No"), core::gettext("Return")});
-  m_error = std::make_shared<ui::widgets::SelectionBox>(
-    ui::breakLines(core::gettext("Ensure your menu mapping is fully configured."), 500),
-    std::vector<std::string>{core::gettext("OK"), core::gettext("Discard changes")});
+  m_error = makeErrorBox(ErrorMessageWidth);
   refresh(world);
 
   const auto keyName = [](hid::GlfwKey key)
@@ -190,12 +216,14 @@ ControlsMenuState::ControlsMenuState(
       "Reset All Mappings to Modern: Hold %1% for %2% seconds", keyName(hid::GlfwKey::Backspace), 5),
     core::translateFormat("Reset All Mappings to Classic: Hold %1% for %2% seconds", keyName(hid::GlfwKey::C), 5),
   };
-  m_layout->setExtents(1, helpLines.size() + 1);
+  m_helpTexts.assign(helpLines.begin(), helpLines.end());
+  m_help = std::make_shared<ui::widgets::GridBox>(glm::ivec2{2, HelpLineSeparation});
+  m_layout->setExtents(1, 2);
   m_layout->set(0, 0, m_controls);
-  for(std::size_t i = 0; i < helpLines.size(); ++i)
-    m_layout->set(0, i + 1, std::make_shared<ui::widgets::Label>(helpLines[i], ui::widgets::Label::Alignment::Left));
+  m_layout->set(0, 1, m_help);
+  // no help line takes the focus
+  m_help->setSelected({1, 0});
   m_confirmApply->fitToContent();
-  m_error->fitToContent();
 }
 
 ControlsMenuState::~ControlsMenuState() = default;
@@ -408,15 +436,67 @@ void ControlsMenuState::handleErrorInput(MenuWorld& world)
   }
 }
 
+void ControlsMenuState::wrapTexts(int32_t uiWidth)
+{
+  if(uiWidth == m_wrappedFor)
+    return;
+  m_wrappedFor = uiWidth;
+
+  const auto width = ui::widgets::fitWidth(uiWidth, std::numeric_limits<int32_t>::max());
+  std::vector<std::string> lines;
+  for(const auto& text : m_helpTexts)
+    for(auto& line : ui::breakLines(text, width))
+      lines.emplace_back(std::move(line));
+  m_help->setExtents(1, lines.size());
+  for(std::size_t i = 0; i < lines.size(); ++i)
+    m_help->set(0, i, std::make_shared<ui::widgets::Label>(lines[i], ui::widgets::Label::Alignment::Left));
+
+  const auto selected = m_error->getSelected();
+  m_error = makeErrorBox(ui::widgets::fitWidth(uiWidth, ErrorMessageWidth + 2 * DialogFrameSide) - 2 * DialogFrameSide);
+  for(std::size_t i = 0; i < selected; ++i)
+    m_error->nextEntry();
+}
+
+void ControlsMenuState::placeLayout(const glm::ivec2& viewport, std::chrono::steady_clock::time_point now)
+{
+  const auto width = ui::widgets::fitWidth(viewport.x, std::numeric_limits<int32_t>::max());
+  const auto height = viewport.y - 2 * ui::widgets::ScreenMargin;
+
+  m_help->setRowWindow(0, std::numeric_limits<std::size_t>::max());
+  for(std::size_t row = 0; row < m_help->getExtents().second; ++row)
+    m_help->get(0, row)->fitToContent();
+  m_help->fitToContent();
+  m_controls->setRoom({width, std::numeric_limits<int32_t>::max()});
+  m_controls->fitToContent();
+
+  if(m_controls->getSize().y + HelpLineSeparation + m_help->getSize().y > height)
+  {
+    // the help gives way as far as the bindings need, one line shown at least
+    const auto lines = m_help->getExtents().second;
+    const auto steps = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()) / HelpScrollInterval;
+    for(auto shown = lines; shown >= 1; --shown)
+    {
+      m_help->setRowWindow(gsl_lite::narrow_cast<std::size_t>(steps) % (lines - shown + 1), shown);
+      m_help->recalculateTotalSize();
+      m_controls->setRoom({width, height - HelpLineSeparation - m_help->getSize().y});
+      m_controls->fitToContent();
+      if(m_controls->getShownRows() >= FewestBindingRows)
+        break;
+    }
+  }
+
+  m_layout->fitToContent();
+  const auto size = m_layout->getSize();
+  const auto fit = ui::widgets::fitVertically(viewport.y, size.y, 0, LayoutBottomGap);
+  m_layout->setPosition({(viewport.x - size.x) / 2, fit.top + LayoutTitleAbove});
+}
+
 void ControlsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /*display*/)
 {
   const WorldFont font{world.getQxFont()};
-  m_controls->fitToContent();
-  for(std::size_t row = 1; row < m_layout->getExtents().second; ++row)
-    m_layout->get(0, row)->fitToContent();
-  m_layout->fitToContent();
-  const auto size = m_layout->getSize();
-  m_layout->setPosition({(ui.getSize().x - size.x) / 2, ui.getSize().y - size.y - 90});
+  const auto viewport = ui.getSize();
+  wrapTexts(viewport.x);
+  placeLayout(viewport, world.now());
 
   std::shared_ptr<ui::widgets::SelectionBox> dialog;
   switch(m_mode)
@@ -438,7 +518,8 @@ void ControlsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /
   if(dialog != nullptr)
   {
     const auto dialogSize = dialog->getSize();
-    dialog->setPosition({(ui.getSize().x - dialogSize.x) / 2, ui.getSize().y - dialogSize.y - 200});
+    const auto fit = ui::widgets::fitVertically(viewport.y, dialogSize.y + DialogFrameAbove, 0, DialogBottomGap);
+    dialog->setPosition({(viewport.x - dialogSize.x) / 2, fit.top + DialogFrameAbove});
     dialog->draw(ui, font);
   }
 }

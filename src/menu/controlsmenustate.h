@@ -1,5 +1,7 @@
 // The option ring's controls screen: edits a working copy of the input mapping sets, one set shown at a time, and on
 // leaving validates the menu bindings and asks before the copy replaces the sets in force.
+// In a small UI the bindings narrow and scroll (see ControlsWidget), the help gives way to them down to a few of its
+// lines, scrolled over time, and the help and the questions narrow to the UI.
 #pragma once
 
 #include "controlswidget.h"
@@ -93,6 +95,10 @@ private:
   void handleErrorInput(MenuWorld& world);
   void bind(const hid::Input& input);
   void refresh(MenuWorld& world);
+  // Breaks the help and the error message for a UI of the width.
+  void wrapTexts(int32_t uiWidth);
+  // Fits the bindings and the help into the UI and places them.
+  void placeLayout(const glm::ivec2& viewport, std::chrono::steady_clock::time_point now);
   [[nodiscard]] engine::InputMappingConfig& selectedGroupMap();
 
   std::unique_ptr<MenuState> m_previous;
@@ -100,6 +106,10 @@ private:
   std::vector<engine::NamedInputMappingConfig> m_editing;
   std::shared_ptr<ui::widgets::GridBox> m_layout;
   std::shared_ptr<ControlsWidget> m_controls;
+  std::vector<std::string> m_helpTexts;
+  std::shared_ptr<ui::widgets::GridBox> m_help;
+  // The UI width the help and the error message are broken for; 0 before the first UI.
+  int32_t m_wrappedFor = 0;
   HoldKey m_resetToModern{hid::GlfwKey::Backspace, std::chrono::seconds{5}};
   HoldKey m_resetToClassic{hid::GlfwKey::C, std::chrono::seconds{5}};
   HoldKey m_removeMapping{hid::GlfwKey::Delete, std::chrono::seconds{2}};

@@ -9,9 +9,12 @@
 #include "ui/widgets/checkbox.h"
 #include "ui/widgets/checklistbox.h"
 #include "ui/widgets/groupbox.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/screenfit.h"
 #include "ui/widgets/textbox.h"
 #include "worldfont.h"
 
+#include <algorithm>
 #include <array>
 
 namespace menu
@@ -19,6 +22,12 @@ namespace menu
 namespace
 {
 constexpr int32_t DescriptionWidth = 500;
+// The screen's block, from the description's frame to the list's frame: the description's top lies this far plus its
+// height above the frame's anchor, the frame's bottom this far below its list, and where there is room the frame's
+// bottom this far above the UI's bottom.
+constexpr int32_t DescriptionTopAboveFrame = 43;
+constexpr int32_t FrameBelowList = 15;
+constexpr int32_t PreferredBottomGap = 109;
 
 struct Rule
 {
@@ -44,6 +53,7 @@ GameplayRulesMenuState::GameplayRulesMenuState(std::shared_ptr<MenuRingTransform
     , m_previous{std::move(previous)}
     , m_container{std::make_unique<ui::widgets::GroupBox>(core::gettext("Rules"), m_listBox.get())}
     , m_rules{rules}
+    , m_descriptionWidth{DescriptionWidth}
 {
   gsl_Expects(m_previous != nullptr);
   for(const auto& rule : Rules)
@@ -109,13 +119,32 @@ void GameplayRulesMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispl
 {
   const WorldFont font{world.getQxFont()};
   const auto viewport = ui.getSize();
+
+  if(const auto width = ui::widgets::fitWidth(viewport.x, DescriptionWidth); width != m_descriptionWidth)
+  {
+    for(const auto& description : m_descriptions)
+      description->wrapTo(width);
+    m_descriptionWidth = width;
+  }
+  int32_t descriptionHeight = 0;
+  for(const auto& description : m_descriptions)
+    descriptionHeight = std::max(descriptionHeight, description->getSize().y);
+
+  m_listBox->setMaxHeight(ui::widgets::ListBox::NoHeightLimit);
+  m_listBox->fitToContent();
+  const auto fit = ui::widgets::fitVertically(viewport.y, descriptionHeight + DescriptionTopAboveFrame + FrameBelowList,
+    m_listBox->getSize().y, PreferredBottomGap);
+  m_listBox->setMaxHeight(fit.listHeight);
+  m_listBox->fitToContent();
+  m_container->fitToContent();
+
   const auto size = m_container->getSize();
-  m_container->setPosition({(viewport.x - size.x) / 2, viewport.y - size.y - 90});
+  m_container->setPosition({(viewport.x - size.x) / 2, fit.top + descriptionHeight + DescriptionTopAboveFrame});
   m_container->draw(ui, font);
 
   auto& description = *m_descriptions.at(m_listBox->getSelected());
   description.setPosition(
-    {(viewport.x - DescriptionWidth) / 2, m_listBox->getPosition().y - description.getSize().y - 48});
+    {(viewport.x - m_descriptionWidth) / 2, m_listBox->getPosition().y - description.getSize().y - 48});
   description.draw(ui, font);
 }
 } // namespace menu

@@ -6,6 +6,7 @@
 #include "engine/gameplayrules.h"
 #include "selectedmenustate.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
   // Up and down move the selection once per change of the axis and wrap; the primary interaction flips the selected
   // rule; Return hands back the state given to the constructor.
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
-  // The framed list above the bottom of the UI and the selected rule's description 48 pixels above the list.
+  // The framed list above the bottom of the UI and the selected rule's description 48 pixels above the list. Where the
+  // UI is too small for that, the descriptions narrow to the UI and the list scrolls to keep the selected rule in it.
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
   [[nodiscard]] const ui::widgets::CheckListBox& getListBox() const noexcept
@@ -43,5 +45,7 @@ private:
   std::unique_ptr<MenuState> m_previous;
   std::unique_ptr<ui::widgets::GroupBox> m_container;
   engine::GameplayRules m_rules;
+  // The width the descriptions are wrapped to: 500 pixels, or less in a narrower UI.
+  int32_t m_descriptionWidth;
 };
 } // namespace menu

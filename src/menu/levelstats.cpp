@@ -11,11 +11,15 @@
 #include "ui/widgets/gridbox.h"
 #include "ui/widgets/groupbox.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/screenfit.h"
 #include "util/helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/lexical_cast.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -27,6 +31,8 @@ using engine::WeaponType;
 namespace
 {
 constexpr int32_t TicksPerSecond = 30;
+// Pixels between the rows of the detailed table.
+constexpr int32_t TableRowSeparation = 4;
 
 std::string formatTicks(int64_t ticks)
 {
@@ -84,7 +90,7 @@ void LevelStats::draw(ui::Ui& ui, const ui::QXFont& font) const
 }
 
 DetailedLevelStats::DetailedLevelStats(std::string_view title, Player& player)
-    : m_grid{std::make_shared<ui::widgets::GridBox>(glm::ivec2{16, 4})}
+    : m_grid{std::make_shared<ui::widgets::GridBox>(glm::ivec2{16, TableRowSeparation})}
     , m_container{std::make_shared<ui::widgets::GroupBox>(util::toUmlautMarkers(title), m_grid)}
 {
   using boost::lexical_cast;
@@ -149,14 +155,38 @@ DetailedLevelStats::DetailedLevelStats(std::string_view title, Player& player)
 
 void DetailedLevelStats::draw(ui::Ui& ui, const ui::FontSource& font, bool atBottom) const
 {
+  m_grid->setRowWindow(0, std::numeric_limits<std::size_t>::max());
   m_grid->fitToContent();
   m_container->fitToContent();
   m_grid->update(false);
 
   const auto size = m_container->getSize();
   const auto uiSize = ui.getSize();
-  m_container->setPosition(
-    {(uiSize.x - size.x) / 2, atBottom ? uiSize.y - size.y - 90 : (uiSize.y - size.y) / 2});
+  // the frame's title reaches 15 pixels above its corner, the frame 15 pixels below the table
+  const int32_t preferredCorner = atBottom ? uiSize.y - size.y - 90 : (uiSize.y - size.y) / 2;
+  const int32_t preferredBottom = preferredCorner + m_grid->getSize().y + 15;
+  const auto fit = ui::widgets::fitVertically(uiSize.y, 30, m_grid->getSize().y, uiSize.y - preferredBottom);
+
+  // as many rows as fit, counted from the last so that a table scrolled to its end stays full
+  const auto& rows = m_grid->getRowSizes();
+  std::size_t shown = 0;
+  int32_t height = -TableRowSeparation;
+  while(shown < rows.size() && height + TableRowSeparation + rows[rows.size() - 1 - shown] <= fit.listHeight)
+    height += TableRowSeparation + rows[rows.size() - 1 - shown++];
+  m_shownRows = std::max<std::size_t>(shown, 1);
+  m_grid->setRowWindow(std::min(m_scrollRow, rows.size() - std::min(m_shownRows, rows.size())), m_shownRows);
+  m_grid->recalculateTotalSize();
+  m_container->fitToContent();
+
+  m_container->setPosition({(uiSize.x - m_container->getSize().x) / 2, fit.top + 15});
   m_container->draw(ui, font);
+}
+
+void DetailedLevelStats::scroll(int rows)
+{
+  const auto rowCount = m_grid->getRowSizes().size();
+  const auto last = static_cast<std::ptrdiff_t>(rowCount - std::min(m_shownRows, rowCount));
+  m_scrollRow =
+    static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(m_scrollRow) + rows, std::ptrdiff_t{0}, last));
 }
 } // namespace menu

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <gsl/gsl-lite.hpp>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,13 @@ class DetailedLevelStats final
 public:
   DetailedLevelStats(std::string_view title, engine::Player& player);
 
-  // Fits and draws the table centred on the UI, or 90 pixels above its bottom edge when atBottom.
+  // Fits and draws the table centred on the UI, or 90 pixels above its bottom edge when atBottom. Where the UI is
+  // too low for that, the table moves towards its bottom, and when it is still too tall it shows the rows that fit
+  // from the scrolled-to row on, with bars that mark the rows above and below them.
   void draw(ui::Ui& ui, const ui::FontSource& font, bool atBottom) const;
+  // Moves the rows shown by a table too tall for the UI by rows (negative: up), stopping at the first and the last
+  // row.
+  void scroll(int rows);
 
   [[nodiscard]] const ui::widgets::GridBox& getGrid() const noexcept
   {
@@ -66,5 +72,8 @@ public:
 private:
   gsl_lite::not_null<std::shared_ptr<ui::widgets::GridBox>> m_grid;
   gsl_lite::not_null<std::shared_ptr<ui::widgets::GroupBox>> m_container;
+  // The first row shown, and how many rows the last draw showed.
+  std::size_t m_scrollRow = 0;
+  mutable std::size_t m_shownRows = std::numeric_limits<std::size_t>::max();
 };
 } // namespace menu

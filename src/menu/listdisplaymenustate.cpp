@@ -9,12 +9,19 @@
 #include "ui/widgets/groupbox.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/screenfit.h"
 #include "worldfont.h"
 
 #include <boost/format.hpp>
 
 namespace menu
 {
+namespace
+{
+// The page caption's box reaches this far below the frame's bottom.
+constexpr int32_t CaptionBelowFrame = 23;
+} // namespace
+
 ListDisplayMenuState::ListDisplayMenuState(
   std::shared_ptr<MenuRingTransform> ringTransform, const std::string& title, std::size_t pageSize)
     : SelectedMenuState{std::move(ringTransform)}
@@ -89,16 +96,15 @@ std::unique_ptr<MenuState> ListDisplayMenuState::tick(MenuWorld& world, MenuDisp
 void ListDisplayMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /*display*/)
 {
   const WorldFont font{world.getQxFont()};
-  m_listBox->fitToContent();
-  m_groupBox->fitToContent();
+  const bool paged = m_listBox->getTotalPages() >= 2;
+  ui::widgets::placeListFrame(*m_groupBox, *m_listBox, ui.getSize(), paged ? CaptionBelowFrame : 0);
   const auto groupSize = m_groupBox->getSize();
-  m_groupBox->setPosition({(ui.getSize().x - groupSize.x) / 2, ui.getSize().y - groupSize.y - 90});
   m_groupBox->update(true);
   // the list box cannot draw an empty page
   if(!m_listBox->getEntries().empty())
     m_groupBox->draw(ui, font);
 
-  if(m_listBox->getTotalPages() < 2)
+  if(!paged)
     return;
 
   ui::widgets::Label caption{

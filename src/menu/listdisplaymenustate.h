@@ -27,6 +27,7 @@ public:
 
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
   // The list in its titled frame above the bottom of the UI and, for more than one page, the page caption under it.
+  // Where the UI is too low for a whole page, the page scrolls to keep the selected entry on screen.
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
   std::size_t addEntry(const std::shared_ptr<ui::widgets::Widget>& widget);

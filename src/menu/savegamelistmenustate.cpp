@@ -13,18 +13,22 @@
 #include "menudisplay.h"
 #include "requestloadmenustate.h"
 #include "savegameslots.h"
+#include "ui/text.h"
 #include "ui/ui.h"
 #include "ui/widgets/groupbox.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
+#include "ui/widgets/screenfit.h"
 #include "util/helpers.h"
 #include "worldfont.h"
 
 #include <algorithm>
 #include <array>
 #include <boost/format.hpp>
+#include <cstdint>
 #include <ctime>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -129,6 +133,59 @@ SavegameListMenuState::SavegameEntry::SavegameEntry(const std::optional<std::siz
 {
 }
 
+// A command's text, broken into lines of at most a width; the lines are highlighted together.
+class SavegameListMenuState::CleanupWidget::CommandLabel final : public ui::widgets::RectWidget
+{
+public:
+  explicit CommandLabel(std::string text) : m_text{std::move(text)}
+  {
+    wrapTo(std::nullopt);
+    m_oneLineWidth = m_size.x;
+  }
+
+  [[nodiscard]] int32_t getOneLineWidth() const noexcept
+  {
+    return m_oneLineWidth;
+  }
+
+  // One line without a width.
+  void wrapTo(const std::optional<int32_t>& width)
+  {
+    m_lines.clear();
+    for(const auto& line : width.has_value() ? ui::breakLines(m_text, *width) : std::vector<std::string>{m_text})
+      m_lines.emplace_back(std::make_shared<ui::widgets::Label>(line, ui::widgets::Label::Alignment::Left));
+    fitToContent();
+  }
+
+  void update(bool hasFocus) override
+  {
+    for(const auto& line : m_lines)
+      line->update(hasFocus);
+  }
+  void fitToContent() override
+  {
+    m_size = {0, ui::LineHeight * gsl_lite::narrow<int32_t>(m_lines.size())};
+    for(const auto& line : m_lines)
+      m_size.x = std::max(m_size.x, line->getSize().x);
+  }
+  void draw(ui::Ui& ui, const ui::FontSource& presenter) const override
+  {
+    auto position = m_position;
+    for(const auto& line : m_lines)
+    {
+      line->setPosition(position);
+      line->setSize({m_size.x, ui::LineHeight});
+      line->draw(ui, presenter);
+      position.y += ui::LineHeight;
+    }
+  }
+
+private:
+  std::string m_text;
+  std::vector<std::shared_ptr<ui::widgets::Label>> m_lines;
+  int32_t m_oneLineWidth = 0;
+};
+
 SavegameListMenuState::CleanupWidget::CleanupWidget(const std::optional<std::string>& referenceDate)
     : m_listBox{std::make_shared<ui::widgets::ListBox>(0)}, m_referenceDate{referenceDate}
 {
@@ -140,7 +197,9 @@ SavegameListMenuState::CleanupWidget::CleanupWidget(const std::optional<std::str
     const auto text = entry.command == CleanupCommand::ClearSlotsBefore
                         ? core::translateFormat(entry.label, *referenceDate)
                         : core::gettext(entry.label);
-    m_listBox->addEntry(std::make_shared<ui::widgets::Label>(text, ui::widgets::Label::Alignment::Left));
+    auto label = std::make_shared<CommandLabel>(text);
+    m_listBox->addEntry(label);
+    m_labels.emplace_back(std::move(label));
     m_commands.emplace_back(entry.command);
   }
   m_listBox->fitToContent();
@@ -180,6 +239,23 @@ void SavegameListMenuState::CleanupWidget::update(bool hasFocus)
 void SavegameListMenuState::CleanupWidget::fitToContent()
 {
   m_groupBox->fitToContent();
+}
+
+void SavegameListMenuState::CleanupWidget::place(const glm::ivec2& viewport)
+{
+  // the frame reaches 2 pixels left of the list and 22 right of it
+  const auto widest = ui::widgets::fitWidth(viewport.x, std::numeric_limits<int32_t>::max()) - 24;
+  std::optional<int32_t> wrapWidth;
+  for(const auto& label : m_labels)
+    if(label->getOneLineWidth() > widest)
+      wrapWidth = widest;
+  if(wrapWidth != m_wrapWidth)
+  {
+    for(const auto& label : m_labels)
+      label->wrapTo(wrapWidth);
+    m_wrapWidth = wrapWidth;
+  }
+  ui::widgets::placeListFrame(*m_groupBox, *m_listBox, viewport, 0);
 }
 
 void SavegameListMenuState::CleanupWidget::draw(ui::Ui& ui, const ui::FontSource& presenter) const
@@ -609,10 +685,12 @@ void SavegameListMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispla
 {
   ListDisplayMenuState::constructUi(ui, world, display);
   const WorldFont font{world.getQxFont()};
-  const auto place = [&ui](ui::widgets::Widget& widget)
+  // a question box 90 pixels above the bottom, or lower where the UI is too low for that
+  const auto place = [&ui](ui::widgets::MessageBox& question)
   {
-    const auto size = widget.getSize();
-    widget.setPosition({(ui.getSize().x - size.x) / 2, ui.getSize().y - size.y - 90});
+    const auto size = question.getSize();
+    const auto fit = ui::widgets::fitVertically(ui.getSize().y, size.y, 0, 90);
+    question.setPosition({(ui.getSize().x - size.x) / 2, fit.top});
   };
   if(m_overwriteConfirmation != nullptr)
   {
@@ -621,8 +699,7 @@ void SavegameListMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispla
   }
   if(m_cleanupWidget != nullptr)
   {
-    m_cleanupWidget->fitToContent();
-    place(*m_cleanupWidget);
+    m_cleanupWidget->place(ui.getSize());
     m_cleanupWidget->draw(ui, font);
     if(m_cleanupConfirmation != nullptr)
     {

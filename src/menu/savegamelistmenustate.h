@@ -120,7 +120,8 @@ public:
     std::string m_title;
   };
 
-  // The window of clean-up commands; the four commands about the selected slot only with its save's date.
+  // The window of clean-up commands; the four commands about the selected slot only with its save's date. A command
+  // whose text would make the window wider than the UI stands on several lines.
   class CleanupWidget final : public ui::widgets::Widget
   {
   public:
@@ -147,10 +148,18 @@ public:
     void update(bool hasFocus) override;
     void fitToContent() override;
     void draw(ui::Ui& ui, const ui::FontSource& presenter) const override;
+    // Fits the window and centres it above the bottom of a UI of the viewport's size; where the UI is too low for
+    // every command, the commands scroll to keep the selected one on screen.
+    void place(const glm::ivec2& viewport);
 
   private:
+    class CommandLabel;
+
     std::shared_ptr<ui::widgets::GroupBox> m_groupBox;
     std::shared_ptr<ui::widgets::ListBox> m_listBox;
+    std::vector<std::shared_ptr<CommandLabel>> m_labels;
+    // The width the command texts are broken to; none while they stand on one line each.
+    std::optional<int32_t> m_wrapWidth;
     std::vector<CleanupCommand> m_commands;
     std::optional<std::string> m_referenceDate;
   };

@@ -10,10 +10,13 @@
 #include "ui/qxfont.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/screenfit.h"
 #include "ui/widgets/tabbox.h"
 #include "ui/widgets/textbox.h"
 #include "ui/widgets/valueselector.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/format.hpp>
 #include <boost/throw_exception.hpp>
@@ -32,6 +35,12 @@ namespace
 using engine::EngineConfig;
 
 constexpr int32_t HelpBoxWidth = 500;
+// The screen's block, from the help box's frame to the tab frame: the help frame's top lies this far plus the help
+// box's height above the tab box's anchor, the tab frame's bottom this far below its list, and where there is room
+// the frame's bottom this far above the UI's bottom.
+constexpr int32_t HelpTopAboveTabs = 29;
+constexpr int32_t TabFrameBelowList = 43;
+constexpr int32_t PreferredBottomGap = 63;
 
 enum class Push : uint8_t
 {
@@ -205,6 +214,7 @@ SettingsMenuState::SettingsMenuState(std::shared_ptr<MenuRingTransform> ringTran
     : SelectedMenuState{std::move(ringTransform)}
     , m_previous{std::move(previous)}
     , m_tabBox{std::make_unique<ui::widgets::TabBox>()}
+    , m_helpWidth{HelpBoxWidth}
 {
   PageBuilder rows{*this, std::move(target)};
   constexpr auto AtOnce = Push::AtOnce;
@@ -500,15 +510,39 @@ void SettingsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /
 {
   const WorldFont font{world.getQxFont()};
   const auto viewport = ui.getSize();
+  const auto page = m_tabBox->getActiveTab();
+
+  // help boxes narrower than the viewport; the page's tallest one decides the room left for the rows
+  if(const auto helpWidth = ui::widgets::fitWidth(viewport.x, HelpBoxWidth); helpWidth != m_helpWidth)
+  {
+    for(const auto& pageHelp : m_descriptions)
+      for(const auto& help : pageHelp)
+        help->wrapTo(helpWidth);
+    m_helpWidth = helpWidth;
+  }
+  int32_t helpHeight = 0;
+  for(const auto& help : m_descriptions.at(page))
+    helpHeight = std::max(helpHeight, help->getSize().y);
+
+  int32_t listHeight = 0;
+  for(const auto& list : m_listBoxes)
+  {
+    list->setMaxHeight(ui::widgets::ListBox::NoHeightLimit);
+    list->fitToContent();
+    listHeight = std::max(listHeight, list->getSize().y);
+  }
+  const auto fit = ui::widgets::fitVertically(
+    viewport.y, helpHeight + HelpTopAboveTabs + TabFrameBelowList, listHeight, PreferredBottomGap);
+  for(const auto& list : m_listBoxes)
+    list->setMaxHeight(fit.listHeight);
 
   m_tabBox->fitToContent();
   const auto tabSize = m_tabBox->getSize();
-  m_tabBox->setPosition({(viewport.x - tabSize.x) / 2, viewport.y - tabSize.y - 90});
+  m_tabBox->setPosition({(viewport.x - tabSize.x) / 2, fit.top + helpHeight + HelpTopAboveTabs});
   m_tabBox->draw(ui, font);
 
-  const auto page = m_tabBox->getActiveTab();
   auto& help = *m_descriptions.at(page).at(m_listBoxes.at(page)->getSelected());
-  help.setPosition({(viewport.x - HelpBoxWidth) / 2, m_listBoxes[page]->getPosition().y - help.getSize().y - 48});
+  help.setPosition({(viewport.x - m_helpWidth) / 2, m_listBoxes[page]->getPosition().y - help.getSize().y - 48});
   help.draw(ui, font);
 }
 } // namespace menu

@@ -8,6 +8,7 @@
 #include "settingstarget.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
   // page without wrap; the primary interaction flips the selected row's check mark; left and right step the
   // selected row's value; Return hands back the state given to the constructor.
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
-  // The page centred above the bottom of the UI, the selected row's help box above the page.
+  // The page centred above the bottom of the UI, the selected row's help box above the page. Where the UI is too
+  // small for that, the help boxes narrow to the UI and the pages scroll to keep the selected row in it.
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
   [[nodiscard]] const std::vector<std::shared_ptr<ui::widgets::CheckListBox>>& getPages() const noexcept
@@ -53,5 +55,7 @@ private:
   std::vector<std::vector<std::shared_ptr<ui::widgets::TextBox>>> m_descriptions;
   std::unique_ptr<MenuState> m_previous;
   gsl_lite::not_null<std::unique_ptr<ui::widgets::TabBox>> m_tabBox;
+  // The width the help boxes are wrapped to: 500 pixels, or less in a narrower UI.
+  int32_t m_helpWidth;
 };
 } // namespace menu

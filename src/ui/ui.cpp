@@ -83,6 +83,16 @@ private:
 };
 } // namespace
 
+uint8_t fittingScale(const glm::ivec2& display, uint8_t multiplier) noexcept
+{
+  const auto chosen = std::max<uint8_t>(multiplier, 1);
+  for(auto scale = chosen; scale >= 1; --scale)
+    if(display.x / scale >= MinimumViewport.x && display.y / scale >= MinimumViewport.y)
+      return scale;
+  // smaller than the smallest layout at any scale: no scale helps, and the chosen one stays
+  return chosen;
+}
+
 glm::vec4 premultiplied(const Color& c) noexcept
 {
   const float a = static_cast<float>(c.channels[3]) / 255.0f;

@@ -146,6 +146,15 @@ private:
   std::vector<Ui::UiVertex> m_spareVertices;
 };
 
+// The smallest UI viewport the screens are laid out for: their widest rows and their help texts fit into it, and
+// their lists scroll to keep the selected row in it.
+inline constexpr glm::ivec2 MinimumViewport{400, 250};
+
+// The UI scale multiplier used for a display (framebuffer) of the given size: the chosen multiplier (at least 1),
+// lowered as far as needed for the display divided by it to keep at least MinimumViewport. A display smaller than
+// MinimumViewport keeps the chosen multiplier.
+[[nodiscard]] uint8_t fittingScale(const glm::ivec2& display, uint8_t multiplier) noexcept;
+
 // c premultiplied: (r*a, g*a, b*a, a) with channels scaled to 0 ... 1.
 [[nodiscard]] glm::vec4 premultiplied(const Color& c) noexcept;
 } // namespace ui

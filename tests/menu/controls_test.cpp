@@ -116,6 +116,96 @@ TEST(ControlsWidget, CursorSkipsEmptyCellsAndWrapsThroughTheGroups)
   }
 }
 
+TEST(ControlsWidget, NarrowRoomsTakeFewerActionsARowReadDownTheColumns)
+{
+  struct Case
+  {
+    const char* name;
+    std::size_t actionsPerRow;
+    std::vector<Move> moves; // from "Run", the first binding
+    Action action;
+  };
+  using enum Move;
+  const std::vector<Case> cases{
+    {"three a row without a limit", 3, {Right, Down}, Action::StepRight},
+    {"two: the first column holds the first column of three and goes on", 2, {Down, Down, Down, Down, Down},
+      Action::StepLeft},
+    {"two: right", 2, {Right}, Action::Walk},
+    {"two: down past the empty cell into the next group", 2, {Right, Down, Down, Down, Down, Down, Down},
+      Action::ConsumeLargeMedipack},
+    {"two: up wraps to the menu's last row", 2, {Up}, Action::PrevScreen},
+    {"one: the group's columns one after another", 1, {Down, Down, Down, Down, Down, Down, Down, Down, Down, Down},
+      Action::Action},
+    {"one: down into the shortcuts", 1, std::vector<Move>(13, Down), Action::DrawPistols},
+    {"one: right and left stay", 1, {Down, Right, Left}, Action::Backward},
+    {"one: up wraps to the last action", 1, {Up}, Action::Return},
+  };
+  for(const auto& c : cases)
+  {
+    ControlsWidget widget{"set"};
+    TestWorld world;
+    widget.updateBindings(world.input.getHandler().getMappings().front(), menu::getButtonFactory(world, "none"));
+    // every room one pixel narrower than the layout before
+    while(widget.getActionsPerRow() > c.actionsPerRow)
+    {
+      widget.setRoom({widget.getSize().x - 1, ControlsWidget::NoRoomLimit.y});
+      widget.fitToContent();
+      ASSERT_LE(widget.getSize().x, widget.getRoom().x) << c.name;
+    }
+    ASSERT_EQ(widget.getActionsPerRow(), c.actionsPerRow) << c.name;
+    for(const auto move : c.moves)
+    {
+      switch(move)
+      {
+      case Down:
+        widget.nextRow();
+        break;
+      case Up:
+        widget.prevRow();
+        break;
+      case Right:
+        widget.nextColumn();
+        break;
+      case Left:
+        widget.prevColumn();
+        break;
+      }
+    }
+    EXPECT_EQ(widget.getCurrentAction(), c.action) << c.name;
+  }
+}
+
+TEST(ControlsWidget, ANewLayoutKeepsTheCursorAndALowRoomShowsTheCursorsRows)
+{
+  ControlsWidget widget{"set"};
+  TestWorld world;
+  widget.updateBindings(world.input.getHandler().getMappings().front(), menu::getButtonFactory(world, "none"));
+  const auto wide = widget.getSize();
+  widget.nextColumn();
+  widget.nextColumn();
+  widget.nextRow();
+  ASSERT_EQ(widget.getCurrentAction(), Action::Holster);
+
+  // one a row and only a few rows high: the gameplay group's rows around "Draw Weapon", its twelfth action
+  widget.setRoom({wide.x / 2, wide.y / 3});
+  widget.fitToContent();
+  EXPECT_EQ(widget.getActionsPerRow(), 1u);
+  EXPECT_EQ(widget.getCurrentAction(), Action::Holster);
+  EXPECT_LE(widget.getSize().y, wide.y / 3);
+  EXPECT_GE(widget.getShownRows(), 1u);
+  EXPECT_LT(widget.getShownRows(), 13u);
+  widget.nextRow();
+  EXPECT_EQ(widget.getCurrentAction(), Action::Menu);
+
+  // back to the wide layout, the cursor with it
+  widget.setRoom(ControlsWidget::NoRoomLimit);
+  widget.fitToContent();
+  EXPECT_EQ(widget.getActionsPerRow(), 3u);
+  EXPECT_EQ(widget.getSize(), wide);
+  EXPECT_EQ(widget.getShownRows(), 5u);
+  EXPECT_EQ(widget.getCurrentAction(), Action::Menu);
+}
+
 TEST(ControlsScreen, CaptureRebindsWithinTheGroupOnlyInTheWorkingCopy)
 {
   TestWorld world;

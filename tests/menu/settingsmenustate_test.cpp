@@ -10,6 +10,7 @@
 #include "ui/widgets/textbox.h"
 #include "ui/widgets/valueselector.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -319,12 +320,18 @@ TEST_F(SettingsScreen, NavigationWrapsRowsButNotPages)
 TEST_F(SettingsScreen, DrawsThePageAndTheSelectedRowsHelp)
 {
   const auto screen = open();
-  auto ui = uitest::makeUi();
+  // the window's size, where the screen has room for its whole layout; narrower UIs narrow the help boxes
+  auto ui = uitest::makeUi({1280, 800});
   screen->constructUi(ui, world, *display);
   const auto& help = screen->getHelpBox(Effects, 0);
   const auto& list = *screen->getPages()[Effects];
   EXPECT_EQ(help.getPosition().x, (ui.getSize().x - 500) / 2);
   EXPECT_EQ(help.getPosition().y, list.getPosition().y - help.getSize().y - 48);
+  // the tab box, as tall as the tallest page and its headers, 90 pixels above the bottom; the page 34 below it
+  int32_t tallest = 0;
+  for(const auto& page : screen->getPages())
+    tallest = std::max(tallest, page->getSize().y);
+  EXPECT_EQ(list.getPosition().y, 800 - (tallest + 16) - 90 + 34);
 }
 
 TEST(SettingsFromTheRing, SunglassesOpenTheScreenAndReturnPutsThemBack)

@@ -144,6 +144,33 @@ TEST(UiBatch, SpriteQuadScalesRenderCornersTowardZero)
   }
 }
 
+TEST(UiScale, LoweredUntilTheViewportKeepsTheSmallestLayoutWhereAnyScaleDoes)
+{
+  struct Case
+  {
+    glm::ivec2 display;
+    uint8_t chosen;
+    uint8_t used;
+  };
+  for(const auto& c : {
+        Case{{1280, 800}, 1, 1},
+        Case{{1280, 800}, 2, 2},
+        Case{{1280, 800}, 3, 3},
+        Case{{1280, 800}, 4, 3},
+        Case{{1280, 800}, 8, 3},
+        Case{{1920, 1080}, 8, 4},
+        Case{{3840, 2160}, 8, 8},
+        Case{{1280, 800}, 0, 1},
+        Case{{799, 800}, 2, 1},
+        Case{{300, 200}, 2, 2},
+        Case{{0, 0}, 5, 5},
+      })
+  {
+    EXPECT_EQ(ui::fittingScale(c.display, c.chosen), c.used)
+      << c.display.x << "x" << c.display.y << " at " << int{c.chosen};
+  }
+}
+
 TEST(UiBatch, RenderingAnEmptyBatchTouchesNothing)
 {
   // The stand-in material throws when used, and no GL context exists here.

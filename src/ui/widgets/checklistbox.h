@@ -62,6 +62,11 @@ public:
   {
     return m_listBox->prevEntry();
   }
+  // See ListBox::setMaxHeight.
+  void setMaxHeight(int32_t height) noexcept
+  {
+    m_listBox->setMaxHeight(height);
+  }
 
   [[nodiscard]] glm::ivec2 getPosition() const override
   {

@@ -1,19 +1,23 @@
 #include "gridbox.h"
 
 #include "core/elementat.h"
+#include "decoration.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 
 namespace ui::widgets
 {
 namespace
 {
+constexpr int32_t BarHeight = 16;
+
 // Sum of the sizes with the separation between neighbours; 0 without entries.
-int32_t totalExtent(const std::vector<int32_t>& sizes, int32_t separation)
+int32_t totalExtent(std::span<const int32_t> sizes, int32_t separation)
 {
   if(sizes.empty())
     return 0;
@@ -73,9 +77,24 @@ void GridBox::setColumnSize(std::size_t column, int32_t width)
   recalculateTotalSize();
 }
 
+void GridBox::setRowWindow(std::size_t firstRow, std::size_t rowCount) noexcept
+{
+  m_firstRow = firstRow;
+  m_rowCount = rowCount;
+}
+
+std::pair<std::size_t, std::size_t> GridBox::getWindowRows() const noexcept
+{
+  const auto rows = m_rowSizes.size();
+  const auto first = std::min(m_firstRow, rows);
+  return {first, first + std::min(m_rowCount, rows - first)};
+}
+
 void GridBox::recalculateTotalSize()
 {
-  m_size = {totalExtent(m_columnSizes, m_separation.x), totalExtent(m_rowSizes, m_separation.y)};
+  const auto [first, last] = getWindowRows();
+  m_size = {totalExtent(m_columnSizes, m_separation.x),
+    totalExtent(std::span{m_rowSizes}.subspan(first, last - first), m_separation.y)};
 }
 
 void GridBox::checkInvariants() const
@@ -116,11 +135,17 @@ void GridBox::fitToContent()
 void GridBox::draw(Ui& ui, const FontSource& presenter) const
 {
   checkInvariants();
+  const auto [first, last] = getWindowRows();
+  if(first > 0)
+    detail::drawGradient(ui, m_position + glm::ivec2{0, -BarHeight}, {m_size.x, BarHeight}, detail::MoreAboveBar);
+  if(last < m_rowSizes.size())
+    detail::drawGradient(ui, m_position + glm::ivec2{0, m_size.y - 20}, {m_size.x, BarHeight}, detail::MoreBelowBar);
+
   int32_t cx = m_position.x;
   for(std::size_t x = 0; x < m_widgets.shape()[0]; ++x)
   {
     int32_t cy = m_position.y;
-    for(std::size_t y = 0; y < m_widgets.shape()[1]; ++y)
+    for(std::size_t y = first; y < last; ++y)
     {
       if(const auto& widget = m_widgets[x][y])
       {

@@ -6,6 +6,7 @@
 #include <boost/multi_array.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,7 +58,12 @@ public:
   {
     return m_rowSizes;
   }
-  // Size = the column widths and row heights with the separations between them, 0 along an empty axis.
+  // Draws only the rows [firstRow, firstRow + rowCount) (as far as there are rows), the first of them at the
+  // grid's position, with bars that mark rows above or below them; the columns keep the widths of all rows.
+  // The default window holds every row.
+  void setRowWindow(std::size_t firstRow, std::size_t rowCount) noexcept;
+  // Size = the column widths and the heights of the window's rows with the separations between them, 0 along an
+  // empty axis.
   void recalculateTotalSize();
 
   // Every non-empty cell gets focus && cell == selected.
@@ -69,6 +75,8 @@ public:
 
 private:
   void checkInvariants() const;
+  // The rows [first, last) of the window.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> getWindowRows() const noexcept;
 
   boost::multi_array<std::shared_ptr<Widget>, 2> m_widgets{boost::extents[0][0]};
   Cell m_selected{0, 0};
@@ -76,5 +84,7 @@ private:
   std::vector<bool> m_alignRight;
   std::vector<int32_t> m_columnSizes;
   std::vector<int32_t> m_rowSizes;
+  std::size_t m_firstRow = 0;
+  std::size_t m_rowCount = std::numeric_limits<std::size_t>::max();
 };
 } // namespace ui::widgets

@@ -60,6 +60,12 @@ void TextBox::fitToContent()
   m_size = {width + 2 * Padding, LineHeight * static_cast<int32_t>(m_lines.size()) + 2 * Padding};
 }
 
+void TextBox::wrapTo(int32_t width)
+{
+  setSize({width, m_size.y});
+  m_size.y = LineHeight * static_cast<int32_t>(m_lines.size()) + 2 * Padding;
+}
+
 void TextBox::draw(Ui& ui, const FontSource& presenter) const
 {
   const glm::ivec2 framePosition = m_position + glm::ivec2{-2, -15};

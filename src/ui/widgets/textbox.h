@@ -54,6 +54,8 @@ public:
   }
   // Size = (widest line + 16, 16 per line + 16).
   void fitToContent() override;
+  // Wraps the text to width and takes the height of the wrapped lines: size = (width, 16 per line + 16).
+  void wrapTo(int32_t width);
   void draw(Ui& ui, const FontSource& presenter) const override;
 
 private:

@@ -5,6 +5,7 @@
 #include "ui/widgets/gridbox.h"
 #include "ui/widgets/groupbox.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/screenfit.h"
 #include "ui/widgets/tabbox.h"
 #include "widgettestsupport.h"
 
@@ -140,6 +141,46 @@ TEST(GridBox, DrawsCellsColumnByColumnAtTheirPlaces)
   EXPECT_FALSE(b->focus);
 }
 
+TEST(GridBox, ARowWindowDrawsItsRowsWithBarsAndKeepsTheColumns)
+{
+  struct Case
+  {
+    std::size_t first;
+    std::size_t count;
+    std::vector<std::size_t> drawn;
+    bool upperBar;
+    bool lowerBar;
+  };
+  for(const auto& c : {Case{1, 2, {1, 2}, true, true}, Case{3, 10, {3, 4}, true, false}, Case{0, 1, {0}, false, true},
+        Case{0, 5, {0, 1, 2, 3, 4}, false, false}})
+  {
+    GridBox grid{{16, 4}};
+    grid.setExtents(1, 5);
+    std::vector<std::shared_ptr<ProbeWidget>> rows;
+    for(std::size_t row = 0; row < 5; ++row)
+    {
+      rows.emplace_back(probe({row == 0 ? 80 : 40, 16}));
+      grid.set(0, row, rows.back());
+    }
+    grid.setRowWindow(c.first, c.count);
+    grid.fitToContent();
+    const auto shown = static_cast<int32_t>(c.drawn.size());
+    EXPECT_EQ(grid.getSize(), glm::ivec2(80, 16 * shown + 4 * (shown - 1))) << c.first << " " << c.count;
+    grid.setPosition({100, 200});
+
+    auto ui = uitest::makeUi();
+    grid.draw(ui, uitest::TestFontSource{});
+    std::vector<std::size_t> drawn;
+    for(std::size_t row = 0; row < rows.size(); ++row)
+      if(rows[row]->draws > 0)
+        drawn.emplace_back(row);
+    EXPECT_EQ(drawn, c.drawn) << c.first << " " << c.count;
+    EXPECT_EQ(rows[c.drawn.front()]->position, glm::ivec2(100, 200)) << c.first << " " << c.count;
+    const auto bars = (c.upperBar ? 4u : 0u) + (c.lowerBar ? 4u : 0u);
+    EXPECT_EQ(uitest::quads(ui).size(), bars + c.drawn.size()) << c.first << " " << c.count;
+  }
+}
+
 TEST(GradientFill, SplitsIntoFourBoxesAtTheMidpoint)
 {
   auto ui = uitest::makeUi();
@@ -247,6 +288,95 @@ TEST(ListBox, UnpagedListSelectionFocusAndFit)
     paged.addEntry(probe({10, 16}));
   paged.fitToContent();
   EXPECT_EQ(paged.getSize(), glm::ivec2(10, 34));
+}
+
+TEST(ListBox, AHeightLimitScrollsAsLittleAsTheSelectionNeeds)
+{
+  struct Step
+  {
+    std::size_t selected;
+    std::vector<std::size_t> drawn;
+    bool upperBar;
+    bool lowerBar;
+  };
+  struct Case
+  {
+    const char* name;
+    std::size_t pageSize;
+    int32_t maxHeight;
+    int32_t fittedHeight;
+    std::vector<Step> steps;
+  };
+  for(const auto& c : {
+        Case{"three of seven", 0, 60, 52,
+          {{0, {0, 1, 2}, false, true}, {2, {0, 1, 2}, false, true}, {3, {1, 2, 3}, true, true},
+            {6, {4, 5, 6}, true, false}, {5, {4, 5, 6}, true, false}, {3, {3, 4, 5}, true, true},
+            {0, {0, 1, 2}, false, true}}},
+        Case{"two within pages of five", 5, 34, 34,
+          {{0, {0, 1}, false, true}, {4, {3, 4}, true, true}, {5, {5, 6}, true, false}, {4, {3, 4}, true, true}}},
+        Case{"the selected entry alone when the limit holds none", 0, 10, 16,
+          {{0, {0}, false, true}, {3, {3}, true, true}, {6, {6}, true, false}}},
+      })
+  {
+    ListBox list{c.pageSize};
+    std::vector<std::shared_ptr<ProbeWidget>> entries;
+    for(int i = 0; i < 7; ++i)
+    {
+      entries.emplace_back(probe({40, 16}));
+      list.addEntry(entries.back());
+    }
+    list.setMaxHeight(c.maxHeight);
+    list.fitToContent();
+    EXPECT_EQ(list.getSize(), glm::ivec2(40, c.fittedHeight)) << c.name;
+    list.setPosition({10, 100});
+    for(const auto& step : c.steps)
+    {
+      list.setSelected(step.selected);
+      for(const auto& entry : entries)
+        entry->draws = 0;
+      auto ui = uitest::makeUi();
+      list.draw(ui, uitest::TestFontSource{});
+      std::vector<std::size_t> drawn;
+      for(std::size_t i = 0; i < entries.size(); ++i)
+        if(entries[i]->draws > 0)
+          drawn.emplace_back(i);
+      EXPECT_EQ(drawn, step.drawn) << c.name << ", selected " << step.selected;
+      EXPECT_EQ(entries[step.drawn.front()]->position, glm::ivec2(10, 100)) << c.name << ", selected " << step.selected;
+      // the bars are four quads each, before the entries
+      const auto bars = (step.upperBar ? 4u : 0u) + (step.lowerBar ? 4u : 0u);
+      EXPECT_EQ(uitest::quads(ui).size(), bars + step.drawn.size()) << c.name << ", selected " << step.selected;
+      if(step.upperBar)
+      {
+        EXPECT_EQ(uitest::quads(ui).at(0).p0, glm::vec2(10, 84)) << c.name << ", selected " << step.selected;
+      }
+    }
+  }
+}
+
+TEST(ScreenFit, BlocksKeepTheirPlaceMoveDownOrShrinkTheirList)
+{
+  struct Case
+  {
+    const char* name;
+    int32_t viewportHeight;
+    int32_t fixedHeight;
+    int32_t listHeight;
+    int32_t top;
+    int32_t fittedList;
+  };
+  for(const auto& c : {
+        Case{"room enough", 800, 100, 200, 800 - 63 - 300, 200},
+        Case{"moved down to the top margin", 266, 100, 100, 4, 100},
+        Case{"the list shrinks", 266, 100, 250, 4, 266 - 8 - 100},
+        Case{"no room for the list", 50, 100, 40, -54, 0},
+      })
+  {
+    const auto fit = ui::widgets::fitVertically(c.viewportHeight, c.fixedHeight, c.listHeight, 63);
+    EXPECT_EQ(fit.top, c.top) << c.name;
+    EXPECT_EQ(fit.listHeight, c.fittedList) << c.name;
+  }
+  EXPECT_EQ(ui::widgets::fitWidth(1280, 500), 500);
+  EXPECT_EQ(ui::widgets::fitWidth(426, 500), 418);
 }
 
 TEST(CheckListBox, ShowsAndTogglesBoundSettings)
