@@ -1,15 +1,25 @@
 // Remote co-op ghosts with a GL context: ghosts made, posed and pruned by id from the client's states, malformed
-// records skipped, name labels shown and hidden, and a ghost that a local co-op server sends.
+// records skipped, name labels shown and hidden, a ghost that a local co-op server sends, and thousands of ghosts made
+// and dropped.
 #include "engine/ghosting/ghostmodel.h"
 #include "engine/ghostmanager.h"
 #include "engine/remoteghosts.h"
 #include "ghostlevel.h"
 #include "network/testserver.h"
 #include "network/wispencoopclient.h"
+#include "render/scene/mesh.h"
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/glfixture.h"
+#include "zemgl/gl/renderstate.h"
+#include "zemgl/gl/rendersupport.h"
+#include "zemgl/gl/sampler.h"
+#include "zemgl/gl/texture.h"
+#include "zemgl/gl/texturehandle.h"
 
+#include <algorithm>
+#include <array>
+#include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -293,5 +303,89 @@ TEST_F(RemoteGhostsGl, ALocalServersGhostAppears)
   const auto record = server.readBlob();
   EXPECT_EQ(record, stateRecord(frame, {9, 8, 7}, "me"));
   EXPECT_EQ(level.ghostFrame, core::Frame{1});
+}
+
+// The live textures, samplers and texture handles of the process.
+std::array<std::size_t, 3> liveTextures()
+{
+  return {gl::Texture::getLiveCount(), gl::Sampler::getLiveCount(), gl::getLiveTextureHandleCount()};
+}
+
+// The label's texture as its "u_texture" setter hands it to a program, each texel drawn to one pixel of a target of
+// the label's size: the red channel, bottom row first.
+std::vector<std::uint8_t> sampleLabel(const render::scene::Node& label)
+{
+  // one triangle over the target, wound clockwise as the default state wants a front face
+  const auto program = gltest::makeProgram(
+    "void main() { gl_Position = vec4(vec2(gl_VertexID >> 1, gl_VertexID & 1) * 4.0 - 1.0, 0.0, 1.0); }\n",
+    R"(
+layout(bindless_sampler) uniform sampler2D u_texture;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(texture(u_texture, gl_FragCoord.xy / vec2(512.0, 128.0)).r, 0.0, 0.0, 1.0); }
+)",
+    "label-sampler");
+  auto uniforms = program->getUniforms();
+  const auto* setter = label.findUniformSetter("u_texture");
+  if(uniforms.size() != 1 || setter == nullptr)
+    return {};
+  (*setter)(&label, *std::dynamic_pointer_cast<render::scene::Mesh>(label.getRenderable()), uniforms[0]);
+
+  const auto target = gltest::makeColorTarget({512, 128});
+  auto& wanted = gl::RenderState::getWantedState();
+  wanted.merge(target.framebuffer->getRenderState());
+  wanted.setProgram(program->getHandle());
+  target.framebuffer->bind();
+  gl::RenderState::applyWantedState();
+  GLuint vertexArray = 0;
+  glCreateVertexArrays(1, &vertexArray);
+  glBindVertexArray(vertexArray);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vertexArray);
+  target.framebuffer->unbind();
+  std::vector<std::uint8_t> red;
+  for(const auto& pixel : gltest::readPixels(*target.texture))
+    red.push_back(pixel[0]);
+  return red;
+}
+
+// Co-op peers coming and going between frames that finish nothing, count times: each ghost comes with a name label
+// of its own, a texture with a resident handle. They leave no texture, sampler or handle behind, and the next label
+// still uploads and is sampled.
+void churnGhosts(StandInLevel& level, engine::GhostManager& ghosts, const std::uint64_t count)
+{
+  const auto before = liveTextures();
+  for(std::uint64_t id = 1; id <= count; ++id)
+  {
+    engine::updateRemoteGhosts(level, ghosts, States{{id, stateRecord(playerFrame({10, 0, 0}, 1), {1, 2, 3}, "Bob")}});
+    ASSERT_EQ(ghosts.m_remoteGhosts.size(), 1u) << id;
+    ASSERT_EQ(liveTextures()[2], before[2] + 1) << id;
+    engine::updateRemoteGhosts(level, ghosts, States{});
+  }
+  EXPECT_TRUE(ghosts.m_remoteGhosts.empty());
+  EXPECT_TRUE(level.getRooms()[1].node->getChildren().empty());
+  EXPECT_EQ(liveTextures(), before);
+
+  engine::updateRemoteGhosts(level, ghosts, States{{1, stateRecord(playerFrame({10, 0, 0}, 1), {1, 2, 3}, "WWWW")}});
+  ASSERT_EQ(ghosts.m_remoteGhosts.size(), 1u);
+  const auto& children = ghosts.m_remoteGhosts.at(1)->getChildren();
+  ASSERT_EQ(children.size(), 1u);
+  const auto red = sampleLabel(*children[0]);
+  ASSERT_FALSE(red.empty());
+  // the name's letters bright on the dark rest
+  EXPECT_EQ(*std::min_element(red.begin(), red.end()), 0);
+  EXPECT_GT(*std::max_element(red.begin(), red.end()), 128);
+}
+
+// More than the 1,024 bindless handles the driver holds.
+TEST_F(RemoteGhostsGl, GhostsWithNameLabelsMadeAndDroppedThousandsOfTimesLeaveNothingBehind)
+{
+  churnGhosts(level, ghosts, 2000);
+}
+
+// Some seconds in software GL: run by its own ctest entry, labelled slow.
+TEST_F(RemoteGhostsGl, DISABLED_GhostsWithNameLabelsMadeAndDroppedTenThousandTimesLeaveNothingBehind)
+{
+  churnGhosts(level, ghosts, 10000);
 }
 } // namespace

@@ -323,6 +323,18 @@ void makeTextureHandleNonResident(uint64_t handle)
   glMakeTextureHandleNonResidentARB(handle);
 }
 
+void finishWithWork()
+{
+  // A submission without work is dropped, and would not count as one.
+  uint32_t buffer = 0;
+  createBuffers(1, &buffer);
+  glNamedBufferStorage(buffer, sizeof(uint32_t), nullptr, 0);
+  const uint32_t zero = 0;
+  glClearNamedBufferSubData(buffer, GL_R32UI, 0, sizeof(uint32_t), GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
+  glFinish();
+  deleteBuffers(1, &buffer);
+}
+
 void namedBufferData(uint32_t buffer, std::ptrdiff_t bytes, const void* data, BufferUsage usage)
 {
   glNamedBufferData(buffer, bytes, data, e(usage));

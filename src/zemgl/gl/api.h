@@ -49,6 +49,9 @@ void generateTextureMipmap(uint32_t texture);
 [[nodiscard]] uint64_t getTextureSamplerHandle(uint32_t texture, uint32_t sampler);
 void makeTextureHandleResident(uint64_t handle);
 void makeTextureHandleNonResident(uint64_t handle);
+// Queues a little work (clearing a word of a buffer made for it) and waits until all queued work is done: a driver
+// that takes back what was deleted only once a later submission with work has finished then has it back.
+void finishWithWork();
 
 // buffers; byte counts and offsets
 void namedBufferData(uint32_t buffer, std::ptrdiff_t bytes, const void* data, BufferUsage usage);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "glenums.h"
+#include "livecount.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,15 @@ public:
     return m_handle;
   }
 
+  // The number of samplers alive in the process.
+  [[nodiscard]] static std::size_t getLiveCount() noexcept
+  {
+    return LiveCount<Sampler>::get();
+  }
+
 private:
   uint32_t m_handle = 0;
+  LiveCount<Sampler> m_liveCount;
 };
 
 // One setter call, for configuring an owned sampler in one expression:

@@ -28,4 +28,11 @@ bool Texture::releaseResidency(const uint64_t handle)
   m_residencyCounts.erase(it);
   return true;
 }
+
+void Texture::handleDeleted()
+{
+  static std::size_t deletions = 0;
+  if(++deletions % HandleDeletionsPerFinish == 0)
+    api::finishWithWork();
+}
 } // namespace gl

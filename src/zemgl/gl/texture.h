@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api.h"
+#include "livecount.h"
 #include "pixel.h"
 #include "resource.h"
 
@@ -35,12 +36,28 @@ public:
     return m_residencyCounts.size();
   }
 
+  // The number of textures alive in the process.
+  [[nodiscard]] static std::size_t getLiveCount() noexcept
+  {
+    return LiveCount<Texture>::get();
+  }
+
+  // Notes that a bindless handle has been deleted (with its sampler or its texture). A driver may keep a fixed
+  // table of handles and take a deleted one's entry back only once a submission with work queued after the
+  // deletion has finished (zink: 1024 entries); handles made and dropped with no such submission between them (a
+  // level loaded, co-op ghosts coming and going between frames that finish nothing) would run out of entries, and
+  // the driver reads past its table. So every HandleDeletionsPerFinish deletions work is queued and waited for.
+  static void handleDeleted();
+
+  static constexpr std::size_t HandleDeletionsPerFinish = 64;
+
 protected:
   using Resource::Resource;
 
 private:
   // The number of live handle objects per handle value; a texture has a handful of values at most.
   std::vector<std::pair<uint64_t, uint32_t>> m_residencyCounts;
+  LiveCount<Texture> m_liveCount;
 };
 
 // A texture of one target and texel type; its constructor creates the GL object.

@@ -6,6 +6,7 @@
 #include "sampler.h"
 #include "texture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
@@ -13,6 +14,15 @@
 
 namespace gl
 {
+// The kind that LiveCount counts every texture handle as, of whatever texture type.
+struct AnyTextureHandle;
+
+// The number of texture handles alive in the process.
+[[nodiscard]] inline std::size_t getLiveTextureHandleCount() noexcept
+{
+  return LiveCount<AnyTextureHandle>::get();
+}
+
 // TextureT: a Texture2D of any texel type, a Texture2DArray or a TextureDepth. Held by shared pointers;
 // the handle keeps its texture alive. Samplers must be fully configured before they are handed over: GL
 // forbids changes to them once a handle exists.
@@ -42,8 +52,9 @@ public:
     {
       gsl_Assert(gl::api::isTextureHandleResident(m_handle));
     }
-    // The sampler goes first, then the texture reference.
+    // The sampler goes first, and the handle with it, then the texture reference.
     m_sampler.reset();
+    Texture::handleDeleted();
   }
 
   TextureHandle(const TextureHandle&) = delete;
@@ -66,5 +77,6 @@ private:
   gsl_lite::not_null<std::shared_ptr<TextureT>> m_texture;
   std::unique_ptr<Sampler> m_sampler;
   uint64_t m_handle = 0;
+  LiveCount<AnyTextureHandle> m_liveCount;
 };
 } // namespace gl

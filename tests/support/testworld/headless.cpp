@@ -20,23 +20,26 @@ namespace testsupport::testworld
 {
 namespace
 {
-std::shared_ptr<gl::Window>& windowSlot()
+// The shared window's one owner: empty before the first call and after the
+// end of the test program.
+std::optional<gsl_lite::not_null<std::shared_ptr<gl::Window>>>& windowSlot()
 {
-  static std::shared_ptr<gl::Window> window;
+  static std::optional<gsl_lite::not_null<std::shared_ptr<gl::Window>>> window;
   return window;
 }
 
-// Closes the shared window after the last test, while GLFW and the driver
-// are still fully there (static destruction is too late).
-class WindowCloser final : public ::testing::Environment
+// Closes the shared window, and with it GLFW and the GL driver, once the test
+// program is done (after its last repetition, too), before main returns: at
+// static destruction it is too late, as the driver's worker threads may then
+// still be compiling while their compiler's static objects are gone.
+class WindowCloser final : public ::testing::EmptyTestEventListener
 {
 public:
-  void TearDown() override
+  void OnTestProgramEnd(const ::testing::UnitTest&) override
   {
     windowSlot().reset();
   }
 };
-
 } // namespace
 
 bool hasDisplay()
@@ -47,23 +50,22 @@ bool hasDisplay()
 
 const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow()
 {
-  static std::optional<gsl_lite::not_null<std::shared_ptr<gl::Window>>> handle;
-  if(windowSlot() == nullptr)
+  auto& window = windowSlot();
+  if(!window.has_value())
   {
     if(!hasDisplay())
       throw std::runtime_error{"no display (DISPLAY is not set): GL needs X, e.g. under xvfb-run"};
-    windowSlot() = std::make_shared<gl::Window>(std::vector<std::filesystem::path>{}, glm::ivec2{64, 64}, true);
-    handle.emplace(windowSlot());
+    window.emplace(gsl_lite::make_shared<gl::Window>(std::vector<std::filesystem::path>{}, glm::ivec2{64, 64}, true));
     static bool closerAdded = false;
     if(!std::exchange(closerAdded, true))
-      ::testing::AddGlobalTestEnvironment(new WindowCloser);
+      ::testing::UnitTest::GetInstance()->listeners().Append(new WindowCloser);
   }
   else
   {
     // A test may have opened and closed a window of its own (an engine's) since: take the context back.
-    windowSlot()->makeContextCurrent();
+    (*window)->makeContextCurrent();
   }
-  return *handle;
+  return *window;
 }
 
 std::filesystem::path shippedShaderFolder()

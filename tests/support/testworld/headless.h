@@ -40,7 +40,8 @@ namespace testsupport::testworld
 [[nodiscard]] bool hasDisplay();
 
 // The test binary's shared window, its GL context made current on every
-// call: made on the first call, closed after the last test. Tests may open
+// call: made on the first call, closed when the test program ends (after its
+// last repetition, before main returns). Tests may open
 // windows of their own beside it (an engine's); the next call takes the
 // context back. Requires a display.
 [[nodiscard]] const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow();

@@ -1,4 +1,5 @@
-// Vertex buffers and arrays: attribute binding by name, and real draws compared pixel by pixel.
+// Vertex buffers and arrays: attribute binding by name, and real draws compared pixel by pixel (among them textures
+// sampled through bindless handles, after ten thousand such textures were made and dropped).
 #include "glcalls.h"
 #include "glfixture.h"
 #include "rendersupport.h"
@@ -383,5 +384,52 @@ void main() { out_color = texture(u_texture, gl_FragCoord.xy / 8.0); }
       EXPECT_EQ(gltest::pixelAt(pixels, Size, x, y), texel.channels) << x << ", " << y;
     }
   }
+}
+
+// A texture as the renderer makes one: uploaded, given a sampler and a handle made resident, and dropped. Ten
+// thousand of them in a row leave no texture, sampler or handle behind, and the driver still uploads and samples the
+// next one.
+TEST_F(VertexArrayTest, TexturesWithResidentHandlesMadeAndDroppedTenThousandTimesLeaveNothingBehind)
+{
+  using Texture = gl::Texture2D<gl::RGBA8>;
+  const auto live = []
+  {
+    return std::array{gl::Texture::getLiveCount(), gl::Sampler::getLiveCount(), gl::getLiveTextureHandleCount()};
+  };
+  const auto before = live();
+  const auto makeHandle = [](const gl::RGBA8& texel)
+  {
+    auto texture = gsl_lite::make_shared<Texture>(glm::ivec2{1, 1}, "churn");
+    texture->assign(std::array{texel});
+    return gsl_lite::make_shared<gl::TextureHandle<Texture>>(texture, std::make_unique<gl::Sampler>("churn-sampler"));
+  };
+  for(int i = 0; i < 10000; ++i)
+  {
+    const auto handle = makeHandle(gl::RGBA8{{static_cast<uint8_t>(i), 0, 0, 255}});
+    ASSERT_TRUE(glIsTextureHandleResidentARB(handle->getHandle())) << i;
+    ASSERT_EQ(live()[2], before[2] + 1);
+  }
+  EXPECT_EQ(live(), before);
+
+  constexpr int Size = 4;
+  const auto target = gltest::makeColorTarget({Size, Size});
+  const auto program = gltest::makeProgram(ColorVertexBody, R"(
+IN_OUT vec4 v_color;
+layout(bindless_sampler) uniform sampler2D u_texture;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = texture(u_texture, vec2(0.5)); }
+)");
+  const auto handle = makeHandle(gl::RGBA8{{200, 100, 50, 255}});
+  auto uniforms = program->getUniforms();
+  ASSERT_EQ(uniforms.size(), 1u);
+  uniforms[0].set(handle);
+  const auto vertices = quad(-1, -1, 1, 1, {1, 1, 1, 1});
+  const gl::VertexArray<uint16_t, ColorVertex> array{indexBuffer(),
+    gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+      colorVertexAttributes(), "last:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+    {program.get()}, "last:vao"};
+  drawInto(target, *program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
+  for(const auto& pixel : gltest::readPixels(*target.texture))
+    ASSERT_EQ(pixel, (Rgba{200, 100, 50, 255}));
 }
 } // namespace
