@@ -4,12 +4,28 @@
 #include "core/logging.h"
 #include "core/quoted.h"
 
+#include <atomic>
 #include <system_error>
 
 namespace serialization
 {
+namespace
+{
+std::atomic_bool leftAsTheyAre{false};
+} // namespace
+
+bool settingsFilesLeftAsTheyAre() noexcept
+{
+  return leftAsTheyAre;
+}
+
+void setSettingsFilesLeftAsTheyAre(bool left) noexcept
+{
+  leftAsTheyAre = left;
+}
+
 SettingsFile::SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access)
-    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}
+    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}, m_mayReplace{!leftAsTheyAre}
 {
 }
 

@@ -99,6 +99,11 @@ template <typename T>
   }
 }
 
+// Whether every settings file is left as it is by this process: another copy of the program holds the user-data
+// folder (see shared::UserDataLock), and the files are its to mend, back up and write. False until set.
+[[nodiscard]] bool settingsFilesLeftAsTheyAre() noexcept;
+void setSettingsFilesLeftAsTheyAre(bool leftAsTheyAre) noexcept;
+
 // One settings file for the time a program part uses it: read once, written back when the settings change or the
 // run ends. The player's file stays where it is until a complete new file replaces it, however the run ends.
 // - A file with faults keeps the values that read. A copy of the file as it was is kept under the first free backup
@@ -113,6 +118,7 @@ template <typename T>
 // - A file that cannot be read (or whose status cannot be asked for), or an entry of its name that is no file (a
 //   folder), may well be fine or cannot be replaced: the defaults are used and the entry is left as it is, never
 //   replaced.
+// - While settingsFilesLeftAsTheyAre(), a file is read as above but never mended, backed up or written.
 // Every finding is logged once, and is one line of the notices for the player.
 class SettingsFile
 {

@@ -9,6 +9,7 @@
 #include "modifyinventory.h"
 #include "scriptengine.h"
 #include "shared/paths.h"
+#include "shared/pendingnotices.h"
 
 #include <boost/throw_exception.hpp>
 #include <exception>
@@ -359,6 +360,9 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
       }
       writeConfiguration();
     });
+  // an engine that failed to start after it read the configuration has kept what it found on disk
+  if(notices.empty())
+    notices = shared::readPendingNotices(userDataDir);
   if(notices.empty())
     return failure;
 
