@@ -2,7 +2,9 @@
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "program/program.h"
+#include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
+#include "shared/userdatalock.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
@@ -262,6 +264,54 @@ TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldAndTheProgramGoesOn)
   for(const auto& entry : fs::directory_iterator{userData})
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"data"}) << "nothing was written there";
+}
+
+TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  fs::create_directories(root.path() / "cwd");
+  const auto start = [&](const char* ending)
+  {
+    return testsupport::runChild({QE_CRASH_HELPER, {ending}, root.path() / "cwd",
+      {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt"});
+  };
+  const auto told = "told: Another copy of QueltEngine is running on the user-data folder " + core::quoted(userData) +
+                    ". This copy leaves its settings files as they are: it mends, backs up and writes none of them, "
+                    "so settings changed here are not kept.\n";
+  {
+    // the first copy, open
+    const shared::UserDataLock first{userData};
+    ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+    const auto second = start("none");
+    ASSERT_TRUE(second.exited) << second.output;
+    EXPECT_EQ(count(second.output, told), 1u) << second.output;
+  }
+  // a copy that crashes while it holds the folder leaves it to the next
+  const auto crashed = start("abort");
+  EXPECT_FALSE(crashed.exited && crashed.exitCode == 0) << crashed.output;
+  EXPECT_EQ(count(crashed.output, "told: "), 0u) << crashed.output;
+  const auto next = start("none");
+  ASSERT_TRUE(next.exited) << next.output;
+  EXPECT_EQ(count(next.output, "told: "), 0u) << next.output;
+}
+
+TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
+{
+  ProgramFolders folders{true};
+  shared::keepPendingNotices(folders.userData, {"first notice", "second notice"});
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  for(int start = 0; start < 2; ++start)
+  {
+    FakeLauncherAndEngine fake;
+    fake.requests = {{false, "qx1", ""}};
+    EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+    const std::vector<std::string> told{"The last run ended before it could tell this:\nfirst notice\nsecond notice", ""};
+    EXPECT_EQ(fake.failuresShown, start == 0 ? told : (std::vector<std::string>{"", ""}));
+  }
+  EXPECT_FALSE(fs::exists(folders.userData / shared::PendingNoticesFileName));
 }
 
 TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)
