@@ -64,8 +64,7 @@ class SourceFile
 {
 public:
   // Opens without waiting for a writer, so that a named pipe put in the file's place is told, not waited on.
-  explicit SourceFile(const std::filesystem::path& file)
-      : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)}
+  explicit SourceFile(const std::filesystem::path& file) : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)}
   {
     if(m_fd < 0)
       throwError("open", file, {}, errno);
@@ -108,8 +107,7 @@ std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAcces
       if(access == CopyAccess::OwnerOnly)
       {
         std::error_code ec;
-        std::filesystem::permissions(
-          backup, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+        std::filesystem::permissions(backup, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
           std::filesystem::perm_options::remove, ec);
         if(ec)
           throwError("chmod", backup, {}, ec.value());

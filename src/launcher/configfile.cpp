@@ -90,8 +90,8 @@ ConfigEdit setGlidosPackEntry(const std::filesystem::path& configFile, const std
 
   // another copy of the program holds the user-data folder: its configuration is its to write
   if(serialization::settingsFilesLeftAsTheyAre())
-    BOOST_THROW_EXCEPTION(serialization::FileError{"Cannot write " + core::quoted(configFile) +
-                                                   ": another copy of QueltEngine uses the user-data folder"});
+    BOOST_THROW_EXCEPTION(serialization::FileError{
+      "Cannot write " + core::quoted(configFile) + ": another copy of QueltEngine uses the user-data folder"});
 
   serialization::YAMLDocument<false> saved{configFile};
   for(auto entry = root.first_child(); entry.valid(); entry = entry.next_sibling())

@@ -62,9 +62,9 @@ std::vector<std::string> SettingsFile::reportUnusable(const SettingsReading& rea
   std::vector<std::string> notices;
   for(const auto& fault : reading.faults)
   {
-    notices.emplace_back(fault + (reading.unparsable
-                                     ? "; the file could not be read, so every setting has taken its default"
-                                     : "; the default is used"));
+    notices.emplace_back(
+      fault + (reading.unparsable ? "; the file could not be read, so every setting has taken its default"
+                                  : "; the default is used"));
     BOOST_LOG_TRIVIAL(warning) << notices.back();
   }
   return notices;

@@ -64,7 +64,9 @@ std::vector<std::string> readPendingNotices(const std::filesystem::path& userDat
   }
   catch(const std::exception& e)
   {
+    // a damaged file is not read again at every start
     BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run: " << e.what();
+    dropPendingNotices(userDataDir);
     return {};
   }
 }

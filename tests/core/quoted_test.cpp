@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {

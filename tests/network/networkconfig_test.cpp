@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 using network::NetworkConfig;
 

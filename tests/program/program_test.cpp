@@ -308,7 +308,8 @@ TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
     FakeLauncherAndEngine fake;
     fake.requests = {{false, "qx1", ""}};
     EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
-    const std::vector<std::string> told{"The last run ended before it could tell this:\nfirst notice\nsecond notice", ""};
+    const std::vector<std::string> told{
+      "The last run ended before it could tell this:\nfirst notice\nsecond notice", ""};
     EXPECT_EQ(fake.failuresShown, start == 0 ? told : (std::vector<std::string>{"", ""}));
   }
   EXPECT_FALSE(fs::exists(folders.userData / shared::PendingNoticesFileName));

@@ -157,8 +157,8 @@ TEST(YAMLDocument, ThePreviousFileSurvivesUntilAWriteCompletes)
   EXPECT_EQ(readText(path), "meta:\n  filename: new\n  slot: 2\n");
   for(const auto* other : others)
     EXPECT_EQ(readText(dir / other), "half of another") << other;
-  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"quicksave.yaml", "quicksave.yaml.1-0.tmp",
-                                     "quicksave.yaml.tmp"}))
+  EXPECT_EQ(
+    entriesOf(dir.path()), (std::vector<std::string>{"quicksave.yaml", "quicksave.yaml.1-0.tmp", "quicksave.yaml.tmp"}))
     << "this write's own temporary file is gone";
 }
 
@@ -459,7 +459,10 @@ TEST(YAMLDocument, AReplacedFileKeepsItsAccessRightsAndASecretOneIsOwnerOnly)
 TEST(YAMLDocument, AnEntryThatIsNoRegularFileIsToldNeverWaitedOn)
 {
   const TempDir dir;
-  const auto quoted = [&](const char* name) { return (std::ostringstream{} << dir / name).str(); };
+  const auto quoted = [&](const char* name)
+  {
+    return (std::ostringstream{} << dir / name).str();
+  };
   // a named pipe with no writer, and one that a writer holds open without ever finishing
   ASSERT_EQ(::mkfifo((dir / "pipe.yaml").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir / "held.yaml").c_str(), 0600), 0);

@@ -506,8 +506,8 @@ std::optional<launcher::LaunchFailure> startProgramIn(const fs::path& userData)
   const testsupport::ScopedWorkingDirectory cwd{userData};
   std::optional<launcher::LaunchFailure> told;
   const ProgramSeams seams{
-    [&told](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>& lastFailure)
-      -> std::optional<launcher::LaunchRequest>
+    [&told](int, char**, const std::function<void()>&,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
     {
       told = lastFailure;
       return std::nullopt;
