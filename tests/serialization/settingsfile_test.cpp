@@ -381,6 +381,25 @@ TEST(SettingsFile, AFileThatCannotBeParsedIsToldAsSuch)
   EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), broken);
 }
 
+TEST(SettingsFile, WhileAnotherCopyHoldsTheFilesADamagedFileIsReadButLeftAsItIs)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const std::string damaged = "config:\n  fast: [1]\n  required: 9\n";
+  serializationtest::writeText(file, damaged);
+  serialization::setSettingsFilesLeftAsTheyAre(true);
+  serialization::SettingsFile settingsFile{file, "config"};
+  Settings settings;
+  const auto notices = settingsFile.read(settings);
+  serialization::setSettingsFilesLeftAsTheyAre(false);
+  EXPECT_EQ(notices,
+    std::vector<std::string>{core::quoted(file) + ", key config.fast: could not deserialize value; the default is used"});
+  EXPECT_EQ(settings.required, 9) << "the values that read are used";
+  EXPECT_FALSE(settingsFile.write(settings));
+  EXPECT_EQ(serializationtest::readText(file), damaged);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 1) << "no backup";
+}
+
 TEST(SettingsFile, AnAbsentFileIsNoFindingAndIsWritten)
 {
   const TempDir dir;
