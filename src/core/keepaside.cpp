@@ -86,6 +86,11 @@ private:
 };
 } // namespace
 
+std::filesystem::path firstBackupName(const std::filesystem::path& file)
+{
+  return backupName(file, 0);
+}
+
 std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAccess access)
 {
   const SourceFile source{file};
@@ -122,7 +127,7 @@ std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAcces
     mode &= std::filesystem::perms::owner_all;
   // The copy is made under a temporary name of its own and then named, so that a backup name never holds a partial
   // copy.
-  TemporaryFile copy{backupName(file, 0), mode};
+  TemporaryFile copy{firstBackupName(file), mode};
   char buffer[64 * 1024];
   while(true)
   {

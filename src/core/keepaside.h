@@ -5,6 +5,10 @@
 
 namespace core
 {
+// The first backup name of file, "<name>.bak". keepCopyAside writes a copy under a TemporaryFile name of it until the
+// copy is complete and takes its backup name.
+[[nodiscard]] std::filesystem::path firstBackupName(const std::filesystem::path& file);
+
 // Who may read a backup copy.
 enum class CopyAccess
 {

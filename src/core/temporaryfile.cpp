@@ -122,6 +122,22 @@ bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
   return true;
 }
 
+bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept
+{
+  constexpr std::string_view Suffix = ".tmp";
+  if(name.size() <= targetName.size() + 1 + Suffix.size() || name.substr(0, targetName.size()) != targetName ||
+     name[targetName.size()] != '.' || name.substr(name.size() - Suffix.size()) != Suffix)
+    return false;
+  // the process id and the number, each at least one digit
+  const auto numbers = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - Suffix.size());
+  const auto dash = numbers.find('-');
+  const auto digits = [](std::string_view text)
+  {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+}
+
 std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path)
 {
   struct ::stat status

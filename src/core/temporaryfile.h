@@ -42,6 +42,9 @@ private:
   bool m_placed = false;
 };
 
+// Whether name is one a TemporaryFile for a target named targetName goes by: "<targetName>.<digits>-<digits>.tmp".
+[[nodiscard]] bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept;
+
 // The access rights of the regular file path names (following links), or none when there is no such file.
 [[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);
 } // namespace core

@@ -75,6 +75,8 @@ std::optional<launcher::LaunchFailure> holdUserDataDir(
   if(lock.has_value())
     return std::nullopt;
   lock.emplace(userDataDir);
+  // before anything of this run writes there
+  lock->removeLeftoverTemporaryFiles();
   if(lock->state() == shared::UserDataLock::State::HeldByAnother)
   {
     return launcher::LaunchFailure{"Another copy of QueltEngine is running on the user-data folder " +

@@ -28,6 +28,13 @@ public:
   UserDataLock(const UserDataLock&) = delete;
   UserDataLock& operator=(const UserDataLock&) = delete;
 
+  // While this copy holds the folder no other copy of the program writes there, so a temporary file there of a
+  // settings file ("config.yaml", "network.yaml"), of its backup copy or of the notices kept until told (see
+  // core::TemporaryFile) is a leftover of a run that ended while it wrote: removes those that are regular files, and
+  // logs each. Nothing else is touched: no other name, no link, named pipe or folder. Does nothing unless State::Held.
+  // Meant for the start, before this process writes any of those files.
+  void removeLeftoverTemporaryFiles() const;
+
   [[nodiscard]] State state() const noexcept
   {
     return m_state;
