@@ -1,21 +1,15 @@
 #include "core/keepaside.h"
 
+#include "core/temporaryfile.h"
+
 #include <boost/throw_exception.hpp>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
 #include <unistd.h>
-#endif
-
-#ifdef __linux__
-#include <cstdio>
-#endif
 
 namespace core
 {
@@ -40,113 +34,120 @@ std::filesystem::path backupName(const std::filesystem::path& file, int number)
     (std::filesystem::filesystem_error{what, from, to, std::error_code{error, std::generic_category()}}));
 }
 
-// Flushes a complete file to disk, so that it survives a power cut once it has its name.
-void syncFile(const std::filesystem::path& file)
-{
-#ifdef _WIN32
-  const int fd = ::_wopen(file.c_str(), _O_RDWR | _O_BINARY);
-  const bool ok = fd >= 0 && ::_commit(fd) == 0;
-#else
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && ::fsync(fd) == 0;
-#endif
-  const int error = errno;
-  if(fd >= 0)
-  {
-#ifdef _WIN32
-    ::_close(fd);
-#else
-    ::close(fd);
-#endif
-  }
-  if(!ok)
-    throwError("sync", file, {}, error);
-}
-
-// Makes a rename in folder durable; a failure here loses nothing, so it is not reported.
-void syncFolder([[maybe_unused]] const std::filesystem::path& folder)
-{
-#ifndef _WIN32
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if(fd >= 0)
-  {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#endif
-}
-
-// Renames from to to unless to exists; false when it exists, throws for any other failure.
-bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+// Whether the regular file backup holds exactly the size bytes of source.
+bool holdsTheSame(int source, ::off_t size, const std::filesystem::path& backup)
 {
   std::error_code ec;
-#ifdef __linux__
-  if(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if(errno == EEXIST)
+  // only a backup of this process's making counts, never a link to somewhere else
+  if(!std::filesystem::is_regular_file(std::filesystem::symlink_status(backup, ec)) ||
+     std::filesystem::file_size(backup, ec) != static_cast<std::uintmax_t>(size) || ec)
     return false;
-  // file systems without the no-replace flag: check, then rename
-  if(errno != EINVAL && errno != ENOSYS)
-    throwError("rename", from, to, errno);
-#endif
-  if(std::filesystem::exists(std::filesystem::symlink_status(to, ec)))
+  const int fd = ::open(backup.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if(fd < 0)
     return false;
-  std::filesystem::rename(from, to);
-  return true;
+  char ours[16 * 1024];
+  char theirs[sizeof(ours)];
+  bool same = true;
+  for(::off_t offset = 0; same && offset < size;)
+  {
+    const auto n = ::pread(source, ours, sizeof(ours), offset);
+    same = n > 0 && ::pread(fd, theirs, static_cast<std::size_t>(n), offset) == n &&
+           std::memcmp(ours, theirs, static_cast<std::size_t>(n)) == 0;
+    offset += n;
+  }
+  ::close(fd);
+  return same;
 }
 
-// Removes the temporary copy however the backup ends, unless it got its backup name.
-class TemporaryCopy
+// A file opened for reading, closed however the copy ends.
+class SourceFile
 {
 public:
-  explicit TemporaryCopy(std::filesystem::path path) : m_path{std::move(path)}
+  // Opens without waiting for a writer, so that a named pipe put in the file's place is told, not waited on.
+  explicit SourceFile(const std::filesystem::path& file) : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)}
   {
+    if(m_fd < 0)
+      throwError("open", file, {}, errno);
   }
-  ~TemporaryCopy()
+  ~SourceFile()
   {
-    if(!m_named)
-    {
-      std::error_code ec;
-      std::filesystem::remove(m_path, ec);
-    }
+    ::close(m_fd);
   }
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
 
-  [[nodiscard]] const std::filesystem::path& path() const noexcept
+  [[nodiscard]] int fd() const noexcept
   {
-    return m_path;
-  }
-  void named() noexcept
-  {
-    m_named = true;
+    return m_fd;
   }
 
 private:
-  std::filesystem::path m_path;
-  bool m_named = false;
+  int m_fd;
 };
 } // namespace
 
-std::filesystem::path keepCopyAside(const std::filesystem::path& file)
+std::filesystem::path firstBackupName(const std::filesystem::path& file)
 {
-  // The copy is made under a temporary name and then named, so that a backup name never holds a partial copy.
-  TemporaryCopy copy{std::filesystem::path{backupName(file, 0)} += ".tmp"};
-  // a leftover of an interrupted copy (or anything else under that name) is removed, never written through
-  std::error_code ec;
-  std::filesystem::remove(copy.path(), ec);
-  // the copy is created with the file's permissions, so that a file only its owner may read stays so
-  std::filesystem::copy_file(file, copy.path());
-  syncFile(copy.path());
+  return backupName(file, 0);
+}
+
+std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAccess access)
+{
+  const SourceFile source{file};
+  struct ::stat status
+  {
+  };
+  if(::fstat(source.fd(), &status) != 0)
+    throwError("stat", file, {}, errno);
+  if(!S_ISREG(status.st_mode))
+    throwError("copy", file, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+
+  // A file that is already kept gets no second copy, so that a file that is told damaged but cannot be mended does not
+  // pile up copies of itself launch after launch.
+  for(int number = 0; number < MaxBackups; ++number)
+  {
+    if(auto backup = backupName(file, number); holdsTheSame(source.fd(), status.st_size, backup))
+    {
+      // one kept by an older version may be readable by others
+      if(access == CopyAccess::OwnerOnly)
+      {
+        std::error_code ec;
+        std::filesystem::permissions(backup, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+          std::filesystem::perm_options::remove, ec);
+        if(ec)
+          throwError("chmod", backup, {}, ec.value());
+      }
+      return backup;
+    }
+  }
+
+  // the copy is readable by no more users than the file, so that a file only its owner may read stays so
+  auto mode = static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all;
+  if(access == CopyAccess::OwnerOnly)
+    mode &= std::filesystem::perms::owner_all;
+  // The copy is made under a temporary name of its own and then named, so that a backup name never holds a partial
+  // copy.
+  TemporaryFile copy{firstBackupName(file), mode};
+  char buffer[64 * 1024];
+  while(true)
+  {
+    const auto n = ::read(source.fd(), buffer, sizeof(buffer));
+    if(n < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      throwError("read", file, {}, errno);
+    }
+    if(n == 0)
+      break;
+    copy.write({buffer, static_cast<std::size_t>(n)});
+  }
+  copy.finish();
 
   for(int number = 0; number < MaxBackups; ++number)
   {
-    if(auto backup = backupName(file, number); renameWithoutReplacing(copy.path(), backup))
-    {
-      copy.named();
-      syncFolder(backup.parent_path());
+    if(auto backup = backupName(file, number); copy.placeWithoutReplacing(backup))
       return backup;
-    }
   }
   throwError("rename", copy.path(), backupName(file, MaxBackups), EEXIST);
 }

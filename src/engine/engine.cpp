@@ -13,6 +13,7 @@
 #include "render/scene/scenegraph.h"
 #include "serialization/settingsfile.h"
 #include "serialization/yamldocument.h"
+#include "shared/pendingnotices.h"
 #include "ui/qxfont.h"
 #include "zemgl/gl/glstartup.h"
 
@@ -78,6 +79,9 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
   m_notices = m_configurationFile->read(*m_engineConfig,
     [](const std::filesystem::path& file, EngineConfig& config, const EngineConfig& /*defaults*/)
     { return loadEngineConfig(file, config); });
+  // kept until told, should the run end before it can tell them
+  if(!m_notices.empty())
+    shared::keepPendingNotices(m_userDataPath, m_notices);
 
   m_presenter = std::make_shared<Presenter>(m_engineDataPath, windowSize, m_engineConfig->renderSettings, borderless,
     [this]() { return m_frameTimer.interpolationFactor(); });
@@ -352,6 +356,7 @@ std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack()
                   "); this run goes without the texture pack, and the setting is kept";
     BOOST_LOG_TRIVIAL(warning) << notice;
     m_notices.emplace_back(std::move(notice));
+    shared::keepPendingNotices(m_userDataPath, m_notices);
     return nullptr;
   }
   if(!std::filesystem::is_directory(status))

@@ -92,7 +92,8 @@ public:
   // and the defaults for the rest, a copy of the file is kept as "config.yaml.bak" and the mended file replaces
   // "config.yaml" at once, before anything that may fail or end the run. A "config.yaml" that is a folder is a notice
   // too: nothing can be kept there. A texture pack folder that cannot be looked at now is a notice: the run goes
-  // without the pack, and the setting stays for the next run.
+  // without the pack, and the setting stays for the next run. The notices are kept on disk as they arise
+  // (shared::keepPendingNotices), so that a run that ends before it can tell them has them told by the next start.
   Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
     const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
     bool borderless, const GameflowScriptFactory& startScript);

@@ -1,8 +1,13 @@
 #include "launcher/configfile.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
+#include "serialization/exception.h"
 #include "serialization/serialization.h"
+#include "serialization/settingsfile.h"
 #include "serialization/yamldocument.h"
+
+#include <boost/throw_exception.hpp>
 
 namespace launcher
 {
@@ -82,6 +87,11 @@ ConfigEdit setGlidosPackEntry(const std::filesystem::path& configFile, const std
   const auto settings = root.find_child("config").find_child("renderSettings");
   if(!root.find_child("config").is_map() || !settings.is_map())
     return ConfigEdit::Invalid;
+
+  // another copy of the program holds the user-data folder: its configuration is its to write
+  if(serialization::settingsFilesLeftAsTheyAre())
+    BOOST_THROW_EXCEPTION(serialization::FileError{
+      "Cannot write " + core::quoted(configFile) + ": another copy of QueltEngine uses the user-data folder"});
 
   serialization::YAMLDocument<false> saved{configFile};
   for(auto entry = root.first_child(); entry.valid(); entry = entry.next_sibling())

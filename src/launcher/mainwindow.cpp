@@ -7,6 +7,7 @@
 #include "launcher/connectionsettings.h"
 #include "network/networkconfig.h"
 #include "network/protocol.h"
+#include "serialization/settingsfile.h"
 #include "shared/gameflowmeta.h"
 #include "shared/paths.h"
 #include "ui_mainwindow.h"
@@ -600,8 +601,21 @@ void MainWindow::onTestConnectionClicked()
 
 void MainWindow::resetConfig()
 {
+  const auto userDataDir = findUserDataDir();
+  // another copy of the program holds the user-data folder: its configuration is its to write
+  if(userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: another copy of the program holds "
+                               << core::quoted(*userDataDir);
+    QMessageBox::warning(this, tr("Clear Config"),
+      tr("Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as "
+         "they are, so the configuration is not cleared. Close the other copy first.")
+        .arg(QString::fromStdString(core::quoted(*userDataDir))));
+    return;
+  }
+
   std::error_code ec;
-  if(const auto userDataDir = findUserDataDir(); userDataDir.has_value())
+  if(userDataDir.has_value())
     std::filesystem::remove(*userDataDir / ConfigFileName, ec);
   if(ec)
   {

@@ -2,8 +2,10 @@
 
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "launcher/filereplace.h"
 #include "launcher/gamedataimport.h"
+#include "serialization/settingsfile.h"
 #include "shared/paths.h"
 
 #include <QtGlobal>
@@ -64,6 +66,19 @@ void migrate(ImportUi& ui, const fs::path& source, bool overwrite)
 
 void migrateData(ImportUi& ui)
 {
+  // another copy of the program holds the user-data folder: its configuration is its to write
+  if(const auto userDataDir = findUserDataDir(); userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
+  {
+    BOOST_LOG_TRIVIAL(warning) << "No data is migrated: another copy of the program holds "
+                               << core::quoted(*userDataDir);
+    ui.show(MessageKind::Warning, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Migration")),
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow",
+             "Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files "
+             "as they are, so nothing is migrated. Close the other copy first."),
+        {core::quoted(*userDataDir)}));
+    return;
+  }
+
   const auto chosen =
     ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Other QueltEngine/TavrelEngine Installation")),
       text(QT_TRANSLATE_NOOP(

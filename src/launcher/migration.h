@@ -13,6 +13,8 @@ namespace launcher
 // with it they are replaced, and a file whose copy fails stays as it was.
 // Ends with "Data Migrated" unless the configuration could not be copied.
 // Cancelling either question changes nothing. File-system failures are shown
-// as "Copy Failed". Requires a user-data folder.
+// as "Copy Failed". Requires a user-data folder. While another copy of the
+// program holds that folder (serialization::settingsFilesLeftAsTheyAre()),
+// nothing is asked or copied: a box says so.
 void migrateData(ImportUi& ui);
 } // namespace launcher

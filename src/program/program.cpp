@@ -6,6 +6,8 @@
 #include "crashreport.h"
 #include "logsetup.h"
 #include "shared/paths.h"
+#include "shared/pendingnotices.h"
+#include "shared/userdatalock.h"
 
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
@@ -72,6 +74,33 @@ std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::p
       userDataDir, fileError != nullptr ? fileError->code().message() : std::string{e.what()}, consoleLogging);
   }
 }
+// Takes the user-data folder's lock once; returns what the player is to be told: that another copy of the program
+// holds the folder, or the notices an earlier run kept and could not tell.
+std::optional<launcher::LaunchFailure> holdUserDataDir(
+  const std::filesystem::path& userDataDir, std::optional<shared::UserDataLock>& lock)
+{
+  if(lock.has_value())
+    return std::nullopt;
+  lock.emplace(userDataDir);
+  // before anything of this run writes there
+  lock->removeLeftoverTemporaryFiles();
+  if(lock->state() == shared::UserDataLock::State::HeldByAnother)
+  {
+    return launcher::LaunchFailure{"Another copy of QueltEngine is running on the user-data folder " +
+                                     core::quoted(userDataDir) +
+                                     ". This copy leaves its settings files as they are: it mends, backs up and "
+                                     "writes none of them, so settings changed here are not kept.",
+      {}, launcher::LaunchFailure::Kind::SettingsNotUsed};
+  }
+  const auto notices = shared::readPendingNotices(userDataDir);
+  if(notices.empty())
+    return std::nullopt;
+  std::string told = "The last run ended before it could tell this:";
+  for(const auto& notice : notices)
+    told += "\n" + notice;
+  BOOST_LOG_TRIVIAL(warning) << told;
+  return launcher::LaunchFailure{told, {}, launcher::LaunchFailure::Kind::SettingsNotUsed};
+}
 } // namespace
 
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
@@ -98,10 +127,14 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   bool consoleLogging = false;
   // what the player is to be told by the next launcher pass that has no run's failure to show
   std::optional<launcher::LaunchFailure> noLogFile;
+  // one copy of the program at a time changes the settings files of the folder
+  std::optional<shared::UserDataLock> userDataLock;
+  std::optional<launcher::LaunchFailure> userDataNotice;
   if(const auto userDataDir = lookUpUserDataDir(userDataError))
   {
     fileLogTried = true;
     noLogFile = startFileLogging(*userDataDir, consoleLogging);
+    userDataNotice = holdUserDataDir(*userDataDir, userDataLock);
   }
   else
   {
@@ -121,7 +154,8 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
 
   // The file log and crash reporting attach to the user-data folder as soon as it exists: the launcher reports it
   // once it has found or created it (the first-run question), before its window shows.
-  const std::function<void()> userDataDirReady = [&fileLogTried, &consoleLogging, &noLogFile, &crashReporting]
+  const std::function<void()> userDataDirReady =
+    [&fileLogTried, &consoleLogging, &noLogFile, &crashReporting, &userDataLock, &userDataNotice]
   {
     if(!fileLogTried)
     {
@@ -130,6 +164,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
       {
         fileLogTried = true;
         noLogFile = startFileLogging(*userDataDir, consoleLogging);
+        userDataNotice = holdUserDataDir(*userDataDir, userDataLock);
       }
       else
       {
@@ -169,8 +204,15 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     try
     {
       if(!lastFailure.has_value())
+        lastFailure = std::exchange(userDataNotice, std::nullopt);
+      if(!lastFailure.has_value())
         lastFailure = std::exchange(noLogFile, std::nullopt);
+      const bool telling = lastFailure.has_value();
       request = seams.showLauncher(argc, argv, userDataDirReady, std::exchange(lastFailure, std::nullopt));
+      // The notices a run kept on disk are told now (a run's own come back with it); a run killed or crashed before
+      // it came back leaves them for the next start to tell.
+      if(telling && userDataLock.has_value())
+        shared::dropPendingNotices(userDataLock->userDataDir());
     }
     catch(const launcher::LauncherUnavailable& e)
     {

@@ -4,12 +4,28 @@
 #include "core/logging.h"
 #include "core/quoted.h"
 
+#include <atomic>
 #include <system_error>
 
 namespace serialization
 {
+namespace
+{
+std::atomic_bool leftAsTheyAre{false};
+} // namespace
+
+bool settingsFilesLeftAsTheyAre() noexcept
+{
+  return leftAsTheyAre;
+}
+
+void setSettingsFilesLeftAsTheyAre(bool left) noexcept
+{
+  leftAsTheyAre = left;
+}
+
 SettingsFile::SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access)
-    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}
+    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}, m_mayReplace{!leftAsTheyAre}
 {
 }
 
@@ -41,26 +57,29 @@ std::vector<std::string> SettingsFile::reportReadError(const std::string& reason
   return {std::move(notice)};
 }
 
-std::vector<std::string> SettingsFile::reportUnusable(const std::vector<std::string>& faults)
+std::vector<std::string> SettingsFile::reportUnusable(const SettingsReading& reading)
 {
-  if(faults.empty())
-    return {};
-
   std::vector<std::string> notices;
-  for(const auto& fault : faults)
+  for(const auto& fault : reading.faults)
   {
-    notices.emplace_back(fault + "; the default is used");
+    notices.emplace_back(
+      fault + (reading.unparsable ? "; the file could not be read, so every setting has taken its default"
+                                  : "; the default is used"));
     BOOST_LOG_TRIVIAL(warning) << notices.back();
   }
-  if(m_keptAside || !m_mayReplace)
-    return notices;
+  return notices;
+}
 
+bool SettingsFile::keepAside(std::vector<std::string>& notices)
+{
   try
   {
-    const auto backup = core::keepCopyAside(m_file);
+    const auto backup = core::keepCopyAside(
+      m_file, m_access == FileAccess::OwnerOnly ? core::CopyAccess::OwnerOnly : core::CopyAccess::AsTheFile);
     m_keptAside = true;
     notices.emplace_back("The file as it was is kept as " + core::quoted(backup));
     BOOST_LOG_TRIVIAL(warning) << notices.back();
+    return true;
   }
   catch(const std::filesystem::filesystem_error& e)
   {
@@ -68,8 +87,8 @@ std::vector<std::string> SettingsFile::reportUnusable(const std::vector<std::str
     notices.emplace_back("Cannot keep " + core::quoted(m_file) + " as a backup (" + e.code().message() +
                          "); the file is left as it is");
     BOOST_LOG_TRIVIAL(error) << notices.back();
+    return false;
   }
-  return notices;
 }
 
 std::string SettingsFile::reportMendFailed(const Exception& failure)

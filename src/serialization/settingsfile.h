@@ -26,6 +26,9 @@ struct SettingsReading
   //   "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
   // Each cost the value at its key path, which takes its default.
   std::vector<std::string> faults;
+  // The file is no YAML that can be parsed (an unclosed quote, a line that does not parse): the one fault says where,
+  // and every setting has taken its default.
+  bool unparsable = false;
 };
 
 // Reads the entry rootKey of the file into data over defaults, with data as the document's context, keeping every
@@ -55,6 +58,7 @@ template <typename T>
   {
     // a parse failure names the file and the place itself
     reading.faults.emplace_back(e.what());
+    reading.unparsable = true;
     data = defaults;
     return reading;
   }
@@ -95,21 +99,31 @@ template <typename T>
   }
 }
 
+// Whether every settings file is left as it is by this process: another copy of the program holds the user-data
+// folder (see shared::UserDataLock), and the files are its to mend, back up and write. False until set.
+[[nodiscard]] bool settingsFilesLeftAsTheyAre() noexcept;
+void setSettingsFilesLeftAsTheyAre(bool leftAsTheyAre) noexcept;
+
 // One settings file for the time a program part uses it: read once, written back when the settings change or the
 // run ends. The player's file stays where it is until a complete new file replaces it, however the run ends.
 // - A file with faults keeps the values that read. A copy of the file as it was is kept under the first free backup
 //   name ("<name>.bak", then "<name>.1.bak", "<name>.2.bak" ...; see core::keepCopyAside), so no earlier backup is
 //   lost, and then the mended file (every value that read, the defaults for the rest) replaces it at once, so that a
 //   run that ends early (a failed start, a crash, a kill) leaves a file the next run reads whole. When the copy or the
-//   mended file cannot be written, the file is left as it is and not replaced.
+//   mended file cannot be written, the file is left as it is and not replaced; as a file identical to a backup gets
+//   no new copy, launch after launch keeps one backup of it. A file that is no YAML at all is told as such: every
+//   setting has taken its default.
+// - The mended or rewritten file keeps the access rights of the file it replaces; with FileAccess::OwnerOnly both
+//   it and the backup copy are readable by the owner only.
 // - A file that cannot be read (or whose status cannot be asked for), or an entry of its name that is no file (a
 //   folder), may well be fine or cannot be replaced: the defaults are used and the entry is left as it is, never
 //   replaced.
+// - While settingsFilesLeftAsTheyAre(), a file is read as above but never mended, backed up or written.
 // Every finding is logged once, and is one line of the notices for the player.
 class SettingsFile
 {
 public:
-  // access: who may read the file as it is written (the backup copy keeps the file's own access).
+  // access: who may read the file as it is written, and its backup copy (see above).
   SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access = FileAccess::Default);
 
   // Reads the file, when it exists as a regular file, into data (which holds the defaults) through readSettings, or
@@ -131,17 +145,19 @@ public:
       data = defaults;
       return reportReadError(*reading.readError);
     }
-    auto notices = reportUnusable(reading.faults);
-    if(!reading.faults.empty() && m_mayReplace)
+    auto notices = reportUnusable(reading);
+    if(reading.faults.empty() || !m_mayReplace)
+      return notices;
+    // the file as it was is kept once, before the first mend replaces it
+    if(!m_keptAside && !keepAside(notices))
+      return notices;
+    try
     {
-      try
-      {
-        write(data);
-      }
-      catch(const Exception& e)
-      {
-        notices.push_back(reportMendFailed(e));
-      }
+      write(data);
+    }
+    catch(const Exception& e)
+    {
+      notices.push_back(reportMendFailed(e));
     }
     return notices;
   }
@@ -179,9 +195,12 @@ private:
   // none for an absent file, a read error when the status cannot be asked for or the entry is no regular file.
   [[nodiscard]] std::optional<std::vector<std::string>> checkStatus();
   [[nodiscard]] std::vector<std::string> reportReadError(const std::string& reason);
-  // Values that were read but cannot be used (they have taken their defaults), one line each naming the file and key:
-  // logs them, keeps a copy of the file as it was aside (once), and returns the notices for the player.
-  [[nodiscard]] std::vector<std::string> reportUnusable(const std::vector<std::string>& faults);
+  // Values that were read but cannot be used (they have taken their defaults), one line each naming the file and key,
+  // or the file that could not be parsed: logs them and returns the notices for the player.
+  [[nodiscard]] static std::vector<std::string> reportUnusable(const SettingsReading& reading);
+  // Keeps a copy of the file as it was aside and adds where to notices; false when that fails, and then the file is
+  // left as it is and the notice says so. Logs what it adds.
+  [[nodiscard]] bool keepAside(std::vector<std::string>& notices);
   // The mended file could not replace the file: it is left as it is. Logs and returns the notice.
   [[nodiscard]] std::string reportMendFailed(const Exception& failure);
 

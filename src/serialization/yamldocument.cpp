@@ -2,21 +2,17 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/temporaryfile.h"
 #include "serialization/yamlio.h"
 
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#endif
 
 namespace serialization
 {
@@ -27,82 +23,60 @@ namespace
   BOOST_THROW_EXCEPTION(FileError{what + " " + core::quoted(path) + ": " + std::generic_category().message(error)});
 }
 
-std::FILE* openFile(const std::filesystem::path& path, bool write)
+// A file descriptor, closed when it goes.
+struct OpenFile
 {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), write ? L"wbx" : L"rb");
-#else
-  return std::fopen(path.c_str(), write ? "wbx" : "rb");
-#endif
-}
+  int fd;
 
-// A new file for writing, failing when the name exists.
-std::FILE* createFile(const std::filesystem::path& path, FileAccess access)
-{
-#ifdef _WIN32
-  (void)access;
-  return openFile(path, true);
-#else
-  const ::mode_t mode = access == FileAccess::OwnerOnly ? (S_IRUSR | S_IWUSR) : 0666;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if(fd < 0)
-    return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if(file == nullptr)
+  explicit OpenFile(int descriptor) noexcept : fd{descriptor}
   {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
   }
-  return file;
-#endif
-}
+  ~OpenFile()
+  {
+    if(fd >= 0)
+      ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+};
 
+// Reads the whole file, or one byte beyond the limit, which is enough for the
+// parser to reject it. The file is opened without waiting for a writer and
+// must be a regular file, so that a named pipe or a device under a settings
+// file's name is told, never waited on.
 std::string readFile(const std::filesystem::path& path)
 {
-  std::FILE* file = openFile(path, false);
-  if(file == nullptr)
+  const OpenFile file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int fd = file.fd;
+  if(fd < 0)
     throwFileError("Cannot open", path, errno);
 
-  // one byte beyond the limit is enough for the parser to reject the file
+  struct ::stat status
+  {
+  };
+  if(::fstat(fd, &status) != 0)
+    throwFileError("Cannot read", path, errno);
+  if(S_ISDIR(status.st_mode))
+    throwFileError("Cannot read", path, EISDIR);
+  if(!S_ISREG(status.st_mode))
+    BOOST_THROW_EXCEPTION(FileError{"Cannot read " + core::quoted(path) + ": it is no regular file"});
+
   std::string content;
   char buffer[64 * 1024];
   while(content.size() <= MaxDocumentBytes)
   {
-    const auto n = std::fread(buffer, 1, sizeof(buffer), file);
-    content.append(buffer, n);
-    if(n < sizeof(buffer))
+    const auto n = ::read(fd, buffer, sizeof(buffer));
+    if(n < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      throwFileError("Cannot read", path, errno);
+    }
+    if(n == 0)
       break;
+    content.append(buffer, static_cast<std::size_t>(n));
   }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if(failed)
-    throwFileError("Cannot read", path, error);
   return content;
-}
-
-bool syncToDisk(std::FILE* file)
-{
-#ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
-#else
-  return ::fsync(fileno(file)) == 0;
-#endif
-}
-
-// Makes the rename itself durable; a failure here loses nothing, so it is
-// not reported.
-void syncFolder([[maybe_unused]] const std::filesystem::path& folder)
-{
-#ifndef _WIN32
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if(fd >= 0)
-  {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#endif
 }
 
 // The file a path names after following symbolic links; a path that is no
@@ -122,48 +96,37 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
   return resolved;
 }
 
-// Writes content to "<target>.tmp", flushes it to disk and renames it over
-// the target, so the target is either the old file or the complete new one.
-// A target that is a symbolic link is kept: the file it points to is replaced.
+// Writes content to a temporary file of its own beside the target, flushes
+// it to disk and renames it over the target, so the target is either the old
+// file or the complete new one of this writer. A target that is a symbolic
+// link is kept: the file it points to is replaced. The new file keeps the
+// access rights of the file it replaces.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, FileAccess access)
 {
   const auto target = followLinks(path);
-  auto temporary = target;
-  temporary += ".tmp";
+  auto mode = core::accessOf(target);
+  if(access == FileAccess::OwnerOnly)
+    mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
-  // A leftover of an interrupted write (or anything else placed under that
-  // name) is removed, never written through.
-  std::error_code ec;
-  std::filesystem::remove(temporary, ec);
-
-  std::FILE* file = createFile(temporary, access);
-  if(file == nullptr)
-    throwFileError("Cannot write", target, errno);
-
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  ok = ok && std::fflush(file) == 0;
-  ok = ok && syncToDisk(file);
-  int error = errno;
-  if(std::fclose(file) != 0 && ok)
+  std::optional<core::TemporaryFile> temporary;
+  try
   {
-    ok = false;
-    error = errno;
+    temporary.emplace(target, mode);
+    temporary->write(content);
+    temporary->finish();
   }
-  if(!ok)
+  catch(const std::filesystem::filesystem_error& e)
   {
-    std::filesystem::remove(temporary, ec);
-    throwFileError("Cannot write", target, error);
+    throwFileError("Cannot write", target, e.code().value());
   }
-
-  std::filesystem::rename(temporary, target, ec);
-  if(ec)
+  try
   {
-    // the clean-up must not overwrite the reason the rename failed
-    const int renameError = ec.value();
-    std::filesystem::remove(temporary, ec);
-    throwFileError("Cannot replace", target, renameError);
+    temporary->replace(target);
   }
-  syncFolder(target.parent_path());
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    throwFileError("Cannot replace", target, e.code().value());
+  }
 }
 } // namespace
 

@@ -69,7 +69,7 @@ private:
 // Who may read a written file.
 enum class FileAccess
 {
-  // As the process's file-creation mask allows.
+  // As the file it replaces; a new file as the process's file-creation mask allows.
   Default,
   // The owner only, from the moment the file is created (for files holding secrets). Where the system has no such
   // permissions, as Default.
@@ -81,7 +81,8 @@ template <bool Loading> class YAMLDocument
 public:
   // Loading: reads and parses the file; throws serialization::Exception
   // naming the file when it is not valid YAML, and its kind FileError when
-  // it cannot be opened or read.
+  // it cannot be opened or read or is no regular file (a named pipe is told,
+  // never waited on).
   // Saving: starts an empty root map; the file is not touched before write().
   explicit YAMLDocument(std::filesystem::path filename);
 
@@ -152,10 +153,11 @@ public:
     keep();
   }
 
-  // Writes the whole tree to a temporary file beside the target, flushes it
-  // to disk and renames it over the target; on failure the previous file is
-  // left as it was and serialization::Exception names the file. The new
-  // file is created with the given access.
+  // Writes the whole tree to a temporary file of this write's own beside the
+  // target (see core::TemporaryFile), flushes it to disk and renames it over
+  // the target; on failure the previous file is left as it was, only the
+  // temporary file is removed, and serialization::Exception names the file.
+  // The new file has the given access.
   void write(FileAccess access = FileAccess::Default) const requires(!Loading);
 
   // Drops the node at the key path (outermost first, starting with a root

@@ -1,11 +1,14 @@
 #include "core/keepaside.h"
 #include "core/quoted.h"
+#include "core/temporaryfile.h"
 #include "support/tempdir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -59,12 +62,12 @@ TEST(KeepCopyAside, EveryEarlierBackupStaysAndTheFileStaysInPlace)
   const auto file = dir / "config.yaml";
   for(const auto* name : {"config.yaml.bak", "config.yaml.1.bak", "config.yaml.2.bak"})
   {
-    writeText(file, name);
+    writeText(file, std::string{"text of "} + name);
     EXPECT_EQ(core::keepCopyAside(file), dir / name);
-    EXPECT_EQ(readText(file), name) << "the file itself is not touched";
+    EXPECT_EQ(readText(file), std::string{"text of "} + name) << "the file itself is not touched";
   }
   for(const auto* name : {"config.yaml.bak", "config.yaml.1.bak", "config.yaml.2.bak"})
-    EXPECT_EQ(readText(dir / name), name);
+    EXPECT_EQ(readText(dir / name), std::string{"text of "} + name);
 
   // any entry under a backup name is passed over, never replaced
   std::filesystem::create_directory(dir / "config.yaml.3.bak");
@@ -72,18 +75,101 @@ TEST(KeepCopyAside, EveryEarlierBackupStaysAndTheFileStaysInPlace)
   EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.4.bak");
   EXPECT_EQ(readText(dir / "config.yaml.4.bak"), "fourth");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "config.yaml.3.bak"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.bak.tmp")) << "no temporary copy is left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir}, std::filesystem::directory_iterator{}), 6)
+    << "no temporary copy is left";
+}
+
+TEST(KeepCopyAside, AFileThatIsKeptAlreadyGetsNoSecondCopy)
+{
+  const auto dir = testsupport::freshTempDir("keepaside");
+  const auto file = dir / "config.yaml";
+  writeText(file, "first");
+  EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.bak");
+  writeText(file, "second");
+  EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.1.bak");
+  // a file that cannot be mended is kept aside at every launch: each content once
+  for(int launch = 0; launch < 3; ++launch)
+  {
+    EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.1.bak");
+    writeText(file, "first");
+    EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.bak");
+    writeText(file, "second");
+  }
+  // a copy that differs in one byte, or a link to a file with the same bytes, is no copy of it
+  writeText(dir / "config.yaml.bak", "secone");
+  std::filesystem::remove(dir / "config.yaml.1.bak");
+  writeText(dir / "elsewhere", "second");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "config.yaml.1.bak");
+  EXPECT_EQ(core::keepCopyAside(file), dir / "config.yaml.2.bak");
+  EXPECT_EQ(readText(dir / "config.yaml.2.bak"), "second");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir}, std::filesystem::directory_iterator{}), 5);
+}
+
+TEST(KeepCopyAside, ASecretIsKeptOwnerOnlyAndANamedPipeIsNotRead)
+{
+  using std::filesystem::perms;
+  const auto dir = testsupport::freshTempDir("keepaside");
+  const auto file = dir / "network.yaml";
+  writeText(file, "token");
+  const auto allRead = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  std::filesystem::permissions(file, allRead);
+  const auto backup = core::keepCopyAside(file, core::CopyAccess::OwnerOnly);
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all, allRead) << "the file itself is not touched";
+  // a backup an older version kept readable by all is narrowed when it is found to hold the file
+  std::filesystem::permissions(backup, allRead);
+  EXPECT_EQ(core::keepCopyAside(file, core::CopyAccess::OwnerOnly), backup);
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & perms::all, perms::owner_read | perms::owner_write);
+
+  const auto pipe = dir / "pipe.yaml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_THROW((void)core::keepCopyAside(pipe), std::filesystem::filesystem_error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "pipe.yaml.bak"));
+}
+
+TEST(TemporaryFile, TwoWritersOfOneFileEachPlaceTheirOwnWholeFile)
+{
+  const auto dir = testsupport::freshTempDir("temporaryfile");
+  const auto target = dir / "config.yaml";
+  writeText(target, "old");
+  // two copies of the program write the file at the same time
+  std::optional<core::TemporaryFile> first{std::in_place, target, std::nullopt};
+  first->write("first, half");
+  {
+    core::TemporaryFile second{target, std::nullopt};
+    EXPECT_NE(second.path(), first->path());
+    second.write("second, whole");
+    second.finish();
+    second.replace(target);
+  }
+  EXPECT_EQ(readText(target), "second, whole");
+  first->write(" and the rest");
+  first->finish();
+  first->replace(target);
+  EXPECT_EQ(readText(target), "first, half and the rest");
+
+  // one that fails midway removes its own file only
+  writeText(dir / "config.yaml.tmp", "another's");
+  {
+    core::TemporaryFile abandoned{target, std::nullopt};
+    abandoned.write("never finished");
+  }
+  first.reset();
+  EXPECT_EQ(readText(target), "first, half and the rest");
+  EXPECT_EQ(readText(dir / "config.yaml.tmp"), "another's");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir}, std::filesystem::directory_iterator{}), 2);
 }
 
 TEST(KeepCopyAside, TheCopyHasTheFilesAccess)
 {
   const auto dir = testsupport::freshTempDir("keepaside");
   const auto file = dir / "network.yaml";
-  writeText(file, "secret");
   using std::filesystem::perms;
   for(const auto access : {perms::owner_read | perms::owner_write,
         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read})
   {
+    // a content of its own each, so that each is copied
+    writeText(file, "secret " + std::to_string(static_cast<int>(access)));
     std::filesystem::permissions(file, access);
     const auto backup = core::keepCopyAside(file);
     EXPECT_EQ(std::filesystem::status(backup).permissions() & perms::all, access);

@@ -1,8 +1,10 @@
+#include "core/quoted.h"
 #include "engine/engineconfig.h"
 #include "launcher/configfile.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
 #include "serialization/yamldocument.h"
+#include "shared/userdatalock.h"
 #include "support/logcapture.h"
 
 #include <QPushButton>
@@ -215,6 +217,37 @@ TEST_F(LauncherTest, ClearConfigThatCannotDeleteSaysSo)
   ASSERT_EQ(script.seen().size(), 1u);
   EXPECT_EQ(script.seen()[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(script.seen()[0].text.startsWith("The configuration could not be deleted: "));
+}
+
+TEST_F(LauncherTest, ASecondCopyNeitherClearsNorMigratesTheConfiguration)
+{
+  const auto config = env.userDataDir() / "config.yaml";
+  testsupport::writeTextFile(config, ConfigText);
+  const testsupport::TemporaryFolder other;
+  testsupport::writeTextFile(other.path() / "config.yaml", "other config");
+  testsupport::writeTextFile(other.path() / "saves" / "save_0.yaml", "other save");
+  // the first copy's lock, then this copy's, as the program takes it
+  const shared::UserDataLock first{env.userDataDir()};
+  const shared::UserDataLock second{env.userDataDir()};
+  ASSERT_EQ(second.state(), shared::UserDataLock::State::HeldByAnother);
+  ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
+  MainWindow window{launchertest::offlineUpdateCheck()};
+
+  window.findChild<QPushButton*>("resetConfig")->click();
+  window.findChild<QPushButton*>("migrateBtn")->click();
+
+  ASSERT_EQ(script.seen().size(), 2u);
+  const auto held = "Another copy of QueltEngine is running on the user-data folder " +
+                    QString::fromStdString(core::quoted(env.userDataDir())) +
+                    ". This copy leaves its settings files as they are, so ";
+  EXPECT_EQ(script.seen()[0].title, "Clear Config");
+  EXPECT_EQ(script.seen()[0].text, held + "the configuration is not cleared. Close the other copy first.");
+  EXPECT_EQ(script.seen()[1].title, "Data Migration");
+  EXPECT_EQ(script.seen()[1].text, held + "nothing is migrated. Close the other copy first.");
+  for(const auto& box : script.seen())
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+  EXPECT_EQ(testsupport::readTextFile(config), ConfigText);
+  EXPECT_FALSE(std::filesystem::exists(env.userDataDir() / "saves"));
 }
 
 TEST_F(LauncherTest, TexturePackButtonsNeedAConfiguration)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 using network::NetworkConfig;
 
@@ -244,6 +245,23 @@ TEST(NetworkConfig, Loading)
   }
 
   EXPECT_THROW((void)NetworkConfig::load(folder.path() / "missing.yaml"), serialization::Exception);
+}
+
+TEST(NetworkConfig, ANamedPipeInTheFilesPlaceIsToldNotWaitedOn)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto path = folder.path() / "network.yaml";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  try
+  {
+    (void)NetworkConfig::load(path);
+    ADD_FAILURE() << "no exception";
+  }
+  catch(const serialization::FileError& e)
+  {
+    EXPECT_EQ(std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is no regular file");
+  }
+  EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo) << "left as it is";
 }
 
 TEST(NetworkConfig, ATokenQuoteLeftOpenTakesInNoKeyBelowIt)

@@ -2,7 +2,9 @@
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "program/program.h"
+#include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
+#include "shared/userdatalock.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
@@ -341,6 +343,113 @@ TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
   };
   EXPECT_EQ(shown, expected);
   EXPECT_TRUE(fs::is_symlink(logFile));
+}
+
+TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  fs::create_directories(root.path() / "cwd");
+  const auto start = [&](const char* ending)
+  {
+    return testsupport::runChild({QE_CRASH_HELPER, {ending}, root.path() / "cwd",
+      {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt"});
+  };
+  const auto told = "told: Another copy of QueltEngine is running on the user-data folder " + core::quoted(userData) +
+                    ". This copy leaves its settings files as they are: it mends, backs up and writes none of them, "
+                    "so settings changed here are not kept.\n";
+  {
+    // the first copy, open
+    const shared::UserDataLock first{userData};
+    ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+    const auto second = start("none");
+    ASSERT_TRUE(second.exited) << second.output;
+    EXPECT_EQ(count(second.output, told), 1u) << second.output;
+  }
+  // a copy that crashes while it holds the folder leaves it to the next
+  const auto crashed = start("abort");
+  EXPECT_FALSE(crashed.exited && crashed.exitCode == 0) << crashed.output;
+  EXPECT_EQ(count(crashed.output, "told: "), 0u) << crashed.output;
+  const auto next = start("none");
+  ASSERT_TRUE(next.exited) << next.output;
+  EXPECT_EQ(count(next.output, "told: "), 0u) << next.output;
+}
+
+TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
+{
+  ProgramFolders folders{true};
+  shared::keepPendingNotices(folders.userData, {"first notice", "second notice"});
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  for(int start = 0; start < 2; ++start)
+  {
+    FakeLauncherAndEngine fake;
+    fake.requests = {{false, "qx1", ""}};
+    EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+    const std::vector<std::string> told{
+      "The last run ended before it could tell this:\nfirst notice\nsecond notice", ""};
+    EXPECT_EQ(fake.failuresShown, start == 0 ? told : (std::vector<std::string>{"", ""}));
+  }
+  EXPECT_FALSE(fs::exists(folders.userData / shared::PendingNoticesFileName));
+}
+
+TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOfItsSettingsFiles)
+{
+  ProgramFolders folders{true};
+  const auto& userData = folders.userData;
+  // what runs killed while they wrote a settings file, a backup copy or the notices leave behind
+  const std::vector<std::string> leftovers{"config.yaml.123-0.tmp", "network.yaml.4567-12.tmp",
+    "config.yaml.bak.99-3.tmp", "network.yaml.bak.1-0.tmp", "untold-notices.yaml.77-1.tmp"};
+  // names of the player's, or of no temporary file of this program
+  const std::vector<std::string> others{"config.yaml.tmp", "config.yaml.bak.tmp", "config.yaml.123.tmp",
+    "config.yaml.-1.tmp", "config.yaml.1-.tmp", "config.yaml.1-2-3.tmp", "config.yaml.a1-2.tmp",
+    "config.yaml.1-2.tmp.bak", "config.yaml.1-2.TMP", "config.yaml.1-2.tmp~", "myconfig.yaml.1-2.tmp",
+    "config.yaml.1.bak.1-2.tmp", "untold-notices.yaml.bak.1-2.tmp", "saves.1-2.tmp", "config.yaml. 1-2.tmp"};
+  for(const auto& name : leftovers)
+    testsupport::writeTextFile(userData / name, name);
+  for(const auto& name : others)
+    testsupport::writeTextFile(userData / name, name);
+  // entries under a leftover's name that are no regular file: a link, a named pipe, a folder
+  const auto linked = folders.root.path() / "linked.txt";
+  testsupport::writeTextFile(linked, "linked");
+  fs::create_symlink(linked, userData / "config.yaml.5-5.tmp");
+  ASSERT_EQ(::mkfifo((userData / "network.yaml.6-6.tmp").c_str(), 0600), 0);
+  fs::create_directory(userData / "config.yaml.bak.7-7.tmp");
+  const auto othersStay = [&]
+  {
+    for(const auto& name : others)
+      EXPECT_EQ(readTextFile(userData / name), name);
+    EXPECT_TRUE(fs::is_symlink(userData / "config.yaml.5-5.tmp"));
+    EXPECT_EQ(readTextFile(linked), "linked");
+    EXPECT_EQ(fs::symlink_status(userData / "network.yaml.6-6.tmp").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(userData / "config.yaml.bak.7-7.tmp"));
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  {
+    // another copy may be writing them
+    const shared::UserDataLock first{userData};
+    ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+    FakeLauncherAndEngine fake;
+    EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+    for(const auto& name : leftovers)
+      EXPECT_EQ(readTextFile(userData / name), name);
+    othersStay();
+  }
+
+  testsupport::LogCapture capture;
+  FakeLauncherAndEngine fake;
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  for(const auto& name : leftovers)
+  {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(userData / name))) << name;
+    EXPECT_TRUE(capture.contains(core::quoted(userData / name))) << name;
+  }
+  othersStay();
+  for(const auto& name : others)
+    EXPECT_FALSE(capture.contains(name)) << name;
 }
 
 TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)

@@ -6,6 +6,7 @@
 #include "serialization/scalars.h"
 #include "serialization/settingsfile.h"
 #include "serialization/vector.h"
+#include "support/asplayer.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
@@ -279,28 +280,128 @@ TEST(SettingsFile, ADamagedFileIsMendedInPlaceAsItIsRead)
   EXPECT_EQ(names, (std::vector<std::string>{"settings.yaml", "settings.yaml.bak"})) << "no backup piles up";
 }
 
-TEST(SettingsFile, ADamagedFileThatCannotBeMendedIsLeftAsItIs)
+TEST(SettingsFile, ADamagedFileThatCannotBeMendedIsLeftAsItIsWithOneBackup)
+{
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  // a dotfile manager's layout: the name links to the file in a folder that takes no new file
+  fs::create_directories(dir / "dotfiles");
+  const auto target = dir / "dotfiles" / "settings.yaml";
+  const std::string damaged = "config:\n  fast: [1]\n  required: 9\n";
+  serializationtest::writeText(target, damaged);
+  const auto file = dir / "settings.yaml";
+  fs::create_symlink(target, file);
+  fs::permissions(dir / "dotfiles", fs::perms::owner_read | fs::perms::owner_exec);
+
+  // launch after launch
+  for(int launch = 0; launch < 4; ++launch)
+  {
+    SCOPED_TRACE(launch);
+    serialization::SettingsFile settingsFile{file, "config"};
+    Settings settings;
+    const testsupport::LogCapture log;
+    std::vector<std::string> notices;
+    {
+      const testsupport::AsPlayer asPlayer;
+      notices = settingsFile.read(settings);
+    }
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[1], "The file as it was is kept as " + core::quoted(dir / "settings.yaml.bak"));
+    const auto failure = "Cannot write " + core::quoted(target) + ": Permission denied; the file is left as it is";
+    EXPECT_EQ(notices[2], failure);
+    EXPECT_EQ(log.messages(boost::log::trivial::error), std::vector<std::string>{failure});
+    EXPECT_EQ(settings.required, 9) << "the values that read are used all the same";
+    EXPECT_FALSE(settingsFile.mayReplace());
+    EXPECT_FALSE(settingsFile.write(settings));
+  }
+  fs::permissions(dir / "dotfiles", fs::perms::owner_all);
+  EXPECT_EQ(serializationtest::readText(target), damaged);
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), damaged);
+  std::vector<std::string> names;
+  for(const auto& entry : fs::directory_iterator{dir.path()})
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dotfiles", "settings.yaml", "settings.yaml.bak"}))
+    << "one backup of one damaged file";
+}
+
+TEST(SettingsFile, AMendedFileKeepsThePlayersAccessAndASecretIsKeptOwnerOnly)
+{
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  const auto previousMask = ::umask(022);
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const auto allRead = ownerOnly | fs::perms::group_read | fs::perms::others_read;
+  struct Case
+  {
+    const char* name;
+    fs::perms before;
+    serialization::FileAccess access;
+    fs::perms mended;
+    fs::perms backup;
+  };
+  const Case cases[] = {
+    {"config.yaml", ownerOnly, serialization::FileAccess::Default, ownerOnly, ownerOnly},
+    {"config.yaml", allRead, serialization::FileAccess::Default, allRead, allRead},
+    // the co-op settings hold the token
+    {"network.yaml", allRead, serialization::FileAccess::OwnerOnly, ownerOnly, ownerOnly},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / c.name;
+    serializationtest::writeText(file, "config:\n  fast: [1]\n  required: 9\n");
+    fs::permissions(file, c.before);
+    serialization::SettingsFile settingsFile{file, "config", c.access};
+    Settings settings;
+    ASSERT_EQ(settingsFile.read(settings).size(), 2u);
+    const auto backup = dir / (std::string{c.name} + ".bak");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.mended);
+    EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all, c.backup);
+    ASSERT_TRUE(settingsFile.write(settings));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.mended) << "written at the end of the run";
+    fs::remove(file);
+    fs::remove(backup);
+  }
+  ::umask(previousMask);
+}
+
+TEST(SettingsFile, AFileThatCannotBeParsedIsToldAsSuch)
+{
+  const TempDir dir;
+  const auto file = dir / "settings.yaml";
+  const std::string broken = "config:\n  fast: 1\n  name: \"open\n  required: 9\n";
+  serializationtest::writeText(file, broken);
+  serialization::SettingsFile settingsFile{file, "config"};
+  Settings settings;
+  settings.required = 3;
+  const auto notices = settingsFile.read(settings);
+  const std::vector<std::string> expected{
+    core::quoted(file) + ", line 3, column 9: quoted value without its closing quote; the file could not be read, so "
+                         "every setting has taken its default",
+    "The file as it was is kept as " + core::quoted(dir / "settings.yaml.bak")};
+  EXPECT_EQ(notices, expected);
+  EXPECT_EQ(settings.required, 3) << "the defaults given";
+  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), broken);
+}
+
+TEST(SettingsFile, WhileAnotherCopyHoldsTheFilesADamagedFileIsReadButLeftAsItIs)
 {
   const TempDir dir;
   const auto file = dir / "settings.yaml";
   const std::string damaged = "config:\n  fast: [1]\n  required: 9\n";
   serializationtest::writeText(file, damaged);
-  // the name the new file is written under before it replaces the old one is taken by a folder that is not empty
-  std::filesystem::create_directories(dir / "settings.yaml.tmp" / "taken");
-
+  serialization::setSettingsFilesLeftAsTheyAre(true);
   serialization::SettingsFile settingsFile{file, "config"};
   Settings settings;
-  const testsupport::LogCapture log;
   const auto notices = settingsFile.read(settings);
-  ASSERT_EQ(notices.size(), 3u);
-  const auto failure = "Cannot write " + core::quoted(file) + ": File exists; the file is left as it is";
-  EXPECT_EQ(notices[2], failure);
-  EXPECT_EQ(log.messages(boost::log::trivial::error), std::vector<std::string>{failure});
-  EXPECT_EQ(settings.required, 9) << "the values that read are used all the same";
-  EXPECT_FALSE(settingsFile.mayReplace());
+  serialization::setSettingsFilesLeftAsTheyAre(false);
+  EXPECT_EQ(notices,
+    std::vector<std::string>{core::quoted(file) + ", key config.fast: could not deserialize value; the default is used"});
+  EXPECT_EQ(settings.required, 9) << "the values that read are used";
   EXPECT_FALSE(settingsFile.write(settings));
   EXPECT_EQ(serializationtest::readText(file), damaged);
-  EXPECT_EQ(serializationtest::readText(dir / "settings.yaml.bak"), damaged);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 1) << "no backup";
 }
 
 TEST(SettingsFile, AnAbsentFileIsNoFindingAndIsWritten)

@@ -5,6 +5,7 @@
 #include "serialization/yamlio.h"
 #include "support/logcapture.h"
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,10 @@
 
 #ifdef __linux__
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace serializationtest;
@@ -26,6 +29,16 @@ using serialization::YAMLDocument;
 
 namespace
 {
+// The names in folder, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+  std::vector<std::string> names;
+  for(const auto& entry : std::filesystem::directory_iterator{folder})
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 struct Meta
 {
   std::string filename;
@@ -129,8 +142,12 @@ TEST(YAMLDocument, ThePreviousFileSurvivesUntilAWriteCompletes)
   }
   EXPECT_EQ(readText(path), OldContent);
 
-  // a leftover temporary file from an interrupted write is replaced
-  writeText(dir / "quicksave.yaml.tmp", "garbage");
+  // Another writer's temporary files (another copy of the program halfway through a write, under the name used
+  // once for every write, or under a name of its own) are neither removed nor written through: each writer renames
+  // only its own whole file into place.
+  const auto others = {"quicksave.yaml.tmp", "quicksave.yaml.1-0.tmp"};
+  for(const auto* other : others)
+    writeText(dir / other, "half of another");
   {
     YAMLDocument<false> doc{path};
     Meta meta{"new", 2};
@@ -138,7 +155,11 @@ TEST(YAMLDocument, ThePreviousFileSurvivesUntilAWriteCompletes)
     doc.write();
   }
   EXPECT_EQ(readText(path), "meta:\n  filename: new\n  slot: 2\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "quicksave.yaml.tmp"));
+  for(const auto* other : others)
+    EXPECT_EQ(readText(dir / other), "half of another") << other;
+  EXPECT_EQ(
+    entriesOf(dir.path()), (std::vector<std::string>{"quicksave.yaml", "quicksave.yaml.1-0.tmp", "quicksave.yaml.tmp"}))
+    << "this write's own temporary file is gone";
 }
 
 TEST(YAMLDocument, AFailedReplaceNamesTheReason)
@@ -151,7 +172,7 @@ TEST(YAMLDocument, AFailedReplaceNamesTheReason)
   Meta meta{"new", 2};
   doc.serialize("meta", &meta, meta);
   EXPECT_EQ(messageOf([&] { doc.write(); }), "Cannot replace " + (std::ostringstream{} << path).str() + ": Is a directory");
-  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.tmp"));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"config.yaml"}) << "no temporary file is left";
 }
 
 #ifdef __linux__
@@ -187,7 +208,7 @@ TEST(YAMLDocument, AWriteThatFailsMidwayLeavesThePreviousFile)
 
   EXPECT_EQ(message, "Cannot write " + (std::ostringstream{} << path).str() + ": File too large");
   EXPECT_EQ(readText(path), OldContent);
-  EXPECT_FALSE(std::filesystem::exists(dir / "config.yaml.tmp"));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"config.yaml"}) << "no temporary file is left";
 }
 #endif
 
@@ -368,7 +389,9 @@ TEST(YAMLDocument, OwnerOnlyFilesAreCreatedSo)
   Meta meta{"secret", 1};
   for(const auto access : {serialization::FileAccess::OwnerOnly, serialization::FileAccess::Default})
   {
-    YAMLDocument<false> doc{dir / "network.yaml"};
+    // a new file each: a file that is replaced keeps its access rights
+    const auto file = dir / (access == serialization::FileAccess::OwnerOnly ? "network.yaml" : "config.yaml");
+    YAMLDocument<false> doc{file};
     doc.serialize("meta", &meta, meta);
     doc.write(access);
     const auto expected =
@@ -376,9 +399,96 @@ TEST(YAMLDocument, OwnerOnlyFilesAreCreatedSo)
                                                      : fs::perms::owner_read | fs::perms::owner_write |
                                                          fs::perms::group_read | fs::perms::group_write |
                                                          fs::perms::others_read | fs::perms::others_write;
-    EXPECT_EQ(fs::status(dir / "network.yaml").permissions() & fs::perms::all, expected);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, expected);
   }
   ::umask(previousMask);
+}
+
+TEST(YAMLDocument, AReplacedFileKeepsItsAccessRightsAndASecretOneIsOwnerOnly)
+{
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  fs::create_directories(dir / "dotfiles");
+  // the usual mask: a file created as new would be readable by all
+  const auto previousMask = ::umask(022);
+  struct Case
+  {
+    const char* name;
+    fs::perms before;
+    serialization::FileAccess access;
+    fs::perms after;
+  };
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const auto groupRead = ownerOnly | fs::perms::group_read;
+  const auto allRead = groupRead | fs::perms::others_read;
+  const Case cases[] = {
+    {"config.yaml", ownerOnly, serialization::FileAccess::Default, ownerOnly},
+    {"config.yaml", groupRead, serialization::FileAccess::Default, groupRead},
+    {"config.yaml", allRead | fs::perms::group_write, serialization::FileAccess::Default,
+      allRead | fs::perms::group_write},
+    {"network.yaml", allRead, serialization::FileAccess::OwnerOnly, ownerOnly},
+  };
+  for(const bool throughALink : {false, true})
+  {
+    for(const auto& c : cases)
+    {
+      SCOPED_TRACE(std::string{c.name} + (throughALink ? " through a link" : ""));
+      // a dotfile manager's layout: the name in the user-data folder links to the file kept elsewhere
+      const auto file = throughALink ? dir / "dotfiles" / c.name : dir / c.name;
+      writeText(file, OldContent);
+      fs::permissions(file, c.before);
+      if(throughALink)
+      {
+        fs::remove(dir / c.name);
+        fs::create_symlink(file, dir / c.name);
+      }
+      YAMLDocument<false> doc{dir / c.name};
+      Meta meta{"new", 2};
+      doc.serialize("meta", &meta, meta);
+      doc.write(c.access);
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.after);
+      EXPECT_EQ(readText(file), "meta:\n  filename: new\n  slot: 2\n");
+      EXPECT_EQ(fs::is_symlink(dir / c.name), throughALink);
+      fs::remove(dir / c.name);
+      fs::remove(file);
+    }
+  }
+  ::umask(previousMask);
+}
+
+TEST(YAMLDocument, AnEntryThatIsNoRegularFileIsToldNeverWaitedOn)
+{
+  const TempDir dir;
+  const auto quoted = [&](const char* name)
+  {
+    return (std::ostringstream{} << dir / name).str();
+  };
+  // a named pipe with no writer, and one that a writer holds open without ever finishing
+  ASSERT_EQ(::mkfifo((dir / "pipe.yaml").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "held.yaml").c_str(), 0600), 0);
+  const int writer = ::open((dir / "held.yaml").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "meta: {", 7), 7);
+  std::filesystem::create_directory(dir / "folder.yaml");
+  std::filesystem::create_symlink("pipe.yaml", dir / "link.yaml");
+  const struct
+  {
+    const char* file;
+    std::string message;
+  } cases[] = {
+    {"pipe.yaml", "Cannot read " + quoted("pipe.yaml") + ": it is no regular file"},
+    {"held.yaml", "Cannot read " + quoted("held.yaml") + ": it is no regular file"},
+    {"link.yaml", "Cannot read " + quoted("link.yaml") + ": it is no regular file"},
+    {"folder.yaml", "Cannot read " + quoted("folder.yaml") + ": Is a directory"},
+    {"/dev/zero", "Cannot read \"/dev/zero\": it is no regular file"},
+  };
+  for(const auto& c : cases)
+  {
+    const auto path = c.file[0] == '/' ? std::filesystem::path{c.file} : dir / c.file;
+    EXPECT_EQ(messageOf([&] { YAMLDocument<true>{path}; }), c.message) << c.file;
+  }
+  ::close(writer);
+  EXPECT_EQ(std::filesystem::status(dir / "pipe.yaml").type(), std::filesystem::file_type::fifo) << "left as it is";
 }
 
 TEST(YAMLDocument, SavingThroughASymbolicLinkReplacesItsTarget)

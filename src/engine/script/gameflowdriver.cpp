@@ -10,6 +10,7 @@
 #include "scriptengine.h"
 #include "shared/paths.h"
 #include "zemgl/gl/glstartup.h"
+#include "shared/pendingnotices.h"
 
 #include <boost/throw_exception.hpp>
 #include <exception>
@@ -375,6 +376,9 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
   // starting at all
   if(failure.has_value() && !started && failure->kind == launcher::LaunchFailure::Kind::GameStopped)
     failure->kind = launcher::LaunchFailure::Kind::GameNotStarted;
+  // an engine that failed to start after it read the configuration has kept what it found on disk
+  if(notices.empty())
+    notices = shared::readPendingNotices(userDataDir);
   if(notices.empty())
     return failure;
 

@@ -9,6 +9,7 @@
 #include "hid/inputhandler.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
+#include "shared/userdatalock.h"
 #include "support/childprocess.h"
 #include "support/display.h"
 #include "support/logcapture.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <boost/throw_exception.hpp>
 #include <csignal>
@@ -601,6 +603,32 @@ TEST(RunEngineTest, ATextureCacheThatCannotBeKeptIsToldOnceWhenTheRunEnds)
                             "without keeping their textures");
 }
 
+// A start of the program on the user-data folder (the portable layout) whose launcher is closed at once: what its
+// launcher was given to tell.
+std::optional<launcher::LaunchFailure> startProgramIn(const fs::path& userData)
+{
+  fs::create_directories(userData / "data");
+  const testsupport::ScopedWorkingDirectory cwd{userData};
+  std::optional<launcher::LaunchFailure> told;
+  const ProgramSeams seams{
+    [&told](int, char**, const std::function<void()>&,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      told = lastFailure;
+      return std::nullopt;
+    },
+    [](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+    {
+      ADD_FAILURE() << "no run";
+      return std::nullopt;
+    },
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+  return told;
+}
+
 // Not run by itself: the child process of RunEngineTest.ARunEndingEarlyLeavesThePlayersConfigurationInPlace. It runs
 // the engine in the folders under QE_TEST_RUN_ROOT and ends the run there as QE_TEST_RUN_ENDING names: "kill" (the
 // process is killed), "crash" (it aborts) or "none" (the run is left to itself: it ends when the engine cannot start).
@@ -664,7 +692,56 @@ TEST(RunEngineTest, ARunEndingEarlyLeavesThePlayersConfigurationInPlace)
     EXPECT_EQ(read.audioSettings.musicVolume, 0.5f);
     EXPECT_EQ(read.audioSettings.globalVolume, engine::AudioSettings{}.globalVolume);
     EXPECT_EQ(testsupport::readTextFile(launch.userData / "config.yaml.bak"), damaged) << "the file as it was";
+
+    // and tells the player, once, what the run found and could not tell
+    const auto next = startProgramIn(launch.userData);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
+    EXPECT_EQ(next->reason, "The last run ended before it could tell this:\n" + core::quoted(launch.configFile) +
+                              ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is "
+                              "used\nThe file as it was is kept as " +
+                              core::quoted(launch.userData / "config.yaml.bak"));
+    EXPECT_FALSE(startProgramIn(launch.userData).has_value()) << "told once";
   }
+}
+
+TEST(RunEngineTest, ASecondCopyOnTheSameFolderLeavesTheSettingsFilesAsTheyAre)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const EngineLaunch launch;
+  const std::string damaged = "config:\n  restoreHealth: 0\n  audioSettings: {globalVolume: -1}\n";
+  testsupport::writeTextFile(launch.configFile, damaged);
+  // the first copy holds the folder; the second finds it held
+  const shared::UserDataLock first{launch.userData};
+  ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+  {
+    const shared::UserDataLock second{launch.userData};
+    ASSERT_EQ(second.state(), shared::UserDataLock::State::HeldByAnother);
+    std::optional<bool> restoreHealth;
+    const auto told = launch.run(
+      [&](engine::Engine& engine)
+      {
+        restoreHealth = engine.getEngineConfig().restoreHealth;
+        engine.getEngineConfig().buttBubbles = true;
+      });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->reason, core::quoted(launch.configFile) +
+                              ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is "
+                              "used");
+    EXPECT_EQ(restoreHealth, false) << "the settings that read are used";
+  }
+  EXPECT_EQ(testsupport::readTextFile(launch.configFile), damaged) << "neither mended nor written";
+  std::vector<std::string> names;
+  for(const auto& entry : fs::directory_iterator{launch.userData})
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "queltengine.lock"})) << "no backup, no notices kept";
+
+  // once the second copy is gone, a run mends as ever
+  ASSERT_TRUE(launch.run([](engine::Engine&) {}).has_value());
+  EXPECT_EQ(testsupport::readTextFile(fs::path{launch.configFile} += ".bak"), damaged);
 }
 
 TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
@@ -686,13 +763,14 @@ TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
         return core::quoted(file) +
                " is a folder; the default settings are used, and no settings can be kept until it is moved away";
       }},
-    // the name the new file is written under before it replaces the old one is taken by a folder that is not empty
+    // a link put in its place, into a folder that is not there (a drive not mounted)
     {"a write that fails", [](const fs::path&) {},
-      [](const fs::path& file) { fs::create_directories(fs::path{file} += ".tmp/taken"); },
+      [](const fs::path& file) { fs::create_symlink("missing/config.yaml", file); },
       [](const fs::path& file)
       {
-        return "Could not write the configuration to " + core::quoted(file) + ": Cannot write " + core::quoted(file) +
-               ": File exists; the settings changed in this run are not kept";
+        return "Could not write the configuration to " + core::quoted(file) + ": Cannot write " +
+               core::quoted(file.parent_path() / "missing" / "config.yaml") +
+               ": No such file or directory; the settings changed in this run are not kept";
       }},
   };
   for(const auto& c : cases)

@@ -1,0 +1,150 @@
+#include "core/temporaryfile.h"
+
+#include <atomic>
+#include <boost/throw_exception.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace core
+{
+namespace
+{
+// Numbers the temporary files of this process, so that two threads never pick the same name.
+std::atomic<unsigned> temporaryFileCount{0};
+
+// Gives up after this many taken names: the folder is full of leftovers, or something plays with it.
+constexpr int MaxNameTries = 1000;
+
+[[noreturn]] void throwError(
+  const char* what, const std::filesystem::path& from, const std::filesystem::path& to, int error)
+{
+  BOOST_THROW_EXCEPTION(
+    (std::filesystem::filesystem_error{what, from, to, std::error_code{error, std::generic_category()}}));
+}
+
+// Makes a rename in folder durable; a failure here loses nothing, so it is not reported.
+void syncFolder(const std::filesystem::path& folder)
+{
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if(fd >= 0)
+  {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+} // namespace
+
+TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode)
+    : m_mode{mode}
+{
+  const auto prefix = target.string() + "." + std::to_string(::getpid()) + "-";
+  // without a mode of its own the file gets what the creation mask allows, as any new file
+  const ::mode_t creationMode = mode.has_value() ? (S_IRUSR | S_IWUSR) : 0666;
+  for(int tries = 0; tries < MaxNameTries; ++tries)
+  {
+    m_path = prefix + std::to_string(temporaryFileCount.fetch_add(1)) + ".tmp";
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
+    if(m_fd >= 0)
+      return;
+    if(errno != EEXIST)
+      throwError("create", m_path, {}, errno);
+  }
+  throwError("create", m_path, {}, EEXIST);
+}
+
+TemporaryFile::~TemporaryFile()
+{
+  if(m_fd >= 0)
+    ::close(m_fd);
+  if(!m_placed)
+    ::unlink(m_path.c_str());
+}
+
+void TemporaryFile::write(std::string_view bytes)
+{
+  while(!bytes.empty())
+  {
+    const auto written = ::write(m_fd, bytes.data(), bytes.size());
+    if(written < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      throwError("write", m_path, {}, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TemporaryFile::finish()
+{
+  // A file system without access rights (or a file of another owner) keeps the owner-only rights it was made with:
+  // tighter than asked for, never wider.
+  if(m_mode.has_value())
+    ::fchmod(m_fd, static_cast<::mode_t>(*m_mode & std::filesystem::perms::all));
+  if(::fsync(m_fd) != 0)
+    throwError("sync", m_path, {}, errno);
+  const int fd = std::exchange(m_fd, -1);
+  if(::close(fd) != 0)
+    throwError("close", m_path, {}, errno);
+}
+
+void TemporaryFile::replace(const std::filesystem::path& target)
+{
+  if(::rename(m_path.c_str(), target.c_str()) != 0)
+    throwError("rename", m_path, target, errno);
+  m_placed = true;
+  syncFolder(target.parent_path());
+}
+
+bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
+{
+  if(::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+  {
+    if(errno == EEXIST)
+      return false;
+    // file systems without the no-replace flag: check, then rename
+    if(errno != EINVAL && errno != ENOSYS)
+      throwError("rename", m_path, target, errno);
+    std::error_code ec;
+    if(std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+      return false;
+    if(::rename(m_path.c_str(), target.c_str()) != 0)
+      throwError("rename", m_path, target, errno);
+  }
+  m_placed = true;
+  syncFolder(target.parent_path());
+  return true;
+}
+
+bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept
+{
+  constexpr std::string_view Suffix = ".tmp";
+  if(name.size() <= targetName.size() + 1 + Suffix.size() || name.substr(0, targetName.size()) != targetName ||
+     name[targetName.size()] != '.' || name.substr(name.size() - Suffix.size()) != Suffix)
+    return false;
+  // the process id and the number, each at least one digit
+  const auto numbers = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - Suffix.size());
+  const auto dash = numbers.find('-');
+  const auto digits = [](std::string_view text)
+  {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+}
+
+std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path)
+{
+  struct ::stat status
+  {
+  };
+  if(::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all;
+}
+} // namespace core

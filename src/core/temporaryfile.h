@@ -1,0 +1,50 @@
+// A file written under a name of its own beside the file it is to become, so that a name the player's files go by
+// only ever holds a complete file of the writer that put it there.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace core
+{
+// A new file in the folder of target, named "<target's name>.<process id>-<number>.tmp" with the first number whose
+// name is free: it is created exclusively, so no other entry (another run's temporary file, a link planted there) is
+// ever written through or removed. It is removed when the object goes, unless it has taken its final name. Failures
+// throw std::filesystem::filesystem_error.
+class TemporaryFile
+{
+public:
+  // mode: the access rights the file has once it is complete; none: as the process's file-creation mask allows a
+  // new file. Until then it is readable by its owner only.
+  TemporaryFile(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const noexcept
+  {
+    return m_path;
+  }
+
+  void write(std::string_view bytes);
+  // Gives the file its access rights, flushes it to disk and closes it.
+  void finish();
+  // Renames the finished file over target, replacing what is there, and makes the rename durable.
+  void replace(const std::filesystem::path& target);
+  // Renames the finished file to target unless an entry of that name exists (then false); makes the rename durable.
+  [[nodiscard]] bool placeWithoutReplacing(const std::filesystem::path& target);
+
+private:
+  std::filesystem::path m_path;
+  std::optional<std::filesystem::perms> m_mode;
+  int m_fd = -1;
+  bool m_placed = false;
+};
+
+// Whether name is one a TemporaryFile for a target named targetName goes by: "<targetName>.<digits>-<digits>.tmp".
+[[nodiscard]] bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept;
+
+// The access rights of the regular file path names (following links), or none when there is no such file.
+[[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);
+} // namespace core
