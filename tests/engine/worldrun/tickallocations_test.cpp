@@ -205,9 +205,9 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   auto& w = build(b);
-  auto& cowboy = objectOf<engine::objects::Cowboy>(w, 1);
+  const auto cowboy = objectOf<engine::objects::Cowboy>(w, 1);
   auto& vesk = veskOf(w);
-  cowboy.initCreatureInfo();
+  cowboy->initCreatureInfo();
   testsupport::testworld::ScriptedRandom random{true};
   // shots at the near player hit
   queueDraws(random, 4000);
@@ -217,7 +217,7 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   const auto round = [&]()
   {
     return shotRound(
-      w, vesk, [&]() { playState(cowboy, 6); }, 30);
+      w, vesk, [&]() { playState(*cowboy, 6); }, 30);
   };
 
   // the first rounds make the particles that the later ones restart, and the lists that hold them grow to the most
