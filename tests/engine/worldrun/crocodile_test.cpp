@@ -147,7 +147,8 @@ TEST_F(CrocodileTest, WaterStateRulesAttackALevelTouchingPlayerAndBiteOncePerPas
   EXPECT_EQ(crocodile->m_state.goalAnimState, id(2));
   EXPECT_FALSE(w.getObjectManager().getParticles().empty());
   // later in the same pass the required state holds it back
-  crocodile->getSkeleton()->setAnimationAtLocalFrame(gsl_lite::make_not_null(crocodile->getSkeleton()->getAnim()), 3_frame);
+  crocodile->getSkeleton()->setAnimationAtLocalFrame(
+    gsl_lite::make_not_null(crocodile->getSkeleton()->getAnim()), 3_frame);
   choose(2, view(0, 0_deg, true), true);
   EXPECT_EQ(vesk.m_state.health.get(), 900);
   // a player no longer level is let go

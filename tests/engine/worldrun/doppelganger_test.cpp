@@ -146,8 +146,8 @@ TEST_F(DoppelgangerTest, ASavedDoppelgangerMirrorsAndFallsOnAsBeforeWithItsCentr
        << " state " << d->m_state.currentAnimState.get() << " goal " << d->m_state.goalAnimState.get() << " required "
        << d->m_state.requiredAnimState.get() << " falling " << d->m_state.falling << " fall speed "
        << d->m_state.fallspeed.get() << " killed " << d->isKilled() << " centre " << d->getCenterX().get() << ","
-       << d->getCenterZ().get() << " health " << d->m_state.health.get() << " frame " << d->getSkeleton()->getFrame().get()
-       << " player health " << w.findVesk()->m_state.health.get();
+       << d->getCenterZ().get() << " health " << d->m_state.health.get() << " frame "
+       << d->getSkeleton()->getFrame().get() << " player health " << w.findVesk()->m_state.health.get();
     return os.str();
   };
   for(const int saveTick : {1, 4, 9, 30})

@@ -156,9 +156,9 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
 
       if(std::getenv("QE_DEBUG_FIGHT") != nullptr && t % 10 == 0)
         std::cerr << "t " << t << " at " << creature->m_state.location.position.x.get() << ","
-                  << creature->m_state.location.position.z.get() << " state " << creature->m_state.currentAnimState.get()
-                  << " goal " << creature->m_state.goalAnimState.get() << " mood "
-                  << (creature->m_creatureInfo ? (int)creature->m_creatureInfo->mood : -1) << " target "
+                  << creature->m_state.location.position.z.get() << " state "
+                  << creature->m_state.currentAnimState.get() << " goal " << creature->m_state.goalAnimState.get()
+                  << " mood " << (creature->m_creatureInfo ? (int)creature->m_creatureInfo->mood : -1) << " target "
                   << (creature->m_creatureInfo ? creature->m_creatureInfo->target.x.get() : 0) << ","
                   << (creature->m_creatureInfo ? creature->m_creatureInfo->target.z.get() : 0) << " health "
                   << creature->m_state.health.get() << " speed " << creature->m_state.speed.get() << "\n";

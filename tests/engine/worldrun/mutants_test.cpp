@@ -729,8 +729,8 @@ TEST_F(HatchlingTest, TheStatueReleasesItsCentaurOnlyWhenThePlayerComesClose)
     EXPECT_TRUE(centaur.m_state.activationState.oneshot);
     EXPECT_EQ(centaur.getSkeleton()->getFrameInAnimation(), CentaurStatue::StatueFrame);
     statue->activate();
-    veskOf(w).m_state.location.position
-      = statue->m_state.location.position + core::GenericVec{core::Length{c.dx}, core::Length{c.dy}, core::Length{c.dz}};
+    const core::GenericVec offset{core::Length{c.dx}, core::Length{c.dy}, core::Length{c.dz}};
+    veskOf(w).m_state.location.position = statue->m_state.location.position + offset;
     statue->update();
     EXPECT_EQ(statue->isActive, !c.released);
     EXPECT_EQ(centaur.isActive, c.released);
