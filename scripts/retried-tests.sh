@@ -24,6 +24,7 @@ retried=$(awk '
 if [ -z "$retried" ]; then
     echo "retried tests: none; every test passed on its first run"
 else
-    echo "retried tests: $(wc -l <<<"$retried") failed once and passed on the second run:"
+    echo "retried tests: $(wc -l <<<"$retried") failed once and passed on the second run; each is a fault to find, not"
+    echo "noise (a test decides the same way in every run):"
     sed 's/^/  /' <<<"$retried"
 fi

@@ -24,10 +24,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 scripts/check-layering.py build
 cmake --build build --parallel "$(nproc)"
 
-# A test that fails is run once more: a fault fails both runs, while a one-off
-# failure of the shared X server or software GL under load does not stop the
-# whole run. The tests that passed only on their second run are listed at the
-# end, so that a one-off failure is seen even when the run passes.
+# A test that fails is run once more, so that one failure does not stop the
+# whole run; but a test is meant to decide the same way in every run, so the
+# tests that passed only on their second run are listed at the end as faults to
+# find (a read of freed memory, a frame that depends on the clock or on random
+# draws, a race), even when the run passes.
 runtime_dir=$(mktemp -d)
 ctest_log=$(mktemp)
 trap 'rm -rf "$runtime_dir" "$ctest_log"' EXIT
@@ -39,9 +40,15 @@ trap 'rm -rf "$runtime_dir" "$ctest_log"' EXIT
 # display"). With GL tests starting and ending in parallel that happens often.
 # LP_NUM_THREADS=1: ctest already runs a test per core, and the software rasteriser's threads (one per core by
 # default, in every test process) only add their hand-overs to the small test frames: a tenth less processor time.
+# GLIBC_TUNABLES, MALLOC_PERTURB_: glibc fills every freed block with the byte
+# 165 (0xa5) and keeps no per-thread cache of freed blocks (a block freed into
+# that cache is not filled), so that a test reading freed memory reads garbage
+# and fails on every run, not one run in ten under load. Measured on the world
+# tests: no processor time to tell from the run-to-run noise (about 1 %).
 ctest_status=0
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink LP_NUM_THREADS=1 XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
+    GLIBC_TUNABLES=glibc.malloc.tcache_count=0 MALLOC_PERTURB_=165 \
     ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)" |
     tee "$ctest_log" || ctest_status=$?
 

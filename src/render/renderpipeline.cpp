@@ -19,7 +19,7 @@ namespace render
 {
 RenderPipeline::RenderPipeline(material::MaterialManager& materialManager, const glm::ivec2& renderViewport,
   const glm::ivec2& uiViewport, const glm::ivec2& displayViewport)
-    : m_creationTime{std::chrono::steady_clock::now()}
+    : m_time{materialManager.getTimeGetter()}
 {
   resize(materialManager, renderViewport, uiViewport, displayViewport, true);
 }
@@ -91,7 +91,7 @@ RenderPipeline::EffectPtr RenderPipeline::addEffect(std::vector<EffectPtr>& chai
   const gsl_lite::not_null<std::shared_ptr<material::Material>>& material) const
 {
   auto effect = std::make_shared<pass::EffectPass>(
-    m_creationTime, prefix + name, material, gsl_lite::not_null<std::shared_ptr<pass::EffectPass::Handle>>{input});
+    m_time, prefix + name, material, gsl_lite::not_null<std::shared_ptr<pass::EffectPass::Handle>>{input});
   chain.emplace_back(effect);
   input = effect->getOutput().get();
   return effect;

@@ -167,7 +167,8 @@ private:
   void renderPortalClippedRooms(std::span<const RoomDust> rooms);
   [[nodiscard]] const gl::Framebuffer& getCompositionOutput() const;
 
-  std::chrono::steady_clock::time_point m_creationTime;
+  // the shaders' time of the effects: the material manager's
+  pass::EffectPass::TimeGetter m_time;
   RenderSettings m_renderSettings;
   glm::ivec2 m_renderViewport{-1, -1};
   glm::ivec2 m_uiViewport{-1, -1};

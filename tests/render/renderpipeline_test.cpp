@@ -265,6 +265,25 @@ TEST_F(RenderPipelineTest, TheShadersTimeStandsStillWithinAFrame)
   EXPECT_FLOAT_EQ(boundTime(), held);
   system->holdFrameTimeAt(1500ms);
   EXPECT_FLOAT_EQ(boundTime(), 1500.0f);
+  // the effect passes' quads read the same time (the underwater movement's reads it from its quad)
+  std::size_t effectsWithTime = 0;
+  for(const auto& effect : pipeline().getWorldEffects())
+  {
+    const auto& mesh = *effect->getMesh();
+    const auto material = mesh.getMaterialGroup().get(render::scene::RenderMode::Full);
+    ASSERT_NE(material, nullptr) << effect->getName();
+    const auto effectProgram = material->getShaderProgram()->getHandle().getHandle();
+    const auto effectLocation = glGetUniformLocation(effectProgram, "u_time");
+    if(effectLocation < 0)
+      continue;
+    ++effectsWithTime;
+    std::this_thread::sleep_for(20ms);
+    material->bind(nullptr, mesh);
+    float value = -1;
+    glGetUniformfv(effectProgram, effectLocation, &value);
+    EXPECT_FLOAT_EQ(value, 1500.0f) << effect->getName();
+  }
+  EXPECT_GE(effectsWithTime, 1u);
   system->advanceFrameTime();
   EXPECT_FLOAT_EQ(boundTime(), 1500.0f);
   system->holdFrameTime(false);

@@ -50,7 +50,7 @@ class RetriedTests(unittest.TestCase):
                                 '-j', '2'], capture_output=True, text=True)
         self.assertNotEqual(ctest.returncode, 0, 'two tests never pass')
         out = self.retried(ctest.stdout)
-        self.assertIn('1 failed once and passed on the second run', out)
+        self.assertIn('1 failed once and passed on the second run; each is a fault to find', out)
         self.assertIn('  Flaky.FailsOnce\n', out)
         for name in ('Steady.Passes', 'Broken.AlwaysFails', 'Broken.Hangs', 'Fake.Line'):
             self.assertNotIn(name, out)

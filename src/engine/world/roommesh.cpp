@@ -15,6 +15,7 @@
 #include "zemgl/gl/vertexarray.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -139,8 +140,7 @@ using DustMesh = render::scene::MeshImpl<uint32_t, glm::vec3>;
 {
   BOOST_LOG_TRIVIAL(debug) << "generating " << estimateDustCount(room.verticesBBox, spacing) << " particles for "
                            << name;
-  std::random_device device;
-  std::mt19937 random{device()};
+  auto random = dustRandom(room);
   const auto positions = generateDustPositions(room.verticesBBox, spacing, random);
   std::vector<uint32_t> indices(positions.size());
   for(std::size_t i = 0; i < indices.size(); ++i)
@@ -263,6 +263,16 @@ std::vector<glm::vec3> generateDustPositions(
     }
   }
   return positions;
+}
+
+std::mt19937 dustRandom(const Room& room)
+{
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const auto& [min, max] = room.verticesBBox;
+  const auto id = static_cast<uint64_t>(room.physicalId);
+  std::seed_seq seed{static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32u), bits(min.x), bits(min.y),
+    bits(min.z), bits(max.x), bits(max.y), bits(max.z)};
+  return std::mt19937{seed};
 }
 
 glm::vec3 getDustColor(bool waterRoom) noexcept

@@ -74,6 +74,10 @@ inline constexpr std::size_t MaxDustParticles = std::size_t{1} << 22u;
 // many; unchanged for every other box.
 [[nodiscard]] float boundDustSpacing(const std::pair<glm::vec3, glm::vec3>& box, float spacing) noexcept;
 
+// The draws of the room's dust, seeded from the room (its index and the box of its vertices): a room's dust lies
+// alike in every build of it, in every run.
+[[nodiscard]] std::mt19937 dustRandom(const Room& room);
+
 // One particle per cell of a lattice of the given spacing that fits into the box (min, max), each moved by up to
 // half a cell on every axis with draws from the generator.
 [[nodiscard]] std::vector<glm::vec3> generateDustPositions(

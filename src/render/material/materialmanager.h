@@ -110,6 +110,12 @@ public:
   MaterialManager(MaterialManager&&) = delete;
   MaterialManager& operator=(MaterialManager&&) = delete;
 
+  // The time every "u_time" the manager feeds reads, for the draws that set their own.
+  [[nodiscard]] const TimeGetter& getTimeGetter() const noexcept
+  {
+    return m_timeGetter;
+  }
+
   // shared resources
   void setCSM(const gsl_lite::not_null<std::shared_ptr<CSMProvider>>& csm);
   // A new sampler for the level's texture array: trilinear or nearest-within-level, with the anisotropy

@@ -5,7 +5,7 @@
 
 namespace render::pass
 {
-EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::string name,
+EffectPass::EffectPass(TimeGetter time, std::string name,
   const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
   const gsl_lite::not_null<std::shared_ptr<Handle>>& input)
     : m_name{std::move(name)}
@@ -15,10 +15,10 @@ EffectPass::EffectPass(std::chrono::steady_clock::time_point startTime, std::str
 {
   m_mesh->bind("u_input", handleSetter(input));
   m_mesh->bind("u_time",
-    [startTime](const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
+    [time = std::move(time)](
+      const material::DrawnNode*, const material::MaterialParameterOverrider&, gl::Uniform& uniform)
     {
-      const auto elapsed
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(time().time_since_epoch());
       uniform.set(static_cast<float>(elapsed.count()));
     });
   m_mesh->bind("u_inWater", [this](const material::DrawnNode*, const material::MaterialParameterOverrider&,

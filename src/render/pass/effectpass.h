@@ -8,6 +8,7 @@
 #include "zemgl/gl/pixel.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace render::material
@@ -19,15 +20,17 @@ namespace render::pass
 {
 // Labels derive from the name: the quad name + ":vbo"/":idx"/":vao", the target name + "-color", its
 // sampler name + "-color:sampler", the framebuffer name + "-fb". The quad sets "u_input" (the input),
-// "u_time" (whole milliseconds since startTime) and "u_inWater" (1 or 0, from the latest render call); a
-// material's own setter wins over these.
+// "u_time" (the whole milliseconds of the time getter's count, read at every draw) and "u_inWater" (1 or 0, from
+// the latest render call); a material's own setter wins over these.
 class EffectPass final
 {
 public:
   using Pixel = gl::SRGB8;
   using Handle = TextureHandle<Pixel>;
+  // The shaders' time: a time point whose count is the time since the scene began (the render system's frame time).
+  using TimeGetter = std::function<std::chrono::steady_clock::time_point()>;
 
-  EffectPass(std::chrono::steady_clock::time_point startTime, std::string name,
+  EffectPass(TimeGetter time, std::string name,
     const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
     const gsl_lite::not_null<std::shared_ptr<Handle>>& input);
   // The quad's "u_inWater" setter refers to the pass, which therefore stays in place.

@@ -584,6 +584,58 @@ TEST_F(WorldGeometryGl, MalformedGeometryIsRefusedOrLeftOutWithWarnings)
   }
 }
 
+// A room's dust lies where the room says: two builds of the same rooms (as two runs of the game make) place every
+// speck of a room alike; the next room, of the same box, places its own elsewhere.
+TEST_F(WorldGeometryGl, TwoBuildsOfARoomPlaceItsDustAlike)
+{
+  std::vector<loader::file::Room> records(2);
+  for(auto& r : records)
+  {
+    r.sectorCountX = 3;
+    r.sectorCountZ = 3;
+    r.sectors.resize(9);
+  }
+  const std::vector<Box> boxes;
+  const std::vector<engine::floordata::FloorDataValue> floorData{0};
+  const auto animator = std::make_shared<render::TextureAnimator>(std::vector<uint16_t>{0}, 0);
+  const auto uvBuffer = gsl_lite::make_shared<render::AnimatedUVBuffer>(render::AnimatedUV::getAttributeMapping(),
+    "uv", gl::api::BufferUsage::DynamicDraw, std::span<const render::AnimatedUV>{});
+  // the specks of each room of a fresh build, read back from the dust mesh's vertex buffer
+  const auto build = [&]()
+  {
+    auto rooms = buildRooms(records, boxes, floorData);
+    std::vector<std::vector<glm::vec3>> dust;
+    for(auto& room : rooms)
+    {
+      room.node = std::make_shared<render::scene::Node>(room.getName());
+      room.verticesBBox = {glm::vec3{0, 0, -3000}, glm::vec3{3000, 1000, 0}};
+      room.roomGeometry = std::make_shared<RoomGeometry>(nullptr, gsl_lite::make_not_null(animator), uvBuffer);
+      room.regenerateDust([](const std::string&) {}, manager->getDust(), true, 8);
+      using DustMesh = render::scene::MeshImpl<uint32_t, glm::vec3>;
+      const auto* mesh = dynamic_cast<const DustMesh*>(room.dust->getRenderable().get());
+      EXPECT_NE(mesh, nullptr);
+      if(mesh == nullptr)
+        return dust;
+      const auto& vertices = *std::get<0>(mesh->getVertexArray(Translucency::NonOpaque)->getVertexBuffers());
+      std::vector<glm::vec3> specks(vertices.size());
+      glGetNamedBufferSubData(vertices.getHandle(), 0, static_cast<GLsizeiptr>(specks.size() * sizeof(glm::vec3)),
+        specks.data());
+      dust.emplace_back(std::move(specks));
+    }
+    return dust;
+  };
+  const auto first = build();
+  const auto second = build();
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  // 17 x 5 x 17 cells of 2048 / 12
+  EXPECT_EQ(first[0].size(), 17u * 5u * 17u);
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_EQ(second[1], first[1]);
+  ASSERT_EQ(first[1].size(), first[0].size());
+  EXPECT_NE(first[1], first[0]);
+}
+
 TEST_F(WorldGeometryGl, MeshesPortalsDustAndLightsGetTheirGlObjects)
 {
   manager->setGeometryTextures(

@@ -234,10 +234,6 @@ protected:
     standIn->creatureTraits[RatInWaterType] = amphibianTraits(128, 6);
   }
 
-  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
-  {
-    return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
-  }
   // The creature of the level goes from land into the water within 300 ticks (from the land type to the water type),
   // with the draws of srand(11). Saved on land just before its change of form, just after it and 30 ticks later, the
   // level loads back with the creature in the form it was saved in (its type and model) and runs on exactly as the
@@ -249,12 +245,12 @@ protected:
     std::optional<int> intoWater;
     {
       auto& w = build(level);
-      const auto& c = objectOf<engine::objects::AIAgent>(w, creature);
-      EXPECT_EQ(c.m_state.type.get(), landType);
+      const auto c = objectOf<engine::objects::AIAgent>(w, creature);
+      EXPECT_EQ(c->m_state.type.get(), landType);
       for(int t = 1; t <= 300 && !intoWater.has_value(); ++t)
       {
         w.gameTick(false);
-        if(c.m_state.type.get() == waterType)
+        if(c->m_state.type.get() == waterType)
           intoWater = t;
       }
     }
@@ -270,28 +266,28 @@ protected:
       for(int t = 0; t < saveTick; ++t)
         original.gameTick(false);
       original.save(std::optional<std::size_t>{1});
-      const auto& saved = objectOf<engine::objects::AIAgent>(original, creature);
-      EXPECT_EQ(saved.m_state.type.get(), savedType);
+      const auto saved = objectOf<engine::objects::AIAgent>(original, creature);
+      EXPECT_EQ(saved->m_state.type.get(), savedType);
       std::srand(23);
       std::vector<AmphibianTrace> expected;
       for(int t = saveTick; t < maxTicks; ++t)
       {
         original.gameTick(false);
-        expected.emplace_back(traceOf(saved, veskOf(original)));
+        expected.emplace_back(traceOf(*saved, veskOf(original)));
       }
       EXPECT_EQ(expected.back().type, waterType);
 
       engine::world::World loaded{*standIn, load(level), "Test", std::nullopt, false, {},
         std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), true, nullptr, "levels/test.phd"};
       loaded.load(std::optional<std::size_t>{1});
-      const auto& restored = objectOf<engine::objects::AIAgent>(loaded, creature);
-      EXPECT_EQ(restored.m_state.type.get(), savedType);
-      EXPECT_EQ(restored.getSkeleton()->getModel().type.get(), savedType);
+      const auto restored = objectOf<engine::objects::AIAgent>(loaded, creature);
+      EXPECT_EQ(restored->m_state.type.get(), savedType);
+      EXPECT_EQ(restored->getSkeleton()->getModel().type.get(), savedType);
       std::srand(23);
       for(std::size_t i = 0; i < expected.size(); ++i)
       {
         loaded.gameTick(false);
-        const auto actual = traceOf(restored, veskOf(loaded));
+        const auto actual = traceOf(*restored, veskOf(loaded));
         EXPECT_EQ(actual, expected[i]) << "tick " << saveTick + static_cast<int>(i);
         if(actual != expected[i])
           break;

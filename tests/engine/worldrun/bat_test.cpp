@@ -39,9 +39,9 @@ protected:
     standIn->creatureTraits[BatType] = wolfTraits();
   }
 
-  static Bat& batOf(const engine::world::World& w)
+  static ObjectHandle<Bat> batOf(const engine::world::World& w)
   {
-    return dynamic_cast<Bat&>(*w.getObjectManager().getObject(1));
+    return objectOf<Bat>(w, 1);
   }
 };
 } // namespace
@@ -49,27 +49,27 @@ protected:
 TEST_F(BatTest, ABatNibblesEveryTickOfContactAndTurnsBoredWhenItIsLost)
 {
   auto& w = build(batLevel());
-  auto& bat = batOf(w);
+  const auto bat = batOf(w);
   auto& vesk = veskOf(w);
-  bat.initCreatureInfo();
-  bat.m_creatureInfo->mood = Mood::Attack;
+  bat->initCreatureInfo();
+  bat->m_creatureInfo->mood = Mood::Attack;
   vesk.m_state.health = core::Health{1000};
 
-  bat.m_state.currentAnimState = id(2);
-  bat.m_state.touchBits.set(0);
-  bat.chooseStates();
-  EXPECT_EQ(bat.m_state.goalAnimState, id(3));
+  bat->m_state.currentAnimState = id(2);
+  bat->m_state.touchBits.set(0);
+  bat->chooseStates();
+  EXPECT_EQ(bat->m_state.goalAnimState, id(3));
 
-  bat.m_state.currentAnimState = id(3);
+  bat->m_state.currentAnimState = id(3);
   for(int tick = 0; tick < 3; ++tick)
-    bat.chooseStates();
+    bat->chooseStates();
   EXPECT_EQ(vesk.m_state.health.get(), 994);
   EXPECT_EQ(w.getObjectManager().getParticles().size(), 3u);
 
-  bat.m_state.touchBits.reset();
-  bat.chooseStates();
-  EXPECT_EQ(bat.m_state.goalAnimState, id(2));
-  EXPECT_EQ(bat.m_creatureInfo->mood, Mood::Bored);
+  bat->m_state.touchBits.reset();
+  bat->chooseStates();
+  EXPECT_EQ(bat->m_state.goalAnimState, id(2));
+  EXPECT_EQ(bat->m_creatureInfo->mood, Mood::Bored);
   EXPECT_EQ(vesk.m_state.health.get(), 994);
 }
 
@@ -83,24 +83,24 @@ TEST_F(BatTest, AKilledBatFallsToTheFloorAndLiesThere)
     traits.flyLimit = flyLimit;
     standIn->creatureTraits[BatType] = traits;
     auto& w = build(batLevel());
-    auto& bat = batOf(w);
-    bat.m_state.location.position.y = -600_len;
-    bat.m_state.health = core::Health{0};
+    const auto bat = batOf(w);
+    bat->m_state.location.position.y = -600_len;
+    bat->m_state.health = core::Health{0};
     w.gameTick(false);
-    EXPECT_EQ(bat.m_state.goalAnimState, id(4));
-    EXPECT_TRUE(bat.m_state.falling || bat.m_state.location.position.y >= bat.m_state.floor);
+    EXPECT_EQ(bat->m_state.goalAnimState, id(4));
+    EXPECT_TRUE(bat->m_state.falling || bat->m_state.location.position.y >= bat->m_state.floor);
     for(int tick = 0; tick < 40; ++tick)
       w.gameTick(false);
-    EXPECT_EQ(bat.m_state.currentAnimState, id(5));
-    EXPECT_EQ(bat.m_state.floor, 0_len);
-    EXPECT_FALSE(bat.m_state.falling);
+    EXPECT_EQ(bat->m_state.currentAnimState, id(5));
+    EXPECT_EQ(bat->m_state.floor, 0_len);
+    EXPECT_FALSE(bat->m_state.falling);
     // the target a flyer had in the air, above the body
-    bat.initCreatureInfo();
-    bat.m_creatureInfo->target.y = -600_len;
+    bat->initCreatureInfo();
+    bat->m_creatureInfo->target.y = -600_len;
     for(int tick = 0; tick < 10; ++tick)
     {
       w.gameTick(false);
-      EXPECT_EQ(bat.m_state.location.position.y, bat.m_state.floor) << tick;
+      EXPECT_EQ(bat->m_state.location.position.y, bat->m_state.floor) << tick;
     }
   }
 }

@@ -74,9 +74,9 @@ protected:
     standIn->creatureTraits[BearType] = bearTraits();
   }
 
-  static Bear& bearOf(const engine::world::World& w)
+  static ObjectHandle<Bear> bearOf(const engine::world::World& w)
   {
-    return dynamic_cast<Bear&>(*w.getObjectManager().getObject(1));
+    return objectOf<Bear>(w, 1);
   }
 };
 } // namespace
@@ -148,107 +148,107 @@ TEST_F(BearTest, StateRulesChooseGoalAndRequiredStates)
       {}, 2, 0},
   };
   auto& w = build(bearLevel());
-  auto& bear = bearOf(w);
+  const auto bear = bearOf(w);
   auto& vesk = veskOf(w);
-  bear.initCreatureInfo();
+  bear->initCreatureInfo();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     ScriptedRandom random;
     for(const auto draw : c.draws)
       random.queue({draw});
-    bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(c.state);
-    bear.m_state.requiredAnimState = id(c.requiredBefore);
-    bear.m_state.touchBits.reset();
+    bear->m_state.currentAnimState = bear->m_state.goalAnimState = id(c.state);
+    bear->m_state.requiredAnimState = id(c.requiredBefore);
+    bear->m_state.touchBits.reset();
     if(c.touching)
-      bear.m_state.touchBits.set(14);
-    bear.m_hurt = c.hurt;
-    bear.m_creatureInfo->mood = c.mood;
-    bear.m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
+      bear->m_state.touchBits.set(14);
+    bear->m_hurt = c.hurt;
+    bear->m_creatureInfo->mood = c.mood;
+    bear->m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
     vesk.m_state.health = core::Health{c.veskDead ? 0 : 1000};
-    bear.chooseStates(c.info);
-    EXPECT_EQ(bear.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(bear.m_state.requiredAnimState, id(c.required));
+    bear->chooseStates(c.info);
+    EXPECT_EQ(bear->m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(bear->m_state.requiredAnimState, id(c.required));
     EXPECT_EQ(random.remaining(), 0u);
     // walking turns by up to 2 degrees a tick, running by up to 5
     const auto turnRate = c.state == 0 ? 2_deg : c.state == 3 ? 5_deg : 1_deg;
-    EXPECT_EQ(bear.m_creatureInfo->maxTurnSpeed.get(), turnRate.get());
+    EXPECT_EQ(bear->m_creatureInfo->maxTurnSpeed.get(), turnRate.get());
   }
 }
 
 TEST_F(BearTest, AShotBearStaysHurtAndARunningBearHurtsThePlayerEveryTickOfContact)
 {
   auto& w = build(bearLevel());
-  auto& bear = bearOf(w);
+  const auto bear = bearOf(w);
   auto& vesk = veskOf(w);
-  bear.initCreatureInfo();
-  bear.m_creatureInfo->mood = Mood::Attack;
+  bear->initCreatureInfo();
+  bear->m_creatureInfo->mood = Mood::Attack;
   vesk.m_state.health = core::Health{1000};
 
   // one hit makes the bear hurt for the rest of its life: it never rears up from a run again
-  bear.m_state.currentAnimState = id(3);
-  bear.m_state.isHit = true;
-  bear.chooseStates(playerView(3000 * 3000, false));
-  EXPECT_TRUE(bear.m_hurt);
-  bear.m_state.isHit = false;
+  bear->m_state.currentAnimState = id(3);
+  bear->m_state.isHit = true;
+  bear->chooseStates(playerView(3000 * 3000, false));
+  EXPECT_TRUE(bear->m_hurt);
+  bear->m_state.isHit = false;
   for(int tick = 0; tick < 3; ++tick)
   {
-    bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(3);
-    bear.chooseStates(playerView(1500 * 1500, true));
-    EXPECT_TRUE(bear.m_hurt);
-    EXPECT_EQ(bear.m_state.goalAnimState, id(3));
-    EXPECT_EQ(bear.m_state.requiredAnimState, id(0));
+    bear->m_state.currentAnimState = bear->m_state.goalAnimState = id(3);
+    bear->chooseStates(playerView(1500 * 1500, true));
+    EXPECT_TRUE(bear->m_hurt);
+    EXPECT_EQ(bear->m_state.goalAnimState, id(3));
+    EXPECT_EQ(bear->m_state.requiredAnimState, id(0));
   }
 
   // the contact damage is dealt every tick, whatever the run chooses; a touch outside the mask does nothing
   for(const auto& [bone, damage] : {std::pair{14, 3}, std::pair{2, 3}, std::pair{17, 3}, std::pair{4, 0}})
   {
     SCOPED_TRACE(bone);
-    bear.m_state.requiredAnimState = id(bone == 2 ? 4 : 0);
+    bear->m_state.requiredAnimState = id(bone == 2 ? 4 : 0);
     const auto before = vesk.m_state.health.get();
-    bear.m_state.touchBits.reset();
-    bear.m_state.touchBits.set(static_cast<std::size_t>(bone));
-    bear.chooseStates(playerView(3000 * 3000, bone != 17));
+    bear->m_state.touchBits.reset();
+    bear->m_state.touchBits.set(static_cast<std::size_t>(bone));
+    bear->chooseStates(playerView(3000 * 3000, bone != 17));
     EXPECT_EQ(before - vesk.m_state.health.get(), damage);
   }
   EXPECT_TRUE(w.getObjectManager().getParticles().empty());
 
   // a contact that kills the player stops the run at once
   vesk.m_state.health = core::Health{3};
-  bear.m_state.requiredAnimState = id(0);
-  bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(3);
-  bear.m_state.touchBits.set(14);
-  bear.chooseStates(playerView(500 * 500, true));
+  bear->m_state.requiredAnimState = id(0);
+  bear->m_state.currentAnimState = bear->m_state.goalAnimState = id(3);
+  bear->m_state.touchBits.set(14);
+  bear->chooseStates(playerView(500 * 500, true));
   EXPECT_EQ(vesk.m_state.health.get(), 0);
-  EXPECT_EQ(bear.m_state.goalAnimState, id(1));
+  EXPECT_EQ(bear->m_state.goalAnimState, id(1));
 }
 
 TEST_F(BearTest, TheChargeAndTheStrikeHurtOncePerPass)
 {
   auto& w = build(bearLevel());
-  auto& bear = bearOf(w);
+  const auto bear = bearOf(w);
   auto& vesk = veskOf(w);
-  bear.initCreatureInfo();
-  bear.m_creatureInfo->mood = Mood::Attack;
+  bear->initCreatureInfo();
+  bear->m_creatureInfo->mood = Mood::Attack;
   vesk.m_state.health = core::Health{1000};
   const auto attack = [&](uint16_t state)
   {
-    bear.m_state.currentAnimState = id(state);
-    bear.m_state.touchBits.set(3);
-    bear.chooseStates(playerView(0, true, true));
+    bear->m_state.currentAnimState = id(state);
+    bear->m_state.touchBits.set(3);
+    bear->chooseStates(playerView(0, true, true));
   };
-  bear.m_state.requiredAnimState = id(0);
+  bear->m_state.requiredAnimState = id(0);
   attack(7);
   attack(7);
   EXPECT_EQ(vesk.m_state.health.get(), 600);
-  EXPECT_EQ(bear.m_state.requiredAnimState, id(4));
+  EXPECT_EQ(bear->m_state.requiredAnimState, id(4));
   EXPECT_TRUE(w.getObjectManager().getParticles().empty());
 
-  bear.m_state.requiredAnimState = id(0);
+  bear->m_state.requiredAnimState = id(0);
   attack(6);
   attack(6);
   EXPECT_EQ(vesk.m_state.health.get(), 400);
-  EXPECT_EQ(bear.m_state.requiredAnimState, id(1));
+  EXPECT_EQ(bear->m_state.requiredAnimState, id(1));
   EXPECT_FALSE(w.getObjectManager().getParticles().empty());
 }
 
@@ -275,39 +275,39 @@ TEST_F(BearTest, ADyingBearComesDownFirstAndOneKilledUprightFallsOnThePlayerOnce
     {"a harmless death hurts no one", 9, false, true, 9, false, 0},
   };
   auto& w = build(bearLevel());
-  auto& bear = bearOf(w);
+  const auto bear = bearOf(w);
   auto& vesk = veskOf(w);
-  bear.initCreatureInfo();
+  bear->initCreatureInfo();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     vesk.m_state.health = core::Health{1000};
-    bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(c.state);
-    bear.m_hurt = c.hurt;
-    bear.m_state.touchBits.reset();
+    bear->m_state.currentAnimState = bear->m_state.goalAnimState = id(c.state);
+    bear->m_hurt = c.hurt;
+    bear->m_state.touchBits.reset();
     if(c.touching)
-      bear.m_state.touchBits.set(5);
-    bear.chooseDyingStates();
-    EXPECT_EQ(bear.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(bear.m_hurt, c.hurtAfter);
+      bear->m_state.touchBits.set(5);
+    bear->chooseDyingStates();
+    EXPECT_EQ(bear->m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(bear->m_hurt, c.hurtAfter);
     EXPECT_EQ(1000 - vesk.m_state.health.get(), c.damage);
   }
 
   // in the running level: killed upright, the bear goes into its death, which ends it
-  bear.m_state.health = core::Health{0};
-  bear.m_hurt = false;
-  bear.m_state.touchBits.reset();
-  bear.m_state.currentAnimState = bear.m_state.goalAnimState = id(4);
-  bear.m_creatureInfo->headRotation = 20_deg;
+  bear->m_state.health = core::Health{0};
+  bear->m_hurt = false;
+  bear->m_state.touchBits.reset();
+  bear->m_state.currentAnimState = bear->m_state.goalAnimState = id(4);
+  bear->m_creatureInfo->headRotation = 20_deg;
   w.gameTick(false);
-  EXPECT_TRUE(bear.m_hurt);
-  EXPECT_EQ(bear.m_state.currentAnimState, id(9));
-  ASSERT_NE(bear.m_creatureInfo, nullptr);
-  EXPECT_EQ(bear.m_creatureInfo->headRotation, 15_deg);
-  for(int tick = 0; tick < 10 && bear.isActive; ++tick)
+  EXPECT_TRUE(bear->m_hurt);
+  EXPECT_EQ(bear->m_state.currentAnimState, id(9));
+  ASSERT_NE(bear->m_creatureInfo, nullptr);
+  EXPECT_EQ(bear->m_creatureInfo->headRotation, 15_deg);
+  for(int tick = 0; tick < 10 && bear->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(bear.isActive);
-  EXPECT_EQ(bear.m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_FALSE(bear->isActive);
+  EXPECT_EQ(bear->m_state.health, engine::objects::ObjectState::InstantDeath);
 }
 
 TEST_F(BearTest, HurtIsSavedAndRequiredWhenLoading)
@@ -317,11 +317,11 @@ TEST_F(BearTest, HurtIsSavedAndRequiredWhenLoading)
   {
     SCOPED_TRACE(hurt);
     auto& w = build(level);
-    bearOf(w).m_hurt = hurt;
+    bearOf(w)->m_hurt = hurt;
     w.save(std::optional<std::size_t>{3});
     auto& loaded = build(load(level), true);
     loaded.load(std::optional<std::size_t>{3});
-    EXPECT_EQ(bearOf(loaded).m_hurt, hurt);
+    EXPECT_EQ(bearOf(loaded)->m_hurt, hurt);
   }
 
   const auto path = standIn->getSavegamePath(std::optional<std::size_t>{3});
@@ -348,16 +348,16 @@ TEST_F(BearTest, ThePlayersPistolsShootAChargingBearDead)
 {
   std::srand(11);
   auto& w = build(creatureFightLevel(&addBearModel, BearType));
-  const auto& bear = bearOf(w);
-  const auto outcome = pistolFight(w, bear, id(9));
+  const auto bear = bearOf(w);
+  const auto outcome = pistolFight(w, *bear, id(9));
   // 3 for each tick of contact with a running bear, 200 for the charge, 400 for the strike
   const auto& losses = outcome.veskLosses;
   EXPECT_TRUE(losses.contains(3));
   EXPECT_TRUE(losses.contains(200));
   EXPECT_TRUE(std::ranges::all_of(losses, [](int32_t loss) { return loss == 3 || loss == 200 || loss == 400; }));
   EXPECT_TRUE(outcome.reachedState);
-  EXPECT_FALSE(bear.isActive);
-  EXPECT_LE(bear.m_state.health, core::Health{0});
+  EXPECT_FALSE(bear->isActive);
+  EXPECT_LE(bear->m_state.health, core::Health{0});
   EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
   EXPECT_EQ(player->kills, 1u);
 }

@@ -36,32 +36,32 @@ TEST_F(TrapTest, SwingingBladeCutsOnEveryTouchingTickWhileSwingingOnly)
   addStateModel(b, QX1ItemId::SwingingBlade, {0, 2});
   const auto id = b.addItem(itemType(QX1ItemId::SwingingBlade), 0, 5, 5);
   start(b);
-  auto& blade = object<engine::objects::SwingingBlade>(id);
+  const auto blade = object<engine::objects::SwingingBlade>(id);
   const auto health = vesk().m_state.health;
   ScriptedRandom random{true};
 
   // resting: a touch does nothing
-  blade.m_state.touchBits.set(0);
-  blade.update();
+  blade->m_state.touchBits.set(0);
+  blade->update();
   EXPECT_EQ(vesk().m_state.health, health);
 
-  trigger(blade);
-  blade.update();
-  ASSERT_EQ(blade.m_state.currentAnimState.get(), 2);
+  trigger(*blade);
+  blade->update();
+  ASSERT_EQ(blade->m_state.currentAnimState.get(), 2);
   for(int tick = 0; tick < 2; ++tick)
   {
-    blade.m_state.touchBits.set(0);
-    blade.update();
+    blade->m_state.touchBits.set(0);
+    blade->update();
   }
   EXPECT_EQ(vesk().m_state.health, health - core::Health{200});
   EXPECT_EQ(particleCount(), 2u);
 
   // the tick the goal goes back to resting still cuts
-  blade.m_state.activationState.activationSet.reset();
-  blade.m_state.touchBits.set(0);
-  blade.update();
+  blade->m_state.activationState.activationSet.reset();
+  blade->m_state.touchBits.set(0);
+  blade->update();
   EXPECT_EQ(vesk().m_state.health, health - core::Health{300});
-  EXPECT_EQ(blade.m_state.floor, 0_len);
+  EXPECT_EQ(blade->m_state.floor, 0_len);
 }
 
 TEST_F(TrapTest, SwordDropsOnlyOnAPlayerBelowItWithinReach)
@@ -81,10 +81,10 @@ TEST_F(TrapTest, SwordDropsOnlyOnAPlayerBelowItWithinReach)
     const auto id = b.addItem(
       {itemType(QX1ItemId::SwordOfDamocles), 0, {4 * 1024 + 512, -3500, 5 * 1024 + 512}});
     start(b);
-    auto& sword = object<engine::objects::SwordOfDamocles>(id);
-    vesk().m_state.location.position = sword.m_state.location.position + at(c.dx, c.dy, 0);
-    sword.update();
-    EXPECT_EQ(sword.m_state.falling, c.drops);
+    const auto sword = object<engine::objects::SwordOfDamocles>(id);
+    vesk().m_state.location.position = sword->m_state.location.position + at(c.dx, c.dy, 0);
+    sword->update();
+    EXPECT_EQ(sword->m_state.falling, c.drops);
   }
 }
 
@@ -94,27 +94,27 @@ TEST_F(TrapTest, DroppingSwordSpeedsUpDriftsTowardsThePlayerAndLandsBelowItsFloo
   addStateModel(b, QX1ItemId::SwordOfDamocles, {0});
   const auto id = b.addItem({itemType(QX1ItemId::SwordOfDamocles), 0, {4 * 1024 + 512, -3500, 5 * 1024 + 512}});
   start(b);
-  auto& sword = object<engine::objects::SwordOfDamocles>(id);
-  sword.activate();
-  vesk().m_state.location.position = sword.m_state.location.position + at(320, 3000, -64);
-  sword.update();
-  ASSERT_TRUE(sword.m_state.falling);
+  const auto sword = object<engine::objects::SwordOfDamocles>(id);
+  sword->activate();
+  vesk().m_state.location.position = sword->m_state.location.position + at(320, 3000, -64);
+  sword->update();
+  ASSERT_TRUE(sword->m_state.falling);
 
   std::vector<int32_t> speeds;
-  while(sword.m_state.falling && speeds.size() < 100)
+  while(sword->m_state.falling && speeds.size() < 100)
   {
-    sword.update();
-    speeds.emplace_back(sword.m_state.fallspeed.get());
+    sword->update();
+    speeds.emplace_back(sword->m_state.fallspeed.get());
   }
   ASSERT_GE(speeds.size(), 15u);
   EXPECT_EQ(std::vector<int32_t>(speeds.begin(), speeds.begin() + 15),
     (std::vector<int32_t>{56, 62, 68, 74, 80, 86, 92, 98, 104, 110, 116, 122, 128, 129, 130}));
-  EXPECT_EQ(sword.m_state.location.position.y, 10_len);
+  EXPECT_EQ(sword->m_state.location.position.y, 10_len);
   // it drifted by a 32nd of the distance a tick towards where the player stood
-  EXPECT_EQ(sword.m_state.location.position.x.get(), 4 * 1024 + 512 + 10 * static_cast<int32_t>(speeds.size()));
-  EXPECT_EQ(sword.m_state.location.position.z.get(), 5 * 1024 + 512 - 2 * static_cast<int32_t>(speeds.size()));
-  EXPECT_EQ(sword.m_state.triggerState, TriggerState::Deactivated);
-  EXPECT_FALSE(sword.isActive);
+  EXPECT_EQ(sword->m_state.location.position.x.get(), 4 * 1024 + 512 + 10 * static_cast<int32_t>(speeds.size()));
+  EXPECT_EQ(sword->m_state.location.position.z.get(), 5 * 1024 + 512 - 2 * static_cast<int32_t>(speeds.size()));
+  EXPECT_EQ(sword->m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_FALSE(sword->isActive);
 }
 
 TEST_F(TrapTest, SwordHurtsOnlyWhileItFalls)
@@ -123,26 +123,26 @@ TEST_F(TrapTest, SwordHurtsOnlyWhileItFalls)
   addStateModel(b, QX1ItemId::SwordOfDamocles, {0});
   const auto id = b.addItem(itemType(QX1ItemId::SwordOfDamocles), 0, 4, 5);
   start(b);
-  auto& sword = object<engine::objects::SwordOfDamocles>(id);
+  const auto sword = object<engine::objects::SwordOfDamocles>(id);
   const auto health = vesk().m_state.health;
   auto info = playerCollision();
   ScriptedRandom random{true};
 
-  sword.collide(info);
+  sword->collide(info);
   EXPECT_EQ(vesk().m_state.health, health);
-  sword.m_state.falling = true;
-  sword.collide(info);
+  sword->m_state.falling = true;
+  sword->collide(info);
   EXPECT_EQ(vesk().m_state.health, health - core::Health{100});
   EXPECT_EQ(particleCount(), 1u);
-  sword.m_state.falling = false;
-  sword.collide(info);
+  sword->m_state.falling = false;
+  sword->collide(info);
   EXPECT_EQ(vesk().m_state.health, health - core::Health{100});
 }
 
 class SpikesTest : public TrapTest
 {
 protected:
-  engine::objects::TeethSpikes& spikesUnderThePlayer()
+  ObjectHandle<engine::objects::TeethSpikes> spikesUnderThePlayer()
   {
     auto b = trapLevel(5, 5);
     addStateModel(b, QX1ItemId::TeethSpikes, {0});
@@ -154,20 +154,20 @@ protected:
 
 TEST_F(SpikesTest, RunningOntoThemHurtsWalkingSlowlyDoesNot)
 {
-  auto& spikes = spikesUnderThePlayer();
+  const auto spikes = spikesUnderThePlayer();
   auto& player = vesk().m_state;
   const auto health = player.health;
   auto info = playerCollision();
 
   player.speed = core::Speed{29};
-  spikes.collide(info);
+  spikes->collide(info);
   EXPECT_EQ(player.health, health);
 
   player.speed = core::Speed{30};
   {
     ScriptedRandom random;
     random.queueBounded(2, 0);
-    spikes.collide(info);
+    spikes->collide(info);
   }
   EXPECT_EQ(player.health, health - core::Health{15});
   EXPECT_EQ(particleCount(), 0u);
@@ -175,7 +175,7 @@ TEST_F(SpikesTest, RunningOntoThemHurtsWalkingSlowlyDoesNot)
     // one splat: the count, then heading, z, y and x
     ScriptedRandom random;
     random.queueBounded(2, 1).queue({0, 0, 0, 0});
-    spikes.collide(info);
+    spikes->collide(info);
   }
   EXPECT_EQ(player.health, health - core::Health{30});
   EXPECT_EQ(particleCount(), 1u);
@@ -183,14 +183,14 @@ TEST_F(SpikesTest, RunningOntoThemHurtsWalkingSlowlyDoesNot)
 
 TEST_F(SpikesTest, LandingOnThemKillsWithTwentySplatsAndADeadPlayerIsLeftAlone)
 {
-  auto& spikes = spikesUnderThePlayer();
+  const auto spikes = spikesUnderThePlayer();
   auto& player = vesk().m_state;
   auto info = playerCollision();
   player.falling = true;
   player.fallspeed = core::Speed{40};
   {
     ScriptedRandom random{true};
-    spikes.collide(info);
+    spikes->collide(info);
     EXPECT_EQ(random.drawCount(), 1u + 20 * 4);
   }
   EXPECT_EQ(player.health, engine::objects::ObjectState::InstantDeath - core::Health{15});
@@ -201,7 +201,7 @@ TEST_F(SpikesTest, LandingOnThemKillsWithTwentySplatsAndADeadPlayerIsLeftAlone)
     &vesk().getSkeleton()->getModel().animations[static_cast<std::size_t>(engine::AnimationId::SPIKED)]);
 
   ScriptedRandom none;
-  spikes.collide(info);
+  spikes->collide(info);
   EXPECT_EQ(none.drawCount(), 0u);
   EXPECT_EQ(player.health, engine::objects::ObjectState::InstantDeath - core::Health{15});
 }
@@ -238,9 +238,9 @@ TEST_F(TrapTest, HammerKillsOnlyAPlayerWithinTheHeadsWindow)
     SCOPED_TRACE(offset);
     std::size_t id = 0;
     start(hammerLevel(id));
-    auto& handle = object<engine::objects::ThorHammerHandle>(id);
+    const auto handle = object<engine::objects::ThorHammerHandle>(id);
     vesk().m_state.location.position = at(5 * 1024 + 512 + offset, 0, 5 * 1024 + 512 - offset);
-    raiseAndStrike(handle);
+    raiseAndStrike(*handle);
     EXPECT_EQ(vesk().m_state.health == engine::objects::ObjectState::InstantDeath, dies);
     if(dies)
     {
@@ -256,22 +256,22 @@ TEST_F(TrapTest, StruckHammerRaisesTheFloorUnderItsHeadUnlessThePlayerIsDead)
     SCOPED_TRACE(playerAlive);
     std::size_t id = 0;
     auto& w = start(hammerLevel(id));
-    auto& handle = object<engine::objects::ThorHammerHandle>(id);
-    raiseAndStrike(handle);
+    const auto handle = object<engine::objects::ThorHammerHandle>(id);
+    raiseAndStrike(*handle);
     if(!playerAlive)
       vesk().m_state.health = core::Health{0};
-    handle.m_state.goalAnimState = core::AnimStateId{uint16_t{3}};
-    handle.update();
-    ASSERT_EQ(handle.m_state.currentAnimState.get(), 3);
-    handle.update();
-    EXPECT_EQ(handle.m_state.triggerState, TriggerState::Deactivated);
-    EXPECT_FALSE(handle.isActive);
+    handle->m_state.goalAnimState = core::AnimStateId{uint16_t{3}};
+    handle->update();
+    ASSERT_EQ(handle->m_state.currentAnimState.get(), 3);
+    handle->update();
+    EXPECT_EQ(handle->m_state.triggerState, TriggerState::Deactivated);
+    EXPECT_FALSE(handle->isActive);
     // the block mirrors the handle
-    EXPECT_EQ(handle.getBlock()->m_state.currentAnimState.get(), 3);
-    EXPECT_EQ(handle.getBlock()->getSkeleton()->getFrameInAnimation(), handle.getSkeleton()->getFrameInAnimation());
+    EXPECT_EQ(handle->getBlock()->m_state.currentAnimState.get(), 3);
+    EXPECT_EQ(handle->getBlock()->getSkeleton()->getFrameInAnimation(), handle->getSkeleton()->getFrameInAnimation());
     const auto* head = w.getRooms()[0].getSectorByIndex(5, 5);
     EXPECT_EQ(head->floorHeight, playerAlive ? -2048_len : 0_len);
-    EXPECT_EQ(handle.m_state.location.position.z.get(), 2 * 1024 + 512);
+    EXPECT_EQ(handle->m_state.location.position.z.get(), 2 * 1024 + 512);
   }
 }
 
@@ -279,11 +279,11 @@ TEST_F(TrapTest, HammerBlockModelWithoutTheHandlesAnimationKeepsItsAnimationWith
 {
   std::size_t id = 0;
   start(hammerLevel(id, 1));
-  auto& handle = object<engine::objects::ThorHammerHandle>(id);
-  const auto* blockAnimation = handle.getBlock()->getSkeleton()->getAnim();
+  const auto handle = object<engine::objects::ThorHammerHandle>(id);
+  const auto* blockAnimation = handle->getBlock()->getSkeleton()->getAnim();
   testsupport::LogCapture log;
-  raiseAndStrike(handle);
-  EXPECT_EQ(handle.getBlock()->getSkeleton()->getAnim(), blockAnimation);
+  raiseAndStrike(*handle);
+  EXPECT_EQ(handle->getBlock()->getSkeleton()->getAnim(), blockAnimation);
   EXPECT_EQ(countContaining(log.messages(Severity::warning), "hammer block's model has no animation"), 1u);
 }
 
@@ -292,20 +292,20 @@ TEST_F(TrapTest, HammerBlockIsSavedByIdAndDrivenAfterLoading)
   std::size_t id = 0;
   const auto level = hammerLevel(id);
   auto& w = start(level);
-  auto& handle = object<engine::objects::ThorHammerHandle>(id);
-  ASSERT_NE(handle.getBlock(), nullptr);
+  const auto handle = object<engine::objects::ThorHammerHandle>(id);
+  ASSERT_NE(handle->getBlock(), nullptr);
   const auto blockId = w.getObjectManager().getObjectCounter() - 1;
-  EXPECT_EQ(w.getObjectManager().getObject(static_cast<uint16_t>(blockId)), handle.getBlock());
-  EXPECT_EQ(handle.getBlock()->getSkeleton()->getName(), "#999999 ThorHammerBlock");
+  EXPECT_EQ(w.getObjectManager().getObject(static_cast<uint16_t>(blockId)), handle->getBlock());
+  EXPECT_EQ(handle->getBlock()->getSkeleton()->getName(), "#999999 ThorHammerBlock");
   w.save(std::optional<std::size_t>{3});
 
   auto& loaded = build(load(level), true);
   loaded.load(std::optional<std::size_t>{3});
-  auto& loadedHandle = object<engine::objects::ThorHammerHandle>(id);
-  EXPECT_EQ(loaded.getObjectManager().getObject(static_cast<uint16_t>(blockId)), loadedHandle.getBlock());
-  ASSERT_NE(loadedHandle.getBlock(), nullptr);
-  raiseAndStrike(loadedHandle);
-  EXPECT_EQ(loadedHandle.getBlock()->m_state.currentAnimState.get(), 2);
+  const auto loadedHandle = object<engine::objects::ThorHammerHandle>(id);
+  EXPECT_EQ(loaded.getObjectManager().getObject(static_cast<uint16_t>(blockId)), loadedHandle->getBlock());
+  ASSERT_NE(loadedHandle->getBlock(), nullptr);
+  raiseAndStrike(*loadedHandle);
+  EXPECT_EQ(loadedHandle->getBlock()->m_state.currentAnimState.get(), 2);
 }
 
 // A gun at sector (5, 5) with the heading given, firing a cycle of four frames; darts hang in the air.
@@ -324,12 +324,12 @@ TEST_F(TrapTest, DartGunFiresOncePerCycleAndItsDartsAreNeverSaved)
   std::size_t id = 0;
   const auto level = dartLevel(id, 0x2000);
   auto& w = start(level);
-  auto& gun = object<engine::objects::DartGun>(id);
-  trigger(gun);
-  gun.activate();
+  const auto gun = object<engine::objects::DartGun>(id);
+  trigger(*gun);
+  gun->activate();
   const auto objectCount = w.getObjectManager().getObjects().size();
   for(int tick = 0; tick < 9; ++tick)
-    gun.update();
+    gun->update();
 
   const auto& darts = w.getObjectManager().getDynamicObjects();
   ASSERT_EQ(darts.size(), 2u);
@@ -339,7 +339,7 @@ TEST_F(TrapTest, DartGunFiresOncePerCycleAndItsDartsAreNeverSaved)
     auto& d = dynamic_cast<engine::objects::Dart&>(*dart);
     names.emplace_back(d.getSkeleton()->getName());
     // at exactly 45 degrees the muzzle is 412 before the gun along x
-    EXPECT_EQ(d.m_state.location.position, gun.m_state.location.position + at(-412, -512, 0));
+    EXPECT_EQ(d.m_state.location.position, gun->m_state.location.position + at(-412, -512, 0));
     EXPECT_EQ(d.m_state.triggerState, TriggerState::Active);
     EXPECT_TRUE(d.isActive);
   }
@@ -359,11 +359,11 @@ TEST_F(TrapTest, DartGunWithoutADartModelOnlyAnimatesAndWarnsOnce)
 {
   std::size_t id = 0;
   auto& w = start(dartLevel(id, -0x2000, false));
-  auto& gun = object<engine::objects::DartGun>(id);
-  trigger(gun);
+  const auto gun = object<engine::objects::DartGun>(id);
+  trigger(*gun);
   testsupport::LogCapture log;
   for(int tick = 0; tick < 9; ++tick)
-    gun.update();
+    gun->update();
   EXPECT_TRUE(w.getObjectManager().getDynamicObjects().empty());
   EXPECT_EQ(particleCount(), 0u);
   EXPECT_EQ(countContaining(log.messages(Severity::warning), "no dart model"), 1u);
@@ -373,14 +373,14 @@ TEST_F(TrapTest, DartWoundsOnEveryTouchingTickAndEndsOnTheFloor)
 {
   std::size_t id = 0;
   auto& w = start(dartLevel(id, -0x2000));
-  auto& gun = object<engine::objects::DartGun>(id);
-  trigger(gun);
-  gun.update();
-  gun.update();
+  const auto gun = object<engine::objects::DartGun>(id);
+  trigger(*gun);
+  gun->update();
+  gun->update();
   ASSERT_EQ(w.getObjectManager().getDynamicObjects().size(), 1u);
   auto& dart = dynamic_cast<engine::objects::Dart&>(**w.getObjectManager().getDynamicObjects().begin());
   // exactly -45 degrees puts the muzzle 412 before the gun along z
-  EXPECT_EQ(dart.m_state.location.position, gun.m_state.location.position + at(0, -512, -412));
+  EXPECT_EQ(dart.m_state.location.position, gun->m_state.location.position + at(0, -512, -412));
   const auto health = vesk().m_state.health;
   const auto particles = particleCount();
 
@@ -404,24 +404,24 @@ TEST_F(TrapTest, SlammingDoorsCrushOnlyWhileShut)
   addStateModel(b, QX1ItemId::SlammingDoors, {0, 1}, 16, 2);
   const auto id = b.addItem(itemType(QX1ItemId::SlammingDoors), 0, 5, 5);
   start(b);
-  auto& doors = object<engine::objects::SlammingDoors>(id);
+  const auto doors = object<engine::objects::SlammingDoors>(id);
   const auto health = vesk().m_state.health;
 
   // untriggered and open: a touch does nothing
-  doors.m_state.touchBits.set(0);
-  doors.update();
-  trigger(doors);
+  doors->m_state.touchBits.set(0);
+  doors->update();
+  trigger(*doors);
   // closing: still open on this tick
-  doors.m_state.touchBits.set(0);
-  doors.update();
+  doors->m_state.touchBits.set(0);
+  doors->update();
   EXPECT_EQ(vesk().m_state.health, health);
-  ASSERT_EQ(doors.m_state.currentAnimState.get(), 1);
+  ASSERT_EQ(doors->m_state.currentAnimState.get(), 1);
 
-  doors.m_state.touchBits.set(1);
-  doors.update();
+  doors->m_state.touchBits.set(1);
+  doors->update();
   EXPECT_EQ(vesk().m_state.health, health - core::Health{400});
   EXPECT_EQ(particleCount(), 6u);
-  doors.update();
+  doors->update();
   EXPECT_EQ(vesk().m_state.health, health - core::Health{400});
 }
 } // namespace

@@ -53,16 +53,16 @@ TEST_F(CreatureTest, TheViewMeasuresFromThePivotAndLeavesStraightBehindOutOfSigh
     {"level with the pivot on the right", 2048, 0, 375, -90_deg, 2048 * 2048, 90_deg, false, false, 0_deg},
   };
   auto& w = build(wolfLevel(5, 5, 5, 8));
-  auto& wolf = wolfOf(w);
+  const auto wolf = wolfOf(w);
   auto& vesk = veskOf(w);
-  wolf.initCreatureInfo();
+  wolf->initCreatureInfo();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    wolf.m_state.rotation.y = 0_deg;
+    wolf->m_state.rotation.y = 0_deg;
     vesk.m_state.location.position = at(WolfX + c.dx, c.dy, WolfZ + c.dz);
     vesk.m_state.rotation.y = c.veskHeading;
-    const AiInfo info{wolf};
+    const AiInfo info{*wolf};
     EXPECT_EQ(info.distance, c.distance);
     EXPECT_EQ(info.angle, c.angle);
     EXPECT_EQ(info.ahead, c.ahead);
@@ -73,14 +73,14 @@ TEST_F(CreatureTest, TheViewMeasuresFromThePivotAndLeavesStraightBehindOutOfSigh
 
   // a player on no box cannot be reached
   vesk.m_state.location.position = at(512, 0, 5632);
-  const AiInfo offBox{wolf};
+  const AiInfo offBox{*wolf};
   EXPECT_EQ(offBox.enemyZone, AiInfo::NoZone);
   EXPECT_TRUE(offBox.enemyUnreachable);
 
   // without the record the view is empty
-  wolf.freeCreatureInfo();
+  wolf->freeCreatureInfo();
   vesk.m_state.location.position = at(WolfX, 0, WolfZ + 2048);
-  const AiInfo none{wolf};
+  const AiInfo none{*wolf};
   EXPECT_FALSE(none.ahead);
   EXPECT_EQ(none.distance, 0);
 }
@@ -88,22 +88,22 @@ TEST_F(CreatureTest, TheViewMeasuresFromThePivotAndLeavesStraightBehindOutOfSigh
 TEST_F(CreatureTest, HeadTiltAndTurnsAreLimitedPerTick)
 {
   auto& w = build(wolfLevel(5, 5, 2, 2));
-  auto& wolf = wolfOf(w);
-  wolf.initCreatureInfo();
-  auto& info = *wolf.m_creatureInfo;
+  const auto wolf = wolfOf(w);
+  wolf->initCreatureInfo();
+  auto& info = *wolf->m_creatureInfo;
 
   info.headRotation = 88_deg;
-  wolf.rotateCreatureHead(-30_deg);
+  wolf->rotateCreatureHead(-30_deg);
   EXPECT_EQ(info.headRotation, 83_deg);
   info.headRotation = 88_deg;
-  wolf.rotateCreatureHead(120_deg);
+  wolf->rotateCreatureHead(120_deg);
   EXPECT_EQ(info.headRotation, 90_deg);
 
-  wolf.m_state.rotation.z = 0_deg;
+  wolf->m_state.rotation.z = 0_deg;
   for(const auto expected : {3_deg, 6_deg, 8_deg, 8_deg})
   {
-    wolf.rotateCreatureTilt(2_deg);
-    EXPECT_EQ(wolf.m_state.rotation.z, expected);
+    wolf->rotateCreatureTilt(2_deg);
+    EXPECT_EQ(wolf->m_state.rotation.z, expected);
   }
 
   struct Case
@@ -125,25 +125,25 @@ TEST_F(CreatureTest, HeadTiltAndTurnsAreLimitedPerTick)
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    wolf.m_state.rotation.y = 0_deg;
-    wolf.m_state.speed = c.speed;
-    info.target = wolf.m_state.location.position + at(0, 0, -c.behind);
+    wolf->m_state.rotation.y = 0_deg;
+    wolf->m_state.speed = c.speed;
+    info.target = wolf->m_state.location.position + at(0, 0, -c.behind);
     auto maxTurn = 5_deg;
-    EXPECT_EQ(wolf.rotateTowardsTarget(maxTurn), c.turn);
+    EXPECT_EQ(wolf->rotateTowardsTarget(maxTurn), c.turn);
     EXPECT_EQ(maxTurn, c.maxTurnAfter);
-    EXPECT_EQ(wolf.m_state.rotation.y, c.turn);
+    EXPECT_EQ(wolf->m_state.rotation.y, c.turn);
   }
 }
 
 TEST_F(CreatureTest, ShotsHitByChanceWithinSevenSectorsAndNeverBeyond)
 {
   auto& w = build(wolfLevel(5, 5, 5, 8));
-  auto& wolf = wolfOf(w);
+  const auto wolf = wolfOf(w);
   const auto shoot = [&](int32_t distance, int draw)
   {
     ScriptedRandom random{true};
     random.queue({draw});
-    const bool hit = wolf.shootAtVesk(wolf, distance, at(0, 0, 0), 0, 0_deg);
+    const bool hit = wolf->shootAtVesk(*wolf, distance, at(0, 0, 0), 0, 0_deg);
     return std::pair{hit, random.drawCount()};
   };
 
@@ -179,19 +179,19 @@ TEST_F(CreatureTest, ContactPushesThePlayerOutAsAHitOnlyFromALivingCreature)
   {
     SCOPED_TRACE(c.name);
     auto& w = build(wolfLevel(5, 5, 5, 8));
-    auto& wolf = wolfOf(w);
+    const auto wolf = wolfOf(w);
     auto& vesk = veskOf(w);
-    wolf.m_state.rotation.y = 0_deg;
-    wolf.m_state.health = c.health;
+    wolf->m_state.rotation.y = 0_deg;
+    wolf->m_state.health = c.health;
     const auto start = at(WolfX, 0, WolfZ + 20);
     vesk.m_state.location.position = start;
-    wolf.snapTransform();
+    wolf->snapTransform();
     vesk.snapTransform();
     engine::CollisionInfo collisionInfo;
     collisionInfo.collisionRadius = 100_len;
     collisionInfo.policyFlags = c.policy;
-    wolf.collide(collisionInfo);
-    EXPECT_TRUE(wolf.m_state.touchBits.any());
+    wolf->collide(collisionInfo);
+    EXPECT_TRUE(wolf->m_state.touchBits.any());
     EXPECT_EQ(vesk.m_state.location.position != start, c.pushed);
     EXPECT_EQ(vesk.hitDirection.has_value(), c.hit);
   }
@@ -227,13 +227,13 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
   {
     SCOPED_TRACE(eastBoxFloor);
     auto& w = build(level(static_cast<int16_t>(eastBoxFloor)));
-    auto& wolf = wolfOf(w);
-    wolf.initCreatureInfo();
-    play(wolf, RunAnimation);
-    wolf.m_state.rotation.y = 90_deg;
-    wolf.m_state.location.position = at(4090, 0, 3 * 1024 + 512);
-    wolf.moveCreature(0_deg, 0_deg);
-    EXPECT_EQ(wolf.m_state.location.position.x.get(), expectedX);
+    const auto wolf = wolfOf(w);
+    wolf->initCreatureInfo();
+    play(*wolf, RunAnimation);
+    wolf->m_state.rotation.y = 90_deg;
+    wolf->m_state.location.position = at(4090, 0, 3 * 1024 + 512);
+    wolf->moveCreature(0_deg, 0_deg);
+    EXPECT_EQ(wolf->m_state.location.position.x.get(), expectedX);
   }
 
   // standing still in the corner by the sector without a box: one axis moves off it, chosen by the facing
@@ -255,42 +255,42 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
   {
     SCOPED_TRACE(c.name);
     auto& w = build(level(-256));
-    auto& wolf = wolfOf(w);
-    wolf.initCreatureInfo();
-    play(wolf, StandAnimation);
-    wolf.m_state.rotation.y = c.facing;
-    wolf.m_state.location.position = at(c.x, 0, edge - 1);
-    wolf.moveCreature(0_deg, 0_deg);
-    EXPECT_EQ(wolf.m_state.location.position.x.get(), c.expectedX);
-    EXPECT_EQ(wolf.m_state.location.position.z.get(), c.expectedZ);
+    const auto wolf = wolfOf(w);
+    wolf->initCreatureInfo();
+    play(*wolf, StandAnimation);
+    wolf->m_state.rotation.y = c.facing;
+    wolf->m_state.location.position = at(c.x, 0, edge - 1);
+    wolf->moveCreature(0_deg, 0_deg);
+    EXPECT_EQ(wolf->m_state.location.position.x.get(), c.expectedX);
+    EXPECT_EQ(wolf->m_state.location.position.z.get(), c.expectedZ);
   }
 
   // a walker above its floor falls 64 a tick, one below it is lifted at once
   auto& w = build(level(-256));
-  auto& wolf = wolfOf(w);
-  wolf.initCreatureInfo();
-  play(wolf, StandAnimation);
-  wolf.m_state.location.position = at(2 * 1024 + 512, -200, 4 * 1024 + 512);
+  const auto wolf = wolfOf(w);
+  wolf->initCreatureInfo();
+  play(*wolf, StandAnimation);
+  wolf->m_state.location.position = at(2 * 1024 + 512, -200, 4 * 1024 + 512);
   for(const auto y : {-136, -72, -8, 0})
   {
-    wolf.moveCreature(0_deg, 0_deg);
-    EXPECT_EQ(wolf.m_state.location.position.y.get(), y);
+    wolf->moveCreature(0_deg, 0_deg);
+    EXPECT_EQ(wolf->m_state.location.position.y.get(), y);
   }
-  wolf.m_state.location.position.y = 50_len;
-  wolf.moveCreature(0_deg, 0_deg);
-  EXPECT_EQ(wolf.m_state.location.position.y.get(), 0);
+  wolf->m_state.location.position.y = 50_len;
+  wolf->moveCreature(0_deg, 0_deg);
+  EXPECT_EQ(wolf->m_state.location.position.y.get(), 0);
 
   // a flyer rises towards its target 16 a tick, pitching up by at most a degree a tick
-  play(wolf, RunAnimation);
-  wolf.m_state.rotation.y = 0_deg;
-  wolf.m_state.location.position = at(2 * 1024 + 512, -300, 4 * 1024 + 512);
-  wolf.m_creatureInfo->pathFinder.m_fly = 16_len;
-  wolf.m_creatureInfo->target = at(0, -400, 0);
+  play(*wolf, RunAnimation);
+  wolf->m_state.rotation.y = 0_deg;
+  wolf->m_state.location.position = at(2 * 1024 + 512, -300, 4 * 1024 + 512);
+  wolf->m_creatureInfo->pathFinder.m_fly = 16_len;
+  wolf->m_creatureInfo->target = at(0, -400, 0);
   for(const auto& [y, pitch] : {std::pair{-316, 1_deg}, std::pair{-332, 2_deg}, std::pair{-348, 3_deg}})
   {
-    wolf.moveCreature(0_deg, 0_deg);
-    EXPECT_EQ(wolf.m_state.location.position.y.get(), y);
-    EXPECT_EQ(wolf.m_state.rotation.x, pitch);
+    wolf->moveCreature(0_deg, 0_deg);
+    EXPECT_EQ(wolf->m_state.location.position.y.get(), y);
+    EXPECT_EQ(wolf->m_state.rotation.x, pitch);
   }
 }
 
@@ -342,27 +342,27 @@ TEST_F(CreatureTest, ARadiusOutsideWhatMovementCanUseIsRefusedAndTheOthersKeepOf
     }
 
     auto& w = build(b);
-    auto& wolf = wolfOf(w);
-    wolf.initCreatureInfo();
-    play(wolf, RunAnimation);
+    const auto wolf = wolfOf(w);
+    wolf->initCreatureInfo();
+    play(*wolf, RunAnimation);
     // running east into the ledge, then north into the wall, 60 a tick
     for(const auto heading : {90_deg, 180_deg})
     {
-      wolf.m_state.rotation.y = heading;
+      wolf->m_state.rotation.y = heading;
       for(int tick = 0; tick < 40; ++tick)
       {
         SCOPED_TRACE(tick);
-        wolf.moveCreature(0_deg, 0_deg);
-        auto here = wolf.m_state.location;
+        wolf->moveCreature(0_deg, 0_deg);
+        auto here = wolf->m_state.location;
         const auto* sector = here.resolveSector().get();
         ASSERT_NE(sector->box, nullptr);
         EXPECT_EQ(sector->floorHeight.get(), 0) << "on the ground the wolf may use, not the ledge or in the wall";
-        EXPECT_EQ(wolf.m_state.location.position.y.get(), 0);
+        EXPECT_EQ(wolf->m_state.location.position.y.get(), 0);
       }
     }
     // it ran into the corner, as far as its radius lets it
-    EXPECT_EQ(wolf.m_state.location.position.x.get(), 4 * 1024 - 1 - c.radius);
-    EXPECT_EQ(wolf.m_state.location.position.z.get(), 1024 + c.radius);
+    EXPECT_EQ(wolf->m_state.location.position.x.get(), 4 * 1024 - 1 - c.radius);
+    EXPECT_EQ(wolf->m_state.location.position.z.get(), 1024 + c.radius);
   }
 }
 
@@ -371,9 +371,9 @@ TEST_F(CreatureTest, ALowerIdMoverNearerThanTheRadiusHoldsTheCreatureBack)
   LevelBuilder b = wolfLevel(4, 5, 2, 2);
   b.addItem(WolfType, 0, 4, 5, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& first = wolfOf(w, 1);
-  auto& second = wolfOf(w, 2);
-  for(auto* wolf : {&first, &second})
+  const auto first = wolfOf(w, 1);
+  const auto second = wolfOf(w, 2);
+  for(const auto& wolf : {first, second})
   {
     wolf->initCreatureInfo();
     play(*wolf, RunAnimation);
@@ -381,13 +381,13 @@ TEST_F(CreatureTest, ALowerIdMoverNearerThanTheRadiusHoldsTheCreatureBack)
     ASSERT_TRUE(wolf->isActive);
     wolf->m_state.triggerState = engine::objects::TriggerState::Active;
   }
-  second.m_state.location.position.x += 100_len;
-  const auto firstStart = first.m_state.location.position;
-  const auto secondStart = second.m_state.location.position;
-  first.moveCreature(0_deg, 0_deg);
-  second.moveCreature(0_deg, 0_deg);
-  EXPECT_EQ(first.m_state.location.position.x.get(), firstStart.x.get() + 60);
-  EXPECT_EQ(second.m_state.location.position, secondStart);
+  second->m_state.location.position.x += 100_len;
+  const auto firstStart = first->m_state.location.position;
+  const auto secondStart = second->m_state.location.position;
+  first->moveCreature(0_deg, 0_deg);
+  second->moveCreature(0_deg, 0_deg);
+  EXPECT_EQ(first->m_state.location.position.x.get(), firstStart.x.get() + 60);
+  EXPECT_EQ(second->m_state.location.position, secondStart);
 }
 
 TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
@@ -398,12 +398,12 @@ TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
   EXPECT_NE(readText(path).find("creatureInfo: !!null ~"), std::string::npos);
 
   w.gameTick(false);
-  auto& wolf = wolfOf(w);
-  ASSERT_NE(wolf.m_creatureInfo, nullptr);
-  wolf.m_creatureInfo->mood = engine::ai::Mood::Stalk;
-  wolf.m_creatureInfo->headRotation = 7_deg;
-  const auto target = wolf.m_creatureInfo->target;
-  const auto targetBox = wolf.m_creatureInfo->pathFinder.getTargetBox() - w.getBoxes().data();
+  const auto wolf = wolfOf(w);
+  ASSERT_NE(wolf->m_creatureInfo, nullptr);
+  wolf->m_creatureInfo->mood = engine::ai::Mood::Stalk;
+  wolf->m_creatureInfo->headRotation = 7_deg;
+  const auto target = wolf->m_creatureInfo->target;
+  const auto targetBox = wolf->m_creatureInfo->pathFinder.getTargetBox() - w.getBoxes().data();
   w.save(std::optional<std::size_t>{1});
   const auto good = readText(path);
   EXPECT_NE(good.find("creatureInfo:\n"), std::string::npos);
@@ -411,13 +411,13 @@ TEST_F(CreatureTest, TheAiRecordIsSavedAsNullOrAsAMapAndABadMoodFailsTheLoad)
 
   auto& loaded = build(wolfLevel(5, 5, 2, 2), Generation::Qx1, true);
   loaded.load(std::optional<std::size_t>{1});
-  const auto& loadedWolf = wolfOf(loaded);
-  ASSERT_NE(loadedWolf.m_creatureInfo, nullptr);
-  EXPECT_EQ(loadedWolf.m_creatureInfo->mood, engine::ai::Mood::Stalk);
-  EXPECT_EQ(loadedWolf.m_creatureInfo->headRotation, 7_deg);
-  EXPECT_EQ(loadedWolf.m_creatureInfo->target, target);
-  EXPECT_EQ(loadedWolf.m_creatureInfo->pathFinder.getTargetBox() - loaded.getBoxes().data(), targetBox);
-  EXPECT_EQ(loadedWolf.m_collisionRadius, 341_len);
+  const auto loadedWolf = wolfOf(loaded);
+  ASSERT_NE(loadedWolf->m_creatureInfo, nullptr);
+  EXPECT_EQ(loadedWolf->m_creatureInfo->mood, engine::ai::Mood::Stalk);
+  EXPECT_EQ(loadedWolf->m_creatureInfo->headRotation, 7_deg);
+  EXPECT_EQ(loadedWolf->m_creatureInfo->target, target);
+  EXPECT_EQ(loadedWolf->m_creatureInfo->pathFinder.getTargetBox() - loaded.getBoxes().data(), targetBox);
+  EXPECT_EQ(loadedWolf->m_collisionRadius, 341_len);
 
   for(const auto* bad : {"mood: 4", "mood: 300"})
   {

@@ -17,13 +17,13 @@ class CreatureMoodTest : public CreatureTest
 protected:
   // The wolf on the east box, the player on the west box facing north; the wolf's record made, attacking, its
   // target the east box with the stale point.
-  engine::objects::Wolf& attackingWolf(int32_t targetUpdateChance)
+  ObjectHandle<engine::objects::Wolf> attackingWolf(int32_t targetUpdateChance)
   {
     standIn->creatureTraits[WolfType].targetUpdateChance = targetUpdateChance;
     auto& w = build(wolfLevel(8, 5, 2, 5));
-    auto& wolf = wolfOf(w);
-    wolf.beginUpdate();
-    auto& info = *wolf.m_creatureInfo;
+    const auto wolf = wolfOf(w);
+    wolf->beginUpdate();
+    auto& info = *wolf->m_creatureInfo;
     info.mood = Mood::Attack;
     info.pathFinder.setTargetBox(gsl_lite::make_not_null(east()));
     info.pathFinder.m_target = stalePoint();
@@ -74,13 +74,13 @@ TEST_F(CreatureMoodTest, AnAttackingCreatureLooksForThePlayerAgainByItsUpdateCha
   for(const auto& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "chance " << c.chance << ", draw " << c.draw);
-    auto& wolf = attackingWolf(c.chance);
+    const auto wolf = attackingWolf(c.chance);
     const auto& vesk = veskOf(*world);
     ScriptedRandom random{true};
     random.queue({c.draw});
-    engine::ai::updateMood(wolf, view(wolf, true), true);
+    engine::ai::updateMood(*wolf, view(*wolf, true), true);
 
-    const auto& info = *wolf.m_creatureInfo;
+    const auto& info = *wolf->m_creatureInfo;
     EXPECT_EQ(info.mood, Mood::Attack);
     EXPECT_EQ(info.pathFinder.getTargetBox(), c.updated ? west() : east());
     // a new target box gets a random point of its own
@@ -116,14 +116,14 @@ TEST_F(CreatureMoodTest, LeavingAttackSearchesTheOldTargetBoxAndChoosingARoamBox
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    auto& wolf = attackingWolf(0x2000);
+    const auto wolf = attackingWolf(0x2000);
     ScriptedRandom random{true};
     // the random point in the old target box (its smallest corner) and the roaming box; the points in a box aimed
     // at come from the C library
     random.queue({0, 0}).queueBounded(std::size_t{2}, c.roamBox);
-    engine::ai::updateMood(wolf, view(wolf, false), true);
+    engine::ai::updateMood(*wolf, view(*wolf, false), true);
 
-    const auto& info = *wolf.m_creatureInfo;
+    const auto& info = *wolf->m_creatureInfo;
     EXPECT_EQ(info.mood, c.mood);
     const auto* target = c.targetWest ? west() : east();
     EXPECT_EQ(info.pathFinder.getTargetBox(), target);

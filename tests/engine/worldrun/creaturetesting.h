@@ -184,9 +184,9 @@ protected:
     standIn->creatureTraits[WolfType] = wolfTraits();
   }
 
-  static engine::objects::Wolf& wolfOf(const engine::world::World& w, uint16_t id = 1)
+  static ObjectHandle<engine::objects::Wolf> wolfOf(const engine::world::World& w, uint16_t id = 1)
   {
-    return dynamic_cast<engine::objects::Wolf&>(*w.getObjectManager().getObject(id));
+    return objectOf<engine::objects::Wolf>(w, id);
   }
   static engine::objects::VeskObject& veskOf(const engine::world::World& w)
   {

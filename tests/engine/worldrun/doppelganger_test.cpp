@@ -70,84 +70,84 @@ void placePlayer(engine::world::World& w, int x, int z, bool inTheAir = false)
 TEST_F(DoppelgangerTest, ItFallsIntoAPitASectorDeeperOnceThePlayerIsOnTheGroundRunningTheTriggersItPasses)
 {
   auto& w = build(pitLevel());
-  auto& doppelganger = objectOf<Doppelganger>(w, 1);
-  doppelganger.setCenter(Centre, Centre);
+  const auto doppelganger = objectOf<Doppelganger>(w, 1);
+  doppelganger->setCenter(Centre, Centre);
   ScriptedRandom random{true};
   const auto triggers = [this] { return standIn->soundtracks.timesAsked(QX1TrackId::MainTheme); };
 
   // over a pit three quarters of a sector deep: it mirrors on
   placePlayer(w, 2, 4);
   w.gameTick(false);
-  EXPECT_FALSE(doppelganger.isKilled());
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 0, 6));
+  EXPECT_FALSE(doppelganger->isKilled());
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(8, 0, 6));
 
   // over the deep pit while the player is in the air: still mirroring
   placePlayer(w, 2, 5, true);
   w.gameTick(false);
-  EXPECT_FALSE(doppelganger.isKilled());
-  EXPECT_EQ(doppelganger.m_state.location.position.x, sectorCentre(8, 0, 5).x);
-  EXPECT_EQ(doppelganger.m_state.location.position.z, sectorCentre(8, 0, 5).z);
+  EXPECT_FALSE(doppelganger->isKilled());
+  EXPECT_EQ(doppelganger->m_state.location.position.x, sectorCentre(8, 0, 5).x);
+  EXPECT_EQ(doppelganger->m_state.location.position.z, sectorCentre(8, 0, 5).z);
   EXPECT_EQ(triggers(), 0u);
 
   // the player on the ground: it falls from 50 below the player's height, its trigger run as it passes
   placePlayer(w, 2, 5);
   w.gameTick(false);
-  ASSERT_TRUE(doppelganger.isKilled());
-  EXPECT_EQ(doppelganger.m_state.currentAnimState, core::AnimStateId{static_cast<uint16_t>(VeskStateId::FreeFall)});
-  EXPECT_TRUE(doppelganger.m_state.falling);
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 50 + 6, 5));
+  ASSERT_TRUE(doppelganger->isKilled());
+  EXPECT_EQ(doppelganger->m_state.currentAnimState, core::AnimStateId{static_cast<uint16_t>(VeskStateId::FreeFall)});
+  EXPECT_TRUE(doppelganger->m_state.falling);
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(8, 50 + 6, 5));
   EXPECT_EQ(triggers(), 1u);
 
   // the mirroring has stopped; a trigger run every tick of the fall and another on landing
   placePlayer(w, 3, 5);
   int ticks = 0;
-  while(doppelganger.m_state.falling && ticks < 100)
+  while(doppelganger->m_state.falling && ticks < 100)
   {
     const auto before = triggers();
     w.gameTick(false);
     ++ticks;
-    EXPECT_EQ(triggers() - before, doppelganger.m_state.falling ? 1u : 2u) << "tick " << ticks;
-    EXPECT_EQ(doppelganger.m_state.location.position.x, sectorCentre(8, 0, 5).x);
-    EXPECT_EQ(doppelganger.m_state.location.position.z, sectorCentre(8, 0, 5).z);
+    EXPECT_EQ(triggers() - before, doppelganger->m_state.falling ? 1u : 2u) << "tick " << ticks;
+    EXPECT_EQ(doppelganger->m_state.location.position.x, sectorCentre(8, 0, 5).x);
+    EXPECT_EQ(doppelganger->m_state.location.position.z, sectorCentre(8, 0, 5).z);
   }
   // 50 + 6 + 12 + ... + 6n reaches 1024 in the eighteenth tick of the fall
   EXPECT_EQ(ticks, 17);
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 1024, 5));
-  EXPECT_EQ(doppelganger.m_state.fallspeed, core::Speed{0});
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(8, 1024, 5));
+  EXPECT_EQ(doppelganger->m_state.fallspeed, core::Speed{0});
   const auto death = core::AnimStateId{static_cast<uint16_t>(VeskStateId::Death)};
-  EXPECT_EQ(doppelganger.m_state.goalAnimState, death);
-  EXPECT_EQ(doppelganger.m_state.requiredAnimState, death);
+  EXPECT_EQ(doppelganger->m_state.goalAnimState, death);
+  EXPECT_EQ(doppelganger->m_state.requiredAnimState, death);
 
   // and it stays there
   for(int t = 0; t < 5; ++t)
     w.gameTick(false);
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 1024, 5));
-  EXPECT_TRUE(doppelganger.isKilled());
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(8, 1024, 5));
+  EXPECT_TRUE(doppelganger->isKilled());
 }
 
 TEST_F(DoppelgangerTest, ASavedDoppelgangerMirrorsAndFallsOnAsBeforeWithItsCentre)
 {
   const auto level = pitLevel();
   const auto prepare = [](engine::world::World& w)
-  { objectOf<Doppelganger>(w, 1).setCenter(Centre, Centre); };
+  { objectOf<Doppelganger>(w, 1)->setCenter(Centre, Centre); };
   // the player walks onto the sector that puts it over the pit at tick 6 and is hit through it at tick 2
   const Step step = [](engine::world::World& w, int t)
   {
     placePlayer(w, t < 6 ? 3 : 2, 5);
     if(t == 2)
-      objectOf<Doppelganger>(w, 1).m_state.health -= core::Health{7};
+      objectOf<Doppelganger>(w, 1)->m_state.health -= core::Health{7};
   };
   const Trace trace = [](const engine::world::World& w)
   {
-    const auto& d = objectOf<Doppelganger>(w, 1);
-    const auto& p = d.m_state.location.position;
+    const auto d = objectOf<Doppelganger>(w, 1);
+    const auto& p = d->m_state.location.position;
     std::ostringstream os;
-    os << "at " << p.x.get() << "," << p.y.get() << "," << p.z.get() << " yaw " << d.m_state.rotation.y.get()
-       << " state " << d.m_state.currentAnimState.get() << " goal " << d.m_state.goalAnimState.get() << " required "
-       << d.m_state.requiredAnimState.get() << " falling " << d.m_state.falling << " fall speed "
-       << d.m_state.fallspeed.get() << " killed " << d.isKilled() << " centre " << d.getCenterX().get() << ","
-       << d.getCenterZ().get() << " health " << d.m_state.health.get() << " frame " << d.getSkeleton()->getFrame().get()
-       << " player health " << w.findVesk()->m_state.health.get();
+    os << "at " << p.x.get() << "," << p.y.get() << "," << p.z.get() << " yaw " << d->m_state.rotation.y.get()
+       << " state " << d->m_state.currentAnimState.get() << " goal " << d->m_state.goalAnimState.get() << " required "
+       << d->m_state.requiredAnimState.get() << " falling " << d->m_state.falling << " fall speed "
+       << d->m_state.fallspeed.get() << " killed " << d->isKilled() << " centre " << d->getCenterX().get() << ","
+       << d->getCenterZ().get() << " health " << d->m_state.health.get() << " frame "
+       << d->getSkeleton()->getFrame().get() << " player health " << w.findVesk()->m_state.health.get();
     return os.str();
   };
   for(const int saveTick : {1, 4, 9, 30})
@@ -158,7 +158,7 @@ TEST_F(DoppelgangerTest, ASavegameWithoutTheCentreLoadsTheDefaultOneWithoutKille
 {
   const auto level = pitLevel();
   auto& original = build(level);
-  objectOf<Doppelganger>(original, 1).setCenter(Centre, Centre);
+  objectOf<Doppelganger>(original, 1)->setCenter(Centre, Centre);
   original.save(std::optional<std::size_t>{1});
   const auto path = standIn->getUserData() / "saves" / "test" / "save_1.yaml";
   const auto text = readText(path);
@@ -173,8 +173,8 @@ TEST_F(DoppelgangerTest, ASavegameWithoutTheCentreLoadsTheDefaultOneWithoutKille
   {
     auto& w = build(load(level), true);
     w.load(std::optional<std::size_t>{1});
-    EXPECT_EQ(objectOf<Doppelganger>(w, 1).getCenterX(), Doppelganger::DefaultCenterX);
-    EXPECT_EQ(objectOf<Doppelganger>(w, 1).getCenterZ(), Centre);
+    EXPECT_EQ(objectOf<Doppelganger>(w, 1)->getCenterX(), Doppelganger::DefaultCenterX);
+    EXPECT_EQ(objectOf<Doppelganger>(w, 1)->getCenterZ(), Centre);
   }
   writeText(path, without("killed"));
   {
@@ -189,8 +189,8 @@ TEST_F(DoppelgangerTest, ShootingTheMirrorImageHurtsThePlayerTenfoldUntilItFalls
 {
   std::srand(11);
   auto& w = build(pitLevel(true));
-  auto& doppelganger = objectOf<Doppelganger>(w, 1);
-  doppelganger.setCenter(Centre, Centre);
+  const auto doppelganger = objectOf<Doppelganger>(w, 1);
+  doppelganger->setCenter(Centre, Centre);
   auto& vesk = veskOf(w);
   armWithPistols(*player, w);
   const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
@@ -206,8 +206,8 @@ TEST_F(DoppelgangerTest, ShootingTheMirrorImageHurtsThePlayerTenfoldUntilItFalls
     // the hits of the previous tick come back in this one, before the player's own update
     EXPECT_EQ(healthBefore - vesk.m_state.health.get(), static_cast<int32_t>(returned) * damage * 10) << "tick " << t;
     returned = ammo.hits - hitsBefore;
-    EXPECT_GE(doppelganger.m_state.health, Doppelganger::FullHealth - core::Health{2 * damage});
-    EXPECT_FALSE(doppelganger.isKilled());
+    EXPECT_GE(doppelganger->m_state.health, Doppelganger::FullHealth - core::Health{2 * damage});
+    EXPECT_FALSE(doppelganger->isKilled());
   }
   EXPECT_GT(ammo.hits, 0u);
   EXPECT_GT(vesk.m_state.health.get(), 0);
@@ -216,14 +216,14 @@ TEST_F(DoppelgangerTest, ShootingTheMirrorImageHurtsThePlayerTenfoldUntilItFalls
   // the player steps back, the image over the pit, and it falls to its death there
   standIn->input.apply(InputTick{});
   placePlayer(w, 2, 5);
-  for(int t = 0; t < 30 && (!doppelganger.isKilled() || doppelganger.m_state.falling); ++t)
+  for(int t = 0; t < 30 && (!doppelganger->isKilled() || doppelganger->m_state.falling); ++t)
   {
     standIn->input.apply(InputTick{});
     w.gameTick(false);
   }
-  EXPECT_TRUE(doppelganger.isKilled());
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(8, 1024, 5));
-  EXPECT_EQ(doppelganger.m_state.goalAnimState, core::AnimStateId{static_cast<uint16_t>(VeskStateId::Death)});
+  EXPECT_TRUE(doppelganger->isKilled());
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(8, 1024, 5));
+  EXPECT_EQ(doppelganger->m_state.goalAnimState, core::AnimStateId{static_cast<uint16_t>(VeskStateId::Death)});
 }
 
 // A game flow whose object information for the doppelganger places its mirror through the script binding.
@@ -250,14 +250,14 @@ TEST_F(DoppelgangerTest, TheGameflowScriptSetsTheMirrorCentreOfTheLevelsDoppelga
   standIn->script = &script;
 
   auto& w = build(pitLevel());
-  auto& doppelganger = objectOf<Doppelganger>(w, 1);
-  EXPECT_EQ(doppelganger.getCenterX(), 9216_len);
-  EXPECT_EQ(doppelganger.getCenterZ(), 7168_len);
+  const auto doppelganger = objectOf<Doppelganger>(w, 1);
+  EXPECT_EQ(doppelganger->getCenterX(), 9216_len);
+  EXPECT_EQ(doppelganger->getCenterZ(), 7168_len);
   ScriptedRandom random{true};
   placePlayer(w, 3, 4);
   w.gameTick(false);
   // (9216 - 3584, 0, 7168 - 4608)
-  EXPECT_EQ(doppelganger.m_state.location.position, sectorCentre(5, 0, 2));
+  EXPECT_EQ(doppelganger->m_state.location.position, sectorCentre(5, 0, 2));
   // the objects go before the interpreter
   world.reset();
   standIn->script = nullptr;

@@ -104,11 +104,11 @@ protected:
   // The creature stands (the gunmen; the kid skates as built), with few hit points so that the pistols get it.
   void prepare(engine::world::World& w, QX1ItemId type)
   {
-    auto& creature = objectOf<AIAgent>(w, 1);
+    const auto creature = objectOf<AIAgent>(w, 1);
     if(type != QX1ItemId::SkateboardKid)
-      play(creature, 1);
-    creature.m_state.activationState.oneshot = type == QX1ItemId::Tolvan;
-    creature.m_state.health = core::Health{6};
+      play(*creature, 1);
+    creature->m_state.activationState.oneshot = type == QX1ItemId::Tolvan;
+    creature->m_state.health = core::Health{6};
     armWithPistols(*player, w);
   }
 
@@ -135,11 +135,11 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
     std::srand(11);
     auto& w = build(fightLevel(c.type));
     prepare(w, c.type);
-    auto& creature = objectOf<AIAgent>(w, 1);
+    const auto creature = objectOf<AIAgent>(w, 1);
     auto& vesk = veskOf(w);
     const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
     const auto step = fire();
-    const auto startDistance = squaredDistance(creature, vesk);
+    const auto startDistance = squaredDistance(*creature, vesk);
 
     std::optional<int> noticed;
     std::optional<int> firstShot;
@@ -148,22 +148,22 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
     core::GenericVec<core::Length> deathPosition;
     for(int t = 0; t < MaxTicks && (!death.has_value() || t < *death + 10); ++t)
     {
-      const auto healthBefore = creature.m_state.health.get();
+      const auto healthBefore = creature->m_state.health.get();
       const auto hitsBefore = ammo.hits;
       const auto playerBefore = vesk.m_state.health.get();
       step(w, t);
       w.gameTick(false);
 
       if(std::getenv("QE_DEBUG_FIGHT") != nullptr && t % 10 == 0)
-        std::cerr << "t " << t << " at " << creature.m_state.location.position.x.get() << ","
-                  << creature.m_state.location.position.z.get() << " state " << creature.m_state.currentAnimState.get()
-                  << " goal " << creature.m_state.goalAnimState.get() << " mood "
-                  << (creature.m_creatureInfo ? (int)creature.m_creatureInfo->mood : -1) << " target "
-                  << (creature.m_creatureInfo ? creature.m_creatureInfo->target.x.get() : 0) << ","
-                  << (creature.m_creatureInfo ? creature.m_creatureInfo->target.z.get() : 0) << " health "
-                  << creature.m_state.health.get() << " speed " << creature.m_state.speed.get() << "\n";
-      if(!noticed.has_value() && creature.m_creatureInfo != nullptr
-         && creature.m_creatureInfo->mood != engine::ai::Mood::Bored)
+        std::cerr << "t " << t << " at " << creature->m_state.location.position.x.get() << ","
+                  << creature->m_state.location.position.z.get() << " state "
+                  << creature->m_state.currentAnimState.get() << " goal " << creature->m_state.goalAnimState.get()
+                  << " mood " << (creature->m_creatureInfo ? (int)creature->m_creatureInfo->mood : -1) << " target "
+                  << (creature->m_creatureInfo ? creature->m_creatureInfo->target.x.get() : 0) << ","
+                  << (creature->m_creatureInfo ? creature->m_creatureInfo->target.z.get() : 0) << " health "
+                  << creature->m_state.health.get() << " speed " << creature->m_state.speed.get() << "\n";
+      if(!noticed.has_value() && creature->m_creatureInfo != nullptr
+         && creature->m_creatureInfo->mood != engine::ai::Mood::Bored)
         noticed = t;
       if(const auto cost = playerBefore - vesk.m_state.health.get(); cost != 0)
       {
@@ -171,18 +171,18 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
         if(!firstShot.has_value())
         {
           firstShot = t;
-          shotDistance = squaredDistance(creature, vesk);
+          shotDistance = squaredDistance(*creature, vesk);
         }
       }
       if(healthBefore > 0)
       {
         const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
-        EXPECT_EQ(healthBefore - std::max(creature.m_state.health.get(), 0), damage * hits) << "tick " << t;
+        EXPECT_EQ(healthBefore - std::max(creature->m_state.health.get(), 0), damage * hits) << "tick " << t;
       }
-      if(!death.has_value() && creature.m_state.currentAnimState == core::AnimStateId{uint16_t{5}})
+      if(!death.has_value() && creature->m_state.currentAnimState == core::AnimStateId{uint16_t{5}})
       {
         death = t;
-        deathPosition = creature.m_state.location.position;
+        deathPosition = creature->m_state.location.position;
       }
     }
     ASSERT_TRUE(noticed.has_value());
@@ -192,8 +192,8 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
     // behind the wall at first, it came round it to shoot
     EXPECT_LT(shotDistance, startDistance);
     EXPECT_LT(*firstShot, *death);
-    EXPECT_LE(creature.m_state.health.get(), 0);
-    EXPECT_EQ(creature.m_state.currentAnimState, core::AnimStateId{uint16_t{5}});
+    EXPECT_LE(creature->m_state.health.get(), 0);
+    EXPECT_EQ(creature->m_state.currentAnimState, core::AnimStateId{uint16_t{5}});
     EXPECT_GT(vesk.m_state.health.get(), 0);
     EXPECT_EQ(player->kills, 1u);
     auto expected = c.pickups;
@@ -216,21 +216,21 @@ TEST_F(EnemyFight, AFightSavedAtAnyStageGoesOnAlikeAfterLoading)
     const Step step = [this, &c](engine::world::World& w, int t)
     {
       standIn->input.apply(InputTick{});
-      auto& creature = objectOf<AIAgent>(w, 1);
-      if(t >= c.hurtFrom && t % 8 == 0 && creature.m_state.health > core::Health{0})
-        creature.m_state.applyDamage(core::Health{1}, false);
+      const auto creature = objectOf<AIAgent>(w, 1);
+      if(t >= c.hurtFrom && t % 8 == 0 && creature->m_state.health > core::Health{0})
+        creature->m_state.applyDamage(core::Health{1}, false);
     };
     const Trace trace = [&c](const engine::world::World& w)
     {
-      const auto& creature = objectOf<AIAgent>(w, 1);
-      const auto& s = creature.m_state;
+      const auto creature = objectOf<AIAgent>(w, 1).hold();
+      const auto& s = creature->m_state;
       const auto& p = s.location.position;
       std::ostringstream os;
       os << "at " << p.x.get() << "," << p.y.get() << "," << p.z.get() << " yaw " << s.rotation.y.get() << " state "
          << s.currentAnimState.get() << " goal " << s.goalAnimState.get() << " required " << s.requiredAnimState.get()
-         << " frame " << creature.getSkeleton()->getFrame().get() << " health " << s.health.get() << " mood "
-         << (creature.m_creatureInfo == nullptr ? -1 : static_cast<int>(creature.m_creatureInfo->mood))
-         << " members " << c.members(creature) << " player health " << w.findVesk()->m_state.health.get()
+         << " frame " << creature->getSkeleton()->getFrame().get() << " health " << s.health.get() << " mood "
+         << (creature->m_creatureInfo == nullptr ? -1 : static_cast<int>(creature->m_creatureInfo->mood))
+         << " members " << c.members(*creature) << " player health " << w.findVesk()->m_state.health.get()
          << " pickups " << pickups(w).size();
       return os.str();
     };
@@ -255,37 +255,39 @@ TEST_F(EnemyFight, AFleeingTolvanVanishesAfterTenTicksOutOfTheCamerasSight)
     SCOPED_TRACE(c.x);
     std::srand(11);
     auto& w = build(fightLevel(QX1ItemId::Tolvan, c.x));
-    auto& tolvan = objectOf<engine::objects::Tolvan>(w, 1);
+    const auto tolvan = objectOf<engine::objects::Tolvan>(w, 1);
     std::optional<int> vanished;
     for(int t = 1; t <= 30 && !vanished.has_value(); ++t)
     {
       if(t == 1)
-        tolvan.m_state.health = core::Health{10};
-      const auto fleeTime = tolvan.m_fleeTime;
+        tolvan->m_state.health = core::Health{10};
+      const auto fleeTime = tolvan->m_fleeTime;
+      // kept past the tick that may remove it from the world
+      const auto held = tolvan.hold();
       standIn->input.apply(InputTick{});
       w.gameTick(false);
-      if(tolvan.m_state.health == engine::objects::ObjectState::InstantDeath)
+      if(w.getObjectManager().getObject(1) == nullptr)
       {
         vanished = t;
         // ten ticks unseen before this one
         EXPECT_EQ(fleeTime, 10_frame);
+        EXPECT_EQ(held->m_state.health, engine::objects::ObjectState::InstantDeath);
+        EXPECT_EQ(held->m_creatureInfo, nullptr);
         break;
       }
-      EXPECT_EQ(tolvan.m_state.health, engine::objects::Tolvan::FleeHealth);
-      EXPECT_TRUE(tolvan.m_fleeTime == 1_frame || tolvan.m_fleeTime == fleeTime + 1_frame) << "tick " << t;
+      EXPECT_EQ(tolvan->m_state.health, engine::objects::Tolvan::FleeHealth);
+      EXPECT_TRUE(tolvan->m_fleeTime == 1_frame || tolvan->m_fleeTime == fleeTime + 1_frame) << "tick " << t;
       if(!c.vanishes.has_value())
       {
-        EXPECT_EQ(tolvan.m_fleeTime, 1_frame) << "tick " << t;
+        EXPECT_EQ(tolvan->m_fleeTime, 1_frame) << "tick " << t;
       }
     }
     EXPECT_EQ(vanished, c.vanishes);
     if(vanished.has_value())
     {
+      EXPECT_TRUE(tolvan.gone());
       EXPECT_EQ(w.getTolvan(), nullptr);
-      EXPECT_EQ(tolvan.m_creatureInfo, nullptr);
       EXPECT_TRUE(pickups(w).empty());
-      w.gameTick(false);
-      EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
     }
   }
 }
@@ -297,7 +299,7 @@ TEST_F(EnemyFight, AFleeingTolvanSavedAndLoadedVanishesAlike)
   {
     standIn->input.apply(InputTick{});
     if(t == 0)
-      objectOf<engine::objects::Tolvan>(w, 1).m_state.health = core::Health{10};
+      objectOf<engine::objects::Tolvan>(w, 1)->m_state.health = core::Health{10};
   };
   const Trace trace = [](const engine::world::World& w)
   {
@@ -332,11 +334,18 @@ TEST_F(EnemyFight, ATolvanInWaterVanishes)
   b.addItem(0, land, 2, 5);
   b.addItem(typeOf(QX1ItemId::Tolvan), pool, 3, 5, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& tolvan = objectOf<engine::objects::Tolvan>(w, 1);
+  const auto tolvan = objectOf<engine::objects::Tolvan>(w, 1);
+  EXPECT_EQ(tolvan->m_fleeTime, 0_frame);
   ScriptedRandom random{true};
-  w.gameTick(false);
-  EXPECT_EQ(tolvan.m_fleeTime, 0_frame);
-  EXPECT_EQ(tolvan.m_state.health, engine::objects::ObjectState::InstantDeath);
+  {
+    // kept past the tick that removes it from the world
+    const auto held = tolvan.hold();
+    w.gameTick(false);
+    EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+    EXPECT_EQ(held->m_fleeTime, 0_frame);
+    EXPECT_EQ(held->m_state.health, engine::objects::ObjectState::InstantDeath);
+  }
+  EXPECT_TRUE(tolvan.gone());
   EXPECT_EQ(w.getTolvan(), nullptr);
   EXPECT_TRUE(pickups(w).empty());
 }
@@ -347,9 +356,9 @@ TEST_F(EnemyFight, DroppedPickupsOutlastASavegameUntilTaken)
 {
   const auto level = enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}});
   auto& original = build(level);
-  auto& tolvan = objectOf<AIAgent>(original, 1);
-  tolvan.m_state.activationState.oneshot = true;
-  tolvan.m_state.health = core::Health{0};
+  const auto tolvan = objectOf<AIAgent>(original, 1);
+  tolvan->m_state.activationState.oneshot = true;
+  tolvan->m_state.health = core::Health{0};
   ScriptedRandom random{true};
   original.gameTick(false);
   ASSERT_EQ(pickups(original).size(), 3u);
@@ -357,7 +366,7 @@ TEST_F(EnemyFight, DroppedPickupsOutlastASavegameUntilTaken)
   for(const auto& object : original.getObjectManager().getDynamicObjects())
     if(object->m_state.type == core::TypeId{typeOf(QX1ItemId::MagnumsSprite)})
       object->m_state.triggerState = engine::objects::TriggerState::Invisible;
-  const auto place = tolvan.m_state.location;
+  const auto place = tolvan->m_state.location;
   original.save(std::optional<std::size_t>{1});
 
   auto& loaded = build(load(level), true);
@@ -393,30 +402,30 @@ TEST_F(EnemyFight, TheMummyWatchesThePlayerAndIsShotDown)
   std::srand(11);
   // before the wall
   auto& w = build(fightLevel(QX1ItemId::Mummy, 4));
-  auto& mummy = objectOf<engine::objects::Mummy>(w, 1);
-  mummy.m_state.health = core::Health{6};
+  const auto mummy = objectOf<engine::objects::Mummy>(w, 1);
+  mummy->m_state.health = core::Health{6};
   armWithPistols(*player, w);
   const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
   const auto step = fire();
 
   // facing the player, it turns its head as the player draws; a turn from its facing to the player's bearing
-  mummy.m_state.rotation.y = 0_deg;
+  mummy->m_state.rotation.y = 0_deg;
   int t = 0;
   for(; t < 10; ++t)
   {
     step(w, t);
     w.gameTick(false);
-    EXPECT_EQ(mummy.getHeadRotation(), -5_deg * std::min(t + 1, 18)) << "tick " << t;
+    EXPECT_EQ(mummy->getHeadRotation(), -5_deg * std::min(t + 1, 18)) << "tick " << t;
   }
-  for(; t < 400 && mummy.isActive; ++t)
+  for(; t < 400 && mummy->isActive; ++t)
   {
     step(w, t);
     w.gameTick(false);
   }
   EXPECT_GE(ammo.hits, 6u);
-  EXPECT_FALSE(mummy.isActive);
-  EXPECT_EQ(mummy.m_state.health, engine::objects::ObjectState::InstantDeath);
-  EXPECT_EQ(mummy.m_state.currentAnimState, core::AnimStateId{uint16_t{2}});
+  EXPECT_FALSE(mummy->isActive);
+  EXPECT_EQ(mummy->m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_EQ(mummy->m_state.currentAnimState, core::AnimStateId{uint16_t{2}});
   EXPECT_EQ(player->kills, 1u);
 }
 } // namespace

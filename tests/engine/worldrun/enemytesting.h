@@ -157,11 +157,6 @@ protected:
     standIn->creatureTraits[typeOf(QX1ItemId::SkateboardKid)].hitPoints = core::Health{200};
   }
 
-  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t id)
-  {
-    return dynamic_cast<T&>(*w.getObjectManager().getObject(id));
-  }
-
   // The creature plays the model's animation in that animation's state (the enemy animations' number and state
   // agree up to 6), facing +z, towards the player of the enemy levels.
   static void playState(engine::objects::AIAgent& agent, uint16_t animation)

@@ -498,7 +498,7 @@ TEST_P(EveryKindDrawn, AFrameWithTheThingShowsItsColourWhereTheFrameWithoutItDif
   const auto root = testsupport::freshTempDir(std::string{"every-kind-drawn-"} + c.name);
   auto engine = picturetest::startEngine(root, FrameSize);
   // both frames at one time of the shaders' clock: the waves, the dust's drift and the grain lie alike in each
-  engine->getPresenter()->getRenderSystem().holdFrameTime(true);
+  engine->getPresenter()->getRenderSystem().holdFrameTimeAt(picturetest::PictureTime);
   const auto with = play(*engine, root, c, true);
   const auto without = play(*engine, root, c, false);
   ASSERT_EQ(with.frame.pixels.size(), without.frame.pixels.size());
@@ -652,7 +652,7 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
   const auto root = testsupport::freshTempDir(std::string{"ghost-order-"} + c.thing.name);
   auto engine = picturetest::startEngine(root, FrameSize);
   // both frames at one time of the shaders' clock: the waves, the dust's drift and the grain lie alike in each
-  engine->getPresenter()->getRenderSystem().holdFrameTime(true);
+  engine->getPresenter()->getRenderSystem().holdFrameTimeAt(picturetest::PictureTime);
   const auto drawn = play(*engine, root, c.thing, true);
   const auto& with = drawn.frame;
   const auto without = play(*engine, root, c.thing, false).frame;
@@ -824,7 +824,7 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
   const auto root = testsupport::freshTempDir(std::string{"soft-sprite-"} + c.name);
   auto engine = picturetest::startEngine(root, FrameSize);
   auto& renderSystem = engine->getPresenter()->getRenderSystem();
-  renderSystem.holdFrameTime(true);
+  renderSystem.holdFrameTimeAt(picturetest::PictureTime);
   Case level{c.name, tw::SpriteColor, View::Level, addSoftSprite, nothingToDo};
   level.alter = softenSprite;
   Stage stage{*engine, root / "level", level, true};
@@ -838,7 +838,6 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
       sprite.getNode()->setVisible(withSprite);
       stage.ghost()->setVisible(withGhost);
     });
-  renderSystem.holdFrameTime(false);
 
   const auto changed = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
   { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 24; };
@@ -990,7 +989,7 @@ TEST_P(PartialAlpha, ATexelOfPartialAlphaBlendsItsLitColourByItsAlphaOverWhatLie
   auto engine = picturetest::startEngine(root, FrameSize);
   auto& renderSystem = engine->getPresenter()->getRenderSystem();
   // every frame at one time of the shaders' clock: the dither and the grain lie alike in each
-  renderSystem.holdFrameTime(true);
+  renderSystem.holdFrameTimeAt(picturetest::PictureTime);
   const auto frameWith = [&](std::size_t alpha)
   {
     Case level{c.name, tw::SpriteColor, View::Level, c.build, nothingToDo};
@@ -1004,7 +1003,6 @@ TEST_P(PartialAlpha, ATexelOfPartialAlphaBlendsItsLitColourByItsAlphaOverWhatLie
   const auto behind = frameWith(0);
   const auto soft = frameWith(1);
   const auto opaque = frameWith(2);
-  renderSystem.holdFrameTime(false);
 
   const auto difference = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
   { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}); };
@@ -1078,7 +1076,7 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
   const auto root = testsupport::freshTempDir("ghost-over-dust");
   auto engine = picturetest::startEngine(root, FrameSize);
   auto& renderSystem = engine->getPresenter()->getRenderSystem();
-  renderSystem.holdFrameTime(true);
+  renderSystem.holdFrameTimeAt(picturetest::PictureTime);
   const auto dust = [&engine](bool on)
   {
     engine->getEngineConfig().renderSettings.dustActive = on;
@@ -1100,7 +1098,6 @@ TEST(GhostOverDust, ASpeckBehindAGhostShowsThroughItDimmedByTheGhostsAlpha)
       stage.ghost()->setVisible(ghost);
       dust(withDust);
     });
-  renderSystem.holdFrameTime(false);
 
   const auto largest = [](const glm::dvec3& v) { return std::max({std::abs(v.r), std::abs(v.g), std::abs(v.b)}); };
   constexpr int ChangedChannel = 24;

@@ -311,30 +311,31 @@ TEST_F(CreatureTest, ADeadCreatureStaysDeadWhenItsTriggerFiresAgain)
   b.addItem(WolfType, room, 9, 9);
   auto& w = build(b);
   const testsupport::testworld::ScriptedRandom random{true};
-  auto& wolf = wolfOf(w);
+  const auto wolf = wolfOf(w);
   const auto isListed = [&w, &wolf]
   {
     const auto& active = w.getObjectManager().getActiveObjects();
-    return std::any_of(active.begin(), active.end(), [&wolf](const auto& object) { return object.get().get() == &wolf; });
+    const auto held = wolf.hold();
+    return std::any_of(active.begin(), active.end(), [&held](const auto& object) { return object.get() == held; });
   };
-  ASSERT_FALSE(wolf.isActive);
+  ASSERT_FALSE(wolf->isActive);
 
   w.gameTick(false);
-  EXPECT_TRUE(wolf.isActive);
-  EXPECT_EQ(wolf.m_state.triggerState, TriggerState::Active);
+  EXPECT_TRUE(wolf->isActive);
+  EXPECT_EQ(wolf->m_state.triggerState, TriggerState::Active);
 
   // killed: its death ends with it deactivated
-  wolf.m_state.health = core::Health{0};
-  for(int tick = 0; tick < 300 && wolf.isActive; ++tick)
+  wolf->m_state.health = core::Health{0};
+  for(int tick = 0; tick < 300 && wolf->isActive; ++tick)
     w.gameTick(false);
-  ASSERT_FALSE(wolf.isActive);
-  ASSERT_EQ(wolf.m_state.triggerState, TriggerState::Deactivated);
+  ASSERT_FALSE(wolf->isActive);
+  ASSERT_EQ(wolf->m_state.triggerState, TriggerState::Deactivated);
 
   // the trigger under the player fires on every tick
   for(int tick = 0; tick < 10; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(wolf.isActive);
+  EXPECT_FALSE(wolf->isActive);
   EXPECT_FALSE(isListed());
-  EXPECT_EQ(wolf.m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_EQ(wolf->m_state.triggerState, TriggerState::Deactivated);
 }
 } // namespace worldtest

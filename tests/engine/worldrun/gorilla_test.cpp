@@ -55,9 +55,9 @@ protected:
     standIn->creatureTraits[GorillaType] = gorillaTraits();
   }
 
-  static Gorilla& gorillaOf(const engine::world::World& w, uint16_t object = 1)
+  static ObjectHandle<Gorilla> gorillaOf(const engine::world::World& w, uint16_t object = 1)
   {
-    return dynamic_cast<Gorilla&>(*w.getObjectManager().getObject(object));
+    return objectOf<Gorilla>(w, object);
   }
 };
 } // namespace
@@ -132,110 +132,110 @@ TEST_F(GorillaTest, StateRulesChooseGoalAndRequiredStates)
     {"a display does nothing", true, 6, Mood::Attack, playerView(0, true), true, 0, {}, {}, 6, 0, 1_deg},
   };
   auto& w = build(gorillaLevel());
-  auto& calm = gorillaOf(w, 1);
-  auto& provoked = gorillaOf(w, 2);
-  calm.initCreatureInfo();
-  provoked.initCreatureInfo();
-  provoked.m_state.isHit = true;
-  provoked.chooseStates(playerView(Far, false));
-  provoked.m_state.isHit = false;
-  ASSERT_TRUE(provoked.wantsAttack());
+  const auto calm = gorillaOf(w, 1);
+  const auto provoked = gorillaOf(w, 2);
+  calm->initCreatureInfo();
+  provoked->initCreatureInfo();
+  provoked->m_state.isHit = true;
+  provoked->chooseStates(playerView(Far, false));
+  provoked->m_state.isHit = false;
+  ASSERT_TRUE(provoked->wantsAttack());
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    auto& gorilla = c.provoked ? provoked : calm;
+    const auto& gorilla = c.provoked ? provoked : calm;
     ScriptedRandom random;
     if(c.idleChoice.has_value())
       random.queueBounded(1024, *c.idleChoice);
     if(c.draw.has_value())
       random.queue({*c.draw});
-    gorilla.m_state.currentAnimState = gorilla.m_state.goalAnimState = id(c.state);
-    gorilla.m_state.requiredAnimState = id(c.requiredBefore);
-    gorilla.m_state.touchBits.reset();
+    gorilla->m_state.currentAnimState = gorilla->m_state.goalAnimState = id(c.state);
+    gorilla->m_state.requiredAnimState = id(c.requiredBefore);
+    gorilla->m_state.touchBits.reset();
     if(c.touching)
-      gorilla.m_state.touchBits.set(8);
-    gorilla.m_creatureInfo->mood = c.mood;
-    gorilla.m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
-    gorilla.chooseStates(c.info);
-    EXPECT_EQ(gorilla.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(gorilla.m_state.requiredAnimState, id(c.required));
-    EXPECT_EQ(gorilla.m_creatureInfo->maxTurnSpeed.get(), c.turnRate.get());
+      gorilla->m_state.touchBits.set(8);
+    gorilla->m_creatureInfo->mood = c.mood;
+    gorilla->m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
+    gorilla->chooseStates(c.info);
+    EXPECT_EQ(gorilla->m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(gorilla->m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(gorilla->m_creatureInfo->maxTurnSpeed.get(), c.turnRate.get());
     EXPECT_EQ(random.remaining(), 0u);
   }
   // nothing in these cases provoked the calm one
-  EXPECT_FALSE(calm.wantsAttack());
+  EXPECT_FALSE(calm->wantsAttack());
   // coming within two sectors does, for good
-  calm.m_state.currentAnimState = id(6);
-  calm.chooseStates(playerView(Far - 1, false));
-  calm.chooseStates(playerView(Far, false));
-  EXPECT_TRUE(calm.wantsAttack());
+  calm->m_state.currentAnimState = id(6);
+  calm->chooseStates(playerView(Far - 1, false));
+  calm->chooseStates(playerView(Far, false));
+  EXPECT_TRUE(calm->wantsAttack());
 }
 
 TEST_F(GorillaTest, TheAttackHurtsOncePerPass)
 {
   auto& w = build(gorillaLevel());
-  auto& gorilla = gorillaOf(w);
+  const auto gorilla = gorillaOf(w);
   auto& vesk = veskOf(w);
-  gorilla.initCreatureInfo();
+  gorilla->initCreatureInfo();
   vesk.m_state.health = core::Health{1000};
-  gorilla.m_state.requiredAnimState = id(0);
+  gorilla->m_state.requiredAnimState = id(0);
   for(int pass = 0; pass < 2; ++pass)
   {
-    gorilla.m_state.currentAnimState = id(4);
-    gorilla.m_state.touchBits.set(15);
-    gorilla.chooseStates(playerView(0, false));
+    gorilla->m_state.currentAnimState = id(4);
+    gorilla->m_state.touchBits.set(15);
+    gorilla->chooseStates(playerView(0, false));
   }
   EXPECT_EQ(vesk.m_state.health.get(), 800);
-  EXPECT_EQ(gorilla.m_state.requiredAnimState, id(1));
+  EXPECT_EQ(gorilla->m_state.requiredAnimState, id(1));
   EXPECT_FALSE(w.getObjectManager().getParticles().empty());
 }
 
 TEST_F(GorillaTest, ASidestepTurnNeverReachesTheMovementAndALoadedOneIsTurnedBack)
 {
   auto& w = build(gorillaLevel());
-  auto& gorilla = gorillaOf(w);
-  gorilla.initCreatureInfo();
-  gorilla.m_state.rotation.y = 10_deg;
+  const auto gorilla = gorillaOf(w);
+  gorilla->initCreatureInfo();
+  gorilla->m_state.rotation.y = 10_deg;
   for(const auto& [state, turned] : {std::pair{8, 10_deg - 90_deg}, std::pair{9, 10_deg + 90_deg}})
   {
     SCOPED_TRACE(state);
-    gorilla.m_state.currentAnimState = id(static_cast<uint16_t>(state));
-    gorilla.chooseStates(playerView(0, false));
-    gorilla.chooseStates(playerView(0, false));
-    EXPECT_EQ(gorilla.m_state.rotation.y, turned);
-    EXPECT_EQ(gorilla.m_state.goalAnimState, id(1));
+    gorilla->m_state.currentAnimState = id(static_cast<uint16_t>(state));
+    gorilla->chooseStates(playerView(0, false));
+    gorilla->chooseStates(playerView(0, false));
+    EXPECT_EQ(gorilla->m_state.rotation.y, turned);
+    EXPECT_EQ(gorilla->m_state.goalAnimState, id(1));
     // the stand takes it back
-    gorilla.m_state.currentAnimState = id(1);
-    gorilla.chooseStates(playerView(0, false));
-    EXPECT_EQ(gorilla.m_state.rotation.y, 10_deg);
+    gorilla->m_state.currentAnimState = id(1);
+    gorilla->chooseStates(playerView(0, false));
+    EXPECT_EQ(gorilla->m_state.rotation.y, 10_deg);
   }
 
   // a whole tick of a standing sidestep leaves the heading as it was
   for(uint16_t other = 2; other <= 2; ++other)
-    gorillaOf(w, other).deactivate();
-  gorilla.m_state.currentAnimState = gorilla.m_state.goalAnimState = id(8);
+    gorillaOf(w, other)->deactivate();
+  gorilla->m_state.currentAnimState = gorilla->m_state.goalAnimState = id(8);
   {
     ScriptedRandom random{true};
     w.gameTick(false);
   }
-  EXPECT_EQ(gorilla.m_state.rotation.y, 10_deg);
+  EXPECT_EQ(gorilla->m_state.rotation.y, 10_deg);
 
   // saved between the sidestep and the movement, the turn is taken back in the loaded gorilla's first tick
-  gorilla.m_state.currentAnimState = id(8);
-  gorilla.chooseStates(playerView(0, false));
-  ASSERT_EQ(gorilla.m_state.rotation.y, 10_deg - 90_deg);
+  gorilla->m_state.currentAnimState = id(8);
+  gorilla->chooseStates(playerView(0, false));
+  ASSERT_EQ(gorilla->m_state.rotation.y, 10_deg - 90_deg);
   w.save(std::optional<std::size_t>{4});
   auto& loaded = build(load(gorillaLevel()), true);
   loaded.load(std::optional<std::size_t>{4});
-  auto& loadedGorilla = gorillaOf(loaded);
-  EXPECT_EQ(loadedGorilla.m_state.rotation.y, 10_deg - 90_deg);
-  EXPECT_TRUE(loadedGorilla.wantsAttack());
-  loadedGorilla.m_state.currentAnimState = loadedGorilla.m_state.goalAnimState = id(6);
+  const auto loadedGorilla = gorillaOf(loaded);
+  EXPECT_EQ(loadedGorilla->m_state.rotation.y, 10_deg - 90_deg);
+  EXPECT_TRUE(loadedGorilla->wantsAttack());
+  loadedGorilla->m_state.currentAnimState = loadedGorilla->m_state.goalAnimState = id(6);
   {
     ScriptedRandom random{true};
     loaded.gameTick(false);
   }
-  EXPECT_EQ(loadedGorilla.m_state.rotation.y, 10_deg);
+  EXPECT_EQ(loadedGorilla->m_state.rotation.y, 10_deg);
 }
 
 TEST_F(GorillaTest, AMoveThatLiftsItBy384ClimbsFromBeforeTheBoundaryAndOneOf383DoesNot)
@@ -271,21 +271,21 @@ TEST_F(GorillaTest, AMoveThatLiftsItBy384ClimbsFromBeforeTheBoundaryAndOneOf383D
       v(3 * S + 200, -400, 3 * S + 100), 30_deg},
   };
   auto& w = build(gorillaLevel());
-  auto& gorilla = gorillaOf(w);
-  const auto& model = gorilla.getSkeleton()->getModel();
+  const auto gorilla = gorillaOf(w);
+  const auto& model = gorilla->getSkeleton()->getModel();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    gorilla.m_state.currentAnimState = id(3);
-    gorilla.m_state.rotation.y = 30_deg;
-    gorilla.m_state.location.position = c.to;
-    EXPECT_EQ(gorilla.climbIfLifted(c.from), c.climbs);
-    EXPECT_EQ(gorilla.m_state.location.position, c.at);
-    EXPECT_EQ(gorilla.m_state.rotation.y, c.heading);
-    EXPECT_EQ(gorilla.m_state.currentAnimState, id(c.climbs ? 11 : 3));
+    gorilla->m_state.currentAnimState = id(3);
+    gorilla->m_state.rotation.y = 30_deg;
+    gorilla->m_state.location.position = c.to;
+    EXPECT_EQ(gorilla->climbIfLifted(c.from), c.climbs);
+    EXPECT_EQ(gorilla->m_state.location.position, c.at);
+    EXPECT_EQ(gorilla->m_state.rotation.y, c.heading);
+    EXPECT_EQ(gorilla->m_state.currentAnimState, id(c.climbs ? 11 : 3));
     if(c.climbs)
     {
-      EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
+      EXPECT_EQ(gorilla->getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
     }
   }
 }
@@ -333,10 +333,10 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
   constexpr int32_t S = 1024;
   standIn->creatureTraits[GorillaType] = climberTraits();
   auto& w = build(ledgeLevel());
-  auto& gorilla = gorillaOf(w);
-  const auto& model = gorilla.getSkeleton()->getModel();
+  const auto gorilla = gorillaOf(w);
+  const auto& model = gorilla->getSkeleton()->getModel();
   // shot once: it wants to attack for good
-  gorilla.m_state.isHit = true;
+  gorilla->m_state.isHit = true;
   // no draw falls below a chance: the running gorilla never stops for a display
   const testsupport::testworld::ConstantRandom random{32767};
 
@@ -348,9 +348,9 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
     {
       core::AnimStateId currentAnimState;
       engine::Location location;
-    } before{gorilla.m_state.currentAnimState, gorilla.m_state.location};
+    } before{gorilla->m_state.currentAnimState, gorilla->m_state.location};
     w.gameTick(false);
-    const auto& now = gorilla.m_state;
+    const auto& now = gorilla->m_state;
     if(now.currentAnimState == id(11) && before.currentAnimState != id(11))
     {
       ++climbs;
@@ -363,7 +363,7 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
       EXPECT_EQ(before.location.position.x.get() / S, 6);
       EXPECT_EQ(before.location.position.y, 0_len);
       // and starts the climb before the boundary it crossed, at the floor's height, facing the ledge
-      EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
+      EXPECT_EQ(gorilla->getSkeleton()->getAnim(), &model.animations[ClimbAnimation]);
       EXPECT_EQ(now.location.position.x.get(), 7 * S - 75);
       EXPECT_EQ(now.location.position.z.get() / S, 5);
       EXPECT_EQ(now.location.position.y, 0_len);
@@ -377,8 +377,8 @@ TEST_F(GorillaTest, AGorillaChasingThePlayerOntoALedgeClimbsIt)
   ASSERT_TRUE(climbTick.has_value());
   EXPECT_EQ(climbs, 1);
   // the climb has carried it onto the ledge
-  EXPECT_GE(gorilla.m_state.location.position.x.get() / S, 7);
-  EXPECT_EQ(gorilla.m_state.location.position.y, core::Length{-LedgeHeight});
+  EXPECT_GE(gorilla->m_state.location.position.x.get() / S, 7);
+  EXPECT_EQ(gorilla->m_state.location.position.y, core::Length{-LedgeHeight});
 }
 
 namespace
@@ -410,17 +410,17 @@ TEST_F(GorillaTest, AClimbBackAcrossARoomBoundaryLeavesItInTheRoomItCameFrom)
   constexpr int32_t S = 1024;
   standIn->creatureTraits[GorillaType] = climberTraits();
   auto& w = build(ledgeRoomLevel());
-  auto& gorilla = gorillaOf(w);
-  const auto* const floorRoom = gorilla.m_state.location.room.get();
-  gorilla.m_state.isHit = true;
+  const auto gorilla = gorillaOf(w);
+  const auto* const floorRoom = gorilla->m_state.location.room.get();
+  gorilla->m_state.isHit = true;
   const testsupport::testworld::ConstantRandom random{32767};
 
   bool climbed = false;
   for(int tick = 0; tick < 150; ++tick)
   {
-    const auto before = gorilla.m_state.currentAnimState;
+    const auto before = gorilla->m_state.currentAnimState;
     w.gameTick(false);
-    const auto& now = gorilla.m_state;
+    const auto& now = gorilla->m_state;
     const auto* sector = now.getCurrentSector();
     ASSERT_TRUE(sector != nullptr && sector->box != nullptr)
       << "tick " << tick << ": standing on a sector without a box";
@@ -433,38 +433,38 @@ TEST_F(GorillaTest, AClimbBackAcrossARoomBoundaryLeavesItInTheRoomItCameFrom)
     }
   }
   ASSERT_TRUE(climbed);
-  EXPECT_GE(gorilla.m_state.location.position.x.get() / S, 7);
-  EXPECT_EQ(gorilla.m_state.location.position.y, core::Length{-LedgeHeight});
-  EXPECT_NE(gorilla.m_state.location.room.get(), floorRoom);
+  EXPECT_GE(gorilla->m_state.location.position.x.get() / S, 7);
+  EXPECT_EQ(gorilla->m_state.location.position.y, core::Length{-LedgeHeight});
+  EXPECT_NE(gorilla->m_state.location.room.get(), floorRoom);
 }
 
 TEST_F(GorillaTest, AKilledGorillaDiesInOneOfItsTwoDeathAnimationsOnce)
 {
   auto& w = build(gorillaLevel());
-  gorillaOf(w, 2).deactivate();
-  auto& gorilla = gorillaOf(w);
-  gorilla.initCreatureInfo();
-  gorilla.m_creatureInfo->headRotation = 20_deg;
-  gorilla.m_state.health = core::Health{0};
+  gorillaOf(w, 2)->deactivate();
+  const auto gorilla = gorillaOf(w);
+  gorilla->initCreatureInfo();
+  gorilla->m_creatureInfo->headRotation = 20_deg;
+  gorilla->m_state.health = core::Health{0};
   {
     ScriptedRandom random{true};
     random.queueBounded(std::size_t{2}, std::size_t{1});
     w.gameTick(false);
   }
-  const auto& model = gorilla.getSkeleton()->getModel();
-  EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
-  EXPECT_EQ(gorilla.m_state.currentAnimState, id(5));
-  ASSERT_NE(gorilla.m_creatureInfo, nullptr);
-  EXPECT_EQ(gorilla.m_creatureInfo->headRotation, 15_deg);
+  const auto& model = gorilla->getSkeleton()->getModel();
+  EXPECT_EQ(gorilla->getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
+  EXPECT_EQ(gorilla->m_state.currentAnimState, id(5));
+  ASSERT_NE(gorilla->m_creatureInfo, nullptr);
+  EXPECT_EQ(gorilla->m_creatureInfo->headRotation, 15_deg);
   {
     // no second draw, no second start
     ScriptedRandom random;
     w.gameTick(false);
   }
-  EXPECT_EQ(gorilla.getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
-  for(int tick = 0; tick < 10 && gorilla.isActive; ++tick)
+  EXPECT_EQ(gorilla->getSkeleton()->getAnim(), &model.animations[DeathAnimation + 1]);
+  for(int tick = 0; tick < 10 && gorilla->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(gorilla.isActive);
+  EXPECT_FALSE(gorilla->isActive);
 }
 
 // The player draws the pistols and holds Action: the gorilla, provoked, comes for the player, attacks and is shot
@@ -473,13 +473,13 @@ TEST_F(GorillaTest, ThePlayersPistolsShootAnAttackingGorillaDead)
 {
   std::srand(11);
   auto& w = build(creatureFightLevel(&addGorillaModel, GorillaType, 4));
-  const auto& gorilla = gorillaOf(w);
-  const auto outcome = pistolFight(w, gorilla, id(5));
+  const auto gorilla = gorillaOf(w);
+  const auto outcome = pistolFight(w, *gorilla, id(5));
   EXPECT_EQ(outcome.veskLosses, std::set<int32_t>{200});
   EXPECT_TRUE(outcome.reachedState);
-  EXPECT_TRUE(gorilla.wantsAttack());
-  EXPECT_FALSE(gorilla.isActive);
-  EXPECT_LE(gorilla.m_state.health, core::Health{0});
+  EXPECT_TRUE(gorilla->wantsAttack());
+  EXPECT_FALSE(gorilla->isActive);
+  EXPECT_LE(gorilla->m_state.health, core::Health{0});
   EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
   EXPECT_EQ(player->kills, 1u);
 }

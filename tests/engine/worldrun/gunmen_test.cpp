@@ -28,11 +28,11 @@ using GunmenTest = EnemyTest;
 TEST_F(GunmenTest, TheCowboyShootsWhenItsShootingStateBeginsAndSixTicksLaterOnly)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Cowboy, ActiveFromStart}}));
-  auto& cowboy = objectOf<Cowboy>(w, 1);
+  const auto cowboy = objectOf<Cowboy>(w, 1);
   auto& vesk = veskOf(w);
   vesk.m_state.health = core::Health{1000};
-  cowboy.initCreatureInfo();
-  playState(cowboy, 6);
+  cowboy->initCreatureInfo();
+  playState(*cowboy, 6);
   ScriptedRandom random;
   queueDraws(random, 400);
   for(int t = 0; t < 12; ++t)
@@ -42,30 +42,30 @@ TEST_F(GunmenTest, TheCowboyShootsWhenItsShootingStateBeginsAndSixTicksLaterOnly
     const int shots = t < 6 ? 1 : 2;
     ASSERT_EQ(vesk.m_state.health.get(), 1000 - shots * Cowboy::ShotDamage.get()) << "tick " << t;
   }
-  EXPECT_EQ(cowboy.m_aimTime, 12_frame);
+  EXPECT_EQ(cowboy->m_aimTime, 12_frame);
 }
 
 TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Sarn, ActiveFromStart}}));
-  auto& sarn = objectOf<Sarn>(w, 1);
-  EXPECT_EQ(sarn.m_state.currentAnimState.get(), 3) << "a Sarn placed in the level starts in state 3";
+  const auto sarn = objectOf<Sarn>(w, 1);
+  EXPECT_EQ(sarn->m_state.currentAnimState.get(), 3) << "a Sarn placed in the level starts in state 3";
   auto& vesk = veskOf(w);
   vesk.m_state.health = core::Health{1000};
-  sarn.initCreatureInfo();
-  playState(sarn, 6);
+  sarn->initCreatureInfo();
+  playState(*sarn, 6);
   ScriptedRandom random;
   queueDraws(random, 400);
   for(int t = 0; t < 10; ++t)
     w.gameTick(false);
   EXPECT_EQ(vesk.m_state.health.get(), 1000 - Sarn::ShotDamage.get());
-  EXPECT_TRUE(sarn.m_shotAtVesk);
+  EXPECT_TRUE(sarn->m_shotAtVesk);
 
   // aiming again arms the gun for one more shot
-  playState(sarn, 4);
+  playState(*sarn, 4);
   w.gameTick(false);
-  EXPECT_FALSE(sarn.m_shotAtVesk);
-  playState(sarn, 6);
+  EXPECT_FALSE(sarn->m_shotAtVesk);
+  playState(*sarn, 6);
   for(int t = 0; t < 5; ++t)
     w.gameTick(false);
   EXPECT_EQ(vesk.m_state.health.get(), 1000 - 2 * Sarn::ShotDamage.get());
@@ -74,11 +74,11 @@ TEST_F(GunmenTest, SarnShootsOncePerAimAndAgainAfterAimingAnew)
 TEST_F(GunmenTest, DravikShootsOncePerPassHeldInItsShootingStateByTheRequiredAim)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Dravik, ActiveFromStart}}));
-  auto& dravik = objectOf<Dravik>(w, 1);
+  const auto dravik = objectOf<Dravik>(w, 1);
   auto& vesk = veskOf(w);
   vesk.m_state.health = core::Health{1000};
-  dravik.initCreatureInfo();
-  playState(dravik, DravikShootAnimation);
+  dravik->initCreatureInfo();
+  playState(*dravik, DravikShootAnimation);
   ScriptedRandom random;
   queueDraws(random, 2000);
   const core::AnimStateId shooting{uint16_t{7}};
@@ -87,16 +87,16 @@ TEST_F(GunmenTest, DravikShootsOncePerPassHeldInItsShootingStateByTheRequiredAim
   bool wasShooting = false;
   for(int t = 0; t < 60; ++t)
   {
-    const bool shootingBefore = dravik.m_state.currentAnimState == shooting;
+    const bool shootingBefore = dravik->m_state.currentAnimState == shooting;
     if(shootingBefore && !wasShooting)
       ++passes;
     wasShooting = shootingBefore;
     w.gameTick(false);
     ASSERT_EQ(vesk.m_state.health.get(), 1000 - passes * Dravik::ShotDamage.get()) << "tick " << t;
     // shot or not, the rest of the pass waits for the aim
-    if(shootingBefore && dravik.m_state.currentAnimState == shooting)
+    if(shootingBefore && dravik->m_state.currentAnimState == shooting)
     {
-      ASSERT_EQ(dravik.m_state.requiredAnimState, aiming) << "tick " << t;
+      ASSERT_EQ(dravik->m_state.requiredAnimState, aiming) << "tick " << t;
     }
   }
   EXPECT_GE(passes, 3);
@@ -113,14 +113,14 @@ TEST_F(GunmenTest, AnAimingDravikGoesOnToTheRequiredStateWhereTheCowboyStands)
   {
     SCOPED_TRACE(static_cast<int>(c.type));
     auto& w = build(enemyLevel({{c.type, ActiveFromStart}}));
-    auto& gunman = objectOf<engine::objects::AIAgent>(w, 1);
-    gunman.initCreatureInfo();
-    playState(gunman, 4);
-    gunman.m_state.requiredAnimState = core::AnimStateId{uint16_t{2}};
+    const auto gunman = objectOf<engine::objects::AIAgent>(w, 1);
+    gunman->initCreatureInfo();
+    playState(*gunman, 4);
+    gunman->m_state.requiredAnimState = core::AnimStateId{uint16_t{2}};
     ScriptedRandom random;
     queueDraws(random, 100);
-    gunman.update();
-    EXPECT_EQ(gunman.m_state.currentAnimState, core::AnimStateId{c.next});
+    gunman->update();
+    EXPECT_EQ(gunman->m_state.currentAnimState, core::AnimStateId{c.next});
   }
 }
 
@@ -143,51 +143,44 @@ TEST_F(GunmenTest, AKilledGunmanDiesOnceAndLeavesItsPickups)
   {
     SCOPED_TRACE(static_cast<int>(c.type));
     auto& w = build(enemyLevel({{c.type, ActiveFromStart}}));
-    auto& gunman = objectOf<engine::objects::AIAgent>(w, 1);
-    gunman.m_state.activationState.oneshot = c.oneshot;
-    gunman.m_state.health = core::Health{0};
+    const auto gunman = objectOf<engine::objects::AIAgent>(w, 1);
+    gunman->m_state.activationState.oneshot = c.oneshot;
+    gunman->m_state.health = core::Health{0};
     ScriptedRandom random{true};
     for(int t = 0; t < 3; ++t)
       w.gameTick(false);
-    EXPECT_EQ(gunman.m_state.currentAnimState, core::AnimStateId{uint16_t{5}});
+    EXPECT_EQ(gunman->m_state.currentAnimState, core::AnimStateId{uint16_t{5}});
     auto expected = c.pickups;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(pickups(w), expected);
   }
 }
 
-TEST_F(GunmenTest, ATolvanThatIsNotOneShotFleesAtFortyHealthAndVanishesUnseen)
+TEST_F(GunmenTest, ATolvanThatIsNotOneShotFleesAtFortyHealthAndStaysWhileSeen)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Tolvan, ActiveFromStart}}));
-  auto& tolvan = objectOf<Tolvan>(w, 1);
+  const auto tolvan = objectOf<Tolvan>(w, 1);
   ScriptedRandom random{true};
   w.gameTick(false);
-  EXPECT_EQ(w.getTolvan().get(), &tolvan);
-  tolvan.m_state.health = core::Health{10};
+  EXPECT_EQ(w.getTolvan().get(), tolvan.hold().get());
+  tolvan->m_state.health = core::Health{10};
   w.gameTick(false);
-  EXPECT_EQ(tolvan.m_state.health.get(), 40);
-  EXPECT_NE(tolvan.m_fleeTime, 0_frame);
-  EXPECT_EQ(tolvan.m_creatureInfo->mood, engine::ai::Mood::Escape);
+  EXPECT_EQ(tolvan->m_state.health.get(), 40);
+  EXPECT_NE(tolvan->m_fleeTime, 0_frame);
+  EXPECT_EQ(tolvan->m_creatureInfo->mood, engine::ai::Mood::Escape);
 
-  // out of the camera's sight (the camera looks from inside the floor), the tenth tick makes it vanish
-  tolvan.m_fleeTime = 1_frame;
-  auto& camera = w.getCameraController();
-  (void)camera;
-  int ticks = 0;
-  while(tolvan.m_state.health.get() != -16384 && ticks < 40)
+  // The camera of the enemy level sees it: every tick starts its flight time over at 1, so it stays (out of the
+  // camera's sight it would vanish after ten ticks, as the fights' own level shows). The world holds it throughout:
+  // a tick that removed it would end the test here instead of leaving the handle to a freed object.
+  tolvan->m_fleeTime = 1_frame;
+  for(int tick = 1; tick <= 40; ++tick)
   {
     w.gameTick(false);
-    ++ticks;
+    ASSERT_NE(w.getObjectManager().getObject(1), nullptr) << "tick " << tick;
+    EXPECT_EQ(tolvan->m_fleeTime, 1_frame) << "tick " << tick;
+    EXPECT_EQ(tolvan->m_state.health.get(), 40) << "tick " << tick;
   }
-  // either seen all along (then it never vanishes) or gone after ten unseen ticks
-  if(tolvan.m_state.health.get() == -16384)
-  {
-    EXPECT_EQ(w.getTolvan(), nullptr);
-  }
-  else
-  {
-    EXPECT_EQ(tolvan.m_fleeTime, 1_frame);
-  }
+  EXPECT_EQ(w.getTolvan().get(), tolvan.hold().get());
 }
 
 TEST_F(GunmenTest, ASecondTolvanRemovesItselfUnlessOneShotWhenItReplacesTheFirst)
@@ -214,58 +207,58 @@ TEST_F(GunmenTest, ASecondTolvanRemovesItselfUnlessOneShotWhenItReplacesTheFirst
 TEST_F(GunmenTest, TheDoppelgangerMirrorsThePlayerAndReturnsTenTimesItsDamage)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Doppelganger, ActiveFromStart}}));
-  auto& doppelganger = objectOf<Doppelganger>(w, 1);
+  const auto doppelganger = objectOf<Doppelganger>(w, 1);
   auto& vesk = veskOf(w);
-  doppelganger.setCenter(10240_len, 8192_len);
+  doppelganger->setCenter(10240_len, 8192_len);
   vesk.m_state.health = core::Health{1000};
-  doppelganger.m_state.health = Doppelganger::FullHealth - core::Health{30};
+  doppelganger->m_state.health = Doppelganger::FullHealth - core::Health{30};
   w.gameTick(false);
   const auto& p = vesk.m_state.location.position;
   EXPECT_EQ(
-    doppelganger.m_state.location.position, (core::GenericVec<core::Length>{10240_len - p.x, p.y, 8192_len - p.z}));
-  EXPECT_EQ(doppelganger.m_state.rotation.y, vesk.m_state.rotation.y + 180_deg);
+    doppelganger->m_state.location.position, (core::GenericVec<core::Length>{10240_len - p.x, p.y, 8192_len - p.z}));
+  EXPECT_EQ(doppelganger->m_state.rotation.y, vesk.m_state.rotation.y + 180_deg);
   EXPECT_EQ(vesk.m_state.health.get(), 700);
-  EXPECT_EQ(doppelganger.m_state.health, Doppelganger::FullHealth);
-  EXPECT_FALSE(doppelganger.isKilled());
+  EXPECT_EQ(doppelganger->m_state.health, Doppelganger::FullHealth);
+  EXPECT_FALSE(doppelganger->isKilled());
 }
 
 TEST_F(GunmenTest, TheMummysHeadFollowsThePlayerWithinItsLimitsAndATouchMakesItFall)
 {
   auto& w = build(enemyLevel({{QX1ItemId::Mummy, ActiveFromStart}}));
-  auto& mummy = objectOf<Mummy>(w, 1);
+  const auto mummy = objectOf<Mummy>(w, 1);
   // the player straight behind: the head turns 5 degrees a tick up to 90 degrees
-  mummy.m_state.rotation.y = 180_deg;
+  mummy->m_state.rotation.y = 180_deg;
   w.gameTick(false);
-  EXPECT_EQ(mummy.m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
-  EXPECT_EQ(abs(mummy.getHeadRotation()), 5_deg);
+  EXPECT_EQ(mummy->m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
+  EXPECT_EQ(abs(mummy->getHeadRotation()), 5_deg);
   for(int t = 0; t < 30; ++t)
     w.gameTick(false);
-  EXPECT_EQ(abs(mummy.getHeadRotation()), 90_deg);
-  EXPECT_NE(mummy.m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
+  EXPECT_EQ(abs(mummy->getHeadRotation()), 90_deg);
+  EXPECT_NE(mummy->m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
 
   // the collision pass's touch, in the update that follows it
-  ASSERT_EQ(mummy.m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
-  mummy.m_state.touchBits.set(0);
-  mummy.update();
-  EXPECT_EQ(mummy.m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
+  ASSERT_EQ(mummy->m_state.currentAnimState, core::AnimStateId{uint16_t{1}});
+  mummy->m_state.touchBits.set(0);
+  mummy->update();
+  EXPECT_EQ(mummy->m_state.goalAnimState, core::AnimStateId{uint16_t{2}});
 }
 TEST_F(GunmenTest, TheMummysHeadTurnIsNotSavedAndStartsStraightAfterLoading)
 {
   const auto level = enemyLevel({{QX1ItemId::Mummy, ActiveFromStart}});
   auto& original = build(level);
-  objectOf<Mummy>(original, 1).m_state.rotation.y = 180_deg;
+  objectOf<Mummy>(original, 1)->m_state.rotation.y = 180_deg;
   for(int t = 0; t < 4; ++t)
     original.gameTick(false);
-  ASSERT_EQ(abs(objectOf<Mummy>(original, 1).getHeadRotation()), 20_deg);
+  ASSERT_EQ(abs(objectOf<Mummy>(original, 1)->getHeadRotation()), 20_deg);
   original.save(std::optional<std::size_t>{1});
 
   auto& loaded = build(load(level), true);
   loaded.load(std::optional<std::size_t>{1});
-  auto& mummy = objectOf<Mummy>(loaded, 1);
-  EXPECT_EQ(mummy.getHeadRotation(), 0_deg);
-  EXPECT_EQ(mummy.m_state.rotation.y, 180_deg);
+  const auto mummy = objectOf<Mummy>(loaded, 1);
+  EXPECT_EQ(mummy->getHeadRotation(), 0_deg);
+  EXPECT_EQ(mummy->m_state.rotation.y, 180_deg);
   loaded.gameTick(false);
-  EXPECT_EQ(abs(mummy.getHeadRotation()), 5_deg);
+  EXPECT_EQ(abs(mummy->getHeadRotation()), 5_deg);
 }
 
 } // namespace

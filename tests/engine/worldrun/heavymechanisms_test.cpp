@@ -58,12 +58,12 @@ TEST_F(TrapTest, BlockMovesOnlyWhereTheFloorIsFlatAndThereIsRoom)
     auto b = blockLevel(id);
     c.change(b.room(0));
     auto& w = start(b);
-    auto& block = object<engine::objects::Block>(id);
+    const auto block = object<engine::objects::Block>(id);
     vesk().m_state.location.position = at(centre(5), 0, centre(5) - 600);
     // the block raised the floor of its sector to its top
     EXPECT_EQ(w.getRooms()[0].getSectorByIndex(5, 5)->floorHeight, -1024_len);
-    EXPECT_EQ(block.canPushBlock(1024_len, core::Axis::PosZ), c.push);
-    EXPECT_EQ(block.canPullBlock(1024_len, core::Axis::PosZ), c.pull);
+    EXPECT_EQ(block->canPushBlock(1024_len, core::Axis::PosZ), c.push);
+    EXPECT_EQ(block->canPullBlock(1024_len, core::Axis::PosZ), c.pull);
   }
 }
 
@@ -71,12 +71,12 @@ TEST_F(TrapTest, BlockWithSomethingOnTopCannotMove)
 {
   std::size_t id = 0;
   auto& w = start(blockLevel(id));
-  auto& block = object<engine::objects::Block>(id);
+  const auto block = object<engine::objects::Block>(id);
   // a second block on top raises the floor once more
-  engine::world::patchHeightsForBlock(w, block.m_state.location, -1024_len);
-  EXPECT_FALSE(block.isTopClear(1024_len));
-  EXPECT_FALSE(block.canPushBlock(1024_len, core::Axis::PosZ));
-  EXPECT_FALSE(block.canPullBlock(1024_len, core::Axis::PosZ));
+  engine::world::patchHeightsForBlock(w, block->m_state.location, -1024_len);
+  EXPECT_FALSE(block->isTopClear(1024_len));
+  EXPECT_FALSE(block->canPushBlock(1024_len, core::Axis::PosZ));
+  EXPECT_FALSE(block->canPullBlock(1024_len, core::Axis::PosZ));
   (void)w;
 }
 
@@ -94,13 +94,13 @@ TEST_F(TrapTest, GrabbingABlockPlacesThePlayerAtItsFace)
     SCOPED_TRACE(std::to_string(c.distance) + " " + std::to_string(c.facing.get()));
     std::size_t id = 0;
     start(blockLevel(id));
-    auto& block = object<engine::objects::Block>(id);
+    const auto block = object<engine::objects::Block>(id);
     auto& player = vesk().m_state;
     player.location.position = at(centre(5), 0, centre(5) - c.distance);
     player.rotation.y = c.facing;
     standIn->input.apply(InputTick{{hid::Action::Action}, {}});
     auto info = playerCollision();
-    block.collide(info);
+    block->collide(info);
     if(c.grabs)
     {
       // 100 from the sector edge next to the block, facing it squarely
@@ -131,25 +131,25 @@ TEST_F(TrapTest, BlockOverADropFallsLandsAndFiresOnlyHeavyTriggers)
   auto& pad = b.room(0).sector(5, 7);
   pad.floorData.trigger(TriggerType::Pad, triggerSetup(), {command(Opcode::Activate, static_cast<uint16_t>(padTarget))});
   auto& w = start(b);
-  auto& block = object<engine::objects::Block>(id);
+  const auto block = object<engine::objects::Block>(id);
 
   // as after a push: the sector below it let go, moving, over the pit
-  engine::world::patchHeightsForBlock(w, block.m_state.location, 1024_len);
-  block.m_state.location.position.z = core::Length{centre(6)};
-  block.m_state.triggerState = TriggerState::Active;
-  block.activate();
+  engine::world::patchHeightsForBlock(w, block->m_state.location, 1024_len);
+  block->m_state.location.position.z = core::Length{centre(6)};
+  block->m_state.triggerState = TriggerState::Active;
+  block->activate();
   int ticks = 0;
-  while(block.isActive && ticks < 100)
+  while(block->isActive && ticks < 100)
   {
-    block.update();
+    block->update();
     ++ticks;
   }
-  ASSERT_FALSE(block.isActive);
-  EXPECT_EQ(block.m_state.location.position.y, 2048_len);
-  EXPECT_EQ(block.m_state.triggerState, TriggerState::Inactive);
+  ASSERT_FALSE(block->isActive);
+  EXPECT_EQ(block->m_state.location.position.y, 2048_len);
+  EXPECT_EQ(block->m_state.triggerState, TriggerState::Inactive);
   EXPECT_EQ(w.getRooms()[0].getSectorByIndex(5, 6)->floorHeight, 1024_len);
-  EXPECT_TRUE(object<engine::objects::Animating>(heavyTarget).isActive);
-  EXPECT_FALSE(object<engine::objects::Animating>(padTarget).isActive);
+  EXPECT_TRUE(object<engine::objects::Animating>(heavyTarget)->isActive);
+  EXPECT_FALSE(object<engine::objects::Animating>(padTarget)->isActive);
 }
 
 // A boulder at sector (5, 2) facing +z, rolling 32 a frame; the floor of sector (5, sectorWithStep) is a step up.
@@ -168,56 +168,56 @@ TEST_F(TrapTest, BoulderStopsAtAStepHalfASectorAheadAndReturnsToItsStartWhenRele
 {
   std::size_t id = 0;
   start(boulderLevel(id, 4));
-  auto& boulder = object<engine::objects::Boulder>(id);
-  trigger(boulder);
-  boulder.m_state.triggerState = TriggerState::Active;
-  boulder.activate();
+  const auto boulder = object<engine::objects::Boulder>(id);
+  trigger(*boulder);
+  boulder->m_state.triggerState = TriggerState::Active;
+  boulder->activate();
   int ticks = 0;
-  while(boulder.m_state.triggerState == TriggerState::Active && ticks < 200)
+  while(boulder->m_state.triggerState == TriggerState::Active && ticks < 200)
   {
-    boulder.update();
+    boulder->update();
     ++ticks;
   }
-  ASSERT_EQ(boulder.m_state.triggerState, TriggerState::Deactivated);
+  ASSERT_EQ(boulder->m_state.triggerState, TriggerState::Deactivated);
   // the step starts at z 4096: stopped with less than 512 to it
-  const auto z = boulder.m_state.location.position.z.get();
+  const auto z = boulder->m_state.location.position.z.get();
   EXPECT_LT(z, 4096 - 512 + 32);
   EXPECT_GE(z, 4096 - 512 - 32);
-  EXPECT_EQ(boulder.m_state.location.position.x.get(), centre(5));
-  EXPECT_EQ(boulder.m_state.location.position.y, 0_len);
+  EXPECT_EQ(boulder->m_state.location.position.x.get(), centre(5));
+  EXPECT_EQ(boulder->m_state.location.position.y, 0_len);
 
-  boulder.update();
-  EXPECT_EQ(boulder.m_state.location.position.z.get(), z);
-  boulder.m_state.activationState.activationSet.reset();
-  boulder.update();
-  EXPECT_EQ(boulder.m_state.location.position, at(centre(5), 0, centre(2)));
-  EXPECT_FALSE(boulder.isActive);
+  boulder->update();
+  EXPECT_EQ(boulder->m_state.location.position.z.get(), z);
+  boulder->m_state.activationState.activationSet.reset();
+  boulder->update();
+  EXPECT_EQ(boulder->m_state.location.position, at(centre(5), 0, centre(2)));
+  EXPECT_FALSE(boulder->isActive);
 }
 
 TEST_F(TrapTest, BoulderFacingAStepStopsAtOnce)
 {
   std::size_t id = 0;
   start(boulderLevel(id, 3));
-  auto& boulder = object<engine::objects::Boulder>(id);
-  trigger(boulder);
-  boulder.m_state.triggerState = TriggerState::Active;
-  boulder.update();
-  EXPECT_EQ(boulder.m_state.triggerState, TriggerState::Deactivated);
-  EXPECT_EQ(boulder.m_state.location.position, at(centre(5), 0, centre(2)));
+  const auto boulder = object<engine::objects::Boulder>(id);
+  trigger(*boulder);
+  boulder->m_state.triggerState = TriggerState::Active;
+  boulder->update();
+  EXPECT_EQ(boulder->m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_EQ(boulder->m_state.location.position, at(centre(5), 0, centre(2)));
 }
 
 TEST_F(TrapTest, RollingBoulderCrushesThePlayerOnTheGroundOnce)
 {
   std::size_t id = 0;
   auto& w = start(boulderLevel(id, 8));
-  auto& boulder = object<engine::objects::Boulder>(id);
-  boulder.m_state.triggerState = TriggerState::Active;
-  vesk().m_state.location.position = boulder.m_state.location.position;
+  const auto boulder = object<engine::objects::Boulder>(id);
+  boulder->m_state.triggerState = TriggerState::Active;
+  vesk().m_state.location.position = boulder->m_state.location.position;
   vesk().snapTransform();
   auto info = playerCollision();
   {
     ScriptedRandom random{true};
-    boulder.collide(info);
+    boulder->collide(info);
     EXPECT_EQ(random.drawCount(), 15u * 4);
   }
   auto& player = vesk().m_state;
@@ -227,7 +227,7 @@ TEST_F(TrapTest, RollingBoulderCrushesThePlayerOnTheGroundOnce)
   EXPECT_EQ(w.getCameraController().getModifier(), engine::CameraModifier::FollowCenter);
 
   ScriptedRandom none;
-  boulder.collide(info);
+  boulder->collide(info);
   EXPECT_EQ(particleCount(), 15u);
   EXPECT_TRUE(player.isHit);
 }
@@ -236,16 +236,16 @@ TEST_F(TrapTest, RollingBoulderHurtsAPlayerInTheAirWithOneSplat)
 {
   std::size_t id = 0;
   start(boulderLevel(id, 8));
-  auto& boulder = object<engine::objects::Boulder>(id);
-  boulder.m_state.triggerState = TriggerState::Active;
+  const auto boulder = object<engine::objects::Boulder>(id);
+  boulder->m_state.triggerState = TriggerState::Active;
   auto& player = vesk().m_state;
-  player.location.position = boulder.m_state.location.position;
+  player.location.position = boulder->m_state.location.position;
   player.falling = true;
   vesk().snapTransform();
   const auto health = player.health;
   auto info = playerCollision();
   ScriptedRandom none;
-  boulder.collide(info);
+  boulder->collide(info);
   EXPECT_EQ(player.health, health - core::Health{100});
   EXPECT_EQ(particleCount(), 1u);
   EXPECT_EQ(none.drawCount(), 0u);
@@ -256,25 +256,25 @@ TEST_F(TrapTest, BoulderRestoredFromASavegameReturnsToWhereItWasSaved)
   std::size_t id = 0;
   const auto level = boulderLevel(id, 8);
   auto& w = start(level);
-  auto& boulder = object<engine::objects::Boulder>(id);
-  trigger(boulder);
-  boulder.m_state.triggerState = TriggerState::Active;
-  boulder.activate();
+  const auto boulder = object<engine::objects::Boulder>(id);
+  trigger(*boulder);
+  boulder->m_state.triggerState = TriggerState::Active;
+  boulder->activate();
   for(int tick = 0; tick < 10; ++tick)
-    boulder.update();
-  const auto savedAt = boulder.m_state.location.position;
+    boulder->update();
+  const auto savedAt = boulder->m_state.location.position;
   ASSERT_NE(savedAt, at(centre(5), 0, centre(2)));
   w.save(std::optional<std::size_t>{8});
 
   auto& loaded = build(load(level), true);
   loaded.load(std::optional<std::size_t>{8});
-  auto& restored = object<engine::objects::Boulder>(id);
+  const auto restored = object<engine::objects::Boulder>(id);
   for(int tick = 0; tick < 3; ++tick)
-    restored.update();
-  restored.m_state.triggerState = TriggerState::Deactivated;
-  restored.m_state.activationState.activationSet.reset();
-  restored.update();
-  EXPECT_EQ(restored.m_state.location.position, savedAt);
+    restored->update();
+  restored->m_state.triggerState = TriggerState::Deactivated;
+  restored->m_state.activationState.activationSet.reset();
+  restored->update();
+  EXPECT_EQ(restored->m_state.location.position, savedAt);
 }
 
 TEST_F(TrapTest, TallBlockEndsItsMoveOnTheSectorCentreAndRaisesThatSector)
@@ -292,18 +292,18 @@ TEST_F(TrapTest, TallBlockEndsItsMoveOnTheSectorCentreAndRaisesThatSector)
     addStateModel(b, QX1ItemId::MovingBlock, {0, 1});
     const auto id = b.addItem(itemType(QX1ItemId::MovingBlock), room, 5, 5);
     auto& w = start(b);
-    auto& block = object<engine::objects::TallBlock>(id);
+    const auto block = object<engine::objects::TallBlock>(id);
     const auto& sectors = w.getRooms()[0];
     EXPECT_EQ(sectors.getSectorByIndex(5, 5)->floorHeight, -2048_len);
 
     // as at the end of a move: lowered, at its new place, the move's end set by its animation
-    engine::world::patchHeightsForBlock(w, block.m_state.location, 2048_len);
-    block.m_state.location.position.x = core::Length{x};
-    block.m_state.triggerState = TriggerState::Deactivated;
-    block.update();
-    EXPECT_EQ(block.m_state.location.position.x.get(), expected);
-    EXPECT_EQ(block.m_state.location.position.z.get(), centre(5));
-    EXPECT_EQ(block.m_state.triggerState, TriggerState::Active);
+    engine::world::patchHeightsForBlock(w, block->m_state.location, 2048_len);
+    block->m_state.location.position.x = core::Length{x};
+    block->m_state.triggerState = TriggerState::Deactivated;
+    block->update();
+    EXPECT_EQ(block->m_state.location.position.x.get(), expected);
+    EXPECT_EQ(block->m_state.location.position.z.get(), centre(5));
+    EXPECT_EQ(block->m_state.triggerState, TriggerState::Active);
     // raised where the move ended, before the snap to the centre
     const auto* raised = sectors.getSectorByAbsolutePosition(at(x, 0, centre(5)));
     EXPECT_EQ(raised->floorHeight, -2048_len);
@@ -337,36 +337,36 @@ TEST_F(TrapTest, ShackDropsOneStagePerTriggerAndSwapsTheRoomsAtTheEnd)
   addStateModel(b, QX1ItemId::SuspendedShack, {0, 1, 2, 3, 4});
   const auto id = b.addItem(itemType(QX1ItemId::SuspendedShack), 0, 5, 5);
   auto& w = start(b);
-  auto& shack = object<engine::objects::SuspendedShack>(id);
-  shack.activate();
+  const auto shack = object<engine::objects::SuspendedShack>(id);
+  shack->activate();
 
-  shack.update();
-  EXPECT_EQ(shack.m_state.currentAnimState.get(), 0);
+  shack->update();
+  EXPECT_EQ(shack->m_state.currentAnimState.get(), 0);
   for(uint16_t stage = 1; stage <= 3; ++stage)
   {
     // a trigger firing twice still advances one stage
-    trigger(shack);
-    shack.update();
-    EXPECT_EQ(shack.m_state.currentAnimState.get(), stage);
-    EXPECT_FALSE(shack.m_state.activationState.isFullyActivated());
-    shack.update();
-    EXPECT_EQ(shack.m_state.currentAnimState.get(), stage);
+    trigger(*shack);
+    shack->update();
+    EXPECT_EQ(shack->m_state.currentAnimState.get(), stage);
+    EXPECT_FALSE(shack->m_state.activationState.isFullyActivated());
+    shack->update();
+    EXPECT_EQ(shack->m_state.currentAnimState.get(), stage);
   }
   // state 3 is not advanced by a trigger; the set is still cleared
-  trigger(shack);
-  shack.update();
-  EXPECT_EQ(shack.m_state.currentAnimState.get(), 3);
-  EXPECT_FALSE(shack.m_state.activationState.isFullyActivated());
+  trigger(*shack);
+  shack->update();
+  EXPECT_EQ(shack->m_state.currentAnimState.get(), 3);
+  EXPECT_FALSE(shack->m_state.activationState.isFullyActivated());
 
   // the animation data takes it to 4
-  shack.m_state.goalAnimState = core::AnimStateId{uint16_t{4}};
-  shack.update();
-  ASSERT_EQ(shack.m_state.currentAnimState.get(), 4);
+  shack->m_state.goalAnimState = core::AnimStateId{uint16_t{4}};
+  shack->update();
+  ASSERT_EQ(shack->m_state.currentAnimState.get(), 4);
   EXPECT_FALSE(w.roomsAreSwapped());
-  shack.update();
+  shack->update();
   EXPECT_TRUE(w.roomsAreSwapped());
   EXPECT_TRUE(w.getMapFlipActivationStates()[3].isFullyActivated());
-  EXPECT_FALSE(shack.isActive);
+  EXPECT_FALSE(shack->isActive);
   w.getObjectManager().update(false, &w);
   EXPECT_EQ(w.getObjectManager().getObject(static_cast<uint16_t>(id)), nullptr);
 }
@@ -386,11 +386,11 @@ TEST_F(TrapTest, WaterfallMistSplashesWhileThePlayerIsWithinTwentySectors)
     addStateModel(b, QX1ItemId::WaterfallMist, {0});
     const auto id = b.addItem(itemType(QX1ItemId::WaterfallMist), 0, 5, 5);
     start(b);
-    auto& mist = object<engine::objects::WaterfallMist>(id);
-    mist.m_state.activationState.activationSet = c.complete ? 0x1F : 0x1E;
-    vesk().m_state.location.position = mist.m_state.location.position + at(0, c.distance, 0);
+    const auto mist = object<engine::objects::WaterfallMist>(id);
+    mist->m_state.activationState.activationSet = c.complete ? 0x1F : 0x1E;
+    vesk().m_state.location.position = mist->m_state.location.position + at(0, c.distance, 0);
     ScriptedRandom random{true};
-    mist.update();
+    mist->update();
     EXPECT_EQ(particleCount(), c.splashes);
   }
 }
@@ -459,6 +459,6 @@ TEST_F(TrapTest, ABlockKeepsBlockingThePlayerAfterItsRoomIsSwappedAndSwappedBack
     EXPECT_EQ(player.m_state.location.position.y.get(), 0);
   }
   EXPECT_FALSE(w.roomsAreSwapped());
-  EXPECT_EQ(object<engine::objects::Block>(id).m_state.location.position.z.get(), 4 * 1024 + 512);
+  EXPECT_EQ(object<engine::objects::Block>(id)->m_state.location.position.z.get(), 4 * 1024 + 512);
 }
 } // namespace worldtest

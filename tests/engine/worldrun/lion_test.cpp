@@ -62,9 +62,9 @@ protected:
       standIn->creatureTraits[type] = wolfTraits();
   }
 
-  static Lion& lionOf(const engine::world::World& w, uint16_t id)
+  static ObjectHandle<Lion> lionOf(const engine::world::World& w, uint16_t id)
   {
-    return dynamic_cast<Lion&>(*w.getObjectManager().getObject(id));
+    return objectOf<Lion>(w, id);
   }
 };
 } // namespace
@@ -87,50 +87,50 @@ TEST_F(LionTest, StateRulesChooseGoalAndRequiredStates)
     {"run roars by chance", 3, Mood::Attack, playerView(3000 * 3000, false), false, 0x7F, 1, 6},
   };
   auto& w = build(lionLevel());
-  auto& lion = lionOf(w, 1);
-  lion.initCreatureInfo();
+  const auto lion = lionOf(w, 1);
+  lion->initCreatureInfo();
   const auto choose = [&lion](const StateRuleCase& c)
   {
     auto tilt = 0_deg;
-    lion.chooseStates(c.info, 3_deg, tilt);
+    lion->chooseStates(c.info, 3_deg, tilt);
     EXPECT_EQ(tilt, c.state == 3 ? 3_deg : 0_deg);
   };
-  checkStateRules(lion, cases, 1, choose);
+  checkStateRules(*lion, cases, 1, choose);
 
   // a pending state is passed on and kept
-  lion.m_state.currentAnimState = id(1);
-  lion.m_state.requiredAnimState = id(6);
+  lion->m_state.currentAnimState = id(1);
+  lion->m_state.requiredAnimState = id(6);
   auto tilt = 0_deg;
-  lion.chooseStates(playerView(0, true), 0_deg, tilt);
-  EXPECT_EQ(lion.m_state.goalAnimState, id(6));
-  EXPECT_EQ(lion.m_state.requiredAnimState, id(6));
+  lion->chooseStates(playerView(0, true), 0_deg, tilt);
+  EXPECT_EQ(lion->m_state.goalAnimState, id(6));
+  EXPECT_EQ(lion->m_state.requiredAnimState, id(6));
 }
 
 TEST_F(LionTest, TheLungeAndTheBiteHurtOncePerPass)
 {
   auto& w = build(lionLevel());
-  auto& lion = lionOf(w, 1);
+  const auto lion = lionOf(w, 1);
   auto& vesk = veskOf(w);
-  lion.initCreatureInfo();
-  lion.m_creatureInfo->mood = Mood::Attack;
+  lion->initCreatureInfo();
+  lion->m_creatureInfo->mood = Mood::Attack;
   vesk.m_state.health = core::Health{1000};
   const auto attack = [&](uint16_t state)
   {
-    lion.m_state.currentAnimState = id(state);
-    lion.m_state.touchBits.set(21);
+    lion->m_state.currentAnimState = id(state);
+    lion->m_state.touchBits.set(21);
     auto tilt = 0_deg;
-    lion.chooseStates(playerView(0, true), 0_deg, tilt);
+    lion->chooseStates(playerView(0, true), 0_deg, tilt);
   };
-  lion.m_state.requiredAnimState = id(0);
+  lion->m_state.requiredAnimState = id(0);
   attack(4);
   attack(4);
   EXPECT_EQ(vesk.m_state.health.get(), 850);
   EXPECT_TRUE(w.getObjectManager().getParticles().empty());
-  lion.m_state.requiredAnimState = id(0);
+  lion->m_state.requiredAnimState = id(0);
   attack(7);
   attack(7);
   EXPECT_EQ(vesk.m_state.health.get(), 600);
-  EXPECT_EQ(lion.m_state.requiredAnimState, id(1));
+  EXPECT_EQ(lion->m_state.requiredAnimState, id(1));
   EXPECT_FALSE(w.getObjectManager().getParticles().empty());
 }
 
@@ -140,10 +140,10 @@ TEST_F(LionTest, EachKindDiesInItsOwnModelsAnimations)
   for(const auto object : {uint16_t{1}, uint16_t{2}, uint16_t{3}})
   {
     SCOPED_TRACE(object);
-    auto& lion = lionOf(w, object);
+    const auto lion = lionOf(w, object);
     // the record is built before the tick, so that its path finder's draws do not come in between
-    lion.initCreatureInfo();
-    lion.m_state.health = core::Health{0};
+    lion->initCreatureInfo();
+    lion->m_state.health = core::Health{0};
   }
   {
     ScriptedRandom random{true};
@@ -156,10 +156,10 @@ TEST_F(LionTest, EachKindDiesInItsOwnModelsAnimations)
   for(const auto& [object, animation] : {std::pair{uint16_t{1}, 8}, std::pair{uint16_t{2}, 7}, std::pair{uint16_t{3}, 5}})
   {
     SCOPED_TRACE(object);
-    const auto& lion = lionOf(w, object);
-    const auto& skeleton = *lion.getSkeleton();
+    const auto lion = lionOf(w, object);
+    const auto& skeleton = *lion->getSkeleton();
     EXPECT_EQ(skeleton.getAnim(), &skeleton.getModel().animations[animation]);
-    EXPECT_EQ(lion.m_state.currentAnimState, id(5));
+    EXPECT_EQ(lion->m_state.currentAnimState, id(5));
   }
 }
 TEST_F(LionTest, RaptorStateRulesChooseGoalAndRequiredStates)

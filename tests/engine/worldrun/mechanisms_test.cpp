@@ -186,9 +186,9 @@ protected:
     return w;
   }
 
-  template <typename T> T& object(std::size_t index)
+  template <typename T> ObjectHandle<T> object(std::size_t index)
   {
-    return dynamic_cast<T&>(*world->getObjectManager().getObject(static_cast<uint16_t>(index)));
+    return objectOf<T>(*world, static_cast<uint16_t>(index));
   }
 
   void tick(std::vector<hid::Action> held = {})
@@ -237,9 +237,9 @@ TEST_F(MechanismTest, AWallSwitchNeedsThePlaceTheFacingAndFreeHands)
     SCOPED_TRACE(c.what);
     const MechanismLevel level;
     buildMechanisms(level);
-    auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+    const auto wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
     auto& state = vesk->m_state;
-    const auto& at = wallSwitch.m_state.location.position;
+    const auto& at = wallSwitch->m_state.location.position;
     state.location.position = at + vec(c.dx, c.dy, c.dz);
     state.rotation.y = core::Angle{static_cast<int32_t>(static_cast<int64_t>(c.yawDegrees) * 65536 / 360 * 65536)};
     vesk->handStatus = c.handsBusy ? HandStatus::DrawWeapon : HandStatus::None;
@@ -247,19 +247,19 @@ TEST_F(MechanismTest, AWallSwitchNeedsThePlaceTheFacingAndFreeHands)
     const auto before = state.location.position;
     standIn->input.apply(InputTick{c.held ? std::vector{hid::Action::Action} : std::vector<hid::Action>{}, {}});
     engine::CollisionInfo info;
-    wallSwitch.collide(info);
+    wallSwitch->collide(info);
 
     EXPECT_EQ(veskState(), c.used ? id(VeskStateId::SwitchUp) : id(VeskStateId::Stop));
-    EXPECT_EQ(wallSwitch.isActive, c.used);
+    EXPECT_EQ(wallSwitch->isActive, c.used);
     EXPECT_EQ(state.location.position.x, before.x) << "the wall switch never moves the player";
     EXPECT_EQ(state.location.position.z, before.z);
     if(c.used)
     {
-      EXPECT_EQ(state.rotation.y, wallSwitch.m_state.rotation.y);
+      EXPECT_EQ(state.rotation.y, wallSwitch->m_state.rotation.y);
       EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
       EXPECT_EQ(state.goalAnimState, animState(id(VeskStateId::Stop)));
-      EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Active);
-      EXPECT_EQ(wallSwitch.m_state.currentAnimState, animState(1)) << "on its way up";
+      EXPECT_EQ(wallSwitch->m_state.triggerState, TriggerState::Active);
+      EXPECT_EQ(wallSwitch->m_state.currentAnimState, animState(1)) << "on its way up";
     }
   }
 }
@@ -268,33 +268,33 @@ TEST_F(MechanismTest, ASwitchWithATimeoutReturnsToStateOneOnItsOwn)
 {
   const MechanismLevel level;
   buildMechanisms(level);
-  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
-  auto& state = wallSwitch.m_state;
+  const auto wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  auto& state = wallSwitch->m_state;
   // thrown down and finished
   state.goalAnimState = animState(0);
   state.triggerState = TriggerState::Active;
-  EXPECT_FALSE(wallSwitch.triggerSwitch(core::Frame{150})) << "a switch still moving does not fire";
+  EXPECT_FALSE(wallSwitch->triggerSwitch(core::Frame{150})) << "a switch still moving does not fire";
   state.triggerState = TriggerState::Deactivated;
   ASSERT_EQ(state.currentAnimState, animState(0));
-  ASSERT_TRUE(wallSwitch.triggerSwitch(core::Frame{150}));
+  ASSERT_TRUE(wallSwitch->triggerSwitch(core::Frame{150}));
   EXPECT_EQ(state.timer, core::Frame{150});
   EXPECT_EQ(state.triggerState, TriggerState::Active);
 
   int ticks = 0;
   while(state.goalAnimState == animState(0) && ticks < 200)
   {
-    wallSwitch.update();
+    wallSwitch->update();
     ++ticks;
   }
   EXPECT_EQ(ticks, 151) << "one tick after the timer ran out";
   EXPECT_EQ(state.timer, core::Frame{0});
   for(int i = 0; i < 8 && state.triggerState != TriggerState::Deactivated; ++i)
-    wallSwitch.update();
+    wallSwitch->update();
   EXPECT_EQ(state.currentAnimState, animState(1));
   ASSERT_EQ(state.triggerState, TriggerState::Deactivated);
-  EXPECT_TRUE(wallSwitch.triggerSwitch(core::Frame{150})) << "back up, a timeout does not hold it";
+  EXPECT_TRUE(wallSwitch->triggerSwitch(core::Frame{150})) << "back up, a timeout does not hold it";
   EXPECT_EQ(state.triggerState, TriggerState::Inactive);
-  EXPECT_FALSE(wallSwitch.isActive);
+  EXPECT_FALSE(wallSwitch->isActive);
 }
 
 TEST_F(MechanismTest, AKeyHoleTakesOnlyItsKey)
@@ -317,8 +317,8 @@ TEST_F(MechanismTest, AKeyHoleTakesOnlyItsKey)
     SCOPED_TRACE(c.what);
     const MechanismLevel level;
     buildMechanisms(level);
-    auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
-    keyHole.m_state.triggerState = c.holeState;
+    const auto keyHole = object<engine::objects::KeyHole>(level.keyHole);
+    keyHole->m_state.triggerState = c.holeState;
     for(const auto key : c.keys)
       (void)player->getInventory().put(core::TypeId{id(key)}, nullptr);
     const auto counts = [this]
@@ -327,29 +327,29 @@ TEST_F(MechanismTest, AKeyHoleTakesOnlyItsKey)
     };
     const auto before = counts();
     // within the limits, but off the placement and turned a little
-    vesk->m_state.location.position = keyHole.m_state.location.position + vec(-150, 0, 450);
+    vesk->m_state.location.position = keyHole->m_state.location.position + vec(-150, 0, 450);
     vesk->m_state.rotation.y = core::Angle{0x08000000};
     standIn->input.apply(InputTick{{hid::Action::Action}, {}});
     engine::CollisionInfo info;
-    keyHole.collide(info);
+    keyHole->collide(info);
 
     if(!c.used)
     {
       EXPECT_EQ(counts(), before);
       EXPECT_EQ(veskState(), id(VeskStateId::Stop));
-      EXPECT_EQ(keyHole.m_state.triggerState, c.holeState);
+      EXPECT_EQ(keyHole->m_state.triggerState, c.holeState);
       continue;
     }
     EXPECT_EQ(counts(), (std::pair{before.first - 1, before.second}));
     EXPECT_EQ(veskState(), id(VeskStateId::InsertKey));
     EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
-    EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Active);
-    EXPECT_EQ(vesk->m_state.location.position, keyHole.m_state.location.position + vec(0, 0, 362));
-    EXPECT_EQ(vesk->m_state.rotation, keyHole.m_state.rotation);
-    EXPECT_FALSE(keyHole.acceptKeyTrigger()) << "not while the player's hands are busy";
+    EXPECT_EQ(keyHole->m_state.triggerState, TriggerState::Active);
+    EXPECT_EQ(vesk->m_state.location.position, keyHole->m_state.location.position + vec(0, 0, 362));
+    EXPECT_EQ(vesk->m_state.rotation, keyHole->m_state.rotation);
+    EXPECT_FALSE(keyHole->acceptKeyTrigger()) << "not while the player's hands are busy";
     vesk->handStatus = HandStatus::None;
-    EXPECT_TRUE(keyHole.acceptKeyTrigger());
-    EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Deactivated);
+    EXPECT_TRUE(keyHole->acceptKeyTrigger());
+    EXPECT_EQ(keyHole->m_state.triggerState, TriggerState::Deactivated);
   }
 }
 
@@ -357,23 +357,23 @@ TEST_F(MechanismTest, AUseThePlayersAnimationsNeverReachIsAbandonedAndTheKeyGoes
 {
   const MechanismLevel level{false};
   buildMechanisms(level);
-  auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
-  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  const auto keyHole = object<engine::objects::KeyHole>(level.keyHole);
+  const auto wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
   (void)player->getInventory().put(core::TypeId{id(QX1ItemId::Key1)}, nullptr);
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
   engine::CollisionInfo info;
   const testsupport::LogCapture log;
 
-  wallSwitch.collide(info);
-  EXPECT_FALSE(wallSwitch.isActive);
-  EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Inactive);
+  wallSwitch->collide(info);
+  EXPECT_FALSE(wallSwitch->isActive);
+  EXPECT_EQ(wallSwitch->m_state.triggerState, TriggerState::Inactive);
   EXPECT_EQ(vesk->handStatus, HandStatus::None);
   EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::Stop)));
 
-  vesk->m_state.location.position = keyHole.m_state.location.position + vec(0, 0, 400);
-  keyHole.collide(info);
+  vesk->m_state.location.position = keyHole->m_state.location.position + vec(0, 0, 400);
+  keyHole->collide(info);
   EXPECT_EQ(player->getInventory().count(QX1ItemId::Key1), 1u) << "the key is given back";
-  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Inactive);
+  EXPECT_EQ(keyHole->m_state.triggerState, TriggerState::Inactive);
   EXPECT_EQ(vesk->handStatus, HandStatus::None);
   EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::Stop)));
 
@@ -388,48 +388,48 @@ TEST_F(MechanismTest, APuzzleHoleBecomesDoneWhereTheItemIsPlacedAndStaysSoInASav
 {
   const MechanismLevel level;
   auto& w = buildMechanisms(level);
-  auto& hole = object<engine::objects::PuzzleHole>(level.puzzleHole);
-  EXPECT_EQ(hole.getSkeleton()->getName(), "PuzzleHole1");
+  const auto hole = object<engine::objects::PuzzleHole>(level.puzzleHole);
+  EXPECT_EQ(hole->getSkeleton()->getName(), "PuzzleHole1");
   (void)player->getInventory().put(core::TypeId{id(QX1ItemId::Puzzle1)}, nullptr);
-  vesk->m_state.location.position = hole.m_state.location.position + vec(0, 0, 400);
+  vesk->m_state.location.position = hole->m_state.location.position + vec(0, 0, 400);
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
   engine::CollisionInfo info;
-  hole.collide(info);
+  hole->collide(info);
   ASSERT_EQ(veskState(), id(VeskStateId::InsertPuzzle));
   EXPECT_EQ(player->getInventory().count(QX1ItemId::Puzzle1), 0u);
-  EXPECT_EQ(vesk->m_state.location.position.z, hole.m_state.location.position.z + core::Length{327});
+  EXPECT_EQ(vesk->m_state.location.position.z, hole->m_state.location.position.z + core::Length{327});
   EXPECT_EQ(vesk->getSkeleton()->getFrame(), core::Frame{InsertPuzzleFirstFrame});
 
   // the item is placed at the animation's third frame
   vesk->handleAnimCommands();
-  hole.collide(info);
-  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleHole1));
+  hole->collide(info);
+  EXPECT_EQ(hole->m_state.type.get(), id(QX1ItemId::PuzzleHole1));
   vesk->handleAnimCommands();
-  hole.collide(info);
-  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleDone1));
-  EXPECT_EQ(hole.getSkeleton()->getName(), "PuzzleDone1");
-  EXPECT_EQ(hole.getSkeleton()->getBoneCount(), 2u) << "the done model";
-  EXPECT_NE(hole.getSkeleton()->getParent(), nullptr);
+  hole->collide(info);
+  EXPECT_EQ(hole->m_state.type.get(), id(QX1ItemId::PuzzleDone1));
+  EXPECT_EQ(hole->getSkeleton()->getName(), "PuzzleDone1");
+  EXPECT_EQ(hole->getSkeleton()->getBoneCount(), 2u) << "the done model";
+  EXPECT_NE(hole->getSkeleton()->getParent(), nullptr);
 
-  hole.swapPuzzleState();
-  EXPECT_EQ(hole.m_state.type.get(), id(QX1ItemId::PuzzleHole1));
-  EXPECT_EQ(hole.getSkeleton()->getBoneCount(), 1u);
-  hole.swapPuzzleState();
+  hole->swapPuzzleState();
+  EXPECT_EQ(hole->m_state.type.get(), id(QX1ItemId::PuzzleHole1));
+  EXPECT_EQ(hole->getSkeleton()->getBoneCount(), 1u);
+  hole->swapPuzzleState();
 
   w.save(std::optional<std::size_t>{3});
   auto& loaded = build(load(level.builder), true);
   loaded.load(std::optional<std::size_t>{3});
-  auto& loadedHole = object<engine::objects::PuzzleHole>(level.puzzleHole);
-  EXPECT_EQ(loadedHole.m_state.type.get(), id(QX1ItemId::PuzzleDone1));
-  EXPECT_EQ(loadedHole.getSkeleton()->getBoneCount(), 2u);
+  const auto loadedHole = object<engine::objects::PuzzleHole>(level.puzzleHole);
+  EXPECT_EQ(loadedHole->m_state.type.get(), id(QX1ItemId::PuzzleDone1));
+  EXPECT_EQ(loadedHole->getSkeleton()->getBoneCount(), 2u);
 }
 
 TEST_F(MechanismTest, DoorsBlockTheirWingsSectorsWhileShutAndComeBackFromASavegame)
 {
   const MechanismLevel level;
   auto& w = buildMechanisms(level);
-  auto& door = object<engine::objects::Door>(level.door);
-  auto& openDoor = object<engine::objects::Door>(level.openDoor);
+  const auto door = object<engine::objects::Door>(level.door);
+  const auto openDoor = object<engine::objects::Door>(level.openDoor);
   const auto& sectors = w.getRooms()[0].sectors;
   const auto& wings = sectors[3 + 3 * 16];
   const auto wallHeights = [](const engine::world::Sector& sector)
@@ -437,40 +437,40 @@ TEST_F(MechanismTest, DoorsBlockTheirWingsSectorsWhileShutAndComeBackFromASavega
     return sector.floorHeight.get() == -0x7F00 && sector.ceilingHeight.get() == -0x7F00 && sector.box == nullptr;
   };
 
-  EXPECT_EQ(door.getWingsPosition(), door.m_state.location.position - vec(0, 0, 1024));
+  EXPECT_EQ(door->getWingsPosition(), door->m_state.location.position - vec(0, 0, 1024));
   EXPECT_TRUE(wallHeights(wings));
   EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
-  EXPECT_EQ(door.getAlternateInfo().wingsSector, nullptr) << "no alternate room";
-  EXPECT_EQ(door.getTarget().wingsSector, nullptr) << "no portal behind the wings";
+  EXPECT_EQ(door->getAlternateInfo().wingsSector, nullptr) << "no alternate room";
+  EXPECT_EQ(door->getTarget().wingsSector, nullptr) << "no portal behind the wings";
   EXPECT_TRUE(wallHeights(sectors[12 + 1 * 16]));
-  EXPECT_EQ(openDoor.getInfo().box, nullptr) << "the big box is not blockable";
+  EXPECT_EQ(openDoor->getInfo().box, nullptr) << "the big box is not blockable";
   EXPECT_FALSE(w.getBoxes()[0].blocked);
 
   const auto trigger = [&door](bool on)
   {
-    door.m_state.activationState.activationSet = on ? 0x1F : 0;
+    door->m_state.activationState.activationSet = on ? 0x1F : 0;
   };
-  const auto position = door.m_state.location.position;
+  const auto position = door->m_state.location.position;
   trigger(true);
-  door.update();
-  EXPECT_EQ(door.m_state.goalAnimState, animState(1));
+  door->update();
+  EXPECT_EQ(door->m_state.goalAnimState, animState(1));
   EXPECT_TRUE(wallHeights(wings)) << "still shut";
-  door.update();
-  ASSERT_EQ(door.m_state.currentAnimState, animState(1));
-  door.update();
+  door->update();
+  ASSERT_EQ(door->m_state.currentAnimState, animState(1));
+  door->update();
   EXPECT_EQ(wings.floorHeight.get(), 0);
   EXPECT_EQ(wings.ceilingHeight.get(), -2048);
   EXPECT_NE(wings.box, nullptr);
   EXPECT_FALSE(w.getBoxes()[level.wingsBox].blocked);
-  door.update();
+  door->update();
   EXPECT_EQ(wings.floorHeight.get(), 0) << "opening again changes nothing";
-  EXPECT_EQ(door.m_state.location.position, position);
+  EXPECT_EQ(door->m_state.location.position, position);
 
   trigger(false);
-  door.update();
-  door.update();
-  door.update();
-  EXPECT_EQ(door.m_state.currentAnimState, animState(0));
+  door->update();
+  door->update();
+  door->update();
+  EXPECT_EQ(door->m_state.currentAnimState, animState(0));
   EXPECT_TRUE(wallHeights(wings));
   EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
 
@@ -478,13 +478,13 @@ TEST_F(MechanismTest, DoorsBlockTheirWingsSectorsWhileShutAndComeBackFromASavega
   w.save(std::optional<std::size_t>{5});
   auto& loaded = build(load(level.builder), true);
   loaded.load(std::optional<std::size_t>{5});
-  auto& loadedDoor = object<engine::objects::Door>(level.door);
+  const auto loadedDoor = object<engine::objects::Door>(level.door);
   const auto& loadedWings = loaded.getRooms()[0].sectors[3 + 3 * 16];
   EXPECT_TRUE(wallHeights(loadedWings));
-  EXPECT_EQ(loadedDoor.getInfo().wingsSector, &loadedWings);
-  loadedDoor.m_state.activationState.activationSet = 0x1F;
+  EXPECT_EQ(loadedDoor->getInfo().wingsSector, &loadedWings);
+  loadedDoor->m_state.activationState.activationSet = 0x1F;
   for(int i = 0; i < 3; ++i)
-    loadedDoor.update();
+    loadedDoor->update();
   EXPECT_EQ(loadedWings.floorHeight.get(), 0);
   EXPECT_FALSE(loaded.getBoxes()[level.wingsBox].blocked);
 }
@@ -492,39 +492,39 @@ TEST_F(MechanismTest, ACollapsingFloorShakesOnlyUnderThePlayerAndSettlesOnTheFlo
 {
   const MechanismLevel level;
   buildMechanisms(level);
-  auto& tile = object<engine::objects::CollapsibleFloor>(level.tile);
-  auto& state = tile.m_state;
+  const auto tile = object<engine::objects::CollapsibleFloor>(level.tile);
+  auto& state = tile->m_state;
   const auto above = vec(MechanismLevel::X, -100, MechanismLevel::TileZ);
   const auto floorAt = [&tile](const core::GenericVec<core::Length>& position)
   {
     core::Length height{7777};
-    tile.adjustFloorHeight(position, height);
+    tile->adjustFloorHeight(position, height);
     return height.get();
   };
   EXPECT_EQ(floorAt(above), 0) << "its top is 512 above its origin";
   const auto trigger = [&tile]
   {
-    tile.m_state.triggerState = TriggerState::Active;
-    tile.activate();
+    tile->m_state.triggerState = TriggerState::Active;
+    tile->activate();
   };
 
   // the player one unit above the tile's top: the tile gives up
   vesk->m_state.location.position = vec(MechanismLevel::X, -1, MechanismLevel::TileZ);
   trigger();
-  tile.update();
+  tile->update();
   EXPECT_EQ(state.triggerState, TriggerState::Inactive);
-  EXPECT_FALSE(tile.isActive);
+  EXPECT_FALSE(tile->isActive);
   EXPECT_EQ(state.currentAnimState, animState(0));
 
   vesk->m_state.location.position.y = core::Length{0};
   trigger();
-  tile.update();
+  tile->update();
   EXPECT_EQ(state.currentAnimState, animState(1));
   EXPECT_EQ(floorAt(above), 0) << "a shaking tile still carries";
   int ticks = 0;
   while(state.currentAnimState != animState(2) && ticks < 100)
   {
-    tile.update();
+    tile->update();
     ++ticks;
   }
   EXPECT_EQ(ticks, 60) << "the shaking animation's length";
@@ -533,7 +533,7 @@ TEST_F(MechanismTest, ACollapsingFloorShakesOnlyUnderThePlayerAndSettlesOnTheFlo
   int previousY = state.location.position.y.get();
   while(state.goalAnimState != animState(3) && ticks < 200)
   {
-    tile.update();
+    tile->update();
     ++ticks;
     EXPECT_GE(state.location.position.y.get(), previousY);
     previousY = state.location.position.y.get();
@@ -543,7 +543,7 @@ TEST_F(MechanismTest, ACollapsingFloorShakesOnlyUnderThePlayerAndSettlesOnTheFlo
   EXPECT_FALSE(state.falling);
   EXPECT_EQ(state.fallspeed, core::Speed{0});
   for(int i = 0; i < 10 && state.currentAnimState != animState(3); ++i)
-    tile.update();
+    tile->update();
   EXPECT_EQ(state.currentAnimState, animState(3));
   EXPECT_EQ(state.location.position.y.get(), 2048);
 }
@@ -591,32 +591,32 @@ TEST_F(MechanismTest, AScionPieceIsTakenAtItsFrameAndCountedOnce)
   standIn->factory.realObjects = true;
   auto& w = build(level.builder);
   vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
-  auto& piece = object<engine::objects::ScionPiece>(level.piece);
+  const auto piece = object<engine::objects::ScionPiece>(level.piece);
   // the piece turns about the vertical axis only
-  ASSERT_NE(piece.getDisplayNode(), nullptr);
+  ASSERT_NE(piece->getDisplayNode(), nullptr);
   const auto& sprite = w.findSpriteSequenceForType(core::TypeId{QX1ItemId::ScionPiece1})->sprites[0];
-  EXPECT_EQ(piece.getDisplayNode()->getRenderable().get(),
+  EXPECT_EQ(piece->getDisplayNode()->getRenderable().get(),
     static_cast<const render::scene::Renderable*>(sprite.yBoundMesh.get()));
   EXPECT_NE(sprite.yBoundMesh, sprite.billboardMesh);
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
   engine::CollisionInfo info;
-  piece.collide(info);
+  piece->collide(info);
   ASSERT_EQ(veskState(), id(VeskStateId::PickUp));
   EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
-  EXPECT_EQ(vesk->m_state.location.position, piece.m_state.location.position + vec(0, 640, -310));
+  EXPECT_EQ(vesk->m_state.location.position, piece->m_state.location.position + vec(0, 640, -310));
   EXPECT_EQ(w.getCameraController().getMode(), engine::CameraMode::Cinematic);
 
   for(int frame = 1; frame <= 44; ++frame)
   {
     EXPECT_EQ(player->getInventory().count(QX1ItemId::ScionPieceCounter), 0u) << frame;
     vesk->handleAnimCommands();
-    piece.collide(info);
+    piece->collide(info);
   }
   EXPECT_EQ(player->getInventory().count(QX1ItemId::ScionPieceCounter), 1u);
   EXPECT_EQ(player->pickups, 1u);
-  EXPECT_EQ(piece.m_state.triggerState, TriggerState::Invisible);
-  EXPECT_FALSE(piece.m_state.collidable) << "the collision step passes it by from now on";
-  EXPECT_TRUE(piece.getNode()->getChildren().empty());
+  EXPECT_EQ(piece->m_state.triggerState, TriggerState::Invisible);
+  EXPECT_FALSE(piece->m_state.collidable) << "the collision step passes it by from now on";
+  EXPECT_TRUE(piece->getNode()->getChildren().empty());
   ASSERT_EQ(w.getPickupWidgets().size(), 1u);
   EXPECT_EQ(w.getPickupWidgets()[0].count, 1u);
 }
@@ -627,22 +627,22 @@ TEST_F(MechanismTest, TheGoldenHandKillsOnItAndGildsALeadBarOnANewPressBesideIt)
   standIn->factory.realObjects = true;
   auto& w = build(level.builder);
   vesk = &dynamic_cast<engine::objects::VeskObject&>(*w.getPlayerObject());
-  auto& midas = object<engine::objects::MidasGoldTouch>(level.midas);
+  const auto midas = object<engine::objects::MidasGoldTouch>(level.midas);
   engine::CollisionInfo info;
   (void)player->getInventory().put(core::TypeId{id(QX1ItemId::LeadBar)}, nullptr);
-  const auto& hand = midas.m_state.location.position;
+  const auto& hand = midas->m_state.location.position;
 
   // beside the hand, within its limits: holding the action input from the tick before does nothing
   vesk->m_state.location.position = vec(hand.x.get() + 600, 0, hand.z.get());
   vesk->m_state.rotation.y = core::Angle{0x0E000000}; // about 20 degrees: the hand turns to 0
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
-  midas.collide(info);
+  midas->collide(info);
   EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 1u);
   standIn->input.apply(InputTick{});
   standIn->input.apply(InputTick{{hid::Action::Action}, {}});
-  midas.collide(info);
-  EXPECT_EQ(midas.m_state.rotation.y, core::Angle{0});
+  midas->collide(info);
+  EXPECT_EQ(midas->m_state.rotation.y, core::Angle{0});
   EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 0u);
   EXPECT_EQ(player->getInventory().count(QX1ItemId::Puzzle1), 1u) << "the gold bar";
   EXPECT_EQ(veskState(), id(VeskStateId::UseMidas));
@@ -652,7 +652,7 @@ TEST_F(MechanismTest, TheGoldenHandKillsOnItAndGildsALeadBarOnANewPressBesideIt)
   vesk->setAnimation(AnimationId::STAY_SOLID, std::nullopt);
   vesk->handStatus = HandStatus::None;
   vesk->m_state.location.position = vec(hand.x.get() + 511, 0, hand.z.get() - 511);
-  midas.collide(info);
+  midas->collide(info);
   EXPECT_EQ(veskState(), id(VeskStateId::MidasDeath));
   EXPECT_EQ(vesk->air, core::Frame{-1});
   EXPECT_EQ(player->getInventory().count(QX1ItemId::LeadBar), 1u);
@@ -663,29 +663,29 @@ TEST_F(MechanismTest, ADestroyedScionExplodesNineTimesOverNinetyTicks)
   const ScionLevel level;
   standIn->factory.realObjects = true;
   auto& w = build(level.builder);
-  auto& scion = object<engine::objects::ScionPiece3>(level.destructible);
-  scion.m_state.health = core::Health{1};
-  scion.update();
+  const auto scion = object<engine::objects::ScionPiece3>(level.destructible);
+  scion->m_state.health = core::Health{1};
+  scion->update();
   EXPECT_TRUE(w.getParticles().empty()) << "intact, it only animates";
 
-  scion.activate();
-  scion.m_state.health = core::Health{0};
+  scion->activate();
+  scion->m_state.health = core::Health{0};
   std::size_t explosions = 0;
   for(int tick = 0; tick < 90; ++tick)
   {
     const auto before = w.getParticles().size();
-    scion.update();
+    scion->update();
     explosions += w.getParticles().size() - before;
     EXPECT_EQ(w.getParticles().size() - before, tick % 10 == 0 ? 1u : 0u) << tick;
   }
   EXPECT_EQ(explosions, 9u);
-  EXPECT_EQ(scion.m_state.triggerState, TriggerState::Invisible);
-  EXPECT_EQ(scion.m_state.health, engine::objects::ObjectState::InstantDeath);
-  EXPECT_FALSE(scion.isActive);
+  EXPECT_EQ(scion->m_state.triggerState, TriggerState::Invisible);
+  EXPECT_EQ(scion->m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_FALSE(scion->isActive);
   EXPECT_EQ(w.getCameraController().getShakeAmplitude().get(), -200);
   for(const auto& particle : w.getParticles())
   {
-    const auto d = particle->location.position - scion.m_state.location.position;
+    const auto d = particle->location.position - scion->m_state.location.position;
     EXPECT_LE(abs(d.x).get(), 256);
     EXPECT_LE(abs(d.z).get(), 256);
     EXPECT_GE(-d.y.get(), 468);
@@ -698,8 +698,8 @@ TEST_F(MechanismTest, TheDivingPlayerIsBroughtToAnUnderwaterSwitchOverSeveralTic
   addTwoStateModel(level.builder, QX1ItemId::UnderwaterSwitch, true);
   const auto lever = level.builder.addItem(itemAt(QX1ItemId::UnderwaterSwitch, 1536, -1024, 11776));
   buildMechanisms(level);
-  auto& underwaterSwitch = object<engine::objects::UnderwaterSwitch>(lever);
-  const auto& at = underwaterSwitch.m_state.location.position;
+  const auto underwaterSwitch = object<engine::objects::UnderwaterSwitch>(lever);
+  const auto& at = underwaterSwitch->m_state.location.position;
   vesk->underwaterState = engine::objects::UnderwaterState::Diving;
   vesk->m_state.currentAnimState = animState(id(VeskStateId::UnderwaterStop));
   vesk->m_state.location.position = at + vec(100, 200, 400);
@@ -710,7 +710,7 @@ TEST_F(MechanismTest, TheDivingPlayerIsBroughtToAnUnderwaterSwitchOverSeveralTic
   int calls = 0;
   while(veskState() == id(VeskStateId::UnderwaterStop) && calls < 100)
   {
-    underwaterSwitch.collide(info);
+    underwaterSwitch->collide(info);
     ++calls;
   }
   EXPECT_GT(calls, 10) << "at most 16 units a call";
@@ -719,8 +719,8 @@ TEST_F(MechanismTest, TheDivingPlayerIsBroughtToAnUnderwaterSwitchOverSeveralTic
   EXPECT_EQ(vesk->m_state.fallspeed, core::Speed{0});
   EXPECT_EQ(vesk->m_state.goalAnimState, animState(id(VeskStateId::UnderwaterStop)));
   EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
-  EXPECT_EQ(underwaterSwitch.m_state.triggerState, TriggerState::Active);
-  EXPECT_EQ(underwaterSwitch.m_state.currentAnimState, animState(1));
+  EXPECT_EQ(underwaterSwitch->m_state.triggerState, TriggerState::Active);
+  EXPECT_EQ(underwaterSwitch->m_state.currentAnimState, animState(1));
 }
 TEST_F(MechanismTest, ASlopedBridgeKeepsItsFlatnessInASavegameAndRefusesNone)
 {
@@ -731,7 +731,7 @@ TEST_F(MechanismTest, ASlopedBridgeKeepsItsFlatnessInASavegameAndRefusesNone)
   w.save(std::optional<std::size_t>{6});
   auto& loaded = build(load(level.builder), true);
   loaded.load(std::optional<std::size_t>{6});
-  EXPECT_EQ(object<engine::objects::SlopedBridge>(bridge).getFlatness(), 2);
+  EXPECT_EQ(object<engine::objects::SlopedBridge>(bridge)->getFlatness(), 2);
 
   // a flatness of 0 would divide by zero in the first height query
   const auto path = standIn->getUserData() / "saves" / "test" / "save_6.yaml";
@@ -756,13 +756,13 @@ TEST_F(MechanismTest, ThePlayerPullsASwitchUsesAKeyAndCrossesACollapsingFloor)
 {
   const MechanismLevel level;
   auto& w = buildMechanisms(level);
-  auto& wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
-  auto& door = object<engine::objects::Door>(level.door);
-  auto& secondDoor = object<engine::objects::Door>(level.secondDoor);
-  auto& keyHole = object<engine::objects::KeyHole>(level.keyHole);
-  auto& tile = object<engine::objects::CollapsibleFloor>(level.tile);
+  const auto wallSwitch = object<engine::objects::Switch>(level.wallSwitch);
+  const auto door = object<engine::objects::Door>(level.door);
+  const auto secondDoor = object<engine::objects::Door>(level.secondDoor);
+  const auto keyHole = object<engine::objects::KeyHole>(level.keyHole);
+  const auto tile = object<engine::objects::CollapsibleFloor>(level.tile);
   const auto& wings = w.getRooms()[0].sectors[3 + 3 * 16];
-  ASSERT_EQ(&wings, door.getInfo().wingsSector);
+  ASSERT_EQ(&wings, door->getInfo().wingsSector);
   EXPECT_EQ(wings.floorHeight.get(), -0x7F00) << "a door is built shut";
   EXPECT_TRUE(w.getBoxes()[level.wingsBox].blocked);
   player->getInventory().put(core::TypeId{id(QX1ItemId::Key1)}, nullptr);
@@ -771,16 +771,16 @@ TEST_F(MechanismTest, ThePlayerPullsASwitchUsesAKeyAndCrossesACollapsingFloor)
   tick({hid::Action::Action});
   EXPECT_EQ(veskState(), id(VeskStateId::SwitchUp));
   EXPECT_EQ(vesk->handStatus, HandStatus::Grabbing);
-  EXPECT_TRUE(wallSwitch.isActive);
+  EXPECT_TRUE(wallSwitch->isActive);
   for(int i = 0; i < 30 && veskState() != id(VeskStateId::Stop); ++i)
     tick();
   ASSERT_EQ(veskState(), id(VeskStateId::Stop));
   EXPECT_EQ(vesk->handStatus, HandStatus::None);
   for(int i = 0; i < 10; ++i)
     tick();
-  EXPECT_EQ(wallSwitch.m_state.currentAnimState, animState(1));
-  EXPECT_EQ(wallSwitch.m_state.triggerState, TriggerState::Inactive) << "the switch trigger made it ready again";
-  EXPECT_EQ(door.m_state.currentAnimState, animState(1));
+  EXPECT_EQ(wallSwitch->m_state.currentAnimState, animState(1));
+  EXPECT_EQ(wallSwitch->m_state.triggerState, TriggerState::Inactive) << "the switch trigger made it ready again";
+  EXPECT_EQ(door->m_state.currentAnimState, animState(1));
   EXPECT_EQ(wings.floorHeight.get(), 0) << "the open door gives the sector back";
   EXPECT_FALSE(w.getBoxes()[level.wingsBox].blocked);
 
@@ -795,14 +795,14 @@ TEST_F(MechanismTest, ThePlayerPullsASwitchUsesAKeyAndCrossesACollapsingFloor)
   EXPECT_EQ(veskState(), id(VeskStateId::InsertKey));
   EXPECT_EQ(player->getInventory().count(QX1ItemId::Key1), 0u);
   EXPECT_EQ(vesk->m_state.location.position.z.get(), MechanismLevel::KeyHoleZ + 362) << "placed at the hole";
-  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Active);
-  EXPECT_EQ(secondDoor.m_state.currentAnimState, animState(0));
-  for(int i = 0; i < 30 && keyHole.m_state.triggerState != TriggerState::Deactivated; ++i)
+  EXPECT_EQ(keyHole->m_state.triggerState, TriggerState::Active);
+  EXPECT_EQ(secondDoor->m_state.currentAnimState, animState(0));
+  for(int i = 0; i < 30 && keyHole->m_state.triggerState != TriggerState::Deactivated; ++i)
     tick();
-  EXPECT_EQ(keyHole.m_state.triggerState, TriggerState::Deactivated) << "the key trigger accepted the key";
+  EXPECT_EQ(keyHole->m_state.triggerState, TriggerState::Deactivated) << "the key trigger accepted the key";
   for(int i = 0; i < 5; ++i)
     tick();
-  EXPECT_EQ(secondDoor.m_state.currentAnimState, animState(1));
+  EXPECT_EQ(secondDoor->m_state.currentAnimState, animState(1));
 
   // the collapsing floor: the player runs over the tile, which shakes and falls behind it into the pit
   while(vesk->m_state.location.position.z.get() < MechanismLevel::TileZ + 1536)
@@ -810,12 +810,12 @@ TEST_F(MechanismTest, ThePlayerPullsASwitchUsesAKeyAndCrossesACollapsingFloor)
     tick({hid::Action::Forward});
     ASSERT_EQ(vesk->m_state.location.position.y.get(), 0) << "the tile carries the player";
   }
-  EXPECT_EQ(tile.m_state.currentAnimState, animState(1)) << "still shaking";
-  for(int i = 0; i < 200 && tile.m_state.currentAnimState != animState(3); ++i)
+  EXPECT_EQ(tile->m_state.currentAnimState, animState(1)) << "still shaking";
+  for(int i = 0; i < 200 && tile->m_state.currentAnimState != animState(3); ++i)
     tick();
-  EXPECT_EQ(tile.m_state.currentAnimState, animState(3));
-  EXPECT_EQ(tile.m_state.location.position.y.get(), 2048) << "settled on the pit's floor";
-  EXPECT_FALSE(tile.m_state.falling);
+  EXPECT_EQ(tile->m_state.currentAnimState, animState(3));
+  EXPECT_EQ(tile->m_state.location.position.y.get(), 2048) << "settled on the pit's floor";
+  EXPECT_FALSE(tile->m_state.falling);
   EXPECT_EQ(vesk->m_state.location.position.y.get(), 0);
 }
 } // namespace worldtest

@@ -139,11 +139,6 @@ protected:
     }
   }
 
-  template <typename T> static T& objectOf(const engine::world::World& w, uint16_t objectId)
-  {
-    return dynamic_cast<T&>(*w.getObjectManager().getObject(objectId));
-  }
-
   static void ticks(engine::world::World& w, int n)
   {
     for(int i = 0; i < n; ++i)
@@ -177,13 +172,13 @@ TEST_F(HatchlingTest, ShotWishesFollowTheAngleSignAndTheSecondWalkingMutantNever
   };
   for(uint16_t objectId = 1; objectId <= 3; ++objectId)
   {
-    const auto& mutant = objectOf<FlyingMutant>(w, objectId);
+    const auto mutant = objectOf<FlyingMutant>(w, objectId);
     const bool armed = objectId != 3;
     for(const auto& c : cases)
     {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(objectId);
-      const auto wishes = mutant.wishShots(c.info);
+      const auto wishes = mutant->wishShots(c.info);
       EXPECT_EQ(wishes.bullet, armed && c.bullet);
       EXPECT_EQ(wishes.grenade, armed && c.grenade);
     }
@@ -199,19 +194,19 @@ TEST_F(HatchlingTest, OnlyTheFlyingMutantTakesToTheAirAndWalkingMutantsHideTheWi
   b.addItem(FlyingMutantType, 0, 2, 3, 0, ActiveFromStart);
   b.addItem(WalkingMutant1Type, 0, 2, 7, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& flying = objectOf<FlyingMutant>(w, 1);
-  auto& walking = objectOf<FlyingMutant>(w, 2);
+  const auto flying = objectOf<FlyingMutant>(w, 1);
+  const auto walking = objectOf<FlyingMutant>(w, 2);
   for(std::size_t part = 0; part < 21; ++part)
-    EXPECT_EQ(walking.getSkeleton()->getMeshPart(part).visible, part < 15) << part;
+    EXPECT_EQ(walking->getSkeleton()->getMeshPart(part).visible, part < 15) << part;
 
   bool walkerFlew = false;
   for(int tick = 0; tick < 30; ++tick)
   {
     w.gameTick(false);
-    walkerFlew = walkerFlew || walking.isFlying() || walking.m_state.currentAnimState == id(13);
+    walkerFlew = walkerFlew || walking->isFlying() || walking->m_state.currentAnimState == id(13);
   }
-  EXPECT_TRUE(flying.isFlying());
-  EXPECT_EQ(flying.m_state.currentAnimState, id(13));
+  EXPECT_TRUE(flying->isFlying());
+  EXPECT_EQ(flying->m_state.currentAnimState, id(13));
   EXPECT_FALSE(walkerFlew);
 }
 
@@ -221,10 +216,10 @@ TEST_F(HatchlingTest, MutantAttacksHurtOncePerPassAndShotsLeaveFromTheAim)
   addMutantModel(b);
   b.addItem(FlyingMutantType, 0, 5, 5);
   auto& w = build(b);
-  auto& mutant = objectOf<FlyingMutant>(w, 1);
+  const auto mutant = objectOf<FlyingMutant>(w, 1);
   auto& vesk = veskOf(w);
-  mutant.initCreatureInfo();
-  mutant.m_creatureInfo->mood = Mood::Attack;
+  mutant->initCreatureInfo();
+  mutant->m_creatureInfo->mood = Mood::Attack;
   struct Case
   {
     uint16_t state;
@@ -235,32 +230,32 @@ TEST_F(HatchlingTest, MutantAttacksHurtOncePerPassAndShotsLeaveFromTheAim)
   {
     SCOPED_TRACE(c.state);
     vesk.m_state.health = core::Health{1000};
-    mutant.m_state.currentAnimState = id(c.state);
-    mutant.m_state.requiredAnimState = id(0);
-    mutant.m_state.touchBits.reset();
-    mutant.m_state.touchBits.set(3);
+    mutant->m_state.currentAnimState = id(c.state);
+    mutant->m_state.requiredAnimState = id(0);
+    mutant->m_state.touchBits.reset();
+    mutant->m_state.touchBits.set(3);
     auto head = 0_deg;
-    mutant.chooseStates(view(500 * 500, 0_deg, true), {}, head);
-    mutant.chooseStates(view(500 * 500, 0_deg, true), {}, head);
+    mutant->chooseStates(view(500 * 500, 0_deg, true), {}, head);
+    mutant->chooseStates(view(500 * 500, 0_deg, true), {}, head);
     EXPECT_EQ(vesk.m_state.health.get(), 1000 - c.damage);
-    EXPECT_EQ(mutant.m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(mutant->m_state.requiredAnimState, id(c.required));
   }
 
   // aim a bullet, then shoot it once
   const auto particles = w.getObjectManager().getParticles().size();
   auto head = 0_deg;
   const FlyingMutant::ShotWishes bullet{true, false};
-  mutant.m_state.currentAnimState = id(9);
-  mutant.chooseStates(view(5000 * 5000, 10_deg), bullet, head);
-  EXPECT_EQ(mutant.m_state.goalAnimState, id(11));
-  mutant.m_state.currentAnimState = id(11);
-  mutant.chooseStates(view(5000 * 5000, 10_deg), bullet, head);
-  mutant.chooseStates(view(5000 * 5000, 10_deg), bullet, head);
+  mutant->m_state.currentAnimState = id(9);
+  mutant->chooseStates(view(5000 * 5000, 10_deg), bullet, head);
+  EXPECT_EQ(mutant->m_state.goalAnimState, id(11));
+  mutant->m_state.currentAnimState = id(11);
+  mutant->chooseStates(view(5000 * 5000, 10_deg), bullet, head);
+  mutant->chooseStates(view(5000 * 5000, 10_deg), bullet, head);
   EXPECT_EQ(w.getObjectManager().getParticles().size(), particles + 1);
   // without the wish the aim is given up
-  mutant.m_state.currentAnimState = id(10);
-  mutant.chooseStates(view(5000 * 5000, 10_deg), bullet, head);
-  EXPECT_EQ(mutant.m_state.goalAnimState, id(1));
+  mutant->m_state.currentAnimState = id(10);
+  mutant->chooseStates(view(5000 * 5000, 10_deg), bullet, head);
+  EXPECT_EQ(mutant->m_state.goalAnimState, id(1));
 }
 
 TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
@@ -280,13 +275,13 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
   // not active: the test fires its shots
   b.addItem(FlyingMutantType, 0, 5, 3);
   auto& w = build(b);
-  auto& mutant = objectOf<FlyingMutant>(w, 1);
+  const auto mutant = objectOf<FlyingMutant>(w, 1);
   auto& vesk = veskOf(w);
-  mutant.initCreatureInfo();
+  mutant->initCreatureInfo();
   // in flight, its gun and hand above the floor
-  mutant.m_state.location.position.y = -1024_len;
-  mutant.m_state.interpolationPosition = mutant.m_state.location.position;
-  mutant.applyInterpolatedTransform(0.0f);
+  mutant->m_state.location.position.y = -1024_len;
+  mutant->m_state.interpolationPosition = mutant->m_state.location.position;
+  mutant->applyInterpolatedTransform(0.0f);
   // the shots are aimed without error (draws of 16384 make rand15s 0)
   ScriptedRandom random{true};
   for(int i = 0; i < 1000; ++i)
@@ -301,10 +296,10 @@ TEST_F(HatchlingTest, AMutantShootingThePlayerAllocatesNothingOnceItsFirstShotsF
     for(const auto& [aim, wishes] : {std::pair{uint16_t{9}, FlyingMutant::ShotWishes{true, false}},
           std::pair{uint16_t{10}, FlyingMutant::ShotWishes{false, true}}})
     {
-      mutant.m_state.currentAnimState = id(aim);
-      mutant.chooseStates(view(5120 * 5120), wishes, head);
-      mutant.m_state.currentAnimState = id(11);
-      mutant.chooseStates(view(5120 * 5120), wishes, head);
+      mutant->m_state.currentAnimState = id(aim);
+      mutant->chooseStates(view(5120 * 5120), wishes, head);
+      mutant->m_state.currentAnimState = id(11);
+      mutant->chooseStates(view(5120 * 5120), wishes, head);
     }
   };
   const auto round = [&]()
@@ -336,20 +331,23 @@ TEST_F(HatchlingTest, AMutantRunsToItsAttackAndShattersWhenKilled)
   addMutantModel(b);
   b.addItem(WalkingMutant1Type, 0, 5, 4, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& mutant = objectOf<FlyingMutant>(w, 1);
+  const auto mutant = objectOf<FlyingMutant>(w, 1);
   auto& vesk = veskOf(w);
   for(int tick = 0; tick < 300 && vesk.m_state.health == core::Health{1000}; ++tick)
     w.gameTick(false);
   const auto damage = 1000 - vesk.m_state.health.get();
   EXPECT_TRUE(damage == 100 || damage == 150 || damage == 200) << damage;
 
-  mutant.m_state.health = core::Health{0};
+  mutant->m_state.health = core::Health{0};
+  // kept past the tick that removes it from the world
+  const auto held = mutant.hold();
   w.gameTick(false);
-  EXPECT_FALSE(mutant.isActive);
-  EXPECT_EQ(mutant.m_creatureInfo, nullptr);
-  EXPECT_EQ(mutant.m_state.triggerState, TriggerState::Deactivated);
-  for(std::size_t part = 0; part < mutant.getSkeleton()->getBoneCount(); ++part)
-    EXPECT_FALSE(mutant.getSkeleton()->getMeshPart(part).visible);
+  EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+  EXPECT_FALSE(held->isActive);
+  EXPECT_EQ(held->m_creatureInfo, nullptr);
+  EXPECT_EQ(held->m_state.triggerState, TriggerState::Deactivated);
+  for(std::size_t part = 0; part < held->getSkeleton()->getBoneCount(); ++part)
+    EXPECT_FALSE(held->getSkeleton()->getMeshPart(part).visible);
 }
 
 TEST_F(HatchlingTest, TheCentaurKeepsTheGrenadesPitchAndAttacksAtCloseRange)
@@ -358,8 +356,8 @@ TEST_F(HatchlingTest, TheCentaurKeepsTheGrenadesPitchAndAttacksAtCloseRange)
   addCentaurModel(b);
   b.addItem(CentaurType, 0, 5, 3);
   auto& w = build(b);
-  auto& centaur = objectOf<CentaurMutant>(w, 1);
-  centaur.initCreatureInfo();
+  const auto centaur = objectOf<CentaurMutant>(w, 1);
+  centaur->initCreatureInfo();
 
   struct Case
   {
@@ -386,35 +384,35 @@ TEST_F(HatchlingTest, TheCentaurKeepsTheGrenadesPitchAndAttacksAtCloseRange)
     ScriptedRandom random;
     if(c.draw.has_value())
       random.queue({*c.draw});
-    centaur.m_state.currentAnimState = centaur.m_state.goalAnimState = id(c.state);
-    centaur.m_state.requiredAnimState = id(0);
-    centaur.chooseStates(c.info);
-    EXPECT_EQ(centaur.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(centaur.m_state.requiredAnimState, id(c.required));
+    centaur->m_state.currentAnimState = centaur->m_state.goalAnimState = id(c.state);
+    centaur->m_state.requiredAnimState = id(0);
+    centaur->chooseStates(c.info);
+    EXPECT_EQ(centaur->m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(centaur->m_state.requiredAnimState, id(c.required));
     EXPECT_EQ(random.remaining(), 0u);
   }
 
   // one grenade per pass of the fire state; its pitch stays in the neck rotation until the next stand
   const auto particles = w.getObjectManager().getParticles().size();
-  centaur.m_state.currentAnimState = id(2);
-  centaur.m_state.requiredAnimState = id(0);
-  centaur.chooseStates(view(5000 * 5000));
-  centaur.chooseStates(view(5000 * 5000));
+  centaur->m_state.currentAnimState = id(2);
+  centaur->m_state.requiredAnimState = id(0);
+  centaur->chooseStates(view(5000 * 5000));
+  centaur->chooseStates(view(5000 * 5000));
   ASSERT_EQ(w.getObjectManager().getParticles().size(), particles + 1);
   const auto& grenade = *std::prev(w.getObjectManager().getParticles().end());
-  EXPECT_EQ(centaur.m_creatureInfo->neckRotation, grenade->rotation.x);
-  EXPECT_EQ(centaur.m_state.requiredAnimState, id(4));
-  centaur.m_state.currentAnimState = id(1);
-  centaur.chooseStates(view(5000 * 5000));
-  EXPECT_EQ(centaur.m_creatureInfo->neckRotation, 0_deg);
+  EXPECT_EQ(centaur->m_creatureInfo->neckRotation, grenade->rotation.x);
+  EXPECT_EQ(centaur->m_state.requiredAnimState, id(4));
+  centaur->m_state.currentAnimState = id(1);
+  centaur->chooseStates(view(5000 * 5000));
+  EXPECT_EQ(centaur->m_creatureInfo->neckRotation, 0_deg);
 
   // the close attack hurts once
   auto& vesk = veskOf(w);
-  centaur.m_state.currentAnimState = id(6);
-  centaur.m_state.requiredAnimState = id(0);
-  centaur.m_state.touchBits.set(16);
-  centaur.chooseStates(view(1000 * 1000, 0_deg, true));
-  centaur.chooseStates(view(1000 * 1000, 0_deg, true));
+  centaur->m_state.currentAnimState = id(6);
+  centaur->m_state.requiredAnimState = id(0);
+  centaur->m_state.touchBits.set(16);
+  centaur->chooseStates(view(1000 * 1000, 0_deg, true));
+  centaur->chooseStates(view(1000 * 1000, 0_deg, true));
   EXPECT_EQ(vesk.m_state.health.get(), 800);
 }
 
@@ -425,18 +423,21 @@ TEST_F(HatchlingTest, AKilledCentaurPlaysItsDeathAnimationThenExplodes)
   addCentaurModel(b);
   b.addItem(CentaurType, 0, 5, 3, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& centaur = objectOf<CentaurMutant>(w, 1);
+  const auto centaur = objectOf<CentaurMutant>(w, 1);
   w.gameTick(false);
-  centaur.m_state.health = core::Health{0};
+  centaur->m_state.health = core::Health{0};
   w.gameTick(false);
-  const auto& model = centaur.getSkeleton()->getModel();
-  EXPECT_EQ(centaur.m_state.currentAnimState, id(5));
-  EXPECT_EQ(centaur.getSkeleton()->getAnim(), &model.animations[CentaurMutant::DeathAnimation]);
+  const auto& model = centaur->getSkeleton()->getModel();
+  EXPECT_EQ(centaur->m_state.currentAnimState, id(5));
+  EXPECT_EQ(centaur->getSkeleton()->getAnim(), &model.animations[CentaurMutant::DeathAnimation]);
   const auto particles = w.getObjectManager().getParticles().size();
-  for(int tick = 0; tick < 10 && centaur.isActive; ++tick)
+  // kept past the tick that removes it from the world
+  const auto held = centaur.hold();
+  for(int tick = 0; tick < 10 && held->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(centaur.isActive);
-  EXPECT_EQ(centaur.m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+  EXPECT_FALSE(held->isActive);
+  EXPECT_EQ(held->m_state.triggerState, TriggerState::Deactivated);
   // one piece of shrapnel per bone
   EXPECT_GE(w.getObjectManager().getParticles().size(), particles + 18);
 }
@@ -447,9 +448,9 @@ TEST_F(HatchlingTest, TheTorsoBossChoosesItsAttackByThePlayersHealthAndDistance)
   addTorsoBossModel(b);
   b.addItem(TorsoBossType, 0, 5, 3);
   auto& w = build(b);
-  auto& boss = objectOf<TorsoBoss>(w, 1);
+  const auto boss = objectOf<TorsoBoss>(w, 1);
   auto& vesk = veskOf(w);
-  boss.initCreatureInfo();
+  boss->initCreatureInfo();
   struct Case
   {
     const char* name;
@@ -476,9 +477,9 @@ TEST_F(HatchlingTest, TheTorsoBossChoosesItsAttackByThePlayersHealthAndDistance)
     if(c.draw.has_value())
       random.queue({*c.draw});
     vesk.m_state.health = core::Health{c.health};
-    boss.m_state.currentAnimState = boss.m_state.goalAnimState = id(1);
-    boss.chooseStates(view(c.distance), c.delta);
-    EXPECT_EQ(boss.m_state.goalAnimState, id(c.goal));
+    boss->m_state.currentAnimState = boss->m_state.goalAnimState = id(1);
+    boss->chooseStates(view(c.distance), c.delta);
+    EXPECT_EQ(boss->m_state.goalAnimState, id(c.goal));
     EXPECT_EQ(random.remaining(), 0u);
   }
 }
@@ -489,9 +490,9 @@ TEST_F(HatchlingTest, TheTorsoBossTurnsOnlyInItsTurnWindows)
   addTorsoBossModel(b);
   b.addItem(TorsoBossType, 0, 5, 3);
   auto& w = build(b);
-  auto& boss = objectOf<TorsoBoss>(w, 1);
-  boss.initCreatureInfo();
-  const auto& model = boss.getSkeleton()->getModel();
+  const auto boss = objectOf<TorsoBoss>(w, 1);
+  boss->initCreatureInfo();
+  const auto& model = boss->getSkeleton()->getModel();
   struct Case
   {
     uint16_t state;
@@ -506,22 +507,22 @@ TEST_F(HatchlingTest, TheTorsoBossTurnsOnlyInItsTurnWindows)
     SCOPED_TRACE(c.state);
     // the stand resets the turn's start
     veskOf(w).m_state.health = core::Health{1000};
-    boss.m_state.currentAnimState = id(1);
-    boss.chooseStates(view(1000 * 1000), 0_deg);
-    boss.m_state.currentAnimState = id(c.state);
+    boss->m_state.currentAnimState = id(1);
+    boss->chooseStates(view(1000 * 1000), 0_deg);
+    boss->m_state.currentAnimState = id(c.state);
     const auto* animation = &model.animations[c.animation];
     const auto start = animation->firstFrame + 1_frame;
-    boss.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(animation), start);
-    const auto yaw = boss.m_state.rotation.y;
-    boss.chooseStates(view(1000 * 1000), c.delta);
-    EXPECT_EQ(boss.m_state.rotation.y, yaw);
+    boss->getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(animation), start);
+    const auto yaw = boss->m_state.rotation.y;
+    boss->chooseStates(view(1000 * 1000), c.delta);
+    EXPECT_EQ(boss->m_state.rotation.y, yaw);
     for(int past = 1; past <= 24; ++past)
     {
       SCOPED_TRACE(past);
-      boss.getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(animation), start + core::Frame{past});
-      const auto before = boss.m_state.rotation.y;
-      boss.chooseStates(view(1000 * 1000), c.delta);
-      EXPECT_EQ(boss.m_state.rotation.y - before, past >= c.first && past <= c.last ? c.step : 0_deg);
+      boss->getSkeleton()->setAnimationOptionalFrame(gsl_lite::make_not_null(animation), start + core::Frame{past});
+      const auto before = boss->m_state.rotation.y;
+      boss->chooseStates(view(1000 * 1000), c.delta);
+      EXPECT_EQ(boss->m_state.rotation.y - before, past >= c.first && past <= c.last ? c.step : 0_deg);
     }
   }
 }
@@ -534,36 +535,39 @@ TEST_F(HatchlingTest, TheTorsoBossHurtsOnContactKillsWithItsDeadlyAttackAndExplo
   b.addSimpleModel(5, 1, permissiveAnimations({46}, 1, 4));
   b.addItem(TorsoBossType, 0, 5, 3, 0, ActiveFromStart);
   auto& w = build(b);
-  auto& boss = objectOf<TorsoBoss>(w, 1);
+  const auto boss = objectOf<TorsoBoss>(w, 1);
   auto& vesk = veskOf(w);
-  boss.initCreatureInfo();
+  boss->initCreatureInfo();
 
   // attack A hurts once with its arm; contact alone hurts 5 a tick in the update
-  boss.m_state.currentAnimState = id(4);
-  boss.m_state.touchBits.set(16);
-  boss.chooseStates(view(1000 * 1000), 0_deg);
-  boss.chooseStates(view(1000 * 1000), 0_deg);
+  boss->m_state.currentAnimState = id(4);
+  boss->m_state.touchBits.set(16);
+  boss->chooseStates(view(1000 * 1000), 0_deg);
+  boss->chooseStates(view(1000 * 1000), 0_deg);
   EXPECT_EQ(vesk.m_state.health.get(), 500);
 
   // the deadly attack on a player already dead ends its life on the boss
   vesk.m_state.health = core::Health{0};
-  boss.m_state.currentAnimState = id(6);
-  boss.m_state.touchBits.reset();
-  boss.chooseStates(view(1000 * 1000), 0_deg);
-  EXPECT_EQ(boss.m_state.goalAnimState, id(11));
+  boss->m_state.currentAnimState = id(6);
+  boss->m_state.touchBits.reset();
+  boss->chooseStates(view(1000 * 1000), 0_deg);
+  EXPECT_EQ(boss->m_state.goalAnimState, id(11));
   EXPECT_EQ(vesk.m_state.health.get(), -16384);
   EXPECT_EQ(vesk.m_state.currentAnimState, core::AnimStateId{static_cast<uint16_t>(engine::VeskStateId::BoulderDeath)});
-  EXPECT_EQ(vesk.m_state.location.position, boss.m_state.location.position);
-  EXPECT_EQ(vesk.m_state.rotation.y, boss.m_state.rotation.y);
+  EXPECT_EQ(vesk.m_state.location.position, boss->m_state.location.position);
+  EXPECT_EQ(vesk.m_state.rotation.y, boss->m_state.rotation.y);
 
-  boss.m_state.health = core::Health{0};
+  boss->m_state.health = core::Health{0};
   w.gameTick(false);
-  EXPECT_EQ(boss.m_state.currentAnimState, id(10));
+  EXPECT_EQ(boss->m_state.currentAnimState, id(10));
   const auto particles = w.getObjectManager().getParticles().size();
-  for(int tick = 0; tick < 10 && boss.isActive; ++tick)
+  // kept past the tick that removes it from the world
+  const auto held = boss.hold();
+  for(int tick = 0; tick < 10 && held->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(boss.isActive);
-  EXPECT_EQ(boss.m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_EQ(w.getObjectManager().getObject(1), nullptr);
+  EXPECT_FALSE(held->isActive);
+  EXPECT_EQ(held->m_state.triggerState, TriggerState::Deactivated);
   EXPECT_GE(w.getObjectManager().getParticles().size(), particles + 26);
 }
 
@@ -574,47 +578,47 @@ TEST_F(HatchlingTest, QuessaRestsBetweenHerLivesAndFiresHerTripleShotOncePerPass
   b.addModel(creatureModel(b, QuessaType, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
   b.addItem(QuessaType, 0, 5, 3);
   auto& w = build(b);
-  auto& quessa = objectOf<Quessa>(w, 1);
-  quessa.initCreatureInfo();
+  const auto quessa = objectOf<Quessa>(w, 1);
+  quessa->initCreatureInfo();
   auto& particles = w.getObjectManager().getParticles();
 
   // the triple shot: three grenades, the second and third straying by their own draws, once per pass
-  quessa.m_state.health = core::Health{1000};
-  quessa.m_state.currentAnimState = quessa.m_state.goalAnimState = id(6);
-  quessa.m_state.requiredAnimState = id(0);
+  quessa->m_state.health = core::Health{1000};
+  quessa->m_state.currentAnimState = quessa->m_state.goalAnimState = id(6);
+  quessa->m_state.requiredAnimState = id(0);
   const auto before = particles.size();
   {
     ScriptedRandom random{true};
     random.queueSigned({16383, -16384});
-    quessa.update();
+    quessa->update();
   }
   EXPECT_EQ(particles.size(), before + 3);
-  EXPECT_EQ(quessa.m_state.requiredAnimState, id(1));
-  quessa.m_state.currentAnimState = id(6);
-  quessa.update();
+  EXPECT_EQ(quessa->m_state.requiredAnimState, id(1));
+  quessa->m_state.currentAnimState = id(6);
+  quessa->update();
   EXPECT_EQ(particles.size(), before + 3);
 
   // shot down on the ground: she lies down and her health reads -16384 until the rest is over
-  quessa.m_state.health = core::Health{200};
-  quessa.m_state.currentAnimState = quessa.m_state.goalAnimState = id(1);
-  quessa.update();
-  EXPECT_EQ(quessa.m_state.goalAnimState, id(5));
-  EXPECT_EQ(quessa.getFlyTime(), 1_frame);
+  quessa->m_state.health = core::Health{200};
+  quessa->m_state.currentAnimState = quessa->m_state.goalAnimState = id(1);
+  quessa->update();
+  EXPECT_EQ(quessa->m_state.goalAnimState, id(5));
+  EXPECT_EQ(quessa->getFlyTime(), 1_frame);
   // she rises in the tick in which the counter reads 480
   int restTicks = 0;
   do
   {
-    quessa.m_state.currentAnimState = id(5);
-    quessa.update();
+    quessa->m_state.currentAnimState = id(5);
+    quessa->update();
     ++restTicks;
-  } while(quessa.m_state.health == engine::objects::ObjectState::InstantDeath && restTicks < 1000);
+  } while(quessa->m_state.health == engine::objects::ObjectState::InstantDeath && restTicks < 1000);
   EXPECT_EQ(restTicks, 480);
-  EXPECT_EQ(quessa.m_state.health, Quessa::SecondLife);
+  EXPECT_EQ(quessa->m_state.health, Quessa::SecondLife);
 
   // a health from -16383 to 0 is the final death
-  quessa.m_state.health = core::Health{-16383};
-  quessa.update();
-  EXPECT_EQ(quessa.m_state.goalAnimState, id(9));
+  quessa->m_state.health = core::Health{-16383};
+  quessa->update();
+  EXPECT_EQ(quessa->m_state.goalAnimState, id(9));
 }
 
 TEST_F(HatchlingTest, TheEggsSelectorChoosesItsCreature)
@@ -648,16 +652,16 @@ TEST_F(HatchlingTest, EggsHatchOnceAndReleaseTheirCreatureWhereTheyStand)
   auto& w = build(b);
   const auto& objects = w.getObjectManager();
   EXPECT_EQ(objects.getObjects().size(), 7u);
-  std::vector<MutantEgg*> eggs;
+  std::vector<ObjectHandle<MutantEgg>> eggs;
   for(uint16_t objectId = 1; objectId <= 3; ++objectId)
   {
-    auto& egg = objectOf<MutantEgg>(w, objectId);
-    ASSERT_NE(egg.getChild(), nullptr);
-    EXPECT_EQ(egg.getChild()->m_state.triggerState, TriggerState::Invisible);
-    EXPECT_FALSE(egg.getChild()->isActive);
-    EXPECT_FALSE(egg.isHatched());
-    egg.activate();
-    eggs.push_back(&egg);
+    const auto egg = objectOf<MutantEgg>(w, objectId);
+    ASSERT_NE(egg->getChild(), nullptr);
+    EXPECT_EQ(egg->getChild()->m_state.triggerState, TriggerState::Invisible);
+    EXPECT_FALSE(egg->getChild()->isActive);
+    EXPECT_FALSE(egg->isHatched());
+    egg->activate();
+    eggs.push_back(egg);
   }
   EXPECT_EQ(eggs[0]->getChild()->m_state.type, core::TypeId{CentaurType});
   EXPECT_TRUE(eggs[0]->m_state.activationState.inverted);
@@ -666,7 +670,7 @@ TEST_F(HatchlingTest, EggsHatchOnceAndReleaseTheirCreatureWhereTheyStand)
   w.gameTick(false);
   // the big and the one-shot egg hatch at once; the small one waits for the player
   EXPECT_FALSE(eggs[0]->isHatched());
-  for(auto* egg : {eggs[1], eggs[2]})
+  for(const auto& egg : {eggs[1], eggs[2]})
   {
     EXPECT_TRUE(egg->isHatched());
     EXPECT_FALSE(egg->m_state.collidable);
@@ -692,10 +696,10 @@ TEST_F(HatchlingTest, EggsHatchOnceAndReleaseTheirCreatureWhereTheyStand)
   w.save(std::optional<std::size_t>{2});
   auto& loaded = build(load(b), true);
   loaded.load(std::optional<std::size_t>{2});
-  const auto& loadedEgg = objectOf<MutantEgg>(loaded, 1);
-  ASSERT_NE(loadedEgg.getChild(), nullptr);
-  EXPECT_EQ(loadedEgg.getChild().get(), loaded.getObjectManager().getObject(4).get());
-  EXPECT_TRUE(loadedEgg.isHatched());
+  const auto loadedEgg = objectOf<MutantEgg>(loaded, 1);
+  ASSERT_NE(loadedEgg->getChild(), nullptr);
+  EXPECT_EQ(loadedEgg->getChild().get(), loaded.getObjectManager().getObject(4).get());
+  EXPECT_TRUE(loadedEgg->isHatched());
 }
 
 TEST_F(HatchlingTest, TheStatueReleasesItsCentaurOnlyWhenThePlayerComesClose)
@@ -718,23 +722,23 @@ TEST_F(HatchlingTest, TheStatueReleasesItsCentaurOnlyWhenThePlayerComesClose)
     b.addSimpleModel(StatueType, 2, permissiveAnimations({0}, 2, 4));
     b.addItem(StatueType, 0, 4, 4);
     auto& w = build(b);
-    auto& statue = objectOf<CentaurStatue>(w, 1);
-    ASSERT_NE(statue.getChild(), nullptr);
-    const auto& centaur = *statue.getChild();
+    const auto statue = objectOf<CentaurStatue>(w, 1);
+    ASSERT_NE(statue->getChild(), nullptr);
+    const auto& centaur = *statue->getChild();
     EXPECT_EQ(centaur.m_state.triggerState, TriggerState::Invisible);
     EXPECT_TRUE(centaur.m_state.activationState.oneshot);
     EXPECT_EQ(centaur.getSkeleton()->getFrameInAnimation(), CentaurStatue::StatueFrame);
-    statue.activate();
-    veskOf(w).m_state.location.position
-      = statue.m_state.location.position + core::GenericVec{core::Length{c.dx}, core::Length{c.dy}, core::Length{c.dz}};
-    statue.update();
-    EXPECT_EQ(statue.isActive, !c.released);
+    statue->activate();
+    const core::GenericVec offset{core::Length{c.dx}, core::Length{c.dy}, core::Length{c.dz}};
+    veskOf(w).m_state.location.position = statue->m_state.location.position + offset;
+    statue->update();
+    EXPECT_EQ(statue->isActive, !c.released);
     EXPECT_EQ(centaur.isActive, c.released);
     EXPECT_EQ(centaur.m_state.triggerState, c.released ? TriggerState::Active : TriggerState::Invisible);
     if(c.released)
     {
       // drawn with the statue's room from now on
-      EXPECT_EQ(centaur.getNode()->getParent(), statue.m_state.location.room->node);
+      EXPECT_EQ(centaur.getNode()->getParent(), statue->m_state.location.room->node);
     }
   }
 }
@@ -745,13 +749,13 @@ TEST_F(HatchlingTest, AStatueWithoutACentaurModelStillShattersWhenThePlayerComes
   b.addSimpleModel(StatueType, 2, permissiveAnimations({0}, 2, 4));
   b.addItem(StatueType, 0, 4, 4);
   auto& w = build(b);
-  auto& statue = objectOf<CentaurStatue>(w, 1);
-  EXPECT_EQ(statue.getChild(), nullptr);
-  statue.activate();
-  statue.update();
-  EXPECT_FALSE(statue.isActive);
-  EXPECT_EQ(statue.m_state.triggerState, TriggerState::Deactivated);
-  EXPECT_FALSE(statue.getSkeleton()->getMeshPart(0).visible);
+  const auto statue = objectOf<CentaurStatue>(w, 1);
+  EXPECT_EQ(statue->getChild(), nullptr);
+  statue->activate();
+  statue->update();
+  EXPECT_FALSE(statue->isActive);
+  EXPECT_EQ(statue->m_state.triggerState, TriggerState::Deactivated);
+  EXPECT_FALSE(statue->getSkeleton()->getMeshPart(0).visible);
 }
 } // namespace
 } // namespace worldtest

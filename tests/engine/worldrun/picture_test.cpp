@@ -15,6 +15,7 @@
 namespace
 {
 using picturetest::Frame;
+using picturetest::ditheredChannelHigh;
 using picturetest::litChannel;
 using picturetest::TileColor;
 using testsupport::testworld::LevelBuilder;
@@ -100,12 +101,12 @@ void expectLevelColors(const Frame& frame, const glm::ivec2& litSpot, const glm:
   constexpr double Unlit = 0.5;
   const auto& lit = frame.at(litSpot.x, litSpot.y);
   EXPECT_NEAR(lit[2], litChannel(TileColor[2], Unlit + litLight), SpotTolerance) << describe(lit);
-  EXPECT_LE(lit[0], 12) << describe(lit);
-  EXPECT_LE(lit[1], 12) << describe(lit);
+  EXPECT_LE(lit[0], ditheredChannelHigh(TileColor[0], Unlit + litLight)) << describe(lit);
+  EXPECT_LE(lit[1], ditheredChannelHigh(TileColor[1], Unlit + litLight)) << describe(lit);
   const auto& unlit = frame.at(unlitSpot.x, unlitSpot.y);
   EXPECT_NEAR(unlit[2], litChannel(TileColor[2], Unlit), SpotTolerance) << describe(unlit);
-  EXPECT_LE(unlit[0], 12) << describe(unlit);
-  EXPECT_LE(unlit[1], 12) << describe(unlit);
+  EXPECT_LE(unlit[0], ditheredChannelHigh(TileColor[0], Unlit)) << describe(unlit);
+  EXPECT_LE(unlit[1], ditheredChannelHigh(TileColor[1], Unlit)) << describe(unlit);
 
   // the darkest: an object's shadow (half light) on an unlit floor; the brightest: full light on a face towards it
   const double darkest = litChannel(TileColor[2], Unlit * 0.5) - SpotTolerance;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,15 @@ inline constexpr std::array<uint8_t, 3> TileColor = testsupport::testworld::Floo
 [[nodiscard]] inline double litChannel(uint8_t srgb, double light) noexcept
 {
   return toSrgb(toLinear(srgb) * light);
+}
+
+// The highest sRGB byte the tile's channel lit by light can show: the geometry pass's dither (half a step of 255
+// either way in linear light, before the light) and the composition's (after it) lift a dark channel by several steps,
+// as the sRGB curve magnifies the linear values near zero; each of the two 8-bit targets rounds by half a step.
+[[nodiscard]] inline double ditheredChannelHigh(uint8_t srgb, double light) noexcept
+{
+  constexpr double HalfStep = 0.5 / 255.0;
+  return toSrgb((toLinear(srgb) + HalfStep) * light + HalfStep) + 1.0;
 }
 
 using Pixel = std::array<uint8_t, 4>;
@@ -134,8 +144,12 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   settings.uiScaleActive = false;
 }
 
+// The time of the shaders' clock at which every picture is drawn: the dither, the grain, the waves and the dust's
+// drift lie alike in every frame of every run, however long the start took or however fast the clock runs.
+inline constexpr std::chrono::milliseconds PictureTime{10000};
+
 // The engine on a window of windowSize with the given user data under root, its game flow without soundtracks, every
-// effect off and no ghosts; its shadow maps are the game's.
+// effect off and no ghosts; its shadow maps are the game's, its shaders' time held at PictureTime.
 [[nodiscard]] inline std::unique_ptr<engine::Engine> startEngine(
   const std::filesystem::path& root, const glm::ivec2& windowSize = WindowSize)
 {
@@ -149,6 +163,7 @@ inline void turnEffectsOff(render::RenderSettings& settings)
   turnEffectsOff(engine->getEngineConfig().renderSettings);
   engine->getEngineConfig().displaySettings.ghost = false;
   engine->applySettings();
+  engine->getPresenter()->getRenderSystem().holdFrameTimeAt(PictureTime);
   return engine;
 }
 

@@ -45,8 +45,8 @@ TEST_F(TrapTest, TheTickSmoothsAnimatedPosesAndTheSettingChoosesWhatIsDrawn)
 {
   std::size_t id = 0;
   auto& w = start(turningLevel(id));
-  auto& animated = object<engine::objects::Animating>(id);
-  const auto& skeleton = *animated.getSkeleton();
+  const auto animated = object<engine::objects::Animating>(id);
+  const auto& skeleton = *animated->getSkeleton();
   const auto drawn = [&w, &skeleton]
   { return contents(skeleton.getMeshMatricesBuffer([&w] { return w.getAnimSmoothing(); })).at(0); };
 

@@ -40,7 +40,7 @@ protected:
     standIn->creatureTraits[RatInWaterType].dropLimit = -512;
   }
 
-  static Rat& ratOf(const engine::world::World& w, uint16_t id)
+  static ObjectHandle<Rat> ratOf(const engine::world::World& w, uint16_t id)
   {
     return objectOf<Rat>(w, id);
   }
@@ -65,16 +65,16 @@ TEST_F(RatTest, LandStateRulesChooseGoalAndRequiredStates)
     {"a bored idle rat shows on", 6, Mood::Bored, playerView(0, false), false, 0x100, 6, 0},
   };
   auto& w = build(ratLevel());
-  auto& rat = ratOf(w, 1);
-  rat.initCreatureInfo();
-  checkStateRules(rat, cases, 8, [&rat](const StateRuleCase& c) { rat.chooseLandStates(c.info); });
+  const auto rat = ratOf(w, 1);
+  rat->initCreatureInfo();
+  checkStateRules(*rat, cases, 8, [&rat](const StateRuleCase& c) { rat->chooseLandStates(c.info); });
 
   // a pending state is passed on and kept
-  rat.m_state.currentAnimState = id(1);
-  rat.m_state.requiredAnimState = id(6);
-  rat.chooseLandStates(playerView(0, true, true));
-  EXPECT_EQ(rat.m_state.goalAnimState, id(6));
-  EXPECT_EQ(rat.m_state.requiredAnimState, id(6));
+  rat->m_state.currentAnimState = id(1);
+  rat->m_state.requiredAnimState = id(6);
+  rat->chooseLandStates(playerView(0, true, true));
+  EXPECT_EQ(rat->m_state.goalAnimState, id(6));
+  EXPECT_EQ(rat->m_state.requiredAnimState, id(6));
 }
 
 TEST_F(RatTest, BitesLandOncePerPassOnATouchedPlayerAheadInBothForms)
@@ -98,121 +98,121 @@ TEST_F(RatTest, BitesLandOncePerPassOnATouchedPlayerAheadInBothForms)
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.rat * 100 + c.state);
-    auto& rat = ratOf(w, c.rat);
-    rat.initCreatureInfo();
-    rat.m_state.requiredAnimState = id(0);
+    const auto rat = ratOf(w, c.rat);
+    rat->initCreatureInfo();
+    rat->m_state.requiredAnimState = id(0);
     for(int pass = 0; pass < 2; ++pass)
     {
-      rat.m_state.currentAnimState = rat.m_state.goalAnimState = id(c.state);
-      rat.m_state.touchBits.reset();
+      rat->m_state.currentAnimState = rat->m_state.goalAnimState = id(c.state);
+      rat->m_state.touchBits.reset();
       if(c.touching)
-        rat.m_state.touchBits.set(24);
+        rat->m_state.touchBits.set(24);
       if(c.rat == 1)
-        rat.chooseLandStates(playerView(0, c.ahead));
+        rat->chooseLandStates(playerView(0, c.ahead));
       else
-        rat.chooseWaterStates(playerView(0, c.ahead));
+        rat->chooseWaterStates(playerView(0, c.ahead));
     }
     EXPECT_EQ(vesk.m_state.health.get(), c.health);
-    EXPECT_EQ(rat.m_state.requiredAnimState, id(c.required));
-    EXPECT_EQ(rat.m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(rat->m_state.requiredAnimState, id(c.required));
+    EXPECT_EQ(rat->m_state.goalAnimState, id(c.goal));
   }
 
   // the swimming rat goes for a touched player ahead only
-  auto& swimmer = ratOf(w, 2);
+  const auto swimmer = ratOf(w, 2);
   for(const bool ahead : {false, true})
   {
-    swimmer.m_state.currentAnimState = swimmer.m_state.goalAnimState = id(1);
-    swimmer.m_state.touchBits.set(0);
-    swimmer.chooseWaterStates(playerView(0, ahead));
-    EXPECT_EQ(swimmer.m_state.goalAnimState, id(ahead ? 2 : 1));
+    swimmer->m_state.currentAnimState = swimmer->m_state.goalAnimState = id(1);
+    swimmer->m_state.touchBits.set(0);
+    swimmer->chooseWaterStates(playerView(0, ahead));
+    EXPECT_EQ(swimmer->m_state.goalAnimState, id(ahead ? 2 : 1));
   }
 }
 
 TEST_F(RatTest, TheFormChangesInPlaceAndTheSwimmerClimbsToTheSurfaceAtMostThirtyTwoATick)
 {
   auto& w = build(ratLevel());
-  auto& walker = ratOf(w, 1);
-  auto& swimmer = ratOf(w, 2);
+  const auto walker = ratOf(w, 1);
+  const auto swimmer = ratOf(w, 2);
   const auto objectCount = w.getObjectManager().getObjects().size();
-  for(auto* rat : {&walker, &swimmer})
+  for(const auto& rat : {walker, swimmer})
     rat->initCreatureInfo();
-  const auto* swimmerRecord = swimmer.m_creatureInfo.get();
+  const auto* swimmerRecord = swimmer->m_creatureInfo.get();
 
   // the swimmer starts on the pool's floor: up by 32 a tick to the surface, never past it
-  auto y = swimmer.m_state.location.position.y;
+  auto y = swimmer->m_state.location.position.y;
   EXPECT_EQ(y, 0_len);
   for(int tick = 0; tick < 70; ++tick)
   {
     w.gameTick(false);
-    const auto next = swimmer.m_state.location.position.y;
+    const auto next = swimmer->m_state.location.position.y;
     EXPECT_EQ(next, std::max(y - 32_len, core::Length{PoolSurface})) << "tick " << tick;
     y = next;
-    ASSERT_EQ(swimmer.m_state.type.get(), RatInWaterType);
+    ASSERT_EQ(swimmer->m_state.type.get(), RatInWaterType);
   }
-  EXPECT_EQ(swimmer.m_creatureInfo.get(), swimmerRecord);
+  EXPECT_EQ(swimmer->m_creatureInfo.get(), swimmerRecord);
 
   // carried to the hall, it becomes the land form in place on the floor, with the land type's limits
-  walker.deactivate();
+  walker->deactivate();
   const auto& hall = w.getRooms().at(Hall);
-  swimmer.m_state.location.position = {5632_len, core::Length{PoolSurface}, 2560_len};
-  swimmer.setCurrentRoom(gsl_lite::make_not_null(&hall));
+  swimmer->m_state.location.position = {5632_len, core::Length{PoolSurface}, 2560_len};
+  swimmer->setCurrentRoom(gsl_lite::make_not_null(&hall));
   w.gameTick(false);
-  EXPECT_EQ(w.getObjectManager().getObject(2).get(), &swimmer);
-  EXPECT_EQ(swimmer.m_state.type.get(), RatOnLandType);
-  EXPECT_EQ(swimmer.m_creatureInfo.get(), swimmerRecord);
-  EXPECT_EQ(&swimmer.getSkeleton()->getModel(), &modelOf(w, RatOnLandType));
-  EXPECT_EQ(swimmer.m_collisionRadius, 102_len);
-  EXPECT_EQ(swimmer.m_creatureInfo->pathFinder.m_step, 256_len);
-  EXPECT_EQ(swimmer.m_state.location.position.y, 0_len);
+  EXPECT_EQ(w.getObjectManager().getObject(2).get(), swimmer.hold().get());
+  EXPECT_EQ(swimmer->m_state.type.get(), RatOnLandType);
+  EXPECT_EQ(swimmer->m_creatureInfo.get(), swimmerRecord);
+  EXPECT_EQ(&swimmer->getSkeleton()->getModel(), &modelOf(w, RatOnLandType));
+  EXPECT_EQ(swimmer->m_collisionRadius, 102_len);
+  EXPECT_EQ(swimmer->m_creatureInfo->pathFinder.m_step, 256_len);
+  EXPECT_EQ(swimmer->m_state.location.position.y, 0_len);
 
   // and carried into the pool again the water form at the surface, with the water type's limits, in the same tick
   const auto& pool = w.getRooms().at(Pool);
-  swimmer.m_state.location.position = {9216_len, 0_len, 2560_len};
-  swimmer.setCurrentRoom(gsl_lite::make_not_null(&pool));
+  swimmer->m_state.location.position = {9216_len, 0_len, 2560_len};
+  swimmer->setCurrentRoom(gsl_lite::make_not_null(&pool));
   w.gameTick(false);
-  EXPECT_EQ(swimmer.m_state.type.get(), RatInWaterType);
-  EXPECT_EQ(swimmer.m_creatureInfo.get(), swimmerRecord);
-  EXPECT_EQ(&swimmer.getSkeleton()->getModel(), &modelOf(w, RatInWaterType));
-  EXPECT_EQ(swimmer.m_collisionRadius, 128_len);
-  EXPECT_EQ(swimmer.m_creatureInfo->pathFinder.m_step, 512_len);
-  EXPECT_EQ(swimmer.m_creatureInfo->pathFinder.m_drop, -512_len);
+  EXPECT_EQ(swimmer->m_state.type.get(), RatInWaterType);
+  EXPECT_EQ(swimmer->m_creatureInfo.get(), swimmerRecord);
+  EXPECT_EQ(&swimmer->getSkeleton()->getModel(), &modelOf(w, RatInWaterType));
+  EXPECT_EQ(swimmer->m_collisionRadius, 128_len);
+  EXPECT_EQ(swimmer->m_creatureInfo->pathFinder.m_step, 512_len);
+  EXPECT_EQ(swimmer->m_creatureInfo->pathFinder.m_drop, -512_len);
   // put at the surface before the movement step, which lets it sink at most a walker's fall of 64
-  EXPECT_LE(swimmer.m_state.location.position.y, core::Length{PoolSurface + 64});
+  EXPECT_LE(swimmer->m_state.location.position.y, core::Length{PoolSurface + 64});
   EXPECT_EQ(w.getObjectManager().getObjects().size(), objectCount);
 }
 
 TEST_F(RatTest, ADeadSwimmerStopsBlockingAtItsAnimationsEndAndABodyAshoreDiesOnTheFloor)
 {
   auto& w = build(ratLevel());
-  auto& rat = ratOf(w, 2);
-  ratOf(w, 1).deactivate();
-  rat.initCreatureInfo();
-  rat.m_state.health = core::Health{0};
+  const auto rat = ratOf(w, 2);
+  ratOf(w, 1)->deactivate();
+  rat->initCreatureInfo();
+  rat->m_state.health = core::Health{0};
   w.gameTick(false);
-  EXPECT_EQ(rat.m_state.currentAnimState, id(3));
-  EXPECT_EQ(rat.getSkeleton()->getAnim(), &modelOf(w, RatInWaterType).animations[2]);
-  EXPECT_TRUE(rat.m_state.collidable);
+  EXPECT_EQ(rat->m_state.currentAnimState, id(3));
+  EXPECT_EQ(rat->getSkeleton()->getAnim(), &modelOf(w, RatInWaterType).animations[2]);
+  EXPECT_TRUE(rat->m_state.collidable);
   // the death animation of twelve frames ends with the deactivation: the body stays, active, no longer in the way
   for(int tick = 0; tick < 12; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(rat.m_state.collidable);
-  EXPECT_EQ(rat.m_state.health, engine::objects::ObjectState::InstantDeath);
-  EXPECT_EQ(rat.m_state.triggerState, TriggerState::Active);
-  EXPECT_TRUE(rat.isActive);
+  EXPECT_FALSE(rat->m_state.collidable);
+  EXPECT_EQ(rat->m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_EQ(rat->m_state.triggerState, TriggerState::Active);
+  EXPECT_TRUE(rat->isActive);
 
   // drifted ashore: the land form's death on the floor, which ends the rat
   const auto& hall = w.getRooms().at(Hall);
-  rat.m_state.location.position = {5632_len, -1000_len, 2560_len};
-  rat.setCurrentRoom(gsl_lite::make_not_null(&hall));
+  rat->m_state.location.position = {5632_len, -1000_len, 2560_len};
+  rat->setCurrentRoom(gsl_lite::make_not_null(&hall));
   w.gameTick(false);
-  EXPECT_EQ(rat.m_state.type.get(), RatOnLandType);
-  EXPECT_EQ(rat.m_state.currentAnimState, id(5));
-  EXPECT_EQ(rat.getSkeleton()->getAnim(), &modelOf(w, RatOnLandType).animations[8]);
-  EXPECT_EQ(rat.m_state.location.position.y, 0_len);
-  for(int tick = 0; tick < 20 && rat.isActive; ++tick)
+  EXPECT_EQ(rat->m_state.type.get(), RatOnLandType);
+  EXPECT_EQ(rat->m_state.currentAnimState, id(5));
+  EXPECT_EQ(rat->getSkeleton()->getAnim(), &modelOf(w, RatOnLandType).animations[8]);
+  EXPECT_EQ(rat->m_state.location.position.y, 0_len);
+  for(int tick = 0; tick < 20 && rat->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(rat.isActive);
-  EXPECT_EQ(rat.m_state.location.position.y, 0_len);
+  EXPECT_FALSE(rat->isActive);
+  EXPECT_EQ(rat->m_state.location.position.y, 0_len);
 }
 
 // The player on the pool's floor at sector (3, 2), under water: the rat in the hall at (3, 2) runs into the pool
@@ -229,17 +229,17 @@ TEST_F(RatTest, OnLandItChargesBitesAndIsShotDeadByThePistols)
   standIn->creatureTraits[RatOnLandType].hitPoints = core::Health{12};
   std::srand(11);
   auto& w = build(amphibianLevel({0, Hall, 2, 2, 0x4000, 0}, {{RatOnLandType, Hall, 4, 2, -0x4000}}));
-  auto& rat = ratOf(w, 1);
-  const auto fought = fightWithPistols(w, rat, 20, 5);
+  const auto rat = ratOf(w, 1);
+  const auto fought = fightWithPistols(w, *rat, 20, 5);
   EXPECT_GE(fought.bites, 1);
   ASSERT_TRUE(fought.deathTick.has_value());
   EXPECT_GT(player->getInventory().getAmmo(engine::WeaponType::Pistols).hits, 0u);
-  EXPECT_EQ(rat.getSkeleton()->getAnim(), &modelOf(w, RatOnLandType).animations[8]);
+  EXPECT_EQ(rat->getSkeleton()->getAnim(), &modelOf(w, RatOnLandType).animations[8]);
   EXPECT_EQ(player->kills, 1u);
   EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
-  for(int tick = 0; tick < 12 && rat.isActive; ++tick)
+  for(int tick = 0; tick < 12 && rat->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(rat.isActive);
+  EXPECT_FALSE(rat->isActive);
 }
 
 // The player in the pool swims up to the surface; a rat at the surface swims to it, bites and, hurt by the player
@@ -249,10 +249,10 @@ TEST_F(RatTest, InWaterItSwimsAtThePlayerBitesAndDies)
   constexpr int32_t Surface = -768;
   std::srand(11);
   auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{RatInWaterType, Pool, 6, 2, -0x4000}}, {Surface, true}));
-  auto& rat = ratOf(w, 1);
+  const auto rat = ratOf(w, 1);
   const auto& vesk = veskOf(w);
   // pitched up, then up to the surface, then treading water
-  const auto fought = fight(w, rat, 20, 3, 600, 2,
+  const auto fought = fight(w, *rat, 20, 3, 600, 2,
     [&vesk](int)
     {
       using testsupport::testworld::InputTick;
@@ -263,11 +263,11 @@ TEST_F(RatTest, InWaterItSwimsAtThePlayerBitesAndDies)
   EXPECT_EQ(vesk.underwaterState, engine::objects::UnderwaterState::Swimming);
   EXPECT_GE(fought.bites, 1);
   ASSERT_TRUE(fought.deathTick.has_value());
-  EXPECT_EQ(rat.m_state.type.get(), RatInWaterType);
+  EXPECT_EQ(rat->m_state.type.get(), RatInWaterType);
   for(int tick = 0; tick < 12; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(rat.m_state.collidable);
-  EXPECT_TRUE(rat.isActive);
-  EXPECT_EQ(rat.m_state.currentAnimState, id(3));
+  EXPECT_FALSE(rat->m_state.collidable);
+  EXPECT_TRUE(rat->isActive);
+  EXPECT_EQ(rat->m_state.currentAnimState, id(3));
 }
 } // namespace worldtest

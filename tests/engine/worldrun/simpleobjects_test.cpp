@@ -30,19 +30,19 @@ TEST_F(TrapTest, AnimatingAndBarricadeFollowTheirTriggerUntilTheTimeoutRunsOut)
     addStateModel(b, type, {0, 1});
     const auto id = b.addItem(itemType(type), 0, 5, 5);
     start(b);
-    auto& scenery = object<engine::objects::ModelObject>(id);
+    const auto scenery = object<engine::objects::ModelObject>(id);
 
-    scenery.update();
-    EXPECT_EQ(scenery.m_state.currentAnimState.get(), 0);
-    trigger(scenery);
-    scenery.m_state.timer = 2_frame;
-    scenery.update();
-    EXPECT_EQ(scenery.m_state.currentAnimState.get(), 1);
-    scenery.update();
-    EXPECT_EQ(scenery.m_state.currentAnimState.get(), 1);
+    scenery->update();
+    EXPECT_EQ(scenery->m_state.currentAnimState.get(), 0);
+    trigger(*scenery);
+    scenery->m_state.timer = 2_frame;
+    scenery->update();
+    EXPECT_EQ(scenery->m_state.currentAnimState.get(), 1);
+    scenery->update();
+    EXPECT_EQ(scenery->m_state.currentAnimState.get(), 1);
     // the timeout ran out
-    scenery.update();
-    EXPECT_EQ(scenery.m_state.currentAnimState.get(), 0);
+    scenery->update();
+    EXPECT_EQ(scenery->m_state.currentAnimState.get(), 0);
   }
 }
 
@@ -58,9 +58,9 @@ TEST_F(TrapTest, BarricadePushesThePlayerOutButAnimatingSceneryDoesNot)
   vesk().m_state.location.position = at(5 * 1024 + 512 + 40, 0, 5 * 1024 + 512);
 
   auto info = playerCollision();
-  object<engine::objects::Animating>(animating).collide(info);
+  object<engine::objects::Animating>(animating)->collide(info);
   EXPECT_EQ(vesk().m_state.location.position.x.get(), 5 * 1024 + 512 + 40);
-  object<engine::objects::Barricade>(barricade).collide(info);
+  object<engine::objects::Barricade>(barricade)->collide(info);
   EXPECT_NE(vesk().m_state.location.position.x.get(), 5 * 1024 + 512 + 40);
 }
 
@@ -72,26 +72,26 @@ TEST_F(TrapTest, AtlanteanLavaFlowsUntilTheFloorTwoSectorsAheadChangesThenNeverA
   addStateModel(b, QX1ItemId::FlowingAtlanteanLava, {0});
   const auto id = b.addItem(itemType(QX1ItemId::FlowingAtlanteanLava), 0, 5, 2, 0x2000);
   start(b);
-  auto& lava = object<engine::objects::AtlanteanLava>(id);
-  const auto startX = lava.m_state.location.position.x.get();
+  const auto lava = object<engine::objects::AtlanteanLava>(id);
+  const auto startX = lava->m_state.location.position.x.get();
 
   // the probe, two sectors ahead of where the lava starts the tick, reaches the step's sector on the tick that
   // starts 512 or more past the start: the 22nd
   int ticks = 0;
-  while(lava.m_state.triggerState != TriggerState::Deactivated && ticks < 100)
+  while(lava->m_state.triggerState != TriggerState::Deactivated && ticks < 100)
   {
-    lava.update();
+    lava->update();
     ++ticks;
   }
-  ASSERT_EQ(lava.m_state.triggerState, TriggerState::Deactivated);
+  ASSERT_EQ(lava->m_state.triggerState, TriggerState::Deactivated);
   EXPECT_EQ(ticks, 22);
   // it moved on the tick it saw the step, along +x only
-  EXPECT_EQ(lava.m_state.location.position.x.get(), startX + 25 * ticks);
-  EXPECT_EQ(lava.m_state.location.position.z.get(), 2 * 1024 + 512);
+  EXPECT_EQ(lava->m_state.location.position.x.get(), startX + 25 * ticks);
+  EXPECT_EQ(lava->m_state.location.position.z.get(), 2 * 1024 + 512);
 
-  const auto stoppedAt = lava.m_state.location.position;
-  lava.update();
-  EXPECT_EQ(lava.m_state.location.position, stoppedAt);
+  const auto stoppedAt = lava->m_state.location.position;
+  lava->update();
+  EXPECT_EQ(lava->m_state.location.position, stoppedAt);
 }
 
 TEST_F(TrapTest, AtlanteanLavaBurnsThePlayerItTouchesAndTheCameraWatches)
@@ -100,15 +100,15 @@ TEST_F(TrapTest, AtlanteanLavaBurnsThePlayerItTouchesAndTheCameraWatches)
   addStateModel(b, QX1ItemId::FlowingAtlanteanLava, {0});
   const auto id = b.addItem(itemType(QX1ItemId::FlowingAtlanteanLava), 0, 5, 5);
   auto& w = start(b);
-  auto& lava = object<engine::objects::AtlanteanLava>(id);
+  const auto lava = object<engine::objects::AtlanteanLava>(id);
 
-  lava.update();
+  lava->update();
   EXPECT_GT(vesk().m_state.health.get(), 0);
-  lava.m_state.touchBits.set(0);
-  lava.update();
+  lava->m_state.touchBits.set(0);
+  lava->update();
   EXPECT_EQ(vesk().m_state.health, engine::objects::ObjectState::InstantDeath);
   auto& camera = w.getCameraController();
-  EXPECT_EQ(camera.getLookAtObject().get(), &lava);
+  EXPECT_EQ(camera.getLookAtObject().get(), lava.hold().get());
   EXPECT_EQ(camera.getMode(), engine::CameraMode::Fixed);
   EXPECT_EQ(camera.getModifier(), engine::CameraModifier::ChaseObject);
   EXPECT_EQ(camera.getDistance(), 3072_len);
@@ -123,21 +123,21 @@ TEST_F(TrapTest, CutsceneActorsOneToThreeStandAtTheCinematicOriginAndActorFourKe
   const auto actor1 = b.addItem(itemType(QX1ItemId::CutsceneActor1), 0, 7, 7, 0x4000);
   const auto actor4 = b.addItem(itemType(QX1ItemId::CutsceneActor4), 0, 6, 6, 0x4000);
   auto& w = start(b);
-  auto& first = object<engine::objects::CutsceneActor1>(actor1);
-  auto& fourth = object<engine::objects::CutsceneActor4>(actor4);
+  const auto first = object<engine::objects::CutsceneActor1>(actor1);
+  const auto fourth = object<engine::objects::CutsceneActor4>(actor4);
   // active from the start, heading 0
-  EXPECT_TRUE(first.isActive);
-  EXPECT_EQ(fourth.m_state.rotation.y, 0_deg);
+  EXPECT_TRUE(first->isActive);
+  EXPECT_EQ(fourth->m_state.rotation.y, 0_deg);
 
   w.getCameraController().startCinematic(at(3000, -100, 4000), {});
   w.getCameraController().setCinematicBaseRotation({0_deg, 30_deg, 0_deg});
-  const auto fourthAt = fourth.m_state.location.position;
-  first.update();
-  fourth.update();
-  EXPECT_EQ(first.m_state.location.position, at(3000, -100, 4000));
-  EXPECT_EQ(first.m_state.rotation.y, 30_deg);
-  EXPECT_EQ(fourth.m_state.location.position, fourthAt);
-  EXPECT_EQ(fourth.m_state.rotation.y, 0_deg);
+  const auto fourthAt = fourth->m_state.location.position;
+  first->update();
+  fourth->update();
+  EXPECT_EQ(first->m_state.location.position, at(3000, -100, 4000));
+  EXPECT_EQ(first->m_state.rotation.y, 30_deg);
+  EXPECT_EQ(fourth->m_state.location.position, fourthAt);
+  EXPECT_EQ(fourth->m_state.rotation.y, 0_deg);
 }
 
 // A cutscene that swaps weapons: the first actors, all of them, hold the pistol model's meshes 1 and 4 in those parts
@@ -159,7 +159,7 @@ TEST_F(TrapTest, ACutsceneWeaponSwapGivesEveryFirstActorThePistolMeshes)
   for(const auto& [id, type] : actors)
   {
     const auto& own = w.findAnimatedModelForType(core::TypeId{type})->bones;
-    const auto& skeleton = *object<engine::objects::ModelObject>(id).getSkeleton();
+    const auto& skeleton = *object<engine::objects::ModelObject>(id)->getSkeleton();
     for(std::size_t part = 0; part < 5; ++part)
     {
       const bool held = type == QX1ItemId::CutsceneActor1 && (part == 1 || part == 4);
@@ -192,17 +192,17 @@ TEST_F(TrapTest, EarthquakeShakesTheCameraByItsDraws)
   addStateModel(b, QX1ItemId::Earthquake, {0});
   const auto id = b.addItem(itemType(QX1ItemId::Earthquake), 0, 5, 5);
   auto& w = start(b);
-  auto& quake = object<engine::objects::Earthquake>(id);
+  const auto quake = object<engine::objects::Earthquake>(id);
   auto& camera = w.getCameraController();
 
   // untriggered: no draw, no shake
   {
     ScriptedRandom random;
-    quake.update();
+    quake->update();
     EXPECT_EQ(random.drawCount(), 0u);
   }
 
-  trigger(quake);
+  trigger(*quake);
   struct Case
   {
     std::initializer_list<int> draws;
@@ -213,7 +213,7 @@ TEST_F(TrapTest, EarthquakeShakesTheCameraByItsDraws)
     camera.setShakeAmplitude(7_len);
     ScriptedRandom random;
     random.queue(c.draws);
-    quake.update();
+    quake->update();
     EXPECT_EQ(random.remaining(), 0u);
     EXPECT_EQ(camera.getShakeAmplitude().get(), c.amplitude);
   }
@@ -232,38 +232,38 @@ TEST_F(TrapTest, FallingCeilingHurtsOnEveryTouchingTickOfItsFallAndLandsOnTheFlo
 {
   std::size_t id = 0;
   start(fallingCeilingLevel(id));
-  auto& ceiling = object<engine::objects::FallingCeiling>(id);
+  const auto ceiling = object<engine::objects::FallingCeiling>(id);
   const auto health = vesk().m_state.health;
 
   // a touch while hanging does nothing; the floor is stored at once
-  ceiling.m_state.touchBits.set(0);
-  ceiling.update();
+  ceiling->m_state.touchBits.set(0);
+  ceiling->update();
   EXPECT_EQ(vesk().m_state.health, health);
-  EXPECT_EQ(ceiling.m_state.floor, 0_len);
-  EXPECT_EQ(ceiling.m_state.currentAnimState.get(), 1);
-  EXPECT_TRUE(ceiling.m_state.falling);
+  EXPECT_EQ(ceiling->m_state.floor, 0_len);
+  EXPECT_EQ(ceiling->m_state.currentAnimState.get(), 1);
+  EXPECT_TRUE(ceiling->m_state.falling);
 
-  ceiling.m_state.touchBits.set(0);
-  ceiling.update();
-  ceiling.m_state.touchBits.set(0);
-  ceiling.update();
-  ceiling.update();
+  ceiling->m_state.touchBits.set(0);
+  ceiling->update();
+  ceiling->m_state.touchBits.set(0);
+  ceiling->update();
+  ceiling->update();
   EXPECT_EQ(vesk().m_state.health, health - core::Health{600});
 
   int ticks = 0;
-  while(ceiling.m_state.falling && ticks < 100)
+  while(ceiling->m_state.falling && ticks < 100)
   {
-    ceiling.update();
+    ceiling->update();
     ++ticks;
   }
-  EXPECT_FALSE(ceiling.m_state.falling);
-  EXPECT_EQ(ceiling.m_state.location.position.y, 0_len);
-  EXPECT_EQ(ceiling.m_state.fallspeed.get(), 0);
-  ceiling.update();
-  EXPECT_EQ(ceiling.m_state.currentAnimState.get(), 2);
+  EXPECT_FALSE(ceiling->m_state.falling);
+  EXPECT_EQ(ceiling->m_state.location.position.y, 0_len);
+  EXPECT_EQ(ceiling->m_state.fallspeed.get(), 0);
+  ceiling->update();
+  EXPECT_EQ(ceiling->m_state.currentAnimState.get(), 2);
   // landed: a touch no longer hurts
-  ceiling.m_state.touchBits.set(0);
-  ceiling.update();
+  ceiling->m_state.touchBits.set(0);
+  ceiling->update();
   EXPECT_EQ(vesk().m_state.health, health - core::Health{600});
 }
 
@@ -273,17 +273,17 @@ TEST_F(TrapTest, MotorboatPlaysItsStatesAndLeavesTheLevel)
   addStateModel(b, QX1ItemId::Motorboat, {1, 2, 3});
   const auto id = b.addItem(itemType(QX1ItemId::Motorboat), 0, 5, 5);
   auto& w = start(b);
-  auto& boat = object<engine::objects::Motorboat>(id);
-  boat.activate();
+  const auto boat = object<engine::objects::Motorboat>(id);
+  boat->activate();
 
   std::vector<uint16_t> states;
   for(int tick = 0; tick < 3; ++tick)
   {
-    boat.update();
-    states.emplace_back(boat.m_state.currentAnimState.get());
+    boat->update();
+    states.emplace_back(boat->m_state.currentAnimState.get());
   }
   EXPECT_EQ(states, (std::vector<uint16_t>{2, 3, 3}));
-  EXPECT_FALSE(boat.isActive);
+  EXPECT_FALSE(boat->isActive);
   w.getObjectManager().update(false, &w);
   EXPECT_EQ(w.getObjectManager().getObject(static_cast<uint16_t>(id)), nullptr);
 }

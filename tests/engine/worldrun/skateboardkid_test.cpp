@@ -51,11 +51,11 @@ LevelBuilder kidLevel(int sectors, bool facingAway = false, bool shortBoard = fa
 class SkateboardKidTest : public EnemyTest
 {
 protected:
-  SkateboardKid& kidLevelWorld(int sectors, bool facingAway = false, bool shortBoard = false)
+  ObjectHandle<SkateboardKid> kidLevelWorld(int sectors, bool facingAway = false, bool shortBoard = false)
   {
     auto& w = build(kidLevel(sectors, facingAway, shortBoard));
-    auto& kid = objectOf<SkateboardKid>(w, 1);
-    kid.initCreatureInfo();
+    const auto kid = objectOf<SkateboardKid>(w, 1);
+    kid->initCreatureInfo();
     return kid;
   }
 
@@ -79,27 +79,27 @@ TEST_F(SkateboardKidTest, TheKidFiresItsTwoGunsOncePerStop)
         Case{SkateboardKidState::ShootSkating, SkateboardKidState::Skate, 40}})
   {
     SCOPED_TRACE(static_cast<int>(c.shooting));
-    auto& kid = kidLevelWorld(3);
+    const auto kid = kidLevelWorld(3);
     auto& w = *world;
     auto& vesk = veskOf(w);
     vesk.m_state.health = core::Health{1000};
     ScriptedRandom random;
     queueDraws(random, 400);
-    playState(kid, static_cast<uint16_t>(c.shooting));
+    playState(*kid, static_cast<uint16_t>(c.shooting));
     for(int t = 0; t < 8; ++t)
     {
       w.gameTick(false);
-      ASSERT_EQ(kid.m_state.currentAnimState, stateId(c.shooting)) << "tick " << t;
+      ASSERT_EQ(kid->m_state.currentAnimState, stateId(c.shooting)) << "tick " << t;
       // both guns in the first tick, then no more while it stays
       ASSERT_EQ(vesk.m_state.health.get(), 1000 - 2 * c.damage) << "tick " << t;
-      ASSERT_TRUE(kid.m_triedShoot);
+      ASSERT_TRUE(kid->m_triedShoot);
     }
 
     // a stop or a stretch of skating arms the guns again
-    playState(kid, static_cast<uint16_t>(c.between));
+    playState(*kid, static_cast<uint16_t>(c.between));
     w.gameTick(false);
-    EXPECT_FALSE(kid.m_triedShoot);
-    playState(kid, static_cast<uint16_t>(c.shooting));
+    EXPECT_FALSE(kid->m_triedShoot);
+    playState(*kid, static_cast<uint16_t>(c.shooting));
     w.gameTick(false);
     EXPECT_EQ(vesk.m_state.health.get(), 1000 - 4 * c.damage);
   }
@@ -133,14 +133,14 @@ TEST_F(SkateboardKidTest, TheKidStopsToShootAtAMiddleDistanceAndShootsSkatingClo
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
-    auto& kid = kidLevelWorld(c.sectors, c.facingAway);
-    playState(kid, static_cast<uint16_t>(c.state));
+    const auto kid = kidLevelWorld(c.sectors, c.facingAway);
+    playState(*kid, static_cast<uint16_t>(c.state));
     if(c.facingAway)
-      kid.m_state.rotation.y = 180_deg;
+      kid->m_state.rotation.y = 180_deg;
     ScriptedRandom random;
     queueDraws(random, 100, c.draw);
-    kid.update();
-    EXPECT_EQ(kid.m_state.goalAnimState, stateId(c.goal));
+    kid->update();
+    EXPECT_EQ(kid->m_state.goalAnimState, stateId(c.goal));
   }
 }
 
@@ -152,15 +152,15 @@ TEST_F(SkateboardKidTest, BelowHundredAndTwentyHealthTheKidStartsTheDialogueTrac
   auto& soundtracks = standIn->soundtracks;
   soundtracks.files = {{QX1TrackId::VeskTalk30, file}, {QX1TrackId::MainTheme, file}};
 
-  auto& kid = kidLevelWorld(3);
+  const auto kid = kidLevelWorld(3);
   auto& w = *world;
   ScriptedRandom random{true};
-  kid.m_state.health = engine::objects::SkateboardKid::TalkHealth;
+  kid->m_state.health = engine::objects::SkateboardKid::TalkHealth;
   for(int t = 0; t < 5; ++t)
     w.gameTick(false);
   EXPECT_EQ(soundtracks.timesAsked(QX1TrackId::VeskTalk30), 0u);
 
-  kid.m_state.health = engine::objects::SkateboardKid::TalkHealth - core::Health{1};
+  kid->m_state.health = engine::objects::SkateboardKid::TalkHealth - core::Health{1};
   for(int t = 0; t < 5; ++t)
     w.gameTick(false);
   EXPECT_EQ(soundtracks.timesAsked(QX1TrackId::VeskTalk30), 1u);
@@ -180,48 +180,48 @@ TEST_F(SkateboardKidTest, TheBoardPlaysTheKidsAnimationInItsOwnModelHeldAtItsLas
   for(const bool dead : {false, true})
   {
     SCOPED_TRACE(dead);
-    auto& kid = kidLevelWorld(3);
+    const auto kid = kidLevelWorld(3);
     auto& w = *world;
     ScriptedRandom random{true};
-    const auto& board = *kid.getSkateboard();
+    const auto& board = *kid->getSkateboard();
     const auto* boardModel = &board.getModel();
     ASSERT_EQ(boardModel,
       w.getWorldGeometry().findAnimatedModelForType(core::TypeId{typeOf(QX1ItemId::Skateboard)}).get());
-    playState(kid, static_cast<uint16_t>(SkateboardKidState::ShootStanding));
+    playState(*kid, static_cast<uint16_t>(SkateboardKidState::ShootStanding));
     if(dead)
-      kid.m_state.health = core::Health{0};
+      kid->m_state.health = core::Health{0};
     const std::ptrdiff_t animation = dead ? 13 : 1;
     for(int t = 1; t <= 8; ++t)
     {
       w.gameTick(false);
-      ASSERT_EQ(animationIndex(*kid.getSkeleton()), animation);
+      ASSERT_EQ(animationIndex(*kid->getSkeleton()), animation);
       ASSERT_EQ(animationIndex(board), animation) << "tick " << t;
       // the kid's sixteen frames against the board's four
-      const auto kidFrame = kid.getSkeleton()->getFrameInAnimation();
+      const auto kidFrame = kid->getSkeleton()->getFrameInAnimation();
       ASSERT_EQ(kidFrame, core::Frame{t});
       const auto first = board.getAnim()->firstFrame;
       EXPECT_EQ(board.getFrame(), first + std::min(kidFrame, 3_frame)) << "tick " << t;
-      EXPECT_EQ(board.getParent(), kid.getNode());
+      EXPECT_EQ(board.getParent(), kid->getNode());
     }
   }
 }
 
 TEST_F(SkateboardKidTest, ABoardModelWithoutTheKidsAnimationKeepsItsOwnWithAWarningOnce)
 {
-  auto& kid = kidLevelWorld(3, false, true);
+  const auto kid = kidLevelWorld(3, false, true);
   auto& w = *world;
   ScriptedRandom random{true};
-  const auto& board = *kid.getSkateboard();
+  const auto& board = *kid->getSkateboard();
   const testsupport::LogCapture log;
-  kid.m_state.health = core::Health{0};
+  kid->m_state.health = core::Health{0};
   for(int t = 0; t < 5; ++t)
   {
     w.gameTick(false);
-    ASSERT_EQ(animationIndex(*kid.getSkeleton()), 13);
+    ASSERT_EQ(animationIndex(*kid->getSkeleton()), 13);
     // not the thirteenth animation after the board's first, which belongs to the next model
     EXPECT_EQ(board.getAnim()->firstFrame, board.getModel().animations[animationIndex(board)].firstFrame);
     EXPECT_LT(animationIndex(board), 2);
-    EXPECT_EQ(board.getParent(), kid.getNode());
+    EXPECT_EQ(board.getParent(), kid->getNode());
   }
   std::size_t warnings = 0;
   for(const auto& message : log.messages(boost::log::trivial::warning))
@@ -232,14 +232,14 @@ TEST_F(SkateboardKidTest, ABoardModelWithoutTheKidsAnimationKeepsItsOwnWithAWarn
 
 TEST_F(SkateboardKidTest, AKilledKidDiesOnceLeavingTheUzis)
 {
-  auto& kid = kidLevelWorld(3);
+  const auto kid = kidLevelWorld(3);
   auto& w = *world;
   ScriptedRandom random{true};
-  kid.m_state.health = core::Health{0};
+  kid->m_state.health = core::Health{0};
   for(int t = 0; t < 5; ++t)
   {
     w.gameTick(false);
-    EXPECT_EQ(kid.m_state.currentAnimState, stateId(SkateboardKidState::Death));
+    EXPECT_EQ(kid->m_state.currentAnimState, stateId(SkateboardKidState::Death));
     EXPECT_EQ(pickups(w), std::vector<QX1ItemId>{QX1ItemId::UzisSprite});
   }
 }

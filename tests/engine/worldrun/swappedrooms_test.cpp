@@ -87,11 +87,11 @@ TEST_F(SwappedRoomsTest, ADoorReopenedAfterASavegameTakenSwappedRestoresEachReco
     auto* w = &start(level.builder);
     const auto settle = [this, &level, &w](bool activated, uint16_t state)
     {
-      auto& door = object<Door>(level.door);
-      door.m_state.activationState.activationSet = activated ? 0x1F : 0;
+      const auto door = object<Door>(level.door);
+      door->m_state.activationState.activationSet = activated ? 0x1F : 0;
       for(int i = 0; i < 20; ++i)
-        door.update();
-      EXPECT_EQ(door.m_state.currentAnimState.get(), state);
+        door->update();
+      EXPECT_EQ(door->m_state.currentAnimState.get(), state);
     };
     settle(true, 1);
     w->swapAllRooms();

@@ -131,10 +131,10 @@ TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfter
   std::vector<core::GenericVec<core::Length>> positions;
   for(const auto wolf : wolves)
   {
-    const auto& creature = wolfOf(w, static_cast<uint16_t>(wolf));
-    ASSERT_NE(creature.m_creatureInfo, nullptr);
-    targets.emplace_back(creature.m_creatureInfo->pathFinder.getTargetBox());
-    positions.emplace_back(creature.m_state.location.position);
+    const auto creature = wolfOf(w, static_cast<uint16_t>(wolf));
+    ASSERT_NE(creature->m_creatureInfo, nullptr);
+    targets.emplace_back(creature->m_creatureInfo->pathFinder.getTargetBox());
+    positions.emplace_back(creature->m_state.location.position);
   }
   const auto start = vesk.m_state.location.position;
 
@@ -144,9 +144,9 @@ TEST_F(CreatureTest, WolvesChasingARunningPlayerFromBoxToBoxAllocateNothingAfter
   EXPECT_GT(vesk.m_state.location.position.z, start.z + core::Length{3 * 1024});
   for(std::size_t i = 0; i < std::size(wolves); ++i)
   {
-    const auto& creature = wolfOf(w, static_cast<uint16_t>(wolves[i]));
-    EXPECT_NE(creature.m_creatureInfo->pathFinder.getTargetBox(), targets[i]) << i;
-    EXPECT_GT((creature.m_state.location.position - positions[i]).length(), core::Length{1024}) << i;
+    const auto creature = wolfOf(w, static_cast<uint16_t>(wolves[i]));
+    EXPECT_NE(creature->m_creatureInfo->pathFinder.getTargetBox(), targets[i]) << i;
+    EXPECT_GT((creature->m_state.location.position - positions[i]).length(), core::Length{1024}) << i;
   }
   // no one was bitten: nothing was made
   EXPECT_TRUE(objects.getParticles().empty());
@@ -183,7 +183,7 @@ TEST_F(CreatureTest, APlayerAndWolvesRunningThroughRoomsTheyWereNeverInAllocateN
   (void)tickAllocations(w, *standIn, forward, 3);
   ASSERT_EQ(vesk.m_state.location.room, &w.getRooms()[rooms[0]]);
   for(const auto wolf : wolves)
-    ASSERT_EQ(wolfOf(w, static_cast<uint16_t>(wolf)).m_state.location.room, &w.getRooms()[rooms[0]]);
+    ASSERT_EQ(wolfOf(w, static_cast<uint16_t>(wolf))->m_state.location.room, &w.getRooms()[rooms[0]]);
 
   // from x = 2560 into the last room, whose open sectors start at x = 13312: 10752 at up to 64 a tick
   EXPECT_EQ(tickAllocations(w, *standIn, forward, 180), 0u);
@@ -191,7 +191,7 @@ TEST_F(CreatureTest, APlayerAndWolvesRunningThroughRoomsTheyWereNeverInAllocateN
   // what was measured: the player came into the last room, and each wolf left the first one after it
   EXPECT_EQ(vesk.m_state.location.room, &w.getRooms()[rooms[RoomCount - 1]]);
   for(const auto wolf : wolves)
-    EXPECT_NE(wolfOf(w, static_cast<uint16_t>(wolf)).m_state.location.room, &w.getRooms()[rooms[0]]) << wolf;
+    EXPECT_NE(wolfOf(w, static_cast<uint16_t>(wolf))->m_state.location.room, &w.getRooms()[rooms[0]]) << wolf;
   EXPECT_EQ(vesk.m_state.health, core::Health{1000});
 }
 
@@ -205,9 +205,9 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   b.addSample(levelfile::wavFile(std::vector<uint8_t>(2205, 128)));
   b.addSoundEffect(static_cast<uint16_t>(engine::QX1SoundEffect::BulletHitsVesk), {0, 0x7FFF, 8, 0, 0, 1 << 2, 0});
   auto& w = build(b);
-  auto& cowboy = objectOf<engine::objects::Cowboy>(w, 1);
+  const auto cowboy = objectOf<engine::objects::Cowboy>(w, 1);
   auto& vesk = veskOf(w);
-  cowboy.initCreatureInfo();
+  cowboy->initCreatureInfo();
   testsupport::testworld::ScriptedRandom random{true};
   // shots at the near player hit
   queueDraws(random, 4000);
@@ -217,7 +217,7 @@ TEST_F(EnemyTest, ACowboyShootingThePlayerAllocatesNothingOnceItsFirstShotsFlew)
   const auto round = [&]()
   {
     return shotRound(
-      w, vesk, [&]() { playState(cowboy, 6); }, 30);
+      w, vesk, [&]() { playState(*cowboy, 6); }, 30);
   };
 
   // the first rounds make the particles that the later ones restart, and the lists that hold them grow to the most

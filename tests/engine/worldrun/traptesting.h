@@ -57,13 +57,9 @@ protected:
     return build(builder);
   }
 
-  template <typename T> [[nodiscard]] T& object(std::size_t id) const
+  template <typename T> [[nodiscard]] ObjectHandle<T> object(std::size_t id) const
   {
-    auto* result = dynamic_cast<T*>(world->getObjectManager().getObject(static_cast<uint16_t>(id)).get());
-    EXPECT_NE(result, nullptr) << "object " << id;
-    if(result == nullptr)
-      throw std::runtime_error{"no object " + std::to_string(id) + " of the class"};
-    return *result;
+    return objectOf<T>(*world, static_cast<uint16_t>(id));
   }
 
   [[nodiscard]] engine::objects::VeskObject& vesk() const

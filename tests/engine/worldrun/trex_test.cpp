@@ -95,9 +95,9 @@ protected:
     standIn->creatureTraits[TRexType] = trexTraits();
   }
 
-  static TRex& trexOf(const engine::world::World& w)
+  static ObjectHandle<TRex> trexOf(const engine::world::World& w)
   {
-    return dynamic_cast<TRex&>(*w.getObjectManager().getObject(1));
+    return objectOf<TRex>(w, 1);
   }
 };
 
@@ -157,22 +157,22 @@ TEST_F(TRexTest, StateRules)
     {"a bite that misses only goes on walking", 7, Mood::Attack, view(1000 * 1000), false, 0, std::nullopt, 7, 2},
   };
   auto& w = build(trexLevel(5, 5, 2, 2));
-  auto& trex = trexOf(w);
-  trex.initCreatureInfo();
+  const auto trex = trexOf(w);
+  trex->initCreatureInfo();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     ScriptedRandom random;
     if(c.draw.has_value())
       random.queue({*c.draw});
-    trex.m_state.currentAnimState = trex.m_state.goalAnimState = core::AnimStateId{c.state};
-    trex.m_state.requiredAnimState = core::AnimStateId{c.requiredBefore};
-    trex.m_state.touchBits.reset();
-    trex.m_creatureInfo->mood = c.mood;
-    trex.m_wantAttack = c.wantAttack;
-    trex.chooseStates(c.info);
-    EXPECT_EQ(trex.m_state.goalAnimState.get(), c.goal);
-    EXPECT_EQ(trex.m_state.requiredAnimState.get(), c.required);
+    trex->m_state.currentAnimState = trex->m_state.goalAnimState = core::AnimStateId{c.state};
+    trex->m_state.requiredAnimState = core::AnimStateId{c.requiredBefore};
+    trex->m_state.touchBits.reset();
+    trex->m_creatureInfo->mood = c.mood;
+    trex->m_wantAttack = c.wantAttack;
+    trex->chooseStates(c.info);
+    EXPECT_EQ(trex->m_state.goalAnimState.get(), c.goal);
+    EXPECT_EQ(trex->m_state.requiredAnimState.get(), c.required);
     EXPECT_EQ(random.remaining(), 0u);
   }
   EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
@@ -181,7 +181,7 @@ TEST_F(TRexTest, StateRules)
 TEST_F(TRexTest, TouchHurtsTenPerTickWhileRunningAndOneOtherwise)
 {
   auto& w = build(trexLevel(5, 5, 2, 2));
-  auto& trex = trexOf(w);
+  const auto trex = trexOf(w);
   auto& vesk = veskOf(w);
   for(const auto& [state, damage] : {std::pair{3, 10}, std::pair{1, 1}, std::pair{2, 1}})
   {
@@ -190,9 +190,9 @@ TEST_F(TRexTest, TouchHurtsTenPerTickWhileRunningAndOneOtherwise)
     vesk.m_state.health = core::Health{1000};
     for(int tick = 0; tick < 2; ++tick)
     {
-      trex.m_state.currentAnimState = trex.m_state.goalAnimState = core::AnimStateId{static_cast<uint16_t>(state)};
-      trex.m_state.touchBits.set(0);
-      trex.update();
+      trex->m_state.currentAnimState = trex->m_state.goalAnimState = core::AnimStateId{static_cast<uint16_t>(state)};
+      trex->m_state.touchBits.set(0);
+      trex->update();
     }
     EXPECT_EQ(1000 - vesk.m_state.health.get(), 2 * damage);
   }
@@ -201,22 +201,22 @@ TEST_F(TRexTest, TouchHurtsTenPerTickWhileRunningAndOneOtherwise)
 TEST_F(TRexTest, TheBiteSeizesThePlayerInTheJaws)
 {
   auto& w = build(trexLevel(5, 5, 5, 7));
-  auto& trex = trexOf(w);
+  const auto trex = trexOf(w);
   auto& vesk = veskOf(w);
-  trex.initCreatureInfo();
-  trex.m_state.rotation.y = 30_deg;
-  trex.m_state.currentAnimState = core::AnimStateId{7};
-  trex.m_state.touchBits.set(13);
+  trex->initCreatureInfo();
+  trex->m_state.rotation.y = 30_deg;
+  trex->m_state.currentAnimState = core::AnimStateId{7};
+  trex->m_state.touchBits.set(13);
   vesk.m_state.health = core::Health{1000};
   vesk.m_state.falling = true;
-  trex.chooseStates(view(500 * 500));
+  trex->chooseStates(view(500 * 500));
 
-  EXPECT_EQ(trex.m_state.goalAnimState.get(), 8);
-  EXPECT_EQ(trex.m_state.requiredAnimState.get(), 2);
+  EXPECT_EQ(trex->m_state.goalAnimState.get(), 8);
+  EXPECT_EQ(trex->m_state.requiredAnimState.get(), 2);
   EXPECT_EQ(vesk.m_state.health, engine::objects::ObjectState::InstantDeath);
   EXPECT_TRUE(vesk.m_state.isHit);
   EXPECT_FALSE(vesk.m_state.falling);
-  EXPECT_EQ(vesk.m_state.location.position, trex.m_state.location.position);
+  EXPECT_EQ(vesk.m_state.location.position, trex->m_state.location.position);
   EXPECT_EQ(vesk.m_state.rotation.y, 30_deg);
   EXPECT_EQ(vesk.m_state.currentAnimState.get(), 46);
   EXPECT_EQ(vesk.m_state.goalAnimState.get(), 46);
@@ -231,19 +231,19 @@ TEST_F(TRexTest, TheBiteSeizesThePlayerInTheJaws)
 TEST_F(TRexTest, ALevelWithoutTheAlternativePlayerModelKillsThePlayerInItsOwnMeshes)
 {
   auto& w = build(trexLevel(5, 5, 5, 7, false));
-  auto& trex = trexOf(w);
+  const auto trex = trexOf(w);
   auto& vesk = veskOf(w);
-  trex.initCreatureInfo();
-  trex.m_state.currentAnimState = core::AnimStateId{7};
-  trex.m_state.touchBits.set(13);
+  trex->initCreatureInfo();
+  trex->m_state.currentAnimState = core::AnimStateId{7};
+  trex->m_state.touchBits.set(13);
   const auto* ownMesh = vesk.getSkeleton()->getMeshPart(0).mesh.get();
   const auto* ownAnimation = vesk.getSkeleton()->getAnim();
   testsupport::LogCapture log;
-  trex.chooseStates(view(500 * 500));
+  trex->chooseStates(view(500 * 500));
 
-  EXPECT_EQ(trex.m_state.goalAnimState.get(), 8);
+  EXPECT_EQ(trex->m_state.goalAnimState.get(), 8);
   EXPECT_EQ(vesk.m_state.health, engine::objects::ObjectState::InstantDeath);
-  EXPECT_EQ(vesk.m_state.location.position, trex.m_state.location.position);
+  EXPECT_EQ(vesk.m_state.location.position, trex->m_state.location.position);
   EXPECT_EQ(vesk.m_state.currentAnimState.get(), 46);
   EXPECT_EQ(vesk.getSkeleton()->getAnim(), ownAnimation);
   EXPECT_EQ(vesk.getSkeleton()->getMeshPart(0).mesh.get(), ownMesh);
@@ -256,7 +256,7 @@ TEST_F(TRexTest, ALevelWithoutTheAlternativePlayerModelKillsThePlayerInItsOwnMes
 TEST_F(TRexTest, ATRexHuntsThePlayerSeizesItAndDiesByStandingFirst)
 {
   auto& w = build(trexLevel(9, 5, 2, 5));
-  auto& trex = trexOf(w);
+  const auto trex = trexOf(w);
   auto& vesk = veskOf(w);
   bool seized = false;
   for(int tick = 0; tick < 900 && !seized; ++tick)
@@ -268,14 +268,14 @@ TEST_F(TRexTest, ATRexHuntsThePlayerSeizesItAndDiesByStandingFirst)
   EXPECT_EQ(vesk.m_state.currentAnimState.get(), 46);
 
   // killed while not standing: it stands first, then dies
-  trex.m_state.currentAnimState = trex.m_state.goalAnimState = core::AnimStateId{3};
-  trex.m_state.health = core::Health{0};
+  trex->m_state.currentAnimState = trex->m_state.goalAnimState = core::AnimStateId{3};
+  trex->m_state.health = core::Health{0};
   w.gameTick(false);
-  EXPECT_EQ(trex.m_state.goalAnimState.get(), 1);
-  for(int tick = 0; tick < 40 && trex.m_state.currentAnimState.get() != 5; ++tick)
+  EXPECT_EQ(trex->m_state.goalAnimState.get(), 1);
+  for(int tick = 0; tick < 40 && trex->m_state.currentAnimState.get() != 5; ++tick)
     w.gameTick(false);
-  EXPECT_EQ(trex.m_state.currentAnimState.get(), 5);
-  EXPECT_TRUE(trex.m_state.collidable);
+  EXPECT_EQ(trex->m_state.currentAnimState.get(), 5);
+  EXPECT_TRUE(trex->m_state.collidable);
 }
 } // namespace
 } // namespace worldtest

@@ -116,22 +116,22 @@ TEST_F(CreatureTest, WolfStateRulesChooseGoalAndRequiredStates)
     {"ready stands when bored", 9, Mood::Bored, view(2000 * 2000), 0, std::nullopt, 1, 0},
   };
   auto& w = build(wolfLevel(5, 5, 2, 2));
-  auto& wolf = wolfOf(w);
-  wolf.initCreatureInfo();
+  const auto wolf = wolfOf(w);
+  wolf->initCreatureInfo();
   for(const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     ScriptedRandom random;
     if(c.draw.has_value())
       random.queue({*c.draw});
-    wolf.m_state.currentAnimState = wolf.m_state.goalAnimState = id(c.state);
-    wolf.m_state.requiredAnimState = id(c.requiredBefore);
-    wolf.m_creatureInfo->mood = c.mood;
+    wolf->m_state.currentAnimState = wolf->m_state.goalAnimState = id(c.state);
+    wolf->m_state.requiredAnimState = id(c.requiredBefore);
+    wolf->m_creatureInfo->mood = c.mood;
     auto tilt = 0_deg;
     auto head = 0_deg;
-    wolf.chooseStates(c.info, 0_deg, tilt, head);
-    EXPECT_EQ(wolf.m_state.goalAnimState, id(c.goal));
-    EXPECT_EQ(wolf.m_state.requiredAnimState, id(c.required));
+    wolf->chooseStates(c.info, 0_deg, tilt, head);
+    EXPECT_EQ(wolf->m_state.goalAnimState, id(c.goal));
+    EXPECT_EQ(wolf->m_state.requiredAnimState, id(c.required));
     EXPECT_EQ(random.remaining(), 0u);
   }
 }
@@ -139,8 +139,8 @@ TEST_F(CreatureTest, WolfStateRulesChooseGoalAndRequiredStates)
 TEST_F(CreatureTest, WolfTurnRatesAndLeanFollowItsState)
 {
   auto& w = build(wolfLevel(5, 5, 2, 2));
-  auto& wolf = wolfOf(w);
-  wolf.initCreatureInfo();
+  const auto wolf = wolfOf(w);
+  wolf->initCreatureInfo();
   struct Case
   {
     uint16_t state;
@@ -151,13 +151,13 @@ TEST_F(CreatureTest, WolfTurnRatesAndLeanFollowItsState)
   {
     SCOPED_TRACE(c.state);
     ScriptedRandom random{true};
-    wolf.m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
-    wolf.m_creatureInfo->mood = Mood::Attack;
-    wolf.m_state.currentAnimState = id(c.state);
+    wolf->m_creatureInfo->maxTurnSpeed = core::RotationSpeed{(1_deg).get()};
+    wolf->m_creatureInfo->mood = Mood::Attack;
+    wolf->m_state.currentAnimState = id(c.state);
     auto tilt = 0_deg;
     auto head = 0_deg;
-    wolf.chooseStates(view(5000 * 5000, false), 4_deg, tilt, head);
-    EXPECT_EQ(wolf.m_creatureInfo->maxTurnSpeed.get(), c.maxTurn.get());
+    wolf->chooseStates(view(5000 * 5000, false), 4_deg, tilt, head);
+    EXPECT_EQ(wolf->m_creatureInfo->maxTurnSpeed.get(), c.maxTurn.get());
     EXPECT_EQ(tilt, c.leans ? 4_deg : 0_deg);
   }
 }
@@ -176,14 +176,14 @@ protected:
 
   static TickTrace tick(engine::world::World& w, int tickNumber)
   {
-    auto& wolf = wolfOf(w);
+    const auto wolf = wolfOf(w);
     const auto& vesk = veskOf(w);
-    if(tickNumber % 8 == 0 && vesk.m_state.health < core::Health{1000} && wolf.m_state.health > core::Health{0})
-      wolf.m_state.applyDamage(core::Health{1}, false);
+    if(tickNumber % 8 == 0 && vesk.m_state.health < core::Health{1000} && wolf->m_state.health > core::Health{0})
+      wolf->m_state.applyDamage(core::Health{1}, false);
     w.gameTick(false);
-    return TickTrace{wolf.m_state.location.position, wolf.m_state.rotation, wolf.m_state.currentAnimState.get(),
-      wolf.m_state.goalAnimState.get(), wolf.m_state.requiredAnimState.get(), wolf.m_state.health.get(),
-      wolf.m_creatureInfo == nullptr ? -1 : static_cast<int>(wolf.m_creatureInfo->mood), wolf.isActive,
+    return TickTrace{wolf->m_state.location.position, wolf->m_state.rotation, wolf->m_state.currentAnimState.get(),
+      wolf->m_state.goalAnimState.get(), wolf->m_state.requiredAnimState.get(), wolf->m_state.health.get(),
+      wolf->m_creatureInfo == nullptr ? -1 : static_cast<int>(wolf->m_creatureInfo->mood), wolf->isActive,
       vesk.m_state.health.get()};
   }
 
@@ -191,7 +191,7 @@ protected:
   static std::vector<TickTrace> run(engine::world::World& w, int from, int to)
   {
     std::vector<TickTrace> traces;
-    for(int t = from; t < to && wolfOf(w).isActive; ++t)
+    for(int t = from; t < to && wolfOf(w)->isActive; ++t)
       traces.emplace_back(tick(w, t));
     return traces;
   }
@@ -203,7 +203,7 @@ TEST_F(WolfFight, AWolfHuntsThePlayerBitesOncePerAttackAndIsShotDead)
   auto& w = fightLevel();
   const auto& boxes = w.getBoxes();
   const auto* eastBox = &boxes[1];
-  EXPECT_EQ(wolfOf(w).m_state.getCurrentBox().get(), eastBox);
+  EXPECT_EQ(wolfOf(w)->m_state.getCurrentBox().get(), eastBox);
   const auto traces = run(w, 0, MaxTicks);
   ASSERT_FALSE(traces.empty());
 
@@ -240,11 +240,11 @@ TEST_F(WolfFight, AWolfHuntsThePlayerBitesOncePerAttackAndIsShotDead)
   EXPECT_LT(*inWestBox, *death);
   EXPECT_LE(traces[*death].wolfHealth, 0);
 
-  const auto& wolf = wolfOf(w);
-  EXPECT_FALSE(wolf.isActive);
-  EXPECT_EQ(wolf.m_creatureInfo, nullptr);
-  const auto* anim = wolf.getSkeleton()->getAnim();
-  const auto* first = &wolf.getSkeleton()->getModel().animations[FirstDeathAnimation];
+  const auto wolf = wolfOf(w);
+  EXPECT_FALSE(wolf->isActive);
+  EXPECT_EQ(wolf->m_creatureInfo, nullptr);
+  const auto* anim = wolf->getSkeleton()->getAnim();
+  const auto* first = &wolf->getSkeleton()->getModel().animations[FirstDeathAnimation];
   EXPECT_TRUE(anim >= first && anim < first + 3);
   EXPECT_GT(veskOf(w).m_state.health, core::Health{0});
 
@@ -268,7 +268,7 @@ TEST_F(WolfFight, AWolfHuntsThePlayerBitesOncePerAttackAndIsShotDead)
     ASSERT_EQ(actual.size(), expected.size());
     for(std::size_t i = 0; i < actual.size(); ++i)
       ASSERT_EQ(actual[i], expected[i]) << "tick " << saveTick + i;
-    EXPECT_FALSE(wolfOf(loaded).isActive);
+    EXPECT_FALSE(wolfOf(loaded)->isActive);
   }
 }
 
@@ -276,7 +276,7 @@ TEST_F(CreatureTest, ANewWolfStartsAtFrameNinetySixWhereItsAnimationHoldsIt)
 {
   {
     auto& w = build(wolfLevel(5, 5, 2, 2));
-    EXPECT_EQ(wolfOf(w).getSkeleton()->getFrame(), core::Frame{96});
+    EXPECT_EQ(wolfOf(w)->getSkeleton()->getFrame(), core::Frame{96});
   }
   // a first animation of four frames: the wolf starts at its beginning and plays on
   LevelBuilder shortStart;
@@ -292,88 +292,88 @@ TEST_F(CreatureTest, ANewWolfStartsAtFrameNinetySixWhereItsAnimationHoldsIt)
   shortStart.addItem(0, room, 2, 2);
   shortStart.addItem(WolfType, room, 5, 5, 0, ActiveFromStart);
   auto& w = build(shortStart);
-  auto& wolf = wolfOf(w);
-  EXPECT_EQ(wolf.getSkeleton()->getFrame(), wolf.getSkeleton()->getAnim()->firstFrame);
+  const auto wolf = wolfOf(w);
+  EXPECT_EQ(wolf->getSkeleton()->getFrame(), wolf->getSkeleton()->getAnim()->firstFrame);
   for(int tick = 0; tick < 10; ++tick)
     w.gameTick(false);
-  EXPECT_TRUE(wolf.isActive);
+  EXPECT_TRUE(wolf->isActive);
 }
 
 TEST_F(CreatureTest, AnAttackHurtsThePlayerOncePerPass)
 {
   auto& w = build(wolfLevel(5, 5, 2, 2));
-  auto& wolf = wolfOf(w);
+  const auto wolf = wolfOf(w);
   auto& vesk = veskOf(w);
-  wolf.initCreatureInfo();
+  wolf->initCreatureInfo();
   vesk.m_state.health = core::Health{1000};
   const auto attack = [&](uint16_t state, bool ahead)
   {
-    wolf.m_state.currentAnimState = id(state);
-    wolf.m_state.touchBits.set(6);
+    wolf->m_state.currentAnimState = id(state);
+    wolf->m_state.touchBits.set(6);
     auto tilt = 0_deg;
     auto head = 0_deg;
-    wolf.chooseStates(view(300 * 300, ahead, 0_deg, ahead), 0_deg, tilt, head);
+    wolf->chooseStates(view(300 * 300, ahead, 0_deg, ahead), 0_deg, tilt, head);
   };
 
   // a leap lands once, and the wolf runs on
-  wolf.m_state.requiredAnimState = id(0);
+  wolf->m_state.requiredAnimState = id(0);
   attack(6, true);
   attack(6, true);
   EXPECT_EQ(vesk.m_state.health.get(), 950);
-  EXPECT_EQ(wolf.m_state.requiredAnimState, id(3));
-  EXPECT_EQ(wolf.m_state.goalAnimState, id(3));
+  EXPECT_EQ(wolf->m_state.requiredAnimState, id(3));
+  EXPECT_EQ(wolf->m_state.goalAnimState, id(3));
   EXPECT_FALSE(w.getObjectManager().getParticles().empty());
 
   // a bite only lands on a player ahead, then once
-  wolf.m_state.requiredAnimState = id(0);
+  wolf->m_state.requiredAnimState = id(0);
   attack(12, false);
   EXPECT_EQ(vesk.m_state.health.get(), 950);
   attack(12, true);
   attack(12, true);
   EXPECT_EQ(vesk.m_state.health.get(), 850);
-  EXPECT_EQ(wolf.m_state.requiredAnimState, id(9));
+  EXPECT_EQ(wolf->m_state.requiredAnimState, id(9));
 
   // a touch by a bone outside the mask does nothing
-  wolf.m_state.requiredAnimState = id(0);
-  wolf.m_state.currentAnimState = id(12);
-  wolf.m_state.touchBits.reset();
-  wolf.m_state.touchBits.set(4);
+  wolf->m_state.requiredAnimState = id(0);
+  wolf->m_state.currentAnimState = id(12);
+  wolf->m_state.touchBits.reset();
+  wolf->m_state.touchBits.set(4);
   auto tilt = 0_deg;
   auto head = 0_deg;
-  wolf.chooseStates(view(300 * 300, true, 0_deg, true), 0_deg, tilt, head);
+  wolf->chooseStates(view(300 * 300, true, 0_deg, true), 0_deg, tilt, head);
   EXPECT_EQ(vesk.m_state.health.get(), 850);
 }
 
 TEST_F(CreatureTest, AKilledWolfPlaysADeathAnimationOnceAndIsFinalisedAtItsEnd)
 {
   auto& w = build(wolfLevel(5, 5, 2, 2));
-  auto& wolf = wolfOf(w);
-  wolf.initCreatureInfo();
-  wolf.m_creatureInfo->headRotation = 12_deg;
-  wolf.m_state.health = core::Health{0};
+  const auto wolf = wolfOf(w);
+  wolf->initCreatureInfo();
+  wolf->m_creatureInfo->headRotation = 12_deg;
+  wolf->m_state.health = core::Health{0};
   {
     ScriptedRandom random{true};
     random.queueBounded(std::size_t{3}, std::size_t{2});
     w.gameTick(false);
   }
-  const auto& model = wolf.getSkeleton()->getModel();
-  EXPECT_EQ(wolf.getSkeleton()->getAnim(), &model.animations[FirstDeathAnimation + 2]);
-  EXPECT_EQ(wolf.m_state.currentAnimState, id(11));
-  ASSERT_NE(wolf.m_creatureInfo, nullptr);
-  EXPECT_EQ(wolf.m_creatureInfo->headRotation, 7_deg);
+  const auto& model = wolf->getSkeleton()->getModel();
+  EXPECT_EQ(wolf->getSkeleton()->getAnim(), &model.animations[FirstDeathAnimation + 2]);
+  EXPECT_EQ(wolf->m_state.currentAnimState, id(11));
+  ASSERT_NE(wolf->m_creatureInfo, nullptr);
+  EXPECT_EQ(wolf->m_creatureInfo->headRotation, 7_deg);
 
   // no second start: the animation runs to its end, whose command deactivates the wolf
   w.gameTick(false);
-  EXPECT_EQ(wolf.getSkeleton()->getAnim(), &model.animations[FirstDeathAnimation + 2]);
-  for(int tick = 0; tick < 10 && wolf.isActive; ++tick)
+  EXPECT_EQ(wolf->getSkeleton()->getAnim(), &model.animations[FirstDeathAnimation + 2]);
+  for(int tick = 0; tick < 10 && wolf->isActive; ++tick)
     w.gameTick(false);
-  EXPECT_FALSE(wolf.isActive);
-  EXPECT_EQ(wolf.m_creatureInfo, nullptr);
-  EXPECT_EQ(wolf.m_state.health, engine::objects::ObjectState::InstantDeath);
-  EXPECT_FALSE(wolf.m_state.collidable);
-  const auto body = wolf.m_state.location.position;
+  EXPECT_FALSE(wolf->isActive);
+  EXPECT_EQ(wolf->m_creatureInfo, nullptr);
+  EXPECT_EQ(wolf->m_state.health, engine::objects::ObjectState::InstantDeath);
+  EXPECT_FALSE(wolf->m_state.collidable);
+  const auto body = wolf->m_state.location.position;
   w.gameTick(false);
-  EXPECT_EQ(wolf.m_state.location.position, body);
+  EXPECT_EQ(wolf->m_state.location.position, body);
 }
 
 // The player draws the pistols and holds Action: the wolf that comes for it is shot down, one pistol hit at a time.
@@ -381,7 +381,7 @@ TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
 {
   std::srand(11);
   auto& w = build(creatureFightLevel([](LevelBuilder& b) { b.addModel(wolfModel(b)); }, WolfType));
-  auto& wolf = wolfOf(w);
+  const auto wolf = wolfOf(w);
   auto& vesk = veskOf(w);
   armWithPistols(*player, w);
   const auto& ammo = player->getInventory().getAmmo(engine::WeaponType::Pistols);
@@ -390,24 +390,24 @@ TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
   bool sawPlayer = false;
   bool inWestBox = false;
   std::optional<int> deathTick;
-  for(int t = 0; t < 900 && wolf.isActive; ++t)
+  for(int t = 0; t < 900 && wolf->isActive; ++t)
   {
-    const auto healthBefore = wolf.m_state.health.get();
+    const auto healthBefore = wolf->m_state.health.get();
     const auto hitsBefore = ammo.hits;
     standIn->input.apply(testsupport::testworld::InputTick{
       {t == 0 ? hid::Action::Holster : hid::Action::Action}, {}});
     w.gameTick(false);
-    if(wolf.m_creatureInfo != nullptr && wolf.m_creatureInfo->mood != Mood::Bored)
+    if(wolf->m_creatureInfo != nullptr && wolf->m_creatureInfo->mood != Mood::Bored)
       sawPlayer = true;
     // the chase crossed from the wolf's box into the player's
-    if(wolf.m_state.location.position.x < core::Length{6 * 1024})
+    if(wolf->m_state.location.position.x < core::Length{6 * 1024})
       inWestBox = true;
     if(healthBefore > 0)
     {
       const auto hits = static_cast<int32_t>(ammo.hits - hitsBefore);
-      EXPECT_EQ(healthBefore - std::max(wolf.m_state.health.get(), 0), damage * hits) << "tick " << t;
+      EXPECT_EQ(healthBefore - std::max(wolf->m_state.health.get(), 0), damage * hits) << "tick " << t;
     }
-    if(!deathTick.has_value() && wolf.m_state.currentAnimState == id(11))
+    if(!deathTick.has_value() && wolf->m_state.currentAnimState == id(11))
       deathTick = t;
   }
   EXPECT_TRUE(sawPlayer);
@@ -415,10 +415,10 @@ TEST_F(CreatureTest, ThePlayersPistolsShootAChargingWolfDead)
   ASSERT_TRUE(deathTick.has_value());
   EXPECT_EQ(vesk.handStatus, engine::objects::HandStatus::Combat);
   EXPECT_GT(ammo.hits, 0u);
-  EXPECT_FALSE(wolf.isActive);
-  EXPECT_LE(wolf.m_state.health, core::Health{0});
-  const auto* anim = wolf.getSkeleton()->getAnim();
-  const auto* first = &wolf.getSkeleton()->getModel().animations[FirstDeathAnimation];
+  EXPECT_FALSE(wolf->isActive);
+  EXPECT_LE(wolf->m_state.health, core::Health{0});
+  const auto* anim = wolf->getSkeleton()->getAnim();
+  const auto* first = &wolf->getSkeleton()->getModel().animations[FirstDeathAnimation];
   EXPECT_TRUE(anim >= first && anim < first + 3);
   EXPECT_EQ(player->kills, 1u);
 }

@@ -18,6 +18,7 @@
 #include "zemgl/gl/font.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/testworld/objecthandle.h"
 #include "support/testworld/scriptedinput.h"
 #include "support/testworld/worldengine.h"
 #include "support/tempdir.h"

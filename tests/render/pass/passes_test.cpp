@@ -308,7 +308,7 @@ void main() { out_color = vec4(u_inWater, 0.0, 0.0, 1.0); }
   const auto input = gsl_lite::make_shared<render::pass::EffectPass::Handle>(
     gsl_lite::make_shared<gl::Texture2D<render::pass::EffectPass::Pixel>>(glm::ivec2{8, 8}, "water-input"),
     std::make_unique<gl::Sampler>("water-input:sampler"));
-  render::pass::EffectPass pass{std::chrono::steady_clock::now(), "water", material, input};
+  render::pass::EffectPass pass{[] { return std::chrono::steady_clock::time_point{}; }, "water", material, input};
   for(const bool inWater : {true, false, true})
   {
     pass.render(inWater);
@@ -316,6 +316,46 @@ void main() { out_color = vec4(u_inWater, 0.0, 0.0, 1.0); }
     glGetTextureImage(pass.getOutput()->getTexture()->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
       static_cast<GLsizei>(pixels.size() * sizeof(gltest::Rgba)), pixels.data());
     EXPECT_EQ(gltest::pixelAt(pixels, 8, 4, 4)[0], inWater ? 255 : 0) << "in water " << inWater;
+  }
+}
+// The quad's "u_time" is the time getter's count in whole milliseconds at every draw (the render system's frame time,
+// held or not), not the clock's.
+TEST_F(PassTest, EffectQuadReadsItsTimeFromTheGetterAtEveryDraw)
+{
+  constexpr const char* FullScreenVertex = R"(
+void main()
+{
+  gl_Position = vec4(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0, 0.0, 1.0);
+}
+)";
+  constexpr const char* TimeFragment = R"(
+uniform float u_time;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = vec4(u_time == 1500.0 ? 1.0 : 0.0, 0.0, 0.0, 1.0); }
+)";
+  using namespace std::chrono_literals;
+  const auto material = scenetest::makeMaterial(FullScreenVertex, TimeFragment, "time");
+  render::material::configureForScreenSpaceEffect(*material, false);
+  const auto input = gsl_lite::make_shared<render::pass::EffectPass::Handle>(
+    gsl_lite::make_shared<gl::Texture2D<render::pass::EffectPass::Pixel>>(glm::ivec2{8, 8}, "time-input"),
+    std::make_unique<gl::Sampler>("time-input:sampler"));
+  std::chrono::steady_clock::duration now = 1500ms;
+  render::pass::EffectPass pass{[&now] { return std::chrono::steady_clock::time_point{now}; }, "time", material, input};
+  struct Case
+  {
+    std::chrono::steady_clock::duration time;
+    uint8_t red;
+  };
+  // 1500.9 ms reads 1500
+  for(const auto& c : {Case{1500ms, 255}, Case{1501ms, 0}, Case{1500900us, 255}})
+  {
+    now = c.time;
+    pass.render(false);
+    std::vector<gltest::Rgba> pixels(8 * 8);
+    glGetTextureImage(pass.getOutput()->getTexture()->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+      static_cast<GLsizei>(pixels.size() * sizeof(gltest::Rgba)), pixels.data());
+    EXPECT_EQ(gltest::pixelAt(pixels, 8, 4, 4)[0], c.red)
+      << std::chrono::duration_cast<std::chrono::microseconds>(c.time).count() << " us";
   }
 }
 } // namespace
