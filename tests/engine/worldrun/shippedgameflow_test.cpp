@@ -325,7 +325,8 @@ TEST_F(ShippedGameflowTest, AWalkingWolfIsHuntedDown)
   std::srand(11);
   import(creatureFightLevel([](LevelBuilder& b) { b.addModel(wolfModel(b)); }, WolfType));
   auto& w = newGame();
-  const auto h = hunt(w, wolfOf(w));
+  // held for the whole hunt: the ticks may remove it from the world
+  const auto h = hunt(w, *wolfOf(w).hold());
   expectHuntedDown(h, WolfType);
 }
 
@@ -335,10 +336,12 @@ TEST_F(ShippedGameflowTest, AClimbingGorillaIsHuntedDown)
   std::srand(11);
   import(creatureFightLevel(&addGorillaModel, GorillaType, 4));
   auto& w = newGame();
-  const auto& gorilla = dynamic_cast<const AIAgent&>(*w.getObjectManager().getObject(1));
+  // held for the whole hunt: the ticks may remove it from the world
+  const auto gorilla = std::dynamic_pointer_cast<const AIAgent>(w.getObjectManager().getObject(1));
+  ASSERT_NE(gorilla, nullptr);
   EXPECT_GT(infoOf(GorillaType).stepLimit, 256);
   // a gorilla comes for the player once provoked: the player fires from the start
-  const auto h = hunt(w, gorilla, 1 << 30);
+  const auto h = hunt(w, *gorilla, 1 << 30);
   expectHuntedDown(h, GorillaType);
 }
 
@@ -348,8 +351,10 @@ TEST_F(ShippedGameflowTest, ASwimmingCrocodileIsHuntedDown)
   std::srand(11);
   import(amphibianLevel({0, Hall, 6, 2, 0x4000, 0}, {{CrocodileInWaterType, Pool, 6, 2, -0x4000}}));
   auto& w = newGame();
-  const auto& crocodile = dynamic_cast<const AIAgent&>(*w.getObjectManager().getObject(1));
-  const auto h = hunt(w, crocodile);
+  // held for the whole hunt: the ticks may remove it from the world
+  const auto crocodile = std::dynamic_pointer_cast<const AIAgent>(w.getObjectManager().getObject(1));
+  ASSERT_NE(crocodile, nullptr);
+  const auto h = hunt(w, *crocodile);
   expectHuntedDown(h, CrocodileInWaterType);
   EXPECT_TRUE(h.approachingTypes.contains(CrocodileInWaterType)) << "it came closer swimming";
 }
@@ -359,8 +364,10 @@ TEST_F(ShippedGameflowTest, AFlyingBatIsHuntedDown)
   std::srand(11);
   import(creatureFightLevel(&addBatModel, BatType));
   auto& w = newGame();
-  const auto& bat = dynamic_cast<const AIAgent&>(*w.getObjectManager().getObject(1));
-  const auto h = hunt(w, bat);
+  // held for the whole hunt: the ticks may remove it from the world
+  const auto bat = std::dynamic_pointer_cast<const AIAgent>(w.getObjectManager().getObject(1));
+  ASSERT_NE(bat, nullptr);
+  const auto h = hunt(w, *bat);
   expectHuntedDown(h, BatType);
   EXPECT_LT(h.highest, -256) << "it flew at the player";
 }
