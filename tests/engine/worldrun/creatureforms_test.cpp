@@ -45,17 +45,18 @@ const FormChange FormChanges[] = {
 class CreatureFormsTest : public AmphibianTest
 {
 protected:
-  // The game flow's object infos of the player and of every form, the other form's radius as given; the world reads
-  // the creatures' traits from it.
-  void useGameflow(uint16_t otherForm, int32_t otherRadius)
+  // The game flow's object infos of the player and of every form, the other form's radius as given (none: the other
+  // form has no info); the world reads the creatures' traits from it.
+  void useGameflow(uint16_t otherForm, std::optional<int32_t> otherRadius)
   {
     world.reset();
     standIn->objectInfos = nullptr;
     m_gameflow.reset();
     std::vector<ScriptObjectInfo> infos{{0, {{"hit_points", "1000"}}}};
     for(const uint16_t form : {CrocodileOnLandType, CrocodileInWaterType, RatOnLandType, RatInWaterType})
-      infos.push_back({form, {{"ai_agent", "True"}, {"hit_points", "20"}, {"pivot_length", "200"},
-                               {"radius", std::to_string(form == otherForm ? otherRadius : 256)}}});
+      if(form != otherForm || otherRadius.has_value())
+        infos.push_back({form, {{"ai_agent", "True"}, {"hit_points", "20"}, {"pivot_length", "200"},
+                                 {"radius", std::to_string(form == otherForm ? *otherRadius : 256)}}});
     m_gameflow = std::make_unique<TestGameflow>(infos);
     standIn->objectInfos = &m_gameflow->getScriptEngine();
   }
@@ -67,20 +68,20 @@ private:
 } // namespace
 
 // Placed in one element, the creature reads its other form's info only when it enters the other: a radius there that
-// movement cannot use refuses the level at its start, also when a savegame is to bring the objects, naming the type,
-// the game flow and the level file, as the game flow's fault; the radii at the ends of the range play through the
-// change of form.
+// movement cannot use, or no info at all, refuses the level at its start, also when a savegame is to bring the
+// objects, naming the type, the game flow and the level file, as the game flow's fault; the radii at the ends of the
+// range play through the change of form.
 TEST_F(CreatureFormsTest, AnOtherFormsInfoACreatureCannotUseRefusesTheLevelAtItsStartInTheGameflowsWords)
 {
   for(const auto& c : FormChanges)
   {
     SCOPED_TRACE(c.name);
     const auto level = amphibianLevel({0, Hall, 2, 2}, {{c.placed, c.room, 4, 3}});
-    for(const auto radius : {-1, 512})
+    for(const auto radius : {std::optional{-1}, std::optional{512}, std::optional<int32_t>{}})
     {
       for(const bool fromSave : {false, true})
       {
-        SCOPED_TRACE(std::to_string(radius) + (fromSave ? " from a savegame" : ""));
+        SCOPED_TRACE((radius.has_value() ? std::to_string(*radius) : "no info") + (fromSave ? " from a savegame" : ""));
         useGameflow(c.otherForm, radius);
         auto file = load(level);
         const auto path = file->m_filename.string();
@@ -91,10 +92,12 @@ TEST_F(CreatureFormsTest, AnOtherFormsInfoACreatureCannotUseRefusesTheLevelAtIts
         }
         catch(const engine::GameflowDataError& e)
         {
-          EXPECT_EQ(std::string{e.what()},
-            "The object info of type " + std::to_string(c.otherForm) + " " + c.otherName +
-              " in game flow qx1 gives the collision radius " + std::to_string(radius) +
-              ", but a creature needs 0 to 511; a creature of the level file " + path + " takes that type");
+          const auto info = "object info of type " + std::to_string(c.otherForm) + " " + c.otherName;
+          const auto taken = "; a creature of the level file " + path + " takes that type";
+          EXPECT_EQ(std::string{e.what()}, radius.has_value()
+                                             ? "The " + info + " in game flow qx1 gives the collision radius " +
+                                                 std::to_string(*radius) + ", but a creature needs 0 to 511" + taken
+                                             : "The game flow qx1 has no " + info + taken);
         }
       }
     }
