@@ -2,7 +2,9 @@
 
 #include "core/angle.h"
 #include "engine/engineconfig.h"
+#include "engine/gameflowdataerror.h"
 #include "engine/gameplayrules.h"
+#include "engine/objects/aiagent.h"
 #include "engine/objects/creaturemodels.h"
 #include "engine/objects/pickupobject.h"
 #include "engine/objects/veskobject.h"
@@ -24,6 +26,7 @@
 #include <boost/throw_exception.hpp>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -204,6 +207,12 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     initLevel(*level, fromSave);
     fontSprites = requireFont(*m_worldGeometry);
   }
+  catch(const GameflowDataError& e)
+  {
+    // the script's fault, not the level file's: its text names the game flow
+    BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
+    throw;
+  }
   catch(const objects::MissingModel& e)
   {
     // the player learns of it in the launcher: the text names the file
@@ -294,6 +303,8 @@ void World::initLevel(loader::file::level::Level& level, bool fromSave)
     {
       objects::requireCreatureModels(*this, level.m_items[i], i);
       objects::requirePosableStart(*this, level.m_items[i], i);
+      for(const auto type : objects::findCreatureTypes(*this, level.m_items[i]))
+        requireCreatureTraits(core::TypeId{static_cast<uint16_t>(type)});
     }
   }
 
@@ -694,7 +705,29 @@ std::shared_ptr<objects::Object> World::createObject(const loader::file::Item& i
   // item by item, so that the first item the level cannot play is the one named
   objects::requireCreatureModels(*this, item, index);
   objects::requirePosableStart(*this, item, index);
+  // the creatures read the traits of their other forms only in play
+  for(const auto type : objects::findCreatureTypes(*this, item))
+    requireCreatureTraits(core::TypeId{static_cast<uint16_t>(type)});
   return m_engine->getObjectFactory().createObject(*this, item, index);
+}
+
+void World::requireCreatureTraits(core::TypeId type) const
+{
+  const auto info = "object info of type " + std::to_string(type.get()) + " " +
+                    EnumUtil<QX1ItemId>::nameOf(static_cast<QX1ItemId>(type.get()));
+  const auto gameflow = "game flow " + m_engine->getGameflowId();
+  const auto taken = "; a creature of the level file " + m_levelFilename.string() + " takes that type";
+  std::optional<ai::CreatureTraits> traits;
+  try
+  {
+    traits = getCreatureTraits(type);
+  }
+  catch(const std::out_of_range&)
+  {
+    BOOST_THROW_EXCEPTION(GameflowDataError{"The " + gameflow + " has no " + info + taken});
+  }
+  if(const auto unusable = objects::AIAgent::describeUnusableTraits(*traits); unusable.has_value())
+    BOOST_THROW_EXCEPTION(GameflowDataError{"The " + info + " in " + gameflow + " " + *unusable + taken});
 }
 
 gsl_lite::not_null<std::shared_ptr<objects::Object>> World::createObject(

@@ -279,7 +279,10 @@ public:
   // played: <what is wrong>" (MissingModel for a missing model): references past their lists, impossible frames or
   // keyframes, missing models, sprites or player animations (the audit in animation, geometry, room, sector and box
   // code), creatures whose models lack the bones or the other models their code uses (objects/creaturemodels.h, also
-  // when a savegame brings the objects). A failed contract passes on. No FontGraphics sequence: std::out_of_range. fromSave: no objects created.
+  // when a savegame brings the objects). The game flow's traits of every creature type a level item makes (its own,
+  // a hatched one's, the other form either changes into) that a creature cannot use are the game flow's fault: they
+  // pass on as GameflowDataError (requireCreatureTraits), also when a savegame brings the objects. A failed contract
+  // passes on. No FontGraphics sequence: std::out_of_range. fromSave: no objects created.
   World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> level, std::string title,
     std::optional<QX1TrackId> ambientTrack, bool useAlternativeVesk, ItemTitles itemTitles,
     std::shared_ptr<Player> player, std::shared_ptr<Player> initialLevelStartPlayer, bool fromSave,
@@ -525,6 +528,12 @@ public:
   {
     return m_engine->getCreatureTraits(type);
   }
+  // Refuses the game flow's traits of a creature type when a creature cannot use them, or when the game flow has no
+  // object info of the type: GameflowDataError "The object info of type 7 Wolf in game flow <id> gives the collision
+  // radius -1, but a creature needs 0 to 511; a creature of the level file <file> takes that type" (or "The game flow
+  // <id> has no object info of type ..."). Building the world checks every creature type a level item makes, so that
+  // no creature meets such traits in play.
+  void requireCreatureTraits(core::TypeId type) const;
   [[nodiscard]] std::shared_ptr<objects::Object> createObject(const loader::file::Item& item, std::size_t index) override;
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<objects::Object>> createObject(
     const serialization::Deserializer<objects::ObjectWorld>& ser) override;

@@ -2,6 +2,7 @@
 
 #include "core/angle.h"
 #include "core/logging.h"
+#include "creaturemodels.h"
 #include "engine/collisioninfo.h"
 #include "engine/creatureai.h"
 #include "engine/items_qx1.h"
@@ -116,17 +117,19 @@ const ai::CreatureTraits& AIAgent::getTraits() const
 void AIAgent::loadObjectInfo(bool withoutHealth)
 {
   const auto& traits = getTraits();
-  if(!isUsableCollisionRadius(traits.radius))
-  {
-    const auto* name = EnumUtil<QX1ItemId>::toString(static_cast<QX1ItemId>(m_state.type.get()));
-    BOOST_THROW_EXCEPTION(std::runtime_error{"the object info of type " + std::to_string(m_state.type.get()) + " " +
-                                             (name != nullptr ? name : "") + " gives the collision radius " +
-                                             std::to_string(traits.radius.get()) + ", but a creature needs 0 to " +
-                                             std::to_string(MaxCollisionRadius.get())});
-  }
+  // the world refused the level when it was built
+  gsl_Assert(!describeUnusableTraits(traits).has_value());
   m_collisionRadius = traits.radius;
   if(!withoutHealth)
     m_state.health = traits.hitPoints;
+}
+
+std::optional<std::string> AIAgent::describeUnusableTraits(const ai::CreatureTraits& traits)
+{
+  if(isUsableCollisionRadius(traits.radius))
+    return std::nullopt;
+  return "gives the collision radius " + std::to_string(traits.radius.get()) + ", but a creature needs 0 to " +
+         std::to_string(MaxCollisionRadius.get());
 }
 
 void AIAgent::beginUpdate()
@@ -308,6 +311,8 @@ bool AIAgent::playAnimation(std::size_t animation, core::AnimStateId state)
 
 bool AIAgent::changeType(core::TypeId type, std::size_t animation)
 {
+  // the other forms are the ones the world checked the traits of
+  gsl_Expects(findOtherForm(static_cast<QX1ItemId>(m_state.type.get())) == static_cast<QX1ItemId>(type.get()));
   const auto* model = getWorld().getSkeletalModelWorld().findAnimatedModelForType(type);
   const auto* first = model == nullptr ? nullptr
                                        : engine::world::findModelAnimation(
@@ -409,6 +414,19 @@ void AIAgent::deserialize(const serialization::Deserializer<ObjectWorld>& ser)
   // a creature's route always has a target box
   if(m_creatureInfo != nullptr && m_creatureInfo->pathFinder.getTargetBox() == nullptr)
     fail("creatureInfo", "the creature's route has no target box");
+  // the class was chosen for the type the object was saved as; it changes only into that type's other form, and
+  // reads the traits of both in play
+  core::TypeId savedAs{uint16_t{0}};
+  ser("@type", savedAs);
+  std::optional<core::TypeId> otherForm;
+  if(const auto form = findOtherForm(static_cast<QX1ItemId>(savedAs.get())); form.has_value())
+    otherForm = core::TypeId{static_cast<uint16_t>(*form)};
+  if(m_state.type != savedAs && m_state.type != otherForm)
+    fail("state", "the type " + std::to_string(m_state.type.get()) + " is neither the type " +
+                    std::to_string(savedAs.get()) + " the object was saved as nor its other form");
+  getLevel().requireCreatureTraits(savedAs);
+  if(otherForm.has_value() && getWorld().getSkeletalModelWorld().findAnimatedModelForType(*otherForm) != nullptr)
+    getLevel().requireCreatureTraits(*otherForm);
   disableScissorTest(*this);
 }
 } // namespace engine::objects

@@ -46,15 +46,21 @@ public:
   // When near the player with touching bone spheres (which sets the touch bits), pushes the player out of its
   // box if the player's policy allows, as a hit only while this creature lives and the policy allows hits.
   void collide(CollisionInfo& collisionInfo) override;
-  // The model object's keys, "collisionRadius" and "creatureInfo" (null without the record).
+  // The model object's keys, "collisionRadius" and "creatureInfo" (null without the record). Loading fails when the
+  // saved type is neither the type the object was saved as nor its other form, or when the game flow's traits of
+  // either form cannot be used (World::requireCreatureTraits).
   void serialize(const serialization::Serializer<ObjectWorld>& ser) const override;
   void deserialize(const serialization::Deserializer<ObjectWorld>& ser) override;
 
   // set-up
 
-  // The collision radius (and, unless withoutHealth, the health) from the game flow's traits of the type. A radius
-  // outside 0 to 511, which movement cannot use, throws std::runtime_error naming the type and the radius.
+  // The collision radius (and, unless withoutHealth, the health) from the game flow's traits of the type. The world
+  // refuses traits a creature cannot use when it is built (World::requireCreatureTraits, for every type a level item
+  // makes: objects/creaturemodels.h), so that they are a failed contract here.
   void loadObjectInfo(bool withoutHealth);
+  // What a creature cannot use of the traits, as the object info's words ("gives the collision radius -1, but a
+  // creature needs 0 to 511"): a radius outside 0 to 511, which movement cannot use. Empty when it can use them.
+  [[nodiscard]] static std::optional<std::string> describeUnusableTraits(const ai::CreatureTraits& traits);
   // An invisible creature becomes active; the AI record is built when missing.
   void beginUpdate();
   // Builds the AI record, targeting the creature's own box, when there is none.
@@ -153,7 +159,8 @@ public:
   // and plays its animation (counted from the model's first) from the first frame, in that animation's state as
   // current and goal state, and the collision radius is the new type's. The object, its health and its AI record
   // stay. When the level has no model of the type, or the model not the animation, the creature keeps its form
-  // (false) and the world warns once per type.
+  // (false) and the world warns once per type. The type must be the other form of the present one
+  // (objects/creaturemodels.h), whose traits the world checked when it was built.
   [[nodiscard]] bool changeType(core::TypeId type, std::size_t animation);
   // The end of every living or dying update: roll, head turn (patched into the head bone), then moveCreature.
   void finishUpdate(core::Angle turn, core::Angle tilt, core::Angle headTarget, std::size_t headBone);

@@ -7,11 +7,13 @@
 #include "loader/file/item.h"
 #include "objectfactory.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace engine::objects
 {
@@ -101,6 +103,28 @@ void requireCreatureModels(const FactoryWorld& world, const loader::file::Item& 
   if(const auto child = findHatchedCreature(item); child.has_value())
     if(const auto* creature = findCreatureModel(*child); creature != nullptr)
       requireBonesIfModel(world, *creature, item, index);
+}
+
+std::vector<QX1ItemId> findCreatureTypes(const FactoryWorld& world, const loader::file::Item& item)
+{
+  std::vector<QX1ItemId> types;
+  const auto add = [&world, &types](QX1ItemId type)
+  {
+    const auto* creature = findCreatureModel(type);
+    const auto model = creature != nullptr ? creature->model : type;
+    if(isCreatureType(type) && world.findAnimatedModelForType(typeId(model)) != nullptr &&
+       std::find(types.begin(), types.end(), type) == types.end())
+      types.emplace_back(type);
+  };
+  for(const auto type : {std::optional{static_cast<QX1ItemId>(item.type.get())}, findHatchedCreature(item)})
+  {
+    if(!type.has_value())
+      continue;
+    add(*type);
+    if(const auto other = findOtherForm(*type); other.has_value())
+      add(*other);
+  }
+  return types;
 }
 
 void requirePosableStart(const FactoryWorld& world, const loader::file::Item& item, std::size_t index)

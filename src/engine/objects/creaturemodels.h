@@ -1,7 +1,8 @@
 // What the creatures' code relies on in their models: the bones it turns, bites, shoots from or hides by index, and
 // the other models it uses (the other form a crocodile or rat changes into, the skateboard kid's board). Building a
 // world checks every level item against it, so that a level whose models lack what every tick needs is refused at
-// its start instead of failing while it plays; the other form is checked only when the level has it.
+// its start instead of failing while it plays; the other form is checked only when the level has it. The same goes
+// for the game flow's traits of every creature type a level item makes (findCreatureTypes).
 #pragma once
 
 #include "engine/items_qx1.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace loader::file
 {
@@ -78,6 +80,44 @@ inline constexpr std::array<CreatureModel, 24> CreatureModels{{
   return nullptr;
 }
 
+// The two forms a creature changes between in play (AIAgent::changeType): on land and in water. A creature of either
+// type may take the other.
+inline constexpr std::array<std::array<QX1ItemId, 2>, 2> CreatureForms{{
+  {QX1ItemId::CrocodileOnLand, QX1ItemId::CrocodileInWater},
+  {QX1ItemId::RatOnLand, QX1ItemId::RatInWater},
+}};
+
+// The form a creature of the type changes into; none for a creature that keeps its form.
+[[nodiscard]] constexpr std::optional<QX1ItemId> findOtherForm(QX1ItemId type) noexcept
+{
+  for(const auto& forms : CreatureForms)
+  {
+    if(forms[0] == type)
+      return forms[1];
+    if(forms[1] == type)
+      return forms[0];
+  }
+  return std::nullopt;
+}
+
+// Both forms are the other models their entries name.
+static_assert(
+  []
+  {
+    for(const auto& forms : CreatureForms)
+      for(std::size_t i = 0; i < forms.size(); ++i)
+        if(const auto* entry = findCreatureModel(forms[i]); entry == nullptr || entry->otherModel != forms[1 - i])
+          return false;
+    return true;
+  }());
+
+// Whether objects of the type are creatures, which read the game flow's creature traits of their type: every type
+// with an entry, and the torso boss.
+[[nodiscard]] constexpr bool isCreatureType(QX1ItemId type) noexcept
+{
+  return findCreatureModel(type) != nullptr || type == QX1ItemId::TorsoBoss;
+}
+
 // One past the highest bone index the code of the type addresses; 0 without an entry.
 [[nodiscard]] constexpr std::size_t getCreatureBones(QX1ItemId type) noexcept
 {
@@ -92,6 +132,12 @@ inline constexpr std::array<CreatureModel, 24> CreatureModels{{
 // the item's <role>, type <type> <name> (item N of type T <name>)". A missing own or hatched model is left to the
 // factory and the hatcher, a missing other form to the creature, which keeps its form.
 void requireCreatureModels(const FactoryWorld& world, const loader::file::Item& item, std::size_t index);
+
+// Every creature type the level item makes that the level has the model of, each once: the item's own type, the
+// creature an egg or a statue hatches, and the other form each of them changes into. A creature reads the game flow's
+// traits of each (its own when it is built, its other form's when it changes into it); one without its model is never
+// made (the factory refuses the item, the hatcher stays empty, the creature keeps its form).
+[[nodiscard]] std::vector<QX1ItemId> findCreatureTypes(const FactoryWorld& world, const loader::file::Item& item);
 
 // Refuses the level item when the animation its object starts in (its model's first) cannot be posed from the
 // level's keyframes: std::runtime_error "the keyframes of animation A, which item N of type T starts in, do not lie

@@ -3,6 +3,7 @@
 #include "creaturetesting.h"
 #include "engine/creatureai.h"
 #include "engine/collisioninfo.h"
+#include "engine/gameflowdataerror.h"
 #include "engine/savegame.h"
 #include "engine/world/box.h"
 #include "engine/world/sector.h"
@@ -295,7 +296,8 @@ TEST_F(CreatureTest, MovementKeepsTheCreatureOnGroundItMayUse)
 }
 
 // The object info's radius is the margin movement keeps inside the 1024-unit sector: 0 to 511 keep the creature off
-// ground it may not enter; any other is refused where the info is read, naming the type and the radius.
+// ground it may not enter; any other refuses the level when it is built, as the game flow's fault, naming the type,
+// the game flow and the radius.
 TEST_F(CreatureTest, ARadiusOutsideWhatMovementCanUseIsRefusedAndTheOthersKeepOffLedgeAndWall)
 {
   // the ground box (x sectors 1 to 3, floor 0) with a ledge 512 higher east of it (4 to 6, its own box), the room's
@@ -330,12 +332,13 @@ TEST_F(CreatureTest, ARadiusOutsideWhatMovementCanUseIsRefusedAndTheOthersKeepOf
         (void)build(b);
         ADD_FAILURE() << "the level was built";
       }
-      catch(const std::runtime_error& e)
+      catch(const engine::GameflowDataError& e)
       {
-        EXPECT_NE(std::string{e.what()}.find(
-                    "the object info of type 7 Wolf gives the collision radius " + std::to_string(c.radius) +
-                    ", but a creature needs 0 to 511"),
-          std::string::npos)
+        EXPECT_EQ(std::string{e.what()}.rfind("The object info of type 7 Wolf in game flow qx1 gives the collision "
+                                              "radius " +
+                                                std::to_string(c.radius) + ", but a creature needs 0 to 511; ",
+                    0),
+          0u)
           << e.what();
       }
       continue;

@@ -2,6 +2,7 @@
 // shots (which allocate nothing once the first flew), deaths, and the release of the hatched creatures.
 #include "creaturetesting.h"
 #include "engine/creatureai.h"
+#include "engine/gameflowdataerror.h"
 #include "engine/objects/centaurmutant.h"
 #include "engine/objects/hatchers.h"
 #include "engine/objects/mutant.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -740,6 +742,48 @@ TEST_F(HatchlingTest, TheStatueReleasesItsCentaurOnlyWhenThePlayerComesClose)
       // drawn with the statue's room from now on
       EXPECT_EQ(centaur.getNode()->getParent(), statue->m_state.location.room->node);
     }
+  }
+}
+
+// The creature an egg or a statue lets out is built with the level: an object info of its type that a creature cannot
+// use refuses the level at its start, as the game flow's fault, naming the type and the game flow.
+TEST_F(HatchlingTest, AnObjectInfoTheHatchedCreatureCannotUseRefusesTheLevelInTheGameflowsWords)
+{
+  struct Case
+  {
+    uint16_t hatcher;
+    uint16_t flags;
+    uint16_t child;
+    const char* name;
+  };
+  for(const auto& c : {Case{StatueType, 0, CentaurType, "CentaurMutant"},
+        Case{SmallEggType, 1u << 9u, WalkingMutant1Type, "WalkingMutant1"},
+        Case{SmallEggType, 4u << 9u, TorsoBossType, "TorsoBoss"}})
+  {
+    SCOPED_TRACE(c.name);
+    auto b = creatureLevel(10, 10);
+    addMutantModel(b);
+    addCentaurModel(b);
+    addTorsoBossModel(b);
+    b.addSimpleModel(c.hatcher, 2, permissiveAnimations({0, 1}, 2, 4));
+    b.addItem(c.hatcher, 0, 4, 4, 0, c.flags);
+    const auto good = standIn->creatureTraits[c.child];
+    standIn->creatureTraits[c.child].radius = -1_len;
+    try
+    {
+      (void)build(b);
+      ADD_FAILURE() << "the level was built";
+    }
+    catch(const engine::GameflowDataError& e)
+    {
+      EXPECT_EQ(std::string{e.what()}.rfind("The object info of type " + std::to_string(c.child) + " " + c.name +
+                                              " in game flow qx1 gives the collision radius -1, but a creature needs "
+                                              "0 to 511; ",
+                  0),
+        0u)
+        << e.what();
+    }
+    standIn->creatureTraits[c.child] = good;
   }
 }
 
