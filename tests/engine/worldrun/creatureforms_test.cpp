@@ -107,16 +107,18 @@ TEST_F(CreatureFormsTest, AnOtherFormsInfoACreatureCannotUseRefusesTheLevelAtIts
       SCOPED_TRACE(radius);
       useGameflow(c.otherForm, radius);
       auto& w = build(level);
-      auto& creature = dynamic_cast<engine::objects::AIAgent&>(*w.getObjectManager().getObject(1));
-      EXPECT_EQ(creature.m_collisionRadius, 256_len);
+      // held across the tick, which may remove objects from the world
+      const auto creature = std::dynamic_pointer_cast<engine::objects::AIAgent>(w.getObjectManager().getObject(1));
+      ASSERT_NE(creature, nullptr);
+      EXPECT_EQ(creature->m_collisionRadius, 256_len);
       // carried into the other element, it takes the other form in the next tick
       const auto& room = w.getRooms().at(c.otherRoom);
-      creature.m_state.location.position = {
+      creature->m_state.location.position = {
         room.position.x + core::Length{c.otherDx * 1024 + 512}, 0_len, room.position.z + 2560_len};
-      creature.setCurrentRoom(gsl_lite::make_not_null(&room));
+      creature->setCurrentRoom(gsl_lite::make_not_null(&room));
       w.gameTick(false);
-      EXPECT_EQ(creature.m_state.type.get(), c.otherForm);
-      EXPECT_EQ(creature.m_collisionRadius, core::Length{radius});
+      EXPECT_EQ(creature->m_state.type.get(), c.otherForm);
+      EXPECT_EQ(creature->m_collisionRadius, core::Length{radius});
     }
   }
 }
