@@ -29,10 +29,27 @@ bool Texture::releaseResidency(const uint64_t handle)
   return true;
 }
 
-void Texture::handleDeleted()
+namespace
 {
-  static std::size_t deletions = 0;
-  if(++deletions % HandleDeletionsPerFinish == 0)
-    api::finishWithWork();
+std::size_t& handlesDeletedSinceFinish()
+{
+  static std::size_t count = 0;
+  return count;
+}
+} // namespace
+
+void Texture::handleDeleted() noexcept
+{
+  ++handlesDeletedSinceFinish();
+}
+
+void Texture::beforeHandleMade()
+{
+  // Waiting right after a deletion can disturb a frame under way on some drivers (zink loses a texture made just
+  // before the wait); before a new handle is made, nothing made since can be disturbed.
+  if(handlesDeletedSinceFinish() < HandleDeletionsPerFinish)
+    return;
+  handlesDeletedSinceFinish() = 0;
+  api::finishWithWork();
 }
 } // namespace gl

@@ -42,12 +42,13 @@ public:
     return LiveCount<Texture>::get();
   }
 
-  // Notes that a bindless handle has been deleted (with its sampler or its texture). A driver may keep a fixed
-  // table of handles and take a deleted one's entry back only once a submission with work queued after the
-  // deletion has finished (zink: 1024 entries); handles made and dropped with no such submission between them (a
-  // level loaded, co-op ghosts coming and going between frames that finish nothing) would run out of entries, and
-  // the driver reads past its table. So every HandleDeletionsPerFinish deletions work is queued and waited for.
-  static void handleDeleted();
+  // Bindless handles made and deleted. A driver may keep a fixed table of handles and take a deleted one's entry
+  // back only once a submission with work queued after the deletion has finished (zink: 1024 entries); handles made
+  // and dropped with no such submission between them (a level loaded, co-op ghosts coming and going between frames
+  // that finish nothing) would run out of entries, and the driver reads past its table. So before a handle is made,
+  // once HandleDeletionsPerFinish handles have been deleted since the last time, work is queued and waited for.
+  static void handleDeleted() noexcept;
+  static void beforeHandleMade();
 
   static constexpr std::size_t HandleDeletionsPerFinish = 64;
 

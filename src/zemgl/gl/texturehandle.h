@@ -33,6 +33,7 @@ public:
       : m_texture{std::move(texture)}, m_sampler{std::move(sampler)}
   {
     gsl_Expects(m_sampler != nullptr);
+    Texture::beforeHandleMade();
     m_handle = api::getTextureSamplerHandle(m_texture->getHandle(), m_sampler->getHandle());
     gsl_Ensures(m_handle != 0);
 
