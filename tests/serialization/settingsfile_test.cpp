@@ -397,7 +397,7 @@ TEST(SettingsFile, WhileAnotherCopyHoldsTheFilesADamagedFileIsReadButLeftAsItIs)
   const auto notices = settingsFile.read(settings);
   serialization::setSettingsFilesLeftAsTheyAre(false);
   EXPECT_EQ(notices,
-    std::vector<std::string>{core::quoted(file) + ", key config.fast: could not deserialize value; the default is used"});
+    std::vector<std::string>{core::quoted(file) + ", key config.fast: expected on or off (1 or 0), but got a sequence; the default is used"});
   EXPECT_EQ(settings.required, 9) << "the values that read are used";
   EXPECT_FALSE(settingsFile.write(settings));
   EXPECT_EQ(serializationtest::readText(file), damaged);

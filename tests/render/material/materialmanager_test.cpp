@@ -259,12 +259,15 @@ TEST_F(MaterialManagerTest, RenderStatesPerKind)
     EXPECT_EQ(state.getDepthTest(), true);
     EXPECT_EQ(state.getDepthWrite(), false);
   }
-  const auto& water = m.getWaterSurface()->getRenderState();
+  // each material held while its state is read: a new one lives only as long as its pointer
+  const auto waterMaterial = m.getWaterSurface();
+  const auto& water = waterMaterial->getRenderState();
   EXPECT_EQ(water.getCullFace(), false);
   EXPECT_EQ(water.getBlend(0), false);
   EXPECT_EQ(water.getBlend(1), false);
 
-  const auto& shadow = m.getCSMDepthOnly(true, smooth)->getRenderState();
+  const auto shadowMaterial = m.getCSMDepthOnly(true, smooth);
+  const auto& shadow = shadowMaterial->getRenderState();
   EXPECT_EQ(shadow.getDepthTest(), true);
   EXPECT_EQ(shadow.getDepthWrite(), true);
   EXPECT_EQ(shadow.getDepthClamp(), true);
@@ -279,7 +282,8 @@ TEST_F(MaterialManagerTest, RenderStatesPerKind)
   for(const auto mode : {SpriteMaterialMode::Billboard, SpriteMaterialMode::YAxisBound,
         SpriteMaterialMode::InstancedBillboard})
   {
-    const auto& state = m.getSprite(mode, lightingMode)->getRenderState();
+    const auto material = m.getSprite(mode, lightingMode);
+    const auto& state = material->getRenderState();
     EXPECT_EQ(state.getCullFace(), false);
     EXPECT_EQ(state.getDepthWrite(), true);
   }
