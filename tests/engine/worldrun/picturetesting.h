@@ -149,10 +149,15 @@ inline void turnEffectsOff(render::RenderSettings& settings)
 inline constexpr std::chrono::milliseconds PictureTime{10000};
 
 // The engine on a window of windowSize with the given user data under root, its game flow without soundtracks, every
-// effect off and no ghosts; its shadow maps are the game's, its shaders' time held at PictureTime.
+// effect off and no ghosts; its shadow maps are the game's, its shaders' time held at PictureTime. The game's rules
+// draw from the C library's generator, which the program never seeds, and a world draws from it as it is built (each
+// creature's heading): the generator starts here as in a fresh process, so that a picture does not depend on the
+// draws of the tests that ran before it in the process.
 [[nodiscard]] inline std::unique_ptr<engine::Engine> startEngine(
   const std::filesystem::path& root, const glm::ivec2& windowSize = WindowSize)
 {
+  // the sequence of a generator never seeded
+  std::srand(1);
   auto engine = enginetest::startEngine(
     root,
     [](const std::filesystem::path&)

@@ -16,8 +16,10 @@
 #include "support/testworld/headless.h"
 #include "support/testworld/levelpieces.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ranges>
 #include <utility>
 
 namespace
@@ -248,6 +250,31 @@ TEST_F(ReferenceFrames, TheHallItsObjectsEffectsAndTheRingMenu)
   for(int tick = 0; tick < 40; ++tick)
     m_loop->updateMenu();
   expectReference(drawFrame(), "ring-menu");
+}
+
+// A picture does not depend on what the process ran before it: the wolf of the first world draws its heading at
+// random, and the same level in a second engine, as the next picture test starts it, shows the wolf as the first
+// engine did, to the byte.
+TEST_F(ReferenceFrames, ASecondEngineDrawsTheCreatureAsTheFirstDid)
+{
+  const auto creatureFrame = [this]
+  {
+    play(PlayerPlace::Hall);
+    setObjectsVisible(false);
+    m_world->getObjectManager().getObject(WolfObject)->getNode()->setVisible(true);
+    return drawFrame();
+  };
+  const auto first = creatureFrame();
+  m_loop.reset();
+  m_world.reset();
+  m_engine.reset();
+  m_engine = picturetest::startEngine(m_root / "again");
+  const auto second = creatureFrame();
+  ASSERT_EQ(second.width, first.width);
+  ASSERT_EQ(second.height, first.height);
+  const auto differing = std::ranges::count_if(std::views::iota(std::size_t{0}, first.pixels.size()),
+    [&](std::size_t i) { return first.pixels[i] != second.pixels[i]; });
+  EXPECT_EQ(differing, 0) << "pixels of the creature frame the second engine draws differently";
 }
 
 TEST_F(ReferenceFrames, ThePoolFromAboveAndFromUnderWater)
