@@ -43,10 +43,13 @@ void Texture::handleDeleted() noexcept
   ++handlesDeletedSinceFinish();
 }
 
+void Texture::framePresented() noexcept
+{
+  handlesDeletedSinceFinish() = 0;
+}
+
 void Texture::beforeHandleMade()
 {
-  // Waiting right after a deletion can disturb a frame under way on some drivers (zink loses a texture made just
-  // before the wait); before a new handle is made, nothing made since can be disturbed.
   if(handlesDeletedSinceFinish() < HandleDeletionsPerFinish)
     return;
   handlesDeletedSinceFinish() = 0;

@@ -43,14 +43,19 @@ public:
   }
 
   // Bindless handles made and deleted. A driver may keep a fixed table of handles and take a deleted one's entry
-  // back only once a submission with work queued after the deletion has finished (zink: 1024 entries); handles made
-  // and dropped with no such submission between them (a level loaded, co-op ghosts coming and going between frames
-  // that finish nothing) would run out of entries, and the driver reads past its table. So before a handle is made,
-  // once HandleDeletionsPerFinish handles have been deleted since the last time, work is queued and waited for.
+  // back only once a submission with work queued after the deletion has finished (zink: 1024 entries). A presented
+  // frame is such a submission; handles made and dropped with no frame between them (levels built one after the
+  // other, co-op ghosts coming and going with nothing drawn) would run out of entries, and the driver reads past its
+  // table. So before a handle is made, once HandleDeletionsPerFinish handles were deleted since the last frame or
+  // wait, work is queued and waited for. The wait is kept out of ordinary frames: under zink it loses the residency of
+  // handles made since the last draw (the title's backdrop went black). Measured under zink: a wait every 64
+  // deletions still fell inside a frame that changes the render scale; every 256 let the driver run out (it takes
+  // entries back a few waits late).
   static void handleDeleted() noexcept;
+  static void framePresented() noexcept;
   static void beforeHandleMade();
 
-  static constexpr std::size_t HandleDeletionsPerFinish = 64;
+  static constexpr std::size_t HandleDeletionsPerFinish = 128;
 
 protected:
   using Resource::Resource;

@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include "texture.h"
+
 #include "calltiming.h"
 #include "cimgwrapper.h"
 #include "core/logging.h"
@@ -221,6 +223,8 @@ void Window::updateViewport()
 void Window::swapBuffers() const
 {
   detail::timeForeignCall([this]() { glfwSwapBuffers(m_window); });
+  // the frame's work is submitted: the driver takes back the handles deleted before it once it has finished
+  Texture::framePresented();
 }
 
 void Window::pollEvents()
