@@ -218,8 +218,10 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
     {"a cache of an earlier run in a folder that became read-only",
       [this](const fs::path& cacheDir)
       {
-        (void)WorldGeometry{
-          *saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1), setup()};
+        const auto level = saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1);
+        // older than the cache by more than the file system's clock tick, however fast the build
+        fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() - std::chrono::hours{1});
+        (void)WorldGeometry{*level, setup()};
         fs::permissions(cacheDir, ReadOnly);
       },
       nullptr},
