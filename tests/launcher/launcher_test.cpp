@@ -284,28 +284,36 @@ TEST(Launcher, QtPluginsComeOnlyFromTheProgramsOwnPluginFolder)
   EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), QByteArray::fromStdString((programFolder / "plugins").string()));
 }
 
-TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
+namespace
+{
+// What the launcher's box showed for a run's failure: answered first, then the window is closed.
+struct ShownFailure
+{
+  std::optional<launcher::LaunchRequest> result;
+  QString text;
+  QString details;
+  bool overTheWindow = false;
+};
+
+ShownFailure showFailure(const launcher::LaunchFailure& failure)
 {
   const LauncherEnvironment env;
-  // the failure box is answered first; then the window is closed
-  QString seenText;
-  QString seenDetails;
-  bool overTheWindow = false;
-  launchertest::onApplicationStart() = [&]
+  ShownFailure shown;
+  launchertest::onApplicationStart() = [&shown]
   {
     auto* timer = new QTimer{QCoreApplication::instance()};
     QObject::connect(timer, &QTimer::timeout,
-      [&]
+      [&shown]
       {
         if(auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr)
         {
-          seenText = box->text();
-          seenDetails = box->informativeText();
-          overTheWindow = qobject_cast<launcher::MainWindow*>(box->parentWidget()) != nullptr;
+          shown.text = box->text();
+          shown.details = box->informativeText();
+          shown.overTheWindow = qobject_cast<launcher::MainWindow*>(box->parentWidget()) != nullptr;
           box->accept();
           return;
         }
-        if(seenText.isEmpty())
+        if(shown.text.isEmpty())
           return;
         for(auto* widget : QApplication::topLevelWidgets())
           if(auto* window = qobject_cast<launcher::MainWindow*>(widget); window != nullptr && window->isVisible())
@@ -316,60 +324,37 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   int argc = 1;
   char name[] = "launcher_test";
   char* argv[] = {name, nullptr};
-  const auto result = launcher::showLauncher(argc, argv, {},
-    launcher::LaunchFailure{"The level file /data/game/LEVEL1.PHD cannot be played: the level has no model for the "
-                            "player character",
-      "/home/player/.local/share/QueltEngine"});
+  shown.result = launcher::showLauncher(argc, argv, {}, failure);
   launchertest::onApplicationStart() = nullptr;
+  return shown;
+}
+} // namespace
 
-  EXPECT_FALSE(result.has_value());
-  EXPECT_TRUE(overTheWindow);
-  EXPECT_EQ(seenText, QStringLiteral("The game stopped because of its data or configuration."));
-  EXPECT_TRUE(seenDetails.contains(QStringLiteral("the level has no model for the player"))) << seenDetails.toStdString();
-  EXPECT_TRUE(seenDetails.contains(QStringLiteral("LEVEL1.PHD"))) << seenDetails.toStdString();
-  EXPECT_TRUE(seenDetails.contains(QStringLiteral("/home/player/.local/share/QueltEngine")))
-    << seenDetails.toStdString();
+TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
+{
+  const auto shown = showFailure(launcher::LaunchFailure{
+    "The level file /data/game/LEVEL1.PHD cannot be played: the level has no model for the player character",
+    "/home/player/.local/share/QueltEngine"});
+
+  EXPECT_FALSE(shown.result.has_value());
+  EXPECT_TRUE(shown.overTheWindow);
+  EXPECT_EQ(shown.text, QStringLiteral("The game stopped because of its data or configuration."));
+  const auto details = shown.details.toStdString();
+  EXPECT_TRUE(shown.details.contains(QStringLiteral("the level has no model for the player"))) << details;
+  EXPECT_TRUE(shown.details.contains(QStringLiteral("LEVEL1.PHD"))) << details;
+  EXPECT_TRUE(shown.details.contains(QStringLiteral("/home/player/.local/share/QueltEngine"))) << details;
 }
 
 TEST(Launcher, AGameThatNeverStartedIsToldSo)
 {
-  const LauncherEnvironment env;
-  QString seenText;
-  QString seenDetails;
-  launchertest::onApplicationStart() = [&]
-  {
-    auto* timer = new QTimer{QCoreApplication::instance()};
-    QObject::connect(timer, &QTimer::timeout,
-      [&]
-      {
-        if(auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr)
-        {
-          seenText = box->text();
-          seenDetails = box->informativeText();
-          box->accept();
-          return;
-        }
-        if(seenText.isEmpty())
-          return;
-        for(auto* widget : QApplication::topLevelWidgets())
-          if(auto* window = qobject_cast<launcher::MainWindow*>(widget); window != nullptr && window->isVisible())
-            window->close();
-      });
-    timer->start(20);
-  };
-  int argc = 1;
-  char name[] = "launcher_test";
-  char* argv[] = {name, nullptr};
   // what an engine run on a game flow without its game data returns
   const std::string reason = "The game flow \"Zorvanek\" cannot start: No level files \"*.PHD\" found in "
                              "/home/player/.local/share/QueltEngine/data/qx1; import the game data in the launcher "
                              "first";
-  const auto result = launcher::showLauncher(argc, argv, {},
-    launcher::LaunchFailure{
-      reason, "/home/player/.local/share/QueltEngine", launcher::LaunchFailure::Kind::GameNotStarted});
-  launchertest::onApplicationStart() = nullptr;
+  const auto shown = showFailure(launcher::LaunchFailure{
+    reason, "/home/player/.local/share/QueltEngine", launcher::LaunchFailure::Kind::GameNotStarted});
 
-  EXPECT_FALSE(result.has_value());
-  EXPECT_EQ(seenText, QStringLiteral("The game could not start."));
-  EXPECT_TRUE(seenDetails.startsWith(QString::fromStdString(reason))) << seenDetails.toStdString();
+  EXPECT_FALSE(shown.result.has_value());
+  EXPECT_EQ(shown.text, QStringLiteral("The game could not start."));
+  EXPECT_TRUE(shown.details.startsWith(QString::fromStdString(reason))) << shown.details.toStdString();
 }

@@ -23,6 +23,29 @@ enum class Move
   Left,
 };
 
+// Moves the widget's cursor as a player's presses would.
+void moveCursor(ControlsWidget& widget, const std::vector<Move>& moves)
+{
+  for(const auto move : moves)
+  {
+    switch(move)
+    {
+    case Move::Down:
+      widget.nextRow();
+      break;
+    case Move::Up:
+      widget.prevRow();
+      break;
+    case Move::Right:
+      widget.nextColumn();
+      break;
+    case Move::Left:
+      widget.prevColumn();
+      break;
+    }
+  }
+}
+
 // The screen over the test world's mapping sets, which are also the sets in force.
 struct Screen
 {
@@ -93,24 +116,7 @@ TEST(ControlsWidget, CursorSkipsEmptyCellsAndWrapsThroughTheGroups)
     ControlsWidget widget{"set"};
     TestWorld world;
     widget.updateBindings(world.input.getHandler().getMappings().front(), menu::getButtonFactory(world, "none"));
-    for(const auto move : c.moves)
-    {
-      switch(move)
-      {
-      case Down:
-        widget.nextRow();
-        break;
-      case Up:
-        widget.prevRow();
-        break;
-      case Right:
-        widget.nextColumn();
-        break;
-      case Left:
-        widget.prevColumn();
-        break;
-      }
-    }
+    moveCursor(widget, c.moves);
     EXPECT_EQ(widget.getCurrentAction(), c.action) << c.name;
     EXPECT_EQ(widget.isMenuGroupSelected(), c.menuGroup) << c.name;
   }
@@ -153,24 +159,7 @@ TEST(ControlsWidget, NarrowRoomsTakeFewerActionsARowReadDownTheColumns)
       ASSERT_LE(widget.getSize().x, widget.getRoom().x) << c.name;
     }
     ASSERT_EQ(widget.getActionsPerRow(), c.actionsPerRow) << c.name;
-    for(const auto move : c.moves)
-    {
-      switch(move)
-      {
-      case Down:
-        widget.nextRow();
-        break;
-      case Up:
-        widget.prevRow();
-        break;
-      case Right:
-        widget.nextColumn();
-        break;
-      case Left:
-        widget.prevColumn();
-        break;
-      }
-    }
+    moveCursor(widget, c.moves);
     EXPECT_EQ(widget.getCurrentAction(), c.action) << c.name;
   }
 }
