@@ -109,8 +109,7 @@ struct StartFixture
     auto sprites = worldtest::spritesOf(*level);
     const TextureSetup setup{*level, nullptr, cacheDir, [](render::MultiTextureAtlas&) {}, AtlasPageSize};
     const bool cached = buildWithTextureCache(setup, tiles, sprites,
-      [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& t, std::vector<Sprite>& s,
-        const fs::path& keptIn)
+      [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& t, std::vector<Sprite>& s, const fs::path& keptIn)
       {
         uploaded.clear();
         buildAtlasPages(*level, nullptr, atlas, t, s, [](const std::string&) {}, keptIn,

@@ -22,8 +22,8 @@
 #include <boost/throw_exception.hpp>
 #include <cmath>
 #include <exception>
-#include <system_error>
 #include <stdexcept>
+#include <system_error>
 #include <tuple>
 #include <utility>
 

@@ -86,7 +86,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     {QMessageBox::Warning, "Telling the player which settings were not used: ",
       QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them.")},
     {QMessageBox::Warning, "Telling the player that there is no log file: ",
-      QT_TRANSLATE_NOOP("launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
+      QT_TRANSLATE_NOOP(
+        "launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
     {QMessageBox::Critical, "Telling the player that the graphics driver cannot run the game: ",
       QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs.")},
   }};

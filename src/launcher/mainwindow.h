@@ -3,10 +3,10 @@
 #pragma once
 
 #include "launcher/import.h"
-#include "shared/launchrequest.h"
 #include "launcher/updatecheck.h"
 #include "network/networkconfig.h"
 #include "serialization/settingsfile.h"
+#include "shared/launchrequest.h"
 
 #include <QColor>
 #include <QMainWindow>

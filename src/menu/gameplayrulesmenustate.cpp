@@ -46,14 +46,11 @@ const std::array Rules{
 } // namespace
 
 GameplayRulesMenuState::GameplayRulesMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
-  std::unique_ptr<MenuState> previous,
-  const engine::GameplayRules& rules)
-    : SelectedMenuState{std::move(ringTransform)}
-    , m_listBox{std::make_shared<ui::widgets::CheckListBox>()}
-    , m_previous{std::move(previous)}
-    , m_container{std::make_unique<ui::widgets::GroupBox>(core::gettext("Rules"), m_listBox.get())}
-    , m_rules{rules}
-    , m_descriptionWidth{DescriptionWidth}
+  std::unique_ptr<MenuState> previous, const engine::GameplayRules& rules)
+    : SelectedMenuState{std::move(ringTransform)}, m_listBox{std::make_shared<ui::widgets::CheckListBox>()},
+      m_previous{std::move(previous)}, m_container{std::make_unique<ui::widgets::GroupBox>(
+                                         core::gettext("Rules"), m_listBox.get())},
+      m_rules{rules}, m_descriptionWidth{DescriptionWidth}
 {
   gsl_Expects(m_previous != nullptr);
   for(const auto& rule : Rules)

@@ -90,8 +90,8 @@ void LevelStats::draw(ui::Ui& ui, const ui::QXFont& font) const
 }
 
 DetailedLevelStats::DetailedLevelStats(std::string_view title, Player& player)
-    : m_grid{std::make_shared<ui::widgets::GridBox>(glm::ivec2{16, TableRowSeparation})}
-    , m_container{std::make_shared<ui::widgets::GroupBox>(util::toUmlautMarkers(title), m_grid)}
+    : m_grid{std::make_shared<ui::widgets::GridBox>(glm::ivec2{16, TableRowSeparation})},
+      m_container{std::make_shared<ui::widgets::GroupBox>(util::toUmlautMarkers(title), m_grid)}
 {
   using boost::lexical_cast;
 

@@ -6,7 +6,6 @@
 #include "hid/inputhandler.h"
 #include "hid/inputstate.h"
 #include "menuworld.h"
-#include "worldfont.h"
 #include "ui/qxfont.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
@@ -15,6 +14,7 @@
 #include "ui/widgets/tabbox.h"
 #include "ui/widgets/textbox.h"
 #include "ui/widgets/valueselector.h"
+#include "worldfont.h"
 
 #include <algorithm>
 #include <array>
@@ -208,13 +208,10 @@ private:
   SettingsTarget m_target;
 };
 
-SettingsMenuState::SettingsMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
-  std::unique_ptr<MenuState> previous,
-  SettingsTarget target)
-    : SelectedMenuState{std::move(ringTransform)}
-    , m_previous{std::move(previous)}
-    , m_tabBox{std::make_unique<ui::widgets::TabBox>()}
-    , m_helpWidth{HelpBoxWidth}
+SettingsMenuState::SettingsMenuState(
+  std::shared_ptr<MenuRingTransform> ringTransform, std::unique_ptr<MenuState> previous, SettingsTarget target)
+    : SelectedMenuState{std::move(ringTransform)},
+      m_previous{std::move(previous)}, m_tabBox{std::make_unique<ui::widgets::TabBox>()}, m_helpWidth{HelpBoxWidth}
 {
   PageBuilder rows{*this, std::move(target)};
   constexpr auto AtOnce = Push::AtOnce;

@@ -16,9 +16,9 @@
 
 #include "serialization/serialization.h"
 
+#include <boost/throw_exception.hpp>
 #include <charconv>
 #include <cmath>
-#include <boost/throw_exception.hpp>
 #include <concepts>
 #include <cstdint>
 #include <limits>

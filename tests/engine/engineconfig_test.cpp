@@ -255,7 +255,8 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
     {"config:\n  inputMappings:\n" + storedSet("K", " []") + "    - controllerType: PS\n",
       ", key config.inputMappings[1]: Node name not defined"},
     {"config:\n  inputMappings:\n" + storedSet("K", " []") + storedSet("L", " []") +
-        storedSet("M", "\n        - {key: !<GlfwKey> W, value: !<Action> Jump}\n        - {key: !<GlfwKey> S, value: 3}"),
+        storedSet(
+          "M", "\n        - {key: !<GlfwKey> W, value: !<Action> Jump}\n        - {key: !<GlfwKey> S, value: 3}"),
       ", key config.inputMappings[2].gameMappings[1].value: Expected tag \"!<Action>\", but got no tag"},
     // volumes outside 0 to 1: the listener takes no negative gain
     {"config:\n  audioSettings: {globalVolume: -1}\n",
@@ -346,24 +347,44 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
     std::function<void(engine::EngineConfig&)> lost; // the setting back at its default
   };
   const Case cases[] = {
-    {"    globalVolume: 0.5\n", "    globalVolume: -1\n", ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1",
-      [](engine::EngineConfig& c) { c.audioSettings.globalVolume = engine::AudioSettings::DefaultGlobalVolume; }},
+    {"    globalVolume: 0.5\n", "    globalVolume: -1\n",
+      ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1",
+      [](engine::EngineConfig& c)
+      {
+        c.audioSettings.globalVolume = engine::AudioSettings::DefaultGlobalVolume;
+      }},
     {"  saveReminderMinutes: 40\n", "  saveReminderMinutes: 256\n",
       ", key config.saveReminderMinutes: 256 is not in the range 0 to 255",
-      [](engine::EngineConfig& c) { c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes; }},
+      [](engine::EngineConfig& c)
+      {
+        c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes;
+      }},
     {"    fxaaPreset: 15\n", "    fxaaPreset: [15]\n",
       ", key config.renderSettings.fxaaPreset: expected a whole number from 0 to 255, but got a sequence",
-      [](engine::EngineConfig& c) { c.renderSettings.fxaaPreset = render::RenderSettings{}.fxaaPreset; }},
+      [](engine::EngineConfig& c)
+      {
+        c.renderSettings.fxaaPreset = render::RenderSettings{}.fxaaPreset;
+      }},
     // a CRT version no effect has, with the effect on: the other render settings stay
-    {"    crtVersion: 2\n", "    crtVersion: 9\n", ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2",
-      [](engine::EngineConfig& c) { c.renderSettings.crtVersion = render::RenderSettings::DefaultCrtVersion; }},
+    {"    crtVersion: 2\n", "    crtVersion: 9\n",
+      ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2",
+      [](engine::EngineConfig& c)
+      {
+        c.renderSettings.crtVersion = render::RenderSettings::DefaultCrtVersion;
+      }},
     // the settings screen offers -100 to 100
     {"    brightness: 35\n", "    brightness: 120\n",
       ", key config.renderSettings.brightness: 120 is not in the range -100 to 100",
-      [](engine::EngineConfig& c) { c.renderSettings.brightness = 0; }},
+      [](engine::EngineConfig& c)
+      {
+        c.renderSettings.brightness = 0;
+      }},
     {"    constrast: -20\n", "    constrast: -128\n",
       ", key config.renderSettings.constrast: -128 is not in the range -100 to 100",
-      [](engine::EngineConfig& c) { c.renderSettings.contrast = 0; }},
+      [](engine::EngineConfig& c)
+      {
+        c.renderSettings.contrast = 0;
+      }},
   };
   for(const auto& c : cases)
   {

@@ -552,8 +552,7 @@ TEST(InventorySavegame, LoadRules)
       "pistolsAmmo"},
     {"inventory:\n  inventory: []\n  pistolsAmmo: {hits: 0}\n" + ammoKeys, "Node misses not defined", "pistolsAmmo"},
     {"inventory:\n  inventory: []\n  pistolsAmmo: {hits: -1, misses: 0}\n" + ammoKeys,
-      "-1 is not in the range 0 to 4294967295",
-      "hits"},
+      "-1 is not in the range 0 to 4294967295", "hits"},
     {"inventory:\n  inventory: !<map>\n    - {key: 133, value: many}\n  pistolsAmmo: {hits: 0, misses: 0}\n" + ammoKeys,
       "expected a whole number from 0 to 18446744073709551615", "inventory"},
   };

@@ -284,7 +284,8 @@ TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
   const auto told = "No log file can be written in " + core::quoted(userData) +
                     ": \"queltengine.0.log\" is a named pipe, not a file the log can be written to";
   EXPECT_EQ(count(result.output, "told: " + told + "\n"), 1u) << result.output;
-  EXPECT_EQ(count(result.output, "] Running QueltEngine 3.0.0.0\n"), 1u) << "logged to the terminal:\n" << result.output;
+  EXPECT_EQ(count(result.output, "] Running QueltEngine 3.0.0.0\n"), 1u) << "logged to the terminal:\n"
+                                                                         << result.output;
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 

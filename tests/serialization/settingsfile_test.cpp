@@ -2,17 +2,17 @@
 #include "documents.h"
 #include "serialization/bitset.h"
 #include "serialization/map.h"
-#include "serialization/string.h"
 #include "serialization/scalars.h"
 #include "serialization/settingsfile.h"
+#include "serialization/string.h"
 #include "serialization/vector.h"
 #include "support/asplayer.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
 #include <bitset>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 using serializationtest::TempDir;
@@ -397,7 +397,8 @@ TEST(SettingsFile, WhileAnotherCopyHoldsTheFilesADamagedFileIsReadButLeftAsItIs)
   const auto notices = settingsFile.read(settings);
   serialization::setSettingsFilesLeftAsTheyAre(false);
   EXPECT_EQ(notices,
-    std::vector<std::string>{core::quoted(file) + ", key config.fast: expected on or off (1 or 0), but got a sequence; the default is used"});
+    std::vector<std::string>{
+      core::quoted(file) + ", key config.fast: expected on or off (1 or 0), but got a sequence; the default is used"});
   EXPECT_EQ(settings.required, 9) << "the values that read are used";
   EXPECT_FALSE(settingsFile.write(settings));
   EXPECT_EQ(serializationtest::readText(file), damaged);

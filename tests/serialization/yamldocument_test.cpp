@@ -9,16 +9,16 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #ifdef __linux__
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 

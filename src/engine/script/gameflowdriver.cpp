@@ -9,8 +9,8 @@
 #include "modifyinventory.h"
 #include "scriptengine.h"
 #include "shared/paths.h"
-#include "zemgl/gl/glstartup.h"
 #include "shared/pendingnotices.h"
+#include "zemgl/gl/glstartup.h"
 
 #include <boost/throw_exception.hpp>
 #include <exception>

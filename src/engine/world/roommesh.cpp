@@ -267,11 +267,14 @@ std::vector<glm::vec3> generateDustPositions(
 
 std::mt19937 dustRandom(const Room& room)
 {
-  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const auto bits = [](float value)
+  {
+    return std::bit_cast<uint32_t>(value);
+  };
   const auto& [min, max] = room.verticesBBox;
   const auto id = static_cast<uint64_t>(room.physicalId);
-  std::seed_seq seed{static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32u), bits(min.x), bits(min.y),
-    bits(min.z), bits(max.x), bits(max.y), bits(max.z)};
+  std::seed_seq seed{static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32u), bits(min.x), bits(min.y), bits(min.z),
+    bits(max.x), bits(max.y), bits(max.z)};
   return std::mt19937{seed};
 }
 

@@ -8,10 +8,10 @@ namespace render::pass
 EffectPass::EffectPass(TimeGetter time, std::string name,
   const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
   const gsl_lite::not_null<std::shared_ptr<Handle>>& input)
-    : m_name{std::move(name)}
-    , m_mesh{scene::createScreenQuad({0, 0}, {0, 0}, material, scene::Translucency::Opaque, m_name)}
-    , m_colorBufferHandle{makeTarget<Pixel>(input->getTexture()->getSize(), m_name + "-color", true)}
-    , m_fb{gl::FrameBufferBuilder{}.colorTexture(m_colorBufferHandle->getTexture()).build(m_name + "-fb")}
+    : m_name{std::move(name)}, m_mesh{scene::createScreenQuad(
+                                 {0, 0}, {0, 0}, material, scene::Translucency::Opaque, m_name)},
+      m_colorBufferHandle{makeTarget<Pixel>(input->getTexture()->getSize(), m_name + "-color", true)},
+      m_fb{gl::FrameBufferBuilder{}.colorTexture(m_colorBufferHandle->getTexture()).build(m_name + "-fb")}
 {
   m_mesh->bind("u_input", handleSetter(input));
   m_mesh->bind("u_time",

@@ -30,8 +30,7 @@ public:
   // The shaders' time: a time point whose count is the time since the scene began (the render system's frame time).
   using TimeGetter = std::function<std::chrono::steady_clock::time_point()>;
 
-  EffectPass(TimeGetter time, std::string name,
-    const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
+  EffectPass(TimeGetter time, std::string name, const gsl_lite::not_null<std::shared_ptr<material::Material>>& material,
     const gsl_lite::not_null<std::shared_ptr<Handle>>& input);
   // The quad's "u_inWater" setter refers to the pass, which therefore stays in place.
   EffectPass(const EffectPass&) = delete;

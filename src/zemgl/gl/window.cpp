@@ -1,12 +1,11 @@
 #include "window.h"
 
-#include "texture.h"
-
 #include "calltiming.h"
 #include "cimgwrapper.h"
 #include "core/logging.h"
 #include "glstartup.h"
 #include "renderstate.h"
+#include "texture.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

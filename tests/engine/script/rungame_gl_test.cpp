@@ -5,15 +5,15 @@
 #include "engine/engineconfig.h"
 #include "engine/gameflowstandins.h"
 #include "engine/script/gameflowdriver.h"
-#include "launcher/launcher.h"
 #include "hid/inputhandler.h"
+#include "launcher/launcher.h"
 #include "program/program.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
 #include "support/childprocess.h"
 #include "support/display.h"
-#include "support/logcapture.h"
 #include "support/levelfile/level.h"
+#include "support/logcapture.h"
 #include "support/testworld/levelbuilder.h"
 
 #include <GLFW/glfw3.h>
@@ -25,11 +25,11 @@
 #include <boost/throw_exception.hpp>
 #include <csignal>
 #include <cstdlib>
+#include <gsl/gsl-lite.hpp>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <gsl/gsl-lite.hpp>
-#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>

@@ -2,15 +2,16 @@
 // the test-world kit become world geometry and room meshes; a room is drawn; malformed models are refused or left
 // out; meshes, portals, dust and lights get their GL objects.
 #include "engine/world/box.h"
-#include "loader/file/datatypes.h"
-#include "loader/file/mesh.h"
-#include "loader/file/texture.h"
 #include "engine/world/rendermeshdata.h"
 #include "engine/world/room.h"
 #include "engine/world/roomgeometry.h"
 #include "engine/world/roommesh.h"
+#include "engine/world/texturecache.h"
 #include "engine/world/worldgeometry.h"
+#include "loader/file/datatypes.h"
 #include "loader/file/level/level.h"
+#include "loader/file/mesh.h"
+#include "loader/file/texture.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shadercache.h"
 #include "render/scene/camera.h"
@@ -18,7 +19,6 @@
 #include "render/scene/mesh.h"
 #include "render/scene/node.h"
 #include "render/scene/scenegraph.h"
-#include "engine/world/texturecache.h"
 #include "render/texture/textureatlas.h"
 #include "support/asplayer.h"
 #include "support/logcapture.h"
@@ -600,8 +600,8 @@ TEST_F(WorldGeometryGl, TwoBuildsOfARoomPlaceItsDustAlike)
   const std::vector<Box> boxes;
   const std::vector<engine::floordata::FloorDataValue> floorData{0};
   const auto animator = std::make_shared<render::TextureAnimator>(std::vector<uint16_t>{0}, 0);
-  const auto uvBuffer = gsl_lite::make_shared<render::AnimatedUVBuffer>(render::AnimatedUV::getAttributeMapping(),
-    "uv", gl::api::BufferUsage::DynamicDraw, std::span<const render::AnimatedUV>{});
+  const auto uvBuffer = gsl_lite::make_shared<render::AnimatedUVBuffer>(render::AnimatedUV::getAttributeMapping(), "uv",
+    gl::api::BufferUsage::DynamicDraw, std::span<const render::AnimatedUV>{});
   // the specks of each room of a fresh build, read back from the dust mesh's vertex buffer
   const auto build = [&]()
   {
@@ -620,8 +620,8 @@ TEST_F(WorldGeometryGl, TwoBuildsOfARoomPlaceItsDustAlike)
         return dust;
       const auto& vertices = *std::get<0>(mesh->getVertexArray(Translucency::NonOpaque)->getVertexBuffers());
       std::vector<glm::vec3> specks(vertices.size());
-      glGetNamedBufferSubData(vertices.getHandle(), 0, static_cast<GLsizeiptr>(specks.size() * sizeof(glm::vec3)),
-        specks.data());
+      glGetNamedBufferSubData(
+        vertices.getHandle(), 0, static_cast<GLsizeiptr>(specks.size() * sizeof(glm::vec3)), specks.data());
       dust.emplace_back(std::move(specks));
     }
     return dust;

@@ -1,8 +1,8 @@
 // The enemy base in a running kit level: the AI view, turning, shots, contact, movement inside the boxes and the
 // saved AI record.
 #include "creaturetesting.h"
-#include "engine/creatureai.h"
 #include "engine/collisioninfo.h"
+#include "engine/creatureai.h"
 #include "engine/gameflowdataerror.h"
 #include "engine/savegame.h"
 #include "engine/world/box.h"

@@ -318,8 +318,7 @@ TEST_F(CrocodileTest, InWaterItSwimsAtThePlayerBitesDiesAndFloatsUp)
   std::srand(11);
   auto& w = build(amphibianLevel({0, Pool, 2, 2}, {{CrocodileInWaterType, Pool, 6, 2, -0x4000}}));
   const auto crocodile = crocodileOf(w, 1);
-  const auto fought
-    = fight(w, *crocodile, 100, 3, 600, 5, [](int) { return testsupport::testworld::InputTick{}; });
+  const auto fought = fight(w, *crocodile, 100, 3, 600, 5, [](int) { return testsupport::testworld::InputTick{}; });
   EXPECT_GE(fought.bites, 1);
   ASSERT_TRUE(fought.deathTick.has_value());
   EXPECT_EQ(crocodile->m_state.type.get(), CrocodileInWaterType);

@@ -129,7 +129,9 @@ TEST_F(DoppelgangerTest, ASavedDoppelgangerMirrorsAndFallsOnAsBeforeWithItsCentr
 {
   const auto level = pitLevel();
   const auto prepare = [](engine::world::World& w)
-  { objectOf<Doppelganger>(w, 1)->setCenter(Centre, Centre); };
+  {
+    objectOf<Doppelganger>(w, 1)->setCenter(Centre, Centre);
+  };
   // the player walks onto the sector that puts it over the pit at tick 6 and is hit through it at tick 2
   const Step step = [](engine::world::World& w, int t)
   {

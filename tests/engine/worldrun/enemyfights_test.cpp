@@ -162,8 +162,8 @@ TEST_F(EnemyFight, EachGunmanAndTheKidComesShootsAndIsShotDeadLeavingItsPickups)
                   << (creature->m_creatureInfo ? creature->m_creatureInfo->target.x.get() : 0) << ","
                   << (creature->m_creatureInfo ? creature->m_creatureInfo->target.z.get() : 0) << " health "
                   << creature->m_state.health.get() << " speed " << creature->m_state.speed.get() << "\n";
-      if(!noticed.has_value() && creature->m_creatureInfo != nullptr
-         && creature->m_creatureInfo->mood != engine::ai::Mood::Bored)
+      if(!noticed.has_value() && creature->m_creatureInfo != nullptr &&
+         creature->m_creatureInfo->mood != engine::ai::Mood::Bored)
         noticed = t;
       if(const auto cost = playerBefore - vesk.m_state.health.get(); cost != 0)
       {
@@ -229,9 +229,9 @@ TEST_F(EnemyFight, AFightSavedAtAnyStageGoesOnAlikeAfterLoading)
       os << "at " << p.x.get() << "," << p.y.get() << "," << p.z.get() << " yaw " << s.rotation.y.get() << " state "
          << s.currentAnimState.get() << " goal " << s.goalAnimState.get() << " required " << s.requiredAnimState.get()
          << " frame " << creature->getSkeleton()->getFrame().get() << " health " << s.health.get() << " mood "
-         << (creature->m_creatureInfo == nullptr ? -1 : static_cast<int>(creature->m_creatureInfo->mood))
-         << " members " << c.members(*creature) << " player health " << w.findVesk()->m_state.health.get()
-         << " pickups " << pickups(w).size();
+         << (creature->m_creatureInfo == nullptr ? -1 : static_cast<int>(creature->m_creatureInfo->mood)) << " members "
+         << c.members(*creature) << " player health " << w.findVesk()->m_state.health.get() << " pickups "
+         << pickups(w).size();
       return os.str();
     };
     for(const int saveTick : c.saveTicks)

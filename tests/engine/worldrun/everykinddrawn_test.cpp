@@ -831,13 +831,13 @@ TEST_P(SoftSprite, AGhostBehindTranslucentTexelsShowsThroughThemAndOneInFrontIsB
   addGhost(stage, c.ghostAt(stage));
   ASSERT_NE(stage.ghost(), nullptr);
   auto& sprite = dynamic_cast<engine::objects::SpriteObject&>(*stage.world().getObjectManager().getObject(0));
-  const auto [plain, spriteOnly, ghostOnly, both] = drawFourFrames(stage, std::string{"soft-sprite-"} + c.name,
-    {"-sprite", "-ghost"},
-    [&](bool withSprite, bool withGhost)
-    {
-      sprite.getNode()->setVisible(withSprite);
-      stage.ghost()->setVisible(withGhost);
-    });
+  const auto [plain, spriteOnly, ghostOnly, both] =
+    drawFourFrames(stage, std::string{"soft-sprite-"} + c.name, {"-sprite", "-ghost"},
+      [&](bool withSprite, bool withGhost)
+      {
+        sprite.getNode()->setVisible(withSprite);
+        stage.ghost()->setVisible(withGhost);
+      });
 
   const auto changed = [](const picturetest::Pixel& a, const picturetest::Pixel& b)
   { return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 24; };

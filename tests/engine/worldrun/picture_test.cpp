@@ -14,8 +14,8 @@
 
 namespace
 {
-using picturetest::Frame;
 using picturetest::ditheredChannelHigh;
+using picturetest::Frame;
 using picturetest::litChannel;
 using picturetest::TileColor;
 using testsupport::testworld::LevelBuilder;

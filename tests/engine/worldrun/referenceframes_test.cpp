@@ -10,11 +10,11 @@
 #include "engine/spriteparticles.h"
 #include "environment/skip.h"
 #include "picturetesting.h"
-#include "worldtesting.h"
 #include "render/scene/node.h"
 #include "support/tempdir.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelpieces.h"
+#include "worldtesting.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

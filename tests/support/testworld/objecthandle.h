@@ -22,9 +22,7 @@ namespace testsupport::testworld
 template <typename T> class ObjectHandle final
 {
 public:
-  ObjectHandle(std::weak_ptr<T> object, uint16_t id)
-      : m_object{std::move(object)}
-      , m_id{id}
+  ObjectHandle(std::weak_ptr<T> object, uint16_t id) : m_object{std::move(object)}, m_id{id}
   {
   }
 
@@ -43,9 +41,9 @@ public:
   {
     auto object = m_object.lock();
     if(object == nullptr)
-      BOOST_THROW_EXCEPTION(std::logic_error{"object " + std::to_string(m_id)
-                                             + " is gone: a tick removed it from its world (hold it before that tick "
-                                               "to look at it afterwards, or check that it is gone)"});
+      BOOST_THROW_EXCEPTION(std::logic_error{"object " + std::to_string(m_id) +
+                                             " is gone: a tick removed it from its world (hold it before that tick "
+                                             "to look at it afterwards, or check that it is gone)"});
     return object;
   }
   // Whether the object was destroyed (its world removed it and nobody holds it).
