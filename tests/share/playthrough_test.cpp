@@ -351,8 +351,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // closed ends the game, and the launcher shows again.
   {
     const auto first = machine.run(xserver.display(), playthrough::firstRunScript(), true);
-    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText;
-    EXPECT_TRUE(first.result.exited && first.result.exitCode == 0) << first.result.output << first.reportText;
+    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText << machine.log();
+    EXPECT_TRUE(first.result.exited && first.result.exitCode == 0)
+      << first.result.output << first.reportText << machine.log();
     for(const auto* line : {"file dialog: Select Zorvanek 1 Data", "dialog: Game Data has been imported.",
           "dialog: The Soundtrack has been downloaded successfully.", "imported", "launch: e2e",
           "engine: window opened", "engine: mark saved at read", "engine: close at read"})
@@ -389,8 +390,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // The second start: the saved game loaded from the title menu, the level finished, back at the title menu.
   {
     const auto second = machine.run(xserver.display(), playthrough::secondRunScript(), false);
-    ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
-    EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
+    ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText << machine.log();
+    EXPECT_TRUE(second.result.exited && second.result.exitCode == 0)
+      << second.result.output << second.reportText << machine.log();
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
           "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
