@@ -11,6 +11,10 @@
 // - When the script has run out it closes the window.
 // - It creates the window at the size QE_TEST_WINDOW_SIZE ("<width>x<height>") when that is set.
 // - It keeps the window focused for the engine, whatever other windows the X server gets meanwhile.
+// - It ends an engine that has stopped reading its input before the script is through: once the window is open, a
+//   stretch of StallLimit without a read (the longest in a sound run, a level load, takes a few seconds) is reported
+//   with the read and the step it stopped at, and the engine's main thread is sent SIGABRT, whose crash report logs
+//   that thread's stack; so a hang fails the run with a message long before the test's time limit.
 //
 // The script holds one step a line; "#" starts a comment:
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
@@ -21,13 +25,16 @@
 //   close                 closes the window (the player clicks its close button)
 // Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
 // and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +50,7 @@ namespace
 constexpr int DriverJoystick = GLFW_JOYSTICK_1;
 constexpr auto FramePeriod = std::chrono::milliseconds{34};
 constexpr long MaxWaitReads = 600;
+constexpr auto StallLimit = std::chrono::seconds{90};
 
 struct Step
 {
@@ -57,6 +65,8 @@ struct Step
   long reads = 0;
   std::set<int> keys;
   std::string text;
+  // the script's line, comment removed
+  std::string line;
 };
 
 struct KeyName
@@ -130,6 +140,7 @@ std::vector<Step> readScript()
     if(!(words >> first))
       continue;
     Step step;
+    step.line = line;
     if(first == "mark")
     {
       step.kind = Step::Kind::Mark;
@@ -166,15 +177,17 @@ template <typename T> T real(const char* name)
 struct Driver
 {
   std::vector<Step> steps = readScript();
-  std::size_t step = 0;
+  // written by the engine's thread, read by the stall watch
+  std::atomic<std::size_t> step = 0;
+  std::atomic<long> reads = 0;
+  std::atomic<bool> finished = false;
   long readsLeftInStep = -1;
-  long reads = 0;
   std::set<int> held;
   GLFWwindow* window = nullptr;
   GLFWkeyfun keyCallback = nullptr;
   std::chrono::steady_clock::time_point lastSwap{};
-  bool finished = false;
   std::chrono::steady_clock::time_point windowOpened{};
+  pthread_t engineThread{};
   // the log's text read so far, and where the next wait starts looking
   std::string log;
   std::size_t logSearchedFrom = 0;
@@ -212,6 +225,45 @@ struct Driver
     setHeld({});
     if(window != nullptr)
       glfwSetWindowShouldClose(window, GLFW_TRUE);
+  }
+
+  // Where the script stands, for a report: the step's line and the last mark before it.
+  [[nodiscard]] std::string describeStep(std::size_t at) const
+  {
+    if(at >= steps.size())
+      return "after the script's last step";
+    std::string text = "in the step \"" + steps[at].line + "\" (step " + std::to_string(at + 1) + " of the script)";
+    for(auto i = at; i-- > 0;)
+      if(steps[i].kind == Step::Kind::Mark)
+        return text + " after mark \"" + steps[i].text + "\"";
+    return text + " before the first mark";
+  }
+
+  // Runs on a thread of its own from the window's opening: ends the engine if it stops reading its input while the
+  // script runs.
+  void watchForStall()
+  {
+    auto lastReads = reads.load();
+    auto lastChange = std::chrono::steady_clock::now();
+    while(!finished)
+    {
+      std::this_thread::sleep_for(std::chrono::seconds{1});
+      const auto now = std::chrono::steady_clock::now();
+      if(const auto current = reads.load(); current != lastReads)
+      {
+        lastReads = current;
+        lastChange = now;
+        continue;
+      }
+      if(finished || now - lastChange < StallLimit)
+        continue;
+      report("stalled: no input read for " + std::to_string(StallLimit.count()) + " s after read " +
+             std::to_string(lastReads) + ", " + describeStep(step) + "; ending the engine");
+      finished = true;
+      // the crash report of the engine's own handler shows where that thread stands
+      ::pthread_kill(engineThread, SIGABRT);
+      return;
+    }
   }
 
   // One input read of the engine: the keys of the current step go down.
@@ -295,9 +347,16 @@ extern "C"
     if(const char* size = std::getenv("QE_TEST_WINDOW_SIZE"); size != nullptr)
       std::sscanf(size, "%dx%d", &width, &height);
     auto* window = next(width, height, title, monitor, share);
-    driver().window = window;
-    driver().windowOpened = std::chrono::steady_clock::now();
+    auto& d = driver();
+    d.window = window;
+    d.windowOpened = std::chrono::steady_clock::now();
     report(window != nullptr ? "window opened" : "window failed");
+    static bool watching = false;
+    if(window != nullptr && !d.steps.empty() && !std::exchange(watching, true))
+    {
+      d.engineThread = ::pthread_self();
+      std::thread{&Driver::watchForStall, &d}.detach();
+    }
     return window;
   }
 
@@ -316,7 +375,10 @@ extern "C"
       real<GLFWwindowfocusfun (*)(GLFWwindow*, GLFWwindowfocusfun)>("glfwSetWindowFocusCallback");
     static GLFWwindowfocusfun engines = nullptr;
     const auto previous = std::exchange(engines, callback);
-    constexpr GLFWwindowfocusfun focusedAlways = [](GLFWwindow* focused, int) { engines(focused, GLFW_TRUE); };
+    constexpr GLFWwindowfocusfun focusedAlways = [](GLFWwindow* focused, int)
+    {
+      engines(focused, GLFW_TRUE);
+    };
     next(window, callback == nullptr ? nullptr : focusedAlways);
     return previous;
   }

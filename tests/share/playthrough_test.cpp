@@ -212,9 +212,13 @@ public:
       // Software GL draws the four shadow maps of 1024 texels in several times the time of the whole small frame; the
       // screenshots' colours do not depend on their resolution.
       {"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"},
-      // One rasteriser thread keeps up with frames this small: with one a core the threads' hand-overs cost more
-      // processor time than the drawing (seen here: 72 CPU seconds on 8 cores, 34 with one thread, in equal time).
-      {"LP_NUM_THREADS", "1"},
+      // No rasteriser thread of its own: the software driver draws these small frames on the thread that submits
+      // them (with one a core the threads' hand-overs cost more processor time than the drawing: 72 CPU seconds on 8
+      // cores, 34 with one thread, in equal time). With one rasteriser thread the driver races with itself on a busy
+      // machine: its rasteriser thread was caught waking the waiters of a condition variable in memory already freed,
+      // and with freed memory filled (MALLOC_PERTURB_) it waited for good on the filler taken for a lock, while the
+      // engine waited in a buffer swap for the frame it never finished (about one run in twenty, loaded).
+      {"LP_NUM_THREADS", "0"},
       // The driver's compiled shaders, kept from run to run like the player's own cache; the fresh home folder would
       // have every run compile every shader again.
       {"MESA_SHADER_CACHE_DIR", QE_SHADER_CACHE_DIR}};
@@ -351,8 +355,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // closed ends the game, and the launcher shows again.
   {
     const auto first = machine.run(xserver.display(), playthrough::firstRunScript(), true);
-    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText;
-    EXPECT_TRUE(first.result.exited && first.result.exitCode == 0) << first.result.output << first.reportText;
+    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText << machine.log();
+    EXPECT_TRUE(first.result.exited && first.result.exitCode == 0)
+      << first.result.output << first.reportText << machine.log();
     for(const auto* line : {"file dialog: Select Zorvanek 1 Data", "dialog: Game Data has been imported.",
           "dialog: The Soundtrack has been downloaded successfully.", "imported", "launch: e2e",
           "engine: window opened", "engine: mark saved at read", "engine: close at read"})
@@ -389,8 +394,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // The second start: the saved game loaded from the title menu, the level finished, back at the title menu.
   {
     const auto second = machine.run(xserver.display(), playthrough::secondRunScript(), false);
-    ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText;
-    EXPECT_TRUE(second.result.exited && second.result.exitCode == 0) << second.result.output << second.reportText;
+    ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText << machine.log();
+    EXPECT_TRUE(second.result.exited && second.result.exitCode == 0)
+      << second.result.output << second.reportText << machine.log();
     for(const auto* line : {"launch: e2e", "engine: mark loaded at read", "engine: mark switched at read",
           "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText;
