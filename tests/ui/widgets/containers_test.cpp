@@ -27,6 +27,16 @@ std::shared_ptr<ProbeWidget> probe(const glm::ivec2& size)
   return std::make_shared<ProbeWidget>(size);
 }
 
+// The indices of the probes that were drawn.
+std::vector<std::size_t> drawnOf(const std::vector<std::shared_ptr<ProbeWidget>>& probes)
+{
+  std::vector<std::size_t> drawn;
+  for(std::size_t i = 0; i < probes.size(); ++i)
+    if(probes[i]->draws > 0)
+      drawn.emplace_back(i);
+  return drawn;
+}
+
 template <typename F> std::string outOfRangeMessage(const F& f)
 {
   try
@@ -170,11 +180,7 @@ TEST(GridBox, ARowWindowDrawsItsRowsWithBarsAndKeepsTheColumns)
 
     auto ui = uitest::makeUi();
     grid.draw(ui, uitest::TestFontSource{});
-    std::vector<std::size_t> drawn;
-    for(std::size_t row = 0; row < rows.size(); ++row)
-      if(rows[row]->draws > 0)
-        drawn.emplace_back(row);
-    EXPECT_EQ(drawn, c.drawn) << c.first << " " << c.count;
+    EXPECT_EQ(drawnOf(rows), c.drawn) << c.first << " " << c.count;
     EXPECT_EQ(rows[c.drawn.front()]->position, glm::ivec2(100, 200)) << c.first << " " << c.count;
     const auto bars = (c.upperBar ? 4u : 0u) + (c.lowerBar ? 4u : 0u);
     EXPECT_EQ(uitest::quads(ui).size(), bars + c.drawn.size()) << c.first << " " << c.count;
@@ -232,11 +238,7 @@ TEST(ListBox, DrawsTheSelectedPageWithItsBars)
 
     auto ui = uitest::makeUi();
     list.draw(ui, uitest::TestFontSource{});
-    std::vector<std::size_t> drawn;
-    for(std::size_t i = 0; i < entries.size(); ++i)
-      if(entries[i]->draws > 0)
-        drawn.emplace_back(i);
-    EXPECT_EQ(drawn, c.drawn) << c.selected;
+    EXPECT_EQ(drawnOf(entries), c.drawn) << c.selected;
     EXPECT_EQ(entries[c.drawn.front()]->position, glm::ivec2(10, 100));
     EXPECT_EQ(entries[c.drawn.back()]->position, glm::ivec2(10, 100 + 18 * static_cast<int>(c.drawn.size() - 1)));
     EXPECT_EQ(entries[c.drawn.front()]->size, glm::ivec2(46, 16));
@@ -336,11 +338,7 @@ TEST(ListBox, AHeightLimitScrollsAsLittleAsTheSelectionNeeds)
         entry->draws = 0;
       auto ui = uitest::makeUi();
       list.draw(ui, uitest::TestFontSource{});
-      std::vector<std::size_t> drawn;
-      for(std::size_t i = 0; i < entries.size(); ++i)
-        if(entries[i]->draws > 0)
-          drawn.emplace_back(i);
-      EXPECT_EQ(drawn, step.drawn) << c.name << ", selected " << step.selected;
+      EXPECT_EQ(drawnOf(entries), step.drawn) << c.name << ", selected " << step.selected;
       EXPECT_EQ(entries[step.drawn.front()]->position, glm::ivec2(10, 100)) << c.name << ", selected " << step.selected;
       // the bars are four quads each, before the entries
       const auto bars = (step.upperBar ? 4u : 0u) + (step.lowerBar ? 4u : 0u);
