@@ -221,10 +221,8 @@ world::WorldGeometrySetup Engine::getWorldGeometrySetup()
     {
       if(std::exchange(m_textureCacheUnkeptTold, true))
         return;
-      auto notice = "The texture cache and the settings cannot be kept in " + core::quoted(m_userDataPath) + ": " +
-                    reason + "; the levels are played without keeping their textures";
-      BOOST_LOG_TRIVIAL(warning) << notice;
-      m_notices.emplace_back(std::move(notice));
+      addNotice("The texture cache and the settings cannot be kept in " + core::quoted(m_userDataPath) + ": " + reason +
+                "; the levels are played without keeping their textures");
     },
   };
 }
@@ -341,6 +339,14 @@ void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& roo
   m_presenter->renderWorldGeometryFramebuffers(rooms, roomParticles, particleWorld, cameraController, visiblePortals);
 }
 
+void Engine::addNotice(std::string notice)
+{
+  BOOST_LOG_TRIVIAL(warning) << notice;
+  m_notices.emplace_back(std::move(notice));
+  // kept until told, should the run end before it can tell them
+  shared::keepPendingNotices(m_userDataPath, m_notices);
+}
+
 std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack()
 {
   const auto& pack = m_engineConfig->renderSettings.glidosPack;
@@ -354,9 +360,7 @@ std::unique_ptr<loader::qxx::Glidos> Engine::loadGlidosPack()
     auto notice = core::quoted(m_configurationFile->path()) + ", key " + GlidosPackKey + ": the texture pack folder " +
                   core::quoted(*pack) + " cannot be looked at (" + ec.message() +
                   "); this run goes without the texture pack, and the setting is kept";
-    BOOST_LOG_TRIVIAL(warning) << notice;
-    m_notices.emplace_back(std::move(notice));
-    shared::keepPendingNotices(m_userDataPath, m_notices);
+    addNotice(std::move(notice));
     return nullptr;
   }
   if(!std::filesystem::is_directory(status))

@@ -232,6 +232,9 @@ public:
   }
 
 private:
+  // Adds a notice for the player, logged, and kept on disk until the launcher has told it.
+  void addNotice(std::string notice);
+
   // The configured pack, or null without one. A pack folder whose status cannot be asked for (other than "not
   // found") is an unusable setting: the run goes on without the pack.
   [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack();

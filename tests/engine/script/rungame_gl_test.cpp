@@ -8,6 +8,7 @@
 #include "hid/inputhandler.h"
 #include "launcher/launcher.h"
 #include "program/program.h"
+#include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
 #include "support/childprocess.h"
@@ -586,14 +587,17 @@ TEST(RunEngineTest, ATextureCacheThatCannotBeKeptIsToldOnceWhenTheRunEnds)
     GTEST_SKIP() << "no display";
 
   const EngineLaunch launch;
+  std::vector<std::string> keptDuringTheRun;
   const auto told = launch.run(
-    [](engine::Engine& engine)
+    [&launch, &keptDuringTheRun](engine::Engine& engine)
     {
       // two levels whose caches cannot be kept
       const auto setup = engine.getWorldGeometrySetup();
       ASSERT_NE(setup.textureCacheUnkept, nullptr);
       setup.textureCacheUnkept("Permission denied (\"/user/texturecache/test/base/A.PHD\")");
       engine.getWorldGeometrySetup().textureCacheUnkept("Permission denied (\"/user/texturecache/test/base/B.PHD\")");
+      // what a run killed now would leave for the next start to tell
+      keptDuringTheRun = shared::readPendingNotices(launch.userData);
     });
 
   ASSERT_TRUE(told.has_value());
@@ -601,6 +605,7 @@ TEST(RunEngineTest, ATextureCacheThatCannotBeKeptIsToldOnceWhenTheRunEnds)
   EXPECT_EQ(told->reason, "The texture cache and the settings cannot be kept in " + core::quoted(launch.userData) +
                             ": Permission denied (\"/user/texturecache/test/base/A.PHD\"); the levels are played "
                             "without keeping their textures");
+  EXPECT_EQ(keptDuringTheRun, std::vector<std::string>{told->reason});
 }
 
 // A start of the program on the user-data folder (the portable layout) whose launcher is closed at once: what its
