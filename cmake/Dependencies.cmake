@@ -45,6 +45,14 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
 if(QE_BUILD_TESTS)
     find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+    # Qt gives every user of Qt5::Test the build folder's absolute path as QT_TESTCASE_BUILDDIR, for QFINDTESTDATA,
+    # which no test uses; a compilation holding it differs from clone to clone, so ccache could not reuse it for a
+    # fresh clone in another folder.
+    get_target_property(qe_qt_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+    if(qe_qt_test_definitions)
+        list(FILTER qe_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+        set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qe_qt_test_definitions}")
+    endif()
 endif()
 # Translation compilers for the engine data folder: Qt's for the launcher, gettext's for the engine.
 find_program(QE_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)

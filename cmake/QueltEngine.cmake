@@ -29,6 +29,31 @@ function(qe_add_test target)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
+# qe_test_path(<name> <path>)
+# A folder or file of the source or build tree that tests, benchmarks or fuzz targets use: code reads it at run time
+# as testsupport::buildPath("<name>") (tests/support/buildpaths.h). The paths go into the file "testpaths.txt" at the
+# top of the build folder (qe_write_test_paths), never into a compilation: a compile definition holding the clone's
+# absolute path makes every compilation that gets it differ from clone to clone, so that ccache cannot reuse it for a
+# fresh clone in another folder. <path> may hold generator expressions ($<TARGET_FILE:...>).
+function(qe_test_path name path)
+    get_property(names GLOBAL PROPERTY QE_TEST_PATH_NAMES)
+    if(name IN_LIST names)
+        message(FATAL_ERROR "qe_test_path: ${name} is given twice")
+    endif()
+    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$" OR path MATCHES "\n")
+        message(FATAL_ERROR "qe_test_path: '${name}' is no name of capitals, digits and _, or its path has a line break")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QE_TEST_PATH_NAMES ${name})
+    set_property(GLOBAL APPEND_STRING PROPERTY QE_TEST_PATHS "${name}=${path}\n")
+endfunction()
+
+# qe_write_test_paths(): writes "testpaths.txt", one line <name>=<path> for every qe_test_path, once all folders are
+# added.
+function(qe_write_test_paths)
+    get_property(paths GLOBAL PROPERTY QE_TEST_PATHS)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/testpaths.txt CONTENT "${paths}")
+endfunction()
+
 # qe_add_subdirectories(<dir>...): adds each listed folder that exists, so
 # subsystems can land one at a time without touching this list's owners.
 function(qe_add_subdirectories)

@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/world.h"
 #include "loader/file/level/level.h"
+#include "support/buildpaths.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/scriptedinput.h"
 #include "ui/qxfont.h"
@@ -232,7 +233,7 @@ struct WorldFixture
     fs::remove_all(root);
     fs::create_directories(root / "engine");
     fs::create_directories(root / "user");
-    for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+    for(const auto& entry : fs::directory_iterator{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")})
       fs::create_symlink(entry.path(), root / "engine" / entry.path().filename());
     engine = std::make_unique<engine::Engine>(root / "user", root / "engine", std::nullopt, "bench",
       glm::ivec2{1280, 720}, false, [](const fs::path&) { return std::make_unique<BenchScript>(); });

@@ -4,6 +4,7 @@
 #include "render/material/shadercache.h"
 #include "render/scene/camera.h"
 #include "render/texture/textureatlas.h"
+#include "support/buildpaths.h"
 #include "support/tempdir.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/texture.h"
@@ -17,13 +18,15 @@ using ControllerIconPlacementGl = gltest::GlTest;
 TEST_F(ControllerIconPlacementGl, PlacesTheEngineDataIconsFirstAndKeepsTheLayouts)
 {
   const auto camera = std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
-  render::material::MaterialManager manager{gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR),
-    gsl_lite::make_not_null(camera), [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; }};
+  const auto shaders = gsl_lite::make_shared<render::material::ShaderCache>(testsupport::buildPath("QE_SHADER_DIR"));
+  render::material::MaterialManager manager{shaders, gsl_lite::make_not_null(camera), [] { return 0.0f; },
+    [] { return std::chrono::steady_clock::time_point{}; }};
   manager.setGeometryTextures(
     gsl_lite::make_shared<render::material::MaterialManager::GeometryTextures>(glm::ivec3{4, 4, 1}, 3, "textures"));
 
   engine::ControllerButtonIcons icons;
-  const auto place = engine::makeControllerIconPlacement(manager, QE_ENGINE_DATA_BUILD_DIR, icons);
+  const auto place =
+    engine::makeControllerIconPlacement(manager, testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR"), icons);
   render::MultiTextureAtlas atlas{1024, true};
   place(atlas);
   ASSERT_TRUE(icons.contains("PS"));

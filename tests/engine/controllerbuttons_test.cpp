@@ -2,6 +2,7 @@
 #include "render/texture/textureatlas.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -252,7 +253,7 @@ TEST(ShippedControllerButtons, EveryInputOfBothLayoutsHasAnIconAndTheDefaultLayo
   render::MultiTextureAtlas atlas{3072, true};
   MeshRecorder meshes;
   const auto icons = engine::loadControllerButtonIcons(
-    atlas, std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "button-icons" / "buttons.yaml", meshes.builder());
+    atlas, testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "button-icons" / "buttons.yaml", meshes.builder());
 
   // "PS" is the layout the default input mappings name.
   ASSERT_EQ(icons.size(), 2u);

@@ -10,6 +10,7 @@
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/windowfocus.h"
@@ -58,7 +59,7 @@ struct Folders
     userData = root / "user";
     std::filesystem::create_directories(engineData);
     std::filesystem::create_directories(userData);
-    for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+    for(const auto& entry : std::filesystem::directory_iterator{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")})
       if(entry.path().filename() != "splash.png")
         std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
     gl::CImgWrapper splash{64, 48};
@@ -406,7 +407,7 @@ TEST_F(EngineGlTest, AVideosPictureReachesTheWindowAsDecoded)
   // the first picture of the clip, as shown: four coloured quarters
   std::optional<gl::CImgWrapper> shown;
   presenter.captureFinishedFrame([&shown](gl::CImgWrapper& picture) { shown.emplace(picture); });
-  presenter.playVideo(QE_VIDEO_FIXTURE_DIR "/quadrants.mkv");
+  presenter.playVideo(testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "quadrants.mkv");
   ASSERT_TRUE(shown.has_value());
   const auto display = presenter.getDisplayViewport();
   ASSERT_EQ(shown->width(), display.x);
@@ -437,8 +438,8 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
 {
   auto engine = folders.start();
   auto& presenter = *engine->getPresenter();
-  const std::filesystem::path clip = QE_VIDEO_FIXTURE_DIR "/tiny.mkv";
-  const std::filesystem::path longClip = QE_VIDEO_FIXTURE_DIR "/long.mkv";
+  const std::filesystem::path clip = testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "tiny.mkv";
+  const std::filesystem::path longClip = testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "long.mkv";
 
   auto started = std::chrono::steady_clock::now();
   presenter.playVideo(clip);

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/objects/object.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 
 #include <filesystem>
 #include <map>
@@ -111,7 +112,7 @@ inline std::unique_ptr<engine::Engine> startEngine(const std::filesystem::path& 
   const auto engineData = root / "engine";
   std::filesystem::create_directories(engineData);
   std::filesystem::create_directories(root / "user");
-  for(const auto& entry : std::filesystem::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+  for(const auto& entry : std::filesystem::directory_iterator{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")})
     std::filesystem::create_symlink(entry.path(), engineData / entry.path().filename());
   const testsupport::ScopedEnvironmentVariable limit{"QE_SHADOW_MAP_RESOLUTION_LIMIT",
     shadowMapLimit != nullptr ? std::optional<std::string>{shadowMapLimit} : std::nullopt};

@@ -8,6 +8,7 @@
 #include "loader/file/level/level.h"
 #include "network/wispencoopclient.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/scriptedinput.h"
@@ -24,7 +25,7 @@ using ghostleveltest::StandInLevel;
 using testsupport::testworld::InputTick;
 using testsupport::testworld::ScriptedInput;
 
-const std::filesystem::path ghostFont{QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf"};
+const std::filesystem::path ghostFont{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "Roboto-Regular.ttf"};
 
 // The keep question's screen driven by scripted input: every pass is a tick that applies the next scripted input;
 // the window closes when the script has run out.
@@ -105,7 +106,7 @@ protected:
   }
 
   testsupport::TemporaryFolder folder;
-  ghosttest::Materials materials{QE_SHADER_DIR};
+  ghosttest::Materials materials{testsupport::buildPath("QE_SHADER_DIR")};
   StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2, ghostFont};
   // offline: states are dropped
   network::WispenCoopClient client{std::nullopt, "qx1", "LEVEL2"};

@@ -17,6 +17,7 @@
 #include "render/scene/camera.h"
 #include "render/scene/csm.h"
 #include "render/scene/node.h"
+#include "support/buildpaths.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 #include "support/testworld/scriptedrandom.h"
@@ -300,8 +301,8 @@ protected:
     sound = std::make_unique<audio::SoundEngine>();
     camera = std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 10.0f, 20000.0f);
     materials = std::make_unique<render::material::MaterialManager>(
-      gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR), gsl_lite::make_not_null(camera),
-      [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; });
+      gsl_lite::make_shared<render::material::ShaderCache>(testsupport::buildPath("QE_SHADER_DIR")),
+      gsl_lite::make_not_null(camera), [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; });
     csm = std::make_shared<render::scene::CSM>(64, *materials);
     materials->setCSM(gsl_lite::make_not_null(csm));
     userData = testsupport::freshTempDir("qe-particles");

@@ -9,6 +9,7 @@
 #include "network/wispencoopclient.h"
 #include "render/scene/mesh.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/renderstate.h"
@@ -30,7 +31,7 @@ using ghostleveltest::StandInLevel;
 using ghostleveltest::stateRecord;
 using States = network::WispenCoopClient::States;
 
-const std::filesystem::path ghostFont{QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf"};
+const std::filesystem::path ghostFont{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "Roboto-Regular.ttf"};
 
 class RemoteGhostsGl : public gltest::GlTest
 {
@@ -41,7 +42,7 @@ protected:
   }
 
   testsupport::TemporaryFolder folder;
-  ghosttest::Materials materials{QE_SHADER_DIR};
+  ghosttest::Materials materials{testsupport::buildPath("QE_SHADER_DIR")};
   StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2, ghostFont};
   engine::GhostManager ghosts{folder.path() / "LEVEL2.rec", level};
 };

@@ -8,6 +8,7 @@
 #include "render/material/shadercache.h"
 #include "render/scene/camera.h"
 #include "render/scene/mesh.h"
+#include "support/buildpaths.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/texture.h"
 
@@ -36,8 +37,9 @@ using SkeletalMeshMergeGl = gltest::GlTest;
 TEST_F(SkeletalMeshMergeGl, PartsBecomeOneSkinnedMesh)
 {
   const auto camera = std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 1.0f, 100.0f);
-  render::material::MaterialManager manager{gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR),
-    gsl_lite::make_not_null(camera), [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; }};
+  const auto shaders = gsl_lite::make_shared<render::material::ShaderCache>(testsupport::buildPath("QE_SHADER_DIR"));
+  render::material::MaterialManager manager{shaders, gsl_lite::make_not_null(camera), [] { return 0.0f; },
+    [] { return std::chrono::steady_clock::time_point{}; }};
   manager.setGeometryTextures(
     gsl_lite::make_shared<render::material::MaterialManager::GeometryTextures>(glm::ivec3{4, 4, 1}, 3, "textures"));
 

@@ -1,6 +1,7 @@
 #include "ffmpeg/ffmpegstreamsource.h"
 #include "ffmpeg/wavfile.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 
 #include <fstream>
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 using testsupport::makeRamp;
 using testsupport::makeWav;
 
-const std::filesystem::path FixtureDir{QE_FIXTURE_DIR};
+const std::filesystem::path FixtureDir{testsupport::buildPath("QE_FFMPEG_FIXTURE_DIR")};
 
 // Reads the whole source in blocks; the real frames only.
 std::vector<int16_t> readAll(audio::AbstractStreamSource& source, size_t block = 1000)

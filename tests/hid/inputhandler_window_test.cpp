@@ -1,6 +1,7 @@
 // The input handler on a real GLFW window. Without a display these tests skip, or fail in CI.
 #include "environment/skip.h"
 #include "hid/inputhandler.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "zemgl/gl/window.h"
 
@@ -84,7 +85,7 @@ TEST(InputHandlerWindow, AcceptsTheShippedGamepadMappings)
   if(!hasDisplay())
     QE_SKIP_OUTSIDE_CI("no display (DISPLAY is not set): window tests need X, e.g. under xvfb-run");
 
-  const auto database = std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "gamecontrollerdb.txt";
+  const auto database = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "gamecontrollerdb.txt";
   ASSERT_TRUE(std::filesystem::is_regular_file(database));
   const auto window = openWindow();
   const testsupport::LogCapture log;

@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 #include "launchertest.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 
 #include <QCheckBox>
@@ -160,7 +161,8 @@ TEST(Launcher, TranslationsFollowTheSystemLocale)
     const LauncherEnvironment env;
     env.addGameflow("qx1", "Zorvanek", "Team", {});
     std::filesystem::create_directories(env.engineDataDir() / "i18n");
-    std::filesystem::copy_file(QE_TEST_TRANSLATION, env.engineDataDir() / "i18n" / "queltengine_de.qm");
+    std::filesystem::copy_file(
+      testsupport::buildPath("QE_TEST_TRANSLATION"), env.engineDataDir() / "i18n" / "queltengine_de.qm");
     const ScopedDefaultLocale locale{c.locale};
     const QtMessages warnings;
 

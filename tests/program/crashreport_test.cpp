@@ -1,6 +1,7 @@
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/childprocess.h"
 
 #include <chrono>
@@ -20,7 +21,7 @@ ChildResult runCrashHelper(const std::string& crash, const fs::path& appData, co
   const fs::path& outputFile, std::chrono::seconds limit = std::chrono::seconds{60})
 {
   auto result = testsupport::runChild(
-    {QE_CRASH_HELPER, {crash}, cwd, {{"LOCALAPPDATA", appData.string()}}, outputFile, limit});
+    {testsupport::buildPath("QE_CRASH_HELPER"), {crash}, cwd, {{"LOCALAPPDATA", appData.string()}}, outputFile, limit});
   if(result.timedOut)
     ADD_FAILURE() << "the crash helper hung: " << crash;
   return result;

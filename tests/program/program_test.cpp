@@ -5,6 +5,7 @@
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
+#include "support/buildpaths.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
@@ -250,7 +251,7 @@ TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldAndTheProgramGoesOn)
   // as a player may find it: the folder's permissions changed to read-only
   const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec;
   fs::permissions(userData, readOnly);
-  const auto result = testsupport::runChild({QE_CRASH_HELPER, {"none"}, root.path() / "cwd",
+  const auto result = testsupport::runChild({testsupport::buildPath("QE_CRASH_HELPER"), {"none"}, root.path() / "cwd",
     {{"LOCALAPPDATA", (root.path() / "appdata").string()}, {"QE_TEST_AS_PLAYER", "1"}}, root.path() / "output.txt"});
   fs::permissions(userData, fs::perms::owner_all);
 
@@ -275,7 +276,7 @@ TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
   fs::create_directories(root.path() / "cwd");
   const auto pipe = userData / "queltengine.0.log";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const auto result = testsupport::runChild({QE_CRASH_HELPER, {"none"}, root.path() / "cwd",
+  const auto result = testsupport::runChild({testsupport::buildPath("QE_CRASH_HELPER"), {"none"}, root.path() / "cwd",
     {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt", std::chrono::seconds{30}});
 
   ASSERT_FALSE(result.timedOut) << "the program waited for a reader of the pipe:\n" << result.output;
@@ -354,7 +355,7 @@ TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
   fs::create_directories(root.path() / "cwd");
   const auto start = [&](const char* ending)
   {
-    return testsupport::runChild({QE_CRASH_HELPER, {ending}, root.path() / "cwd",
+    return testsupport::runChild({testsupport::buildPath("QE_CRASH_HELPER"), {ending}, root.path() / "cwd",
       {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt"});
   };
   const auto told = "told: Another copy of QueltEngine is running on the user-data folder " + core::quoted(userData) +

@@ -13,6 +13,7 @@
 #include "render/scene/node.h"
 #include "render/scene/scenegraph.h"
 #include "support/allocationcount.h"
+#include "support/buildpaths.h"
 #include "zemgl/gl/buffer.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/glfixture.h"
@@ -57,8 +58,8 @@ protected:
     GlTest::SetUp();
     if(IsSkipped() || HasFatalFailure())
       return;
-    system = std::make_unique<render::RenderSystem>(
-      QE_DATA_DIR, RenderViewport, UiViewport, DisplayViewport, smallSettings(), []() { return 0.0f; });
+    system = std::make_unique<render::RenderSystem>(testsupport::buildPath("QE_DATA_DIR"), RenderViewport, UiViewport,
+      DisplayViewport, smallSettings(), []() { return 0.0f; });
   }
 
   void TearDown() override
@@ -446,13 +447,13 @@ TEST_F(RenderPipelineTest, FramesRunThroughEveryPassWithEachEffectOnAndOff)
   EXPECT_GT(at(32, 2, 1), at(32, 2, 0));
   EXPECT_GT(at(32, 2, 1), 60);
 
-  std::filesystem::create_directories(QE_TEST_OUTPUT_DIR);
+  std::filesystem::create_directories(testsupport::buildPath("QE_TEST_OUTPUT_DIR"));
   std::vector<uint8_t> rgba;
   for(int y = DisplayViewport.y - 1; y >= 0; --y)
     for(int x = 0; x < DisplayViewport.x; ++x)
       rgba.insert(rgba.end(), {at(x, y, 0), at(x, y, 1), at(x, y, 2), uint8_t{255}});
   gl::CImgWrapper{rgba.data(), DisplayViewport.x, DisplayViewport.y, false}.savePng(
-    (std::filesystem::path{QE_TEST_OUTPUT_DIR} / "renderpipeline-frame.png").string());
+    (testsupport::buildPath("QE_TEST_OUTPUT_DIR") / "renderpipeline-frame.png").string());
 
   // Every effect and pass switched on and off in turn draws a frame without GL errors.
   while(glGetError() != GL_NO_ERROR)

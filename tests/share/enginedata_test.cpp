@@ -1,6 +1,7 @@
 #include "core/i18n.h"
 #include "shared/paths.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
 
@@ -33,7 +34,7 @@ std::vector<fs::path> requiredFiles()
     files.push_back(fs::path{"gameflows"} / id / "meta.yml");
     files.push_back(fs::path{"gameflows"} / id / "__init__.py");
   }
-  for(const auto& shader : fs::directory_iterator{fs::path{QE_SOURCE_DIR} / "share" / "shaders"})
+  for(const auto& shader : fs::directory_iterator{testsupport::buildPath("QE_SOURCE_DIR") / "share" / "shaders"})
     files.push_back("shaders" / shader.path().filename());
   return files;
 }
@@ -61,15 +62,17 @@ void expectCompleteEngineData(const fs::path& folder)
 
 TEST(EngineData, TheBuildAssemblesItBesideTheProgram)
 {
-  EXPECT_EQ(fs::path{QE_ENGINE_DATA_BUILD_DIR}, fs::path{QE_PROGRAM}.parent_path() / "share" / "queltengine");
-  expectCompleteEngineData(QE_ENGINE_DATA_BUILD_DIR);
+  EXPECT_EQ(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR"),
+    testsupport::buildPath("QE_PROGRAM").parent_path() / "share" / "queltengine");
+  expectCompleteEngineData(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR"));
 }
 
 TEST(EngineData, InstallingPutsTheProgramAndEveryFileBelowThePrefix)
 {
   const TemporaryFolder prefix;
-  const auto result = testsupport::runChild({QE_CMAKE_COMMAND, {"--install", QE_BUILD_DIR, "--prefix", prefix.path()},
-    {}, {}, prefix.path() / "install.txt", std::chrono::seconds{120}});
+  const auto result = testsupport::runChild(
+    {QE_CMAKE_COMMAND, {"--install", testsupport::buildPath("QE_BUILD_DIR").string(), "--prefix", prefix.path()}, {},
+      {}, prefix.path() / "install.txt", std::chrono::seconds{120}});
   ASSERT_TRUE(result.exited && result.exitCode == 0) << result.output;
 
   const auto program = prefix.path() / "bin" / "queltengine";
@@ -90,7 +93,7 @@ TEST(EngineData, TheEngineCataloguesTranslateEveryLanguageOfTheLauncher)
   {
     SCOPED_TRACE(c.locale);
     const testsupport::LogCapture log;
-    core::setLocale(fs::path{QE_ENGINE_DATA_BUILD_DIR} / "po", c.locale);
+    core::setLocale(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "po", c.locale);
     EXPECT_FALSE(log.contains("Missing translations for"));
     EXPECT_EQ(core::pgettext("Input|MappingName", "Keyboard"), c.keyboard);
     EXPECT_EQ(core::gettext("Yes"), c.yes);
@@ -110,10 +113,11 @@ struct FreshMachine
   // Starts the program, which answers every message box with the button named answer.
   testsupport::ChildResult startProgram(const std::string& answer, const std::string& locale = "C")
   {
-    return testsupport::runChild({QE_PROGRAM, {}, cwd,
+    return testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
       {{"HOME", home.string()}, {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
         {"XDG_CONFIG_HOME", std::nullopt}, {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"},
-        {"LC_ALL", locale}, {"LANGUAGE", std::nullopt}, {"LD_PRELOAD", QE_LAUNCHER_DRIVER}, {"QE_TEST_ANSWER", answer},
+        {"LC_ALL", locale}, {"LANGUAGE", std::nullopt},
+        {"LD_PRELOAD", testsupport::buildPath("QE_LAUNCHER_DRIVER").string()}, {"QE_TEST_ANSWER", answer},
         {"QE_TEST_REPORT", reportFile.string()}},
       root.path() / "output.txt", std::chrono::seconds{120}});
   }
@@ -150,7 +154,8 @@ TEST(FreshMachine, TheLauncherAsksForTheDataFolderAndListsTheBuiltInGameflows)
     SCOPED_TRACE(c.locale);
     FreshMachine machine;
     // As run.sh starts it: from the folder that holds the build's "share".
-    fs::create_directory_symlink(fs::path{QE_ENGINE_DATA_BUILD_DIR}.parent_path(), machine.cwd / "share");
+    fs::create_directory_symlink(
+      testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR").parent_path(), machine.cwd / "share");
 
     const auto result = machine.startProgram(c.answer, c.locale);
 

@@ -16,6 +16,7 @@
 #include "playthroughlevel.h"
 #include "playthroughzoo.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/childprocess.h"
 #include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/cimgwrapper.h"
@@ -130,10 +131,10 @@ class PlayerMachine
 public:
   PlayerMachine()
   {
-    fs::remove_all(QE_SCREENSHOT_OUTPUT_DIR);
+    fs::remove_all(testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR"));
     // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
     // game flow beside the shipped ones.
-    const fs::path built{QE_ENGINE_DATA_BUILD_DIR};
+    const fs::path built{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")};
     const auto engineData = cwd / "share" / "queltengine";
     fs::create_directories(engineData / "gameflows");
     for(const auto& entry : fs::directory_iterator{built})
@@ -141,7 +142,7 @@ public:
         fs::create_directory_symlink(entry.path(), engineData / entry.path().filename());
     for(const auto& entry : fs::directory_iterator{built / "gameflows"})
       fs::create_symlink(entry.path(), engineData / "gameflows" / entry.path().filename());
-    fs::copy(QE_PLAYTHROUGH_GAMEFLOW_DIR, engineData / "gameflows" / "e2e");
+    fs::copy(testsupport::buildPath("QE_PLAYTHROUGH_GAMEFLOW_DIR"), engineData / "gameflows" / "e2e");
 
     // The update check has been made today.
     writeTextFile(
@@ -204,8 +205,9 @@ public:
       {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}, {"LANGUAGE", std::nullopt},
       {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
       {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "zink"},
-      {"LD_PRELOAD", std::string{QE_LAUNCHER_DRIVER} + ":" + QE_ENGINE_DRIVER}, {"QE_TEST_LAUNCH", "1"},
-      {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
+      {"LD_PRELOAD", testsupport::buildPath("QE_LAUNCHER_DRIVER").string() + ":" +
+                       testsupport::buildPath("QE_ENGINE_DRIVER").string()},
+      {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_GAMEFLOW", "e2e"}, {"QE_TEST_WINDOW_SIZE", WindowSize},
       {"QE_TEST_IMPORT", import ? std::optional<std::string>{(game / "zorv.exe").string()} : std::nullopt},
       {"QE_TEST_INPUT_SCRIPT", script.string()}, {"QE_TEST_LOG", logFile.string()},
       {"QE_TEST_REPORT", reportFile.string()},
@@ -221,9 +223,9 @@ public:
       {"LP_NUM_THREADS", "0"},
       // The driver's compiled shaders, kept from run to run like the player's own cache; the fresh home folder would
       // have every run compile every shader again.
-      {"MESA_SHADER_CACHE_DIR", QE_SHADER_CACHE_DIR}};
+      {"MESA_SHADER_CACHE_DIR", testsupport::buildPath("QE_SHADER_CACHE_DIR").string()}};
     Run run;
-    run.result = testsupport::runChild({QE_PROGRAM, {}, cwd, environment,
+    run.result = testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd, environment,
       root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{280}});
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
@@ -247,7 +249,7 @@ public:
   // Moves the engine's screenshots into the build tree's output folder; their new paths.
   [[nodiscard]] std::vector<fs::path> keepScreenshots() const
   {
-    const fs::path output{QE_SCREENSHOT_OUTPUT_DIR};
+    const fs::path output{testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR")};
     fs::create_directories(output);
     std::vector<fs::path> kept;
     if(!fs::is_directory(userData / "screenshots"))
@@ -405,7 +407,9 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
       (i == 0 ? levelScreenshots : waterScreenshots).push_back(second.screenshots[i]);
   }
 
-  EXPECT_GE(std::distance(fs::directory_iterator{QE_SCREENSHOT_OUTPUT_DIR}, fs::directory_iterator{}), 4);
+  EXPECT_GE(
+    std::distance(fs::directory_iterator{testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR")}, fs::directory_iterator{}),
+    4);
   for(const auto& screenshot : levelScreenshots)
     expectKitLevelColors(screenshot, true);
   for(const auto& screenshot : otherScreenshots)

@@ -1,5 +1,6 @@
 // The UI batch drawn for real with the engine's UI shaders: premultiplied blending, draw order, gradients,
 // sprites from a texture array, and batches above the 16-bit index range.
+#include "support/buildpaths.h"
 #include "ui/ui.h"
 #include "uitestsupport.h"
 #include "zemgl/gl/glcalls.h"
@@ -40,8 +41,8 @@ class TestMaterial final : public ui::BatchMaterial
 public:
   TestMaterial()
       : m_program{std::make_unique<gl::Program>("ui",
-          gl::VertexShader::create(std::filesystem::path{QE_SHADER_DIR} / "ui.vert", {}, "ui.vert"),
-          gl::FragmentShader::create(std::filesystem::path{QE_SHADER_DIR} / "ui.frag", {}, "ui.frag"))},
+          gl::VertexShader::create(testsupport::buildPath("QE_SHADER_DIR") / "ui.vert", {}, "ui.vert"),
+          gl::FragmentShader::create(testsupport::buildPath("QE_SHADER_DIR") / "ui.frag", {}, "ui.frag"))},
         m_fontHandle{makeFontHandle()}, m_camera{"camera", gl::api::BufferUsage::DynamicDraw, CameraBlock{}}
   {
     EXPECT_TRUE(m_program->getLinkStatus()) << m_program->getInfoLog();

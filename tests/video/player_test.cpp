@@ -1,5 +1,6 @@
 #include "audio/device.h"
 #include "ffmpeg/audiostreamdecoder.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "video/avdecoder.h"
 #include "video/player.h"
@@ -14,7 +15,7 @@ extern "C"
 namespace
 {
 using namespace std::chrono_literals;
-const std::filesystem::path FixtureDir{QE_FIXTURE_DIR};
+const std::filesystem::path FixtureDir{testsupport::buildPath("QE_VIDEO_PLAYER_FIXTURE_DIR")};
 
 TEST(VideoPlayer, PlaysEveryPictureOnTime)
 {

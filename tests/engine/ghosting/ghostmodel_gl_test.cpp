@@ -8,6 +8,7 @@
 #include "render/material/material.h"
 #include "render/material/shaderprogram.h"
 #include "render/scene/mesh.h"
+#include "support/buildpaths.h"
 #include "zemgl/gl/glfixture.h"
 
 #include <glad/gl.h>
@@ -62,7 +63,7 @@ protected:
     return value;
   }
 
-  ghosttest::Materials materials{QE_SHADER_DIR};
+  ghosttest::Materials materials{testsupport::buildPath("QE_SHADER_DIR")};
   ghosttest::StandInGhostWorld world{materials.manager(), ghosttest::levelMeshes(3)};
 };
 

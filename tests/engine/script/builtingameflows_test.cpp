@@ -8,6 +8,7 @@
 #include "engine/script/trackinfo.h"
 #include "scriptfixture.h"
 #include "shared/scopedenvironment.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ using engine::QX1ItemId;
 using engine::script::Level;
 using engine::script::ModifyInventory;
 
-const fs::path ShippedGameflows = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
+const fs::path ShippedGameflows = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "gameflows";
 
 // A home without settings: the per-user folder below LOCALAPPDATA, a working directory without "data".
 struct UserData
@@ -163,7 +164,8 @@ TEST(BuiltInGameflows, WithoutPicturesTheBackdropIsTheSplashPicture)
 
   const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1"};
   const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
-  EXPECT_EQ(fs::path{gameflow.getTitleMenuBackdrop()}, fs::canonical(fs::path{QE_ENGINE_DATA_BUILD_DIR} / "splash.png"));
+  EXPECT_EQ(fs::path{gameflow.getTitleMenuBackdrop()},
+    fs::canonical(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "splash.png"));
   EXPECT_TRUE(gameflow.getMissingFiles(userData.data / "qx1").empty());
 }
 

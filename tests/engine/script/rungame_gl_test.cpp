@@ -11,6 +11,7 @@
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
+#include "support/buildpaths.h"
 #include "support/childprocess.h"
 #include "support/display.h"
 #include "support/levelfile/level.h"
@@ -172,12 +173,12 @@ struct KitInstall
   explicit KitInstall(const std::string& script)
   {
     fs::create_directories(engineData / "gameflows" / "test");
-    for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+    for(const auto& entry : fs::directory_iterator{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")})
       if(entry.path().filename() != "gameflows")
         fs::create_symlink(entry.path(), engineData / entry.path().filename());
     testsupport::writeTextFile(engineData / "gameflows" / "test" / "__init__.py", script);
     fs::create_directories(assets / "fmv");
-    fs::copy_file(QE_VIDEO_FIXTURE_DIR "/tiny.mkv", assets / "fmv" / "intro.mkv");
+    fs::copy_file(testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "tiny.mkv", assets / "fmv" / "intro.mkv");
     fs::copy_file(engineData / "splash.png", assets / "logo.png");
     fs::copy_file(engineData / "splash.png", assets / "TITLE.PNG");
     for(const auto* level : {"TITLE.PHD", "LEVEL1.PHD", "CUT1.PHD"})
@@ -449,7 +450,7 @@ struct EngineLaunch
   {
     std::filesystem::create_directories(engineData);
     std::filesystem::create_directories(userData);
-    for(const auto& entry : fs::directory_iterator{QE_ENGINE_DATA_BUILD_DIR})
+    for(const auto& entry : fs::directory_iterator{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")})
       fs::create_symlink(entry.path(), engineData / entry.path().filename());
   }
 
@@ -845,7 +846,7 @@ TEST(RunGameTest, ABuiltInGameflowBeforeAnyImportTellsToImportTheGameData)
 
   // the shipped "qx1" game flow beside the test's, and no imported data of it
   const KitInstall install{GameflowScript};
-  const fs::path shipped = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
+  const fs::path shipped = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "gameflows";
   fs::create_directory_symlink(shipped / "qx1", install.engineData / "gameflows" / "qx1");
   fs::create_symlink(shipped / "folderscan.py", install.engineData / "gameflows" / "folderscan.py");
 

@@ -21,6 +21,7 @@
 #include "render/scene/scenegraph.h"
 #include "render/texture/textureatlas.h"
 #include "support/asplayer.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
@@ -97,8 +98,8 @@ protected:
       return;
     camera = std::make_shared<render::scene::Camera>(glm::vec2{64, 64}, 10.0f, 20000.0f);
     manager = std::make_unique<render::material::MaterialManager>(
-      gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR), gsl_lite::make_not_null(camera),
-      [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; });
+      gsl_lite::make_shared<render::material::ShaderCache>(testsupport::buildPath("QE_SHADER_DIR")),
+      gsl_lite::make_not_null(camera), [] { return 0.0f; }, [] { return std::chrono::steady_clock::time_point{}; });
     csm = std::make_shared<render::scene::CSM>(64, *manager);
     manager->setCSM(gsl_lite::make_not_null(csm));
     userData = testsupport::freshTempDir("qe-world-geometry");

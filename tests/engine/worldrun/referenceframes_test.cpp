@@ -11,6 +11,7 @@
 #include "environment/skip.h"
 #include "picturetesting.h"
 #include "render/scene/node.h"
+#include "support/buildpaths.h"
 #include "support/tempdir.h"
 #include "support/testworld/headless.h"
 #include "support/testworld/levelpieces.h"
@@ -118,7 +119,7 @@ void expectReference(
 {
   SCOPED_TRACE(name);
   EXPECT_EQ(picturetest::countSaturated(frame), 0u) << "the kit level holds no saturated colour";
-  const auto path = std::filesystem::path{QE_REFERENCE_FRAME_DIR} / (name + ".png");
+  const auto path = testsupport::buildPath("QE_REFERENCE_FRAME_DIR") / (name + ".png");
   if(const char* update = std::getenv("QE_UPDATE_REFERENCE_FRAMES"); update != nullptr && *update != '\0')
   {
     picturetest::savePicture(frame, path);

@@ -14,6 +14,7 @@
 #include "everyobjectlevel.h"
 #include "gorillamodel.h"
 #include "loader/file/level/level.h"
+#include "support/buildpaths.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/gameflow.h"
 
@@ -37,7 +38,7 @@ using engine::objects::AIAgent;
 using engine::objects::HandStatus;
 using testsupport::testworld::TestGameflow;
 
-const fs::path ShippedGameflows = fs::path{QE_ENGINE_DATA_BUILD_DIR} / "gameflows";
+const fs::path ShippedGameflows = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "gameflows";
 // where the import puts the first game's level files
 const fs::path ImportedLevel = fs::path{"qx1"} / "DATA" / "LEVEL1.PHD";
 

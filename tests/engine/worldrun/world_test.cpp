@@ -11,6 +11,7 @@
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
+#include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "factorymodels.h"
 #include "traptesting.h"
@@ -487,7 +488,7 @@ TEST_F(WorldTest, TheLevelFuzzSeedsBuildOrAreRefusedAsData)
   constexpr std::array<const char*, 5> Extensions{".PHD", ".QXS", ".QX2", ".QX4", ".QXC"};
   standIn->factory.realObjects = true;
   std::size_t seeds = 0;
-  for(const auto& entry : std::filesystem::directory_iterator{QE_LEVEL_FUZZ_SEEDS})
+  for(const auto& entry : std::filesystem::directory_iterator{testsupport::buildPath("QE_LEVEL_FUZZ_SEEDS")})
   {
     SCOPED_TRACE(entry.path().filename().string());
     const auto bytes = readText(entry.path());

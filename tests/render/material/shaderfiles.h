@@ -2,6 +2,8 @@
 // with the object, and the engine's own shader folder.
 #pragma once
 
+#include "support/buildpaths.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ namespace rendertest
 // The engine data folder's "shaders".
 inline std::filesystem::path engineShaderFolder()
 {
-  return QE_SHADER_DIR;
+  return testsupport::buildPath("QE_SHADER_DIR");
 }
 
 class TempShaderFolder

@@ -13,6 +13,7 @@
 #include "render/pass/worldcompositionpass.h"
 #include "render/scene/camera.h"
 #include "render/scene/scenesupport.h"
+#include "support/buildpaths.h"
 #include "zemgl/gl/glfixture.h"
 #include "zemgl/gl/rendersupport.h"
 
@@ -70,8 +71,8 @@ protected:
       return;
     camera = std::make_shared<render::scene::Camera>(glm::vec2{Size}, 20.0f, 20480.0f);
     manager = std::make_unique<render::material::MaterialManager>(
-      gsl_lite::make_shared<render::material::ShaderCache>(QE_SHADER_DIR), gsl_lite::make_not_null(camera),
-      []() { return 0.0f; }, []() { return std::chrono::steady_clock::time_point{}; });
+      gsl_lite::make_shared<render::material::ShaderCache>(testsupport::buildPath("QE_SHADER_DIR")),
+      gsl_lite::make_not_null(camera), []() { return 0.0f; }, []() { return std::chrono::steady_clock::time_point{}; });
     geometry = std::make_shared<GeometryPass>(Size);
   }
 

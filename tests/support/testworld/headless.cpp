@@ -5,6 +5,7 @@
 #include "render/material/materialmanager.h"
 #include "render/material/shadercache.h"
 #include "render/scene/camera.h"
+#include "support/buildpaths.h"
 #include "zemgl/gl/renderstate.h"
 #include "zemgl/gl/window.h"
 
@@ -70,12 +71,12 @@ const gsl_lite::not_null<std::shared_ptr<gl::Window>>& sharedWindow()
 
 std::filesystem::path shippedShaderFolder()
 {
-  return QE_SHIPPED_SHADER_DIR;
+  return testsupport::buildPath("QE_SHADER_DIR");
 }
 
 EngineDataFolder::EngineDataFolder()
 {
-  const std::filesystem::path assembled{QE_ENGINE_DATA_BUILD_DIR};
+  const std::filesystem::path assembled{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")};
   if(!std::filesystem::is_directory(assembled))
     throw std::runtime_error{"the build has not assembled the engine data folder " + assembled.string()};
   const auto dir = path();

@@ -1,5 +1,6 @@
 #include "worldengine.h"
 
+#include "support/buildpaths.h"
 #include "support/tempdir.h"
 
 namespace testsupport::testworld
@@ -12,7 +13,8 @@ StandInEngine::StandInEngine(HeadlessEngine& headless)
 gl::Font& StandInEngine::getGhostNameFont() const
 {
   if(m_ghostNameFont == nullptr)
-    m_ghostNameFont = std::make_unique<gl::Font>(QE_ENGINE_DATA_BUILD_DIR "/Roboto-Regular.ttf");
+    m_ghostNameFont =
+      std::make_unique<gl::Font>(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "Roboto-Regular.ttf");
   return *m_ghostNameFont;
 }
 } // namespace testsupport::testworld
