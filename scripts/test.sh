@@ -12,7 +12,9 @@ cd "$root"
 scripts/install-deps.sh
 
 # ccache (used by CMakeLists.txt when installed) keys on paths relative to the
-# clone, so a fresh clone in another folder reuses earlier compilations.
+# clone, so a fresh clone in another folder reuses earlier compilations: no
+# compile option holds the clone's folder (tests read their paths at run time
+# from the build's testpaths.txt; the test CompilationsHoldNoClonePath checks).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
