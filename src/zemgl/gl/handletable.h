@@ -24,8 +24,8 @@ namespace gl
 // entries back, or when the live handles fill nearly the whole table. Frames are not waited for, so a presented frame
 // counts as finished only once FramesInFlight later frames were presented, or at the next wait.
 //
-// A driver without such a table (every driver but zink as far as known: their handle tables grow) has no capacity
-// and never waits.
+// A driver without such a table has no capacity and never waits: no driver but zink is known to keep one, and a wait
+// costs a stall of the whole pipeline.
 class BindlessHandleTable final
 {
 public:
