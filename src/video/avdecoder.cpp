@@ -8,7 +8,6 @@
 #include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <stdexcept>
-#include <thread>
 
 extern "C"
 {
@@ -31,7 +30,7 @@ void AVDecoder::PacketDeleter::operator()(AVPacket* packet) const
   av_packet_free(&packet);
 }
 
-AVDecoder::AVDecoder(const std::string& filename)
+AVDecoder::AVDecoder(const std::string& filename, Clock& clock) : clock{&clock}
 {
   AVFormatContext* context = nullptr;
   if(avformat_open_input(&context, filename.c_str(), nullptr, nullptr) < 0)
@@ -135,7 +134,7 @@ void AVDecoder::decodeVideoPacket()
     BOOST_LOG_TRIVIAL(info) << "Video stream chunk decoded: " << ffmpeg::getAvError(received);
 }
 
-std::chrono::steady_clock::time_point AVDecoder::getNextPresentationTime() const
+Clock::TimePoint AVDecoder::getNextPresentationTime() const
 {
   gsl_Expects(!imgQueue.empty());
   const auto* frame = imgQueue.front().frame;
@@ -161,10 +160,10 @@ std::optional<ffmpeg::AVFramePtr> AVDecoder::takeFrame()
   }
 
   const auto due = getNextPresentationTime();
-  if(due > std::chrono::steady_clock::now())
+  if(due > clock->now())
   {
     lock.unlock();
-    std::this_thread::sleep_until(due);
+    clock->sleepUntil(due);
     lock.lock();
   }
   auto frame = std::move(imgQueue.front());

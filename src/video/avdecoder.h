@@ -2,12 +2,14 @@
 // pictures (with film grain) wait in a queue until their time comes.
 #pragma once
 
+#include "clock.h"
 #include "ffmpeg/abstractstreamsource.h"
 #include "ffmpeg/avframeptr.h"
 #include "filtergraph.h"
 
 #include <chrono>
 #include <deque>
+#include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,20 +44,22 @@ public:
   static constexpr size_t MaxQueued = 60;
 
   // Opens the file, which needs a picture and a sound stream, and decodes
-  // the first pictures and sound. Throws std::runtime_error.
-  explicit AVDecoder(const std::string& filename);
+  // the first pictures and sound; pictures are shown by the clock, which
+  // must outlive the decoder. Throws std::runtime_error.
+  explicit AVDecoder(const std::string& filename, Clock& clock = steadyClock());
   ~AVDecoder() override;
 
   // Reads packets into the queues until one of them is full or the input ends.
   void fillQueues();
   // Decodes the current packet's pictures through the filter graph.
   void decodeVideoPacket();
-  // The oldest picture, once its time has come (sleeping until then); empty
+  // The oldest picture, once its time has come (waiting on the clock until
+  // then; a picture whose time has passed comes at once); empty
   // when stopped or when no picture is queued. Finding both queues empty stops
   // the decoder.
   [[nodiscard]] std::optional<ffmpeg::AVFramePtr> takeFrame();
   // When the oldest queued picture is due; needs a queued picture.
-  [[nodiscard]] std::chrono::steady_clock::time_point getNextPresentationTime() const;
+  [[nodiscard]] Clock::TimePoint getNextPresentationTime() const;
   [[nodiscard]] bool isStopped() const;
   void stop();
 
@@ -87,13 +91,15 @@ public:
   FilterGraph filterGraph;
 
 private:
+  gsl_lite::not_null<Clock*> clock;
   bool stopped = false;
   std::unique_ptr<AVPacket, PacketDeleter> packet;
   std::deque<ffmpeg::AVFramePtr> imgQueue;
   mutable std::mutex queueMutex;
 
 public:
-  // Presentation times count from here; set when playback starts.
-  std::chrono::steady_clock::time_point startTime;
+  // Presentation times count from here, by the clock; set when playback
+  // starts.
+  Clock::TimePoint startTime;
 };
 } // namespace video

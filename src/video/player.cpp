@@ -43,12 +43,12 @@ private:
 };
 } // namespace
 
-void play(const std::filesystem::path& filename, audio::Device& device, const FrameCallback& onFrame)
+void play(const std::filesystem::path& filename, audio::Device& device, const FrameCallback& onFrame, Clock& clock)
 {
   if(!std::filesystem::is_regular_file(filename))
     BOOST_THROW_EXCEPTION(std::runtime_error{"Video file not found"});
 
-  auto decoder = std::make_unique<AVDecoder>(filename.string());
+  auto decoder = std::make_unique<AVDecoder>(filename.string(), clock);
   auto* decoderPtr = decoder.get();
   BOOST_LOG_TRIVIAL(info) << "Playing " << filename << ", estimated duration "
                           << std::chrono::duration_cast<std::chrono::seconds>(decoder->getDuration()).count()
@@ -64,7 +64,7 @@ void play(const std::filesystem::path& filename, audio::Device& device, const Fr
   const StreamRemover remover{device, stream};
 
   stream->play();
-  decoderPtr->startTime = std::chrono::steady_clock::now();
+  decoderPtr->startTime = clock.now();
 
   const glm::ivec2 size{decoderPtr->videoStream->context->width, decoderPtr->videoStream->context->height};
   while(!decoderPtr->isStopped())

@@ -4,6 +4,7 @@
 #include "support/logcapture.h"
 #include "support/yamltext.h"
 
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
@@ -57,6 +58,12 @@ protected:
   audio::VoiceGroup music{0.8f};
 };
 
+// The time that passed since start, which is as long as a stream can have played since then.
+std::chrono::milliseconds sinceStart(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
 std::string slotYaml(const std::string& names, const std::string& positions, const std::string& looping)
 {
   return "audioEngine:\n  streamNames: !<map>\n" + names + "  streamPositions: !<map>\n" + positions +
@@ -84,6 +91,7 @@ TEST_F(SoundEngineSavegame, WritesTheLiveSlotsAndForgetsTheRest)
   EXPECT_EQ(testsupport::mapKeys(save(), {"audioEngine"}),
     (std::vector<std::string>{"streamNames", "streamPositions", "streamLooping"}));
 
+  const auto started = std::chrono::steady_clock::now();
   const auto playing = engine.createStream(root / "music" / "long.wav", 12500ms);
   playing->setLooping(true);
   playing->play();
@@ -110,7 +118,8 @@ TEST_F(SoundEngineSavegame, WritesTheLiveSlotsAndForgetsTheRest)
   const auto position = node.find_child("streamPositions").first_child().next_sibling().find_child("value");
   const auto count = std::stoll(std::string{position.find_child("count").val()});
   EXPECT_GE(count, 12500);
-  EXPECT_LE(count, 18000) << "the decoder runs a few seconds ahead of what was heard";
+  // the decoder runs a few seconds ahead of what was heard, and the sound plays on however long the test is held up
+  EXPECT_LE(std::chrono::milliseconds{count}, 18000ms + sinceStart(started)) << "no further than the time played";
   EXPECT_EQ(position.find_child("period").find_child("d").val(), "1000");
   EXPECT_EQ(node.find_child("streamLooping").first_child().next_sibling().find_child("value").val(), "1");
   EXPECT_EQ(node.find_child("streamLooping").first_child().find_child("value").val(), "0");
@@ -127,6 +136,7 @@ TEST_F(SoundEngineSavegame, LoadingRestoresPlayingStreams)
   old->play();
   engine.setStream(0, old, root / "music" / "other.wav");
 
+  const auto loading = std::chrono::steady_clock::now();
   load(slotYaml(nameEntry(0, "music/long.wav"), positionEntry(0, 61000) + positionEntry(5, 1000),
     loopingEntry(0, true) + loopingEntry(0, false)));
 
@@ -137,7 +147,7 @@ TEST_F(SoundEngineSavegame, LoadingRestoresPlayingStreams)
   EXPECT_FALSE(restored->isPaused());
   EXPECT_TRUE(restored->isLooping()) << "the first of two entries counts";
   EXPECT_GE(restored->getPosition(), 61000ms);
-  EXPECT_LE(restored->getPosition(), 66000ms);
+  EXPECT_LE(restored->getPosition(), 66000ms + sinceStart(loading)) << "no further than the time played";
   EXPECT_NEAR(restored->getGroupGain(), 0.25119f, 1e-4f) << "plays at the music gain";
   EXPECT_EQ(music.getVoices().size(), 1u);
   EXPECT_EQ(engine.tryGetStream(5), nullptr) << "positions without a name are ignored";

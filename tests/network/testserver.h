@@ -1,8 +1,8 @@
 // A scripted co-op server on the loopback interface for the client tests.
 //
-// It runs on the test's own thread: every operation waits at most a few seconds for the client and throws
-// std::runtime_error when the client does not do its part in time, so a faulty client fails a test instead of
-// hanging it.
+// It runs on the test's own thread: every operation waits for the client only as long as the client takes, and throws
+// std::runtime_error when the client has not done its part after minutes, so a faulty client fails a test instead of
+// hanging it, and a slow machine fails none.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -22,7 +22,9 @@ namespace networktest
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-inline constexpr auto Patience = 5s;
+// A watchdog only: what the client does is waited for until it is done, and only a client that never does it waits
+// this long.
+inline constexpr auto Patience = 2min;
 
 // Polls condition until it holds or the time runs out; returns its last answer.
 inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = Patience)

@@ -3,9 +3,12 @@
 #include "support/buildpaths.h"
 #include "support/logcapture.h"
 #include "video/avdecoder.h"
+#include "video/clock.h"
 #include "video/player.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
 
 extern "C"
 {
@@ -17,26 +20,63 @@ namespace
 using namespace std::chrono_literals;
 const std::filesystem::path FixtureDir{testsupport::buildPath("QE_VIDEO_PLAYER_FIXTURE_DIR")};
 
+// A clock that moves only when the player waits on it, to the time it waits for: pictures are shown at exactly the
+// times the player meant, however fast the machine runs.
+class WaitingClock final : public video::Clock
+{
+public:
+  [[nodiscard]] TimePoint now() const override
+  {
+    const std::lock_guard lock{m_mutex};
+    return m_now;
+  }
+  void sleepUntil(const TimePoint time) override
+  {
+    const std::lock_guard lock{m_mutex};
+    m_waits.emplace_back(time - Start);
+    m_now = std::max(m_now, time);
+  }
+  // What the player waited for, from Start.
+  [[nodiscard]] std::vector<std::chrono::nanoseconds> waits() const
+  {
+    const std::lock_guard lock{m_mutex};
+    return m_waits;
+  }
+
+  static constexpr TimePoint Start{std::chrono::hours{1}};
+
+private:
+  mutable std::mutex m_mutex;
+  TimePoint m_now = Start;
+  std::vector<std::chrono::nanoseconds> m_waits;
+};
+
 TEST(VideoPlayer, PlaysEveryPictureOnTime)
 {
   audio::Device device;
-  std::vector<std::chrono::steady_clock::time_point> shown;
+  WaitingClock clock;
+  std::vector<std::chrono::nanoseconds> shown;
   std::vector<uint8_t> firstPixels;
-  video::play(FixtureDir / "tiny.mkv", device,
+  std::vector<uint8_t> lastPixels;
+  video::play(
+    FixtureDir / "tiny.mkv", device,
     [&](const video::RgbFrame& frame)
     {
       EXPECT_EQ(frame.size, glm::ivec2(64, 48));
       EXPECT_EQ(frame.pixels.size(), 64u * 48u * 3u);
       if(shown.empty())
         firstPixels = frame.pixels;
-      shown.emplace_back(std::chrono::steady_clock::now());
+      EXPECT_NE(frame.pixels, lastPixels) << "picture " << shown.size() << " is a picture of its own";
+      lastPixels = frame.pixels;
+      shown.emplace_back(clock.now() - WaitingClock::Start);
       return true;
-    });
-  ASSERT_EQ(shown.size(), 10u);
-  // Pictures at 10 per second, following the clock.
-  const auto span = shown.back() - shown.front();
-  EXPECT_GE(span, 850ms);
-  EXPECT_LE(span, 1500ms);
+    },
+    clock);
+  // Pictures at 10 per second, each shown when its time came and none before.
+  EXPECT_EQ(
+    shown, (std::vector<std::chrono::nanoseconds>{0ms, 100ms, 200ms, 300ms, 400ms, 500ms, 600ms, 700ms, 800ms, 900ms}));
+  EXPECT_EQ(clock.waits(), std::vector<std::chrono::nanoseconds>(shown.begin() + 1, shown.end()))
+    << "one wait for each picture after the first";
   // The test pattern's colour bars: the first rows hold bright, coloured pixels.
   EXPECT_GT(*std::max_element(firstPixels.begin(), firstPixels.end()), 150);
   EXPECT_NE(firstPixels[0 * 3], firstPixels[40 * 3 + 1]);
@@ -46,16 +86,18 @@ TEST(VideoPlayer, PlaysEveryPictureOnTime)
 TEST(VideoPlayer, StopsWhenTheCallbackSaysSo)
 {
   audio::Device device;
+  WaitingClock clock;
   int calls = 0;
-  const auto start = std::chrono::steady_clock::now();
-  video::play(FixtureDir / "tiny.mkv", device,
+  video::play(
+    FixtureDir / "tiny.mkv", device,
     [&calls](const video::RgbFrame&)
     {
       ++calls;
       return false;
-    });
+    },
+    clock);
   EXPECT_EQ(calls, 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_TRUE(clock.waits().empty()) << "no wait for the next picture";
   EXPECT_EQ(device.getStreamCount(), 0u);
 }
 
@@ -137,14 +179,15 @@ TEST(AVDecoder, PicturesShorterThanSoundEndOnlyWithTheSound)
 
 TEST(AVDecoder, LatePicturesAreShownAtOnceAndTheRestOnTime)
 {
-  video::AVDecoder decoder{(FixtureDir / "tiny.mkv").string()};
+  WaitingClock clock;
+  video::AVDecoder decoder{(FixtureDir / "tiny.mkv").string(), clock};
   // Pictures 0 and 1 (0.0 s, 0.1 s) are late; picture 2 is due in 50 ms.
-  const auto start = std::chrono::steady_clock::now();
-  decoder.startTime = start - 150ms;
+  decoder.startTime = WaitingClock::Start - 150ms;
   ASSERT_TRUE(decoder.takeFrame().has_value());
   ASSERT_TRUE(decoder.takeFrame().has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 30ms);
+  EXPECT_TRUE(clock.waits().empty());
   ASSERT_TRUE(decoder.takeFrame().has_value());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
+  EXPECT_EQ(clock.waits(), std::vector<std::chrono::nanoseconds>{50ms});
+  EXPECT_EQ(clock.now(), WaitingClock::Start + 50ms);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "api.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "texture.h"
 
 #include <array>
 #include <boost/throw_exception.hpp>
@@ -167,6 +168,7 @@ void initializeGl(ProcAddressFunction procAddressFunction)
   for(const auto& extension : requiredExtensions())
     if(*extension.present == 0)
       throwMissingFeature(glString(GL_RENDERER), glString(GL_VERSION), extension.name);
+  Texture::useHandleTableOf(glString(GL_RENDERER));
 
   glEnable(GL_FRAMEBUFFER_SRGB);
 

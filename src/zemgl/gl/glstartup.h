@@ -44,9 +44,9 @@ inline constexpr const char* RequiredGlVersion = "OpenGL 4.5 core profile";
 
 // Turns a freshly created, current GL 4.5 core context into the state the library assumes: every entry
 // point resolved through procAddressFunction, the driver described in the log, its start-up requirements
-// checked (GL 4.5, GL_ARB_bindless_texture, GL_ARB_gpu_shader5), sRGB output, multisampling with per-sample
-// shading and dithering switched on. Runs once per context, before anything else touches GL. Throws
-// std::runtime_error "Failed to initialize glad" when the entry points cannot be loaded, and
+// checked (GL 4.5, GL_ARB_bindless_texture, GL_ARB_gpu_shader5), its table of bindless handles chosen, sRGB
+// output, multisampling with per-sample shading and dithering switched on. Runs once per context, before anything
+// else touches GL. Throws std::runtime_error "Failed to initialize glad" when the entry points cannot be loaded, and
 // MissingDriverFeature when the driver lacks a requirement.
 void initializeGl(ProcAddressFunction procAddressFunction);
 

@@ -1,6 +1,11 @@
 #include "texture.h"
 
+#include "core/logging.h"
+#include "handletable.h"
+
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace gl
 {
@@ -31,28 +36,34 @@ bool Texture::releaseResidency(const uint64_t handle)
 
 namespace
 {
-std::size_t& handlesDeletedSinceFinish()
+BindlessHandleTable& handleTable()
 {
-  static std::size_t count = 0;
-  return count;
+  static BindlessHandleTable table{std::nullopt, "", &api::finishWithWork};
+  return table;
 }
 } // namespace
 
+void Texture::useHandleTableOf(std::string renderer)
+{
+  const auto capacity = BindlessHandleTable::capacityOf(renderer);
+  if(capacity.has_value())
+    BOOST_LOG_TRIVIAL(info) << "The driver's table of bindless texture handles holds " << *capacity << " handles";
+  // a new context has a table of its own
+  handleTable() = BindlessHandleTable{capacity, std::move(renderer), &api::finishWithWork};
+}
+
 void Texture::handleDeleted() noexcept
 {
-  ++handlesDeletedSinceFinish();
+  handleTable().handleDeleted();
 }
 
 void Texture::framePresented() noexcept
 {
-  handlesDeletedSinceFinish() = 0;
+  handleTable().framePresented();
 }
 
-void Texture::beforeHandleMade()
+void Texture::beforeHandleMade(const std::size_t liveHandles)
 {
-  if(handlesDeletedSinceFinish() < HandleDeletionsPerFinish)
-    return;
-  handlesDeletedSinceFinish() = 0;
-  api::finishWithWork();
+  handleTable().beforeHandleMade(liveHandles);
 }
 } // namespace gl

@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,20 +43,14 @@ public:
     return LiveCount<Texture>::get();
   }
 
-  // Bindless handles made and deleted. A driver may keep a fixed table of handles and take a deleted one's entry
-  // back only once a submission with work queued after the deletion has finished (zink: 1024 entries). A presented
-  // frame is such a submission; handles made and dropped with no frame between them (levels built one after the
-  // other, co-op ghosts coming and going with nothing drawn) would run out of entries, and the driver reads past its
-  // table. So before a handle is made, once HandleDeletionsPerFinish handles were deleted since the last frame or
-  // wait, work is queued and waited for. The wait is kept out of ordinary frames: under zink it loses the residency of
-  // handles made since the last draw (the title's backdrop went black). Measured under zink: a wait every 64
-  // deletions still fell inside a frame that changes the render scale; every 256 let the driver run out (it takes
-  // entries back a few waits late).
+  // Bindless handles made and deleted, kept within what the driver's handle table holds (see BindlessHandleTable).
+  // useHandleTableOf: the table of the driver GL_RENDERER names, for the context just made current.
+  static void useHandleTableOf(std::string renderer);
   static void handleDeleted() noexcept;
   static void framePresented() noexcept;
-  static void beforeHandleMade();
-
-  static constexpr std::size_t HandleDeletionsPerFinish = 128;
+  // Before a handle is made while liveHandles others live; may wait for queued work. Throws std::runtime_error when
+  // the live handles alone fill the driver's table.
+  static void beforeHandleMade(std::size_t liveHandles);
 
 protected:
   using Resource::Resource;

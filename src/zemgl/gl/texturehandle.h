@@ -33,7 +33,8 @@ public:
       : m_texture{std::move(texture)}, m_sampler{std::move(sampler)}
   {
     gsl_Expects(m_sampler != nullptr);
-    Texture::beforeHandleMade();
+    // the count includes this handle, whose member has been made
+    Texture::beforeHandleMade(getLiveTextureHandleCount() - 1);
     m_handle = api::getTextureSamplerHandle(m_texture->getHandle(), m_sampler->getHandle());
     gsl_Ensures(m_handle != 0);
 

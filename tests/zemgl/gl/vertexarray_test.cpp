@@ -1,8 +1,11 @@
 // Vertex buffers and arrays: attribute binding by name, and real draws compared pixel by pixel (among them textures
-// sampled through bindless handles, after ten thousand such textures were made and dropped).
+// sampled through bindless handles, after ten thousand such textures were made and dropped, with a thousand more
+// alive or with more alive than the driver holds).
 #include "glcalls.h"
 #include "glfixture.h"
 #include "rendersupport.h"
+#include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
 #include "zemgl/gl/renderstate.h"
 #include "zemgl/gl/sampler.h"
 #include "zemgl/gl/texturehandle.h"
@@ -13,6 +16,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -431,5 +436,132 @@ void main() { out_color = texture(u_texture, vec2(0.5)); }
   drawInto(target, *program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
   for(const auto& pixel : gltest::readPixels(*target.texture))
     ASSERT_EQ(pixel, (Rgba{200, 100, 50, 255}));
+}
+
+// Textures with handles as levels hold them, each 1 x 1 of a colour of its own, and draws that sample them.
+class HandledTextures
+{
+public:
+  using Texture = gl::Texture2D<gl::RGBA8>;
+  using Handle = gl::TextureHandle<Texture>;
+
+  HandledTextures()
+      : m_target{gltest::makeColorTarget({4, 4})}, m_program{gltest::makeProgram(ColorVertexBody, R"(
+IN_OUT vec4 v_color;
+layout(bindless_sampler) uniform sampler2D u_texture;
+layout(location = 0) out vec4 out_color;
+void main() { out_color = texture(u_texture, vec2(0.5)); }
+)")}
+  {
+  }
+
+  static Rgba colorOf(int number)
+  {
+    return {static_cast<uint8_t>(number % 256), static_cast<uint8_t>(number / 256), 77, 255};
+  }
+
+  static std::shared_ptr<Handle> make(int number)
+  {
+    auto texture = gsl_lite::make_shared<Texture>(glm::ivec2{1, 1}, "handled");
+    const auto color = colorOf(number);
+    texture->assign(std::array{gl::RGBA8{{color[0], color[1], color[2], color[3]}}});
+    return gsl_lite::make_shared<Handle>(texture, std::make_unique<gl::Sampler>("handled-sampler")).get();
+  }
+
+  // What a full-frame draw sampling the handle shows.
+  Rgba draw(const std::shared_ptr<Handle>& handle)
+  {
+    auto uniforms = m_program->getUniforms();
+    EXPECT_EQ(uniforms.size(), 1u);
+    uniforms[0].set(*handle);
+    const auto vertices = quad(-1, -1, 1, 1, {1, 1, 1, 1});
+    const gl::VertexArray<uint16_t, ColorVertex> array{indexBuffer(),
+      gsl_lite::make_shared<gl::VertexBuffer<ColorVertex>>(
+        colorVertexAttributes(), "handled:vbo", BufferUsage::StaticDraw, std::span{vertices}),
+      {m_program.get()}, "handled:vao"};
+    drawInto(m_target, *m_program, [&array] { array.drawIndexed(PrimitiveType::Triangles); });
+    return gltest::pixelAt(gltest::readPixels(*m_target.texture), 4, 2, 2);
+  }
+
+private:
+  gltest::ColorTarget m_target;
+  std::unique_ptr<gl::Program> m_program;
+};
+
+// Run by TexturesWithHandlesNeverOutrunTheDriversTable in a child process: a driver that runs out of handle entries
+// crashes. A thousand textures stay alive while ten thousand more are made and dropped with no frame between them;
+// the live ones, and one made last, still sample their colours.
+TEST_F(VertexArrayTest, DISABLED_AThousandAliveAndTenThousandMadeAndDroppedWithoutAFrame)
+{
+  HandledTextures textures;
+  std::vector<std::shared_ptr<HandledTextures::Handle>> alive;
+  for(int i = 0; i < 1000; ++i)
+    alive.emplace_back(HandledTextures::make(i));
+  for(int i = 0; i < 10000; ++i)
+    ASSERT_NE(HandledTextures::make(1000 + i % 1000)->getHandle(), 0u);
+  EXPECT_EQ(gl::getLiveTextureHandleCount(), 1000u);
+
+  EXPECT_EQ(textures.draw(alive.front()), HandledTextures::colorOf(0));
+  EXPECT_EQ(textures.draw(alive.back()), HandledTextures::colorOf(999));
+  EXPECT_EQ(textures.draw(HandledTextures::make(1234)), HandledTextures::colorOf(1234));
+}
+
+// Run as above: textures with handles are made until 1,100 are alive. A driver whose table holds fewer has the one
+// beyond refused with the driver's name and how many it holds (zink: 1,023, what it holds here), and once some are
+// dropped, new ones are made and drawn again.
+TEST_F(VertexArrayTest, DISABLED_MoreAliveThanTheDriverHolds)
+{
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  HandledTextures textures;
+  std::vector<std::shared_ptr<HandledTextures::Handle>> alive;
+  std::string refusal;
+  for(int i = 0; i < 1100 && refusal.empty(); ++i)
+  {
+    try
+    {
+      alive.emplace_back(HandledTextures::make(i));
+    }
+    catch(const std::runtime_error& e)
+    {
+      refusal = e.what();
+    }
+  }
+  if(renderer.starts_with("zink"))
+  {
+    EXPECT_EQ(alive.size(), 1023u);
+    EXPECT_EQ(refusal, "The graphics driver \"" + renderer +
+                         "\" holds at most 1023 textures at once, and the game needs more of them here.");
+  }
+  else
+  {
+    EXPECT_TRUE(refusal.empty() || alive.size() >= 1000u) << refusal;
+  }
+  EXPECT_EQ(gl::getLiveTextureHandleCount(), alive.size()) << "the refused one left nothing behind";
+
+  alive.erase(alive.begin(), alive.begin() + 100);
+  for(int i = 0; i < 100; ++i)
+    alive.emplace_back(HandledTextures::make(2000 + i));
+  EXPECT_EQ(textures.draw(alive.front()), HandledTextures::colorOf(100));
+  EXPECT_EQ(textures.draw(alive.back()), HandledTextures::colorOf(2099));
+}
+
+TEST_F(VertexArrayTest, TexturesWithHandlesNeverOutrunTheDriversTable)
+{
+  const testsupport::TemporaryFolder folder;
+  for(const std::string test :
+    {"DISABLED_AThousandAliveAndTenThousandMadeAndDroppedWithoutAFrame", "DISABLED_MoreAliveThanTheDriverHolds"})
+  {
+    SCOPED_TRACE(test);
+    testsupport::ChildOptions options{"/proc/self/exe",
+      {"--gtest_filter=VertexArrayTest." + test, "--gtest_also_run_disabled_tests"}, {}, {},
+      folder.path() / "output.txt"};
+    // a watchdog only: the child needs seconds
+    options.limit = std::chrono::seconds{600};
+    const auto result = testsupport::runChild(options);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
+  }
 }
 } // namespace
