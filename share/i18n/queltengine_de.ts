@@ -437,5 +437,80 @@ Sie werden ersetzt, wenn du auf Starten drückst.</translation>
             <source>The configuration could not be written: %1</source>
             <translation>Die Konfiguration konnte nicht geschrieben werden: %1</translation>
         </message>
+        <message>
+            <source>Abort</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>Your username is too long: at most %1 bytes fit.</source>
+            <translation>Dein Benutzername ist zu lang: Höchstens %1 Bytes passen hinein.</translation>
+        </message>
+        <message>
+            <source>Playing Offline</source>
+            <translation>Spiel startet offline</translation>
+        </message>
+        <message>
+            <source>"Online" is ticked, but the co-op settings cannot be used: %1
+
+The game starts offline. Correct the co-op settings and launch again to play online.</source>
+            <translation>„Online“ ist angehakt, aber die Koop-Einstellungen können nicht verwendet werden: %1
+
+Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, um online zu spielen.</translation>
+        </message>
+        <message>
+            <source>The co-op settings could not all be read:%1</source>
+            <translation>Die Koop-Einstellungen konnten nicht alle gelesen werden:%1</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: %1 could not be read or replaced safely and is left as it is.</source>
+            <translation>Die Koop-Einstellungen werden nicht gespeichert: %1 konnte nicht gelesen oder sicher ersetzt werden und bleibt, wie es ist.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as they are, so the configuration is not cleared. Close the other copy first.</source>
+            <translation>Eine andere Kopie von QueltEngine läuft mit dem Datenordner %1. Diese Kopie lässt seine Einstellungsdateien, wie sie sind, daher wird die Konfiguration nicht gelöscht. Schließe zuerst die andere Kopie.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as they are, so nothing is migrated. Close the other copy first.</source>
+            <translation>Eine andere Kopie von QueltEngine läuft mit dem Datenordner %1. Diese Kopie lässt seine Einstellungsdateien, wie sie sind, daher wird nichts übernommen. Schließe zuerst die andere Kopie.</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game stopped because of its data or configuration.</source>
+            <translation>Das Spiel wurde wegen seiner Daten oder seiner Konfiguration beendet.</translation>
+        </message>
+        <message>
+            <source>The game could not start.</source>
+            <translation>Das Spiel konnte nicht starten.</translation>
+        </message>
+        <message>
+            <source>Some settings could not be read or used; the game went on without them.</source>
+            <translation>Einige Einstellungen konnten nicht gelesen oder verwendet werden; das Spiel lief ohne sie weiter.</translation>
+        </message>
+        <message>
+            <source>The log file cannot be written; the program goes on and logs to the terminal only.</source>
+            <translation>Die Protokolldatei kann nicht geschrieben werden; das Programm läuft weiter und protokolliert nur ins Terminal.</translation>
+        </message>
+        <message>
+            <source>The game cannot start: the graphics driver lacks a feature the game needs.</source>
+            <translation>Das Spiel kann nicht starten: Dem Grafiktreiber fehlt eine Fähigkeit, die das Spiel braucht.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the same user-data folder.</source>
+            <translation>Eine andere Kopie von QueltEngine läuft mit demselben Datenordner.</translation>
+        </message>
+        <message>
+            <source>This copy leaves the settings files in %1 as they are: it mends, backs up and writes none of them, so settings changed here are not kept. Close the other copy and start this one again to keep them.</source>
+            <translation>Diese Kopie lässt die Einstellungsdateien in %1, wie sie sind: Sie repariert, sichert und schreibt keine davon, daher werden hier geänderte Einstellungen nicht behalten. Schließe die andere Kopie und starte diese erneut, um sie zu behalten.</translation>
+        </message>
+        <message>
+            <source>The last run ended before it could tell you the following.</source>
+            <translation>Der letzte Lauf endete, bevor er dir Folgendes mitteilen konnte.</translation>
+        </message>
+        <message>
+            <source>The log files (queltengine.*.log) are in %1</source>
+            <translation>Die Protokolldateien (queltengine.*.log) liegen in %1</translation>
+        </message>
     </context>
 </TS>

@@ -437,5 +437,80 @@ Ils seront remplacés quand vous appuierez sur Lancer.</translation>
             <source>The configuration could not be written: %1</source>
             <translation>La configuration n'a pas pu être écrite : %1</translation>
         </message>
+        <message>
+            <source>Abort</source>
+            <translation>Abandonner</translation>
+        </message>
+        <message>
+            <source>Your username is too long: at most %1 bytes fit.</source>
+            <translation>Votre nom d'utilisateur est trop long : il tient en %1 octets au plus.</translation>
+        </message>
+        <message>
+            <source>Playing Offline</source>
+            <translation>Partie hors ligne</translation>
+        </message>
+        <message>
+            <source>"Online" is ticked, but the co-op settings cannot be used: %1
+
+The game starts offline. Correct the co-op settings and launch again to play online.</source>
+            <translation>« En ligne » est coché, mais les paramètres coop ne peuvent pas être utilisés : %1
+
+Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer en ligne.</translation>
+        </message>
+        <message>
+            <source>The co-op settings could not all be read:%1</source>
+            <translation>Les paramètres coop n'ont pas tous pu être lus :%1</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: %1 could not be read or replaced safely and is left as it is.</source>
+            <translation>Les paramètres coop ne sont pas enregistrés : %1 n'a pas pu être lu ou remplacé sans risque et reste tel quel.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as they are, so the configuration is not cleared. Close the other copy first.</source>
+            <translation>Une autre copie de QueltEngine utilise le dossier des données %1. Cette copie laisse ses fichiers de paramètres tels quels, la configuration n'est donc pas effacée. Fermez d'abord l'autre copie.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as they are, so nothing is migrated. Close the other copy first.</source>
+            <translation>Une autre copie de QueltEngine utilise le dossier des données %1. Cette copie laisse ses fichiers de paramètres tels quels, rien n'est donc migré. Fermez d'abord l'autre copie.</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game stopped because of its data or configuration.</source>
+            <translation>Le jeu s'est arrêté à cause de ses données ou de sa configuration.</translation>
+        </message>
+        <message>
+            <source>The game could not start.</source>
+            <translation>Le jeu n'a pas pu démarrer.</translation>
+        </message>
+        <message>
+            <source>Some settings could not be read or used; the game went on without them.</source>
+            <translation>Certains paramètres n'ont pas pu être lus ou utilisés ; le jeu a continué sans eux.</translation>
+        </message>
+        <message>
+            <source>The log file cannot be written; the program goes on and logs to the terminal only.</source>
+            <translation>Le fichier journal ne peut pas être écrit ; le programme continue et écrit son journal dans le terminal uniquement.</translation>
+        </message>
+        <message>
+            <source>The game cannot start: the graphics driver lacks a feature the game needs.</source>
+            <translation>Le jeu ne peut pas démarrer : il manque au pilote graphique une fonction dont le jeu a besoin.</translation>
+        </message>
+        <message>
+            <source>Another copy of QueltEngine is running on the same user-data folder.</source>
+            <translation>Une autre copie de QueltEngine utilise le même dossier des données.</translation>
+        </message>
+        <message>
+            <source>This copy leaves the settings files in %1 as they are: it mends, backs up and writes none of them, so settings changed here are not kept. Close the other copy and start this one again to keep them.</source>
+            <translation>Cette copie laisse les fichiers de paramètres de %1 tels quels : elle n'en répare, n'en sauvegarde et n'en écrit aucun, les paramètres modifiés ici ne sont donc pas conservés. Fermez l'autre copie et redémarrez celle-ci pour les conserver.</translation>
+        </message>
+        <message>
+            <source>The last run ended before it could tell you the following.</source>
+            <translation>La dernière session s'est terminée avant de pouvoir vous dire ce qui suit.</translation>
+        </message>
+        <message>
+            <source>The log files (queltengine.*.log) are in %1</source>
+            <translation>Les fichiers journaux (queltengine.*.log) se trouvent dans %1</translation>
+        </message>
     </context>
 </TS>

@@ -102,6 +102,14 @@ struct EngineConfig
   bool mediPackPreservationEnabled = false;  // a medi pack is not used when most of it would be wasted
   std::uint8_t mediPackPreservation = 50;    // the percentage of a medi pack that this preserves
 
+  // the ranges the settings screen offers the numbers of the gameplay options from
+  static constexpr std::uint8_t MinSaveReminderMinutes = 1;
+  static constexpr std::uint8_t MaxSaveReminderMinutes = 60;
+  static constexpr std::uint8_t MinDelaySaveSeconds = 1;
+  static constexpr std::uint8_t MaxDelaySaveSeconds = 5;
+  static constexpr std::uint8_t MinMediPackPreservation = 10;
+  static constexpr std::uint8_t MaxMediPackPreservation = 90;
+
   [[nodiscard]] bool operator==(const EngineConfig&) const = default;
 
   // Replaces the input mapping sets by the modern or the classic defaults.
@@ -117,7 +125,8 @@ struct EngineConfig
   }
 
   // Absent records take their defaults (an absent "inputMappings" the modern sets); absent or null gameplay options
-  // keep their current values. Sets that bind the same input are made fit to be active together (see
+  // keep their current values. A number outside the range the settings screen offers for its key is refused under
+  // its key, naming that range. Sets that bind the same input are made fit to be active together (see
   // removeSharedInputs). The first failure stops the load; the members read before it keep their new values.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
@@ -137,6 +146,11 @@ private:
   template <typename TSerializer, typename TConfig, typename TWrap>
   static void serializeGameplayOptions(const TSerializer& ser, TConfig& c, const TWrap& wrap)
   {
+    serialization::InRange saveReminderMinutes{c.saveReminderMinutes, MinSaveReminderMinutes, MaxSaveReminderMinutes};
+    serialization::InRange delaySaveDurationSeconds{
+      c.delaySaveDurationSeconds, MinDelaySaveSeconds, MaxDelaySaveSeconds};
+    serialization::InRange mediPackPreservation{
+      c.mediPackPreservation, MinMediPackPreservation, MaxMediPackPreservation};
     // clang-format off
     ser("restoreHealth",               wrap(c.restoreHealth),
         "pulseLowHealthHealthBar",     wrap(c.pulseLowHealthHealthBar),
@@ -145,12 +159,12 @@ private:
         "waterBedBubbles",             wrap(c.waterBedBubbles),
         "animSmoothing",               wrap(c.animSmoothing),
         "saveReminderEnabled",         wrap(c.saveReminderEnabled),
-        "saveReminderMinutes",         wrap(c.saveReminderMinutes),
+        "saveReminderMinutes",         wrap(saveReminderMinutes),
         "selectFirstFreeOrOldestSlot", wrap(c.selectFirstFreeOrOldestSlot),
         "delaySaveEnabled",            wrap(c.delaySaveEnabled),
-        "delaySaveDurationSeconds",    wrap(c.delaySaveDurationSeconds),
+        "delaySaveDurationSeconds",    wrap(delaySaveDurationSeconds),
         "mediPackPreservationEnabled", wrap(c.mediPackPreservationEnabled),
-        "mediPackPreservation",        wrap(c.mediPackPreservation));
+        "mediPackPreservation",        wrap(mediPackPreservation));
     // clang-format on
   }
 };

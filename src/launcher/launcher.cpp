@@ -77,21 +77,33 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     QMessageBox::Icon icon;
     const char* logIntro;
     const char* heading;
+    // the kind's own words under the heading, "%1" the failure's folder; none: the reason
+    const char* text;
   };
-  static constexpr std::array<Telling, 5> Tellings{{
+  static constexpr std::array<Telling, 7> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
-      QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
-    {QMessageBox::Critical,
-      "Telling the player why the game could not start: ", QT_TRANSLATE_NOOP("launcher", "The game could not start.")},
+      QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
+    {QMessageBox::Critical, "Telling the player why the game could not start: ",
+      QT_TRANSLATE_NOOP("launcher", "The game could not start."), nullptr},
     {QMessageBox::Warning, "Telling the player which settings were not used: ",
-      QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them.")},
+      QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them."),
+      nullptr},
     {QMessageBox::Warning, "Telling the player that there is no log file: ",
       QT_TRANSLATE_NOOP(
-        "launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
+        "launcher", "The log file cannot be written; the program goes on and logs to the terminal only."),
+      nullptr},
     {QMessageBox::Critical, "Telling the player that the graphics driver cannot run the game: ",
-      QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs.")},
+      QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs."),
+      nullptr},
+    {QMessageBox::Warning, "Telling the player that another copy holds the user-data folder: ",
+      QT_TRANSLATE_NOOP("launcher", "Another copy of QueltEngine is running on the same user-data folder."),
+      QT_TRANSLATE_NOOP("launcher",
+        "This copy leaves the settings files in %1 as they are: it mends, backs up and writes none of them, so "
+        "settings changed here are not kept. Close the other copy and start this one again to keep them.")},
+    {QMessageBox::Warning, "Telling the player what the last run could not tell: ",
+      QT_TRANSLATE_NOOP("launcher", "The last run ended before it could tell you the following."), nullptr},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::GraphicsDriver) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::UntoldNotices) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text
@@ -99,7 +111,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
   QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
-  auto details = QString::fromStdString(reason);
+  auto details = telling.text != nullptr
+                   ? QCoreApplication::translate("launcher", telling.text)
+                       .arg(QString::fromStdString(core::quoted(failure.folder)))
+                   : QString::fromStdString(reason);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
@@ -129,6 +144,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
   }
   if(!engineDataDir.has_value())
   {
+    // the launcher's translations are in the engine data folder: this one text stays in English
     QMessageBox::critical(nullptr, QStringLiteral("QueltEngine"),
       QStringLiteral("The engine data folder was not found. Please reinstall QueltEngine, or start it from the "
                      "folder that holds its \"share\" folder."));

@@ -268,7 +268,7 @@ void MainWindow::ensureUserDataDir()
       box.setIcon(QMessageBox::Question);
       const auto* portable = box.addButton(tr("Portable"), QMessageBox::AcceptRole);
       const auto* home = box.addButton(tr("In my Home Directory"), QMessageBox::AcceptRole);
-      box.addButton(QStringLiteral("Abort"), QMessageBox::RejectRole);
+      box.addButton(tr("Abort"), QMessageBox::RejectRole);
       box.exec();
 
       if(box.clickedButton() == portable)

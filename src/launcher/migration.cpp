@@ -93,7 +93,7 @@ void migrateData(ImportUi& ui)
       "already existing files, the data will be lost.")),
     {{text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Overwrite")), ButtonRole::Yes},
       {text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Don't overwrite")), ButtonRole::No},
-      {UiText{"Abort", {}, false}, ButtonRole::Reject}}});
+      {text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Abort")), ButtonRole::Reject}}});
   if(answer != std::optional<std::size_t>{Overwrite} && answer != std::optional<std::size_t>{KeepExisting})
     return;
 

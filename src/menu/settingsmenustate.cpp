@@ -106,6 +106,19 @@ std::string fxaaPresetText(const uint8_t& preset)
   return core::translateFormat("FXAA \x1fl %1% \x1fm", core::pgettext("FXAA", name));
 }
 
+// The UI scale row's text: the value, and where the window is too small for it, the largest scale that fits, which
+// the UI is drawn at.
+std::string uiScaleText(uint8_t value, const std::function<glm::ivec2()>& displaySize)
+{
+  if(displaySize)
+  {
+    if(const auto fits = ui::fittingScale(displaySize(), value); fits < value)
+      return core::translateFormat(
+        "\x1fl %1%x \x1fm UI Scale (%2%x fits this window)", static_cast<int>(value), static_cast<int>(fits));
+  }
+  return formatNumber("\x1fl %1%x \x1fm UI Scale", value);
+}
+
 std::vector<int8_t> percentSteps()
 {
   std::vector<int8_t> values;
@@ -148,9 +161,9 @@ public:
     addHelp(help);
   }
 
-  // The check mark's changes are always pushed; push tells whether value changes are.
+  // The check mark's changes are always pushed; push tells whether value changes are. Returns the row's selector.
   template<typename T>
-  void selector(const char* help,
+  std::shared_ptr<ui::widgets::ValueSelector<T>> selector(const char* help,
     Field<bool> flag,
     Field<T> field,
     std::vector<T> values,
@@ -169,6 +182,7 @@ public:
       gsl_lite::not_null<std::shared_ptr<ui::widgets::Widget>>{selector}, getter(flag), toggle(flag, Push::AtOnce));
     selector->select(field(*m_target.config));
     addHelp(help);
+    return selector;
   }
 
   [[nodiscard]] const SettingsTarget& target() const noexcept
@@ -327,12 +341,13 @@ SettingsMenuState::SettingsMenuState(
     {2, 3, 4, 5, 6, 7, 8},
     number("\x1fl 1/%1% \x1fm Render Scale"),
     AtOnce);
-  rows.selector<uint8_t>(
+  m_displaySize = rows.target().displaySize;
+  m_uiScaleSelector = rows.selector<uint8_t>(
     "Scales the UI text.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.uiScaleActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.uiScaleMultiplier; },
     {2, 3, 4, 5, 6, 7, 8},
-    number("\x1fl %1%x \x1fm UI Scale"),
+    [displaySize = m_displaySize](const uint8_t& v) { return uiScaleText(v, displaySize); },
     AtOnce);
   rows.label("Smoother Animations",
     "Smoothes out some choppy model animations.",
@@ -508,6 +523,16 @@ void SettingsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /
   const WorldFont font{world.getQxFont()};
   const auto viewport = ui.getSize();
   const auto page = m_tabBox->getActiveTab();
+
+  // the window may have changed its size since the UI scale row's text was made
+  if(m_displaySize)
+  {
+    if(const auto display = m_displaySize(); m_uiScaleTextDisplay != display)
+    {
+      m_uiScaleSelector->refreshText();
+      m_uiScaleTextDisplay = display;
+    }
+  }
 
   // help boxes narrower than the viewport; the page's tallest one decides the room left for the rows
   if(const auto helpWidth = ui::widgets::fitWidth(viewport.x, HelpBoxWidth); helpWidth != m_helpWidth)

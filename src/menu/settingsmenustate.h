@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui::widgets
@@ -17,6 +20,8 @@ namespace ui::widgets
 class CheckListBox;
 class TabBox;
 class TextBox;
+template<typename T>
+class ValueSelector;
 } // namespace ui::widgets
 
 namespace menu
@@ -37,7 +42,8 @@ public:
   // selected row's value; Return hands back the state given to the constructor.
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
   // The page centred above the bottom of the UI, the selected row's help box above the page. Where the UI is too
-  // small for that, the help boxes narrow to the UI and the pages scroll to keep the selected row in it.
+  // small for that, the help boxes narrow to the UI and the pages scroll to keep the selected row in it. A UI scale
+  // row whose value is larger than the window fits tells the largest that does, as the window is now.
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
   [[nodiscard]] const std::vector<std::shared_ptr<ui::widgets::CheckListBox>>& getPages() const noexcept
@@ -57,5 +63,9 @@ private:
   gsl_lite::not_null<std::unique_ptr<ui::widgets::TabBox>> m_tabBox;
   // The width the help boxes are wrapped to: 500 pixels, or less in a narrower UI.
   int32_t m_helpWidth;
+  // The UI scale row, whose text depends on the window's size, and the size its text was made for.
+  std::shared_ptr<ui::widgets::ValueSelector<uint8_t>> m_uiScaleSelector;
+  std::function<glm::ivec2()> m_displaySize;
+  std::optional<glm::ivec2> m_uiScaleTextDisplay;
 };
 } // namespace menu

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "engine/engine.h"
+#include "engine/presenter.h"
 #include "zemgl/gl/glstartup.h"
 #include "network/networkconfig.h"
 #include "serialization/exception.h"
@@ -10,7 +11,8 @@ namespace menu
 {
 SettingsTarget makeSettingsTarget(engine::Engine& engine)
 {
-  SettingsTarget target{engine.getEngineConfigPtr(), [&engine]() { engine.applySettings(); }, std::nullopt, false};
+  SettingsTarget target{engine.getEngineConfigPtr(), [&engine]() { engine.applySettings(); }, std::nullopt, false,
+    [&engine]() { return engine.getPresenter()->getDisplayViewport(); }};
   if(gl::hasAnisotropicFilteringExtension())
     target.maxAnisotropy = gl::getMaxAnisotropyLevel();
 

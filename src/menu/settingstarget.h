@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <optional>
@@ -25,10 +26,13 @@ struct SettingsTarget
   std::optional<float> maxAnisotropy;
   // Whether "network.yaml" holds co-op settings that can log in.
   bool coopSettingsValid = false;
+  // The window's framebuffer size now, in pixels, from which the UI scale used is worked out; empty where it is not
+  // known.
+  std::function<glm::ivec2()> displaySize{};
 };
 
-// The engine's configuration and settings push, the GL driver's anisotropy support and the co-op settings read
-// from "network.yaml" in the engine's user-data folder now; a missing or malformed file counts as not valid and is
+// The engine's configuration and settings push, the GL driver's anisotropy support, the window's size and the co-op
+// settings read from "network.yaml" in the engine's user-data folder now; a missing or malformed file counts as not valid and is
 // logged. Main thread, with the engine's GL context current.
 [[nodiscard]] SettingsTarget makeSettingsTarget(engine::Engine& engine);
 } // namespace menu

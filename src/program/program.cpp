@@ -90,16 +90,16 @@ std::optional<launcher::LaunchFailure> holdUserDataDir(
                                      core::quoted(userDataDir) +
                                      ". This copy leaves its settings files as they are: it mends, backs up and "
                                      "writes none of them, so settings changed here are not kept.",
-      {}, launcher::LaunchFailure::Kind::SettingsNotUsed};
+      {}, launcher::LaunchFailure::Kind::FolderHeldByAnother, userDataDir};
   }
   const auto notices = shared::readPendingNotices(userDataDir);
   if(notices.empty())
     return std::nullopt;
-  std::string told = "The last run ended before it could tell this:";
+  std::string told;
   for(const auto& notice : notices)
-    told += "\n" + notice;
-  BOOST_LOG_TRIVIAL(warning) << told;
-  return launcher::LaunchFailure{told, {}, launcher::LaunchFailure::Kind::SettingsNotUsed};
+    told += (told.empty() ? "" : "\n") + notice;
+  BOOST_LOG_TRIVIAL(warning) << "The last run ended before it could tell this:\n" << told;
+  return launcher::LaunchFailure{told, {}, launcher::LaunchFailure::Kind::UntoldNotices};
 }
 } // namespace
 

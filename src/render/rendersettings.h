@@ -17,8 +17,9 @@
 namespace render
 {
 // Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks that a
-// value fits its field, and that the brightness and contrast lie in the range the settings screen offers; readers
-// that need a value from the offered set (crtVersion, lightingMode, ...) check it themselves. Read the derived values
+// value fits its field, and that a value the settings screen offers from a range (brightness, contrast, dust density,
+// render-resolution divisor, UI scale, lighting mode) lies in that range; readers that need a value from the offered
+// set (crtVersion, fxaaPreset, ...) check it themselves. Read the derived values
 // (render-resolution divisor, UI scale, lighting mode, ...) through the getters below rather than the raw fields.
 struct RenderSettings
 {
@@ -49,13 +50,21 @@ struct RenderSettings
   std::int8_t contrast = 0; // MinAdjustment to MaxAdjustment; stored under the key "constrast"
   bool moreLights = true;
   bool dustActive = true;
-  std::uint8_t dustDensity = 1; // 1 is the densest
+  // the dust densities the settings screen offers, 1 the densest
+  static constexpr std::uint8_t MinDustDensity = 1;
+  static constexpr std::uint8_t MaxDustDensity = 10;
+  std::uint8_t dustDensity = 1;
   bool highQualityShadows = true;
+  // the render-resolution divisors and UI scales the settings screen offers
+  static constexpr std::uint8_t MinDivisor = 2;
+  static constexpr std::uint8_t MaxDivisor = 8;
   std::uint8_t renderResolutionDivisor = 2;
   bool renderResolutionDivisorActive = false;
   std::uint8_t uiScaleMultiplier = 2;
   bool uiScaleActive = false;
   bool lightingModeActive = true;
+  static constexpr std::int32_t MinLightingMode = 1;
+  static constexpr std::int32_t MaxLightingMode = 3;
   std::int32_t lightingMode = 1;         // 1, 2 or 3
   std::optional<std::string> glidosPack; // the Glidos texture pack's path, if one is used
   bool muzzleFlashLight = true;
@@ -110,8 +119,8 @@ struct RenderSettings
   }
 
   // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load
-  // and a hand-written "~" keeps the value. A brightness or contrast outside MinAdjustment to MaxAdjustment is
-  // refused under its key. A CRT version no CRT effect has is refused under its key while the effect is on (it would
+  // and a hand-written "~" keeps the value. A value outside the range the settings screen offers for its key is
+  // refused under its key, and so is a value of the wrong kind, both naming that range. A CRT version no CRT effect has is refused under its key while the effect is on (it would
   // otherwise fail only when the renderer builds it, mid-run); while it is off, a warning is logged and the default
   // version is used.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
@@ -156,10 +165,17 @@ private:
     PackEntry<std::remove_reference_t<decltype((s.glidosPack))>> pack{s.glidosPack};
     serialization::InRange brightness{s.brightness, MinAdjustment, MaxAdjustment};
     serialization::InRange contrast{s.contrast, MinAdjustment, MaxAdjustment};
+    // deserialize decides what an unknown version means
+    serialization::InRange crtVersion{
+      s.crtVersion, std::uint8_t{0}, MaxCrtVersion, serialization::OutsideRange::Read};
+    serialization::InRange dustDensity{s.dustDensity, MinDustDensity, MaxDustDensity};
+    serialization::InRange renderResolutionDivisor{s.renderResolutionDivisor, MinDivisor, MaxDivisor};
+    serialization::InRange uiScaleMultiplier{s.uiScaleMultiplier, MinDivisor, MaxDivisor};
+    serialization::InRange lightingMode{s.lightingMode, MinLightingMode, MaxLightingMode};
     // The contrast is stored under the misspelt key "constrast", as files have it.
     // clang-format off
     ser("crtActive",                    wrap(s.crtActive),
-        "crtVersion",                   wrap(s.crtVersion),
+        "crtVersion",                   wrap(crtVersion),
         "dof",                          wrap(s.dof),
         "lensDistortion",               wrap(s.lensDistortion),
         "filmGrain",                    wrap(s.filmGrain),
@@ -178,16 +194,16 @@ private:
         "constrast",                    wrap(contrast),
         "moreLights",                   wrap(s.moreLights),
         "dustActive",                   wrap(s.dustActive),
-        "dustDensity",                  wrap(s.dustDensity),
+        "dustDensity",                  wrap(dustDensity),
         "highQualityShadows",           wrap(s.highQualityShadows),
         "anisotropyLevel",              wrap(s.anisotropyLevel),
         "anisotropyActive",             wrap(s.anisotropyActive),
-        "renderResolutionDivisor",      wrap(s.renderResolutionDivisor),
+        "renderResolutionDivisor",      wrap(renderResolutionDivisor),
         "renderResolutionDivisorActive", wrap(s.renderResolutionDivisorActive),
-        "uiScaleMultiplier",            wrap(s.uiScaleMultiplier),
+        "uiScaleMultiplier",            wrap(uiScaleMultiplier),
         "uiScaleActive",                wrap(s.uiScaleActive),
         "muzzleFlashLight",             wrap(s.muzzleFlashLight),
-        "lightingMode",                 wrap(s.lightingMode),
+        "lightingMode",                 wrap(lightingMode),
         "lightingModeActive",           wrap(s.lightingModeActive),
         "glidosPack",                   wrap(pack));
     // clang-format on

@@ -239,10 +239,19 @@ void deserialize(E& value, const Deserializer<TContext>& ser)
   value = static_cast<E>(raw);
 }
 
+// What loading does with a number that fits its field's type but lies outside an InRange's [min, max].
+enum class OutsideRange
+{
+  Refused,
+  // read as it is: the record checks it itself after loading (and may take it under conditions)
+  Read,
+};
+
 // A number whose readers take only [min, max] (what an option offers, narrower than its field's type): loading refuses
 // any other number, one beyond the field's type too, with serialization::Exception "<value> is not in the range <min>
 // to <max>", the number as written, and other text with "expected a whole number from <min> to <max>" ("a number
-// from" for a floating-point field). Saving writes the value.
+// from" for a floating-point field). With OutsideRange::Read, a number the field holds is read even outside [min,
+// max]; the messages of what is refused still name [min, max]. Saving writes the value.
 //
 //   serialization::InRange brightness{s.brightness, MinAdjustment, MaxAdjustment};
 //   ser("brightness", brightness);
@@ -251,6 +260,7 @@ template <typename T> struct InRange
   T& value;
   std::remove_const_t<T> min;
   std::remove_const_t<T> max;
+  OutsideRange outside = OutsideRange::Refused;
 
   template <typename TContext> void serialize(const Serializer<TContext>& ser) const
   {
@@ -273,7 +283,7 @@ template <typename T> struct InRange
         detail::throwWrongValue(takes());
       throwOutOfRange(text);
     }
-    if(!(loaded >= min && loaded <= max))
+    if(outside == OutsideRange::Refused && !(loaded >= min && loaded <= max))
       throwOutOfRange(text);
     value = loaded;
   }
@@ -288,4 +298,5 @@ private:
   }
 };
 template <typename T, typename U> InRange(T&, U, U) -> InRange<T>;
+template <typename T, typename U> InRange(T&, U, U, OutsideRange) -> InRange<T>;
 } // namespace serialization

@@ -18,7 +18,8 @@ struct LaunchRequest
 
 // What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
 // missing file, a level that cannot be played), or never got as far as the game (or cannot run on the graphics
-// driver), or what the program went on without.
+// driver), or what the program went on without, or what the program found at its start. Each kind has a heading of
+// its own in the launcher's box.
 struct LaunchFailure
 {
   enum class Kind
@@ -33,13 +34,19 @@ struct LaunchFailure
     NoLogFile,
     // The run could not start: the graphics driver lacks what the renderer needs.
     GraphicsDriver,
+    // Another copy of the program holds the user-data folder (folder): this copy leaves its settings files alone.
+    FolderHeldByAnother,
+    // An earlier run ended before it could tell these notices (reason, one a line).
+    UntoldNotices,
   };
 
-  // What went wrong, for the player.
+  // What went wrong, for the player: the details under the box's heading, and the log's text.
   std::string reason;
   // The folder that holds the log files; empty when there is none.
   std::filesystem::path logFolder;
   Kind kind = Kind::GameStopped;
+  // The folder the failure is about, for the kinds that name one in their own words (FolderHeldByAnother).
+  std::filesystem::path folder{};
 };
 
 // The launcher could not start (its engine data folder is missing); the player has been told. The program ends with

@@ -75,12 +75,12 @@ TEST(EngineConfig, ChangedValuesRoundTrip)
   changed.waterBedBubbles = false;
   changed.animSmoothing = false;
   changed.saveReminderEnabled = true;
-  changed.saveReminderMinutes = 255;
+  changed.saveReminderMinutes = 60;
   changed.selectFirstFreeOrOldestSlot = true;
   changed.delaySaveEnabled = true;
-  changed.delaySaveDurationSeconds = 0;
+  changed.delaySaveDurationSeconds = 1;
   changed.mediPackPreservationEnabled = true;
-  changed.mediPackPreservation = 100;
+  changed.mediPackPreservation = 90;
 
   const auto yaml = testsupport::saveYaml(changed);
   EXPECT_EQ(load(yaml), changed) << yaml;
@@ -114,12 +114,12 @@ TEST(EngineConfig, PartialFilesKeepTheDefaults)
     {"config:\n  audioSettings:\n    musicVolume: 0.5\n", config([](auto& c) { c.audioSettings.musicVolume = 0.5f; })},
     {"config:\n  renderSettings: {}\n  audioSettings: {}\n", engine::EngineConfig{}},
     {"config:\n  inputMappings: []\n", config([](auto& c) { c.inputMappings.clear(); })},
-    {"config:\n  saveReminderMinutes: 255\n  delaySaveDurationSeconds: +7\n", config(
-                                                                                [](auto& c)
-                                                                                {
-                                                                                  c.saveReminderMinutes = 255;
-                                                                                  c.delaySaveDurationSeconds = 7;
-                                                                                })},
+    {"config:\n  saveReminderMinutes: 60\n  delaySaveDurationSeconds: +5\n", config(
+                                                                               [](auto& c)
+                                                                               {
+                                                                                 c.saveReminderMinutes = 60;
+                                                                                 c.delaySaveDurationSeconds = 5;
+                                                                               })},
   };
   for(const auto& c : cases)
   {
@@ -164,9 +164,9 @@ TEST(EngineConfig, FaultyFilesFailTheLoad)
     {"config:\n  restoreHealth: yes\n", "expected on or off (1 or 0)"},
     {"config:\n  audioSettings: {sfxVolume: loud}\n", "expected a number from 0 to 1"},
     {"config:\n  audioSettings:\n    sfxVolume: 0,5\n", "expected a number from 0 to 1"},
-    {"config:\n  saveReminderMinutes: 256\n", "256 is not in the range 0 to 255"},
-    {"config:\n  mediPackPreservation: -1\n", "-1 is not in the range 0 to 255"},
-    {"config:\n  delaySaveDurationSeconds: three\n", "expected a whole number from 0 to 255"},
+    {"config:\n  saveReminderMinutes: 256\n", "256 is not in the range 1 to 60"},
+    {"config:\n  mediPackPreservation: -1\n", "-1 is not in the range 10 to 90"},
+    {"config:\n  delaySaveDurationSeconds: three\n", "expected a whole number from 1 to 5"},
     {"config:\n  renderSettings: {brightness: 200}\n", "200 is not in the range -100 to 100"},
     {sets("    - controllerType: PS\n      gameMappings: []\n      menuMappings: []\n"), "Node name not defined"},
     {sets("    - name: K\n      gameMappings: []\n      menuMappings: []\n"), "Node controllerType not defined"},
@@ -278,11 +278,11 @@ TEST(EngineConfig, ADamagedFileGivesTheReasonWithFileAndKey)
       ", key config.renderSettings.constrast: -101 is not in the range -100 to 100"},
     {"config:\n  renderSettings: {crtActive: 1, crtVersion: 9}\n",
       ", key config.renderSettings.crtVersion: 9 is not in the range 0 to 2"},
-    {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: 256 is not in the range 0 to 255"},
+    {"config:\n  saveReminderMinutes: 256\n", ", key config.saveReminderMinutes: 256 is not in the range 1 to 60"},
     {"config:\n  delaySaveDurationSeconds: -1\n",
-      ", key config.delaySaveDurationSeconds: -1 is not in the range 0 to 255"},
+      ", key config.delaySaveDurationSeconds: -1 is not in the range 1 to 5"},
     {"config:\n  mediPackPreservation: 99999999999999999999\n",
-      ", key config.mediPackPreservation: 99999999999999999999 is not in the range 0 to 255"},
+      ", key config.mediPackPreservation: 99999999999999999999 is not in the range 10 to 90"},
     {"config:\n  restoreHealth: [1]\n", ", key config.restoreHealth: expected on or off (1 or 0), but got a sequence"},
   };
   for(const auto& c : cases)
@@ -354,7 +354,7 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
         c.audioSettings.globalVolume = engine::AudioSettings::DefaultGlobalVolume;
       }},
     {"  saveReminderMinutes: 40\n", "  saveReminderMinutes: 256\n",
-      ", key config.saveReminderMinutes: 256 is not in the range 0 to 255",
+      ", key config.saveReminderMinutes: 256 is not in the range 1 to 60",
       [](engine::EngineConfig& c)
       {
         c.saveReminderMinutes = engine::EngineConfig{}.saveReminderMinutes;
@@ -420,6 +420,56 @@ TEST(EngineConfig, OneBadValueCostsThatValueOnly)
   EXPECT_EQ(config.inputMappings[0].gameMappings.size() + 1, changed.inputMappings[0].gameMappings.size());
   EXPECT_EQ(config.inputMappings[1], changed.inputMappings[1]);
   EXPECT_FALSE(config.restoreHealth);
+}
+
+TEST(EngineConfig, AKeyTheSettingsScreenOffersARangeForNamesThatRange)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto file = folder.path() / "config.yaml";
+  const auto where = core::quoted(file);
+  struct Case
+  {
+    // the key's line under "config", indented, with the value as "%"
+    std::string line;
+    std::string key;
+    int min;
+    int max;
+  };
+  // the values the settings screen offers for each key, lowest and highest
+  const Case cases[] = {
+    {"  renderSettings: {crtActive: 1, crtVersion: %}", "renderSettings.crtVersion", 0, 2},
+    {"  renderSettings: {brightness: %}", "renderSettings.brightness", -100, 100},
+    {"  renderSettings: {constrast: %}", "renderSettings.constrast", -100, 100},
+    {"  renderSettings: {lightingMode: %}", "renderSettings.lightingMode", 1, 3},
+    {"  renderSettings: {renderResolutionDivisor: %}", "renderSettings.renderResolutionDivisor", 2, 8},
+    {"  renderSettings: {uiScaleMultiplier: %}", "renderSettings.uiScaleMultiplier", 2, 8},
+    {"  renderSettings: {dustDensity: %}", "renderSettings.dustDensity", 1, 10},
+    {"  saveReminderMinutes: %", "saveReminderMinutes", 1, 60},
+    {"  delaySaveDurationSeconds: %", "delaySaveDurationSeconds", 1, 5},
+    {"  mediPackPreservation: %", "mediPackPreservation", 10, 90},
+  };
+  const auto faultsOf = [&](const Case& c, const std::string& value)
+  {
+    auto line = c.line;
+    line.replace(line.find('%'), 1, value);
+    testsupport::writeTextFile(file, "config:\n" + line + "\n");
+    engine::EngineConfig config;
+    return engine::loadEngineConfig(file, config).faults;
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.key);
+    const auto range = std::to_string(c.min) + " to " + std::to_string(c.max);
+    const auto at = where + ", key config." + c.key + ": ";
+    EXPECT_EQ(faultsOf(c, "big"), std::vector<std::string>{at + "expected a whole number from " + range});
+    for(const int outside : {c.min - 1, c.max + 1, 300})
+    {
+      const auto value = std::to_string(outside);
+      EXPECT_EQ(faultsOf(c, value), std::vector<std::string>{at + value + " is not in the range " + range});
+    }
+    EXPECT_TRUE(faultsOf(c, std::to_string(c.min)).empty());
+    EXPECT_TRUE(faultsOf(c, std::to_string(c.max)).empty());
+  }
 }
 
 TEST(EngineConfig, FiftyThousandDamagedSetsAreEachNamedByTheirPlaceInTheFile)

@@ -175,9 +175,12 @@ TEST_F(ScreenFit, EveryPageOfTheSettingsScreen)
 {
   for(const auto& viewport : viewports())
   {
-    // every conditional row present
-    menu::SettingsMenuState screen{
-      transform, previous(), menu::SettingsTarget{std::make_shared<engine::EngineConfig>(), [] {}, 16.0f, true}};
+    // every conditional row present, and the UI scale row with the longest text it shows: the largest scale, which
+    // the smallest window does not fit
+    auto config = std::make_shared<engine::EngineConfig>();
+    config->renderSettings.uiScaleMultiplier = OfferedScales.back();
+    menu::SettingsMenuState screen{transform, previous(),
+      menu::SettingsTarget{config, [] {}, 16.0f, true, [] { return SmallestWindow; }}};
     const auto press = presser(screen);
     for(std::size_t page = 0; page < screen.getPages().size(); ++page)
     {

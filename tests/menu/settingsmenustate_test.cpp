@@ -11,6 +11,7 @@
 #include "ui/widgets/valueselector.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -35,8 +36,8 @@ protected:
     auto previous = std::make_unique<menu::IdleRingMenuState>(transform, false);
     previousState = previous.get();
     return std::make_unique<SettingsMenuState>(transform, std::move(previous),
-      menu::SettingsTarget{
-        gsl_lite::not_null<std::shared_ptr<EngineConfig>>{config}, [this]() { ++pushes; }, maxAnisotropy, coopValid});
+      menu::SettingsTarget{gsl_lite::not_null<std::shared_ptr<EngineConfig>>{config}, [this]() { ++pushes; },
+        maxAnisotropy, coopValid, displaySize});
   }
 
   // One tick with the actions held; a tick without input follows, so that the next press counts again.
@@ -87,6 +88,8 @@ protected:
   std::shared_ptr<EngineConfig> config = std::make_shared<EngineConfig>();
   int pushes = 0;
   const menu::MenuState* previousState = nullptr;
+  // the window's size as the screens see it; empty: not known
+  std::function<glm::ivec2()> displaySize;
 };
 
 TEST_F(SettingsScreen, ConditionalRowsAndTheirHelpBoxes)
@@ -332,6 +335,51 @@ TEST_F(SettingsScreen, DrawsThePageAndTheSelectedRowsHelp)
   for(const auto& page : screen->getPages())
     tallest = std::max(tallest, page->getSize().y);
   EXPECT_EQ(list.getPosition().y, 800 - (tallest + 16) - 90 + 34);
+}
+
+TEST_F(SettingsScreen, AUiScaleLargerThanTheWindowFitsTellsTheScaleTheUiIsDrawnAt)
+{
+  glm::ivec2 window{1280, 800};
+  displaySize = [&window]() { return window; };
+  config->renderSettings.uiScaleActive = true;
+  config->renderSettings.uiScaleMultiplier = 2;
+  const auto screen = open();
+  selectRow(*screen, Quality, 7);
+
+  // the UI keeps at least 400 x 250 pixels: 1280 x 800 fits 3x
+  const std::vector<std::string> afterEachRight{
+    "\x1fl 3x \x1fm UI Scale",
+    "\x1fl 4x \x1fm UI Scale (3x fits this window)",
+    "\x1fl 5x \x1fm UI Scale (3x fits this window)",
+    "\x1fl 6x \x1fm UI Scale (3x fits this window)",
+    "\x1fl 7x \x1fm UI Scale (3x fits this window)",
+    "\x1fl 8x \x1fm UI Scale (3x fits this window)",
+  };
+  for(const auto& expected : afterEachRight)
+  {
+    press(*screen, {Action::MenuRight});
+    EXPECT_EQ(shown(*screen, Quality, 7), ui::Text::layout(expected)) << expected;
+  }
+  EXPECT_EQ(config->renderSettings.uiScaleMultiplier, 8) << "the value chosen is kept";
+
+  // the window changes its size while the screen is open
+  struct Case
+  {
+    glm::ivec2 window;
+    const char* shown;
+  };
+  for(const auto& c : {
+        Case{{3840, 2160}, "\x1fl 8x \x1fm UI Scale"},
+        Case{{1000, 600}, "\x1fl 8x \x1fm UI Scale (2x fits this window)"},
+        // smaller than the smallest layout at any scale: no scale fits better
+        Case{{320, 200}, "\x1fl 8x \x1fm UI Scale"},
+      })
+  {
+    window = c.window;
+    auto ui = uitest::makeUi({400, 250});
+    screen->constructUi(ui, world, *display);
+    EXPECT_EQ(shown(*screen, Quality, 7), ui::Text::layout(c.shown)) << c.shown;
+  }
 }
 
 TEST(SettingsFromTheRing, SunglassesOpenTheScreenAndReturnPutsThemBack)

@@ -57,6 +57,8 @@ struct FakeLauncherAndEngine
   // the failure reason each run returns ("" for none), and the failure each launcher pass was given
   std::vector<std::string> failures;
   std::vector<std::string> failuresShown;
+  // the failures each launcher pass was given, whole
+  std::vector<std::optional<launcher::LaunchFailure>> given;
 
   ProgramSeams seams()
   {
@@ -65,6 +67,7 @@ struct FakeLauncherAndEngine
         const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
       {
         failuresShown.push_back(lastFailure.has_value() ? lastFailure->reason : "");
+        given.push_back(lastFailure);
         if(shown.empty())
           beforeFirstRequest();
         shown.emplace_back(argc, argv);
@@ -378,6 +381,22 @@ TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
   EXPECT_EQ(count(next.output, "told: "), 0u) << next.output;
 }
 
+TEST(Program, ASecondCopyIsToldThatAnotherHoldsTheFolderAndNotThatSettingsWereNotUsed)
+{
+  ProgramFolders folders{true};
+  const shared::UserDataLock first{folders.userData};
+  ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+  FakeLauncherAndEngine fake;
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+
+  ASSERT_EQ(fake.given.size(), 1u);
+  ASSERT_TRUE(fake.given[0].has_value());
+  EXPECT_EQ(fake.given[0]->kind, launcher::LaunchFailure::Kind::FolderHeldByAnother);
+  EXPECT_EQ(fake.given[0]->folder, folders.userData);
+}
+
 TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
 {
   ProgramFolders folders{true};
@@ -389,9 +408,13 @@ TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
     FakeLauncherAndEngine fake;
     fake.requests = {{false, "qx1", ""}};
     EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
-    const std::vector<std::string> told{
-      "The last run ended before it could tell this:\nfirst notice\nsecond notice", ""};
+    const std::vector<std::string> told{"first notice\nsecond notice", ""};
     EXPECT_EQ(fake.failuresShown, start == 0 ? told : (std::vector<std::string>{"", ""}));
+    if(start == 0)
+    {
+      ASSERT_TRUE(fake.given.at(0).has_value());
+      EXPECT_EQ(fake.given[0]->kind, launcher::LaunchFailure::Kind::UntoldNotices);
+    }
   }
   EXPECT_FALSE(fs::exists(folders.userData / shared::PendingNoticesFileName));
 }

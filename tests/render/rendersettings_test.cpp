@@ -138,11 +138,11 @@ TEST(RenderSettings, BadValuesFailTheLoad)
   };
   const Case cases[] = {
     {"  fxaaPreset: 256\n", "256 is not in the range 0 to 255"},
-    {"  dustDensity: -1\n", "-1 is not in the range 0 to 255"},
+    {"  dustDensity: -1\n", "-1 is not in the range 1 to 10"},
     {"  brightness: bright\n", "expected a whole number from -100 to 100"},
     {"  hbao: yes\n", "expected on or off (1 or 0)"},
     {"  anisotropyLevel: 4294967296\n", "4294967296 is not in the range 0 to 4294967295"},
-    {"  lightingMode: 1.5\n", "expected a whole number from -2147483648 to 2147483647"},
+    {"  lightingMode: 1.5\n", "expected a whole number from 1 to 3"},
     {"  dof: [1]\n", "expected on or off (1 or 0), but got a sequence"},
     {"  - dof\n", "expected a map, but got a sequence"},
     {"  renderSettings\n", "expected a map, but got a scalar"},

@@ -77,6 +77,14 @@ public:
     changed();
   }
 
+  // Rebuilds the text of the selected value from the provider, for a provider whose text depends on more than the
+  // value; calls no handler. Nothing on an empty list.
+  void refreshText()
+  {
+    if(!m_values.empty())
+      m_label.setText(m_displayTextProvider(m_values[m_selectedIndex]));
+  }
+
   [[nodiscard]] const T& getSelectedValue() const
   {
     gsl_Expects(!m_values.empty());

@@ -702,8 +702,8 @@ TEST(RunEngineTest, ARunEndingEarlyLeavesThePlayersConfigurationInPlace)
     // and tells the player, once, what the run found and could not tell
     const auto next = startProgramIn(launch.userData);
     ASSERT_TRUE(next.has_value());
-    EXPECT_EQ(next->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
-    EXPECT_EQ(next->reason, "The last run ended before it could tell this:\n" + core::quoted(launch.configFile) +
+    EXPECT_EQ(next->kind, launcher::LaunchFailure::Kind::UntoldNotices);
+    EXPECT_EQ(next->reason, core::quoted(launch.configFile) +
                               ", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1; the default is "
                               "used\nThe file as it was is kept as " +
                               core::quoted(launch.userData / "config.yaml.bak"));
@@ -811,6 +811,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
+    {Kind::UntoldNotices, "The last run ended before it could tell you the following."},
   };
   for(const auto& [kind, heading] : headings)
   {
