@@ -53,6 +53,10 @@ if default_gl_is_llvmpipe && compgen -G "/usr/share/vulkan/icd.d/lvp_icd*.json" 
     export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink
 fi
 
+# Without a sound device, silent through OpenAL Soft's null backend.
+source scripts/audio-backend.sh
+choose_audio_backend "$root/build/src"
+
 # The program finds its engine data folder ("share/queltengine", assembled by
 # the build beside the executable) from the folder it is started in.
 cd build/src
