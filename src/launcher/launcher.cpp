@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/terminationrequest.h"
 #include "launcher/mainwindow.h"
 #include "shared/paths.h"
 
@@ -11,11 +12,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <memory>
 #include <string>
 
 namespace launcher
@@ -47,6 +50,32 @@ std::filesystem::path programFolder()
   }
   return executable.parent_path();
 }
+
+// Ends every event loop of the launcher, the dialogs' too, on a termination request (SIGTERM, SIGINT): the launcher
+// closes as when the player closes its window, without a launch. Lives as long as the Qt application.
+class TerminationRequestWatch final
+{
+public:
+  TerminationRequestWatch()
+  {
+    const int fd = core::terminationRequestFd();
+    if(fd < 0)
+      return;
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated,
+      []()
+      {
+        core::drainTerminationRequests();
+        if(!core::terminationRequested())
+          return;
+        BOOST_LOG_TRIVIAL(info) << "The launcher closes on a termination request";
+        QCoreApplication::exit(0);
+      });
+  }
+
+private:
+  std::unique_ptr<QSocketNotifier> m_notifier;
+};
 } // namespace
 
 bool usePluginFolderOf(const std::filesystem::path& programFolder)
@@ -116,6 +145,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
 
   setApplicationIdentity();
   QApplication application{argc, argv};
+  const TerminationRequestWatch terminationRequestWatch;
 
   std::optional<std::filesystem::path> engineDataDir;
   std::string problem = "The engine data folder was not found";
@@ -148,8 +178,11 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
     window.show();
     if(lastFailure.has_value())
       showLaunchFailure(&window, *lastFailure);
-    QApplication::exec();
-    result = window.getLaunchRequest();
+    // a request that came before the main loop has ended only the loops before it
+    if(!core::terminationRequested())
+      QApplication::exec();
+    if(!core::terminationRequested())
+      result = window.getLaunchRequest();
   }
   catch(const FirstRunAborted& e)
   {
