@@ -233,7 +233,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
       BOOST_LOG_TRIVIAL(error) << "The launcher could not start: " << e.what();
       return launcher::LauncherUnavailable::ExitCode;
     }
-    if(!request.has_value() || endsOnTerminationRequest())
+    if(endsOnTerminationRequest() || !request.has_value())
       return 0;
 
     const std::string language = request->language;
