@@ -438,4 +438,15 @@ Sie werden ersetzt, wenn du auf Starten drückst.</translation>
             <translation>Die Konfiguration konnte nicht geschrieben werden: %1</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game cannot start: no sound device could be opened.</source>
+            <translation>Das Spiel kann nicht starten: Es konnte kein Audiogerät geöffnet werden.</translation>
+        </message>
+        <message>
+            <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
+            <translation>Schließen Sie ein Audiogerät an oder schalten Sie es ein (oder starten Sie den Audio-Server des Systems) und drücken Sie erneut auf Starten. Um ohne Ton zu spielen, starten Sie das Spiel mit der Umgebungsvariablen ALSOFT_DRIVERS=null, wie es scripts/run.sh auf einem Rechner ohne Audiogerät tut.</translation>
+        </message>
+    </context>
 </TS>

@@ -106,8 +106,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     QMessageBox::Icon icon;
     const char* logIntro;
     const char* heading;
+    // what the player can do, after the reason; nullptr for none
+    const char* advice = nullptr;
   };
-  static constexpr std::array<Telling, 5> Tellings{{
+  static constexpr std::array<Telling, 6> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
     {QMessageBox::Critical,
@@ -119,8 +121,14 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
         "launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
     {QMessageBox::Critical, "Telling the player that the graphics driver cannot run the game: ",
       QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs.")},
+    {QMessageBox::Critical, "Telling the player that no sound device could be opened: ",
+      QT_TRANSLATE_NOOP("launcher", "The game cannot start: no sound device could be opened."),
+      QT_TRANSLATE_NOOP("launcher",
+        "Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play "
+        "without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh "
+        "does on a machine without a sound device.")},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::GraphicsDriver) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::SoundDevice) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text
@@ -129,6 +137,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
   auto details = QString::fromStdString(reason);
+  if(telling.advice != nullptr)
+    details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")

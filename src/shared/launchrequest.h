@@ -18,7 +18,7 @@ struct LaunchRequest
 
 // What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
 // missing file, a level that cannot be played), or never got as far as the game (or cannot run on the graphics
-// driver), or what the program went on without.
+// driver, or found no sound device), or what the program went on without.
 struct LaunchFailure
 {
   enum class Kind
@@ -33,6 +33,8 @@ struct LaunchFailure
     NoLogFile,
     // The run could not start: the graphics driver lacks what the renderer needs.
     GraphicsDriver,
+    // The run could not start: no sound device could be opened.
+    SoundDevice,
   };
 
   // What went wrong, for the player.
