@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 using testsupport::readTextFile;
 using testsupport::writeTextFile;
 
-// A game flow that plays the kit level first.
-constexpr const char* GameflowScript = R"(import qe.engine as e
+// A game flow whose early boot plays the items given, in Python.
+std::string gameflowScript(const std::string& earlyBoot)
+{
+  return R"(import qe.engine as e
 
 gameflow = e.Gameflow(
     object_infos={},
@@ -28,11 +30,26 @@ gameflow = e.Gameflow(
     level_sequence=[],
     title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
     title_menu_backdrop="TITLE.PNG", vesk_home=[],
-    early_boot=[
-        e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
-    ],
+    early_boot=[)" +
+         earlyBoot + R"(],
     cheats={}, asset_root="game")
 )";
+}
+
+constexpr const char* KitLevel =
+  R"(e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_))";
+
+// How often the text occurs in the file.
+std::size_t occurrences(const fs::path& file, const std::string& text)
+{
+  if(!fs::is_regular_file(file))
+    return 0;
+  const auto content = readTextFile(file);
+  std::size_t count = 0;
+  for(auto at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size()))
+    ++count;
+  return count;
+}
 
 std::string today()
 {
@@ -46,20 +63,20 @@ std::string today()
 
 // A player's machine with the game laid out portably in the folder the program starts in: the engine data folder
 // ("share/queltengine", the build's with the game flow "test" beside nothing else), the game data ("data/game": the
-// kit level and a title picture), and the user-data folder itself.
+// kit level, a title picture and a video of 20 seconds), and the user-data folder itself.
 struct PortableGame
 {
-  PortableGame()
+  explicit PortableGame(const std::string& earlyBoot)
   {
     const fs::path built{QE_ENGINE_DATA_BUILD_DIR};
     fs::create_directories(engineData / "gameflows" / "test");
     for(const auto& entry : fs::directory_iterator{built})
       if(entry.path().filename() != "gameflows")
         fs::create_symlink(entry.path(), engineData / entry.path().filename());
-    writeTextFile(engineData / "gameflows" / "test" / "__init__.py", GameflowScript);
-    writeTextFile(
-      engineData / "gameflows" / "test" / "meta.yml", "meta:\n  title: \"Termination Test\"\n  author: \"QueltEngine "
-                                                      "tests\"\n  urls: []\n  downloadSoundtrack: false\n");
+    writeTextFile(engineData / "gameflows" / "test" / "__init__.py", gameflowScript(earlyBoot));
+    writeTextFile(engineData / "gameflows" / "test" / "meta.yml",
+      "meta:\n  title: \"Termination Test\"\n  author: \"QueltEngine "
+      "tests\"\n  urls: []\n  downloadSoundtrack: false\n");
 
     testsupport::testworld::LevelBuilder builder;
     std::ignore = builder.addRoom(0, 0, 3, 3);
@@ -69,6 +86,8 @@ struct PortableGame
     for(const char* level : {"LEVEL1.PHD", "TITLE.PHD"})
       writeTextFile(cwd / "data" / "game" / level, std::string{bytes.begin(), bytes.end()});
     fs::copy_file(built / "splash.png", cwd / "data" / "game" / "TITLE.PNG");
+    fs::create_directories(cwd / "data" / "game" / "fmv");
+    fs::copy_file(QE_VIDEO_FIXTURE_DIR "/long.mkv", cwd / "data" / "game" / "fmv" / "long.mkv");
 
     // the update check has been made today
     writeTextFile(
@@ -109,47 +128,70 @@ struct PortableGame
 };
 } // namespace
 
-TEST(Termination, SigtermAndSigintEndTheLauncherAndALevelAsClosingTheWindowDoes)
+TEST(Termination, SigtermAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes)
 {
   if(testsupport::skipWithoutDisplay())
     GTEST_SKIP() << "no display";
 
+  const std::string launcherShows = "gameflow: Termination Test (test)";
   struct Case
   {
+    const char* stage;
     int signal;
     const char* name;
-    bool duringLevel;
+    // the game flow's early boot, and whether Launch is pressed once the launcher shows
+    std::string earlyBoot;
+    bool launch;
+    // when the signal is sent
+    std::function<bool(const PortableGame&)> sendWhen;
+    // whether an engine run ends on it, which writes the settings
+    bool duringRun;
   };
-  for(const auto& c : {Case{SIGTERM, "SIGTERM", false}, Case{SIGINT, "SIGINT", false}, Case{SIGTERM, "SIGTERM", true},
-        Case{SIGINT, "SIGINT", true}})
+  const auto logHas = [](const char* text)
   {
-    SCOPED_TRACE(std::string{c.name} + (c.duringLevel ? " during a level" : " at the launcher"));
-    PortableGame game;
-    const auto result = game.start(c.duringLevel, c.signal,
-      [&]()
-      {
-        return c.duringLevel ? game.has(game.logFile, "Playing the level LEVEL1.PHD")
-                             : game.has(game.reportFile, "gameflow: Termination Test (test)");
-      });
+    return [text](const PortableGame& game)
+    {
+      return occurrences(game.logFile, text) > 0;
+    };
+  };
+  const auto launcherShown = [&launcherShows](std::size_t times)
+  {
+    return [&launcherShows, times](const PortableGame& game)
+    {
+      return occurrences(game.reportFile, launcherShows) >= times;
+    };
+  };
+  const Case cases[] = {
+    {"at the launcher", SIGTERM, "SIGTERM", KitLevel, false, launcherShown(1), false},
+    {"at the launcher", SIGINT, "SIGINT", KitLevel, false, launcherShown(1), false},
+    // the run could not start (its level is missing), and the launcher shows again
+    {"at the launcher between runs", SIGINT, "SIGINT", R"(e.Level(name="MISSING.PHD", titles={"en_GB": "Gone"}))", true,
+      launcherShown(2), false},
+    // the kit level has no player character, which is told as its loop starts
+    {"during a level", SIGTERM, "SIGTERM", KitLevel, true, logHas("has no player character"), true},
+    {"during a level", SIGINT, "SIGINT", KitLevel, true, logHas("has no player character"), true},
+    {"while the level loads", SIGTERM, "SIGTERM", KitLevel, true, logHas("Playing the level LEVEL1.PHD"), true},
+    {"during a video", SIGTERM, "SIGTERM", std::string{R"(e.Video(paths=["FMV/LONG.MKV"]), )"} + KitLevel, true,
+      logHas("long.mkv\", estimated duration"), true},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string{c.name} + " " + c.stage);
+    PortableGame game{c.earlyBoot};
+    const auto result = game.start(c.launch, c.signal, [&]() { return c.sendWhen(game); });
     const auto log = fs::exists(game.logFile) ? readTextFile(game.logFile) : std::string{};
 
     // the launcher kept open would never end the program by itself
     ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_TRUE(c.sendWhen(game)) << "the signal was sent " << c.stage << "\n" << log;
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
     EXPECT_NE(log.find("The program ends on a termination request (" + std::string{c.name} + ")"), std::string::npos)
       << log;
     EXPECT_EQ(log.find("has crashed"), std::string::npos) << log;
-    EXPECT_EQ(log.find(" fatal "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Crash reason"), std::string::npos) << log;
     EXPECT_TRUE(!fs::exists(game.cwd / "crashdumps") || fs::is_empty(game.cwd / "crashdumps"));
-    if(c.duringLevel)
-    {
-      // the run ended as on a closed window: the settings are written
-      EXPECT_NE(log.find("Playing the level LEVEL1.PHD"), std::string::npos) << log;
+    // the run ended as on a closed window: the settings are written
+    if(c.duringRun)
       EXPECT_TRUE(game.has(game.cwd / "config.yaml", "config:")) << log;
-    }
-    else
-    {
-      EXPECT_TRUE(game.has(game.reportFile, "gameflow: Termination Test (test)"));
-    }
   }
 }
