@@ -13,7 +13,10 @@ scripts/install-deps.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured once: the build itself runs cmake again when a CMake file changed.
+if [[ ! -f build/build.ninja ]] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' build/CMakeCache.txt; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build build --parallel "$(nproc)" --target queltengine
 
 # True when Mesa would draw with llvmpipe, its default software driver, which
