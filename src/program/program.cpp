@@ -246,7 +246,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     BOOST_LOG_TRIVIAL(info) << "Running QueltEngine " << ProgramVersion;
     logCpuInfo();
     lastFailure = seams.runGame(language, gameflowId, borderless);
-    // the run ended as on a closed window; what it has to tell waits on disk for the next start
+    // the run ended as on a closed window; the notices it kept on disk are told by the next start
     if(endsOnTerminationRequest())
       return 0;
   }
