@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <tuple>
 #include <unistd.h>
 
 namespace core
@@ -106,10 +105,5 @@ void drainTerminationRequests() noexcept
   while(::read(fd, buffer, sizeof(buffer)) > 0)
   {
   }
-}
-
-void requestTermination(int signal) noexcept
-{
-  std::ignore = record(signal);
 }
 } // namespace core

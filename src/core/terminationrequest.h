@@ -17,11 +17,9 @@ void installTerminationRequestHandlers();
 // The signal of the first request (SIGTERM or SIGINT); 0 while none has come.
 [[nodiscard]] int terminationRequestSignal() noexcept;
 
-// The read end of the pipe that receives a byte for every request, non-blocking, for an event loop to watch; -1 before
-// the handlers are installed or when the pipe could not be made. The reader drains it with drainTerminationRequests.
+// The read end of the pipe that receives a byte when the request comes, non-blocking, for an event loop to watch; -1
+// before the handlers are installed or when the pipe could not be made. The reader drains it with
+// drainTerminationRequests.
 [[nodiscard]] int terminationRequestFd() noexcept;
 void drainTerminationRequests() noexcept;
-
-// Records a request as the signal handler does, for code and tests that end the program the same way.
-void requestTermination(int signal) noexcept;
 } // namespace core
