@@ -13,7 +13,10 @@ scripts/install-deps.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured once: the build itself runs cmake again when a CMake file changed.
+if [[ ! -f build/build.ninja ]] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' build/CMakeCache.txt; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build build --parallel "$(nproc)" --target queltengine
 
 # True when Mesa would draw with llvmpipe, its default software driver, which
@@ -52,6 +55,10 @@ if default_gl_is_llvmpipe && compgen -G "/usr/share/vulkan/icd.d/lvp_icd*.json" 
     echo "run.sh: no GPU for OpenGL; drawing with Mesa's zink driver on lavapipe (LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink)" >&2
     export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink
 fi
+
+# Without a sound device, silent through OpenAL Soft's null backend.
+source scripts/audio-backend.sh
+choose_audio_backend "$root/build/src"
 
 # The program finds its engine data folder ("share/queltengine", assembled by
 # the build beside the executable) from the folder it is started in.

@@ -513,4 +513,15 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Die Protokolldateien (queltengine.*.log) liegen in %1</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game cannot start: no sound device could be opened.</source>
+            <translation>Das Spiel kann nicht starten: Es konnte kein Audiogerät geöffnet werden.</translation>
+        </message>
+        <message>
+            <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
+            <translation>Schließen Sie ein Audiogerät an oder schalten Sie es ein (oder starten Sie den Audio-Server des Systems) und drücken Sie erneut auf Starten. Um ohne Ton zu spielen, starten Sie das Spiel mit der Umgebungsvariablen ALSOFT_DRIVERS=null, wie es scripts/run.sh auf einem Rechner ohne Audiogerät tut.</translation>
+        </message>
+    </context>
 </TS>

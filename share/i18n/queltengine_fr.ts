@@ -513,4 +513,15 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Les fichiers journaux (queltengine.*.log) se trouvent dans %1</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game cannot start: no sound device could be opened.</source>
+            <translation>Le jeu ne peut pas démarrer : aucun périphérique audio n'a pu être ouvert.</translation>
+        </message>
+        <message>
+            <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
+            <translation>Branchez ou allumez un périphérique audio (ou démarrez le serveur audio du système), puis appuyez de nouveau sur Lancer. Pour jouer sans son, démarrez le jeu avec la variable d'environnement ALSOFT_DRIVERS=null, comme le fait scripts/run.sh sur une machine sans périphérique audio.</translation>
+        </message>
+    </context>
 </TS>

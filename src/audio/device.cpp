@@ -1,6 +1,7 @@
 #include "device.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "core/threadsignalstack.h"
 #include "ffmpeg/abstractstreamsource.h"
 #include "handle.h"
@@ -89,9 +90,15 @@ Device::Device()
   if(m_context == nullptr)
   {
     BOOST_LOG_TRIVIAL(error) << "Failed to create OpenAL context.";
+    std::string reason = "No sound device could be opened: OpenAL Soft found none to play through";
     if(m_device != nullptr)
+    {
+      const auto* name = alcGetString(m_device, ALC_DEVICE_SPECIFIER);
+      reason = "The sound device \"" + core::bounded(name != nullptr ? name : "") +
+               "\" cannot play: OpenAL Soft made no context on it";
       alcCloseDevice(m_device);
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to create OpenAL context."});
+    }
+    BOOST_THROW_EXCEPTION(NoSoundDevice{reason + " (Failed to create OpenAL context.)"});
   }
 
   alcMakeContextCurrent(m_context);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +31,15 @@ class SourcePool;
 class StreamVoice;
 class Voice;
 
+// No sound device could be opened, or the one opened cannot play (the machine has none, or none OpenAL Soft can
+// reach): the game cannot start with sound. Not a fault of the program nor of the game's data. what() says which
+// and ends with "Failed to create OpenAL context.".
+class NoSoundDevice : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // Called on the updater thread with the time since it was added; returning
 // false ends it.
 using TimedCallback = std::function<bool(const std::chrono::nanoseconds&)>;
@@ -46,8 +56,7 @@ public:
   static constexpr size_t StreamBufferCount = 4;
 
   // Opens the default device and starts the updater thread. Throws
-  // std::runtime_error "Failed to create OpenAL context." when no device or
-  // context can be had.
+  // NoSoundDevice when no device or context can be had.
   Device();
   ~Device();
   Device(const Device&) = delete;

@@ -511,8 +511,9 @@ void Presenter::playVideo(const std::filesystem::path& path)
   video::play(file, m_soundEngine->getDevice(),
     [&](const video::RgbFrame& frame)
     {
+      // a minimised window still ends the video when it is closed
       if(!preFrame())
-        return true;
+        return !shouldClose();
       m_inputHandler->update();
 
       if(picture == nullptr || picture->getTexture()->getSize() != frame.size)

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/terminationrequest.h"
 #include "launcher/mainwindow.h"
 #include "shared/paths.h"
 
@@ -11,11 +12,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <memory>
 #include <string>
 
 namespace launcher
@@ -47,6 +50,32 @@ std::filesystem::path programFolder()
   }
   return executable.parent_path();
 }
+
+// Ends every event loop of the launcher, the dialogs' too, on a termination request (SIGTERM, SIGINT): the launcher
+// closes as when the player closes its window, without a launch. Lives as long as the Qt application.
+class TerminationRequestWatch final
+{
+public:
+  TerminationRequestWatch()
+  {
+    const int fd = core::terminationRequestFd();
+    if(fd < 0)
+      return;
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated,
+      []()
+      {
+        core::drainTerminationRequests();
+        if(!core::terminationRequested())
+          return;
+        BOOST_LOG_TRIVIAL(info) << "The launcher closes on a termination request";
+        QCoreApplication::exit(0);
+      });
+  }
+
+private:
+  std::unique_ptr<QSocketNotifier> m_notifier;
+};
 } // namespace
 
 bool usePluginFolderOf(const std::filesystem::path& programFolder)
@@ -79,8 +108,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     const char* heading;
     // the kind's own words under the heading, "%1" the failure's folder; none: the reason
     const char* text;
+    // what the player can do, after the reason; nullptr for none
+    const char* advice = nullptr;
   };
-  static constexpr std::array<Telling, 7> Tellings{{
+  static constexpr std::array<Telling, 8> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
     {QMessageBox::Critical, "Telling the player why the game could not start: ",
@@ -102,8 +133,14 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
         "settings changed here are not kept. Close the other copy and start this one again to keep them.")},
     {QMessageBox::Warning, "Telling the player what the last run could not tell: ",
       QT_TRANSLATE_NOOP("launcher", "The last run ended before it could tell you the following."), nullptr},
+    {QMessageBox::Critical, "Telling the player that no sound device could be opened: ",
+      QT_TRANSLATE_NOOP("launcher", "The game cannot start: no sound device could be opened."), nullptr,
+      QT_TRANSLATE_NOOP("launcher",
+        "Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play "
+        "without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh "
+        "does on a machine without a sound device.")},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::UntoldNotices) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::SoundDevice) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text
@@ -115,6 +152,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
                    ? QCoreApplication::translate("launcher", telling.text)
                        .arg(QString::fromStdString(core::quoted(failure.folder)))
                    : QString::fromStdString(reason);
+  if(telling.advice != nullptr)
+    details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
@@ -131,6 +170,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
 
   setApplicationIdentity();
   QApplication application{argc, argv};
+  const TerminationRequestWatch terminationRequestWatch;
 
   std::optional<std::filesystem::path> engineDataDir;
   std::string problem = "The engine data folder was not found";
@@ -164,8 +204,11 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
     window.show();
     if(lastFailure.has_value())
       showLaunchFailure(&window, *lastFailure);
-    QApplication::exec();
-    result = window.getLaunchRequest();
+    // a request that came before the main loop has ended only the loops before it
+    if(!core::terminationRequested())
+      QApplication::exec();
+    if(!core::terminationRequested())
+      result = window.getLaunchRequest();
   }
   catch(const FirstRunAborted& e)
   {

@@ -12,7 +12,8 @@ class QWidget;
 namespace launcher
 {
 // Shows the launcher window until it closes and returns what the player chose: the launch request of "Launch", or
-// nothing when the window was closed (or the first-run question declined). Each call brings up its own Qt
+// nothing when the window was closed (or the first-run question declined), or when a termination request
+// (core/terminationrequest.h) came, which closes the window and every dialog over it. Each call brings up its own Qt
 // application (argc by reference, as Qt requires; both must outlive the call) with the launcher's translations for
 // the system's locale. userDataDirReady (may be empty) is called once the user-data folder exists, found or created
 // by the first-run question, before the window shows. Without an engine data folder the player is told in a message

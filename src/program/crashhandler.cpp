@@ -35,8 +35,6 @@ constexpr std::array HookedSignals{
   HookedSignal{SIGILL, "illegal instruction (SIGILL)", true},
   HookedSignal{SIGFPE, "arithmetic error (SIGFPE)", true},
   HookedSignal{SIGABRT, "abort (SIGABRT)", false},
-  HookedSignal{SIGINT, "interrupt (SIGINT)", false},
-  HookedSignal{SIGTERM, "termination request (SIGTERM)", false},
 };
 
 // Output through write(2) only, usable inside a signal handler: no allocation,

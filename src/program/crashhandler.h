@@ -1,11 +1,12 @@
 // Catches the failures the program does not handle, reports them once and ends
 // the process with exit code 3.
 //
-// Hooks: the processor faults and abnormal-end signals (SIGSEGV, SIGBUS,
-// SIGILL, SIGFPE, SIGABRT, SIGINT, SIGTERM), std::terminate (uncaught
-// exceptions, pure virtual calls) and allocation failure in new. They are
-// installed once and left in place; nothing in the process is patched to keep
-// others from replacing them.
+// Hooks: the processor faults and abort (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT), std::terminate (uncaught exceptions, pure virtual calls) and
+// allocation failure in new. A termination request (SIGTERM, SIGINT) is no
+// fault: the program ends on it as on a closed window (core/terminationrequest.h).
+// The hooks are installed once and left in place; nothing in the process is
+// patched to keep others from replacing them.
 //
 // A report must never hang and never return:
 // 1. A second crash on the reporting thread ends the process at once; a crash

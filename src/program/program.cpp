@@ -3,12 +3,14 @@
 #include "core/exceptions.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/terminationrequest.h"
 #include "crashreport.h"
 #include "logsetup.h"
 #include "shared/paths.h"
 #include "shared/pendingnotices.h"
 #include "shared/userdatalock.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <utility>
@@ -101,11 +103,23 @@ std::optional<launcher::LaunchFailure> holdUserDataDir(
   BOOST_LOG_TRIVIAL(warning) << "The last run ended before it could tell this:\n" << told;
   return launcher::LaunchFailure{told, {}, launcher::LaunchFailure::Kind::UntoldNotices};
 }
+
+// True once a termination request has come: the program ends as when the player closes the launcher.
+bool endsOnTerminationRequest()
+{
+  if(!core::terminationRequested())
+    return false;
+  const char* name = core::terminationRequestSignal() == SIGINT ? "SIGINT" : "SIGTERM";
+  BOOST_LOG_TRIVIAL(info) << "The program ends on a termination request (" << name << ")";
+  return true;
+}
 } // namespace
 
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
 {
   gsl_Expects(seams.showLauncher != nullptr && seams.runGame != nullptr);
+  // before anything that a request should end cleanly
+  core::installTerminationRequestHandlers();
 
   std::optional<StartupError> crashReportingError;
   bool crashReporting = false;
@@ -219,7 +233,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
       BOOST_LOG_TRIVIAL(error) << "The launcher could not start: " << e.what();
       return launcher::LauncherUnavailable::ExitCode;
     }
-    if(!request.has_value())
+    if(endsOnTerminationRequest() || !request.has_value())
       return 0;
 
     const std::string language = request->language;
@@ -232,5 +246,8 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     BOOST_LOG_TRIVIAL(info) << "Running QueltEngine " << ProgramVersion;
     logCpuInfo();
     lastFailure = seams.runGame(language, gameflowId, borderless);
+    // the run ended as on a closed window; the notices it kept on disk are told by the next start
+    if(endsOnTerminationRequest())
+      return 0;
   }
 }

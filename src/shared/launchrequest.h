@@ -18,8 +18,8 @@ struct LaunchRequest
 
 // What the launcher tells the player when it comes back: why an engine run ended (its data or configuration: a
 // missing file, a level that cannot be played), or never got as far as the game (or cannot run on the graphics
-// driver), or what the program went on without, or what the program found at its start. Each kind has a heading of
-// its own in the launcher's box.
+// driver, or found no sound device), or what the program went on without, or what the program found at its start.
+// Each kind has a heading of its own in the launcher's box.
 struct LaunchFailure
 {
   enum class Kind
@@ -38,6 +38,8 @@ struct LaunchFailure
     FolderHeldByAnother,
     // An earlier run ended before it could tell these notices (reason, one a line).
     UntoldNotices,
+    // The run could not start: no sound device could be opened.
+    SoundDevice,
   };
 
   // What went wrong, for the player: the details under the box's heading, and the log's text.

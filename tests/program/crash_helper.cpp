@@ -1,6 +1,7 @@
 // A program that crashes on request, for the crash-reporting tests: it runs the
 // program loop with a launcher that asks for one run, and the run crashes the
-// way argv[1] names ("none": the run ends as it should). What the launcher is
+// way argv[1] names ("none": the run ends as it should; "sigterm", "sigint":
+// the run is sent that termination request). What the launcher is
 // given to tell the player is printed on the standard output, one line
 // "told: <reason>" each. With QE_TEST_AS_PLAYER set in the environment it runs
 // as a player's program does, without the administrator's power to pass over
@@ -129,6 +130,11 @@ const std::map<std::string, void (*)()> Crashes{
     {
       std::raise(SIGTERM);
     }},
+  {"sigint",
+    []
+    {
+      std::raise(SIGINT);
+    }},
   {"hang", &crashWhileTheReportHangs},
   {"recrash", &crashAgainDuringTheReport},
   {"none", [] {}},
@@ -167,7 +173,10 @@ int main(int argc, char** argv)
         if(lastFailure.has_value())
           std::cout << "told: " << lastFailure->reason << std::endl;
         if(std::exchange(launched, true))
+        {
+          std::cout << "launcher again" << std::endl;
           return std::nullopt;
+        }
         return launcher::LaunchRequest{false, "qx1", ""};
       },
       [crash](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>

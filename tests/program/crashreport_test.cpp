@@ -60,7 +60,6 @@ TEST(CrashReport, EndsTheProcessWithExitCodeThreeAndWritesDumpAndLog)
     {"overflow", "segmentation fault (SIGSEGV)", "recurseWithoutEnd", true},
     {"thread", "segmentation fault (SIGSEGV)", "crashWithSegmentationFault", true},
     {"threadoverflow", "segmentation fault (SIGSEGV)", "recurseWithoutEnd", true},
-    {"sigterm", "termination request (SIGTERM), signal 15", nullptr, true},
     {"hang", "segmentation fault (SIGSEGV)", nullptr, false},
     {"recrash", "abort (SIGABRT)", nullptr, false},
   };
@@ -144,6 +143,28 @@ TEST(CrashReport, WithoutAUserDataFolderNothingIsInstalled)
   EXPECT_EQ(result.signal, SIGSEGV);
   EXPECT_NE(result.output.find("Crash report initialization failed (nowhere to write dumps)"), std::string::npos)
     << result.output;
+}
+
+TEST(CrashReport, ATerminationRequestIsNoCrash)
+{
+  // the run is sent the signal (a logout, kill, Ctrl+C); the program ends as when the launcher is closed
+  for(const auto& [request, name] : {std::pair{"sigterm", "SIGTERM"}, std::pair{"sigint", "SIGINT"}})
+  {
+    SCOPED_TRACE(request);
+    TemporaryFolder root;
+    const auto userData = root.path() / "appdata" / "queltengine";
+    fs::create_directories(userData / "data");
+    const auto result = runCrashHelper(request, root.path() / "appdata", root.path(), root.path() / "output.txt");
+
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << "signal " << result.signal << "\n" << result.output;
+    EXPECT_EQ(filesIn(userData / "crashdumps"), std::vector<fs::path>{});
+    const auto log = readTextFile(userData / "queltengine.0.log");
+    EXPECT_NE(log.find("] The program ends on a termination request (" + std::string{name} + ")\n"), std::string::npos)
+      << log;
+    EXPECT_EQ(log.find("has crashed"), std::string::npos) << log;
+    // the launcher does not show again
+    EXPECT_EQ(result.output.find("launcher again"), std::string::npos) << result.output;
+  }
 }
 
 TEST(CrashReport, DumpFileNameHoldsTheApplicationIdAndStartTime)

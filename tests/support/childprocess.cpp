@@ -65,6 +65,8 @@ ChildResult runChild(const ChildOptions& options)
       result.timedOut = true;
       break;
     }
+    if(options.whileRunning)
+      options.whileRunning(child);
     std::this_thread::sleep_for(std::chrono::milliseconds{10});
   }
   result.exited = WIFEXITED(status);

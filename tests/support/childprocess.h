@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct ChildOptions
   std::filesystem::path outputFile;
   // The child is killed (SIGKILL) when it runs longer.
   std::chrono::seconds limit{60};
+  // Called about every 10 ms while the child runs, with its process id: what the world outside does meanwhile
+  // (sends it a signal, say). May be empty.
+  std::function<void(int pid)> whileRunning;
 };
 
 [[nodiscard]] ChildResult runChild(const ChildOptions& options);

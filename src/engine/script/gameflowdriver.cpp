@@ -1,5 +1,6 @@
 #include "gameflowdriver.h"
 
+#include "audio/device.h"
 #include "core/exceptions.h"
 #include "core/logging.h"
 #include "engine/engine.h"
@@ -302,6 +303,12 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
     // neither the program's fault nor the data's: the game cannot run on this driver
     BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
     return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::GraphicsDriver};
+  }
+  catch(const audio::NoSoundDevice& ex)
+  {
+    // nor is a machine without a sound device
+    BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
+    return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::SoundDevice};
   }
   catch(const std::exception& ex)
   {

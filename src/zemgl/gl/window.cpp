@@ -3,6 +3,7 @@
 #include "calltiming.h"
 #include "cimgwrapper.h"
 #include "core/logging.h"
+#include "core/terminationrequest.h"
 #include "glstartup.h"
 #include "renderstate.h"
 #include "texture.h"
@@ -233,7 +234,8 @@ void Window::pollEvents()
 
 bool Window::shouldClose() const
 {
-  return glfwWindowShouldClose(m_window) == GLFW_TRUE;
+  // a termination request from outside closes the window as the player would
+  return glfwWindowShouldClose(m_window) == GLFW_TRUE || core::terminationRequested();
 }
 
 void Window::setFullscreen()

@@ -391,21 +391,19 @@ TEST(RunGameChild, DISABLED_LaunchesOnce)
   std::cout << "crash dumps: " << dumps << std::endl;
 }
 
-TEST(RunGameTest, AGraphicsDriverLackingAFeatureIsToldInTheLauncher)
+namespace
 {
-  if(skipWithoutDisplay())
-    GTEST_SKIP() << "no display";
-
-  // Mesa's software rasteriser without zink: no bindless textures
+// Runs RunGameChild.DISABLED_LaunchesOnce in a process of its own with the environment changed, and checks that it
+// ends as after any launcher pass the player closes, with nothing to report as a crash; its output.
+std::string launchOnceInChild(const std::map<std::string, std::optional<std::string>>& environment)
+{
   const testsupport::TemporaryFolder folder;
   // an exception out of the program reaches std::terminate as in the program itself
   const auto result = testsupport::runChild({"/proc/self/exe",
     {"--gtest_filter=RunGameChild.DISABLED_LaunchesOnce", "--gtest_also_run_disabled_tests",
       "--gtest_catch_exceptions=0"},
-    {}, {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}}, folder.path() / "output.txt",
-    std::chrono::seconds{120}});
-  ASSERT_FALSE(result.timedOut);
-  // the program ends as after any launcher pass the player closes, with nothing to report as a crash
+    {}, environment, folder.path() / "output.txt", std::chrono::seconds{120}});
+  EXPECT_FALSE(result.timedOut);
   EXPECT_TRUE(result.exited) << result.output;
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("crash dumps: 0\n"), std::string::npos) << result.output;
@@ -419,13 +417,44 @@ TEST(RunGameTest, AGraphicsDriverLackingAFeatureIsToldInTheLauncher)
        install.filename().string().starts_with("queltengine-test-"))
       fs::remove_all(install, ignored);
   }
+  return result.output;
+}
+} // namespace
+
+TEST(RunGameTest, AGraphicsDriverLackingAFeatureIsToldInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // Mesa's software rasteriser without zink: no bindless textures
+  const auto output = launchOnceInChild({{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}});
   for(const char* words :
     {"launcher shows: The game cannot start: the graphics driver lacks a feature the game needs.\n"
      "The graphics driver \"llvmpipe",
       "lacks GL_ARB_bindless_texture (bindless textures), which the game's renderer needs.",
       "LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink", "bookworm-backports", "The log files (queltengine.*.log) are in "})
-    EXPECT_NE(result.output.find(words), std::string::npos) << words << " in " << result.output;
-  EXPECT_EQ(result.output.find("The game stopped because of its data"), std::string::npos) << result.output;
+    EXPECT_NE(output.find(words), std::string::npos) << words << " in " << output;
+  EXPECT_EQ(output.find("The game stopped because of its data"), std::string::npos) << output;
+}
+
+TEST(RunGameTest, AMachineWithoutASoundDeviceIsToldInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // OpenAL Soft's wave backend with no file to write to opens no device, as a machine without a sound card; a home
+  // folder of its own has no alsoft config file that could name one
+  const testsupport::TemporaryFolder home;
+  const auto output = launchOnceInChild({{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", std::nullopt},
+    {"HOME", home.path().string()}, {"XDG_CONFIG_HOME", std::nullopt}});
+  for(const char* words : {"launcher shows: The game cannot start: no sound device could be opened.\n"
+                           "No sound device could be opened: OpenAL Soft found none to play through (Failed to "
+                           "create OpenAL context.)\n\n",
+        "Connect or switch on a sound device", "ALSOFT_DRIVERS=null", "scripts/run.sh",
+        "The log files (queltengine.*.log) are in "})
+    EXPECT_NE(output.find(words), std::string::npos) << words << " in " << output;
+  EXPECT_EQ(output.find("The game stopped because of its data"), std::string::npos) << output;
+  EXPECT_EQ(output.find("The game could not start."), std::string::npos) << output;
 }
 
 namespace
@@ -812,6 +841,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
     {Kind::UntoldNotices, "The last run ended before it could tell you the following."},
+    {Kind::SoundDevice, "The game cannot start: no sound device could be opened."},
   };
   for(const auto& [kind, heading] : headings)
   {
