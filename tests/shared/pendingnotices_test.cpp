@@ -5,12 +5,19 @@
 #include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
 
+#include <array>
 #include <boost/log/core.hpp>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,9 +146,30 @@ struct Level
   }
 };
 
-// Runs work in a child process traced by this one and kills the child on entering its system call number killAt,
-// counted from the start of work; false when work ended first.
-bool killedAtCall(std::size_t killAt, const std::function<void()>& work)
+// The calls that open, write, flush, rename, remove or create a file: the points where a kill may fall between two
+// steps of a writer.
+constexpr std::array FileCalls{SYS_open, SYS_openat, SYS_creat, SYS_write, SYS_writev, SYS_pwrite64, SYS_ftruncate,
+  SYS_fsync, SYS_fdatasync, SYS_fchmod, SYS_fchmodat, SYS_rename, SYS_renameat, SYS_renameat2, SYS_unlink, SYS_unlinkat,
+  SYS_link, SYS_linkat, SYS_symlink, SYS_mkdir, SYS_mkdirat};
+
+// Stops this process at each of the file calls, for the tracer to see.
+void stopAtFileCalls()
+{
+  std::vector<::sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(::seccomp_data, nr))};
+  for(const auto call : FileCalls)
+  {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const ::sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    ::_exit(4);
+}
+
+// Runs work in a child process traced by this one and kills the child as it enters its file call number killAt
+// (see FileCalls), counted from the start of work; false when work ended first.
+bool killedAtFileCall(std::size_t killAt, const std::function<void()>& work)
 {
   const ::pid_t child = ::fork();
   if(child == 0)
@@ -150,6 +178,7 @@ bool killedAtCall(std::size_t killAt, const std::function<void()>& work)
     if(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
       ::_exit(3);
     ::raise(SIGSTOP);
+    stopAtFileCalls();
     work();
     ::_exit(0);
   }
@@ -160,12 +189,12 @@ bool killedAtCall(std::size_t killAt, const std::function<void()>& work)
     ADD_FAILURE() << "the child cannot be traced (ended with status " << status << ")";
     return false;
   }
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
   std::size_t calls = 0;
   int pendingSignal = 0;
   while(true)
   {
-    ::ptrace(PTRACE_SYSCALL, child, nullptr, pendingSignal);
+    ::ptrace(PTRACE_CONT, child, nullptr, pendingSignal);
     pendingSignal = 0;
     ::waitpid(child, &status, 0);
     if(WIFEXITED(status) || WIFSIGNALED(status))
@@ -173,14 +202,12 @@ bool killedAtCall(std::size_t killAt, const std::function<void()>& work)
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
       return false;
     }
-    if(WSTOPSIG(status) != (SIGTRAP | 0x80))
+    if(status >> 8 != (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8)))
     {
       pendingSignal = WSTOPSIG(status);
       continue;
     }
-    __ptrace_syscall_info info{};
-    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof(info), &info);
-    if(info.op == PTRACE_SYSCALL_INFO_ENTRY && calls++ == killAt)
+    if(calls++ == killAt)
     {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
@@ -211,16 +238,17 @@ TEST(PendingNotices, AKillAtAnyCallOfAMendLeavesTheNoticesOfAMendedFileToBeTold)
 
   std::size_t killedMended = 0;
   std::size_t killedBefore = 0;
-  for(std::size_t killAt = 0; killAt < 10000; ++killAt)
+  for(std::size_t killAt = 0; killAt < 1000; ++killAt)
   {
     fs::remove_all(folder);
     testsupport::writeTextFile(config, damaged);
-    const bool killed = killedAtCall(killAt, start);
+    const bool killed = killedAtFileCall(killAt, start);
     const bool mended = testsupport::readTextFile(config) != damaged;
     const auto kept = shared::readPendingNotices(folder);
     if(mended)
     {
-      ASSERT_FALSE(kept.empty()) << "killed at call " << killAt << ": the mended file is in place, its notices lost";
+      ASSERT_FALSE(kept.empty()) << "killed at file call " << killAt
+                                 << ": the mended file is in place, its notices lost";
       EXPECT_EQ(kept.front(), fault);
     }
     if(!killed)

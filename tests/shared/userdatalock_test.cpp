@@ -53,6 +53,8 @@ public:
     m_pid = ::fork();
     if(m_pid == 0)
     {
+      ::close(toParent[0]);
+      ::close(toChild[1]);
       const UserDataLock lock{folder, calls};
       const char state = static_cast<char>(lock.state());
       std::ignore = ::write(toParent[1], &state, 1);
