@@ -342,6 +342,14 @@ Sie werden ersetzt, wenn du auf Starten drückst.</translation>
             <translation>Die Koop-Einstellungen konnten nicht gespeichert werden: %1</translation>
         </message>
         <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: the configuration is not cleared.</source>
+            <translation>Diese Kopie von QueltEngine kann den Benutzerdatenordner %1 nicht sperren. Sie kann daher nicht erkennen, ob dort eine andere Kopie läuft, und lässt ihre Einstellungsdateien unverändert: Die Konfiguration wird nicht gelöscht.</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: nothing is migrated.</source>
+            <translation>Diese Kopie von QueltEngine kann den Benutzerdatenordner %1 nicht sperren. Sie kann daher nicht erkennen, ob dort eine andere Kopie läuft, und lässt ihre Einstellungsdateien unverändert: Es wird nichts übernommen.</translation>
+        </message>
+        <message>
             <source>The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, and this copy leaves its settings files as they are. Close the other copy first.</source>
             <translation>Die Koop-Einstellungen werden nicht gespeichert: Eine andere Kopie von QueltEngine läuft auf dem Benutzerdatenordner %1, und diese Kopie lässt ihre Einstellungsdateien unverändert. Schließe zuerst die andere Kopie.</translation>
         </message>

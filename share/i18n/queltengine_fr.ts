@@ -342,6 +342,14 @@ Ils seront remplacés quand vous appuierez sur Lancer.</translation>
             <translation>Les paramètres coop n'ont pas pu être enregistrés : %1</translation>
         </message>
         <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: the configuration is not cleared.</source>
+            <translation>Cette copie de QueltEngine ne peut pas verrouiller le dossier de données utilisateur %1 ; elle ne peut donc pas savoir si une autre copie l'utilise, et laisse ses fichiers de paramètres tels quels : la configuration n'est pas effacée.</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: nothing is migrated.</source>
+            <translation>Cette copie de QueltEngine ne peut pas verrouiller le dossier de données utilisateur %1 ; elle ne peut donc pas savoir si une autre copie l'utilise, et laisse ses fichiers de paramètres tels quels : rien n'est migré.</translation>
+        </message>
+        <message>
             <source>The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, and this copy leaves its settings files as they are. Close the other copy first.</source>
             <translation>Les paramètres coop ne sont pas enregistrés : une autre copie de QueltEngine utilise le dossier de données utilisateur %1, et cette copie laisse ses fichiers de paramètres tels quels. Fermez d'abord l’autre copie.</translation>
         </message>

@@ -628,12 +628,23 @@ void MainWindow::resetConfig()
   // another copy of the program holds the user-data folder: its configuration is its to write
   if(userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
   {
+    const auto folder = QString::fromStdString(core::quoted(*userDataDir));
+    if(serialization::whySettingsFilesLeftAsTheyAre() == serialization::SettingsFilesLeft::LockNotTaken)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: the lock of " << core::quoted(*userDataDir)
+                                 << " cannot be taken";
+      QMessageBox::warning(this, tr("Clear Config"),
+        tr("This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is "
+           "running there, and leaves its settings files as they are: the configuration is not cleared.")
+          .arg(folder));
+      return;
+    }
     BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: another copy of the program holds "
                                << core::quoted(*userDataDir);
     QMessageBox::warning(this, tr("Clear Config"),
       tr("Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as "
          "they are, so the configuration is not cleared. Close the other copy first.")
-        .arg(QString::fromStdString(core::quoted(*userDataDir))));
+        .arg(folder));
     return;
   }
 
