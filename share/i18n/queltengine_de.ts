@@ -342,6 +342,22 @@ Sie werden ersetzt, wenn du auf Starten drückst.</translation>
             <translation>Die Koop-Einstellungen konnten nicht gespeichert werden: %1</translation>
         </message>
         <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: the configuration is not cleared.</source>
+            <translation>Diese Kopie von QueltEngine kann den Benutzerdatenordner %1 nicht sperren. Sie kann daher nicht erkennen, ob dort eine andere Kopie läuft, und lässt ihre Einstellungsdateien unverändert: Die Konfiguration wird nicht gelöscht.</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: nothing is migrated.</source>
+            <translation>Diese Kopie von QueltEngine kann den Benutzerdatenordner %1 nicht sperren. Sie kann daher nicht erkennen, ob dort eine andere Kopie läuft, und lässt ihre Einstellungsdateien unverändert: Es wird nichts übernommen.</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, and this copy leaves its settings files as they are. Close the other copy first.</source>
+            <translation>Die Koop-Einstellungen werden nicht gespeichert: Eine andere Kopie von QueltEngine läuft auf dem Benutzerdatenordner %1, und diese Kopie lässt ihre Einstellungsdateien unverändert. Schließe zuerst die andere Kopie.</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: this copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are.</source>
+            <translation>Die Koop-Einstellungen werden nicht gespeichert: Diese Kopie von QueltEngine kann den Benutzerdatenordner %1 nicht sperren. Sie kann daher nicht erkennen, ob dort eine andere Kopie läuft, und lässt ihre Einstellungsdateien unverändert.</translation>
+        </message>
+        <message>
             <source>Valid Connection Settings</source>
             <translation>Gültige Verbindungseinstellungen</translation>
         </message>
@@ -512,9 +528,6 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <source>The log files (queltengine.*.log) are in %1</source>
             <translation>Die Protokolldateien (queltengine.*.log) liegen in %1</translation>
         </message>
-    </context>
-    <context>
-        <name>launcher</name>
         <message>
             <source>The game cannot start: no sound device could be opened.</source>
             <translation>Das Spiel kann nicht starten: Es konnte kein Audiogerät geöffnet werden.</translation>
@@ -522,6 +535,10 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
             <translation>Schließen Sie ein Audiogerät an oder schalten Sie es ein (oder starten Sie den Audio-Server des Systems) und drücken Sie erneut auf Starten. Um ohne Ton zu spielen, starten Sie das Spiel mit der Umgebungsvariablen ALSOFT_DRIVERS=null, wie es scripts/run.sh auf einem Rechner ohne Audiogerät tut.</translation>
+        </message>
+        <message>
+            <source>The user-data folder cannot be locked, so another copy of QueltEngine may be using it.</source>
+            <translation>Der Benutzerdatenordner lässt sich nicht sperren; möglicherweise verwendet ihn eine andere Kopie von QueltEngine.</translation>
         </message>
     </context>
 </TS>

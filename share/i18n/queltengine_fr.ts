@@ -342,6 +342,22 @@ Ils seront remplacés quand vous appuierez sur Lancer.</translation>
             <translation>Les paramètres coop n'ont pas pu être enregistrés : %1</translation>
         </message>
         <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: the configuration is not cleared.</source>
+            <translation>Cette copie de QueltEngine ne peut pas verrouiller le dossier de données utilisateur %1 ; elle ne peut donc pas savoir si une autre copie l'utilise, et laisse ses fichiers de paramètres tels quels : la configuration n'est pas effacée.</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are: nothing is migrated.</source>
+            <translation>Cette copie de QueltEngine ne peut pas verrouiller le dossier de données utilisateur %1 ; elle ne peut donc pas savoir si une autre copie l'utilise, et laisse ses fichiers de paramètres tels quels : rien n'est migré.</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, and this copy leaves its settings files as they are. Close the other copy first.</source>
+            <translation>Les paramètres coop ne sont pas enregistrés : une autre copie de QueltEngine utilise le dossier de données utilisateur %1, et cette copie laisse ses fichiers de paramètres tels quels. Fermez d'abord l’autre copie.</translation>
+        </message>
+        <message>
+            <source>The co-op settings are not saved: this copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is running there, and leaves its settings files as they are.</source>
+            <translation>Les paramètres coop ne sont pas enregistrés : cette copie de QueltEngine ne peut pas verrouiller le dossier de données utilisateur %1 ; elle ne peut donc pas savoir si une autre copie l'utilise, et laisse ses fichiers de paramètres tels quels.</translation>
+        </message>
+        <message>
             <source>Valid Connection Settings</source>
             <translation>Paramètres de connexion valides</translation>
         </message>
@@ -512,9 +528,6 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The log files (queltengine.*.log) are in %1</source>
             <translation>Les fichiers journaux (queltengine.*.log) se trouvent dans %1</translation>
         </message>
-    </context>
-    <context>
-        <name>launcher</name>
         <message>
             <source>The game cannot start: no sound device could be opened.</source>
             <translation>Le jeu ne peut pas démarrer : aucun périphérique audio n'a pu être ouvert.</translation>
@@ -522,6 +535,10 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         <message>
             <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
             <translation>Branchez ou allumez un périphérique audio (ou démarrez le serveur audio du système), puis appuyez de nouveau sur Lancer. Pour jouer sans son, démarrez le jeu avec la variable d'environnement ALSOFT_DRIVERS=null, comme le fait scripts/run.sh sur une machine sans périphérique audio.</translation>
+        </message>
+        <message>
+            <source>The user-data folder cannot be locked, so another copy of QueltEngine may be using it.</source>
+            <translation>Le dossier des données utilisateur ne peut pas être verrouillé ; une autre copie de QueltEngine l'utilise peut-être.</translation>
         </message>
     </context>
 </TS>

@@ -17,6 +17,14 @@ inline constexpr std::size_t MaxQuotedPathBytes = 4096;
 // sequence) followed by "... (<size> bytes)". Whatever the input, the result has at most maxBytes + 32 bytes.
 [[nodiscard]] std::string bounded(std::string_view text, std::size_t maxBytes = MaxQuotedValueBytes);
 
+// The text as a box or a log line may show it: every character that does not print is replaced by a visible escape:
+// the control characters (NUL, BEL, ESC, line breaks and the rest below U+0020, DEL and U+0080 to U+009F) and bytes
+// that are no UTF-8 as "\xNN" per byte, the marks that change the writing direction (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) and the line and paragraph separators (U+2028, U+2029) as "\uNNNN". When that
+// has more than maxBytes, its first bytes (never cutting a character or an escape) followed by
+// "... (<n> more bytes not shown)", n counting the bytes of text left out.
+[[nodiscard]] std::string printable(std::string_view text, std::size_t maxBytes);
+
 // The path between double quotes, backslashes and quotes escaped (as std::quoted writes it); a path of more than
 // MaxQuotedPathBytes shows its beginning, the closing quote, then "... (<size> bytes)".
 [[nodiscard]] std::string quoted(const std::filesystem::path& path);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -17,6 +19,9 @@ namespace
 {
 // Numbers the temporary files of this process, so that two threads never pick the same name.
 std::atomic<unsigned> temporaryFileCount{0};
+
+// Between the target's name and the writer's process id.
+constexpr std::string_view Marker = ".queltengine-";
 
 // Gives up after this many taken names: the folder is full of leftovers, or something plays with it.
 constexpr int MaxNameTries = 1000;
@@ -43,7 +48,7 @@ void syncFolder(const std::filesystem::path& folder)
 TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode)
     : m_mode{mode}
 {
-  const auto prefix = target.string() + "." + std::to_string(::getpid()) + "-";
+  const auto prefix = target.string() + std::string{Marker} + std::to_string(::getpid()) + "-";
   // without a mode of its own the file gets what the creation mask allows, as any new file
   const ::mode_t creationMode = mode.has_value() ? (S_IRUSR | S_IWUSR) : 0666;
   for(int tries = 0; tries < MaxNameTries; ++tries)
@@ -122,20 +127,28 @@ bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
   return true;
 }
 
-bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept
+std::optional<long> temporaryFileWriter(std::string_view name, std::string_view targetName) noexcept
 {
   constexpr std::string_view Suffix = ".tmp";
-  if(name.size() <= targetName.size() + 1 + Suffix.size() || name.substr(0, targetName.size()) != targetName ||
-     name[targetName.size()] != '.' || name.substr(name.size() - Suffix.size()) != Suffix)
-    return false;
+  if(name.size() <= targetName.size() + Marker.size() + Suffix.size() || !name.starts_with(targetName) ||
+     name.substr(targetName.size(), Marker.size()) != Marker || !name.ends_with(Suffix))
+    return std::nullopt;
   // the process id and the number, each at least one digit
-  const auto numbers = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - Suffix.size());
+  const auto numbers =
+    name.substr(targetName.size() + Marker.size(), name.size() - targetName.size() - Marker.size() - Suffix.size());
   const auto dash = numbers.find('-');
   const auto digits = [](std::string_view text)
   {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  return dash != std::string_view::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+  if(dash == std::string_view::npos || !digits(numbers.substr(0, dash)) || !digits(numbers.substr(dash + 1)))
+    return std::nullopt;
+  long pid = 0;
+  const auto pidText = numbers.substr(0, dash);
+  if(const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+     error != std::errc{} || end != pidText.data() + pidText.size())
+    return std::nullopt;
+  return pid;
 }
 
 std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path)

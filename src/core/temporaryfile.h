@@ -8,7 +8,8 @@
 
 namespace core
 {
-// A new file in the folder of target, named "<target's name>.<process id>-<number>.tmp" with the first number whose
+// A new file in the folder of target, named "<target's name>.queltengine-<process id>-<number>.tmp" (a name no person
+// gives a file, which tells whose it is and whether its writer still runs) with the first number whose
 // name is free: it is created exclusively, so no other entry (another run's temporary file, a link planted there) is
 // ever written through or removed. It is removed when the object goes, unless it has taken its final name. Failures
 // throw std::filesystem::filesystem_error.
@@ -42,8 +43,13 @@ private:
   bool m_placed = false;
 };
 
-// Whether name is one a TemporaryFile for a target named targetName goes by: "<targetName>.<digits>-<digits>.tmp".
-[[nodiscard]] bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept;
+// The process id in name when it is one a TemporaryFile for a target named targetName goes by,
+// "<targetName>.queltengine-<digits>-<digits>.tmp"; otherwise none.
+[[nodiscard]] std::optional<long> temporaryFileWriter(std::string_view name, std::string_view targetName) noexcept;
+[[nodiscard]] inline bool isTemporaryFileName(std::string_view name, std::string_view targetName) noexcept
+{
+  return temporaryFileWriter(name, targetName).has_value();
+}
 
 // The access rights of the regular file path names (following links), or none when there is no such file.
 [[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);

@@ -55,9 +55,11 @@ uint32_t clampAnisotropyLevel(uint32_t configured, const std::optional<float>& d
 Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& engineDataPath,
   const std::optional<std::string>& localeOverride, const std::string& gameflowId, const glm::ivec2& windowSize,
   bool borderless, const GameflowScriptFactory& startScript)
-    : m_userDataPath{std::move(userDataPath)}, m_engineDataPath{engineDataPath}, m_gameflowId{gameflowId},
-      m_script{startScript(engineDataPath / "gameflows" / gameflowId)}, m_engineConfig{std::make_shared<EngineConfig>()},
-      m_configurationFile{std::make_unique<serialization::SettingsFile>(m_userDataPath / ConfigFileName, "config")}
+    : m_userDataPath{std::move(userDataPath)}, m_engineDataPath{engineDataPath},
+      m_gameflowId{gameflowId}, m_script{startScript(engineDataPath / "gameflows" / gameflowId)},
+      m_engineConfig{std::make_shared<EngineConfig>()}, m_configurationFile{
+                                                          std::make_unique<serialization::SettingsFile>(
+                                                            m_userDataPath / ConfigFileName, "config")}
 {
   gsl_Expects(m_script != nullptr);
 
@@ -76,6 +78,8 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
   }
   core::setLocale(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
 
+  m_configurationFile->keepNoticesBeforeMendWith(
+    [this](const std::vector<std::string>& notices) { shared::keepPendingNotices(m_userDataPath, notices); });
   m_notices = m_configurationFile->read(*m_engineConfig,
     [](const std::filesystem::path& file, EngineConfig& config, const EngineConfig& /*defaults*/)
     { return loadEngineConfig(file, config); });

@@ -111,7 +111,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     // what the player can do, after the reason; nullptr for none
     const char* advice = nullptr;
   };
-  static constexpr std::array<Telling, 8> Tellings{{
+  static constexpr std::array<Telling, 9> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
     {QMessageBox::Critical, "Telling the player why the game could not start: ",
@@ -139,8 +139,12 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
         "Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play "
         "without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh "
         "does on a machine without a sound device.")},
+    {QMessageBox::Warning, "Telling the player that the user-data folder cannot be locked: ",
+      QT_TRANSLATE_NOOP("launcher",
+        "The user-data folder cannot be locked, so another copy of QueltEngine may be using it."),
+      nullptr},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::SoundDevice) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FolderNotLocked) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text

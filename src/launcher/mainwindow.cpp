@@ -482,7 +482,8 @@ void MainWindow::loadCoopSettings()
       QString text;
       for(const auto& notice : notices)
         text += QStringLiteral("\n") + QString::fromStdString(core::bounded(notice, MaxNoticeBytes));
-      QMessageBox::warning(this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
+      QMessageBox::warning(
+        this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
     }
     if(read != network::EditedNetworkConfig{})
       config = read.config;
@@ -550,6 +551,28 @@ void MainWindow::saveCoopSettings()
   {
     if(!coopFile->write(network::EditedNetworkConfig{config}))
     {
+      const auto folder = QString::fromStdString(core::quoted(coopFile->path().parent_path()));
+      switch(serialization::whySettingsFilesLeftAsTheyAre())
+      {
+      case serialization::SettingsFilesLeft::HeldByAnotherCopy:
+        BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: another copy of the program holds "
+                                   << core::quoted(coopFile->path().parent_path());
+        QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+          tr("The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, "
+             "and this copy leaves its settings files as they are. Close the other copy first.")
+            .arg(folder));
+        return;
+      case serialization::SettingsFilesLeft::LockNotTaken:
+        BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: the lock of "
+                                   << core::quoted(coopFile->path().parent_path()) << " cannot be taken";
+        QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+          tr("The co-op settings are not saved: this copy of QueltEngine cannot lock the user-data folder %1, so it "
+             "cannot tell whether another copy is running there, and leaves its settings files as they are.")
+            .arg(folder));
+        return;
+      case serialization::SettingsFilesLeft::No:
+        break;
+      }
       // the reason was told when the settings were read
       BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: " << core::quoted(coopFile->path())
                                  << " could not be read or replaced safely and is left as it is";
@@ -605,12 +628,23 @@ void MainWindow::resetConfig()
   // another copy of the program holds the user-data folder: its configuration is its to write
   if(userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
   {
+    const auto folder = QString::fromStdString(core::quoted(*userDataDir));
+    if(serialization::whySettingsFilesLeftAsTheyAre() == serialization::SettingsFilesLeft::LockNotTaken)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: the lock of " << core::quoted(*userDataDir)
+                                 << " cannot be taken";
+      QMessageBox::warning(this, tr("Clear Config"),
+        tr("This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is "
+           "running there, and leaves its settings files as they are: the configuration is not cleared.")
+          .arg(folder));
+      return;
+    }
     BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: another copy of the program holds "
                                << core::quoted(*userDataDir);
     QMessageBox::warning(this, tr("Clear Config"),
       tr("Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as "
          "they are, so the configuration is not cleared. Close the other copy first.")
-        .arg(QString::fromStdString(core::quoted(*userDataDir))));
+        .arg(folder));
     return;
   }
 

@@ -69,6 +69,17 @@ void migrateData(ImportUi& ui)
   // another copy of the program holds the user-data folder: its configuration is its to write
   if(const auto userDataDir = findUserDataDir(); userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
   {
+    if(serialization::whySettingsFilesLeftAsTheyAre() == serialization::SettingsFilesLeft::LockNotTaken)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "No data is migrated: the lock of " << core::quoted(*userDataDir)
+                                 << " cannot be taken";
+      ui.show(MessageKind::Warning, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Migration")),
+        text(QT_TRANSLATE_NOOP("launcher::MainWindow",
+               "This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy "
+               "is running there, and leaves its settings files as they are: nothing is migrated."),
+          {core::quoted(*userDataDir)}));
+      return;
+    }
     BOOST_LOG_TRIVIAL(warning) << "No data is migrated: another copy of the program holds "
                                << core::quoted(*userDataDir);
     ui.show(MessageKind::Warning, text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Migration")),

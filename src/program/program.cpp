@@ -94,12 +94,19 @@ std::optional<launcher::LaunchFailure> holdUserDataDir(
                                      "writes none of them, so settings changed here are not kept.",
       {}, launcher::LaunchFailure::Kind::FolderHeldByAnother, userDataDir};
   }
+  if(lock->state() == shared::UserDataLock::State::NotTaken)
+  {
+    return launcher::LaunchFailure{"This copy of QueltEngine cannot tell whether another copy is running on the "
+                                   "user-data folder " +
+                                     core::quoted(userDataDir) + ": " + lock->reason() +
+                                     ". This copy leaves its settings files as they are: it mends, backs up and "
+                                     "writes none of them, so settings changed here are not kept.",
+      {}, launcher::LaunchFailure::Kind::FolderNotLocked, userDataDir};
+  }
   const auto notices = shared::readPendingNotices(userDataDir);
   if(notices.empty())
     return std::nullopt;
-  std::string told;
-  for(const auto& notice : notices)
-    told += (told.empty() ? "" : "\n") + notice;
+  const std::string told = shared::noticesText(notices);
   BOOST_LOG_TRIVIAL(warning) << "The last run ended before it could tell this:\n" << told;
   return launcher::LaunchFailure{told, {}, launcher::LaunchFailure::Kind::UntoldNotices};
 }

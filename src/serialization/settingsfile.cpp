@@ -11,21 +11,32 @@ namespace serialization
 {
 namespace
 {
-std::atomic_bool leftAsTheyAre{false};
+std::atomic<SettingsFilesLeft> leftAsTheyAre{SettingsFilesLeft::No};
 } // namespace
 
 bool settingsFilesLeftAsTheyAre() noexcept
+{
+  return leftAsTheyAre != SettingsFilesLeft::No;
+}
+
+SettingsFilesLeft whySettingsFilesLeftAsTheyAre() noexcept
 {
   return leftAsTheyAre;
 }
 
 void setSettingsFilesLeftAsTheyAre(bool left) noexcept
 {
-  leftAsTheyAre = left;
+  leftAsTheyAre = left ? SettingsFilesLeft::HeldByAnotherCopy : SettingsFilesLeft::No;
+}
+
+void setSettingsFilesLeftAsTheyAre(SettingsFilesLeft why) noexcept
+{
+  leftAsTheyAre = why;
 }
 
 SettingsFile::SettingsFile(std::filesystem::path file, std::string rootKey, FileAccess access)
-    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}, m_mayReplace{!leftAsTheyAre}
+    : m_file{std::move(file)}, m_rootKey{std::move(rootKey)}, m_access{access}, m_mayReplace{leftAsTheyAre ==
+                                                                                             SettingsFilesLeft::No}
 {
 }
 
@@ -84,8 +95,8 @@ bool SettingsFile::keepAside(std::vector<std::string>& notices)
   catch(const std::filesystem::filesystem_error& e)
   {
     m_mayReplace = false;
-    notices.emplace_back("Cannot keep " + core::quoted(m_file) + " as a backup (" + e.code().message() +
-                         "); the file is left as it is");
+    notices.emplace_back(
+      "Cannot keep " + core::quoted(m_file) + " as a backup (" + e.code().message() + "); the file is left as it is");
     BOOST_LOG_TRIVIAL(error) << notices.back();
     return false;
   }

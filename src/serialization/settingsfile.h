@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,8 @@ struct SettingsReading
 // that cannot be read leaves data as it was. Each fault names an element by its position in the file. Nothing is
 // logged here beyond the framework's trail: the caller reports what was found.
 template <typename T>
-[[nodiscard]] SettingsReading readSettings(const std::filesystem::path& file, std::string_view rootKey, T& data,
-  const T& defaults)
+[[nodiscard]] SettingsReading readSettings(
+  const std::filesystem::path& file, std::string_view rootKey, T& data, const T& defaults)
 {
   SettingsReading reading;
   std::optional<YAMLDocument<true>> document;
@@ -73,7 +74,9 @@ template <typename T>
   // a failure of the node holding the one dropped last is a consequence of the drop, not another fault
   std::vector<Exception::KeyStep> dropped;
   const auto holdsDropped = [&dropped](const std::vector<Exception::KeyStep>& steps)
-  { return steps.size() < dropped.size() && std::equal(steps.begin(), steps.end(), dropped.begin()); };
+  {
+    return steps.size() < dropped.size() && std::equal(steps.begin(), steps.end(), dropped.begin());
+  };
   while(true)
   {
     data = defaults;
@@ -99,10 +102,24 @@ template <typename T>
   }
 }
 
+// Why every settings file is left as it is by this process, if it is (see shared::UserDataLock).
+enum class SettingsFilesLeft
+{
+  // They are this process's to mend, back up and write.
+  No,
+  // Another copy of the program holds the user-data folder: the files are its to mend, back up and write.
+  HeldByAnotherCopy,
+  // The folder's lock cannot be taken: another copy may hold it.
+  LockNotTaken,
+};
+
 // Whether every settings file is left as it is by this process: another copy of the program holds the user-data
-// folder (see shared::UserDataLock), and the files are its to mend, back up and write. False until set.
+// folder, or may hold it, and the files are its to mend, back up and write. False until set.
 [[nodiscard]] bool settingsFilesLeftAsTheyAre() noexcept;
+[[nodiscard]] SettingsFilesLeft whySettingsFilesLeftAsTheyAre() noexcept;
+// true: as SettingsFilesLeft::HeldByAnotherCopy.
 void setSettingsFilesLeftAsTheyAre(bool leftAsTheyAre) noexcept;
+void setSettingsFilesLeftAsTheyAre(SettingsFilesLeft why) noexcept;
 
 // One settings file for the time a program part uses it: read once, written back when the settings change or the
 // run ends. The player's file stays where it is until a complete new file replaces it, however the run ends.
@@ -151,6 +168,9 @@ public:
     // the file as it was is kept once, before the first mend replaces it
     if(!m_keptAside && !keepAside(notices))
       return notices;
+    // kept before the mend is in place: a run that ends between the two still has them told
+    if(m_keepNotices)
+      m_keepNotices(notices);
     try
     {
       write(data);
@@ -172,6 +192,13 @@ public:
     document.serialize(m_rootKey, &data, data);
     document.write(m_access);
     return true;
+  }
+
+  // keep is called by read() with the notices found so far just before a mended file replaces the file, so that a
+  // caller who keeps notices on disk until they are told has them kept before the mend is in place.
+  void keepNoticesBeforeMendWith(std::function<void(const std::vector<std::string>&)> keep)
+  {
+    m_keepNotices = std::move(keep);
   }
 
   // Whether write() may replace the file.
@@ -209,5 +236,6 @@ private:
   FileAccess m_access;
   bool m_mayReplace = true;
   bool m_keptAside = false;
+  std::function<void(const std::vector<std::string>&)> m_keepNotices;
 };
 } // namespace serialization

@@ -103,9 +103,20 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 // access rights of the file it replaces.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, FileAccess access)
 {
-  const auto target = followLinks(path);
+  if(access == FileAccess::ProgramOwn)
+  {
+    // the rename replaces the entry, never what it points to; the check keeps a link or a folder put there
+    struct ::stat status
+    {
+    };
+    if(::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      BOOST_THROW_EXCEPTION(FileError{"Cannot write " + core::quoted(path) + ": " +
+                                      (S_ISLNK(status.st_mode) ? "it is a link" : "it is no regular file") +
+                                      ", none of this program's, and is left as it is"});
+  }
+  const auto target = access == FileAccess::ProgramOwn ? path : followLinks(path);
   auto mode = core::accessOf(target);
-  if(access == FileAccess::OwnerOnly)
+  if(access != FileAccess::Default)
     mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
   std::optional<core::TemporaryFile> temporary;
@@ -182,12 +193,19 @@ bool YAMLDocument<Loading>::dropNode(const std::vector<Exception::KeyStep>& keyS
   return true;
 }
 
+namespace
+{
+// Longer than any message of the program's own; a key path or value of the file's is bounded well below.
+constexpr std::size_t MaxDescribedBytes = 8 * 1024;
+} // namespace
+
 std::string describeFailure(const std::filesystem::path& file, const Exception& failure)
 {
+  // key names and values come from the file: shown as they print, never as the terminal or the box would take them
   auto text = core::quoted(file);
   if(!failure.keyPath().empty())
-    text += ", key " + failure.keyPath();
-  return text + ": " + failure.what();
+    text += ", key " + core::printable(failure.keyPath(), MaxDescribedBytes);
+  return text + ": " + core::printable(failure.what(), MaxDescribedBytes);
 }
 
 template class YAMLDocument<true>;

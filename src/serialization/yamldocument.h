@@ -74,6 +74,9 @@ enum class FileAccess
   // The owner only, from the moment the file is created (for files holding secrets). Where the system has no such
   // permissions, as Default.
   OwnerOnly,
+  // A file only the program keeps, readable by its owner only: an entry of its name that is a link or no regular
+  // file is none of the program's, so it is left as it is and the write refused; nothing is written through a link.
+  ProgramOwn,
 };
 
 template <bool Loading> class YAMLDocument
@@ -206,7 +209,7 @@ private:
 };
 
 // A failure of loading from the file as one line: the quoted file name, then ", key " and the failure's key path
-// when it has one, then ": " and the message; such as
+// when it has one, then ": " and the message, the key path and message as core::printable shows them; such as
 // "/home/p/config.yaml", key config.audioSettings.globalVolume: -1 is not in the range 0 to 1
 [[nodiscard]] std::string describeFailure(const std::filesystem::path& file, const Exception& failure);
 

@@ -40,6 +40,9 @@ struct LaunchFailure
     UntoldNotices,
     // The run could not start: no sound device could be opened.
     SoundDevice,
+    // The lock of the user-data folder (folder) cannot be taken, so this copy cannot tell whether another one runs
+    // there: it leaves the settings files alone as a second copy does (reason: why the lock failed).
+    FolderNotLocked,
   };
 
   // What went wrong, for the player: the details under the box's heading, and the log's text.

@@ -1,6 +1,7 @@
 #include "shared/pendingnotices.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "serialization/exception.h"
 #include "serialization/serialization.h"
 #include "serialization/settingsfile.h"
@@ -8,7 +9,14 @@
 #include "serialization/vector.h"
 #include "serialization/yamldocument.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace shared
 {
@@ -29,6 +37,80 @@ struct PendingNotices
     ser("told", notices);
   }
 };
+
+// A file descriptor, closed when it goes.
+struct OpenFile
+{
+  int fd;
+
+  explicit OpenFile(int descriptor) noexcept : fd{descriptor}
+  {
+  }
+  ~OpenFile()
+  {
+    ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+};
+
+// What reading the notices file found.
+struct NoticesFile
+{
+  // none: there is no such file, or it is none of the program's (left as it is)
+  std::optional<std::string> text;
+  // the file is the program's and cannot be used: why
+  std::optional<std::string> damage;
+};
+
+// Reads the notices file without following a link or waiting on a named pipe, and no more than
+// MaxPendingNoticesBytes of it.
+NoticesFile readNoticesFile(const std::filesystem::path& file)
+{
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if(fd < 0)
+  {
+    const int error = errno;
+    if(error == ELOOP)
+      BOOST_LOG_TRIVIAL(error) << core::quoted(file)
+                               << " is a link, none of this program's: it is left as it is, and not read";
+    else if(error != ENOENT)
+      BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run: cannot open " << core::quoted(file)
+                               << ": " << std::strerror(error);
+    return {};
+  }
+  const OpenFile closeFile{fd};
+  struct ::stat status
+  {
+  };
+  if(::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+  {
+    BOOST_LOG_TRIVIAL(error) << core::quoted(file)
+                             << " is no regular file, none of this program's: it is left as it is, and not read";
+    return {};
+  }
+  if(static_cast<std::size_t>(status.st_size) > MaxPendingNoticesBytes)
+    return {std::nullopt, core::quoted(file) + " holds " + std::to_string(status.st_size) + " bytes, more than the " +
+                            std::to_string(MaxPendingNoticesBytes) + " a notices file may hold"};
+  std::string text;
+  char buffer[16 * 1024];
+  while(text.size() <= MaxPendingNoticesBytes)
+  {
+    const auto n = ::read(fd, buffer, sizeof(buffer));
+    if(n < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      return {std::nullopt, "Cannot read " + core::quoted(file) + ": " + std::strerror(errno)};
+    }
+    if(n == 0)
+      return {std::move(text), std::nullopt};
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  // grown while it was read
+  return {std::nullopt, core::quoted(file) + " holds more than the " + std::to_string(MaxPendingNoticesBytes) +
+                          " bytes a notices file may hold"};
+}
 } // namespace
 
 void keepPendingNotices(const std::filesystem::path& userDataDir, const std::vector<std::string>& notices) noexcept
@@ -40,7 +122,7 @@ void keepPendingNotices(const std::filesystem::path& userDataDir, const std::vec
     const PendingNotices pending{notices};
     serialization::YAMLDocument<false> document{userDataDir / PendingNoticesFileName};
     document.serialize(RootKey, &pending, pending);
-    document.write(serialization::FileAccess::OwnerOnly);
+    document.write(serialization::FileAccess::ProgramOwn);
   }
   catch(const std::exception& e)
   {
@@ -50,14 +132,17 @@ void keepPendingNotices(const std::filesystem::path& userDataDir, const std::vec
 
 std::vector<std::string> readPendingNotices(const std::filesystem::path& userDataDir) noexcept
 {
-  const auto file = userDataDir / PendingNoticesFileName;
-  std::error_code ec;
-  if(serialization::settingsFilesLeftAsTheyAre() ||
-     std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
+  if(serialization::settingsFilesLeftAsTheyAre())
     return {};
+  const auto file = userDataDir / PendingNoticesFileName;
   try
   {
-    const serialization::YAMLDocument<true> document{file};
+    const auto read = readNoticesFile(file);
+    if(read.damage.has_value())
+      BOOST_THROW_EXCEPTION(serialization::FileError{*read.damage});
+    if(!read.text.has_value())
+      return {};
+    const auto document = serialization::YAMLDocument<true>::fromText(*read.text);
     PendingNotices pending;
     document.deserialize(RootKey, &pending, pending);
     return std::move(pending.notices);
@@ -65,7 +150,8 @@ std::vector<std::string> readPendingNotices(const std::filesystem::path& userDat
   catch(const std::exception& e)
   {
     // a damaged file is not read again at every start
-    BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run: " << e.what();
+    BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run from " << core::quoted(file) << ": "
+                             << core::printable(e.what(), MaxNoticeBytes);
     dropPendingNotices(userDataDir);
     return {};
   }
@@ -82,6 +168,16 @@ void dropPendingNotices(const std::filesystem::path& userDataDir) noexcept
     return;
   std::filesystem::remove(file, ec);
   if(ec)
-    BOOST_LOG_TRIVIAL(error) << "Cannot remove " << file << ": " << ec.message();
+    BOOST_LOG_TRIVIAL(error) << "Cannot remove " << core::quoted(file) << ": " << ec.message();
+}
+
+std::string noticesText(const std::vector<std::string>& notices)
+{
+  std::string text;
+  for(std::size_t i = 0; i < notices.size() && i < MaxNoticesTold; ++i)
+    text += (i == 0 ? "" : "\n") + core::printable(notices[i], MaxNoticeBytes);
+  if(notices.size() > MaxNoticesTold)
+    text += "\n... and " + std::to_string(notices.size() - MaxNoticesTold) + " more notices not shown";
+  return text;
 }
 } // namespace shared

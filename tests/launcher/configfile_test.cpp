@@ -250,6 +250,33 @@ TEST_F(LauncherTest, ASecondCopyNeitherClearsNorMigratesTheConfiguration)
   EXPECT_FALSE(std::filesystem::exists(env.userDataDir() / "saves"));
 }
 
+TEST_F(LauncherTest, ACopyThatCannotLockTheFolderNeitherClearsNorMigratesTheConfigurationAndSaysWhy)
+{
+  const auto config = env.userDataDir() / "config.yaml";
+  testsupport::writeTextFile(config, ConfigText);
+  const testsupport::TemporaryFolder other;
+  testsupport::writeTextFile(other.path() / "config.yaml", "other config");
+  std::filesystem::create_directory(env.userDataDir() / "queltengine.lock");
+  const shared::UserDataLock lock{env.userDataDir()};
+  ASSERT_EQ(lock.state(), shared::UserDataLock::State::NotTaken);
+  ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
+  MainWindow window{launchertest::offlineUpdateCheck()};
+
+  window.findChild<QPushButton*>("resetConfig")->click();
+  window.findChild<QPushButton*>("migrateBtn")->click();
+
+  ASSERT_EQ(script.seen().size(), 2u);
+  const auto notLocked = "This copy of QueltEngine cannot lock the user-data folder " +
+                         QString::fromStdString(core::quoted(env.userDataDir())) +
+                         ", so it cannot tell whether another copy is running there, and leaves its settings files "
+                         "as they are: ";
+  EXPECT_EQ(script.seen()[0].title, "Clear Config");
+  EXPECT_EQ(script.seen()[0].text, notLocked + "the configuration is not cleared.");
+  EXPECT_EQ(script.seen()[1].title, "Data Migration");
+  EXPECT_EQ(script.seen()[1].text, notLocked + "nothing is migrated.");
+  EXPECT_EQ(testsupport::readTextFile(config), ConfigText);
+}
+
 TEST_F(LauncherTest, TexturePackButtonsNeedAConfiguration)
 {
   MainWindow window{launchertest::offlineUpdateCheck()};

@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
+#include "shared/userdatalock.h"
 #include "support/asplayer.h"
 #include "support/childprocess.h"
 #include "support/logcapture.h"
@@ -70,8 +71,7 @@ TEST(ConnectionSettings, FieldsAreCheckedInOrder)
     // The login carries at most 255 bytes of UTF-8.
     {"coop.example.com:12345", QString(255, 'v'), Token, Session, ConnectionSettingsFinding::Valid},
     {"coop.example.com:12345", QString(256, 'v'), Token, Session, ConnectionSettingsFinding::UsernameTooLong},
-    {"coop.example.com:12345", QString(128, QChar{0xe9}), Token, Session,
-      ConnectionSettingsFinding::UsernameTooLong},
+    {"coop.example.com:12345", QString(128, QChar{0xe9}), Token, Session, ConnectionSettingsFinding::UsernameTooLong},
     // Tokens: exactly 32 lower-case hexadecimal digits.
     {"coop.example.com:12345", "Vesk", Token.toUpper(), Session, ConnectionSettingsFinding::InvalidAuthToken},
     {"coop.example.com:12345", "Vesk", Token.left(31), Session, ConnectionSettingsFinding::InvalidAuthToken},
@@ -310,7 +310,8 @@ TEST_F(LauncherTest, ALauncherThatDiesLeavesTheMendedCoopSettings)
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const auto result = testsupport::runChild({"/proc/self/exe",
       {"--gtest_filter=LauncherChild.DISABLED_OpensAndDies", "--gtest_also_run_disabled_tests"}, env.workDir(),
-      {{"QE_TEST_LAUNCHER_ENDING", ending}, {"XDG_CONFIG_HOME", (env.appDataDir().parent_path() / "settings").string()}},
+      {{"QE_TEST_LAUNCHER_ENDING", ending},
+        {"XDG_CONFIG_HOME", (env.appDataDir().parent_path() / "settings").string()}},
       env.appDataDir().parent_path() / "output.txt"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, signal) << result.output;
@@ -338,6 +339,50 @@ TEST_F(LauncherTest, CoopSettingsThatCannotBeReadAreNeverReplaced)
   EXPECT_EQ(script.seen()[1].title, "Co-op Settings Not Saved");
   EXPECT_TRUE(std::filesystem::is_symlink(file)) << "left as it is";
   EXPECT_EQ(std::filesystem::read_symlink(file), "/proc/self/mem");
+}
+
+TEST_F(LauncherTest, CoopSettingsNotSavedBesideAnotherCopyNameWhy)
+{
+  const auto file = env.userDataDir() / "network.yaml";
+  const auto folder = QString::fromStdString(core::quoted(env.userDataDir()));
+  const auto lockFile = env.userDataDir() / "queltengine.lock";
+  struct Case
+  {
+    const char* name;
+    bool lockFileIsAFolder;
+    QString told;
+  };
+  const Case cases[] = {
+    {"another copy holds the folder", false,
+      "The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder " + folder +
+        ", and this copy leaves its settings files as they are. Close the other copy first."},
+    {"the lock cannot be taken", true,
+      "The co-op settings are not saved: this copy of QueltEngine cannot lock the user-data folder " + folder +
+        ", so it cannot tell whether another copy is running there, and leaves its settings files as they are."},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if(c.lockFileIsAFolder)
+      std::filesystem::create_directory(lockFile);
+    {
+      // the first copy's lock, then this copy's, as the program takes it
+      const shared::UserDataLock first{env.userDataDir()};
+      const shared::UserDataLock second{env.userDataDir()};
+      ASSERT_NE(second.state(), shared::UserDataLock::State::Held);
+      ModalScript script{{ModalScript::pressOk()}};
+      {
+        const MainWindow window{launchertest::offlineUpdateCheck()};
+        setField(window, "username", "Vesk");
+        window.findChild<QPushButton*>("btnLaunch")->click();
+      }
+      ASSERT_EQ(script.seen().size(), 1u);
+      EXPECT_EQ(script.seen()[0].title, "Co-op Settings Not Saved");
+      EXPECT_EQ(script.seen()[0].text, c.told);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove(lockFile);
+  }
 }
 
 TEST_F(LauncherTest, LaunchWritesTheCoopSettingsOnlyWhenOneChanged)

@@ -138,6 +138,10 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
       false},
     {LaunchFailure{"\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0)", {}, Kind::UntoldNotices},
       true},
+    {LaunchFailure{"Failed to create OpenAL context.", "/logs", Kind::SoundDevice}, false},
+    {LaunchFailure{"\"/home/p/queltengine.lock\" is a folder", {}, Kind::FolderNotLocked,
+       "/home/p/.local/share/queltengine"},
+      true},
   };
 }
 

@@ -2,6 +2,7 @@
 #include "program/crashhandler.h"
 #include "program/crashreport.h"
 #include "program/program.h"
+#include "serialization/settingsfile.h"
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -77,8 +80,8 @@ struct FakeLauncherAndEngine
           return std::nullopt;
         return requests[shown.size() - 1];
       },
-      [this](const std::string& language, const std::string& gameflowId, bool borderless)
-        -> std::optional<launcher::LaunchFailure>
+      [this](const std::string& language, const std::string& gameflowId,
+        bool borderless) -> std::optional<launcher::LaunchFailure>
       {
         runs.push_back({language, gameflowId, borderless});
         BOOST_LOG_TRIVIAL(info) << "engine run " << runs.size();
@@ -181,8 +184,8 @@ TEST(Program, ALauncherThatCannotStartEndsTheProgramWithAnErrorCode)
   ProgramFolders folders{true};
   int engineRuns = 0;
   ProgramSeams seams{
-    [](int, char**, const std::function<void()>&, const std::optional<launcher::LaunchFailure>&)
-      -> std::optional<launcher::LaunchRequest>
+    [](int, char**, const std::function<void()>&,
+      const std::optional<launcher::LaunchFailure>&) -> std::optional<launcher::LaunchRequest>
     { throw launcher::LauncherUnavailable{"The engine data folder was not found"}; },
     [&engineRuns](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
     {
@@ -227,8 +230,7 @@ TEST(Program, ARunsFailureIsShownByTheNextLauncherPassOnly)
 
   EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
   EXPECT_EQ(fake.runs.size(), 3u);
-  EXPECT_EQ(fake.failuresShown,
-    (std::vector<std::string>{"", "the level has no model for the player", "", ""}));
+  EXPECT_EQ(fake.failuresShown, (std::vector<std::string>{"", "the level has no model for the player", "", ""}));
 }
 
 TEST(Program, AnEngineRunFailureLeavesTheProgram)
@@ -419,18 +421,73 @@ TEST(Program, NoticesAnEarlierRunKeptAreToldByTheFirstPassOnce)
   EXPECT_FALSE(fs::exists(folders.userData / shared::PendingNoticesFileName));
 }
 
+TEST(Program, NoticesAnEarlierRunKeptAreToldAsTheyPrint)
+{
+  ProgramFolders folders{true};
+  shared::keepPendingNotices(folders.userData, {"\x1b[2J\x1b]0;owned\x07 cleared", "right \xe2\x80\xae"
+                                                                                   "to left"});
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  const testsupport::LogCapture log;
+  FakeLauncherAndEngine fake;
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  ASSERT_FALSE(fake.failuresShown.empty());
+  const std::string told = "\\x1B[2J\\x1B]0;owned\\x07 cleared\nright \\u202Eto left";
+  EXPECT_EQ(fake.failuresShown[0], told);
+  EXPECT_TRUE(log.contains("The last run ended before it could tell this:\n" + told));
+  for(const auto& record : log.records())
+    EXPECT_EQ(record.message.find_first_of("\x1b\x07\xae"), std::string::npos) << record.message;
+}
+
+TEST(Program, AUserDataFolderWhoseLockCannotBeTakenIsToldAndItsSettingsAreLeftAlone)
+{
+  ProgramFolders folders{true};
+  fs::create_directory(folders.userData / "queltengine.lock");
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  FakeLauncherAndEngine fake;
+  bool leftAlone = false;
+  fake.beforeFirstRequest = [&]
+  {
+    leftAlone = serialization::settingsFilesLeftAsTheyAre();
+  };
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  ASSERT_FALSE(fake.failuresShown.empty());
+  EXPECT_EQ(fake.failuresShown[0],
+    "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder " +
+      core::quoted(folders.userData) + ": " + core::quoted(folders.userData / "queltengine.lock") +
+      " is a folder. This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
+      "settings changed here are not kept.");
+  EXPECT_TRUE(leftAlone);
+  EXPECT_TRUE(fs::is_directory(folders.userData / "queltengine.lock"));
+}
+
 TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOfItsSettingsFiles)
 {
   ProgramFolders folders{true};
   const auto& userData = folders.userData;
+  // a process that no longer runs
+  const ::pid_t ended = ::fork();
+  if(ended == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto of = [](::pid_t pid)
+  {
+    return ".queltengine-" + std::to_string(pid) + "-";
+  };
+  const auto gone = of(ended);
   // what runs killed while they wrote a settings file, a backup copy or the notices leave behind
-  const std::vector<std::string> leftovers{"config.yaml.123-0.tmp", "network.yaml.4567-12.tmp",
-    "config.yaml.bak.99-3.tmp", "network.yaml.bak.1-0.tmp", "untold-notices.yaml.77-1.tmp"};
-  // names of the player's, or of no temporary file of this program
+  const std::vector<std::string> leftovers{"config.yaml" + gone + "0.tmp", "network.yaml" + gone + "12.tmp",
+    "config.yaml.bak" + gone + "3.tmp", "network.yaml.bak" + gone + "0.tmp", "untold-notices.yaml" + gone + "1.tmp"};
+  // names of the player's (such as a date), of no temporary file of this program, or of a writer that still runs
   const std::vector<std::string> others{"config.yaml.tmp", "config.yaml.bak.tmp", "config.yaml.123.tmp",
     "config.yaml.-1.tmp", "config.yaml.1-.tmp", "config.yaml.1-2-3.tmp", "config.yaml.a1-2.tmp",
     "config.yaml.1-2.tmp.bak", "config.yaml.1-2.TMP", "config.yaml.1-2.tmp~", "myconfig.yaml.1-2.tmp",
-    "config.yaml.1.bak.1-2.tmp", "untold-notices.yaml.bak.1-2.tmp", "saves.1-2.tmp", "config.yaml. 1-2.tmp"};
+    "config.yaml.1.bak.1-2.tmp", "untold-notices.yaml.bak.1-2.tmp", "saves.1-2.tmp", "config.yaml. 1-2.tmp",
+    "config.yaml.2024-06.tmp", "config.yaml.123-0.tmp", "network.yaml.bak.1-0.tmp", "untold-notices.yaml.77-1.tmp",
+    "config.yaml.queltengine--0.tmp", "config.yaml.queltengine-12-.tmp", "config.yaml.queltengine-x-0.tmp",
+    "config.yaml" + gone + "0.tmp~", "myconfig.yaml" + gone + "0.tmp", "config.yaml" + of(::getpid()) + "0.tmp",
+    "network.yaml" + of(1) + "0.tmp"};
   for(const auto& name : leftovers)
     testsupport::writeTextFile(userData / name, name);
   for(const auto& name : others)
@@ -438,17 +495,20 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
   // entries under a leftover's name that are no regular file: a link, a named pipe, a folder
   const auto linked = folders.root.path() / "linked.txt";
   testsupport::writeTextFile(linked, "linked");
-  fs::create_symlink(linked, userData / "config.yaml.5-5.tmp");
-  ASSERT_EQ(::mkfifo((userData / "network.yaml.6-6.tmp").c_str(), 0600), 0);
-  fs::create_directory(userData / "config.yaml.bak.7-7.tmp");
+  const auto link = userData / ("config.yaml" + gone + "5.tmp");
+  const auto pipe = userData / ("network.yaml" + gone + "6.tmp");
+  const auto folder = userData / ("config.yaml.bak" + gone + "7.tmp");
+  fs::create_symlink(linked, link);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(folder);
   const auto othersStay = [&]
   {
     for(const auto& name : others)
       EXPECT_EQ(readTextFile(userData / name), name);
-    EXPECT_TRUE(fs::is_symlink(userData / "config.yaml.5-5.tmp"));
+    EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readTextFile(linked), "linked");
-    EXPECT_EQ(fs::symlink_status(userData / "network.yaml.6-6.tmp").type(), fs::file_type::fifo);
-    EXPECT_TRUE(fs::is_directory(userData / "config.yaml.bak.7-7.tmp"));
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(folder));
   };
   std::string program = "queltengine";
   char* argv[] = {program.data(), nullptr};

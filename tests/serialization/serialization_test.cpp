@@ -382,7 +382,8 @@ TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
   EXPECT_EQ(keyPathOf("doc: {name: n, inner: [1]}", Outer{}), "doc.inner");
   EXPECT_EQ(keyPathOf("doc: 1", Outer{}), "doc");
   std::vector<std::map<int, std::vector<int>>> nested;
-  EXPECT_EQ(keyPathOf("doc:\n  v:\n    - []\n    - [{key: 1, value: [1, x]}]\n", Field{nested}), "doc.v[1][0].value[1]");
+  EXPECT_EQ(
+    keyPathOf("doc:\n  v:\n    - []\n    - [{key: 1, value: [1, x]}]\n", Field{nested}), "doc.v[1][0].value[1]");
   EXPECT_EQ(keyPathOf("doc:\n  v:\n    - [{key: x, value: []}]\n", Field{nested}), "doc.v[0][0].key");
   // an element's failure of another type than serialization::Exception keeps the element's place too
   std::vector<Picky> picky;
@@ -403,4 +404,15 @@ TEST(Serializer, MemberOfANonMapIsADataErrorWithItsKeyPath)
     R"("/x/doc.yaml", key doc[2].v: expected on or off (1 or 0))");
   EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", serialization::Exception{"Node doc not defined"}),
     R"("/x/doc.yaml": Node doc not defined)");
+}
+
+TEST(Serializer, AFailureIsDescribedAsItPrints)
+{
+  // a key and a value from a damaged file, as the box and the log show them
+  serialization::Exception failure{"Expected tag \"!<bitset>\", but got \"!<\x1b]0;owned\x07>\""};
+  failure.addEnclosingKey("right \xe2\x80\xae"
+                          "to left\nline");
+  failure.addEnclosingKey("doc");
+  EXPECT_EQ(serialization::describeFailure("/x/doc.yaml", failure),
+    R"("/x/doc.yaml", key doc.right \u202Eto left\x0Aline: Expected tag "!<bitset>", but got "!<\x1B]0;owned\x07>")");
 }

@@ -331,11 +331,9 @@ std::optional<launcher::LaunchFailure> runGame(
       reason, userDataDir.value_or(std::filesystem::path{}), launcher::LaunchFailure::Kind::GameNotStarted};
   }
 
-  return runEngine(*userDataDir, *engineDataDir, language, gameflowId, borderless,
-    [](const std::filesystem::path& gameflowDir)
-    {
-      return std::make_unique<ScriptEngine>(gameflowDir);
-    },
+  return runEngine(
+    *userDataDir, *engineDataDir, language, gameflowId, borderless,
+    [](const std::filesystem::path& gameflowDir) { return std::make_unique<ScriptEngine>(gameflowDir); },
     [](Engine& engine)
     {
       EngineHost host{engine};
@@ -389,9 +387,7 @@ std::optional<launcher::LaunchFailure> runEngine(const std::filesystem::path& us
   if(notices.empty())
     return failure;
 
-  std::string told;
-  for(const auto& notice : notices)
-    told += (told.empty() ? "" : "\n") + notice;
+  const std::string told = shared::noticesText(notices);
   if(!failure.has_value())
     return launcher::LaunchFailure{told, userDataDir, launcher::LaunchFailure::Kind::SettingsNotUsed};
   failure->reason += "\n\n" + told;

@@ -842,6 +842,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
     {Kind::UntoldNotices, "The last run ended before it could tell you the following."},
     {Kind::SoundDevice, "The game cannot start: no sound device could be opened."},
+    {Kind::FolderNotLocked, "The user-data folder cannot be locked, so another copy of QueltEngine may be using it."},
   };
   for(const auto& [kind, heading] : headings)
   {
