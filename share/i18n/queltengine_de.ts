@@ -438,4 +438,11 @@ Sie werden ersetzt, wenn du auf Starten drückst.</translation>
             <translation>Die Konfiguration konnte nicht geschrieben werden: %1</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game stopped: a file or folder it keeps could not be written.</source>
+            <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es anlegt, konnte nicht geschrieben werden.</translation>
+        </message>
+    </context>
 </TS>

@@ -438,4 +438,11 @@ Ils seront remplacés quand vous appuierez sur Lancer.</translation>
             <translation>La configuration n'a pas pu être écrite : %1</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game stopped: a file or folder it keeps could not be written.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
+        </message>
+    </context>
 </TS>

@@ -78,7 +78,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     const char* logIntro;
     const char* heading;
   };
-  static constexpr std::array<Telling, 5> Tellings{{
+  static constexpr std::array<Telling, 6> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration.")},
     {QMessageBox::Critical,
@@ -90,8 +90,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
         "launcher", "The log file cannot be written; the program goes on and logs to the terminal only.")},
     {QMessageBox::Critical, "Telling the player that the graphics driver cannot run the game: ",
       QT_TRANSLATE_NOOP("launcher", "The game cannot start: the graphics driver lacks a feature the game needs.")},
+    {QMessageBox::Critical, "Telling the player that a file or folder could not be written: ",
+      QT_TRANSLATE_NOOP("launcher", "The game stopped: a file or folder it keeps could not be written.")},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::GraphicsDriver) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FileSystem) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text

@@ -99,11 +99,19 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 // Writes content to a temporary file of its own beside the target, flushes
 // it to disk and renames it over the target, so the target is either the old
 // file or the complete new one of this writer. A target that is a symbolic
-// link is kept: the file it points to is replaced. The new file keeps the
-// access rights of the file it replaces.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content, FileAccess access)
+// link is kept: the file it points to is replaced, unless links are refused.
+// The new file keeps the access rights of the file it replaces.
+void writeFileAtomically(
+  const std::filesystem::path& path, std::string_view content, FileAccess access, FileLinks links)
 {
-  const auto target = followLinks(path);
+  if(links == FileLinks::Refuse)
+  {
+    std::error_code ec;
+    if(std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+      BOOST_THROW_EXCEPTION(FileError{"Cannot write " + core::quoted(path) +
+                                      ": it is a symbolic link, and this file is never written through one"});
+  }
+  const auto target = links == FileLinks::Refuse ? path : followLinks(path);
   auto mode = core::accessOf(target);
   if(access == FileAccess::OwnerOnly)
     mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
@@ -167,9 +175,10 @@ template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(co
   return document;
 }
 
-template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) const requires(!Loading)
+template <bool Loading>
+void YAMLDocument<Loading>::write(FileAccess access, FileLinks links) const requires(!Loading)
 {
-  writeFileAtomically(m_filename, detail::emitYaml(m_tree), access);
+  writeFileAtomically(m_filename, detail::emitYaml(m_tree), access, links);
 }
 
 template <bool Loading>

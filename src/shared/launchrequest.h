@@ -33,6 +33,8 @@ struct LaunchFailure
     NoLogFile,
     // The run could not start: the graphics driver lacks what the renderer needs.
     GraphicsDriver,
+    // The run ended because a file or folder of the user-data folder could not be made or written.
+    FileSystem,
   };
 
   // What went wrong, for the player.

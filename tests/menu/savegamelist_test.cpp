@@ -117,6 +117,32 @@ TEST(SavegameList, WithoutSavesTheSaveListStartsWithNoQuicksaveAndSavesAFreeSlot
   EXPECT_EQ(finish(world, *display), MenuResult::Closed);
 }
 
+TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
+{
+  const std::string problem = "The folder \"/home/p/.local/share/queltengine\" cannot be written: Permission denied";
+  struct Case
+  {
+    std::optional<std::string> problem;
+    std::vector<std::string> notice;
+  };
+  const Case cases[] = {
+    {std::nullopt, {}},
+    {problem, {"Saves cannot be kept:", problem}},
+  };
+  for(const auto& c : cases)
+  {
+    TestWorld world;
+    world.savegameFolderProblem = c.problem;
+    world.writeSave(std::nullopt, "data/level1.phd", minutes{20});
+    auto display = openList(world, 0);
+    // what there is is listed all the same
+    EXPECT_NE(list(*display).getEntries()[0]->getText().find("Quicksave"), std::string::npos);
+    EXPECT_EQ(list(*display).getFolderNotice(), c.notice);
+    auto ui = uitest::makeUi({320, 200});
+    display->draw(ui, world);
+  }
+}
+
 TEST(SavegameList, OverwritingAsksAndAnOptionalDelayNeedsYesHeld)
 {
   for(const bool delayed : {false, true})

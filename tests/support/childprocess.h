@@ -30,6 +30,9 @@ struct ChildOptions
   std::filesystem::path outputFile;
   // The child is killed (SIGKILL) when it runs longer.
   std::chrono::seconds limit{60};
+  // The program runs without the powers to pass over file permissions, also when the tests run as the
+  // administrator, so that a read-only folder refuses new files to it as it does to a player.
+  bool asPlayer = false;
 };
 
 [[nodiscard]] ChildResult runChild(const ChildOptions& options);

@@ -1,6 +1,7 @@
 #include "gameflowdriver.h"
 
 #include "core/exceptions.h"
+#include "core/filefailure.h"
 #include "core/logging.h"
 #include "engine/engine.h"
 #include "engine/player.h"
@@ -302,6 +303,13 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
     // neither the program's fault nor the data's: the game cannot run on this driver
     BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
     return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::GraphicsDriver};
+  }
+  catch(const std::filesystem::filesystem_error& ex)
+  {
+    // neither the data nor the configuration: the folders the game keeps its files in
+    BOOST_LOG_TRIVIAL(error) << "The game stopped: " << core::describe(ex);
+    return launcher::LaunchFailure{
+      core::describeFileSystemError(ex), logFolder, launcher::LaunchFailure::Kind::FileSystem};
   }
   catch(const std::exception& ex)
   {

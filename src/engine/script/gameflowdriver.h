@@ -51,7 +51,9 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 // Runs one engine run's body. An error of its data or configuration (a missing file, a level that cannot be played,
 // a configuration that cannot be read: every std::exception but a failed contract) is logged and returned as the
 // failure for the launcher, with logFolder as where the log is; a graphics driver that lacks what the renderer needs
-// (gl::MissingDriverFeature) is returned the same way, as a failure of kind GraphicsDriver. A failed contract
+// (gl::MissingDriverFeature) is returned the same way, as a failure of kind GraphicsDriver, and a file or folder that
+// could not be made or written (std::filesystem::filesystem_error) as one of kind FileSystem, told in the player's
+// words (core::describeFileSystemError). A failed contract
 // (gsl_lite::fail_fast) is a fault of the program: it passes on to crash reporting.
 [[nodiscard]] std::optional<launcher::LaunchFailure> catchDataErrors(
   const std::filesystem::path& logFolder, const std::function<void()>& run);

@@ -810,6 +810,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
+    {Kind::FileSystem, "The game stopped: a file or folder it keeps could not be written."},
   };
   for(const auto& [kind, heading] : headings)
   {
