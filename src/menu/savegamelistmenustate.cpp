@@ -628,6 +628,13 @@ void SavegameListMenuState::askCleanup()
 
 void SavegameListMenuState::runCleanup(MenuWorld& world, CleanupCommand command)
 {
+  // a folder that keeps no saves (one that cannot be written, or another copy's) is left as it is
+  if(const auto problem = world.getSavegameFolderProblem(); problem.has_value())
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The saves are not cleaned up: " << *problem;
+    m_cleanupWidget.reset();
+    return;
+  }
   const auto slot = selectedEntry().getSlot();
   const SavegameSlotPath path = [&world](std::size_t s)
   {

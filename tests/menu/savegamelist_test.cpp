@@ -143,6 +143,31 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
   }
 }
 
+TEST(SavegameList, AFolderThatKeepsNoSavesIsNotCleanedUp)
+{
+  TestWorld world;
+  for(const std::size_t slot : {2u, 5u})
+    world.writeSave(slot, "data/level1.phd", minutes{static_cast<int>(slot)});
+  world.savegameFolderProblem = "Saves are not kept here";
+  auto display = openList(world, 0);
+
+  // slot 5's row: compact, answering "Yes"
+  list(*display).setSelectedEntry(6);
+  pressOnce(world, *display, Action::SecondaryInteraction);
+  for(int i = 0; i < 5; ++i)
+    pressOnce(world, *display, Action::MenuDown);
+  ASSERT_EQ(list(*display).getCleanupWidget()->getSelectedCommand(), Command::Compact);
+  pressOnce(world, *display, Action::PrimaryInteraction);
+  pressOnce(world, *display, Action::MenuRight);
+  pressOnce(world, *display, Action::PrimaryInteraction);
+
+  EXPECT_EQ(list(*display).getCleanupWidget(), nullptr);
+  std::vector<std::size_t> slots;
+  for(const auto& [slot, info] : world.getSavedGames().first)
+    slots.push_back(slot);
+  EXPECT_EQ(slots, (std::vector<std::size_t>{2, 5})) << "left as they were";
+}
+
 TEST(SavegameList, OverwritingAsksAndAnOptionalDelayNeedsYesHeld)
 {
   for(const bool delayed : {false, true})

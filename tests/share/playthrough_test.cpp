@@ -550,11 +550,13 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
       EXPECT_TRUE(hasLineStartingWith(run.report, line)) << line << "\n" << run.reportText << log;
     EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
 
-    // the save list said it before the save was tried, and the launcher tells the refusal when the run has ended
+    // the launcher tells the refusal when the run has ended; a folder that cannot be written is told by the save
+    // list before a save is tried (a full disk only by the save)
     const auto refusal = fullDisk
                            ? std::string{"No space left on device"}
                            : "The folder " + core::quoted(machine.userData) + " cannot be written: Permission denied";
-    EXPECT_NE(log.find("The savegame list tells that saves cannot be kept: "), std::string::npos) << log;
+    if(!fullDisk)
+      EXPECT_NE(log.find("The savegame list tells that saves cannot be kept: " + refusal), std::string::npos) << log;
     const auto savesTold = toldLines(run.report, "The game was not saved. ");
     ASSERT_EQ(savesTold.size(), 1u) << run.reportText;
     EXPECT_NE(savesTold.front().find(refusal), std::string::npos) << savesTold.front();
