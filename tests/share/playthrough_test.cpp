@@ -221,7 +221,11 @@ public:
   };
 
   // Starts the program and waits for its end. Each start logs into the next log file.
-  Run run(const std::string& display, const std::string& inputScript, bool import, const RunSetup& setup = {})
+  Run run(const std::string& display, const std::string& inputScript, bool import)
+  {
+    return run(display, inputScript, import, RunSetup{});
+  }
+  Run run(const std::string& display, const std::string& inputScript, bool import, const RunSetup& setup)
   {
     const auto reportFile = root.path() / ("report-" + std::to_string(m_runs + 1) + ".txt");
     const auto outputFile = root.path() / ("output-" + std::to_string(m_runs + 1) + ".txt");
@@ -539,8 +543,8 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
     }
     const auto before = contentsOf(machine.userData);
 
-    const auto run = machine.run(
-      xserver.display(), playthrough::unkeptSavesScript(), false, {!fullDisk, !fullDisk});
+    const auto run = machine.run(xserver.display(), playthrough::unkeptSavesScript(), false,
+      PlayerMachine::RunSetup{!fullDisk, !fullDisk});
     fs::permissions(machine.userData, fs::perms::owner_all);
     const auto log = fullDisk ? machine.log() : run.result.output;
     ASSERT_FALSE(run.result.timedOut) << run.result.output << run.reportText << log;
