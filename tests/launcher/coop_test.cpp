@@ -396,7 +396,11 @@ TEST_F(LauncherTest, AColourChosenAtRandomThatCannotBeKeptIsNoNewsButAChangedSet
     std::vector<QString> titles;
     {
       const testsupport::AsPlayer asPlayer;
-      const ModalScript script;
+      // the told box is answered; any other box fails the test
+      std::vector<ModalScript::Step> answers;
+      if(!c.titles.empty())
+        answers.push_back(ModalScript::pressOk());
+      const ModalScript script{answers};
       const MainWindow window{launchertest::offlineUpdateCheck()};
       if(*c.username != '\0')
         setField(window, "username", c.username);
