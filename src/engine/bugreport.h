@@ -33,5 +33,6 @@ class Presenter;
 
 // The picture as "screenshots"/<date-time>.png in the user-data folder. Empty when written; else what the player is
 // told, naming the folder or file and the reason (also logged); the game goes on either way.
-[[nodiscard]] std::optional<std::string> saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
+[[nodiscard]] std::optional<std::string> saveScreenshot(
+  gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
 } // namespace engine

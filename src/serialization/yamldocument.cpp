@@ -108,8 +108,8 @@ void writeFileAtomically(
   {
     std::error_code ec;
     if(std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
-      BOOST_THROW_EXCEPTION(FileError{"Cannot write " + core::quoted(path) +
-                                      ": it is a symbolic link, and this file is never written through one"});
+      BOOST_THROW_EXCEPTION(FileError{
+        "Cannot write " + core::quoted(path) + ": it is a symbolic link, and this file is never written through one"});
   }
   const auto target = links == FileLinks::Refuse ? path : followLinks(path);
   auto mode = core::accessOf(target);
@@ -175,8 +175,7 @@ template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(co
   return document;
 }
 
-template <bool Loading>
-void YAMLDocument<Loading>::write(FileAccess access, FileLinks links) const requires(!Loading)
+template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access, FileLinks links) const requires(!Loading)
 {
   writeFileAtomically(m_filename, detail::emitYaml(m_tree), access, links);
 }

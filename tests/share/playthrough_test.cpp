@@ -12,26 +12,26 @@
 //
 // The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
 // the build tree, and named in the test's output.
+#include "core/quoted.h"
 #include "playthroughcutscene.h"
 #include "playthroughlevel.h"
 #include "playthroughzoo.h"
-#include "core/quoted.h"
 #include "shared/scopedenvironment.h"
 #include "support/childprocess.h"
 #include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <map>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,7 +189,7 @@ public:
     renderResolutionDivisorActive: true
   displaySettings:
     ghost: )" + std::string{ghost ? "true" : "false"} +
-                                               "\n");
+                                              "\n");
   }
 
   // The game data as the launcher's import leaves it, without the import.
@@ -257,8 +257,8 @@ public:
       // have every run compile every shader again.
       {"MESA_SHADER_CACHE_DIR", QE_SHADER_CACHE_DIR}};
     Run run;
-    run.result = testsupport::runChild(
-      {QE_PROGRAM, {}, cwd, environment, outputFile, std::chrono::seconds{280}, setup.asPlayer});
+    run.result =
+      testsupport::runChild({QE_PROGRAM, {}, cwd, environment, outputFile, std::chrono::seconds{280}, setup.asPlayer});
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
     std::cout << run.reportText;
@@ -543,14 +543,15 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
     }
     const auto before = contentsOf(machine.userData);
 
-    const auto run = machine.run(xserver.display(), playthrough::unkeptSavesScript(), false,
-      PlayerMachine::RunSetup{!fullDisk, !fullDisk});
+    const auto run = machine.run(
+      xserver.display(), playthrough::unkeptSavesScript(), false, PlayerMachine::RunSetup{!fullDisk, !fullDisk});
     fs::permissions(machine.userData, fs::perms::owner_all);
     const auto log = fullDisk ? machine.log() : run.result.output;
     ASSERT_FALSE(run.result.timedOut) << run.result.output << run.reportText << log;
     EXPECT_TRUE(run.result.exited && run.result.exitCode == 0) << run.result.output << run.reportText << log;
-    for(const auto* line : {"launch: e2e", "engine: mark level at read", "engine: mark menu save refused at read",
-          "engine: mark quick save refused at read", "engine: mark finished at read", "engine: mark title again at read"})
+    for(const auto* line :
+      {"launch: e2e", "engine: mark level at read", "engine: mark menu save refused at read",
+        "engine: mark quick save refused at read", "engine: mark finished at read", "engine: mark title again at read"})
       EXPECT_TRUE(hasLineStartingWith(run.report, line)) << line << "\n" << run.reportText << log;
     EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
 

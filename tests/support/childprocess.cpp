@@ -2,11 +2,11 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <fstream>
 #include <iterator>
+#include <linux/capability.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

@@ -276,8 +276,8 @@ LevelLoopResultWithIndex runLevel(
     {
       std::filesystem::create_directories(ghostFolder);
       if(::faccessat(AT_FDCWD, ghostFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        ghostFolderProblem = "The folder " + core::quoted(ghostFolder) +
-                             " cannot be written: " + std::generic_category().message(errno);
+        ghostFolderProblem =
+          "The folder " + core::quoted(ghostFolder) + " cannot be written: " + std::generic_category().message(errno);
     }
     catch(const std::filesystem::filesystem_error& ex)
     {
@@ -287,7 +287,8 @@ LevelLoopResultWithIndex runLevel(
       engine.tellNotKeptOnce("ghosts", "No ghost is recorded in this run. " + *ghostFolderProblem);
   }
   std::error_code folderStatus;
-  const bool ghostKeepable = !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
+  const bool ghostKeepable =
+    !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
   const auto levelStem = world.getLevelFilename().stem().string();
   GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world};
   LevelLoopResultWithIndex result = Exit;

@@ -1,12 +1,12 @@
 // World savegames: a saved world loaded into a fresh one plays on alike, the files and their sidecars, the listing,
 // and savegames that cannot be loaded.
+#include "core/quoted.h"
 #include "engine/ghosting/ghostrecorder.h"
 #include "engine/objects/veskobject.h"
 #include "engine/savegame.h"
 #include "engine/skeletalmodelnode.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
-#include "core/quoted.h"
 #include "serialization/exception.h"
 #include "serialization/settingsfile.h"
 #include "support/asplayer.h"
@@ -15,8 +15,8 @@
 
 #include <fstream>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace worldtest
