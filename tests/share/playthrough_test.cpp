@@ -561,7 +561,9 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
                            ? std::string{"No space left on device"}
                            : "The folder " + core::quoted(machine.userData) + " cannot be written: Permission denied";
     if(!fullDisk)
+    {
       EXPECT_NE(log.find("The savegame list tells that saves cannot be kept: " + refusal), std::string::npos) << log;
+    }
     const auto savesTold = toldLines(run.report, "The game was not saved. ");
     ASSERT_EQ(savesTold.size(), 1u) << run.reportText;
     EXPECT_NE(savesTold.front().find(refusal), std::string::npos) << savesTold.front();

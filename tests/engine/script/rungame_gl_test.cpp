@@ -11,10 +11,12 @@
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
+#include "support/asplayer.h"
 #include "support/childprocess.h"
 #include "support/display.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 
 #include <GLFW/glfw3.h>
@@ -794,6 +796,23 @@ TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
     EXPECT_EQ(told->reason, c.told(launch.configFile));
     EXPECT_FALSE(fs::is_regular_file(launch.configFile));
   }
+}
+
+TEST(RunEngineTest, AFolderThatCannotBeMadeEndsTheRunInThePlayersWordsNotAsBadData)
+{
+  const auto root = testsupport::freshTempDir("rungame-file-system");
+  std::filesystem::permissions(root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::optional<launcher::LaunchFailure> failure;
+  {
+    const testsupport::AsPlayer asPlayer;
+    failure = engine::script::catchDataErrors(
+      "/logs", [&root] { std::filesystem::create_directories(root / "saves" / "qx1"); });
+  }
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, launcher::LaunchFailure::Kind::FileSystem);
+  EXPECT_EQ(failure->reason, "The folder " + core::quoted(root) + " cannot be written: Permission denied");
+  EXPECT_EQ(failure->logFolder, "/logs");
 }
 
 TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
