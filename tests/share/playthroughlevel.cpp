@@ -248,7 +248,9 @@ mark menu save refused
 1 F5
 wait The game was not saved.
 mark quick save refused
-30
+# a picture of the refusal over the game
+1 F12
+29
 )" + switchAndCourseToTheTitle() +
          "close\n";
 }
