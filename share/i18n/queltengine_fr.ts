@@ -541,4 +541,11 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Le dossier des données utilisateur ne peut pas être verrouillé ; une autre copie de QueltEngine l'utilise peut-être.</translation>
         </message>
     </context>
+    <context>
+        <name>launcher</name>
+        <message>
+            <source>The game stopped: a file or folder it keeps could not be written.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
+        </message>
+    </context>
 </TS>

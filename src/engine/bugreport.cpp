@@ -1,6 +1,8 @@
 #include "bugreport.h"
 
+#include "core/filefailure.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "engine/presenter.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -25,6 +27,13 @@ bool isLogFile(const std::filesystem::directory_entry& entry)
   const auto name = entry.path().filename().string();
   return entry.is_regular_file() && boost::algorithm::starts_with(name, "queltengine.") &&
          boost::algorithm::ends_with(name, ".log");
+}
+// What the player is told of the failure to write file (or a file or folder on its way).
+std::string describeWriteFailure(const std::filesystem::path& file, const std::exception& failure)
+{
+  if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
+    return core::describeFileSystemError(*fileError);
+  return core::quoted(file) + " cannot be written.";
 }
 } // namespace
 
@@ -51,12 +60,12 @@ std::filesystem::path firstFreePath(const std::filesystem::path& base, const std
   return path;
 }
 
-bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
+std::optional<std::string> makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
   const std::function<void(const std::filesystem::path& savegame)>& saveWorld)
 {
+  const auto root = userDataPath / "bugreports";
   try
   {
-    const auto root = userDataPath / "bugreports";
     std::filesystem::create_directory(root);
     const auto folder = firstFreePath(root / nowText(), "");
     std::filesystem::create_directory(folder);
@@ -80,28 +89,30 @@ bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
         }
       });
     saveWorld(folder / "save.yaml");
-    return true;
+    return std::nullopt;
   }
   catch(const std::exception& ex)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the bug report: " << ex.what();
-    return false;
+    return describeWriteFailure(root, ex);
   }
 }
 
-bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath)
+std::optional<std::string> saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath)
 {
+  const auto folder = userDataPath / "screenshots";
+  std::filesystem::path file = folder;
   try
   {
-    const auto folder = userDataPath / "screenshots";
     std::filesystem::create_directories(folder);
-    picture.savePng(firstFreePath(folder / nowText(), ".png").string());
-    return true;
+    file = firstFreePath(folder / nowText(), ".png");
+    picture.savePng(file.string());
+    return std::nullopt;
   }
   catch(const std::exception& ex)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the screenshot: " << ex.what();
-    return false;
+    return describeWriteFailure(file, ex);
   }
 }
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace gl
@@ -25,12 +26,13 @@ class Presenter;
 
 // A folder "bugreports"/<date-time> in the user-data folder with copies of the log files ("queltengine.*.log") and
 // whatever saveWorld writes to the path "save.yaml" in it, and "screenshot.png", the picture of the frame being drawn,
-// written at the presenter's next swap. True when the folder, the logs and the savegame were written; any failure is
-// logged at severity error and the game goes on.
-bool makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
+// written at the presenter's next swap. Empty when the folder, the logs and the savegame were written; else what the
+// player is told, naming the folder or file and the reason (also logged); the game goes on either way.
+[[nodiscard]] std::optional<std::string> makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
   const std::function<void(const std::filesystem::path& savegame)>& saveWorld);
 
-// The picture as "screenshots"/<date-time>.png in the user-data folder. True when written; a failure is logged at
-// severity error and the game goes on.
-bool saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
+// The picture as "screenshots"/<date-time>.png in the user-data folder. Empty when written; else what the player is
+// told, naming the folder or file and the reason (also logged); the game goes on either way.
+[[nodiscard]] std::optional<std::string> saveScreenshot(
+  gl::CImgWrapper& picture, const std::filesystem::path& userDataPath);
 } // namespace engine

@@ -260,9 +260,12 @@ void Engine::resetSaveReminder()
 
 std::filesystem::path Engine::getSavegameRootPath() const
 {
-  auto path = m_userDataPath / "saves" / m_gameflowId;
-  std::filesystem::create_directories(path);
-  return path;
+  return m_userDataPath / "saves" / m_gameflowId;
+}
+
+std::optional<std::string> Engine::getSavegameFolderProblem() const
+{
+  return findSavegameFolderProblem(getSavegameRootPath());
 }
 
 std::filesystem::path Engine::getSavegamePath(const std::optional<std::size_t>& slot)
@@ -341,6 +344,28 @@ void Engine::renderWorldGeometryFramebuffers(const std::vector<world::Room>& roo
 {
   gsl_Expects(m_presenter != nullptr);
   m_presenter->renderWorldGeometryFramebuffers(rooms, roomParticles, particleWorld, cameraController, visiblePortals);
+}
+
+void Engine::tellNotKept(const std::string& kind, std::string message)
+{
+  if(m_notKeptTold.emplace(kind).second)
+    addNotice(message);
+  else
+    BOOST_LOG_TRIVIAL(warning) << message;
+  m_message = std::move(message);
+  m_messageTicks = MessageTicks;
+}
+
+void Engine::tellNotKeptOnce(const std::string& kind, std::string message)
+{
+  if(!m_notKeptTold.contains(kind))
+    tellNotKept(kind, std::move(message));
+}
+
+void Engine::advanceMessage() noexcept
+{
+  if(m_messageTicks > 0 && --m_messageTicks == 0)
+    m_message.clear();
 }
 
 void Engine::addNotice(std::string notice)

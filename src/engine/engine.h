@@ -158,9 +158,11 @@ public:
   {
     return m_saveReminderDue;
   }
-  // <user-data>/"saves"/<game-flow id>, created with its missing parents on every call
-  // (std::filesystem::filesystem_error "create_directories" when that fails).
+  // <user-data>/"saves"/<game-flow id>; not made here (saving makes it, see prepareSavegameWrite).
   [[nodiscard]] std::filesystem::path getSavegameRootPath() const;
+  // Why the savegame folder cannot take new savegames, in the player's words (findSavegameFolderProblem); empty when
+  // it can.
+  [[nodiscard]] std::optional<std::string> getSavegameFolderProblem() const;
   // The folder of getSavegameRootPath() joined with makeSavegameFileName(slot), or "quicksave.yaml" without a slot.
   [[nodiscard]] std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) override;
   // The "meta" of the slot's savegame file; empty when there is no such regular file. A file that cannot be read
@@ -231,6 +233,24 @@ public:
     return m_frameTimer;
   }
 
+  // what the user-data folder did not keep
+
+  // How long a message over the game stays, in ticks.
+  static constexpr int MessageTicks = 180;
+  // Tells the player over the game that something was not kept (a refused save, a screenshot), naming the file or
+  // folder and the reason; logged. The first message of a kind in a run is also one of the run's notices
+  // (getNotices), so that the launcher tells it again when the run ends.
+  void tellNotKept(const std::string& kind, std::string message);
+  // As tellNotKept, for the first message of the kind in the run only (something that fails alike every time).
+  void tellNotKeptOnce(const std::string& kind, std::string message);
+  // The message over the game, empty when there is none.
+  [[nodiscard]] const std::string& getMessage() const noexcept
+  {
+    return m_message;
+  }
+  // One tick of the message's time.
+  void advanceMessage() noexcept;
+
 private:
   // Adds a notice for the player, logged, and kept on disk until the launcher has told it.
   void addNotice(std::string notice);
@@ -261,5 +281,9 @@ private:
   std::vector<std::string> m_notices;
   // a texture cache that cannot be kept is told once per run
   bool m_textureCacheUnkeptTold = false;
+  std::string m_message;
+  int m_messageTicks = 0;
+  // the kinds of tellNotKept already among the notices
+  std::set<std::string> m_notKeptTold;
 };
 } // namespace engine

@@ -45,6 +45,14 @@ public:
   SavegameLoadError(const std::filesystem::path& path, const std::string& reason);
 };
 
+// A save that was refused or failed: the message tells the player why, naming the file or folder. The previous
+// savegame of that name stays as it was, and the game goes on.
+class SavegameSaveError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // "save_" + decimal slot + ".yaml".
 [[nodiscard]] std::string makeSavegameFileName(std::size_t slot);
 // The sidecar of a savegame path: its extension replaced by ".meta.yaml", or ".meta.yaml" appended without one.
@@ -60,6 +68,14 @@ public:
 // The list entry of a savegame: "meta" from its sidecar, or from the savegame itself when the sidecar is missing
 // (the sidecar is then written); empty when path is not a regular file.
 [[nodiscard]] std::optional<SavegameInfo> readSavegameInfo(const std::filesystem::path& path);
-// Writes the sidecar of the savegame path holding only meta, replacing an older one whole.
+// Writes the sidecar of the savegame path holding only meta, replacing an older one whole; never through a link.
 void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
+
+// Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder
+// is made with its missing parents when it is not there. While this copy of the program does not hold the user-data
+// folder (serialization::settingsFilesLeftAsTheyAre), saves are the holder's, and this one keeps none.
+[[nodiscard]] std::optional<std::string> findSavegameFolderProblem(const std::filesystem::path& folder);
+// Readies the savegame file path to be written: throws SavegameSaveError with findSavegameFolderProblem's reason for
+// its folder, or when the savegame or its sidecar is a symbolic link (a savegame is never written through one).
+void prepareSavegameWrite(const std::filesystem::path& path);
 } // namespace engine

@@ -158,7 +158,7 @@ public:
   virtual void registerWorld(World& world) = 0;
   virtual void unregisterWorld(World& world) noexcept = 0;
   virtual void resetSaveReminder() = 0;
-  // The savegame file of the slot (empty: the quick save) in the game flow's savegame folder, which is created.
+  // The savegame file of the slot (empty: the quick save) in the game flow's savegame folder (not made here).
   [[nodiscard]] virtual std::filesystem::path getSavegamePath(const std::optional<std::size_t>& slot) = 0;
   // A loaded savegame's rules replace the current ones.
   virtual void setGameplayRules(const GameplayRules& rules) = 0;
@@ -380,14 +380,17 @@ public:
   // savegames
 
   // The savegame list: the slots 0 .. SavegameSlotCount - 1 that hold a savegame file, and the quick save. A
-  // missing sidecar is written from its savegame; a savegame whose "meta" cannot be read is logged and left out.
+  // missing sidecar is written from its savegame where it can be; a savegame whose "meta" cannot be read is logged and
+  // left out.
   using SavedGames = std::pair<std::map<std::size_t, SavegameInfo>, std::optional<SavegameInfo>>;
 
   // Writes the savegame ("meta", "data", "gameplayRules") and then its sidecar, each through a temporary file
   // renamed over the old one, so a failure midway leaves the previous savegame whole; restarts the save reminder.
+  // Neither is written through a symbolic link (serialization::Exception naming the file).
   void save(const std::filesystem::path& path);
   // The savegame of the slot (empty: the quick save), then the screen overlay is cleared. The level loop's quick
-  // save and the ring menu call this.
+  // save and the ring menu call this. A folder that cannot take it, another copy holding the user-data folder, or a
+  // link in its place refuse it first (SavegameSaveError, see prepareSavegameWrite).
   void save(const std::optional<std::size_t>& slot);
   // Reads the slot's savegame (empty: the quick save) into this world, which must have been built for loading and
   // not ticked yet. Every failure (no file, a savegame of another level, broken YAML, a missing key, a bad value,

@@ -117,7 +117,7 @@ void World::save(const std::filesystem::path& path)
   doc.serialize("meta", &meta, meta);
   doc.serialize("data", this, *this);
   doc.serialize("gameplayRules", &rules, rules);
-  doc.write();
+  doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse);
   writeSavegameMeta(path, meta);
 
   m_engine->resetSaveReminder();
@@ -125,7 +125,9 @@ void World::save(const std::filesystem::path& path)
 
 void World::save(const std::optional<std::size_t>& slot)
 {
-  save(m_engine->getSavegamePath(slot));
+  const auto path = m_engine->getSavegamePath(slot);
+  prepareSavegameWrite(path);
+  save(path);
   m_engine->clearScreenOverlay();
 }
 
@@ -215,11 +217,24 @@ World::SavedGames World::getSavedGames() const
 
 bool World::hasSavedGames() const
 {
-  if(isRegularSavegameFile(m_engine->getSavegamePath(std::nullopt)))
+  // a savegame whose status cannot be asked for cannot be loaded either
+  const auto isThere = [](const std::filesystem::path& path)
+  {
+    try
+    {
+      return isRegularSavegameFile(path);
+    }
+    catch(const std::filesystem::filesystem_error& ex)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Savegame " << path << " left out: " << ex.what();
+      return false;
+    }
+  };
+  if(isThere(m_engine->getSavegamePath(std::nullopt)))
     return true;
   for(std::size_t slot = 0; slot < SavegameSlotCount; ++slot)
   {
-    if(isRegularSavegameFile(m_engine->getSavegamePath(slot)))
+    if(isThere(m_engine->getSavegamePath(slot)))
       return true;
   }
   return false;

@@ -111,7 +111,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     // what the player can do, after the reason; nullptr for none
     const char* advice = nullptr;
   };
-  static constexpr std::array<Telling, 9> Tellings{{
+  static constexpr std::array<Telling, 10> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
     {QMessageBox::Critical, "Telling the player why the game could not start: ",
@@ -143,8 +143,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
       QT_TRANSLATE_NOOP("launcher",
         "The user-data folder cannot be locked, so another copy of QueltEngine may be using it."),
       nullptr},
+    {QMessageBox::Critical, "Telling the player that a file or folder could not be written: ",
+      QT_TRANSLATE_NOOP("launcher", "The game stopped: a file or folder it keeps could not be written."), nullptr},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FolderNotLocked) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FileSystem) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text

@@ -1,6 +1,7 @@
 #include "launcher/mainwindow.h"
 
 #include "core/exceptions.h"
+#include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
 #include "launcher/configfile.h"
@@ -295,8 +296,11 @@ void MainWindow::ensureUserDataDir()
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not create the game data folder: " << core::describe(e);
+    // in the player's words: the folder and the reason, not the library's
+    const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
+    const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError) : std::string{e.what()};
     QMessageBox::critical(this, tr("Data Folder Not Created"),
-      tr("The game data folder could not be created: %1").arg(QString::fromLocal8Bit(e.what())));
+      tr("The game data folder could not be created: %1").arg(QString::fromStdString(reason)));
     throw FirstRunAborted{e.what()};
   }
 }
@@ -520,6 +524,8 @@ void MainWindow::loadCoopSettings()
                                                     std::filesystem::file_type::not_found;
   if(fileExists && !(colourMended && coopFile->mayReplace()))
     storedCoopSettings = shownCoopSettings();
+  else if(colourMended)
+    untouchedCoopSettings = shownCoopSettings();
 }
 
 network::NetworkConfig MainWindow::shownCoopSettings() const
@@ -547,10 +553,18 @@ void MainWindow::saveCoopSettings()
 
   if(!coopFile.has_value())
     coopFile.emplace(network::getNetworkConfigPath(), "config", serialization::FileAccess::OwnerOnly);
+  // only a colour chosen at random is at stake: it goes unkept without a word
+  const bool untouched = config == untouchedCoopSettings;
   try
   {
     if(!coopFile->write(network::EditedNetworkConfig{config}))
     {
+      if(untouched)
+      {
+        BOOST_LOG_TRIVIAL(info) << "The random ghost colour is not kept: " << core::quoted(coopFile->path())
+                                << " is left as it is";
+        return;
+      }
       const auto folder = QString::fromStdString(core::quoted(coopFile->path().parent_path()));
       switch(serialization::whySettingsFilesLeftAsTheyAre())
       {
@@ -583,6 +597,11 @@ void MainWindow::saveCoopSettings()
   }
   catch(const std::exception& e)
   {
+    if(untouched)
+    {
+      BOOST_LOG_TRIVIAL(info) << "The random ghost colour is not kept: " << core::describe(e);
+      return;
+    }
     BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
     QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
       tr("The co-op settings could not be saved: %1").arg(QString::fromUtf8(e.what())));

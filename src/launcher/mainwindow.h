@@ -109,6 +109,9 @@ private:
   // what the tab showed as read from "network.yaml"; empty when Launch is to write the file (there is none yet, or
   // its ghost colour was mended)
   std::optional<network::NetworkConfig> storedCoopSettings;
+  // what the tab showed when Launch is to write the file only to keep a ghost colour chosen at random: a write of
+  // these settings that fails is no news to the player, who never touched them
+  std::optional<network::NetworkConfig> untouchedCoopSettings;
   QNetworkAccessManager networkManager;
   UpdateCheckOptions updateCheckOptions;
 };

@@ -137,8 +137,12 @@ public:
   [[nodiscard]] virtual SavedGames getSavedGames() const = 0;
   // Whether the quick save or any slot's savegame exists.
   [[nodiscard]] virtual bool hasSavedGames() const = 0;
-  // Writes the running game into the slot's savegame.
+  // Writes the running game into the slot's savegame. A save that is refused or fails is told to the player over
+  // the game and the game goes on: nothing is thrown.
   virtual void save(std::size_t slot) = 0;
+  // Why no savegame can be kept now, in the player's words and naming the folder (the savegame list says it); empty
+  // when savegames can be kept.
+  [[nodiscard]] virtual std::optional<std::string> getSavegameFolderProblem() const = 0;
   // The savegame file of the slot.
   [[nodiscard]] virtual std::filesystem::path getSavegamePath(std::size_t slot) = 0;
 

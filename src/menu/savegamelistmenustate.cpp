@@ -330,6 +330,12 @@ std::shared_ptr<SavegameListMenuState::SavegameEntry> SavegameListMenuState::mak
 
 void SavegameListMenuState::refresh(MenuWorld& world)
 {
+  m_folderNotice.clear();
+  if(const auto problem = world.getSavegameFolderProblem(); problem.has_value())
+  {
+    BOOST_LOG_TRIVIAL(info) << "The savegame list tells that saves cannot be kept: " << *problem;
+    m_folderNotice = {core::gettext("Saves cannot be kept:"), *problem};
+  }
   auto [slots, quicksave] = world.getSavedGames();
   m_savedGames = std::move(slots);
   m_hasQuicksave = quicksave.has_value();
@@ -622,6 +628,13 @@ void SavegameListMenuState::askCleanup()
 
 void SavegameListMenuState::runCleanup(MenuWorld& world, CleanupCommand command)
 {
+  // a folder that keeps no saves (one that cannot be written, or another copy's) is left as it is
+  if(const auto problem = world.getSavegameFolderProblem(); problem.has_value())
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The saves are not cleaned up: " << *problem;
+    m_cleanupWidget.reset();
+    return;
+  }
   const auto slot = selectedEntry().getSlot();
   const SavegameSlotPath path = [&world](std::size_t s)
   {
@@ -692,6 +705,23 @@ void SavegameListMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispla
     const auto fit = ui::widgets::fitVertically(ui.getSize().y, size.y, 0, 90);
     question.setPosition({(ui.getSize().x - size.x) / 2, fit.top});
   };
+  if(!m_folderNotice.empty())
+  {
+    // at the top, above the list, word-wrapped to the UI's width
+    constexpr int32_t Margin = 4;
+    int32_t y = ui::LineHeight + Margin;
+    for(const auto& paragraph : m_folderNotice)
+    {
+      for(const auto& line : ui::breakLines(paragraph, std::max(ui.getSize().x - 4 * Margin, 1)))
+      {
+        const ui::Text text{line};
+        const glm::ivec2 anchor{std::max((ui.getSize().x - text.getWidth()) / 2, Margin), y};
+        text.drawBackground(ui, anchor, Margin, ui::rgba(0, 0, 0, 192), 1.0f);
+        text.draw(ui, font.getQxFont(), anchor, 1.0f, 1.0f);
+        y += ui::LineHeight;
+      }
+    }
+  }
   if(m_overwriteConfirmation != nullptr)
   {
     place(*m_overwriteConfirmation);

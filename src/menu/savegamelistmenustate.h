@@ -172,8 +172,14 @@ public:
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
-  // Reads the savegames again and rebuilds the rows in slot order, the quick save first.
+  // Reads the savegames again and rebuilds the rows in slot order, the quick save first; and asks again whether
+  // saves can be kept (MenuWorld::getSavegameFolderProblem).
   void refresh(MenuWorld& world);
+  // Over the list while no savegame can be kept: "Saves cannot be kept:" and why; empty otherwise.
+  [[nodiscard]] const std::vector<std::string>& getFolderNotice() const noexcept
+  {
+    return m_folderNotice;
+  }
 
   [[nodiscard]] const std::vector<std::shared_ptr<SavegameEntry>>& getEntries() const noexcept
   {
@@ -214,6 +220,7 @@ private:
 
   std::unique_ptr<MenuState> m_previous;
   bool m_hasQuicksave = false;
+  std::vector<std::string> m_folderNotice;
   std::bitset<engine::SavegameSlotCount> m_slotUsed;
   std::vector<std::shared_ptr<SavegameEntry>> m_entries;
   bool m_loading;

@@ -99,22 +99,26 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 // Writes content to a temporary file of its own beside the target, flushes
 // it to disk and renames it over the target, so the target is either the old
 // file or the complete new one of this writer. A target that is a symbolic
-// link is kept: the file it points to is replaced. The new file keeps the
-// access rights of the file it replaces.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content, FileAccess access)
+// link is kept: the file it points to is replaced, unless links are refused.
+// The new file keeps the access rights of the file it replaces.
+void writeFileAtomically(
+  const std::filesystem::path& path, std::string_view content, FileAccess access, FileLinks links)
 {
-  if(access == FileAccess::ProgramOwn)
+  // a file only the program keeps: the rename replaces the entry, never what it points to; the check keeps a link
+  // or a folder put there
+  const bool programKept = access == FileAccess::ProgramOwn || links == FileLinks::Refuse;
+  if(programKept)
   {
-    // the rename replaces the entry, never what it points to; the check keeps a link or a folder put there
     struct ::stat status
     {
     };
     if(::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-      BOOST_THROW_EXCEPTION(FileError{"Cannot write " + core::quoted(path) + ": " +
-                                      (S_ISLNK(status.st_mode) ? "it is a link" : "it is no regular file") +
-                                      ", none of this program's, and is left as it is"});
+      BOOST_THROW_EXCEPTION(FileError{
+        "Cannot write " + core::quoted(path) + ": " +
+        (S_ISLNK(status.st_mode) ? "it is a symbolic link, and this file is never written through one"
+                                 : "it is no regular file, none of this program's, and is left as it is")});
   }
-  const auto target = access == FileAccess::ProgramOwn ? path : followLinks(path);
+  const auto target = programKept ? path : followLinks(path);
   auto mode = core::accessOf(target);
   if(access != FileAccess::Default)
     mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
@@ -178,9 +182,9 @@ template <bool Loading> YAMLDocument<Loading> YAMLDocument<Loading>::fromText(co
   return document;
 }
 
-template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access) const requires(!Loading)
+template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access, FileLinks links) const requires(!Loading)
 {
-  writeFileAtomically(m_filename, detail::emitYaml(m_tree), access);
+  writeFileAtomically(m_filename, detail::emitYaml(m_tree), access, links);
 }
 
 template <bool Loading>

@@ -79,6 +79,15 @@ enum class FileAccess
   ProgramOwn,
 };
 
+// What a write does with a symbolic link in the place of the file.
+enum class FileLinks
+{
+  // Replaces the file the link points to; the link stays (the player's own files, which may be linked elsewhere).
+  Follow,
+  // Refuses to write, naming the file: files only the program keeps are never written through a link.
+  Refuse,
+};
+
 template <bool Loading> class YAMLDocument
 {
 public:
@@ -160,8 +169,9 @@ public:
   // target (see core::TemporaryFile), flushes it to disk and renames it over
   // the target; on failure the previous file is left as it was, only the
   // temporary file is removed, and serialization::Exception names the file.
-  // The new file has the given access.
-  void write(FileAccess access = FileAccess::Default) const requires(!Loading);
+  // The new file has the given access. With FileLinks::Refuse a link in the place of the file is refused, and the
+  // rename replaces whatever entry is there by then without following it.
+  void write(FileAccess access = FileAccess::Default, FileLinks links = FileLinks::Follow) const requires(!Loading);
 
   // Drops the node at the key path (outermost first, starting with a root
   // key; positions counting dropped siblings, as in the file) from the loaded

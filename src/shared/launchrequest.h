@@ -43,6 +43,8 @@ struct LaunchFailure
     // The lock of the user-data folder (folder) cannot be taken, so this copy cannot tell whether another one runs
     // there: it leaves the settings files alone as a second copy does (reason: why the lock failed).
     FolderNotLocked,
+    // The run ended because a file or folder of the user-data folder could not be made or written.
+    FileSystem,
   };
 
   // What went wrong, for the player: the details under the box's heading, and the log's text.

@@ -504,8 +504,8 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
     testsupport::writeTextFile(path, "save");
   };
 
-  ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
-  ASSERT_TRUE(engine::makeBugReport(folders.userData, presenter, saveWorld));
+  ASSERT_EQ(engine::makeBugReport(folders.userData, presenter, saveWorld), std::nullopt);
+  ASSERT_EQ(engine::makeBugReport(folders.userData, presenter, saveWorld), std::nullopt);
   ASSERT_EQ(saved.size(), 2u);
   // the pictures wait for the frame being drawn
   EXPECT_FALSE(std::filesystem::exists(saved[0].parent_path() / "screenshot.png"));
@@ -525,8 +525,8 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
     auto picture = presenter.captureScreen();
     return engine::saveScreenshot(picture, userData);
   };
-  ASSERT_TRUE(takeScreenshot(folders.userData));
-  ASSERT_TRUE(takeScreenshot(folders.userData));
+  ASSERT_EQ(takeScreenshot(folders.userData), std::nullopt);
+  ASSERT_EQ(takeScreenshot(folders.userData), std::nullopt);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator{folders.userData / "screenshots"},
               std::filesystem::directory_iterator{}),
     2);
@@ -537,8 +537,10 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   testsupport::writeTextFile(blocked / "bugreports", "");
   testsupport::writeTextFile(blocked / "screenshots", "");
   testsupport::LogCapture log;
-  EXPECT_FALSE(engine::makeBugReport(blocked, presenter, saveWorld));
-  EXPECT_FALSE(takeScreenshot(blocked));
+  EXPECT_EQ(engine::makeBugReport(blocked, presenter, saveWorld),
+    "The folder \"" + (blocked / "bugreports").string() + "\" cannot be made: File exists");
+  EXPECT_EQ(takeScreenshot(blocked),
+    "The folder \"" + (blocked / "screenshots").string() + "\" cannot be made: Not a directory");
   EXPECT_TRUE(log.contains("Could not write the bug report: "));
   EXPECT_TRUE(log.contains("Could not write the screenshot: "));
   EXPECT_EQ(saved.size(), 2u);

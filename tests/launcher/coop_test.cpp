@@ -421,6 +421,44 @@ TEST_F(LauncherTest, LaunchWritesTheCoopSettingsOnlyWhenOneChanged)
   EXPECT_EQ(network::NetworkConfig::load(file), (network::NetworkConfig{"a:1", "Vesk", "", "", {1, 2, 3}, false}));
 }
 
+TEST_F(LauncherTest, AColourChosenAtRandomThatCannotBeKeptIsNoNewsButAChangedSettingIs)
+{
+  // no "network.yaml" yet, in a folder that takes no files: Launch writes the file only to keep a random colour
+  struct Case
+  {
+    const char* username; // empty: the tab left as it showed
+    std::vector<QString> titles;
+  };
+  const Case cases[] = {
+    {"", {}},
+    {"Vesk", {"Co-op Settings Not Saved"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.username);
+    std::filesystem::permissions(
+      env.userDataDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::vector<QString> titles;
+    {
+      const testsupport::AsPlayer asPlayer;
+      // the told box is answered; any other box fails the test
+      std::vector<ModalScript::Step> answers;
+      if(!c.titles.empty())
+        answers.push_back(ModalScript::pressOk());
+      const ModalScript script{answers};
+      const MainWindow window{launchertest::offlineUpdateCheck()};
+      if(*c.username != '\0')
+        setField(window, "username", c.username);
+      window.findChild<QPushButton*>("btnLaunch")->click();
+      for(const auto& seen : script.seen())
+        titles.push_back(seen.title);
+    }
+    std::filesystem::permissions(env.userDataDir(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_FALSE(std::filesystem::exists(env.userDataDir() / "network.yaml"));
+  }
+}
+
 TEST_F(LauncherTest, ChoosingTheGhostColourKeepsItUnlessCancelled)
 {
   network::NetworkConfig{"a:1", "u", "", "", {1, 2, 3}, false}.save(env.userDataDir() / "network.yaml");

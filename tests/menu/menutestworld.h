@@ -238,6 +238,10 @@ public:
   {
     return savePath(slot);
   }
+  [[nodiscard]] std::optional<std::string> getSavegameFolderProblem() const override
+  {
+    return savegameFolderProblem;
+  }
   [[nodiscard]] engine::EngineConfig& getEngineConfig() override
   {
     return config;
@@ -294,6 +298,8 @@ public:
   std::map<std::filesystem::path, LevelTitles> levelTitles;
   std::filesystem::path savesFolder = testsupport::freshTempDir("menu-saves");
   std::vector<std::size_t> savedSlots;
+  // what getSavegameFolderProblem tells
+  std::optional<std::string> savegameFolderProblem;
   engine::EngineConfig config;
   engine::ControllerButtonIcons buttonIcons;
   std::chrono::steady_clock::time_point clock{};

@@ -117,6 +117,57 @@ TEST(SavegameList, WithoutSavesTheSaveListStartsWithNoQuicksaveAndSavesAFreeSlot
   EXPECT_EQ(finish(world, *display), MenuResult::Closed);
 }
 
+TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
+{
+  const std::string problem = "The folder \"/home/p/.local/share/queltengine\" cannot be written: Permission denied";
+  struct Case
+  {
+    std::optional<std::string> problem;
+    std::vector<std::string> notice;
+  };
+  const Case cases[] = {
+    {std::nullopt, {}},
+    {problem, {"Saves cannot be kept:", problem}},
+  };
+  for(const auto& c : cases)
+  {
+    TestWorld world;
+    world.savegameFolderProblem = c.problem;
+    world.writeSave(std::nullopt, "data/level1.phd", minutes{20});
+    auto display = openList(world, 0);
+    // what there is is listed all the same
+    EXPECT_NE(list(*display).getEntries()[0]->getText().find("Quicksave"), std::string::npos);
+    EXPECT_EQ(list(*display).getFolderNotice(), c.notice);
+    auto ui = uitest::makeUi({320, 200});
+    display->draw(ui, world);
+  }
+}
+
+TEST(SavegameList, AFolderThatKeepsNoSavesIsNotCleanedUp)
+{
+  TestWorld world;
+  for(const std::size_t slot : {2u, 5u})
+    world.writeSave(slot, "data/level1.phd", minutes{static_cast<int>(slot)});
+  world.savegameFolderProblem = "Saves are not kept here";
+  auto display = openList(world, 0);
+
+  // slot 5's row: compact, answering "Yes"
+  list(*display).setSelectedEntry(6);
+  pressOnce(world, *display, Action::SecondaryInteraction);
+  for(int i = 0; i < 5; ++i)
+    pressOnce(world, *display, Action::MenuDown);
+  ASSERT_EQ(list(*display).getCleanupWidget()->getSelectedCommand(), Command::Compact);
+  pressOnce(world, *display, Action::PrimaryInteraction);
+  pressOnce(world, *display, Action::MenuRight);
+  pressOnce(world, *display, Action::PrimaryInteraction);
+
+  EXPECT_EQ(list(*display).getCleanupWidget(), nullptr);
+  std::vector<std::size_t> slots;
+  for(const auto& [slot, info] : world.getSavedGames().first)
+    slots.push_back(slot);
+  EXPECT_EQ(slots, (std::vector<std::size_t>{2, 5})) << "left as they were";
+}
+
 TEST(SavegameList, OverwritingAsksAndAnOptionalDelayNeedsYesHeld)
 {
   for(const bool delayed : {false, true})

@@ -525,4 +525,26 @@ TEST(YAMLDocument, SavingThroughASymbolicLinkReplacesItsTarget)
   const auto quoted = (std::ostringstream{} << dir / "loop.yaml").str();
   EXPECT_EQ(messageOf([&] { save("loop.yaml"); }), "Cannot write " + quoted + ": Too many levels of symbolic links");
 }
+TEST(YAMLDocument, AFileOnlyTheProgramKeepsIsNeverWrittenThroughALink)
+{
+  const TempDir dir;
+  writeText(dir / "player.txt", OldContent);
+  std::filesystem::create_symlink("player.txt", dir / "relative.yaml");
+  std::filesystem::create_symlink(dir / "nowhere.yaml", dir / "dangling.yaml");
+
+  Meta meta{"new", 2};
+  for(const char* link : {"relative.yaml", "dangling.yaml"})
+  {
+    SCOPED_TRACE(link);
+    YAMLDocument<false> doc{dir / link};
+    doc.serialize("meta", &meta, meta);
+    const auto quoted = (std::ostringstream{} << dir / link).str();
+    EXPECT_EQ(messageOf([&] { doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse); }),
+      "Cannot write " + quoted + ": it is a symbolic link, and this file is never written through one");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / link));
+  }
+  EXPECT_EQ(readText(dir / "player.txt"), OldContent);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.yaml"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 3) << "no temporary file left";
+}
 #endif

@@ -7,6 +7,7 @@
 //   QE_TEST_LAUNCH=1       then presses "Launch".
 // Everything it sees goes, one line each, to the file named in QE_TEST_REPORT:
 //   dialog: <text of a message box>
+//   dialog details: <a line of its informative text>   (one each)
 //   file dialog: <window title>
 //   gameflow: <title> (<id>)
 //   launch: <game-flow id>
@@ -41,6 +42,8 @@ void report(const QString& line)
 void answer(QMessageBox& box)
 {
   report(QStringLiteral("dialog: ") + box.text());
+  for(const auto& line : box.informativeText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    report(QStringLiteral("dialog details: ") + line);
   const auto buttons = box.buttons();
   const QString wanted = qEnvironmentVariable("QE_TEST_ANSWER");
   for(auto* button : buttons)

@@ -12,6 +12,7 @@
 //
 // The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
 // the build tree, and named in the test's output.
+#include "core/quoted.h"
 #include "playthroughcutscene.h"
 #include "playthroughlevel.h"
 #include "playthroughzoo.h"
@@ -24,12 +25,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +159,18 @@ public:
         root.path() / "soundtrack", {}, root.path() / "zip.txt", std::chrono::seconds{60}});
     EXPECT_TRUE(zipped.exited && zipped.exitCode == 0) << zipped.output;
     // Quick to draw in software; no ghost recording, whose keep question would follow every level.
+    writeConfiguration(false);
+
+    // The game's folder as it lies on the player's disk: the level beside the game's executable.
+    fs::create_directories(game / "DATA");
+    playthrough::writeLevel(game / "DATA");
+    playthrough::writeCutscene(game / "DATA");
+    writeTextFile(game / "zorv.exe", "");
+  }
+
+  // The engine's settings: small and quick to draw in software, with or without a ghost recording.
+  void writeConfiguration(bool ghost) const
+  {
     writeTextFile(userData / "config.yaml", R"(config:
   renderSettings:
     dof: false
@@ -173,14 +189,17 @@ public:
     renderResolutionDivisor: 2
     renderResolutionDivisorActive: true
   displaySettings:
-    ghost: false
-)");
+    ghost: )" + std::string{ghost ? "true" : "false"} +
+                                              "\n");
+  }
 
-    // The game's folder as it lies on the player's disk: the level beside the game's executable.
-    fs::create_directories(game / "DATA");
-    playthrough::writeLevel(game / "DATA");
-    playthrough::writeCutscene(game / "DATA");
-    writeTextFile(game / "zorv.exe", "");
+  // The game data as the launcher's import leaves it, without the import.
+  void placeGameData() const
+  {
+    const auto assets = userData / "data" / "qx1" / "DATA";
+    fs::create_directories(assets);
+    playthrough::writeLevel(assets);
+    playthrough::writeCutscene(assets);
   }
 
   struct Run
@@ -193,11 +212,26 @@ public:
     std::vector<fs::path> screenshots;
   };
 
+  // How a start differs from the usual one.
+  struct RunSetup
+  {
+    // without the powers to pass over file permissions (see testsupport::ChildOptions::asPlayer)
+    bool asPlayer = false;
+    // the engine's log lines are read from its terminal output: a folder that takes no files has no log file
+    bool logToTerminal = false;
+  };
+
   // Starts the program and waits for its end. Each start logs into the next log file.
   Run run(const std::string& display, const std::string& inputScript, bool import)
   {
+    return run(display, inputScript, import, RunSetup{});
+  }
+  Run run(const std::string& display, const std::string& inputScript, bool import, const RunSetup& setup)
+  {
     const auto reportFile = root.path() / ("report-" + std::to_string(m_runs + 1) + ".txt");
-    const auto logFile = userData / ("queltengine." + std::to_string(m_runs) + ".log");
+    const auto outputFile = root.path() / ("output-" + std::to_string(m_runs + 1) + ".txt");
+    const auto logFile =
+      setup.logToTerminal ? outputFile : userData / ("queltengine." + std::to_string(m_runs) + ".log");
     const auto script = root.path() / ("input-" + std::to_string(++m_runs) + ".txt");
     writeTextFile(script, inputScript);
     std::map<std::string, std::optional<std::string>> environment{{"HOME", home.string()},
@@ -225,8 +259,8 @@ public:
       // have every run compile every shader again.
       {"MESA_SHADER_CACHE_DIR", testsupport::buildPath("QE_SHADER_CACHE_DIR").string()}};
     Run run;
-    run.result = testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd, environment,
-      root.path() / ("output-" + std::to_string(m_runs) + ".txt"), std::chrono::seconds{280}});
+    run.result = testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd, environment, outputFile,
+      std::chrono::seconds{280}, {}, setup.asPlayer});
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
     std::cout << run.reportText;
@@ -422,5 +456,133 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // The level's only end lies beyond the movement course, and with it the statistics the game shows there: the kill,
   // the pickup and the secret of the first run, carried over by the save.
   EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
+}
+// A tmpfs of its own mounted on a folder and filled up: a full disk there. Unmounted with the object. Mounting needs
+// the administrator's powers; without them, mounted() is false.
+class FullDisk
+{
+public:
+  explicit FullDisk(fs::path folder) : m_folder{std::move(folder)}
+  {
+    fs::create_directories(m_folder);
+    if(::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+      return;
+    m_mounted = true;
+    std::FILE* filler = std::fopen((m_folder / "filler").c_str(), "wb");
+    if(filler == nullptr)
+      return;
+    const std::vector<char> block(4096, 0);
+    while(std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0)
+    {
+    }
+    std::fclose(filler);
+  }
+  ~FullDisk()
+  {
+    if(m_mounted)
+      ::umount2(m_folder.c_str(), MNT_DETACH);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+  [[nodiscard]] bool mounted() const
+  {
+    return m_mounted;
+  }
+
+private:
+  fs::path m_folder;
+  bool m_mounted = false;
+};
+
+// The lines of the launcher's boxes ("dialog details: ") that start with start.
+std::vector<std::string> toldLines(const std::vector<std::string>& report, const std::string& start)
+{
+  std::vector<std::string> found;
+  const std::string prefix = "dialog details: ";
+  for(const auto& line : report)
+    if(line.rfind(prefix + start, 0) == 0)
+      found.push_back(line.substr(prefix.size()));
+  return found;
+}
+
+// Everything under folder, with each entry's size (0 for a folder).
+std::map<fs::path, std::uintmax_t> contentsOf(const fs::path& folder)
+{
+  std::map<fs::path, std::uintmax_t> entries;
+  for(const auto& entry : fs::recursive_directory_iterator{folder})
+    entries.emplace(entry.path(), entry.is_regular_file() ? entry.file_size() : 0);
+  return entries;
+}
+
+// The player's user-data folder that keeps no saves, as a player meets it: the whole game from the title through a new
+// game, its cutscene and level, a save through the menu and a quick save, each refused and told over the game, to the
+// level's end and the title again; and then the launcher tells what was not kept.
+TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatItDidNotKeep)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+
+  for(const bool fullDisk : {false, true})
+  {
+    SCOPED_TRACE(fullDisk ? "a full disk" : "a read-only folder");
+    PlayerMachine machine;
+    machine.placeGameData();
+    std::optional<FullDisk> disk;
+    if(fullDisk)
+    {
+      disk.emplace(machine.userData / "saves");
+      if(!disk->mounted())
+      {
+        std::cout << "no full disk here: mounting needs the administrator's powers\n";
+        continue;
+      }
+    }
+    else
+    {
+      // with a ghost to be recorded, whose folder cannot be made either
+      machine.writeConfiguration(true);
+      fs::permissions(machine.userData, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    const auto before = contentsOf(machine.userData);
+
+    const auto run = machine.run(
+      xserver.display(), playthrough::unkeptSavesScript(), false, PlayerMachine::RunSetup{!fullDisk, !fullDisk});
+    fs::permissions(machine.userData, fs::perms::owner_all);
+    const auto log = fullDisk ? machine.log() : run.result.output;
+    ASSERT_FALSE(run.result.timedOut) << run.result.output << run.reportText << log;
+    EXPECT_TRUE(run.result.exited && run.result.exitCode == 0) << run.result.output << run.reportText << log;
+    for(const auto* line :
+      {"launch: e2e", "engine: mark level at read", "engine: mark menu save refused at read",
+        "engine: mark quick save refused at read", "engine: mark finished at read", "engine: mark title again at read"})
+      EXPECT_TRUE(hasLineStartingWith(run.report, line)) << line << "\n" << run.reportText << log;
+    EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
+
+    // the launcher tells the refusal when the run has ended; a folder that cannot be written is told by the save
+    // list before a save is tried (a full disk only by the save)
+    const auto refusal = fullDisk
+                           ? std::string{"No space left on device"}
+                           : "The folder " + core::quoted(machine.userData) + " cannot be written: Permission denied";
+    if(!fullDisk)
+    {
+      EXPECT_NE(log.find("The savegame list tells that saves cannot be kept: " + refusal), std::string::npos) << log;
+    }
+    const auto savesTold = toldLines(run.report, "The game was not saved. ");
+    ASSERT_EQ(savesTold.size(), 1u) << run.reportText;
+    EXPECT_NE(savesTold.front().find(refusal), std::string::npos) << savesTold.front();
+    if(!fullDisk)
+    {
+      EXPECT_EQ(toldLines(run.report, "No ghost is recorded in this run. "),
+        std::vector<std::string>{"No ghost is recorded in this run. " + refusal})
+        << run.reportText;
+      EXPECT_EQ(contentsOf(machine.userData), before) << "nothing made or changed in the folder";
+    }
+    else
+    {
+      EXPECT_FALSE(fs::exists(machine.userData / "saves" / "e2e" / "save_0.yaml"));
+      EXPECT_FALSE(fs::exists(machine.userData / "saves" / "e2e" / "quicksave.yaml"));
+    }
+  }
 }
 } // namespace

@@ -133,7 +133,10 @@ void writeLevel(const std::filesystem::path& folder)
   testsupport::levelfile::saveLevel(folder, LevelFileName, level().build(generation), generation);
 }
 
-std::string firstRunScript()
+namespace
+{
+// From the title menu into a new game, its cutscene, the level: a fight, a pickup and a secret.
+std::string newGameToTheSecret()
 {
   return R"(# after the splash screen, the title menu: the passport, its new-game page, the new game
 wait Showing the title menu
@@ -167,8 +170,13 @@ mark fought
 20
 1 F12
 mark secret
-# saved through the menu: the options ring below the inventory, the passport's save page, the first slot
-mark escape
+)";
+}
+
+// A save through the menu: the options ring below the inventory, the passport's save page, the first slot.
+std::string saveThroughTheMenu()
+{
+  return R"(mark escape
 1 Escape
 40
 mark down
@@ -183,10 +191,34 @@ mark page
 mark slot
 1 LeftControl
 60
-1 F12
-mark saved
-close
 )";
+}
+
+// From the secret: the switch pulled and the level finished over the movement course, back at the title menu.
+std::string switchAndCourseToTheTitle()
+{
+  return R"(# the wall switch behind, which opens the door ahead (pulled once: held on, it would be pulled back)
+2 LeftControl
+40
+mark switched
+# east through the door, over the movement course to the end of the level
+48 W
+)" + courseScript() +
+         R"(wait Finished the level E2E.PHD
+mark finished
+# the statistics, then back to the title menu
+60
+1 LeftControl
+wait Showing the title menu
+mark title again
+30
+)";
+}
+} // namespace
+
+std::string firstRunScript()
+{
+  return newGameToTheSecret() + saveThroughTheMenu() + "1 F12\nmark saved\nclose\n";
 }
 
 std::string secondRunScript()
@@ -204,22 +236,22 @@ wait Playing the level DATA/E2E.PHD from a savegame
 mark loaded
 30
 1 F12
-# the wall switch behind, which opens the door ahead (pulled once: held on, it would be pulled back)
-2 LeftControl
-40
-mark switched
-# east through the door, over the movement course to the end of the level
-48 W
-)" + courseScript() +
-         R"(wait Finished the level E2E.PHD
-mark finished
-# the statistics, then back to the title menu
-60
-1 LeftControl
-wait Showing the title menu
-mark title again
-30
-close
-)";
+)" + switchAndCourseToTheTitle() +
+         "close\n";
+}
+
+std::string unkeptSavesScript()
+{
+  return newGameToTheSecret() + saveThroughTheMenu() + R"(wait The game was not saved.
+mark menu save refused
+# the quick-save key
+1 F5
+wait The game was not saved.
+mark quick save refused
+# a picture of the refusal over the game
+1 F12
+29
+)" + switchAndCourseToTheTitle() +
+         "close\n";
 }
 } // namespace playthrough

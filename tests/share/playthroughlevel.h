@@ -18,4 +18,7 @@ void writeLevel(const std::filesystem::path& folder);
 // The second run's input: the saved game loaded from the title menu, a switch pulled and the level finished over
 // its movement course (a slope, a jump to a ledge, a pool).
 [[nodiscard]] std::string secondRunScript();
+// A run on a user-data folder that keeps no saves: the first run's new game with its save through the menu, then a
+// quick save, each waited for as refused; then the second run's switch and course to the level's end and the title.
+[[nodiscard]] std::string unkeptSavesScript();
 } // namespace playthrough

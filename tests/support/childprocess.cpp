@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <linux/capability.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +51,11 @@ ChildResult runChild(const ChildOptions& options)
       ::_exit(126);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
+    // out of the bounding set, a program started by the administrator does not get them back
+    if(options.asPlayer && ::geteuid() == 0)
+      for(const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if(::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+          ::_exit(125);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -34,6 +34,9 @@ struct ChildOptions
   // Called about every 10 ms while the child runs, with its process id: what the world outside does meanwhile
   // (sends it a signal, say). May be empty.
   std::function<void(int pid)> whileRunning;
+  // The program runs without the powers to pass over file permissions, also when the tests run as the
+  // administrator, so that a read-only folder refuses new files to it as it does to a player.
+  bool asPlayer = false;
 };
 
 [[nodiscard]] ChildResult runChild(const ChildOptions& options);

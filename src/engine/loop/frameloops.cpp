@@ -1,6 +1,8 @@
 #include "frameloops.h"
 
+#include "core/filefailure.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "engine/audioengine.h"
 #include "engine/cameracontroller.h"
 #include "engine/engine.h"
@@ -34,8 +36,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
 
 namespace engine
 {
@@ -132,7 +139,7 @@ private:
 };
 
 LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world, const LevelRunOptions& options,
-  SavegameAccess& savegames, GhostManager& ghosts, network::WispenCoopClient& client)
+  SavegameAccess& savegames, GhostManager& ghosts, network::WispenCoopClient& client, bool ghostKeepable)
 {
   auto& player = world.getPlayer();
   auto& presenter = *engine.getPresenter();
@@ -152,9 +159,9 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
 
   // Leaving the level through the ring or at its end asks whether to keep the recorded ghost; the Load key and a
   // closing window do not.
-  const auto askGhostSave = [&engine, &world, &ghosts]()
+  const auto askGhostSave = [&engine, &world, &ghosts, ghostKeepable]()
   {
-    if(!engine.getEngineConfig().displaySettings.ghost)
+    if(!ghostKeepable || !engine.getEngineConfig().displaySettings.ghost)
       return;
     LevelGhostSaveScreen screen{engine, world};
     ghosts.askGhostSave(screen, world);
@@ -261,7 +268,27 @@ LevelLoopResultWithIndex runLevel(
   Engine& engine, world::World& world, const LevelRunOptions& options, SavegameAccess& savegames)
 {
   const auto ghostFolder = engine.getUserDataPath() / "ghosts" / engine.getGameflowId();
-  std::filesystem::create_directories(ghostFolder);
+  // the folder is made only for a ghost to be recorded; one that cannot be made or written costs the recording only
+  std::optional<std::string> ghostFolderProblem;
+  if(engine.getEngineConfig().displaySettings.ghost)
+  {
+    try
+    {
+      std::filesystem::create_directories(ghostFolder);
+      if(::faccessat(AT_FDCWD, ghostFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        ghostFolderProblem =
+          "The folder " + core::quoted(ghostFolder) + " cannot be written: " + std::generic_category().message(errno);
+    }
+    catch(const std::filesystem::filesystem_error& ex)
+    {
+      ghostFolderProblem = core::describeFileSystemError(ex);
+    }
+    if(ghostFolderProblem.has_value())
+      engine.tellNotKeptOnce("ghosts", "No ghost is recorded in this run. " + *ghostFolderProblem);
+  }
+  std::error_code folderStatus;
+  const bool ghostKeepable =
+    !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
   const auto levelStem = world.getLevelFilename().stem().string();
   GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world};
   LevelLoopResultWithIndex result = Exit;
@@ -270,7 +297,7 @@ LevelLoopResultWithIndex runLevel(
     // offline unless "network.yaml" switches co-op on
     network::WispenCoopClient client{engine.getGameflowId(), levelStem};
     client.start();
-    result = runLevelWithGhosts(engine, world, options, savegames, ghosts, client);
+    result = runLevelWithGhosts(engine, world, options, savegames, ghosts, client, ghostKeepable);
   }
   return result;
 }

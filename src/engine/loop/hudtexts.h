@@ -5,6 +5,8 @@
 #include "engine/objects/handstatus.h"
 #include "engine/weapontype.h"
 
+#include <string_view>
+
 namespace ui
 {
 class QXFont;
@@ -27,4 +29,8 @@ void drawBugReportSavedNotice(ui::Ui& ui, const ui::QXFont& font);
 
 // "Save Game", centred at the top of the screen.
 void drawSaveGameReminder(ui::Ui& ui, const ui::QXFont& font);
+
+// A message over the game (something that was not kept), word-wrapped to the screen's width on a dark box, centred
+// in the upper third of the screen.
+void drawMessage(ui::Ui& ui, const ui::QXFont& font, std::string_view message);
 } // namespace engine

@@ -22,6 +22,11 @@
 
 namespace engine
 {
+std::string describeRefusedSave(const std::exception& failure)
+{
+  return "The game was not saved. " + std::string{failure.what()};
+}
+
 bool EngineSavegames::hasSavegame(const std::optional<std::size_t>& slot) const
 {
   try
@@ -43,7 +48,8 @@ void EngineSavegames::quickSave(world::World& world)
   }
   catch(const std::exception& ex)
   {
-    BOOST_LOG_TRIVIAL(error) << "The quick save failed, the previous one is kept: " << ex.what();
+    // the previous quick save is kept, and the game goes on
+    m_engine.tellNotKept("saves", describeRefusedSave(ex));
   }
 }
 
@@ -165,15 +171,22 @@ void LevelLoop::handleDebugInput()
   input.update();
   if(input.hasDebouncedAction(hid::Action::BugReport))
   {
-    // a failed report was logged; the notice must not claim it was saved
-    if(makeBugReport(
-         m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); }))
+    // the notice must not claim a report that failed was saved
+    if(auto failure = makeBugReport(
+         m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); });
+       !failure.has_value())
       m_bugReportNoticeTicks = BugReportNoticeTicks;
+    else
+      m_engine.tellNotKept("bugreports", "The bug report was not saved. " + *failure);
   }
   // The picture of this tick's frame, once it is drawn: the window shows nothing defined before.
   if(input.hasDebouncedAction(hid::Action::Screenshot))
-    presenter.captureFinishedFrame([userDataPath = m_userDataPath](gl::CImgWrapper& picture)
-      { std::ignore = saveScreenshot(picture, userDataPath); });
+    presenter.captureFinishedFrame(
+      [userDataPath = m_userDataPath, &engine = m_engine](gl::CImgWrapper& picture)
+      {
+        if(auto failure = saveScreenshot(picture, userDataPath); failure.has_value())
+          engine.tellNotKept("screenshots", "The screenshot was not saved. " + *failure);
+      });
 }
 
 void LevelLoop::advanceCounters()
@@ -182,6 +195,7 @@ void LevelLoop::advanceCounters()
     ++m_fadeInTicks;
   if(m_bugReportNoticeTicks > 0)
     --m_bugReportNoticeTicks;
+  m_engine.advanceMessage();
 }
 
 void LevelLoop::updateMenu()
@@ -303,6 +317,8 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
       drawBugReportSavedNotice(ui, font);
     if(saveReminderDue.has_value() && std::chrono::steady_clock::now() >= *saveReminderDue)
       drawSaveGameReminder(ui, font);
+    if(!m_engine.getMessage().empty())
+      drawMessage(ui, font, m_engine.getMessage());
     if(vesk != nullptr)
     {
       presenter.getHudBars().draw(ui, ui.getPalette(), m_menuWorld.getHudBarsSubject(),

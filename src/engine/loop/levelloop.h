@@ -33,8 +33,11 @@ public:
   virtual void quickSave(world::World& world) = 0;
 };
 
+// What the player is told of a save that was refused or failed: that the game was not saved, and why.
+[[nodiscard]] std::string describeRefusedSave(const std::exception& failure);
+
 // The engine's savegame folder. A savegame whose "meta" cannot be read counts as absent and a quick save that
-// fails is logged: neither ends the game.
+// fails or is refused is told over the game (Engine::tellNotKept): neither ends the game.
 class EngineSavegames final : public SavegameAccess
 {
 public:

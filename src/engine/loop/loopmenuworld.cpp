@@ -12,6 +12,7 @@
 #include "engine/presenter.h"
 #include "engine/world.h"
 #include "engine/world/worldgeometry.h"
+#include "levelloop.h"
 #include "menu/skeletalitemmodel.h"
 #include "render/material/materialmanager.h"
 #include "ui/ui.h"
@@ -209,7 +210,20 @@ bool LoopMenuWorld::hasSavedGames() const
 
 void LoopMenuWorld::save(std::size_t slot)
 {
-  m_world.save(std::optional<std::size_t>{slot});
+  try
+  {
+    m_world.save(std::optional<std::size_t>{slot});
+  }
+  catch(const std::exception& ex)
+  {
+    // the slot's previous savegame is kept, and the game goes on
+    m_engine.tellNotKept("saves", describeRefusedSave(ex));
+  }
+}
+
+std::optional<std::string> LoopMenuWorld::getSavegameFolderProblem() const
+{
+  return m_engine.getSavegameFolderProblem();
 }
 
 std::filesystem::path LoopMenuWorld::getSavegamePath(std::size_t slot)

@@ -65,7 +65,9 @@ public:
   [[nodiscard]] std::map<std::filesystem::path, LevelTitles> getLevelTitles() const override;
   [[nodiscard]] SavedGames getSavedGames() const override;
   [[nodiscard]] bool hasSavedGames() const override;
+  // A refused or failed save is told over the game (Engine::tellNotKept).
   void save(std::size_t slot) override;
+  [[nodiscard]] std::optional<std::string> getSavegameFolderProblem() const override;
   [[nodiscard]] std::filesystem::path getSavegamePath(std::size_t slot) override;
   [[nodiscard]] EngineConfig& getEngineConfig() override;
   [[nodiscard]] hid::InputHandler& getControlsInputHandler() override;

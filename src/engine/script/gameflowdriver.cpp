@@ -2,6 +2,7 @@
 
 #include "audio/device.h"
 #include "core/exceptions.h"
+#include "core/filefailure.h"
 #include "core/logging.h"
 #include "engine/engine.h"
 #include "engine/player.h"
@@ -309,6 +310,13 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
     // nor is a machine without a sound device
     BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
     return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::SoundDevice};
+  }
+  catch(const std::filesystem::filesystem_error& ex)
+  {
+    // neither the data nor the configuration: the folders the game keeps its files in
+    BOOST_LOG_TRIVIAL(error) << "The game stopped: " << core::describe(ex);
+    return launcher::LaunchFailure{
+      core::describeFileSystemError(ex), logFolder, launcher::LaunchFailure::Kind::FileSystem};
   }
   catch(const std::exception& ex)
   {

@@ -12,10 +12,12 @@
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
+#include "support/asplayer.h"
 #include "support/childprocess.h"
 #include "support/display.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
+#include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
 
 #include <GLFW/glfw3.h>
@@ -826,6 +828,23 @@ TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
   }
 }
 
+TEST(RunEngineTest, AFolderThatCannotBeMadeEndsTheRunInThePlayersWordsNotAsBadData)
+{
+  const auto root = testsupport::freshTempDir("rungame-file-system");
+  std::filesystem::permissions(root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::optional<launcher::LaunchFailure> failure;
+  {
+    const testsupport::AsPlayer asPlayer;
+    failure = engine::script::catchDataErrors(
+      "/logs", [&root] { std::filesystem::create_directories(root / "saves" / "qx1"); });
+  }
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, launcher::LaunchFailure::Kind::FileSystem);
+  EXPECT_EQ(failure->reason, "The folder " + core::quoted(root) + " cannot be written: Permission denied");
+  EXPECT_EQ(failure->logFolder, "/logs");
+}
+
 TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
 {
   if(skipWithoutDisplay())
@@ -843,6 +862,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::UntoldNotices, "The last run ended before it could tell you the following."},
     {Kind::SoundDevice, "The game cannot start: no sound device could be opened."},
     {Kind::FolderNotLocked, "The user-data folder cannot be locked, so another copy of QueltEngine may be using it."},
+    {Kind::FileSystem, "The game stopped: a file or folder it keeps could not be written."},
   };
   for(const auto& [kind, heading] : headings)
   {

@@ -19,6 +19,8 @@
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
 #include "picturetesting.h"
+#include "core/quoted.h"
+#include "support/asplayer.h"
 #include "support/display.h"
 #include "support/testworld/nosavegames.h"
 #include "worldtesting.h"
@@ -28,6 +30,7 @@
 #include "zemgl/gl/program.h"
 #include "zemgl/gl/window.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <ostream>
@@ -281,6 +284,67 @@ TEST_P(KeepGhostTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
     EXPECT_EQ(meta.gameflow, "test");
     EXPECT_EQ(meta.finishState, engine::ghosting::GhostFinishState::Unfinished);
     EXPECT_EQ(meta.duration, core::Frame{9});
+  }
+}
+
+TEST(FrameLoopsTest, TheGhostFolderIsMadeOnlyForAGhostAndOneThatCannotBeMadeCostsTheRecordingOnly)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  struct Case
+  {
+    const char* name;
+    bool ghost;
+    bool readOnly;
+    bool folderMade;
+    bool told;
+  };
+  const Case cases[] = {
+    {"ghosts off", false, false, false, false},
+    {"ghosts on", true, false, true, false},
+    {"ghosts on in a folder that takes no files", true, true, false, true},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const auto root = testsupport::freshTempDir("frame-loops-ghost-folder");
+    auto engine = startEngine(root);
+    auto world = makeWorld(*engine, root);
+    engine->getEngineConfig().displaySettings.ghost = c.ghost;
+    const auto user = root / "user";
+    if(c.readOnly)
+      std::filesystem::permissions(user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    // two level runs, each left for the title through the ring: no keep question without a recording to keep
+    std::size_t notices = 0;
+    for(int run = 0; run < 2; ++run)
+    {
+      TickDriver driver{*engine};
+      driver.wait(10);
+      driver.press(Action::Menu);
+      driver.wait(60);
+      driver.press(Action::MenuDown);
+      driver.wait(60);
+      driver.press(Action::PrimaryInteraction);
+      driver.wait(120);
+      driver.press(Action::PrimaryInteraction);
+      driver.wait(10);
+      driver.press(Action::Action);
+      testsupport::testworld::NoSavegames savegames;
+      const testsupport::AsPlayer asPlayer;
+      const auto result = engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames);
+      EXPECT_EQ(result, (LevelLoopResultWithIndex{LevelLoopResult::TitleMenu, std::nullopt}));
+      EXPECT_EQ(driver.scriptLeft() > 1, !c.ghost || c.readOnly) << "asked to keep the ghost";
+      notices = engine->getNotices().size();
+    }
+    std::filesystem::permissions(user, std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::exists(user / "ghosts"), c.folderMade);
+    const auto told = "No ghost is recorded in this run. The folder " + core::quoted(user) +
+                      " cannot be written: Permission denied";
+    const auto& all = engine->getNotices();
+    EXPECT_EQ(std::count(all.begin(), all.end(), told), c.told ? 1 : 0) << "told once a run";
+    EXPECT_EQ(notices, all.size());
   }
 }
 

@@ -160,6 +160,10 @@ public:
   {
     m_world.save(std::optional<std::size_t>{slot});
   }
+  [[nodiscard]] std::optional<std::string> getSavegameFolderProblem() const override
+  {
+    return std::nullopt;
+  }
   [[nodiscard]] std::filesystem::path getSavegamePath(std::size_t slot) override
   {
     return m_engine.getSavegamePath(slot);

@@ -1,17 +1,22 @@
 // World savegames: a saved world loaded into a fresh one plays on alike, the files and their sidecars, the listing,
 // and savegames that cannot be loaded.
+#include "core/quoted.h"
 #include "engine/ghosting/ghostrecorder.h"
 #include "engine/objects/veskobject.h"
 #include "engine/savegame.h"
 #include "engine/skeletalmodelnode.h"
 #include "loader/file/level/level.h"
 #include "render/scene/node.h"
+#include "serialization/exception.h"
+#include "serialization/settingsfile.h"
+#include "support/asplayer.h"
 #include "support/logcapture.h"
 #include "worldtesting.h"
 
 #include <fstream>
-#include <map>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace worldtest
@@ -478,6 +483,112 @@ TEST_F(WorldTest, ListingSavegames)
   EXPECT_EQ(slots.at(4).meta.filename, quick->meta.filename);
   EXPECT_EQ(readText(sidecar), meta);
   EXPECT_TRUE(log.contains("save_7.yaml")) << "the broken savegame is reported";
+}
+
+TEST_F(WorldTest, ASaveThatCannotBeKeptIsRefusedWithItsReasonAndThePreviousOneStays)
+{
+  namespace fs = std::filesystem;
+  auto& w = build(swapLevel());
+  const auto folder = standIn->getUserData() / "saves" / "test";
+  const auto quick = folder / "quicksave.yaml";
+  const auto sidecar = folder / "quicksave.meta.yaml";
+  const auto elsewhere = standIn->getUserData() / "player.txt";
+  struct Case
+  {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> restore;
+    std::string message;
+  };
+  const Case cases[] = {
+    {"a folder that takes no files",
+      [&folder] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+      [&folder] { fs::permissions(folder, fs::perms::owner_all); },
+      "The folder " + core::quoted(folder) + " cannot be written: Permission denied"},
+    {"another copy holding the user-data folder", [] { serialization::setSettingsFilesLeftAsTheyAre(true); },
+      [] { serialization::setSettingsFilesLeftAsTheyAre(false); },
+      "Saves are not kept in " + core::quoted(folder) +
+        ": another copy of the game is using the user-data folder, or its lock could not be taken"},
+    {"a link in the savegame's place",
+      [&]
+      {
+        fs::rename(quick, elsewhere);
+        fs::create_symlink(elsewhere, quick);
+      },
+      [&]
+      {
+        fs::remove(quick);
+        fs::rename(elsewhere, quick);
+      },
+      core::quoted(quick) + " is a symbolic link; savegames are never written through one, so it is left as it is"},
+    {"a link in the sidecar's place",
+      [&]
+      {
+        fs::rename(sidecar, elsewhere);
+        fs::create_symlink(elsewhere, sidecar);
+      },
+      [&]
+      {
+        fs::remove(sidecar);
+        fs::rename(elsewhere, sidecar);
+      },
+      core::quoted(sidecar) + " is a symbolic link; savegames are never written through one, so it is left as it is"},
+  };
+  w.save(std::optional<std::size_t>{});
+  const auto before = readText(quick);
+  const auto sidecarBefore = readText(sidecar);
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    {
+      const testsupport::AsPlayer asPlayer;
+      try
+      {
+        w.save(std::optional<std::size_t>{});
+        ADD_FAILURE() << "saved";
+      }
+      catch(const engine::SavegameSaveError& ex)
+      {
+        EXPECT_EQ(ex.what(), c.message);
+      }
+    }
+    c.restore();
+    EXPECT_EQ(readText(quick), before);
+    EXPECT_EQ(readText(sidecar), sidecarBefore);
+    EXPECT_EQ(std::distance(fs::directory_iterator{folder}, fs::directory_iterator{}), 2) << "no leftovers";
+  }
+  // a link the player made elsewhere in the folder's place is never written through either
+  writeText(elsewhere, "the player's text");
+  fs::remove(quick);
+  fs::create_symlink(elsewhere, quick);
+  EXPECT_THROW(w.save(quick), serialization::Exception);
+  EXPECT_EQ(readText(elsewhere), "the player's text");
+}
+
+TEST_F(WorldTest, AFolderThatTakesNoFilesListsItsSavegamesAndIsLeftAsItIs)
+{
+  namespace fs = std::filesystem;
+  auto& w = build(swapLevel());
+  const auto folder = standIn->getUserData() / "saves" / "test";
+  w.save(std::optional<std::size_t>{4});
+  fs::remove(folder / "save_4.meta.yaml");
+
+  // read-only: the sidecar cannot be written, and the savegame is listed all the same
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    const testsupport::AsPlayer asPlayer;
+    EXPECT_TRUE(w.getSavedGames().first.contains(4));
+    EXPECT_TRUE(w.hasSavedGames());
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(folder / "save_4.meta.yaml"));
+
+  // another copy's folder: listed, and nothing written there
+  serialization::setSettingsFilesLeftAsTheyAre(true);
+  EXPECT_TRUE(w.getSavedGames().first.contains(4));
+  serialization::setSettingsFilesLeftAsTheyAre(false);
+  EXPECT_FALSE(fs::exists(folder / "save_4.meta.yaml"));
 }
 
 TEST_F(WorldTest, TheTolvanReferenceHoldsOnlyLevelObjectsAndIsSaved)

@@ -1,0 +1,60 @@
+#include "core/filefailure.h"
+
+#include "core/quoted.h"
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+namespace core
+{
+namespace
+{
+// The nearest of path's parents that is there; the path's root, or path itself, when none is.
+[[nodiscard]] std::filesystem::path nearestExistingParent(const std::filesystem::path& path)
+{
+  std::error_code ec;
+  auto candidate = path.parent_path();
+  while(!candidate.empty() && !std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+  {
+    if(candidate == candidate.parent_path())
+      break;
+    candidate = candidate.parent_path();
+  }
+  return candidate.empty() ? path : candidate;
+}
+
+[[nodiscard]] bool wantsRightsOrRoom(const std::error_code& code)
+{
+  if(code.category() != std::generic_category() && code.category() != std::system_category())
+    return false;
+  switch(code.value())
+  {
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case ENOSPC:
+  case EDQUOT:
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
+
+std::string describeFileSystemError(const std::filesystem::filesystem_error& failure)
+{
+  const auto reason = failure.code().message();
+  const std::string_view what{failure.what()};
+  if(what.find("create director") != std::string_view::npos || what.find("create_director") != std::string_view::npos)
+  {
+    if(wantsRightsOrRoom(failure.code()))
+      return "The folder " + quoted(nearestExistingParent(failure.path1())) + " cannot be written: " + reason;
+    return "The folder " + quoted(failure.path1()) + " cannot be made: " + reason;
+  }
+  auto text = quoted(failure.path1());
+  if(!failure.path2().empty())
+    text += " (or " + quoted(failure.path2()) + ")";
+  return text + " cannot be used: " + reason;
+}
+} // namespace core
