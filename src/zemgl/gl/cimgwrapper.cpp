@@ -4,6 +4,10 @@
 #define cimg_verbosity 0
 #define cimg_use_png
 #define cimg_use_jpeg
+// The library prints the time and date it was compiled at (__TIME__, __DATE__) in its own information text, which
+// nothing here shows; with them every compilation differed from the last and ccache never reused one.
+#define cimg_date ""
+#define cimg_time ""
 #include <CImg.h>
 #include <algorithm>
 #include <array>

@@ -7,6 +7,9 @@
 #define cimg_verbosity 0
 #define cimg_use_png
 #define cimg_use_jpeg
+// no time of compiling in the library's information text, so that ccache can reuse the compilation
+#define cimg_date ""
+#define cimg_time ""
 #include <CImg.h>
 #include <array>
 #include <filesystem>
