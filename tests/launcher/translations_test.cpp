@@ -90,12 +90,22 @@ ModalScript::Step clickReject()
   };
 }
 
-// Closes a message box without a button of its own for that.
-ModalScript::Step closeBox()
+// Clicks the button of a message box whose text is not the given one, whatever its text.
+ModalScript::Step clickOtherThan(const QString& text)
 {
-  return [](QWidget& dialog)
+  return [text](QWidget& dialog)
   {
-    dialog.close();
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    for(auto* button : box->buttons())
+    {
+      if(button->text() != text)
+      {
+        button->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button other than " << text.toStdString();
   };
 }
 
@@ -201,7 +211,7 @@ std::vector<Scenario> scenarios()
         click(window, "resetConfig");
         click(window, "selectGlidos");
       }},
-    {"texture pack type", true, {closeBox(), ModalScript::cancel()},
+    {"texture pack type", true, {clickOtherThan(QStringLiteral("equiv.txt")), ModalScript::cancel()},
       [](const LauncherEnvironment& env)
       {
         testsupport::writeTextFile(env.userDataDir() / "config.yaml", "config: {}\n");
@@ -256,11 +266,11 @@ private:
   std::unique_ptr<QApplication> m_app;
 };
 
-// Texts that read the same in every language.
+// Texts that read the same in the launcher's languages ("Portable" is French, too).
 bool isTheSameInEveryLanguage(const QString& text)
 {
   static const QStringList same{QString{}, QStringLiteral("QueltEngine"), QStringLiteral("OK"), QStringLiteral("&OK"),
-    QStringLiteral("equiv.txt")};
+    QStringLiteral("equiv.txt"), QStringLiteral("Portable")};
   return same.contains(text);
 }
 
@@ -268,7 +278,7 @@ void expectTranslated(const QString& english, const QString& shown, const char* 
 {
   if(isTheSameInEveryLanguage(english))
     return;
-  EXPECT_NE(shown, english) << what << " in English: " << english.toStdString();
+  EXPECT_TRUE(shown != english) << what << " still in English: " << english.toStdString();
 }
 } // namespace
 
