@@ -111,10 +111,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
   QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
-  auto details = telling.text != nullptr
-                   ? QCoreApplication::translate("launcher", telling.text)
-                       .arg(QString::fromStdString(core::quoted(failure.folder)))
-                   : QString::fromStdString(reason);
+  auto details =
+    telling.text != nullptr
+      ? QCoreApplication::translate("launcher", telling.text).arg(QString::fromStdString(core::quoted(failure.folder)))
+      : QString::fromStdString(reason);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")

@@ -40,8 +40,8 @@ class CheckingTranslator : public QTranslator
 public:
   explicit CheckingTranslator(const QString& language)
   {
-    const auto file = std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "i18n" /
-                      ("queltengine_" + language.toStdString() + ".qm");
+    const auto file =
+      std::filesystem::path{QE_ENGINE_DATA_BUILD_DIR} / "i18n" / ("queltengine_" + language.toStdString() + ".qm");
     m_loaded = load(QString::fromStdString(file.string()));
   }
 
@@ -142,8 +142,8 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
     {LaunchFailure{reason, "/logs", Kind::SettingsNotUsed}, false},
     {LaunchFailure{"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile}, true},
     {LaunchFailure{"GL_ARB_bindless_texture is missing", "/logs", Kind::GraphicsDriver}, false},
-    {LaunchFailure{"Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother,
-       "/home/p/.local/share/queltengine"},
+    {LaunchFailure{
+       "Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother, "/home/p/.local/share/queltengine"},
       false},
     {LaunchFailure{"\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0)", {}, Kind::UntoldNotices},
       true},
@@ -153,11 +153,7 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
 Scenario failureBox(const LaunchFailure& failure, bool informativeIsDetail)
 {
   return Scenario{"the box of a failure of kind " + std::to_string(static_cast<int>(failure.kind)), true,
-    {ModalScript::pressOk()},
-    [failure](const LauncherEnvironment&)
-    {
-      launcher::showLaunchFailure(nullptr, failure);
-    },
+    {ModalScript::pressOk()}, [failure](const LauncherEnvironment&) { launcher::showLaunchFailure(nullptr, failure); },
     informativeIsDetail};
 }
 
@@ -203,8 +199,7 @@ std::vector<Scenario> scenarios()
         click(window, "resetConfig");
         click(window, "migrateBtn");
       }},
-    {"configuration cleared, and a texture pack without one", true,
-      {ModalScript::pressOk(), ModalScript::pressOk()},
+    {"configuration cleared, and a texture pack without one", true, {ModalScript::pressOk(), ModalScript::pressOk()},
       [](const LauncherEnvironment&)
       {
         MainWindow window{launchertest::offlineUpdateCheck()};
@@ -324,7 +319,8 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     boxes.push_back(seen[0]);
     headings << seen[0].text;
   }
-  EXPECT_EQ(QSet<QString>(headings.begin(), headings.end()).size(), headings.size()) << headings.join("\n").toStdString();
+  EXPECT_EQ(QSet<QString>(headings.begin(), headings.end()).size(), headings.size())
+    << headings.join("\n").toStdString();
   using Kind = LaunchFailure::Kind;
   const auto& held = boxes.at(static_cast<std::size_t>(Kind::FolderHeldByAnother));
   EXPECT_EQ(held.text, "Another copy of QueltEngine is running on the same user-data folder.");
