@@ -3,16 +3,19 @@
 #include "core/logging.h"
 #include "engine/engine.h"
 #include "engine/presenter.h"
-#include "zemgl/gl/glstartup.h"
 #include "network/networkconfig.h"
 #include "serialization/exception.h"
+#include "zemgl/gl/glstartup.h"
 
 namespace menu
 {
 SettingsTarget makeSettingsTarget(engine::Engine& engine)
 {
   SettingsTarget target{engine.getEngineConfigPtr(), [&engine]() { engine.applySettings(); }, std::nullopt, false,
-    [&engine]() { return engine.getPresenter()->getDisplayViewport(); }};
+    [&engine]()
+    {
+      return engine.getPresenter()->getDisplayViewport();
+    }};
   if(gl::hasAnisotropicFilteringExtension())
     target.maxAnisotropy = gl::getMaxAnisotropyLevel();
 

@@ -32,7 +32,7 @@ struct SettingsTarget
 };
 
 // The engine's configuration and settings push, the GL driver's anisotropy support, the window's size and the co-op
-// settings read from "network.yaml" in the engine's user-data folder now; a missing or malformed file counts as not valid and is
-// logged. Main thread, with the engine's GL context current.
+// settings read from "network.yaml" in the engine's user-data folder now; a missing or malformed file counts as not
+// valid and is logged. Main thread, with the engine's GL context current.
 [[nodiscard]] SettingsTarget makeSettingsTarget(engine::Engine& engine);
 } // namespace menu

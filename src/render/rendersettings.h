@@ -19,8 +19,8 @@ namespace render
 // Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks that a
 // value fits its field, and that a value the settings screen offers from a range (brightness, contrast, dust density,
 // render-resolution divisor, UI scale, lighting mode) lies in that range; readers that need a value from the offered
-// set (crtVersion, fxaaPreset, ...) check it themselves. Read the derived values
-// (render-resolution divisor, UI scale, lighting mode, ...) through the getters below rather than the raw fields.
+// set (crtVersion, fxaaPreset, ...) check it themselves. Read the derived values (render-resolution divisor, UI
+// scale, lighting mode, ...) through the getters below rather than the raw fields.
 struct RenderSettings
 {
   bool crtActive = false;
@@ -120,9 +120,9 @@ struct RenderSettings
 
   // Reads the keys that are present; absent or null keys keep the current values, so files of earlier versions load
   // and a hand-written "~" keeps the value. A value outside the range the settings screen offers for its key is
-  // refused under its key, and so is a value of the wrong kind, both naming that range. A CRT version no CRT effect has is refused under its key while the effect is on (it would
-  // otherwise fail only when the renderer builds it, mid-run); while it is off, a warning is logged and the default
-  // version is used.
+  // refused under its key, and so is a value of the wrong kind, both naming that range. A CRT version no CRT effect
+  // has is refused under its key while the effect is on (it would otherwise fail only when the renderer builds it,
+  // mid-run); while it is off, a warning is logged and the default version is used.
   template <typename TContext> void deserialize(const serialization::Deserializer<TContext>& ser)
   {
     ser.ensureIsMap();

@@ -91,12 +91,22 @@ ModalScript::Step clickReject()
   };
 }
 
-// Closes a message box without a button of its own for that.
-ModalScript::Step closeBox()
+// Clicks the button of a message box whose text is not the given one, whatever its text.
+ModalScript::Step clickOtherThan(const QString& text)
 {
-  return [](QWidget& dialog)
+  return [text](QWidget& dialog)
   {
-    dialog.close();
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    for(auto* button : box->buttons())
+    {
+      if(button->text() != text)
+      {
+        button->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button other than " << text.toStdString();
   };
 }
 
@@ -133,8 +143,8 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
     {LaunchFailure{reason, "/logs", Kind::SettingsNotUsed}, false},
     {LaunchFailure{"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile}, true},
     {LaunchFailure{"GL_ARB_bindless_texture is missing", "/logs", Kind::GraphicsDriver}, false},
-    {LaunchFailure{"Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother,
-       "/home/p/.local/share/queltengine"},
+    {LaunchFailure{
+       "Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother, "/home/p/.local/share/queltengine"},
       false},
     {LaunchFailure{"\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0)", {}, Kind::UntoldNotices},
       true},
@@ -142,17 +152,15 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
     {LaunchFailure{"\"/home/p/queltengine.lock\" is a folder", {}, Kind::FolderNotLocked,
        "/home/p/.local/share/queltengine"},
       true},
+    {LaunchFailure{"The folder \"/home/p/saves/qx1\" cannot be written: Permission denied", "/logs", Kind::FileSystem},
+      true},
   };
 }
 
 Scenario failureBox(const LaunchFailure& failure, bool informativeIsDetail)
 {
   return Scenario{"the box of a failure of kind " + std::to_string(static_cast<int>(failure.kind)), true,
-    {ModalScript::pressOk()},
-    [failure](const LauncherEnvironment&)
-    {
-      launcher::showLaunchFailure(nullptr, failure);
-    },
+    {ModalScript::pressOk()}, [failure](const LauncherEnvironment&) { launcher::showLaunchFailure(nullptr, failure); },
     informativeIsDetail};
 }
 
@@ -198,15 +206,14 @@ std::vector<Scenario> scenarios()
         click(window, "resetConfig");
         click(window, "migrateBtn");
       }},
-    {"configuration cleared, and a texture pack without one", true,
-      {ModalScript::pressOk(), ModalScript::pressOk()},
+    {"configuration cleared, and a texture pack without one", true, {ModalScript::pressOk(), ModalScript::pressOk()},
       [](const LauncherEnvironment&)
       {
         MainWindow window{launchertest::offlineUpdateCheck()};
         click(window, "resetConfig");
         click(window, "selectGlidos");
       }},
-    {"texture pack type", true, {closeBox(), ModalScript::cancel()},
+    {"texture pack type", true, {clickOtherThan(QStringLiteral("equiv.txt")), ModalScript::cancel()},
       [](const LauncherEnvironment& env)
       {
         testsupport::writeTextFile(env.userDataDir() / "config.yaml", "config: {}\n");
@@ -261,11 +268,11 @@ private:
   std::unique_ptr<QApplication> m_app;
 };
 
-// Texts that read the same in every language.
+// Texts that read the same in the launcher's languages ("Portable" is French, too).
 bool isTheSameInEveryLanguage(const QString& text)
 {
   static const QStringList same{QString{}, QStringLiteral("QueltEngine"), QStringLiteral("OK"), QStringLiteral("&OK"),
-    QStringLiteral("equiv.txt")};
+    QStringLiteral("equiv.txt"), QStringLiteral("Portable")};
   return same.contains(text);
 }
 
@@ -273,7 +280,7 @@ void expectTranslated(const QString& english, const QString& shown, const char* 
 {
   if(isTheSameInEveryLanguage(english))
     return;
-  EXPECT_NE(shown, english) << what << " in English: " << english.toStdString();
+  EXPECT_TRUE(shown != english) << what << " still in English: " << english.toStdString();
 }
 } // namespace
 
@@ -319,7 +326,8 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     boxes.push_back(seen[0]);
     headings << seen[0].text;
   }
-  EXPECT_EQ(QSet<QString>(headings.begin(), headings.end()).size(), headings.size()) << headings.join("\n").toStdString();
+  EXPECT_EQ(QSet<QString>(headings.begin(), headings.end()).size(), headings.size())
+    << headings.join("\n").toStdString();
   using Kind = LaunchFailure::Kind;
   const auto& held = boxes.at(static_cast<std::size_t>(Kind::FolderHeldByAnother));
   EXPECT_EQ(held.text, "Another copy of QueltEngine is running on the same user-data folder.");

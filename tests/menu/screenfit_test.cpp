@@ -180,7 +180,11 @@ TEST_F(ScreenFit, EveryPageOfTheSettingsScreen)
     auto config = std::make_shared<engine::EngineConfig>();
     config->renderSettings.uiScaleMultiplier = OfferedScales.back();
     menu::SettingsMenuState screen{transform, previous(),
-      menu::SettingsTarget{config, [] {}, 16.0f, true, [] { return SmallestWindow; }}};
+      menu::SettingsTarget{config, [] {}, 16.0f, true,
+        []
+        {
+          return SmallestWindow;
+        }}};
     const auto press = presser(screen);
     for(std::size_t page = 0; page < screen.getPages().size(); ++page)
     {

@@ -340,7 +340,10 @@ TEST_F(SettingsScreen, DrawsThePageAndTheSelectedRowsHelp)
 TEST_F(SettingsScreen, AUiScaleLargerThanTheWindowFitsTellsTheScaleTheUiIsDrawnAt)
 {
   glm::ivec2 window{1280, 800};
-  displaySize = [&window]() { return window; };
+  displaySize = [&window]()
+  {
+    return window;
+  };
   config->renderSettings.uiScaleActive = true;
   config->renderSettings.uiScaleMultiplier = 2;
   const auto screen = open();

@@ -92,7 +92,9 @@ TEST(EngineData, TheEngineCataloguesTranslateEveryLanguageOfTheLauncher)
   };
   for(const auto& c : {Case{"en_GB", "Keyboard", "Yes", "\x1fl 5x \x1fm UI Scale (3x fits this window)"},
         Case{"de_DE", "Tastatur", "Ja", "\x1fl 5x \x1fm UI-Skalierung (3x passt in dieses Fenster)"},
-        Case{"fr_FR", "Clavier", "Oui", "\x1fl 5x \x1fm \xc3\x89" "chelle de l'interface (3x au plus dans cette fen\xc3\xaatre)"}})
+        Case{"fr_FR", "Clavier", "Oui",
+          "\x1fl 5x \x1fm \xc3\x89"
+          "chelle de l'interface (3x au plus dans cette fen\xc3\xaatre)"}})
   {
     SCOPED_TRACE(c.locale);
     const testsupport::LogCapture log;
