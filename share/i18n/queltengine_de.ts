@@ -540,9 +540,6 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <source>The user-data folder cannot be locked, so another copy of QueltEngine may be using it.</source>
             <translation>Der Benutzerdatenordner lässt sich nicht sperren; möglicherweise verwendet ihn eine andere Kopie von QueltEngine.</translation>
         </message>
-    </context>
-    <context>
-        <name>launcher</name>
         <message>
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es anlegt, konnte nicht geschrieben werden.</translation>

@@ -540,9 +540,6 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The user-data folder cannot be locked, so another copy of QueltEngine may be using it.</source>
             <translation>Le dossier des données utilisateur ne peut pas être verrouillé ; une autre copie de QueltEngine l'utilise peut-être.</translation>
         </message>
-    </context>
-    <context>
-        <name>launcher</name>
         <message>
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
