@@ -232,9 +232,9 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
         (void)WorldGeometry{*level, setup()};
         // the level changed since: the cache is rebuilt in place
         fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() + std::chrono::hours{1});
-        fs::create_directories(getCachePagePath(cacheDir, 0) += ".tmp/in the way");
+        fs::create_directories(getCachePagePath(cacheDir, 0) / "in the way");
       },
-      "0.pvr.tmp: File exists"},
+      "Is a directory (\""},
   };
   for(const auto& c : cases)
   {
