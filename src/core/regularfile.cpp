@@ -17,7 +17,7 @@ namespace
 {
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& why, std::error_code code)
 {
-  BOOST_THROW_EXCEPTION((FileError{"Cannot read " + quoted(path) + ": " + why, path, code}));
+  BOOST_THROW_EXCEPTION((FileError{"Cannot read " + quoted(path) + ": " + why, why, path, code}));
 }
 
 [[noreturn]] void failErrno(const std::filesystem::path& path, int error)
@@ -57,8 +57,9 @@ private:
 };
 } // namespace
 
-FileError::FileError(const std::string& message, std::filesystem::path path, std::error_code code)
-    : std::runtime_error{message}, m_path{std::move(path)}, m_code{code}
+FileError::FileError(
+  const std::string& message, std::string reason, std::filesystem::path path, std::error_code code)
+    : std::runtime_error{message}, m_reason{std::move(reason)}, m_path{std::move(path)}, m_code{code}
 {
 }
 

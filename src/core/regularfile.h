@@ -25,11 +25,18 @@ enum class Links
 class FileError : public std::runtime_error
 {
 public:
-  FileError(const std::string& message, std::filesystem::path path, std::error_code code);
+  // message: what went wrong with the file, e.g. "Cannot read "x": it is a named pipe"; reason: the part after the
+  // file's name, "it is a named pipe"
+  FileError(const std::string& message, std::string reason, std::filesystem::path path, std::error_code code);
 
   [[nodiscard]] const std::filesystem::path& path() const noexcept
   {
     return m_path;
+  }
+  // Why, without the file's name: "it is a named pipe, not a regular file", "No such file or directory".
+  [[nodiscard]] const std::string& reason() const noexcept
+  {
+    return m_reason;
   }
   // The system's error, or std::errc::invalid_argument for an entry that is no regular file.
   [[nodiscard]] const std::error_code& code() const noexcept
@@ -38,6 +45,7 @@ public:
   }
 
 private:
+  std::string m_reason;
   std::filesystem::path m_path;
   std::error_code m_code;
 };

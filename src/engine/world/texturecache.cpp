@@ -107,13 +107,10 @@ bool prepareTextureCache(
   const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack)
 {
   const auto markerPath = cacheDir / TextureCacheMarkerFileName;
-  const auto markerStatus = std::filesystem::symlink_status(markerPath);
-
-  bool valid = false;
+  const bool valid = isTextureCacheValid(cacheDir, levelPath, pack);
   // the marker is written empty; anything else in its place is not ours to trust
-  if(isEmptyRegularFile(markerStatus, markerPath))
+  if(isEmptyRegularFile(std::filesystem::symlink_status(markerPath), markerPath))
   {
-    valid = isTextureCacheValid(cacheDir, levelPath, pack);
     // A rebuild in place writes the sizes file before the pages: with the marker kept, a build stopped midway would
     // leave a cache that passes as valid with pages of two builds. Without it, the next load starts afresh.
     if(!valid)

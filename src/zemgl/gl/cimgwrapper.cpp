@@ -116,6 +116,7 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 // Only the image library's own decoders: for other formats it would start external programs.
 std::unique_ptr<Image> loadFile(const std::filesystem::path& path)
+try
 {
   const auto extension = lowerExtension(path);
   if(extension == ".pcx")
@@ -152,6 +153,10 @@ std::unique_ptr<Image> loadFile(const std::filesystem::path& path)
     fail(path, e.what());
   }
   return image;
+}
+catch(const core::FileError& e)
+{
+  fail(path, e.reason());
 }
 } // namespace
 

@@ -232,6 +232,7 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
         (void)WorldGeometry{*level, setup()};
         // the level changed since: the cache is rebuilt in place
         fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() + std::chrono::hours{1});
+        fs::remove(getCachePagePath(cacheDir, 0));
         fs::create_directories(getCachePagePath(cacheDir, 0) / "in the way");
       },
       "Is a directory (\""},

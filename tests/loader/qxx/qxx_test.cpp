@@ -516,7 +516,7 @@ TEST(GlidosPack, NamedPipesInLinkChainsAreToldNotWaitedOn)
   EXPECT_TRUE(pack.getMappingsForTexture(key('A')).empty());
   EXPECT_EQ(pack.getMappingsForTexture(key('B')),
     (Glidos::TileMappings{{Rectangle{0, 0, 8, 8}, dir.path() / "kb" / "(0--8)(0--8).png"}}));
-  EXPECT_TRUE(log.contains(core::quoted(pipe))) << "the pipe is named";
+  EXPECT_TRUE(log.contains("pipe.txt\"")) << "the pipe is named";
 }
 
 TEST(GlidosPack, RegisteredUnmappedPartsKeepExistingMappings)

@@ -218,9 +218,7 @@ TEST_F(CImgWrapperTest, NamedPipesAreToldNotWaitedOn)
     }
     catch(const std::runtime_error& e)
     {
-      EXPECT_NE(std::string{e.what()}.find(pipe.string() + "\": it is a named pipe, not a regular file"),
-        std::string::npos)
-        << e.what();
+      EXPECT_EQ(std::string{e.what()}, "Cannot load image " + pipe.string() + ": it is a named pipe, not a regular file");
     }
   }
   EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";
