@@ -5,8 +5,8 @@
 #include "core/regularfile.h"
 
 #include <array>
-#include <istream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <memory>
 #include <system_error>
 
@@ -27,8 +27,7 @@ struct EntryDeleter
 };
 } // namespace
 
-WriteOnlyXzArchive::WriteOnlyXzArchive(const std::filesystem::path& filename)
-    : m_filename{filename}
+WriteOnlyXzArchive::WriteOnlyXzArchive(const std::filesystem::path& filename) : m_filename{filename}
 {
   m_partial.emplace(filename, std::nullopt);
   m_archive = la::archive_write_new();

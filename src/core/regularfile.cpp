@@ -57,8 +57,7 @@ private:
 };
 } // namespace
 
-FileError::FileError(
-  const std::string& message, std::string reason, std::filesystem::path path, std::error_code code)
+FileError::FileError(const std::string& message, std::string reason, std::filesystem::path path, std::error_code code)
     : std::runtime_error{message}, m_reason{std::move(reason)}, m_path{std::move(path)}, m_code{code}
 {
 }
@@ -69,8 +68,7 @@ FileDescriptor::~FileDescriptor()
     ::close(m_fd);
 }
 
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : m_fd{std::exchange(other.m_fd, -1)}
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : m_fd{std::exchange(other.m_fd, -1)}
 {
 }
 

@@ -54,8 +54,7 @@ private:
 class FileDescriptor
 {
 public:
-  explicit FileDescriptor(int fd) noexcept
-      : m_fd{fd}
+  explicit FileDescriptor(int fd) noexcept : m_fd{fd}
   {
   }
   ~FileDescriptor();

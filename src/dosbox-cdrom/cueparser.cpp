@@ -6,8 +6,8 @@
 #include <boost/throw_exception.hpp>
 #include <charconv>
 #include <istream>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>

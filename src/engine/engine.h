@@ -115,8 +115,8 @@ public:
   [[nodiscard]] std::optional<std::string> writeConfiguration();
 
   // What the player is to be told when the run ends: the settings that could not be read or used, one line each
-  // naming the file and the key, and, once, that the texture cache cannot be kept, naming the file or folder that failed
-  // and the reason. Empty when every setting was used and everything was kept.
+  // naming the file and the key, and, once, that the texture cache cannot be kept, naming the file or folder that
+  // failed and the reason. Empty when every setting was used and everything was kept.
   [[nodiscard]] const std::vector<std::string>& getNotices() const noexcept
   {
     return m_notices;

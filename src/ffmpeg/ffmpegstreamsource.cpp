@@ -2,9 +2,9 @@
 
 #include "audiostreamdecoder.h"
 #include "averror.h"
+#include "core/logging.h"
 #include "fileurl.h"
 #include "queuefilling.h"
-#include "core/logging.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>

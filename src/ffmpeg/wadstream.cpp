@@ -6,8 +6,8 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cstring>
-#include <istream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <stdexcept>
 
 namespace audio

@@ -172,7 +172,8 @@ TEST(PhysicalTracks, RejectedSheetsThrowNamingTheSheet)
   // a named pipe is told, never waited on
   testsupport::makeNamedPipe(folder.path() / "PIPE.BIN");
   const testsupport::PipeWatchdog watchdog{{folder.path() / "PIPE.BIN"}};
-  const auto pipeFile = writeLayout(folder.path(), {}, "FILE PIPE.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+  const auto pipeFile =
+    writeLayout(folder.path(), {}, "FILE PIPE.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
   EXPECT_EQ(expectRuntimeError(pipeFile),
     "failed to open binary file \"" + (folder.path() / "PIPE.BIN").string() + "\": not a regular file");
   EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";

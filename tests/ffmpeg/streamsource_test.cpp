@@ -1,7 +1,7 @@
+#include "core/quoted.h"
 #include "ffmpeg/ffmpegstreamsource.h"
 #include "ffmpeg/wavfile.h"
 #include "shared/scopedenvironment.h"
-#include "core/quoted.h"
 #include "support/logcapture.h"
 #include "support/namedpipe.h"
 
@@ -202,11 +202,10 @@ TEST(FfmpegStreamSource, BadInputFailsWithAClearError)
     std::filesystem::path file;
     std::string message;
   };
-  for(const auto& c :
-    {Case{folder.path() / "missing.ogg",
-       "Cannot read " + core::quoted(folder.path() / "missing.ogg") + ": No such file or directory"},
-      Case{garbage, "Could not open source file"},
-      Case{FixtureDir / "picture_only.mkv", "Could not find stream in input file"}})
+  for(const auto& c : {Case{folder.path() / "missing.ogg",
+                         "Cannot read " + core::quoted(folder.path() / "missing.ogg") + ": No such file or directory"},
+        Case{garbage, "Could not open source file"},
+        Case{FixtureDir / "picture_only.mkv", "Could not find stream in input file"}})
   {
     SCOPED_TRACE(c.file);
     testsupport::LogCapture log;
@@ -341,8 +340,16 @@ TEST(FfmpegStreamSource, NamedPipesAreToldNotWaitedOn)
   testsupport::makeNamedPipe(track);
   const testsupport::PipeWatchdog watchdog{{wad, track}};
   const std::pair<std::filesystem::path, std::function<void()>> cases[] = {
-    {wad, [&] { (void)audio::createWadStream(wad, 0); }},
-    {track, [&] { audio::FfmpegStreamSource{track}; }},
+    {wad,
+      [&]
+      {
+        (void)audio::createWadStream(wad, 0);
+      }},
+    {track,
+      [&]
+      {
+        audio::FfmpegStreamSource{track};
+      }},
   };
   for(const auto& [path, open] : cases)
   {
@@ -354,7 +361,8 @@ TEST(FfmpegStreamSource, NamedPipesAreToldNotWaitedOn)
     }
     catch(const std::runtime_error& e)
     {
-      EXPECT_EQ(std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is a named pipe, not a regular file");
+      EXPECT_EQ(
+        std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is a named pipe, not a regular file");
     }
   }
   EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";

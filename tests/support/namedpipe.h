@@ -29,7 +29,10 @@ class PipeWatchdog
 {
 public:
   explicit PipeWatchdog(std::vector<std::filesystem::path> pipes, std::chrono::seconds grace = std::chrono::seconds{20})
-      : m_pipes{std::move(pipes)}, m_grace{grace}, m_thread{[this] { run(); }}
+      : m_pipes{std::move(pipes)}, m_grace{grace}, m_thread{[this]
+                                                     {
+                                                       run();
+                                                     }}
   {
   }
   ~PipeWatchdog()

@@ -68,9 +68,9 @@ void keepEntryChecked(const std::filesystem::path& path)
 {
   const auto status = std::filesystem::symlink_status(path);
   if(status.type() != std::filesystem::file_type::not_found && !std::filesystem::is_regular_file(status))
-    BOOST_THROW_EXCEPTION(std::runtime_error{core::quoted(path) +
-                                             " is no regular file (a link, a folder or a named pipe); it is left as "
-                                             "it is"});
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{core::quoted(path) + " is no regular file (a link, a folder or a named pipe); it is left as "
+                                              "it is"});
 }
 } // namespace
 

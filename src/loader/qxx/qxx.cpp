@@ -13,8 +13,8 @@
 #include <boost/throw_exception.hpp>
 #include <charconv>
 #include <chrono>
-#include <istream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <ostream>
 #include <set>
 #include <sstream>

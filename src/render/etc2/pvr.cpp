@@ -1,22 +1,21 @@
 #include "render/etc2/pvr.h"
 
-#include "render/etc2/etc2.h"
-
 #include "core/regularfile.h"
 #include "core/temporaryfile.h"
+#include "render/etc2/etc2.h"
 
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace render::etc2

@@ -9,9 +9,9 @@
 
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -184,7 +184,6 @@ TEST(GhostRecorder, AResumedRecordingIsBounded)
   // the version word and ten hours of empty frames at 30 per second
   EXPECT_EQ(std::filesystem::file_size(folder.path() / "LEVEL1.bin"), 4u + 33u * 1'080'000u);
 }
-
 
 std::string bytesOf(const std::filesystem::path& path)
 {

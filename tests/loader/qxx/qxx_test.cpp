@@ -1,6 +1,6 @@
 #include "core/exceptions.h"
-#include "loader/qxx/qxx.h"
 #include "core/quoted.h"
+#include "loader/qxx/qxx.h"
 #include "support/logcapture.h"
 #include "support/namedpipe.h"
 

@@ -1,19 +1,17 @@
 #include "render/etc2/etc2.h"
 #include "render/etc2/pvr.h"
+#include "support/namedpipe.h"
+#include "support/tempdir.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "support/namedpipe.h"
-#include "support/tempdir.h"
-
-#include <iterator>
-#include <set>
 
 namespace
 {

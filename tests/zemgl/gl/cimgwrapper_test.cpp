@@ -218,7 +218,8 @@ TEST_F(CImgWrapperTest, NamedPipesAreToldNotWaitedOn)
     }
     catch(const std::runtime_error& e)
     {
-      EXPECT_EQ(std::string{e.what()}, "Cannot load image " + pipe.string() + ": it is a named pipe, not a regular file");
+      EXPECT_EQ(
+        std::string{e.what()}, "Cannot load image " + pipe.string() + ": it is a named pipe, not a regular file");
     }
   }
   EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";

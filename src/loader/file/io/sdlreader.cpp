@@ -6,8 +6,8 @@
 #include <boost/throw_exception.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <istream>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include "core/exceptions.h"
-#include "loader/file/io/sdlreader.h"
 #include "core/quoted.h"
+#include "loader/file/io/sdlreader.h"
 #include "support/levelfile/writer.h"
 #include "support/logcapture.h"
 #include "support/namedpipe.h"
@@ -304,7 +304,8 @@ TEST(SDLReader, FileMode)
   testsupport::LogCapture log;
   EXPECT_TRUE(SDLReader{dir / "pipe.phd"}.bad());
   EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
-  EXPECT_TRUE(log.contains("Cannot read " + core::quoted(dir / "pipe.phd") + ": it is a named pipe, not a regular file"));
+  EXPECT_TRUE(
+    log.contains("Cannot read " + core::quoted(dir / "pipe.phd") + ": it is a named pipe, not a regular file"));
 }
 
 TEST(SDLReader, Decompress)
