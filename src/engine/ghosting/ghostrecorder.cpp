@@ -37,12 +37,13 @@ constexpr std::size_t ResumeChunkBytes = 1 << 20;
   return error == std::errc{} ? pid : 0;
 }
 
-// Removes the recordings of recordingPath's level that runs which no longer run left behind (killed, crashed):
-// regular files of a recording's own name whose writer is gone, and the plain "<level>.rec" that earlier versions
-// recorded into. Another copy's running recording, any other name and anything that is no regular file stay.
+// Removes what runs on recordingPath's level that no longer run left behind (killed, crashed): regular files under
+// a temporary name of their own of the recording, the metadata or the package whose writer is gone, and the plain
+// "<level>.rec" that earlier versions recorded into. Another copy's running recording, any other name and anything
+// that is no regular file stay.
 void removeLeftoverRecordings(const std::filesystem::path& recordingPath)
 {
-  const auto recordingName = recordingPath.filename().string();
+  const auto paths = getGhostFilePaths(recordingPath.parent_path(), recordingPath);
   std::error_code ec;
   if(std::filesystem::is_regular_file(std::filesystem::symlink_status(recordingPath, ec)) &&
      std::filesystem::remove(recordingPath, ec))
@@ -50,7 +51,10 @@ void removeLeftoverRecordings(const std::filesystem::path& recordingPath)
   for(std::filesystem::directory_iterator it{recordingPath.parent_path(), ec}, end; !ec && it != end; it.increment(ec))
   {
     const auto name = it->path().filename().string();
-    const auto pid = writerOf(name, recordingName);
+    ::pid_t pid = 0;
+    for(const auto& target : {paths.recording, paths.meta, paths.package})
+      if(pid == 0)
+        pid = writerOf(name, target.filename().string());
     if(pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
       continue;
     std::error_code statusError;
@@ -58,7 +62,7 @@ void removeLeftoverRecordings(const std::filesystem::path& recordingPath)
       continue;
     std::error_code removeError;
     if(std::filesystem::remove(it->path(), removeError))
-      BOOST_LOG_TRIVIAL(info) << "Removed the ghost recording " << it->path() << " of a run that has ended";
+      BOOST_LOG_TRIVIAL(info) << "Removed " << it->path() << ", left by a run that has ended";
   }
 }
 

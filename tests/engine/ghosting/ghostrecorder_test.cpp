@@ -294,8 +294,9 @@ TEST(GhostRecorder, LinksAndPipesUnderTheGhostNamesAreLeftAsTheyAre)
   }
 }
 
-// A recording a run left when it ended midway (a kill) is removed by the next run of the folder's holder on that
-// level; a running copy's recording, a link and other names stay, and a second copy removes nothing.
+// A recording (or a keep's metadata or package) that a run left when it ended midway (a kill) is removed by the next
+// run of the folder's holder on that level; a running copy's recording, a link and other names stay, and a second
+// copy removes nothing.
 TEST(GhostRecorder, RecordingsOfRunsThatEndedAreRemovedByTheHolder)
 {
   const testsupport::TemporaryFolder folder;
@@ -309,8 +310,12 @@ TEST(GhostRecorder, RecordingsOfRunsThatEndedAreRemovedByTheHolder)
   const auto runningName = "LEVEL2.rec." + std::to_string(::getppid()) + "-0.tmp";
   const auto endedLinkName = "LEVEL2.rec." + std::to_string(ended) + "-1.tmp";
   const auto otherLevelName = "LEVEL3.rec." + std::to_string(ended) + "-0.tmp";
+  // the metadata and package of a keep that was killed midway
+  const auto endedMetaName = "LEVEL2.yml." + std::to_string(ended) + "-2.tmp";
+  const auto endedPackageName = "LEVEL2.tar.xz." + std::to_string(ended) + "-3.tmp";
   // and the recording of an earlier version, which recorded under the plain name
-  for(const auto& name : {endedName, runningName, otherLevelName, std::string{"LEVEL2.rec"}})
+  for(const auto& name :
+    {endedName, runningName, otherLevelName, endedMetaName, endedPackageName, std::string{"LEVEL2.rec"}})
     std::ofstream{folder.path() / name} << "frames";
   std::ofstream{folder.path() / "players.file"} << "mine";
   std::filesystem::create_symlink("players.file", folder.path() / endedLinkName);
@@ -328,6 +333,8 @@ TEST(GhostRecorder, RecordingsOfRunsThatEndedAreRemovedByTheHolder)
   auto expected = before;
   expected.erase(endedName);
   expected.erase("LEVEL2.rec");
+  expected.erase(endedMetaName);
+  expected.erase(endedPackageName);
   EXPECT_EQ(namesIn(folder.path()), expected);
   EXPECT_EQ(bytesOf(folder.path() / "players.file"), "mine");
 }
