@@ -42,7 +42,9 @@ public:
   static constexpr size_t MaxQueued = 60;
 
   // Opens the file, which needs a picture and a sound stream, and decodes
-  // the first pictures and sound. Throws std::runtime_error.
+  // the first pictures and sound. Throws std::runtime_error (core::FileError
+  // naming the file when it is missing or no regular file: a named pipe is
+  // never waited on).
   explicit AVDecoder(const std::string& filename);
   ~AVDecoder() override;
 
