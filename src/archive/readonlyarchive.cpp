@@ -47,7 +47,16 @@ ReadOnlyArchive::ReadOnlyArchive(const std::filesystem::path& filename)
   gsl_Assert(m_archive != nullptr);
   la::archive_read_support_format_all(m_archive);
   la::archive_read_support_filter_all(m_archive);
-  m_failure = la::archive_read_open_filename(m_archive, filename.string().c_str(), OpenBlockSize) != ARCHIVE_OK;
+  try
+  {
+    m_file = core::openRegularFile(filename, core::Links::Followed);
+  }
+  catch(const core::FileError& e)
+  {
+    BOOST_LOG_TRIVIAL(warning) << e.what();
+    return;
+  }
+  m_failure = la::archive_read_open_fd(m_archive, m_file.get(), OpenBlockSize) != ARCHIVE_OK;
 }
 
 ReadOnlyArchive::~ReadOnlyArchive()

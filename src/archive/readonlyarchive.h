@@ -1,6 +1,8 @@
 // Reading archives of every format and compression filter libarchive knows, entry by entry.
 #pragma once
 
+#include "core/regularfile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,7 +33,8 @@ enum class EntryType : std::uint8_t
 class ReadOnlyArchive
 {
 public:
-  // Never throws for an unreadable file or unknown format: failed() is then true.
+  // Never throws for an unreadable file or unknown format: failed() is then true. An entry under the name that is no
+  // regular file (a named pipe, a folder) fails too, logged naming it, and is never waited on.
   explicit ReadOnlyArchive(const std::filesystem::path& filename);
   ~ReadOnlyArchive();
   ReadOnlyArchive(const ReadOnlyArchive&) = delete;
@@ -76,6 +79,8 @@ private:
   // read; null before the first next() and after the end.
   la::archive_entry* m_entry = nullptr;
   std::filesystem::path m_filename;
+  // the archive's file, read by libarchive through its descriptor; -1 when it could not be opened
+  core::FileDescriptor m_file{-1};
 };
 
 // Where an entry named entryName goes below folder: folder joined with the

@@ -2,10 +2,11 @@
 
 #include "archive/libarchive.h"
 #include "core/logging.h"
+#include "core/regularfile.h"
 
 #include <array>
-#include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <memory>
 #include <system_error>
 
@@ -26,15 +27,15 @@ struct EntryDeleter
 };
 } // namespace
 
-WriteOnlyXzArchive::WriteOnlyXzArchive(const std::filesystem::path& filename)
-    : m_archive{la::archive_write_new()}, m_filename{filename}, m_partialFilename{filename}
+WriteOnlyXzArchive::WriteOnlyXzArchive(const std::filesystem::path& filename) : m_filename{filename}
 {
+  m_partial.emplace(filename, std::nullopt);
+  m_archive = la::archive_write_new();
   gsl_Assert(m_archive != nullptr);
-  m_partialFilename += ".partial";
   gsl_Assert(la::archive_write_set_format_pax_restricted(m_archive) == ARCHIVE_OK);
   gsl_Assert(la::archive_write_add_filter_xz(m_archive) == ARCHIVE_OK);
   gsl_Assert(la::archive_write_set_options(m_archive, "compression-level=9") == ARCHIVE_OK);
-  gsl_Assert(la::archive_write_open_filename(m_archive, m_partialFilename.string().c_str()) == ARCHIVE_OK);
+  gsl_Assert(la::archive_write_open_fd(m_archive, m_partial->descriptor()) == ARCHIVE_OK);
 }
 
 WriteOnlyXzArchive::~WriteOnlyXzArchive()
@@ -51,16 +52,17 @@ WriteOnlyXzArchive::~WriteOnlyXzArchive()
   if(la::archive_write_free(m_archive) != ARCHIVE_OK)
     BOOST_LOG_TRIVIAL(error) << "Failed to free archive " << m_filename;
 
-  std::error_code ec;
-  if(closed)
+  if(!closed)
+    return; // the temporary file goes with the object
+  try
   {
-    std::filesystem::rename(m_partialFilename, m_filename, ec);
-    if(!ec)
-      return;
-    BOOST_LOG_TRIVIAL(error) << "Failed to rename " << m_partialFilename << " to " << m_filename << ": "
-                             << ec.message();
+    m_partial->finish();
+    m_partial->replace(m_filename);
   }
-  std::filesystem::remove(m_partialFilename, ec);
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Failed to finish archive " << m_filename << ": " << e.what();
+  }
 }
 
 void WriteOnlyXzArchive::addFile(const std::filesystem::path& file, const std::filesystem::path& name)
@@ -68,18 +70,21 @@ void WriteOnlyXzArchive::addFile(const std::filesystem::path& file, const std::f
   const std::unique_ptr<la::archive_entry, EntryDeleter> entry{la::archive_entry_new()};
   gsl_Assert(entry != nullptr);
   la::archive_entry_copy_pathname(entry.get(), name.filename().string().c_str());
-  la::archive_entry_set_size(entry.get(), gsl_lite::narrow<la::la_int64_t>(std::filesystem::file_size(file)));
+  const auto source = core::openRegularFileStream(file, core::Links::Refused);
+  source->seekg(0, std::ios::end);
+  const auto size = static_cast<std::streamoff>(source->tellg());
+  source->seekg(0);
+  gsl_Assert(size >= 0);
+  la::archive_entry_set_size(entry.get(), gsl_lite::narrow<la::la_int64_t>(size));
   la::archive_entry_set_filetype(entry.get(), AE_IFREG);
   la::archive_entry_set_perm(entry.get(), RegularFilePermissions);
   gsl_Assert(la::archive_write_header(m_archive, entry.get()) == ARCHIVE_OK);
 
-  std::ifstream f{file, std::ios::binary};
-  gsl_Assert(f.is_open());
   std::array<char, CopyChunkSize> buffer{};
   while(true)
   {
-    f.read(buffer.data(), buffer.size());
-    const auto count = f.gcount();
+    source->read(buffer.data(), buffer.size());
+    const auto count = source->gcount();
     if(count <= 0)
       break;
     gsl_Assert(la::archive_write_data(m_archive, buffer.data(), static_cast<std::size_t>(count)) == count);

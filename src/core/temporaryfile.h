@@ -29,6 +29,11 @@ public:
   }
 
   void write(std::string_view bytes);
+  // The open file, for a writer that writes through the descriptor itself; -1 once finished.
+  [[nodiscard]] int descriptor() const noexcept
+  {
+    return m_fd;
+  }
   // Gives the file its access rights, flushes it to disk and closes it.
   void finish();
   // Renames the finished file over target, replacing what is there, and makes the rename durable.

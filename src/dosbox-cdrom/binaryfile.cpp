@@ -1,6 +1,7 @@
 #include "dosbox-cdrom/binaryfile.h"
 
 #include "core/logging.h"
+#include "core/regularfile.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -15,16 +16,16 @@ namespace image
 BinaryFile::BinaryFile(std::filesystem::path path) : m_path{std::move(path)}
 {
   BOOST_LOG_TRIVIAL(debug) << "open " << m_path;
-  // a folder opens as a stream on some systems, but has no size and no bytes
-  std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(m_path, ec);
-  if(regular)
-    m_stream.open(m_path, std::ios::binary);
-  if(!m_stream.is_open())
+  // a folder or a named pipe is no image: told, never waited on
+  try
+  {
+    m_opened = core::openRegularFileStream(m_path, core::Links::Followed);
+  }
+  catch(const core::FileError& e)
   {
     std::ostringstream message;
     message << "failed to open binary file " << m_path;
-    if(!regular && std::filesystem::exists(m_path, ec))
+    if(e.code() == std::errc::invalid_argument)
       message << ": not a regular file";
     BOOST_THROW_EXCEPTION(std::runtime_error{message.str()});
   }
@@ -34,25 +35,25 @@ bool BinaryFile::read(std::span<std::uint8_t> buffer, std::uint64_t offset)
 {
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   const auto count = gsl_lite::narrow<std::streamsize>(buffer.size());
-  m_stream.clear();
+  stream().clear();
   if(offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max()))
   {
     BOOST_LOG_TRIVIAL(error) << "read operation failed (partial read): offset " << offset << " is beyond " << m_path;
     return false;
   }
-  m_stream.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-  m_stream.read(reinterpret_cast<char*>(buffer.data()), count);
-  if(m_stream.gcount() < count)
+  stream().seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+  stream().read(reinterpret_cast<char*>(buffer.data()), count);
+  if(stream().gcount() < count)
   {
-    BOOST_LOG_TRIVIAL(error) << "read operation failed (partial read): " << m_stream.gcount() << " of " << count
+    BOOST_LOG_TRIVIAL(error) << "read operation failed (partial read): " << stream().gcount() << " of " << count
                              << " bytes at offset " << offset << " of " << m_path;
-    m_stream.clear();
+    stream().clear();
     return false;
   }
-  if(m_stream.fail())
+  if(stream().fail())
   {
     BOOST_LOG_TRIVIAL(error) << "read operation failed (stream failure) at offset " << offset << " of " << m_path;
-    m_stream.clear();
+    stream().clear();
     return false;
   }
   return true;
@@ -60,9 +61,9 @@ bool BinaryFile::read(std::span<std::uint8_t> buffer, std::uint64_t offset)
 
 std::uint64_t BinaryFile::size()
 {
-  m_stream.clear();
-  m_stream.seekg(0, std::ios::end);
-  const auto end = m_stream.tellg();
+  stream().clear();
+  stream().seekg(0, std::ios::end);
+  const auto end = stream().tellg();
   if(end < 0)
   {
     std::ostringstream message;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <span>
 
 namespace image
@@ -13,8 +14,8 @@ namespace image
 class BinaryFile
 {
 public:
-  // Throws std::runtime_error "failed to open binary file" naming the file (and ": not a regular file" for a
-  // folder or device).
+  // Throws std::runtime_error "failed to open binary file" naming the file (and ": not a regular file" for a folder,
+  // a named pipe or a device, which is never waited on).
   explicit BinaryFile(std::filesystem::path path);
 
   // Fills buffer with the bytes at offset (from the start of the file). On
@@ -31,7 +32,12 @@ public:
   }
 
 private:
-  std::ifstream m_stream;
+  [[nodiscard]] std::istream& stream() noexcept
+  {
+    return *m_opened;
+  }
+
+  std::unique_ptr<std::istream> m_opened;
   std::filesystem::path m_path;
 };
 } // namespace image

@@ -1,11 +1,13 @@
 #include "dosbox-cdrom/cueparser.h"
 
 #include "core/logging.h"
+#include "core/regularfile.h"
 
 #include <boost/throw_exception.hpp>
 #include <charconv>
-#include <fstream>
+#include <istream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -220,12 +222,18 @@ private:
 
 std::vector<CueTrack> parseCueSheet(const std::filesystem::path& cueSheet)
 {
-  std::ifstream file{cueSheet, std::ios::binary};
-  if(!file.is_open())
+  // a named pipe under the name is told, never waited on
+  std::unique_ptr<std::istream> opened;
+  try
   {
-    BOOST_LOG_TRIVIAL(error) << "could not open " << cueSheet;
+    opened = core::openRegularFileStream(cueSheet, core::Links::Followed);
+  }
+  catch(const core::FileError& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << e.what();
     return {};
   }
+  auto& file = *opened;
 
   CueSheetParser parser{cueSheet};
   std::string line;

@@ -225,8 +225,8 @@ world::WorldGeometrySetup Engine::getWorldGeometrySetup()
     {
       if(std::exchange(m_textureCacheUnkeptTold, true))
         return;
-      addNotice("The texture cache and the settings cannot be kept in " + core::quoted(m_userDataPath) + ": " + reason +
-                "; the levels are played without keeping their textures");
+      addNotice("The texture cache cannot be kept: " + reason +
+                "; the levels are played all the same, each building its textures anew");
     },
   };
 }

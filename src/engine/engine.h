@@ -115,12 +115,14 @@ public:
   [[nodiscard]] std::optional<std::string> writeConfiguration();
 
   // What the player is to be told when the run ends: the settings that could not be read or used, one line each
-  // naming the file and the key, and, once, that the texture cache and the settings cannot be kept in the user-data
-  // folder, naming it and the reason. Empty when every setting was used and everything was kept.
+  // naming the file and the key, and, once, that the texture cache cannot be kept, naming the file or folder that
+  // failed and the reason. Empty when every setting was used and everything was kept.
   [[nodiscard]] const std::vector<std::string>& getNotices() const noexcept
   {
     return m_notices;
   }
+  // Adds a notice for the player, logged, and kept on disk until the launcher has told it.
+  void addNotice(std::string notice);
 
   // Pushes the configuration into the presenter and every live world.
   void applySettings();
@@ -252,9 +254,6 @@ public:
   void advanceMessage() noexcept;
 
 private:
-  // Adds a notice for the player, logged, and kept on disk until the launcher has told it.
-  void addNotice(std::string notice);
-
   // The configured pack, or null without one. A pack folder whose status cannot be asked for (other than "not
   // found") is an unusable setting: the run goes on without the pack.
   [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack();

@@ -122,7 +122,8 @@ public:
   // keeps the recording on "Yes". The world does not tick meanwhile; a closing window ends the question unanswered.
   // Returns whether the recording was kept.
   bool askGhostSave(GhostSaveScreen& screen, const GhostLevel& world);
-  // Keeps the recording as the level's replay with its metadata and package; false when that failed (logged).
+  // Keeps the recording as the level's replay with its metadata and package; false when that failed (logged) or
+  // this copy does not hold the user-data folder (getRecorder().keepingLeftToTheHolder(), for the caller to tell).
   bool keep(const GhostLevel& world);
 
   [[nodiscard]] const ghosting::GhostRecorder& getRecorder() const noexcept

@@ -2,8 +2,9 @@
 
 #include "audiostreamdecoder.h"
 #include "averror.h"
-#include "queuefilling.h"
 #include "core/logging.h"
+#include "fileurl.h"
+#include "queuefilling.h"
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
@@ -122,7 +123,7 @@ std::chrono::nanoseconds BasicFfmpegStreamSource::getDuration() const
 }
 
 FfmpegStreamSource::FfmpegStreamSource(const std::filesystem::path& filename)
-    : BasicFfmpegStreamSource{nullptr, filename.string().c_str()}
+    : BasicFfmpegStreamSource{nullptr, ffmpeg::fileUrl(filename).c_str()}
 {
 }
 

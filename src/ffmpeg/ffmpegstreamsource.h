@@ -64,6 +64,7 @@ private:
 class FfmpegStreamSource final : public BasicFfmpegStreamSource
 {
 public:
+  // A missing file or one that is no regular file (a named pipe, never waited on) throws core::FileError naming it.
   explicit FfmpegStreamSource(const std::filesystem::path& filename);
 };
 
@@ -154,8 +155,9 @@ public:
 
 // Track number track of a WAD soundtrack archive: a table of 268-byte entries
 // (260-byte name, u32 offset, u32 length) whose bytes are complete sound
-// files. Throws std::runtime_error "Failed to open WAD file" when the file
-// cannot be opened, and one naming the file when the entry cannot be read.
+// files. Throws core::FileError naming the file when it cannot be opened or
+// is no regular file (a named pipe is never waited on), and a
+// std::runtime_error naming the file when the entry cannot be read.
 [[nodiscard]] std::unique_ptr<FfmpegSubStreamStreamSource> createWadStream(
   const std::filesystem::path& filename, int64_t track);
 } // namespace audio

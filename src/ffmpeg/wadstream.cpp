@@ -1,12 +1,13 @@
 #include "core/logging.h"
+#include "core/regularfile.h"
 #include "ffmpegstreamsource.h"
 
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cstring>
-#include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <stdexcept>
 
 namespace audio
@@ -26,10 +27,9 @@ uint32_t readU32(std::istream& stream)
 
 std::unique_ptr<FfmpegSubStreamStreamSource> createWadStream(const std::filesystem::path& filename, int64_t track)
 {
-  auto stream = std::make_unique<std::ifstream>(filename, std::ios::in | std::ios::binary);
   BOOST_LOG_TRIVIAL(trace) << "Creating WAD stream source from " << filename << ", track " << track;
-  if(!stream->is_open())
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to open WAD file"});
+  // a named pipe under the name is told, never waited on
+  auto stream = core::openRegularFileStream(filename, core::Links::Followed);
 
   stream->seekg(gsl_lite::narrow<std::streamoff>(gsl_lite::narrow<uint64_t>(track) * WadEntrySize));
   std::array<char, WadNameSize> name{};

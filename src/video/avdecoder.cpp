@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "ffmpeg/audiostreamdecoder.h"
 #include "ffmpeg/averror.h"
+#include "ffmpeg/fileurl.h"
 #include "ffmpeg/stream.h"
 
 #include <boost/throw_exception.hpp>
@@ -33,7 +34,7 @@ void AVDecoder::PacketDeleter::operator()(AVPacket* packet) const
 AVDecoder::AVDecoder(const std::string& filename, Clock& clock) : clock{&clock}
 {
   AVFormatContext* context = nullptr;
-  if(avformat_open_input(&context, filename.c_str(), nullptr, nullptr) < 0)
+  if(avformat_open_input(&context, ffmpeg::fileUrl(filename).c_str(), nullptr, nullptr) < 0)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Could not open source file"});
   fmtContext.reset(context);
   if(avformat_find_stream_info(fmtContext.get(), nullptr) < 0)

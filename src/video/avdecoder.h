@@ -45,7 +45,9 @@ public:
 
   // Opens the file, which needs a picture and a sound stream, and decodes
   // the first pictures and sound; pictures are shown by the clock, which
-  // must outlive the decoder. Throws std::runtime_error.
+  // must outlive the decoder. Throws std::runtime_error (core::FileError
+  // naming the file when it is missing or no regular file: a named pipe is
+  // never waited on).
   explicit AVDecoder(const std::string& filename, Clock& clock = steadyClock());
   ~AVDecoder() override;
 

@@ -1,6 +1,7 @@
 #include "archive/readonlyarchive.h"
 #include "fixtures.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
 #include <algorithm>
 #include <fstream>
@@ -125,7 +126,10 @@ TEST(ReadOnlyArchive, FileThatIsNoArchiveFailsToOpen)
   TemporaryFolder folder;
   writeTextFile(folder.path() / "notes.txt", "These are just some notes.\nNothing to unpack here.\n");
   writeTextFile(folder.path() / "noise.bin", binaryContent());
-  for(const char* name : {"notes.txt", "noise.bin", "missing.zip"})
+  // a named pipe under the archive's name is told, never waited on
+  testsupport::makeNamedPipe(folder.path() / "pipe.zip");
+  const testsupport::PipeWatchdog watchdog{{folder.path() / "pipe.zip"}};
+  for(const char* name : {"notes.txt", "noise.bin", "missing.zip", "pipe.zip"})
   {
     SCOPED_TRACE(name);
     testsupport::LogCapture log;
@@ -136,6 +140,7 @@ TEST(ReadOnlyArchive, FileThatIsNoArchiveFailsToOpen)
     }
     EXPECT_TRUE(log.messages(boost::log::trivial::error).empty());
   }
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
 }
 
 TEST(ReadOnlyArchive, HostileNamesAndLinksNeverWriteOutsideTheTarget)

@@ -2,7 +2,10 @@
 #include "archive/writeonlyxzarchive.h"
 #include "fixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -16,6 +19,16 @@ std::string capture(const std::string& command, const fs::path& folder)
   const auto out = folder / "command-output.txt";
   run(command + " > " + shellQuoted(out));
   return readTextFile(out);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+  std::vector<std::string> names;
+  for(const auto& entry : fs::directory_iterator{folder})
+    names.emplace_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 } // namespace
 
@@ -42,7 +55,8 @@ TEST(WriteOnlyXzArchive, PackagesFilesUnderTheirFileNames)
                                                             "7zXZ\0",
                                                   6))
     << "an xz stream";
-  EXPECT_FALSE(fs::exists(folder.path() / "level1.tar.xz.partial"));
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"empty.bin", "ghosts", "level1.tar.xz", "other"}))
+    << "no temporary file is left";
 
   const std::vector<Entry> expected{
     {"level1.bin", EntryType::File},
@@ -86,5 +100,25 @@ TEST(WriteOnlyXzArchive, ExistingPackageSurvivesUntilTheNewOneIsComplete)
     EXPECT_EQ(listEntries(package), (std::vector<Entry>{{"old.txt", EntryType::File}}));
   }
   EXPECT_EQ(listEntries(package), (std::vector<Entry>{{"new.txt", EntryType::File}}));
-  EXPECT_FALSE(fs::exists(folder.path() / "ghost.tar.xz.partial"));
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"ghost.tar.xz", "new.txt", "old.txt"}))
+    << "no temporary file is left";
+}
+
+// The package is a file of the program's own: a link in its place is replaced, and the player's file it points to
+// stays as it was; the files it packs are never read through a link or waited on.
+TEST(WriteOnlyXzArchive, NeverWritesOrReadsThroughEntriesOfOthers)
+{
+  TemporaryFolder folder;
+  writeTextFile(folder.path() / "players.file", "mine");
+  writeTextFile(folder.path() / "ghost.bin", "frames");
+  fs::create_symlink("players.file", folder.path() / "ghost.tar.xz");
+  fs::create_symlink("players.file", folder.path() / "linked.bin");
+  {
+    archive::WriteOnlyXzArchive writer{folder.path() / "ghost.tar.xz"};
+    writer.addFile(folder.path() / "ghost.bin", "ghost.bin");
+    EXPECT_THROW(writer.addFile(folder.path() / "linked.bin", "linked.bin"), std::runtime_error);
+  }
+  EXPECT_EQ(readTextFile(folder.path() / "players.file"), "mine");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.path() / "ghost.tar.xz")));
+  EXPECT_EQ(listEntries(folder.path() / "ghost.tar.xz"), (std::vector<Entry>{{"ghost.bin", EntryType::File}}));
 }

@@ -1,6 +1,7 @@
 #include "cdimage.h"
 #include "dosbox-cdrom/cueparser.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -108,8 +109,15 @@ TEST(CueSheet, UnknownLinesGiveNoTracks)
 
   testsupport::LogCapture log;
   EXPECT_TRUE(parseCueSheet(folder.path() / "missing.cue").empty());
+  // a named pipe is told, never waited on
+  testsupport::makeNamedPipe(folder.path() / "pipe.cue");
+  const testsupport::PipeWatchdog watchdog{{folder.path() / "pipe.cue"}};
+  EXPECT_TRUE(parseCueSheet(folder.path() / "pipe.cue").empty());
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
   EXPECT_EQ(log.messages(error),
-    std::vector<std::string>{"could not open \"" + (folder.path() / "missing.cue").string() + "\""});
+    (std::vector<std::string>{
+      "Cannot read \"" + (folder.path() / "missing.cue").string() + "\": No such file or directory",
+      "Cannot read \"" + (folder.path() / "pipe.cue").string() + "\": it is a named pipe, not a regular file"}));
 }
 
 TEST(CueSheet, LinesThatDoNotFitTogetherThrowNamingTheSheet)

@@ -2,6 +2,7 @@
 #include "dosbox-cdrom/formatutils.h"
 #include "dosbox-cdrom/physicaltrackbuilder.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -167,6 +168,15 @@ TEST(PhysicalTracks, RejectedSheetsThrowNamingTheSheet)
     writeLayout(folder.path(), {}, "FILE FOLDER.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
   EXPECT_EQ(expectRuntimeError(folderFile),
     "failed to open binary file \"" + (folder.path() / "FOLDER.BIN").string() + "\": not a regular file");
+
+  // a named pipe is told, never waited on
+  testsupport::makeNamedPipe(folder.path() / "PIPE.BIN");
+  const testsupport::PipeWatchdog watchdog{{folder.path() / "PIPE.BIN"}};
+  const auto pipeFile =
+    writeLayout(folder.path(), {}, "FILE PIPE.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+  EXPECT_EQ(expectRuntimeError(pipeFile),
+    "failed to open binary file \"" + (folder.path() / "PIPE.BIN").string() + "\": not a regular file");
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
 
   const auto noFile = writeLayout(folder.path(), {{"A.BIN", 2352}}, "TRACK 01 MODE1/2352\nFILE A.BIN BINARY\n");
   EXPECT_EQ(expectRuntimeError(noFile), "track 1 of cue sheet \"" + noFile.string() + "\" has no FILE line before it");

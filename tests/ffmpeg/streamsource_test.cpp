@@ -1,10 +1,14 @@
+#include "core/quoted.h"
 #include "ffmpeg/ffmpegstreamsource.h"
 #include "ffmpeg/wavfile.h"
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
@@ -199,9 +203,10 @@ TEST(FfmpegStreamSource, BadInputFailsWithAClearError)
     std::filesystem::path file;
     std::string message;
   };
-  for(const auto& c :
-    {Case{folder.path() / "missing.ogg", "Could not open source file"}, Case{garbage, "Could not open source file"},
-      Case{FixtureDir / "picture_only.mkv", "Could not find stream in input file"}})
+  for(const auto& c : {Case{folder.path() / "missing.ogg",
+                         "Cannot read " + core::quoted(folder.path() / "missing.ogg") + ": No such file or directory"},
+        Case{garbage, "Could not open source file"},
+        Case{FixtureDir / "picture_only.mkv", "Could not find stream in input file"}})
   {
     SCOPED_TRACE(c.file);
     testsupport::LogCapture log;
@@ -302,7 +307,8 @@ TEST(WadStream, BadArchivesFailClearly)
   }
   catch(const std::runtime_error& e)
   {
-    EXPECT_STREQ(e.what(), "Failed to open WAD file");
+    EXPECT_EQ(std::string{e.what()},
+      "Cannot read " + core::quoted(folder.path() / "missing.wad") + ": No such file or directory");
   }
   try
   {
@@ -323,5 +329,43 @@ TEST(WadStream, BadArchivesFailClearly)
   {
     EXPECT_STREQ(e.what(), "Could not open source file");
   }
+}
+
+// A named pipe under the soundtrack's name (a WAD archive or a sound file) is told naming it, never waited on.
+TEST(FfmpegStreamSource, NamedPipesAreToldNotWaitedOn)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto wad = folder.path() / "cdaudio.wad";
+  const auto track = folder.path() / "track.ogg";
+  testsupport::makeNamedPipe(wad);
+  testsupport::makeNamedPipe(track);
+  const testsupport::PipeWatchdog watchdog{{wad, track}};
+  const std::pair<std::filesystem::path, std::function<void()>> cases[] = {
+    {wad,
+      [&]
+      {
+        (void)audio::createWadStream(wad, 0);
+      }},
+    {track,
+      [&]
+      {
+        audio::FfmpegStreamSource{track};
+      }},
+  };
+  for(const auto& [path, open] : cases)
+  {
+    SCOPED_TRACE(path);
+    try
+    {
+      open();
+      ADD_FAILURE() << "opened";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(
+        std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is a named pipe, not a regular file");
+    }
+  }
+  EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "engine/ghosting/ghostframe.h"
 
+#include "core/logging.h"
+#include "core/regularfile.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <system_error>
 
 namespace engine::ghosting
 {
@@ -165,9 +169,17 @@ std::unique_ptr<std::ostream> createGhostWriter(const std::filesystem::path& pat
 
 std::unique_ptr<std::istream> openGhostReader(const std::filesystem::path& path)
 {
-  auto reader = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if(!reader->is_open())
+  std::unique_ptr<std::istream> reader;
+  try
+  {
+    reader = core::openRegularFileStream(path, core::Links::Refused);
+  }
+  catch(const core::FileError& e)
+  {
+    if(e.code() != std::errc::no_such_file_or_directory)
+      BOOST_LOG_TRIVIAL(warning) << "The ghost is not replayed: " << e.what();
     return nullptr;
+  }
   const auto version = readZeroFilled<sizeof(GhostStreamVersion)>(*reader);
   if(reader->gcount() != static_cast<std::streamsize>(version.size()) ||
      loadLE<std::uint32_t>(version.data()) != GhostStreamVersion)

@@ -76,7 +76,8 @@ struct GhostFrame
 // created gives a stream in a failed state that silently drops what is written to it.
 [[nodiscard]] std::unique_ptr<std::ostream> createGhostWriter(const std::filesystem::path& path);
 // Opens path for binary input and reads the version word; null when the file cannot be opened, is shorter than the
-// word or holds another version.
+// word or holds another version. The file is one of the game's own: a link, a named pipe or anything else that is no
+// regular file under its name is not read (logged), and never waited on.
 [[nodiscard]] std::unique_ptr<std::istream> openGhostReader(const std::filesystem::path& path);
 
 // frame.write(writer).

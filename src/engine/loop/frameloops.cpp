@@ -164,7 +164,10 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
     if(!ghostKeepable || !engine.getEngineConfig().displaySettings.ghost)
       return;
     LevelGhostSaveScreen screen{engine, world};
-    ghosts.askGhostSave(screen, world);
+    if(!ghosts.askGhostSave(screen, world) && ghosts.getRecorder().keepingLeftToTheHolder())
+      engine.addNotice("The recorded ghost of " + core::quoted(world.getLevelFilename().filename()) +
+                       " is not kept: another copy of the game is running and holds the folder " +
+                       core::quoted(engine.getUserDataPath()) + ", where it keeps the ghosts");
   };
 
   engine.applySettings();

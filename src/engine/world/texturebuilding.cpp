@@ -5,12 +5,14 @@
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "engine/world/levelpageregion.h"
 #include "engine/world/texturecache.h"
 #include "loader/file/level/level.h"
 #include "render/texture/atlastile.h"
 #include "render/texture/sprite.h"
 #include "render/texture/textureatlas.h"
+#include "serialization/exception.h"
 #include "zemgl/gl/cimgwrapper.h"
 #include "zemgl/gl/texture.h"
 
@@ -175,7 +177,11 @@ void packAtlasTiles(const loader::file::level::Level& level, render::MultiTextur
 std::string describeTextureCacheFailure(const std::exception& failure)
 {
   if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
-    return fileError->code().message() + " (" + core::quoted(fileError->path1()) + ")";
+  {
+    // a rename names the temporary file first and the cache's own name second: the player knows the second
+    const auto& path = fileError->path2().empty() ? fileError->path1() : fileError->path2();
+    return fileError->code().message() + " (" + core::quoted(path) + ")";
+  }
   return failure.what();
 }
 
@@ -196,19 +202,28 @@ void buildAtlasPages(const loader::file::level::Level& level, loader::qxx::Glido
       write();
       return;
     }
-    try
-    {
-      write();
-    }
-    catch(const gsl_lite::fail_fast&)
-    {
-      throw;
-    }
-    catch(const std::exception& e)
+    // only a failure of the file system costs the cache; a fault of the program stays one
+    const auto notKept = [&keeping, &unkept](const std::exception& e)
     {
       keeping = false;
       BOOST_LOG_TRIVIAL(warning) << "The texture cache is not kept: " << core::describe(e);
       unkept(describeTextureCacheFailure(e));
+    };
+    try
+    {
+      write();
+    }
+    catch(const std::filesystem::filesystem_error& e)
+    {
+      notKept(e);
+    }
+    catch(const core::FileError& e)
+    {
+      notKept(e);
+    }
+    catch(const serialization::FileError& e)
+    {
+      notKept(e);
     }
   };
 
@@ -311,13 +326,34 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
   };
 
   bool valid = false;
-  try
+  if(!setup.keep)
   {
-    valid = prepareTextureCache(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+    keeping = false;
+    std::error_code ec;
+    if(std::filesystem::is_directory(setup.cacheDir, ec))
+    {
+      try
+      {
+        valid = isTextureCacheValid(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+      }
+      catch(const std::filesystem::filesystem_error& e)
+      {
+        BOOST_LOG_TRIVIAL(info) << "The texture cache is not read: " << e.what();
+      }
+    }
+    BOOST_LOG_TRIVIAL(info) << "Another copy of the game holds the user-data folder: the texture cache "
+                            << setup.cacheDir << " is " << (valid ? "read" : "neither read nor written");
   }
-  catch(const std::filesystem::filesystem_error& e)
+  else
   {
-    folderFailed(e);
+    try
+    {
+      valid = prepareTextureCache(setup.cacheDir, setup.level.m_filename, setup.texturePack);
+    }
+    catch(const std::filesystem::filesystem_error& e)
+    {
+      folderFailed(e);
+    }
   }
   if(valid)
   {
@@ -338,7 +374,8 @@ bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& at
       sprites = originalSprites;
       try
       {
-        resetTextureCache(setup.cacheDir);
+        if(keeping)
+          resetTextureCache(setup.cacheDir);
       }
       catch(const std::filesystem::filesystem_error& e)
       {

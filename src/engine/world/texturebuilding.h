@@ -53,10 +53,12 @@ struct AtlasPageSink
 };
 
 // Told that the texture cache cannot be kept (a folder that cannot be created, a file that cannot be written): the
-// reason, naming the path. The textures are built all the same, without keeping them.
+// reason, naming the path. The textures are built all the same, without keeping them. Only file-system failures are
+// told so; a fault of the program stays one and is thrown.
 using TextureCacheUnkept = std::function<void(const std::string& reason)>;
 
-// The reason for TextureCacheUnkept of a failed cache write or folder operation.
+// The reason for TextureCacheUnkept of a failed cache write or folder operation: the system's reason and the path
+// that failed (the file or folder the cache could not write or create).
 [[nodiscard]] std::string describeTextureCacheFailure(const std::exception& failure);
 
 // The pipeline without the upload: "Building atlases", the replacement sizes and (with a pack) the replacement
@@ -88,13 +90,18 @@ struct TextureSetup
   int pageSize = AtlasPageSize;
   // told when the cache cannot be kept; without it, such a failure is thrown
   TextureCacheUnkept unkept = {};
+  // false in a copy of the game that does not hold the user-data folder: the cache is read when valid, but nothing
+  // in its folder is created, removed or written
+  bool keep = true;
 };
 
 // The cached build: decides the cache's validity (prepareTextureCache), makes an atlas (layout-only for a valid
 // cache), lets the icons take their places and runs `build` with it and the folder to keep the pages in. When a valid
 // cache turns out unusable (TextureCacheError), the directory is emptied, the tiles and sprites are restored and
 // everything is built anew. When the cache's folder cannot be prepared or emptied and setup.unkept is given, that is
-// told there and the textures are built without the cache: `build` gets an empty folder. Returns whether the pages
+// told there and the textures are built without the cache: `build` gets an empty folder. Without setup.keep the
+// cache is only read when valid (an unusable one is built anew without being emptied), and `build` gets an empty
+// folder when it builds. Returns whether the pages
 // came from the cache. The marker is the caller's to write once the textures are in use, after a build that kept
 // the cache whole.
 bool buildWithTextureCache(const TextureSetup& setup, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,

@@ -88,7 +88,7 @@ std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDi
   return userDataDir / TextureCacheFolderName / gameflowId / getTexturePackKey(pack) / levelName;
 }
 
-bool prepareTextureCache(
+bool isTextureCacheValid(
   const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack)
 {
   auto sourceTime = std::filesystem::last_write_time(levelPath);
@@ -97,14 +97,20 @@ bool prepareTextureCache(
 
   const auto sizesPath = cacheDir / TextureSizesFileName;
   const auto markerPath = cacheDir / TextureCacheMarkerFileName;
-  const auto sizesStatus = std::filesystem::status(sizesPath);
-  const auto markerStatus = std::filesystem::status(markerPath);
+  // the cache's files are the program's own: a link in their place is nothing it wrote
+  return isEmptyRegularFile(std::filesystem::symlink_status(markerPath), markerPath) &&
+         std::filesystem::is_regular_file(std::filesystem::symlink_status(sizesPath)) &&
+         std::filesystem::last_write_time(sizesPath) > sourceTime;
+}
 
-  bool valid = false;
+bool prepareTextureCache(
+  const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack)
+{
+  const auto markerPath = cacheDir / TextureCacheMarkerFileName;
+  const bool valid = isTextureCacheValid(cacheDir, levelPath, pack);
   // the marker is written empty; anything else in its place is not ours to trust
-  if(isEmptyRegularFile(markerStatus, markerPath))
+  if(isEmptyRegularFile(std::filesystem::symlink_status(markerPath), markerPath))
   {
-    valid = std::filesystem::is_regular_file(sizesStatus) && std::filesystem::last_write_time(sizesPath) > sourceTime;
     // A rebuild in place writes the sizes file before the pages: with the marker kept, a build stopped midway would
     // leave a cache that passes as valid with pages of two builds. Without it, the next load starts afresh.
     if(!valid)
@@ -153,7 +159,11 @@ TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir)
 
 void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes)
 {
-  serialization::YAMLDocument<false> doc{cacheDir / TextureSizesFileName};
+  const auto path = cacheDir / TextureSizesFileName;
+  // the document is written over a link's end; the cache's own file takes the place of a link instead
+  if(std::filesystem::is_symlink(std::filesystem::symlink_status(path)))
+    std::filesystem::remove(path);
+  serialization::YAMLDocument<false> doc{path};
   doc.serialize("sizes", &sizes, sizes);
   doc.write();
 }

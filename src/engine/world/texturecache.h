@@ -5,8 +5,10 @@
 //   "0.pvr", "1.pvr", ...   one page each
 //   "_texturesizes.yaml"    the replacement sizes (root key "sizes")
 //   "_cache_v4.txt"         empty marker, written last
-// Every file is written to a temporary file first and renamed into place, so an interrupted write leaves the
-// previous file or none.
+// Every file is written to a temporary file of its writer's own first and renamed into place, so an interrupted
+// write leaves the previous file or none, and two copies of the game never write into each other's files. Only the
+// copy that holds the user-data folder writes the cache; another one reads a valid cache and builds without keeping.
+// The cache's files are never read or written through a link, and a named pipe in their place is never waited on.
 #pragma once
 
 #include "render/etc2/etc2.h"
@@ -57,6 +59,13 @@ inline constexpr const char* TextureCacheMarkerFileName = "_cache_v4.txt";
 [[nodiscard]] std::filesystem::path getTextureCacheDir(const std::filesystem::path& userDataDir,
   const std::string& gameflowId, const loader::qxx::Glidos* pack, const std::filesystem::path& levelPath);
 
+// Whether the cache in cacheDir is valid for the level file (and pack, may be null), touching nothing: the marker is
+// an empty regular file and the sizes file a regular file written later than both the level file and the pack's
+// newest file. A link in the place of either is no file of the cache's. File-system failures throw
+// std::filesystem::filesystem_error.
+[[nodiscard]] bool isTextureCacheValid(
+  const std::filesystem::path& cacheDir, const std::filesystem::path& levelPath, const loader::qxx::Glidos* pack);
+
 // Decides whether the cache in cacheDir is valid for the level file (and pack, may be null), removes a directory
 // without a usable marker, and creates the directory. Valid exactly when the marker is an empty regular file and
 // the sizes file is a regular file written later than both the level file and the pack's newest file. An invalid
@@ -76,7 +85,7 @@ void writeTextureCacheMarker(const std::filesystem::path& cacheDir);
 
 // The sizes file's "sizes"; throws TextureCacheError naming the file when it cannot be read.
 [[nodiscard]] TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir);
-// Writes the sizes file anew.
+// Writes the sizes file anew; a link in its place is replaced, never written through.
 void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes);
 
 // "<page>.pvr" in cacheDir.

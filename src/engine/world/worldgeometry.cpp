@@ -8,6 +8,7 @@
 #include "render/scene/sprite.h"
 #include "rendermeshdata.h"
 #include "roomgeometry.h"
+#include "serialization/settingsfile.h"
 #include "texturecache.h"
 #include "zemgl/gl/texture.h"
 
@@ -102,7 +103,10 @@ void WorldGeometry::initTextures(const loader::file::level::Level& level, const 
       if(std::exchange(kept, false))
         setup.textureCacheUnkept(reason);
     };
-  const TextureSetup textureSetup{level, setup.texturePack, cacheDir, setup.placeIcons, setup.atlasPageSize, unkept};
+  // a copy that does not hold the user-data folder leaves the cache's files to the one that does
+  const bool keep = !serialization::settingsFilesLeftAsTheyAre();
+  const TextureSetup textureSetup{
+    level, setup.texturePack, cacheDir, setup.placeIcons, setup.atlasPageSize, unkept, keep};
   const auto status = makeThrottledStatus(setup.showLoadingScreen);
   const bool fromCache = buildWithTextureCache(textureSetup, m_atlasTiles, m_sprites,
     [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& atlasTiles, std::vector<Sprite>& sprites,
@@ -110,13 +114,13 @@ void WorldGeometry::initTextures(const loader::file::level::Level& level, const 
     { m_allTextures = buildTextures(level, setup.texturePack, atlas, atlasTiles, sprites, status, keptIn, unkept); });
   // the configured filtering replaces these when the engine applies its settings
   setup.materialManager->setGeometryTextures(gsl_lite::make_not_null(m_allTextures), false, std::nullopt);
-  if(fromCache || !kept)
+  if(fromCache || !kept || !keep)
     return;
   try
   {
     writeTextureCacheMarker(cacheDir);
   }
-  catch(const std::runtime_error& e)
+  catch(const std::filesystem::filesystem_error& e)
   {
     if(unkept == nullptr)
       throw;

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "core/regularfile.h"
 #include "util/helpers.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 #include <boost/throw_exception.hpp>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -133,10 +134,10 @@ fs::path readSymlink(const fs::path& root, fs::path relPath, fs::file_time_type&
         "Glidos texture link chain is longer than " + std::to_string(MaxLinkChainLength) + " links"});
     }
 
-    std::ifstream file{util::ensureFileExists(full)};
+    const auto file = core::openRegularFileStream(util::ensureFileExists(full), core::Links::Followed);
     raiseTo(newest, fs::last_write_time(full));
     std::string line;
-    std::getline(file, line);
+    std::getline(*file, line);
     boost::algorithm::trim(line);
     if(!line.starts_with("TLNK:"))
       BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to parse Glidos texture link file"});
@@ -169,13 +170,11 @@ class Equiv
 public:
   Equiv(const fs::path& path, const Glidos::StatusCallback& statusCallback, fs::file_time_type& newest)
   {
-    std::ifstream file{path, std::ios::binary};
-    if(!file.is_open())
-      BOOST_THROW_EXCEPTION(std::runtime_error{"Failed to open Glidos equiv file"});
+    const auto file = core::openRegularFileStream(path, core::Links::Followed);
     raiseTo(newest, fs::last_write_time(path));
     const auto fileSize = std::max<uintmax_t>(fs::file_size(path), 1);
 
-    LineReader reader{file};
+    LineReader reader{*file};
     std::string line;
     if(!reader.next(line) || line != "GLIDOS TEXTURE EQUIV")
       BOOST_THROW_EXCEPTION(std::runtime_error{"Invalid texture equiv header"});
@@ -277,8 +276,8 @@ public:
   PathMap(const fs::path& path, std::map<TexturePart, fs::path>& mappings, fs::file_time_type& newest)
   {
     raiseTo(newest, fs::last_write_time(path));
-    std::ifstream file{util::ensureFileExists(path), std::ios::binary};
-    LineReader reader{file};
+    const auto file = core::openRegularFileStream(util::ensureFileExists(path), core::Links::Followed);
+    LineReader reader{*file};
     std::string line;
     if(!reader.next(line) || line != "GLIDOS TEXTURE MAPPING")
       BOOST_THROW_EXCEPTION(std::runtime_error{"Invalid texture mapping header"});

@@ -1,19 +1,21 @@
 #include "render/etc2/pvr.h"
 
+#include "core/regularfile.h"
+#include "core/temporaryfile.h"
 #include "render/etc2/etc2.h"
 
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace render::etc2
@@ -137,24 +139,12 @@ void Unmap::operator()(const std::uint8_t* bytes) const noexcept
 
 Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path)
 {
-  struct Descriptor
-  {
-    int fd;
-    ~Descriptor()
-    {
-      if(fd >= 0)
-        ::close(fd);
-    }
-  };
-  const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  const int fd = descriptor.fd;
-  if(fd < 0)
-    fail(path, std::string{"cannot be opened: "} + std::strerror(errno));
+  // a page is the program's own: a link is not followed, and a named pipe is told, never waited on
+  const auto descriptor = core::openRegularFile(path, core::Links::Refused);
+  const int fd = descriptor.get();
   struct stat status{};
   if(::fstat(fd, &status) != 0)
     fail(path, std::string{"cannot be read: "} + std::strerror(errno));
-  if(!S_ISREG(status.st_mode))
-    fail(path, "is not a regular file");
   Etc2PvrFile file;
   file.size = static_cast<std::size_t>(status.st_size);
   if(file.size == 0)
@@ -184,35 +174,10 @@ DecodedImage readEtc2Pvr(const std::filesystem::path& path)
 
 void writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
-  auto temp = path;
-  temp += ".tmp";
-  std::error_code ec;
-  // a leftover of an interrupted write is replaced, never written through
-  std::filesystem::remove(temp, ec);
-
-  std::FILE* file = std::fopen(temp.c_str(), "wbx");
-  if(file == nullptr)
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot create " + temp.string() + ": " + std::strerror(errno)});
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = ok && std::fflush(file) == 0;
-  ok = ok && ::fsync(fileno(file)) == 0;
-  int error = errno;
-  if(std::fclose(file) != 0 && ok)
-  {
-    ok = false;
-    error = errno;
-  }
-  if(!ok)
-  {
-    std::filesystem::remove(temp, ec);
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot write " + temp.string() + ": " + std::strerror(error)});
-  }
-
-  std::filesystem::rename(temp, path, ec);
-  if(ec)
-  {
-    std::filesystem::remove(temp, ec);
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot replace " + path.string() + ": " + ec.message()});
-  }
+  // a name of this writer's own, created anew: another writer's file or a link there is never written through
+  core::TemporaryFile temporary{path, std::nullopt};
+  temporary.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  temporary.finish();
+  temporary.replace(path);
 }
 } // namespace render::etc2

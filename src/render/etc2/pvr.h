@@ -76,13 +76,15 @@ struct Etc2PvrFile
 };
 
 // Maps a file and checks it (checkEtc2Pvr). Throws std::runtime_error naming the file when it cannot be read or
-// the check fails.
+// the check fails; a link, a named pipe or anything else that is no regular file under the name is not read (and
+// never waited on) but told so (core::FileError).
 [[nodiscard]] Etc2PvrFile loadEtc2Pvr(const std::filesystem::path& path);
 
 // Reads and decodes a file. Throws std::runtime_error naming the file when it cannot be read or checkEtc2Pvr fails.
 [[nodiscard]] DecodedImage readEtc2Pvr(const std::filesystem::path& path);
 
-// Writes bytes to path through a temporary file beside it that replaces the target only when complete, so that a
-// failure midway leaves the earlier file. Throws std::runtime_error naming the file.
+// Writes bytes to path through a temporary file of this writer's own beside it (core::TemporaryFile) that replaces
+// the target only when complete, so that a failure midway leaves the earlier file, and an entry of the name that is
+// a link is replaced, never written through. Throws std::filesystem::filesystem_error naming the file.
 void writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 } // namespace render::etc2

@@ -1,5 +1,7 @@
 #include "cimgwrapper.h"
 
+#include "core/regularfile.h"
+
 #define cimg_display 0
 #define cimg_verbosity 0
 #define cimg_use_png
@@ -14,7 +16,9 @@
 #include <boost/throw_exception.hpp>
 #include <cctype>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <istream>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -44,8 +48,8 @@ std::unique_ptr<Image> loadPcx(const std::filesystem::path& path)
       fail(path, what);
   };
 
-  std::ifstream stream{path, std::ios::binary};
-  check(stream.is_open(), "cannot open the file");
+  const auto opened = core::openRegularFileStream(path, core::Links::Followed);
+  auto& stream = *opened;
 
   std::array<uint8_t, 128> header{};
   stream.read(reinterpret_cast<char*>(header.data()), header.size());
@@ -116,31 +120,47 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 // Only the image library's own decoders: for other formats it would start external programs.
 std::unique_ptr<Image> loadFile(const std::filesystem::path& path)
+try
 {
   const auto extension = lowerExtension(path);
   if(extension == ".pcx")
     return loadPcx(path);
 
+  const bool png = extension == ".png";
+  const bool jpeg = extension == ".jpg" || extension == ".jpeg" || extension == ".jpe";
+  const bool bmp = extension == ".bmp";
+  const bool pnm = extension == ".ppm" || extension == ".pgm" || extension == ".pnm" || extension == ".pbm";
+  if(!png && !jpeg && !bmp && !pnm)
+    fail(path, "unsupported image format");
+
+  // opened here, so that a named pipe under the name is told instead of waited on
+  auto fd = core::openRegularFile(path, core::Links::Followed);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{::fdopen(fd.get(), "rb"), &std::fclose};
+  if(file == nullptr)
+    fail(path, "cannot open the file");
+  (void)fd.release(); // the stream closes it
+
   auto image = std::make_unique<Image>();
-  const auto filename = path.string();
   try
   {
-    if(extension == ".png")
-      image->load_png(filename.c_str());
-    else if(extension == ".jpg" || extension == ".jpeg" || extension == ".jpe")
-      image->load_jpeg(filename.c_str());
-    else if(extension == ".bmp")
-      image->load_bmp(filename.c_str());
-    else if(extension == ".ppm" || extension == ".pgm" || extension == ".pnm" || extension == ".pbm")
-      image->load_pnm(filename.c_str());
+    if(png)
+      image->load_png(file.get());
+    else if(jpeg)
+      image->load_jpeg(file.get());
+    else if(bmp)
+      image->load_bmp(file.get());
     else
-      fail(path, "unsupported image format");
+      image->load_pnm(file.get());
   }
   catch(const cimg_library::CImgException& e)
   {
     fail(path, e.what());
   }
   return image;
+}
+catch(const core::FileError& e)
+{
+  fail(path, e.reason());
 }
 } // namespace
 

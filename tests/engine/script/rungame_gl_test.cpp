@@ -634,9 +634,9 @@ TEST(RunEngineTest, ATextureCacheThatCannotBeKeptIsToldOnceWhenTheRunEnds)
 
   ASSERT_TRUE(told.has_value());
   EXPECT_EQ(told->kind, launcher::LaunchFailure::Kind::SettingsNotUsed);
-  EXPECT_EQ(told->reason, "The texture cache and the settings cannot be kept in " + core::quoted(launch.userData) +
-                            ": Permission denied (\"/user/texturecache/test/base/A.PHD\"); the levels are played "
-                            "without keeping their textures");
+  EXPECT_EQ(told->reason, "The texture cache cannot be kept: Permission denied "
+                          "(\"/user/texturecache/test/base/A.PHD\"); the levels are played all the same, each building "
+                          "its textures anew");
   EXPECT_EQ(keptDuringTheRun, std::vector<std::string>{told->reason});
 }
 

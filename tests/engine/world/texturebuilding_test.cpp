@@ -1,11 +1,12 @@
-#include "render/texture/atlastile.h"
-#include "render/texture/sprite.h"
 #include "engine/world/texturebuilding.h"
 #include "engine/world/texturecache.h"
 #include "render/etc2/pvr.h"
+#include "render/texture/atlastile.h"
+#include "render/texture/sprite.h"
 #include "render/texture/textureatlas.h"
 #include "support/levelfile/level.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 #include "texturetesting.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,7 +253,8 @@ protected:
     std::vector<std::string> messages;
   };
 
-  Result build()
+  // keep: whether this copy holds the user-data folder (and then writes the marker, as the world geometry does)
+  Result build(bool keep = true)
   {
     Result result;
     result.tiles = atlasTilesOf(*m_level);
@@ -263,7 +267,7 @@ protected:
         else
           (void)atlas.put(gl::CImgWrapper{20, 20});
       },
-      256};
+      256, {}, keep};
     result.fromCache = buildWithTextureCache(setup, result.tiles, result.sprites,
       [&](render::MultiTextureAtlas& atlas, std::vector<AtlasTile>& tiles, std::vector<Sprite>& sprites,
         const fs::path& cacheDir)
@@ -281,7 +285,8 @@ protected:
               texelsOfPage.insert(texelsOfPage.end(), texels.begin(), texels.end());
             }});
       });
-    writeTextureCacheMarker(m_cacheDir);
+    if(keep)
+      writeTextureCacheMarker(m_cacheDir);
     return result;
   }
 
@@ -399,6 +404,97 @@ TEST_F(CachedBuild, UnusableCacheIsRebuilt)
     const auto next = build();
     EXPECT_TRUE(next.fromCache);
     expectSameLayout(first, next);
+  }
+}
+
+// Everything in a folder: each entry's kind, bytes (of a regular file) and time of the last write.
+std::map<std::string, std::string> snapshotOf(const fs::path& folder)
+{
+  std::map<std::string, std::string> snapshot;
+  for(const auto& entry : fs::recursive_directory_iterator{folder})
+  {
+    const auto status = fs::symlink_status(entry.path());
+    auto& item = snapshot[fs::relative(entry.path(), folder).string()];
+    item = std::to_string(static_cast<int>(status.type())) + " " +
+           std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+    if(fs::is_regular_file(status))
+    {
+      std::ifstream in{entry.path(), std::ios::binary};
+      item += " " + std::string{std::istreambuf_iterator<char>{in}, {}};
+    }
+  }
+  return snapshot;
+}
+
+// A copy of the game that does not hold the user-data folder reads a valid cache and builds an outdated one for
+// itself, but creates, removes and writes nothing there.
+TEST_F(CachedBuild, ASecondCopyReadsAValidCacheAndWritesNothing)
+{
+  const auto first = build();
+  const auto before = snapshotOf(m_dir);
+
+  const auto read = build(false);
+  EXPECT_TRUE(read.fromCache);
+  expectSameLayout(first, read);
+  for(std::size_t i = 0; i < read.pages.size(); ++i)
+    EXPECT_EQ(read.pages[i], cachedPage(i)) << i;
+  EXPECT_EQ(snapshotOf(m_dir), before);
+
+  // outdated by a changed level file: built in memory, the holder's cache stays as it is
+  fs::last_write_time(m_levelPath, fs::file_time_type::clock::now());
+  const auto touched = snapshotOf(m_dir);
+  const auto rebuilt = build(false);
+  EXPECT_FALSE(rebuilt.fromCache);
+  expectSameLayout(first, rebuilt);
+  EXPECT_EQ(rebuilt.pages, first.pages);
+  EXPECT_EQ(snapshotOf(m_dir), touched);
+
+  // without any cache folder, none is made
+  fs::remove_all(m_dir / TextureCacheFolderName);
+  EXPECT_FALSE(build(false).fromCache);
+  EXPECT_FALSE(fs::exists(m_dir / TextureCacheFolderName));
+}
+
+// Entries the game did not make in the cache (a link to a player's file, a named pipe): none is read through, none
+// is waited on, the player's file stays as it was, and the cache is rebuilt whole.
+TEST_F(CachedBuild, LinksAndPipesInTheCacheAreNeitherFollowedNorWaitedOn)
+{
+  const auto first = build();
+  const auto players = m_dir / "players.file";
+  struct Case
+  {
+    const char* name;
+    fs::path entry;
+    bool pipe;
+  };
+  const Case cases[] = {
+    {"a link as a page", getCachePagePath(m_cacheDir, 0), false},
+    {"a link as the sizes file", m_cacheDir / TextureSizesFileName, false},
+    {"a link as the marker", m_cacheDir / TextureCacheMarkerFileName, false},
+    {"a named pipe as a page", getCachePagePath(m_cacheDir, 0), true},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    // the player's file holds what the cache's own did, so that a read through the link would pass for the cache
+    fs::copy_file(c.entry, players, fs::copy_options::overwrite_existing);
+    fs::last_write_time(players, fs::last_write_time(c.entry));
+    const auto playersBefore = snapshotOf(m_dir).at("players.file");
+    fs::remove(c.entry);
+    if(c.pipe)
+      testsupport::makeNamedPipe(c.entry);
+    else
+      fs::create_symlink(players, c.entry);
+
+    const testsupport::PipeWatchdog watchdog{{c.entry}};
+    const auto again = build();
+    EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
+    EXPECT_FALSE(again.fromCache) << "read through the entry";
+    expectSameLayout(first, again);
+    EXPECT_EQ(again.pages, first.pages);
+    EXPECT_EQ(snapshotOf(m_dir).at("players.file"), playersBefore);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.entry))) << "the cache's own file is back";
+    EXPECT_TRUE(build().fromCache);
   }
 }
 } // namespace

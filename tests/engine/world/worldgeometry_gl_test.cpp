@@ -20,6 +20,7 @@
 #include "render/scene/node.h"
 #include "render/scene/scenegraph.h"
 #include "render/texture/textureatlas.h"
+#include "serialization/settingsfile.h"
 #include "support/asplayer.h"
 #include "support/buildpaths.h"
 #include "support/logcapture.h"
@@ -31,9 +32,13 @@
 #include "zemgl/gl/texture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -233,9 +238,10 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
         (void)WorldGeometry{*level, setup()};
         // the level changed since: the cache is rebuilt in place
         fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() + std::chrono::hours{1});
-        fs::create_directories(getCachePagePath(cacheDir, 0) += ".tmp/in the way");
+        fs::remove(getCachePagePath(cacheDir, 0));
+        fs::create_directories(getCachePagePath(cacheDir, 0) / "in the way");
       },
-      "0.pvr.tmp: File exists"},
+      "Is a directory (\""},
   };
   for(const auto& c : cases)
   {
@@ -276,6 +282,34 @@ TEST_F(WorldGeometryGl, ALevelWhoseTextureCacheCannotBeKeptIsBuiltAndThatIsToldO
     EXPECT_NE(told[0].find(userData.string()), std::string::npos) << "names the path: " << told[0];
     EXPECT_FALSE(fs::exists(cacheDir / TextureCacheMarkerFileName)) << "an incomplete cache is never taken as valid";
   }
+}
+
+// A copy of the game that does not hold the user-data folder builds an outdated cache's textures for itself and
+// leaves every file of the holder's cache as it is, the marker included.
+TEST_F(WorldGeometryGl, ASecondCopyLeavesTheTextureCacheAsItIs)
+{
+  namespace fs = std::filesystem;
+  const auto level = saveAndLoadLevel(userData / "levels", kitWorld().build(Generation::Qx1), Generation::Qx1);
+  fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() - std::chrono::hours{1});
+  (void)WorldGeometry{*level, setup()};
+  const auto cacheDir = getTextureCacheDir(userData, "test", nullptr, level->m_filename);
+  ASSERT_TRUE(fs::is_regular_file(cacheDir / TextureCacheMarkerFileName));
+  // outdated by a changed level file
+  fs::last_write_time(level->m_filename, fs::file_time_type::clock::now() + std::chrono::hours{1});
+  std::map<std::string, fs::file_time_type> before;
+  for(const auto& entry : fs::directory_iterator{cacheDir})
+    before.emplace(entry.path().filename().string(), entry.last_write_time());
+
+  serialization::setSettingsFilesLeftAsTheyAre(true);
+  std::optional<WorldGeometry> geometry;
+  EXPECT_NO_THROW(geometry.emplace(*level, setup()));
+  serialization::setSettingsFilesLeftAsTheyAre(false);
+  ASSERT_TRUE(geometry.has_value());
+  EXPECT_NE(geometry->getAllTextures(), nullptr);
+  std::map<std::string, fs::file_time_type> after;
+  for(const auto& entry : fs::directory_iterator{cacheDir})
+    after.emplace(entry.path().filename().string(), entry.last_write_time());
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(WorldGeometryGl, RoomIsDrawnWithTheShippedShaders)

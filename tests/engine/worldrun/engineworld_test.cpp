@@ -336,7 +336,9 @@ TEST(EngineWorldTest, LevelRunWithGhostsOnRecordsIntoTheGameflowsGhostFolder)
   ASSERT_NO_THROW(result = engine::runLevel(engine, *world, engine::LevelRunOptions{}, savegames));
   EXPECT_EQ(result.first, engine::LevelLoopResult::ExitGame);
 
-  // the run recorded into the stale file's place and, not keeping it, removed it; the kept one is untouched
+  // the run removed the stale file and, not keeping its own recording, left none; the kept one is untouched
+  for(const auto& entry : std::filesystem::directory_iterator{ghostFolder})
+    EXPECT_EQ(entry.path().extension(), ".bin") << entry.path();
   EXPECT_FALSE(std::filesystem::exists(ghostFolder / (stem + ".rec")));
   std::ifstream kept{ghostFolder / (stem + ".bin"), std::ios::binary};
   std::string keptBytes;

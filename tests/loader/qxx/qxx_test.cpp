@@ -1,6 +1,8 @@
 #include "core/exceptions.h"
+#include "core/quoted.h"
 #include "loader/qxx/qxx.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -492,6 +494,29 @@ TEST(GlidosPack, BrokenPackFilesFailTheWholePack)
     const auto failedFile = c.inMappingFile ? mapPath : equivPath;
     EXPECT_TRUE(log.contains("Failed to read Glidos pack file " + quoted(failedFile) + ": " + c.error));
   }
+}
+
+// A named pipe in a chain of texture links is told naming it, never waited on: the texture goes without its
+// replacement.
+TEST(GlidosPack, NamedPipesInLinkChainsAreToldNotWaitedOn)
+{
+  TempDir dir;
+  dir.write("equiv.txt", {"GLIDOS TEXTURE EQUIV"});
+  dir.write("map.txt", {"GLIDOS TEXTURE MAPPING", "ROOT: .", key('A') + " ka", key('B') + " kb"});
+  dir.write("ka/(0--8)(0--8).txt", {"TLNK: chain/pipe.txt"});
+  dir.write("kb/(0--8)(0--8).png", {"img"});
+  fs::create_directories(dir.path() / "chain");
+  const auto pipe = dir.path() / "chain" / "pipe.txt";
+  testsupport::makeNamedPipe(pipe);
+  const testsupport::PipeWatchdog watchdog{{pipe}};
+  testsupport::LogCapture log;
+  const Glidos pack{dir.path(), [](const std::string&) {
+                    }};
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
+  EXPECT_TRUE(pack.getMappingsForTexture(key('A')).empty());
+  EXPECT_EQ(pack.getMappingsForTexture(key('B')),
+    (Glidos::TileMappings{{Rectangle{0, 0, 8, 8}, dir.path() / "kb" / "(0--8)(0--8).png"}}));
+  EXPECT_TRUE(log.contains("pipe.txt\"")) << "the pipe is named";
 }
 
 TEST(GlidosPack, RegisteredUnmappedPartsKeepExistingMappings)

@@ -1,15 +1,17 @@
 #include "render/etc2/etc2.h"
 #include "render/etc2/pvr.h"
+#include "support/namedpipe.h"
+#include "support/tempdir.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "support/tempdir.h"
 
 namespace
 {
@@ -135,7 +137,7 @@ TEST(Pvr, FilesRoundTripAndReplaceWhole)
   std::ofstream{path} << "old contents";
   render::etc2::writeFileReplacing(path, file);
   EXPECT_EQ(std::filesystem::file_size(path), file.size());
-  EXPECT_FALSE(std::filesystem::exists(dir / "0.pvr.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir}, {}), 1) << "no temporary file is left";
 
   const auto image = render::etc2::readEtc2Pvr(path);
   EXPECT_EQ(image.width, 8);
@@ -151,5 +153,55 @@ TEST(Pvr, FilesRoundTripAndReplaceWhole)
   EXPECT_THROW((void)render::etc2::readEtc2Pvr(dir / "missing.pvr"), std::runtime_error);
   // a target inside a missing folder fails cleanly
   EXPECT_THROW(render::etc2::writeFileReplacing(dir / "no" / "such.pvr", file), std::runtime_error);
+}
+
+std::string bytesOf(const std::filesystem::path& path)
+{
+  std::ifstream in{path, std::ios::binary};
+  return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+// A page is the program's own file: another writer's temporary beside it is left alone, a link in its place is
+// replaced (the player's file it points to stays as it was) and never read through, and a named pipe there is told,
+// never waited on.
+TEST(Pvr, PagesAreNeverWrittenOrReadThroughEntriesOfOthers)
+{
+  namespace fs = std::filesystem;
+  const auto dir = tempDir("qe-pvr");
+  const auto page = dir / "0.pvr";
+  const auto file = fileOf(render::etc2::etc2Header(4, 4), render::etc2::etc2DataSize(4, 4));
+  const std::string pageBytes(file.begin(), file.end());
+
+  // another copy's file under the name a temporary file once had, and a link to the player's file as the page
+  std::ofstream{dir / "0.pvr.tmp"} << "another writer's";
+  std::ofstream{dir / "players.file"} << "mine";
+  fs::create_symlink("players.file", page);
+  render::etc2::writeFileReplacing(page, file);
+  EXPECT_EQ(bytesOf(dir / "0.pvr.tmp"), "another writer's");
+  EXPECT_EQ(bytesOf(dir / "players.file"), "mine");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page)));
+  EXPECT_EQ(bytesOf(page), pageBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator{dir}, {}), 3) << "no temporary file is left";
+
+  // a link to a valid page is not read through; a named pipe is not waited on
+  fs::rename(page, dir / "elsewhere.pvr");
+  fs::create_symlink("elsewhere.pvr", dir / "link.pvr");
+  testsupport::makeNamedPipe(dir / "pipe.pvr");
+  const testsupport::PipeWatchdog watchdog{{dir / "pipe.pvr"}};
+  for(const auto* name : {"link.pvr", "pipe.pvr"})
+  {
+    SCOPED_TRACE(name);
+    try
+    {
+      (void)render::etc2::loadEtc2Pvr(dir / name);
+      ADD_FAILURE() << "read";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_NE(std::string{e.what()}.find((dir / name).string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
+  EXPECT_EQ(render::etc2::loadEtc2Pvr(dir / "elsewhere.pvr").header.width, 4u);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Picture files and the CPU-side RGBA picture: loading PNG and PCX, the two layouts, editing operations,
 // saving, and the texture upload.
 #include "glfixture.h"
+#include "support/namedpipe.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #define cimg_display 0
@@ -198,6 +199,33 @@ TEST_F(CImgWrapperTest, RejectsBrokenPcxFilesNamingTheProblem)
       EXPECT_NE(std::string{e.what()}.find(path.string()), std::string::npos) << c.name;
     }
   }
+}
+
+// A named pipe under a texture pack image's name is told naming it, never waited on, whatever the format.
+TEST_F(CImgWrapperTest, NamedPipesAreToldNotWaitedOn)
+{
+  std::vector<fs::path> pipes;
+  for(const char* name : {"pipe.png", "pipe.jpg", "pipe.bmp", "pipe.ppm", "pipe.pcx"})
+  {
+    pipes.emplace_back(m_root / name);
+    testsupport::makeNamedPipe(pipes.back());
+  }
+  const testsupport::PipeWatchdog watchdog{pipes};
+  for(const auto& pipe : pipes)
+  {
+    SCOPED_TRACE(pipe);
+    try
+    {
+      const gl::CImgWrapper image{pipe};
+      ADD_FAILURE() << "loaded";
+    }
+    catch(const std::runtime_error& e)
+    {
+      EXPECT_EQ(
+        std::string{e.what()}, "Cannot load image " + pipe.string() + ": it is a named pipe, not a regular file");
+    }
+  }
+  EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";
 }
 
 TEST_F(CImgWrapperTest, LayoutsAreInvisibleToCallers)

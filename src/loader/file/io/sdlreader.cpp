@@ -1,9 +1,13 @@
 #include "sdlreader.h"
 
+#include "core/logging.h"
+#include "core/regularfile.h"
+
 #include <boost/throw_exception.hpp>
-#include <fstream>
 #include <gsl/gsl-lite.hpp>
+#include <istream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <zlib.h>
@@ -12,20 +16,29 @@ namespace loader::file::io
 {
 namespace
 {
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file; false when it cannot be opened or read, or is no
+// regular file (a folder, a named pipe: told in the log, never waited on).
 bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
 {
-  std::error_code ec;
-  if(std::filesystem::is_directory(filename, ec))
+  std::unique_ptr<std::istream> opened;
+  std::uintmax_t expected = 0;
+  try
+  {
+    // the player may point a level file elsewhere with a link
+    auto fd = core::openRegularFile(filename, core::Links::Followed);
+    expected = core::fileSize(fd, filename);
+    opened = core::streamOf(std::move(fd));
+  }
+  catch(const core::FileError& e)
+  {
+    BOOST_LOG_TRIVIAL(warning) << e.what();
     return false;
-  std::ifstream stream{filename, std::ios::binary};
-  if(!stream.is_open())
-    return false;
+  }
+  auto& stream = *opened;
 
   // One read of the whole file when its size is known (asking for one byte
   // more to see its end), reads in growing steps for anything else.
-  const auto expected = std::filesystem::file_size(filename, ec);
-  std::size_t step = ec ? std::size_t{1} << 20 : static_cast<std::size_t>(expected) + 1;
+  std::size_t step = static_cast<std::size_t>(expected) + 1;
   while(true)
   {
     const auto used = data.size();

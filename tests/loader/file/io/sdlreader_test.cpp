@@ -1,6 +1,9 @@
 #include "core/exceptions.h"
+#include "core/quoted.h"
 #include "loader/file/io/sdlreader.h"
 #include "support/levelfile/writer.h"
+#include "support/logcapture.h"
+#include "support/namedpipe.h"
 #include "support/tempdir.h"
 
 #include <cmath>
@@ -294,6 +297,15 @@ TEST(SDLReader, FileMode)
 
   EXPECT_TRUE(SDLReader{dir / "missing.phd"}.bad());
   EXPECT_TRUE(SDLReader{dir}.bad());
+
+  // a named pipe under a level's (or "MAIN.SFX"'s) name is told, never waited on
+  testsupport::makeNamedPipe(dir / "pipe.phd");
+  const testsupport::PipeWatchdog watchdog{{dir / "pipe.phd"}};
+  testsupport::LogCapture log;
+  EXPECT_TRUE(SDLReader{dir / "pipe.phd"}.bad());
+  EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
+  EXPECT_TRUE(
+    log.contains("Cannot read " + core::quoted(dir / "pipe.phd") + ": it is a named pipe, not a regular file"));
 }
 
 TEST(SDLReader, Decompress)

@@ -1,0 +1,142 @@
+#include "core/regularfile.h"
+
+#include "core/quoted.h"
+
+#include <boost/throw_exception.hpp>
+#include <cerrno>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <istream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace core
+{
+namespace
+{
+[[noreturn]] void fail(const std::filesystem::path& path, const std::string& why, std::error_code code)
+{
+  BOOST_THROW_EXCEPTION((FileError{"Cannot read " + quoted(path) + ": " + why, why, path, code}));
+}
+
+[[noreturn]] void failErrno(const std::filesystem::path& path, int error)
+{
+  const std::error_code code{error, std::generic_category()};
+  fail(path, code.message(), code);
+}
+
+// What an entry that is no regular file is, in words.
+std::string kindOf(::mode_t mode)
+{
+  if(S_ISDIR(mode))
+    return "it is a folder, not a file";
+  if(S_ISFIFO(mode))
+    return "it is a named pipe, not a regular file";
+  if(S_ISSOCK(mode))
+    return "it is a socket, not a regular file";
+  if(S_ISCHR(mode) || S_ISBLK(mode))
+    return "it is a device, not a regular file";
+  return "it is no regular file";
+}
+
+// A binary input stream that owns its file buffer, which owns the descriptor.
+class DescriptorStream final : public std::istream
+{
+public:
+  explicit DescriptorStream(FileDescriptor fd)
+      : std::istream{nullptr}, m_buffer{fd.get(), std::ios::in | std::ios::binary}
+  {
+    // the buffer closes it from now on
+    (void)fd.release();
+    rdbuf(&m_buffer);
+  }
+
+private:
+  __gnu_cxx::stdio_filebuf<char> m_buffer;
+};
+} // namespace
+
+FileError::FileError(const std::string& message, std::string reason, std::filesystem::path path, std::error_code code)
+    : std::runtime_error{message}, m_reason{std::move(reason)}, m_path{std::move(path)}, m_code{code}
+{
+}
+
+FileDescriptor::~FileDescriptor()
+{
+  if(m_fd >= 0)
+    ::close(m_fd);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : m_fd{std::exchange(other.m_fd, -1)}
+{
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+  if(this != &other)
+  {
+    if(m_fd >= 0)
+      ::close(m_fd);
+    m_fd = std::exchange(other.m_fd, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::release() noexcept
+{
+  return std::exchange(m_fd, -1);
+}
+
+FileDescriptor openRegularFile(const std::filesystem::path& path, Links links)
+{
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; for a regular file the flag
+  // changes nothing.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if(links == Links::Refused)
+    flags |= O_NOFOLLOW;
+  FileDescriptor fd{::open(path.c_str(), flags)};
+  if(fd.get() < 0)
+  {
+    const int error = errno;
+    struct ::stat status
+    {
+    };
+    if(links == Links::Refused && error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+      fail(path, "it is a symbolic link, and this file of the game's own is not read through one",
+        std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    failErrno(path, error);
+  }
+
+  struct ::stat status
+  {
+  };
+  if(::fstat(fd.get(), &status) != 0)
+    failErrno(path, errno);
+  if(!S_ISREG(status.st_mode))
+    fail(path, kindOf(status.st_mode), std::make_error_code(std::errc::invalid_argument));
+  // reads of the file itself may wait for the disk like any other
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::unique_ptr<std::istream> streamOf(FileDescriptor fd)
+{
+  return std::make_unique<DescriptorStream>(std::move(fd));
+}
+
+std::unique_ptr<std::istream> openRegularFileStream(const std::filesystem::path& path, Links links)
+{
+  return streamOf(openRegularFile(path, links));
+}
+
+std::uintmax_t fileSize(const FileDescriptor& fd, const std::filesystem::path& path)
+{
+  struct ::stat status
+  {
+  };
+  if(::fstat(fd.get(), &status) != 0)
+    failErrno(path, errno);
+  return static_cast<std::uintmax_t>(status.st_size);
+}
+} // namespace core

@@ -1,0 +1,90 @@
+// Opening the files the program reads (its own and those the player hands it) without ever waiting on them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace core
+{
+// What an entry of a file's name that is a symbolic link gets.
+enum class Links
+{
+  // Followed: a name the player may point elsewhere (a level file, a texture pack, the soundtrack).
+  Followed,
+  // Refused: a file only this program keeps (a ghost recording, a texture cache page), which it never made a link.
+  Refused,
+};
+
+// A file that cannot be opened or read, or that is no regular file: the message names the file and says why, in
+// words a player reads ("Cannot read "…/0.pvr": it is a named pipe, not a regular file").
+class FileError : public std::runtime_error
+{
+public:
+  // message: what went wrong with the file, e.g. "Cannot read "x": it is a named pipe"; reason: the part after the
+  // file's name, "it is a named pipe"
+  FileError(const std::string& message, std::string reason, std::filesystem::path path, std::error_code code);
+
+  [[nodiscard]] const std::filesystem::path& path() const noexcept
+  {
+    return m_path;
+  }
+  // Why, without the file's name: "it is a named pipe, not a regular file", "No such file or directory".
+  [[nodiscard]] const std::string& reason() const noexcept
+  {
+    return m_reason;
+  }
+  // The system's error, or std::errc::invalid_argument for an entry that is no regular file.
+  [[nodiscard]] const std::error_code& code() const noexcept
+  {
+    return m_code;
+  }
+
+private:
+  std::string m_reason;
+  std::filesystem::path m_path;
+  std::error_code m_code;
+};
+
+// An open file descriptor, closed when the object goes.
+class FileDescriptor
+{
+public:
+  explicit FileDescriptor(int fd) noexcept : m_fd{fd}
+  {
+  }
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  [[nodiscard]] int get() const noexcept
+  {
+    return m_fd;
+  }
+  // Hands the descriptor over; the object holds none afterwards.
+  [[nodiscard]] int release() noexcept;
+
+private:
+  int m_fd = -1;
+};
+
+// Opens path for reading without waiting: a named pipe, a device or a socket under the name is told, never waited on
+// or read, and so is a folder. With Links::Refused a link under the name is told and not followed. Throws FileError
+// naming the file: it is missing, cannot be opened, is a link (Links::Refused) or is no regular file.
+[[nodiscard]] FileDescriptor openRegularFile(const std::filesystem::path& path, Links links);
+
+// The open file as a binary input stream from where the descriptor stands; the stream closes it.
+[[nodiscard]] std::unique_ptr<std::istream> streamOf(FileDescriptor fd);
+
+// openRegularFile as a binary input stream standing at the file's start (seeking works). Throws what it throws.
+[[nodiscard]] std::unique_ptr<std::istream> openRegularFileStream(const std::filesystem::path& path, Links links);
+
+// The size in bytes of the regular file open at fd.
+[[nodiscard]] std::uintmax_t fileSize(const FileDescriptor& fd, const std::filesystem::path& path);
+} // namespace core

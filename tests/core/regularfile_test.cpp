@@ -1,0 +1,99 @@
+// Opening a file for reading without waiting on it: what each kind of entry under the name gives.
+#include "core/quoted.h"
+#include "core/regularfile.h"
+#include "support/namedpipe.h"
+#include "support/tempdir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <istream>
+#include <iterator>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using core::Links;
+
+// The message of the FileError the open throws, or the file's content when it opens.
+std::string openResult(const fs::path& path, Links links)
+{
+  try
+  {
+    const auto stream = core::openRegularFileStream(path, links);
+    return "content: " + std::string{std::istreambuf_iterator<char>{*stream}, {}};
+  }
+  catch(const core::FileError& e)
+  {
+    EXPECT_EQ(e.path(), path);
+    return e.what();
+  }
+}
+
+TEST(RegularFile, EveryKindOfEntryIsToldAndNoneIsWaitedOn)
+{
+  const auto dir = testsupport::freshTempDir("qe-regularfile");
+  std::ofstream{dir / "file.bin"} << "bytes";
+  fs::create_symlink("file.bin", dir / "link.bin");
+  fs::create_symlink("pipe.bin", dir / "pipelink.bin");
+  fs::create_directory(dir / "folder.bin");
+  testsupport::makeNamedPipe(dir / "pipe.bin");
+  // a socket bound under a name
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  ::sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const auto socketPath = (dir / "socket.bin").string();
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const ::sockaddr*>(&address), sizeof(address)), 0);
+
+  const auto cannotRead = [&](const std::string& name, const std::string& why)
+  {
+    const auto path = name.front() == '/' ? fs::path{name} : dir / name;
+    return "Cannot read " + core::quoted(path) + ": " + why;
+  };
+  const struct
+  {
+    const char* name;
+    Links links;
+    std::string expected;
+  } cases[] = {
+    {"file.bin", Links::Followed, "content: bytes"},
+    {"file.bin", Links::Refused, "content: bytes"},
+    {"link.bin", Links::Followed, "content: bytes"},
+    {"link.bin", Links::Refused,
+      cannotRead("link.bin", "it is a symbolic link, and this file of the game's own is not read through one")},
+    {"pipe.bin", Links::Followed, cannotRead("pipe.bin", "it is a named pipe, not a regular file")},
+    {"pipe.bin", Links::Refused, cannotRead("pipe.bin", "it is a named pipe, not a regular file")},
+    {"pipelink.bin", Links::Followed, cannotRead("pipelink.bin", "it is a named pipe, not a regular file")},
+    {"folder.bin", Links::Followed, cannotRead("folder.bin", "it is a folder, not a file")},
+    {"socket.bin", Links::Followed, cannotRead("socket.bin", "No such device or address")},
+    {"missing.bin", Links::Followed, cannotRead("missing.bin", "No such file or directory")},
+    {"/dev/null", Links::Followed, cannotRead("/dev/null", "it is a device, not a regular file")},
+  };
+  const testsupport::PipeWatchdog watchdog{{dir / "pipe.bin"}};
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string{c.name} + (c.links == Links::Refused ? " (links refused)" : ""));
+    EXPECT_EQ(openResult(c.name[0] == '/' ? fs::path{c.name} : dir / c.name, c.links), c.expected);
+  }
+  EXPECT_FALSE(watchdog.fired()) << "a reader waited on the named pipe";
+  ::close(sock);
+  EXPECT_EQ(fs::symlink_status(dir / "pipe.bin").type(), fs::file_type::fifo) << "left as it is";
+}
+
+TEST(RegularFile, TheStreamSeeksAndTellsTheSize)
+{
+  const auto dir = testsupport::freshTempDir("qe-regularfile");
+  std::ofstream{dir / "file.bin"} << "0123456789";
+  auto fd = core::openRegularFile(dir / "file.bin", Links::Refused);
+  EXPECT_EQ(core::fileSize(fd, dir / "file.bin"), 10u);
+  const auto stream = core::streamOf(std::move(fd));
+  EXPECT_EQ(fd.get(), -1) << "handed over";
+  stream->seekg(7);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>{*stream}, {}), "789");
+}
+} // namespace
