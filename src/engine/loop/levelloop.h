@@ -126,7 +126,8 @@ public:
   // that the ring itself leaves the level with (the keep-the-ghost question), not before the Load key's.
   [[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(
     bool noLoads, const SavegameAccess& savegames, const std::function<void()>& beforeLeavingThroughRing);
-  // One frame: the open ring or the game's HUD, the fade-in, then the swap.
+  // One frame: the world between the last tick and the next (its objects left at the last tick's pose afterwards),
+  // the open ring or the game's HUD, the fade-in, then the swap.
   void drawFrame(bool cutscene, float interpolation,
     const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue);
 
