@@ -253,6 +253,11 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
     beforeLeavingThroughRing);
 }
 
+void LevelLoop::startPass() const
+{
+  m_world.getObjectManager().applyInterpolatedTransforms(0.0f);
+}
+
 void LevelLoop::drawFrame(bool cutscene, float interpolation,
   const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue)
 {
@@ -274,10 +279,6 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
     presenter.renderWorldGeometryFramebuffers(
       m_world.getRooms(), m_world.getRoomParticles(), m_world, camera, camera.traceVisiblePortals());
   }
-  // The poses between two ticks are the frame's alone: the next tick's collisions and effects read the objects where
-  // the last tick left them, however many frames were drawn since and at whatever point between the ticks.
-  if(!frozen)
-    m_world.getObjectManager().applyInterpolatedTransforms(0.0f);
 
   if(m_menu != nullptr)
   {
