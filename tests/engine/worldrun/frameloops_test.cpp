@@ -684,7 +684,8 @@ TEST(FrameLoopsTest, TheSameInputPlaysTheSameHoweverManyFramesATickIsDrawnIn)
   const auto oneFrameATick = playAtFrameStep(period, held);
   ASSERT_EQ(oneFrameATick.size(), held.size() + 1) << "the start and every tick";
   EXPECT_NE(oneFrameATick.front().x, oneFrameATick.back().x) << "the player ran";
-  EXPECT_TRUE(std::any_of(oneFrameATick.begin(), oneFrameATick.end(), [](const TickRecord& r) { return r.doorTouched != 0; }))
+  EXPECT_TRUE(std::any_of(
+    oneFrameATick.begin(), oneFrameATick.end(), [](const TickRecord& r) { return r.doorTouched != 0; }))
     << "into the door";
   // three frames a tick, drawn a third and two thirds of the way to the next; and a slow machine whose frames take
   // a tick and a half, so that the game runs late and each frame is drawn at the next tick's pose
