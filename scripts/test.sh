@@ -40,10 +40,6 @@ trap 'rm -rf "$runtime_dir" "$ctest_log"' EXIT
 # -noreset: by default Xvfb resets itself whenever its last client disconnects,
 # and a client connecting during that reset is refused ("X11: Failed to open
 # display"). With GL tests starting and ending in parallel that happens often.
-# LP_NUM_THREADS=0: ctest already runs a test per core, so the software rasteriser draws on the thread that submits
-# the work, with no rasteriser thread of its own (one per core by default, in every test process). Its threads only
-# add their hand-overs to the small test frames, and with freed memory filled (below) the driver's rasteriser thread
-# was seen, on a loaded machine, waking the waiters of a condition variable already freed and waiting for good.
 # GLIBC_TUNABLES, MALLOC_PERTURB_: glibc fills every freed block with the byte
 # 165 (0xa5) and keeps no per-thread cache of freed blocks (a block freed into
 # that cache is not filled), so that a test reading freed memory reads garbage
@@ -51,7 +47,7 @@ trap 'rm -rf "$runtime_dir" "$ctest_log"' EXIT
 # tests: no processor time to tell from the run-to-run noise (about 1 %).
 ctest_status=0
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink LP_NUM_THREADS=0 XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
+    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink XDG_RUNTIME_DIR="$runtime_dir" ALSOFT_DRIVERS=null CI=true \
     GLIBC_TUNABLES=glibc.malloc.tcache_count=0 MALLOC_PERTURB_=165 \
     ctest --test-dir build --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 300 -j "$(nproc)" |
     tee "$ctest_log" || ctest_status=$?

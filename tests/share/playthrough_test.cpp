@@ -248,13 +248,6 @@ public:
       // Software GL draws the four shadow maps of 1024 texels in several times the time of the whole small frame; the
       // screenshots' colours do not depend on their resolution.
       {"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"},
-      // No rasteriser thread of its own: the software driver draws these small frames on the thread that submits
-      // them (with one a core the threads' hand-overs cost more processor time than the drawing: 72 CPU seconds on 8
-      // cores, 34 with one thread, in equal time). With one rasteriser thread the driver races with itself on a busy
-      // machine: its rasteriser thread was caught waking the waiters of a condition variable in memory already freed,
-      // and with freed memory filled (MALLOC_PERTURB_) it waited for good on the filler taken for a lock, while the
-      // engine waited in a buffer swap for the frame it never finished (about one run in twenty, loaded).
-      {"LP_NUM_THREADS", "0"},
       // The driver's compiled shaders, kept from run to run like the player's own cache; the fresh home folder would
       // have every run compile every shader again.
       {"MESA_SHADER_CACHE_DIR", testsupport::buildPath("QE_SHADER_CACHE_DIR").string()}};

@@ -197,6 +197,7 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
     if(!presenter.preFrame())
       continue;
 
+    loop.startPass();
     presenter.updateSoundEngine();
     timer.update();
 
@@ -321,6 +322,7 @@ LevelLoopResultWithIndex runCutscene(Engine& engine, world::World& world)
   {
     if(presenter.preFrame())
     {
+      loop.startPass();
       presenter.updateSoundEngine();
       timer.update();
       if(timer.isTick())

@@ -267,6 +267,11 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
     beforeLeavingThroughRing);
 }
 
+void LevelLoop::startPass() const
+{
+  m_world.getObjectManager().applyInterpolatedTransforms(0.0f);
+}
+
 void LevelLoop::drawFrame(bool cutscene, float interpolation,
   const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue)
 {

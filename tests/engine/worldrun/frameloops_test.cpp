@@ -10,6 +10,13 @@
 #include "engine/frametimer.h"
 #include "engine/gameflowstandins.h"
 #include "engine/ghosting/ghostmeta.h"
+#include "engine/items_qx1.h"
+#include "engine/objectmanager.h"
+#include "engine/objects/modelobject.h"
+#include "engine/objects/object.h"
+#include "engine/skeletalmodelnode.h"
+#include "engine/player.h"
+#include "engine/world.h"
 #include "engine/loop/frameloops.h"
 #include "engine/loop/levelloop.h"
 #include "engine/presenter.h"
@@ -21,6 +28,7 @@
 #include "picturetesting.h"
 #include "core/quoted.h"
 #include "support/asplayer.h"
+#include "playthroughcourse.h"
 #include "support/display.h"
 #include "support/testworld/nosavegames.h"
 #include "worldtesting.h"
@@ -32,10 +40,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -621,4 +632,130 @@ TEST(FrameLoopsTest, TheStatisticsScreenWaitsForTheActionKey)
   TickDriver noKey{*engine, 40};
   EXPECT_FALSE(engine::showLevelStats(*engine, *world));
   EXPECT_TRUE(noKey.reachedLimit());
+}
+
+// However many frames are drawn between two ticks, and at whatever point between them, the same input plays the
+// same: the player runs into a closed door whose model pushes it out, and after every tick its place, heading and
+// state, the door's bones it touches and its own bones as the next tick's collisions read them are those of a run
+// with one frame a tick.
+namespace
+{
+struct TickRecord
+{
+  int32_t x;
+  int32_t y;
+  int32_t z;
+  int32_t heading;
+  uint16_t state;
+  // the door's bones touched by the player's
+  unsigned long doorTouched;
+  // the middle of the player's first bone
+  glm::vec3 bone;
+
+  bool operator==(const TickRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TickRecord& r)
+{
+  return out << "(" << r.x << ", " << r.y << ", " << r.z << ") heading " << r.heading << " state " << r.state
+             << " door touched " << r.doorTouched << " bone (" << r.bone.x << ", " << r.bone.y << ", " << r.bone.z
+             << ")";
+}
+
+constexpr uint16_t DoorId = 1;
+
+// A hall of 8 x 5 sectors: the player in sector (1, 2) facing east, 40 east of its middle, and a closed door in
+// sector (4, 2) ahead of it.
+std::unique_ptr<engine::world::World> makeDoorWorld(engine::Engine& engine, const std::filesystem::path& root)
+{
+  LevelBuilder builder;
+  const auto room = builder.addRoom(0, 0, 8, 5);
+  (void)builder.addBox(room, 1, 1, 6, 3);
+  builder.addCamera({{2048, -512, 2048}, 0, 0});
+  (void)builder.addSimpleModel(0, worldtest::course::PlayerBones, worldtest::course::playerAnimations());
+  addRingModels(builder);
+  (void)builder.addSimpleModel(static_cast<uint32_t>(engine::QX1ItemId::Door1), 1,
+    testsupport::testworld::permissiveAnimations({0, 1}, 1, 4));
+  levelfile::ItemData player;
+  player.room = static_cast<uint16_t>(room);
+  player.position = {1024 + 512 + 40, 0, 2 * 1024 + 512};
+  player.rotation = 0x4000;
+  player.shade1 = -1;
+  player.shade2 = -1;
+  (void)builder.addItem(player);
+  (void)builder.addItem(static_cast<uint16_t>(engine::QX1ItemId::Door1), room, 4, 2, 0);
+  auto level =
+    testsupport::testworld::saveAndLoadLevel(root / "level", builder.build(Generation::Qx1), Generation::Qx1);
+  return std::make_unique<engine::world::World>(engine, std::move(level), "Test", std::nullopt, false,
+    engine::world::World::ItemTitles{}, std::make_shared<engine::Player>(), std::make_shared<engine::Player>(), false,
+    nullptr, "levels/door.phd");
+}
+
+// Plays the level with a pass of the loop every `step` of the clock, each tick's input taken from `held` by the
+// number of ticks played; the world at the start and after each tick, as the next tick finds it.
+std::vector<TickRecord> playAtFrameStep(std::chrono::nanoseconds step, const std::vector<std::vector<Action>>& held)
+{
+  const auto root = testsupport::freshTempDir("frame-loops-frame-step");
+  auto engine = startEngine(root);
+  auto world = makeDoorWorld(*engine, root);
+  testsupport::testworld::ScriptedInput input;
+  auto& presenter = *engine->getPresenter();
+  presenter.getInputHandler().setMappings(input.getHandler().getMappings());
+  testsupport::keepWindowFocused(presenter.getWindow()->getWindow());
+
+  std::vector<TickRecord> records;
+  engine::FrameTimer::TimePoint now{};
+  const auto& player = world->getPlayer();
+  // Read at the start of every pass: the last reading after a tick is that of the pass of the next tick, after every
+  // frame drawn between them.
+  engine->getFrameTimer() = engine::FrameTimer{
+    [&]()
+    {
+      const auto ticks = static_cast<std::size_t>(player.timeSpent.get());
+      const auto& vesk = dynamic_cast<const engine::objects::ModelObject&>(world->getObjectManager().getVesk());
+      const auto& state = vesk.m_state;
+      const auto& door = world->getObjectManager().getObjects().at(DoorId)->m_state;
+      const TickRecord record{state.location.position.x.get(), state.location.position.y.get(),
+        state.location.position.z.get(), state.rotation.y.get(), state.currentAnimState.get(),
+        door.touchBits.to_ulong(), glm::vec3{vesk.getSkeleton()->collectBoneSpheres().at(0).transform[3]}};
+      records.resize(std::max(records.size(), ticks + 1), record);
+      records[ticks] = record;
+      if(ticks >= held.size())
+        glfwSetWindowShouldClose(presenter.getWindow()->getWindow(), GLFW_TRUE);
+      else
+        input.apply(InputTick{held[ticks], {}});
+      now += step;
+      return now;
+    }};
+  testsupport::testworld::NoSavegames savegames;
+  (void)engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames);
+  engine->getFrameTimer() = engine::FrameTimer{};
+  return records;
+}
+} // namespace
+
+TEST(FrameLoopsTest, TheSameInputPlaysTheSameHoweverManyFramesATickIsDrawnIn)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // a few ticks standing, then running east into the door and on against it, then standing again
+  std::vector<std::vector<Action>> held(5);
+  held.resize(65, {Action::Forward});
+  held.resize(80);
+
+  const auto period = engine::FrameTimer::Period;
+  const auto oneFrameATick = playAtFrameStep(period, held);
+  ASSERT_EQ(oneFrameATick.size(), held.size() + 1) << "the start and every tick";
+  EXPECT_NE(oneFrameATick.front().x, oneFrameATick.back().x) << "the player ran";
+  EXPECT_TRUE(std::any_of(
+    oneFrameATick.begin(), oneFrameATick.end(), [](const TickRecord& r) { return r.doorTouched != 0; }))
+    << "into the door";
+  // three frames a tick, drawn a third and two thirds of the way to the next; and a slow machine whose frames take
+  // a tick and a half, so that the game runs late and each frame is drawn at the next tick's pose
+  for(const auto step : {period / 3, period * 3 / 2})
+  {
+    SCOPED_TRACE(step.count());
+    EXPECT_EQ(playAtFrameStep(step, held), oneFrameATick);
+  }
 }
