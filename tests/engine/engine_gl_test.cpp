@@ -15,6 +15,7 @@
 #include "support/tempdir.h"
 #include "support/windowfocus.h"
 #include "zemgl/gl/cimgwrapper.h"
+#include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/frame.h"
 #include "zemgl/gl/glstartup.h"
 #include "zemgl/gl/window.h"
@@ -441,9 +442,16 @@ TEST_F(EngineGlTest, AVideoPlaysToItsEndAndTheMenuKeySkipsIt)
   const std::filesystem::path clip = testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "tiny.mkv";
   const std::filesystem::path longClip = testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "long.mkv";
 
-  auto started = std::chrono::steady_clock::now();
-  presenter.playVideo(clip);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds{800}) << "played to its end";
+  {
+    // each picture of the clip (10 of 64 x 48) is uploaded once, as it is shown
+    const gltest::GlCallLog log;
+    presenter.playVideo(clip);
+    const auto uploads = log.calls("glTextureSubImage2D");
+    EXPECT_EQ(std::count_if(uploads.begin(), uploads.end(),
+                [](const std::string& call) { return call.find(",0,0,0,64,48,") != std::string::npos; }),
+      10)
+      << "played to its end";
+  }
 
   // the menu key, pressed while the long clip plays, ends it early
   auto* window = presenter.getWindow()->getWindow();

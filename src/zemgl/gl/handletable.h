@@ -12,11 +12,11 @@
 namespace gl
 {
 // A driver with a fixed table of bindless handles gives every handle an entry when it is made (resident or not) and
-// takes the entry of a deleted handle back only once SubmissionsBeforeReuse submissions of work made after the
-// deletion have finished; a handle made while every entry is taken makes the driver read and write past its table.
-// Measured with zink on lavapipe (Mesa 25): the table holds 1,023 handles; an entry comes back after the fourth
-// submission that finished after the deletion, be it a wait for queued work or a presented frame with something
-// drawn, and making a handle non-resident gives nothing back.
+// takes the entry of a deleted handle back only once SubmissionsBeforeReuse submissions with work, the first of them
+// the one that carries the deletion, have finished; a handle made while every entry is taken makes the driver read and
+// write past its table. Measured with zink on lavapipe (Mesa 25): the table holds 1,023 handles; an entry comes back
+// with the fourth finished submission from the deletion on, be it a wait for queued work or a presented frame with
+// something drawn (a frame with nothing drawn submits nothing), and making a handle non-resident gives nothing back.
 //
 // So the table counts the live handles and the deleted handles whose entries the driver may still hold, and before a
 // handle is made it waits for queued work (finishWork) as often as it takes to have an entry free. Ordinary frames

@@ -92,6 +92,7 @@ template <typename... Args> std::string call(std::string_view name, const Args&.
   X(glObjectLabel)                                                                                                     \
   X(glGetIntegerv)                                                                                                     \
   X(glClearTexImage)                                                                                                   \
+  X(glTextureSubImage2D)                                                                                               \
   X(glMapNamedBufferRange)                                                                                             \
   X(glFlushMappedNamedBufferRange)                                                                                     \
   X(glUnmapNamedBuffer)                                                                                                \
