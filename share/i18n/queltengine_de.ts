@@ -501,8 +501,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Das Spiel konnte nicht starten.</translation>
         </message>
         <message>
-            <source>Some settings could not be read or used; the game went on without them.</source>
-            <translation>Einige Einstellungen konnten nicht gelesen oder verwendet werden; das Spiel lief ohne sie weiter.</translation>
+            <source>The game went on without some settings or files it could not read, use or keep.</source>
+            <translation>Das Spiel lief ohne einige Einstellungen oder Dateien weiter, die es nicht lesen, verwenden oder behalten konnte.</translation>
         </message>
         <message>
             <source>The log file cannot be written; the program goes on and logs to the terminal only.</source>

@@ -501,8 +501,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Le jeu n'a pas pu démarrer.</translation>
         </message>
         <message>
-            <source>Some settings could not be read or used; the game went on without them.</source>
-            <translation>Certains paramètres n'ont pas pu être lus ou utilisés ; le jeu a continué sans eux.</translation>
+            <source>The game went on without some settings or files it could not read, use or keep.</source>
+            <translation>Le jeu a continué sans certains paramètres ou fichiers qu'il n'a pas pu lire, utiliser ou conserver.</translation>
         </message>
         <message>
             <source>The log file cannot be written; the program goes on and logs to the terminal only.</source>

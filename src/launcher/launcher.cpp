@@ -116,8 +116,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
     {QMessageBox::Critical, "Telling the player why the game could not start: ",
       QT_TRANSLATE_NOOP("launcher", "The game could not start."), nullptr},
-    {QMessageBox::Warning, "Telling the player which settings were not used: ",
-      QT_TRANSLATE_NOOP("launcher", "Some settings could not be read or used; the game went on without them."),
+    {QMessageBox::Warning, "Telling the player what the run went on without: ",
+      QT_TRANSLATE_NOOP("launcher", "The game went on without some settings or files it could not read, use or keep."),
       nullptr},
     {QMessageBox::Warning, "Telling the player that there is no log file: ",
       QT_TRANSLATE_NOOP(

@@ -28,7 +28,8 @@ struct LaunchFailure
     GameStopped,
     // The game never started because of it: no game data imported, a game flow that cannot start, a folder gone.
     GameNotStarted,
-    // The run went on without settings it could not read, use or keep.
+    // The run went on without settings it could not read, use or keep, or without files it could not keep (a save,
+    // a ghost, a screenshot, the texture cache).
     SettingsNotUsed,
     // The program goes on without its log file, logging to the terminal only.
     NoLogFile,

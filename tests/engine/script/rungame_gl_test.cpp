@@ -856,7 +856,7 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
   const std::pair<Kind, QString> headings[] = {
     {Kind::GameStopped, "The game stopped because of its data or configuration."},
     {Kind::GameNotStarted, "The game could not start."},
-    {Kind::SettingsNotUsed, "Some settings could not be read or used; the game went on without them."},
+    {Kind::SettingsNotUsed, "The game went on without some settings or files it could not read, use or keep."},
     {Kind::NoLogFile, "The log file cannot be written; the program goes on and logs to the terminal only."},
     {Kind::GraphicsDriver, "The game cannot start: the graphics driver lacks a feature the game needs."},
     {Kind::UntoldNotices, "The last run ended before it could tell you the following."},
