@@ -19,6 +19,7 @@
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
+#include "support/today.h"
 #include "support/testworld/levelbuilder.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -99,16 +100,6 @@ private:
   std::string m_display;
 };
 
-std::string today()
-{
-  const auto now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof(text), "%Y-%m-%d", &local);
-  return text;
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
   std::vector<std::string> result;
@@ -150,7 +141,7 @@ public:
 
     // The update check has been made today.
     writeTextFile(
-      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + today() + "\n");
+      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
     // The soundtrack archive downloaded earlier: the launcher unpacks it after the import instead of downloading.
     writeTextFile(root.path() / "soundtrack" / "README.TXT", "The soundtrack of the test game.\n");
     fs::create_directories(userData / "data");

@@ -3,6 +3,7 @@
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
+#include "support/today.h"
 #include "support/display.h"
 #include "support/levelfile/level.h"
 #include "support/testworld/levelbuilder.h"
@@ -52,16 +53,6 @@ std::size_t occurrences(const fs::path& file, const std::string& text)
   return count;
 }
 
-std::string today()
-{
-  const auto now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof(text), "%Y-%m-%d", &local);
-  return text;
-}
-
 // A player's machine with the game laid out portably in the folder the program starts in: the engine data folder
 // ("share/queltengine", the build's with the game flow "test" beside nothing else), the game data ("data/game": the
 // kit level, a title picture and a video of 20 seconds), and the user-data folder itself.
@@ -92,7 +83,7 @@ struct PortableGame
 
     // the update check has been made today
     writeTextFile(
-      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + today() + "\n");
+      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
   }
 
   // Starts the program, which presses Launch on "test" when launch is set and keeps the launcher open otherwise;

@@ -217,6 +217,22 @@ public:
 private:
   bool m_present;
 };
+
+// The inventory key opens the ring on the compass; down to the option ring, whose one object is the passport.
+// Opened, its load and save pages are empty without savegames and saving: it turns to "Exit to Title", which is
+// chosen.
+void chooseExitToTitle(TickDriver& driver)
+{
+  driver.wait(10);
+  driver.press(Action::Menu);
+  driver.wait(60);
+  driver.press(Action::MenuDown);
+  driver.wait(60);
+  driver.press(Action::PrimaryInteraction);
+  driver.wait(120);
+  driver.press(Action::PrimaryInteraction);
+  driver.wait(10);
+}
 } // namespace
 
 // The recording is named after the level's file, "TEST.PHD": "TEST.rec.<process id>-<n>.tmp" while the level runs.
@@ -258,19 +274,10 @@ TEST_P(KeepGhostTest, ExitToTitleThroughTheRingAsksWhetherToKeepTheGhostFirst)
   engine->getEngineConfig().displaySettings.ghost = true;
   const auto ghostFolder = root / "user" / "ghosts" / "test";
 
-  // The inventory key opens the ring on the compass; down to the option ring, whose one object is the passport.
-  // Opened, its load and save pages are empty without savegames and saving: it turns to "Exit to Title". Chosen,
-  // the keep question comes up, "No" preselected: right turns it to "Yes", the action key answers.
+  // "Exit to Title" chosen, the keep question comes up, "No" preselected: right turns it to "Yes", the action key
+  // answers.
   TickDriver driver{*engine};
-  driver.wait(10);
-  driver.press(Action::Menu);
-  driver.wait(60);
-  driver.press(Action::MenuDown);
-  driver.wait(60);
-  driver.press(Action::PrimaryInteraction);
-  driver.wait(120);
-  driver.press(Action::PrimaryInteraction);
-  driver.wait(10);
+  chooseExitToTitle(driver);
   if(c.turnToYes)
     driver.press(Action::MenuRight);
   driver.wait(10);
@@ -333,15 +340,7 @@ TEST(FrameLoopsTest, TheGhostFolderIsMadeOnlyForAGhostAndOneThatCannotBeMadeCost
     for(int run = 0; run < 2; ++run)
     {
       TickDriver driver{*engine};
-      driver.wait(10);
-      driver.press(Action::Menu);
-      driver.wait(60);
-      driver.press(Action::MenuDown);
-      driver.wait(60);
-      driver.press(Action::PrimaryInteraction);
-      driver.wait(120);
-      driver.press(Action::PrimaryInteraction);
-      driver.wait(10);
+      chooseExitToTitle(driver);
       driver.press(Action::Action);
       testsupport::testworld::NoSavegames savegames;
       const testsupport::AsPlayer asPlayer;
