@@ -4,6 +4,7 @@
 #include "core/regularfile.h"
 
 #include <boost/throw_exception.hpp>
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <istream>
 #include <limits>
@@ -31,7 +32,9 @@ bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
   }
   catch(const core::FileError& e)
   {
-    BOOST_LOG_TRIVIAL(warning) << e.what();
+    // a missing file is the caller's to tell (bad()); what stands there instead of a file is told here
+    if(std::error_code ec; std::filesystem::exists(std::filesystem::symlink_status(filename, ec)))
+      BOOST_LOG_TRIVIAL(warning) << e.what();
     return false;
   }
   auto& stream = *opened;
