@@ -560,14 +560,14 @@ TEST_F(EngineGlTest, SavegamePathsMetaAndTheSaveReminder)
   const auto folder = folders.userData / "saves" / "test";
   std::filesystem::remove_all(folders.userData / "saves");
 
-  // asking for a slot's meta leaves the (empty) savegame folder behind
+  // asking for a slot's meta or path makes nothing: the savegame folder is made only by a save
   EXPECT_EQ(engine->loadMeta(12), std::nullopt);
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(engine->getSavegamePath(12), folder / "save_12.yaml");
   EXPECT_EQ(engine->getSavegamePath(std::nullopt), folder / "quicksave.yaml");
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "saves"));
 
   // a folder named like a savegame is none; a savegame's own "meta" is read, not its sidecar's
-  std::filesystem::create_directory(folder / "save_0.yaml");
+  std::filesystem::create_directories(folder / "save_0.yaml");
   EXPECT_EQ(engine->loadMeta(0), std::nullopt);
   {
     std::ofstream{folder / "quicksave.yaml"} << "meta:\n  filename: data/level2.phd\n";

@@ -150,12 +150,21 @@ TEST(FreshMachine, TheLauncherAsksForTheDataFolderAndListsTheBuiltInGameflows)
   {
     const char* locale;
     const char* question;
+    const char* details;
     const char* answer;
   };
   // The launcher's own texts follow the system's locale through the shipped translations.
-  for(const auto& c : {Case{"C", "Data Folder Not Found", "In my Home Directory"},
-        Case{"de_DE.UTF-8", "Datenordner nicht gefunden", "In meinem Benutzerordner"},
-        Case{"fr_FR.UTF-8", "Dossier des données introuvable", "Dans mon dossier personnel"}})
+  for(const auto& c : {Case{"C", "Data Folder Not Found",
+                         "It seems you're running QueltEngine for the first time. Please select where you want to "
+                         "store your game data.",
+                         "In my Home Directory"},
+         Case{"de_DE.UTF-8", "Datenordner nicht gefunden",
+           "Du startest QueltEngine anscheinend zum ersten Mal. Bitte wähle, wo deine Spieldaten gespeichert werden "
+           "sollen.",
+           "In meinem Benutzerordner"},
+         Case{"fr_FR.UTF-8", "Dossier des données introuvable",
+           "Vous semblez lancer QueltEngine pour la première fois. Veuillez choisir où enregistrer vos données de jeu.",
+           "Dans mon dossier personnel"}})
   {
     SCOPED_TRACE(c.locale);
     FreshMachine machine;
@@ -168,7 +177,8 @@ TEST(FreshMachine, TheLauncherAsksForTheDataFolderAndListsTheBuiltInGameflows)
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
     EXPECT_EQ(machine.report(),
-      (std::vector<std::string>{std::string{"dialog: "} + c.question, "gameflow: Zorvanek (qx1)",
+      (std::vector<std::string>{std::string{"dialog: "} + c.question, std::string{"dialog details: "} + c.details,
+        "gameflow: Zorvanek (qx1)",
         "gameflow: Zorvanek Demo, Part 1 (qx1demo-part1)", "gameflow: Zorvanek Demo, Part 2 (qx1demo-part2)",
         "gameflow: Zorvanek: The Expansion (qx1sq)"}));
 

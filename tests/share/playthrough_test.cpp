@@ -11,7 +11,7 @@
 // both files). Everything the engine does is counted in its input reads (its ticks), so each run plays alike.
 //
 // The screenshots the engine takes on the script's F12 presses are kept in the folder "playthrough-screenshots" of
-// the build tree, and named in the test's output.
+// the build tree, a folder for each test, and named in the test's output.
 #include "core/quoted.h"
 #include "playthroughcutscene.h"
 #include "playthroughlevel.h"
@@ -119,6 +119,14 @@ std::vector<std::string> errorLines(const std::string& log)
   return found;
 }
 
+// The running test's own folder of screenshots under the build tree's output folder, so that tests run side by side
+// never clear each other's.
+fs::path screenshotOutputDir()
+{
+  return testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR") /
+         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 // A player's machine: a home folder with the launcher's settings of an earlier day, an earlier download of the
 // soundtrack and the engine settings of a small window; the game data to import lies elsewhere.
 class PlayerMachine
@@ -126,7 +134,7 @@ class PlayerMachine
 public:
   PlayerMachine()
   {
-    fs::remove_all(testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR"));
+    fs::remove_all(screenshotOutputDir());
     // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
     // game flow beside the shipped ones.
     const fs::path built{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")};
@@ -267,7 +275,7 @@ public:
   // Moves the engine's screenshots into the build tree's output folder; their new paths.
   [[nodiscard]] std::vector<fs::path> keepScreenshots() const
   {
-    const fs::path output{testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR")};
+    const fs::path output{screenshotOutputDir()};
     fs::create_directories(output);
     std::vector<fs::path> kept;
     if(!fs::is_directory(userData / "screenshots"))
@@ -426,7 +434,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   }
 
   EXPECT_GE(
-    std::distance(fs::directory_iterator{testsupport::buildPath("QE_SCREENSHOT_OUTPUT_DIR")}, fs::directory_iterator{}),
+    std::distance(fs::directory_iterator{screenshotOutputDir()}, fs::directory_iterator{}),
     4);
   for(const auto& screenshot : levelScreenshots)
     expectKitLevelColors(screenshot, true);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <exception>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -26,15 +27,11 @@ namespace
 // Resumed frames are written in pieces of about this many bytes.
 constexpr std::size_t ResumeChunkBytes = 1 << 20;
 
-// The process id of a recording's own name "<level>.rec.<pid>-<n>.tmp", or 0.
-::pid_t writerOf(std::string_view name, std::string_view recordingName)
+// The process id of a temporary name of target's own "<target>.queltengine-<pid>-<n>.tmp", or 0.
+::pid_t writerOf(std::string_view name, std::string_view targetName)
 {
-  if(!core::isTemporaryFileName(name, recordingName))
-    return 0;
-  const auto digits = name.substr(recordingName.size() + 1);
-  ::pid_t pid = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  return error == std::errc{} ? pid : 0;
+  const auto pid = core::temporaryFileWriter(name, targetName);
+  return pid.has_value() && *pid > 0 && *pid <= std::numeric_limits<::pid_t>::max() ? static_cast<::pid_t>(*pid) : 0;
 }
 
 // Removes what runs on recordingPath's level that no longer run left behind (killed, crashed): regular files under

@@ -25,8 +25,8 @@ inline constexpr core::Frame MaxResumedGhostFrames{30 * 60 * 60 * 10};
 // at the saved tick. A recording that is not kept is removed with the object. Main thread only; neither copied nor
 // moved.
 //
-// The recording lives under a name of this recorder's own beside the kept one, "<level>.rec.<process id>-<n>.tmp"
-// (see core::TemporaryFile), so that two copies of the game playing the same level never write, truncate or remove
+// The recording lives under a name of this recorder's own beside the kept one,
+// "<level>.rec.queltengine-<process id>-<n>.tmp" (see core::TemporaryFile), so that two copies of the game playing the same level never write, truncate or remove
 // each other's recording; only keeping it renames it to "<level>.bin". A copy that does not hold the user-data
 // folder (serialization::settingsFilesLeftAsTheyAre) records too, but keeps nothing: the folder's kept recordings
 // are the holder's. The game's own ghost files are never read or written through a link, and a named pipe under

@@ -306,13 +306,13 @@ TEST(GhostRecorder, RecordingsOfRunsThatEndedAreRemovedByTheHolder)
   if(ended == 0)
     ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const auto endedName = "LEVEL2.rec." + std::to_string(ended) + "-0.tmp";
-  const auto runningName = "LEVEL2.rec." + std::to_string(::getppid()) + "-0.tmp";
-  const auto endedLinkName = "LEVEL2.rec." + std::to_string(ended) + "-1.tmp";
-  const auto otherLevelName = "LEVEL3.rec." + std::to_string(ended) + "-0.tmp";
+  const auto endedName = "LEVEL2.rec.queltengine-" + std::to_string(ended) + "-0.tmp";
+  const auto runningName = "LEVEL2.rec.queltengine-" + std::to_string(::getppid()) + "-0.tmp";
+  const auto endedLinkName = "LEVEL2.rec.queltengine-" + std::to_string(ended) + "-1.tmp";
+  const auto otherLevelName = "LEVEL3.rec.queltengine-" + std::to_string(ended) + "-0.tmp";
   // the metadata and package of a keep that was killed midway
-  const auto endedMetaName = "LEVEL2.yml." + std::to_string(ended) + "-2.tmp";
-  const auto endedPackageName = "LEVEL2.tar.xz." + std::to_string(ended) + "-3.tmp";
+  const auto endedMetaName = "LEVEL2.yml.queltengine-" + std::to_string(ended) + "-2.tmp";
+  const auto endedPackageName = "LEVEL2.tar.xz.queltengine-" + std::to_string(ended) + "-3.tmp";
   // and the recording of an earlier version, which recorded under the plain name
   for(const auto& name :
     {endedName, runningName, otherLevelName, endedMetaName, endedPackageName, std::string{"LEVEL2.rec"}})

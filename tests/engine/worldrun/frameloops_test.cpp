@@ -235,7 +235,7 @@ void chooseExitToTitle(TickDriver& driver)
 }
 } // namespace
 
-// The recording is named after the level's file, "TEST.PHD": "TEST.rec.<process id>-<n>.tmp" while the level runs.
+// The recording is named after the level's file, "TEST.PHD": "TEST.rec.queltengine-<process id>-<n>.tmp" while the level runs.
 // Kept, it becomes the level's replay "TEST.bin" with its metadata "TEST.yml" and the package of both "TEST.tar.xz";
 // not kept, it is removed with the level run. Each answer is a test of its own: a level run of some hundred frames
 // each.
