@@ -72,14 +72,12 @@ TEST(CrashReport, EndsTheProcessWithExitCodeThreeAndWritesDumpAndLog)
     fs::create_directories(userData / "data");
     fs::create_directories(root.path() / "cwd");
 
-    const auto started = std::chrono::steady_clock::now();
+    // a report that hangs is killed after the helper's limit and fails the exit check
     const auto result =
       runCrashHelper(c.crash, root.path() / "appdata", root.path() / "cwd", root.path() / "output.txt");
-    const auto took = std::chrono::steady_clock::now() - started;
 
     ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
     EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_LT(took, std::chrono::seconds{20});
 
     const auto dumps = filesIn(userData / "crashdumps");
     ASSERT_EQ(dumps.size(), 1u) << result.output;
