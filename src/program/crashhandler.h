@@ -3,7 +3,7 @@
 //
 // Hooks: the processor faults and abort (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 // SIGABRT), std::terminate (uncaught exceptions, pure virtual calls) and
-// allocation failure in new. A termination request (SIGTERM, SIGINT) is no
+// allocation failure in new. A termination request (SIGTERM, SIGHUP, SIGINT) is no
 // fault: the program ends on it as on a closed window (core/terminationrequest.h).
 // The hooks are installed once and left in place; nothing in the process is
 // patched to keep others from replacing them.

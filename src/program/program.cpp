@@ -10,7 +10,6 @@
 #include "shared/pendingnotices.h"
 #include "shared/userdatalock.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <utility>
@@ -116,8 +115,8 @@ bool endsOnTerminationRequest()
 {
   if(!core::terminationRequested())
     return false;
-  const char* name = core::terminationRequestSignal() == SIGINT ? "SIGINT" : "SIGTERM";
-  BOOST_LOG_TRIVIAL(info) << "The program ends on a termination request (" << name << ")";
+  BOOST_LOG_TRIVIAL(info) << "The program ends on a termination request ("
+                          << core::terminationSignalName(core::terminationRequestSignal()) << ")";
   return true;
 }
 } // namespace

@@ -41,7 +41,7 @@ struct ProgramSeams
 // later (a full disk), told by the next such pass after it stopped. A run's failure names the folder of the log files
 // only while records reach a log file. Alternates launcher and engine runs. Before
 // every run it logs "Running QueltEngine " with the version and the processor.
-// Returns 0 once the launcher closes without a launch request, or once a termination request (SIGTERM, SIGINT; its
+// Returns 0 once the launcher closes without a launch request, or once a termination request (SIGTERM, SIGHUP, SIGINT; its
 // handlers installed first of all) has ended the launcher or the engine run as a closed window ends them, and
 // launcher::LauncherUnavailable::ExitCode, after logging why, when the
 // launcher cannot start; exceptions of an engine run are not caught (crash

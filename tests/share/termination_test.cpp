@@ -1,5 +1,6 @@
-// The real program ended from outside, as a logout, a shutdown, kill or Ctrl+C in its terminal end it: SIGTERM or
-// SIGINT at the launcher or during a level ends it as closing the window does, with no crash report.
+// The real program ended from outside, as a logout, a shutdown, kill, a closed terminal or Ctrl+C in its terminal end
+// it: SIGTERM, SIGHUP or SIGINT at the launcher or during a level ends it as closing the window does, with no crash
+// report; so does a logout's SIGTERM followed by SIGHUP.
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,15 @@ gameflow = e.Gameflow(
 
 constexpr const char* KitLevel =
   R"(e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_))";
+
+// Whether the process runs (has not ended and waits for no one to collect it).
+bool runs(int pid)
+{
+  const auto stat = readTextFile(fs::path{"/proc"} / std::to_string(pid) / "stat");
+  // "<pid> (<name>) <state> ...", the name perhaps holding parentheses
+  const auto state = stat.rfind(") ");
+  return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z' && stat[state + 2] != 'X';
+}
 
 // How often the text occurs in the file.
 std::size_t occurrences(const fs::path& file, const std::string& text)
@@ -87,10 +98,11 @@ struct PortableGame
   }
 
   // Starts the program, which presses Launch on "test" when launch is set and keeps the launcher open otherwise;
-  // sends it the signal once sendWhen says so.
-  testsupport::ChildResult start(bool launch, int signal, const std::function<bool()>& sendWhen)
+  // sends it the first signal once sendWhen says so, and each further one 50 ms after the one before.
+  testsupport::ChildResult start(bool launch, const std::vector<int>& signals, const std::function<bool()>& sendWhen)
   {
-    bool sent = false;
+    std::size_t sent = 0;
+    auto lastSent = std::chrono::steady_clock::now();
     return testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
       {{"HOME", home.string()}, {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
         {"XDG_CONFIG_HOME", std::nullopt}, {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"},
@@ -101,9 +113,19 @@ struct PortableGame
       root.path() / "output.txt", std::chrono::seconds{240},
       [&](int pid)
       {
-        if(!sent && sendWhen())
-          sent = ::kill(pid, signal) == 0;
+        if(sent == signals.size() || (sent == 0 && !sendWhen()) ||
+           (sent > 0 && std::chrono::steady_clock::now() - lastSent < std::chrono::milliseconds{50}))
+          return;
+        // a program that has ended (a zombie not yet waited for) takes no signal
+        if(!runs(pid))
+          return;
+        if(::kill(pid, signals[sent]) == 0)
+        {
+          ++sent;
+          lastSent = std::chrono::steady_clock::now();
+        }
       }});
+    signalsSent = sent;
   }
 
   [[nodiscard]] bool has(const fs::path& file, const std::string& text) const
@@ -111,6 +133,8 @@ struct PortableGame
     return fs::is_regular_file(file) && readTextFile(file).find(text) != std::string::npos;
   }
 
+  // How many of the signals were sent while the program ran.
+  std::size_t signalsSent = 0;
   testsupport::TemporaryFolder root;
   fs::path home = root.path() / "home";
   fs::path cwd = root.path() / "cwd";
@@ -120,7 +144,7 @@ struct PortableGame
 };
 } // namespace
 
-TEST(Termination, SigtermAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes)
+TEST(Termination, SigtermSighupAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes)
 {
   if(testsupport::skipWithoutDisplay())
     GTEST_SKIP() << "no display";
@@ -129,7 +153,8 @@ TEST(Termination, SigtermAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes
   struct Case
   {
     const char* stage;
-    int signal;
+    // sent in turn, 50 ms apart; the first is the request
+    std::vector<int> signals;
     const char* name;
     // the game flow's early boot, and whether Launch is pressed once the launcher shows
     std::string earlyBoot;
@@ -153,29 +178,36 @@ TEST(Termination, SigtermAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes
       return occurrences(game.reportFile, launcherShows) >= times;
     };
   };
+  const auto levelRuns = logHas("has no player character");
   const Case cases[] = {
-    {"at the launcher", SIGTERM, "SIGTERM", KitLevel, false, launcherShown(1), false},
-    {"at the launcher", SIGINT, "SIGINT", KitLevel, false, launcherShown(1), false},
+    {"at the launcher", {SIGTERM}, "SIGTERM", KitLevel, false, launcherShown(1), false},
+    {"at the launcher", {SIGINT}, "SIGINT", KitLevel, false, launcherShown(1), false},
+    {"at the launcher", {SIGHUP}, "SIGHUP", KitLevel, false, launcherShown(1), false},
     // the run could not start (its level is missing), and the launcher shows again
-    {"at the launcher between runs", SIGINT, "SIGINT", R"(e.Level(name="MISSING.PHD", titles={"en_GB": "Gone"}))", true,
-      launcherShown(2), false},
+    {"at the launcher between runs", {SIGINT}, "SIGINT", R"(e.Level(name="MISSING.PHD", titles={"en_GB": "Gone"}))",
+      true, launcherShown(2), false},
     // the kit level has no player character, which is told as its loop starts
-    {"during a level", SIGTERM, "SIGTERM", KitLevel, true, logHas("has no player character"), true},
-    {"during a level", SIGINT, "SIGINT", KitLevel, true, logHas("has no player character"), true},
-    {"while the level loads", SIGTERM, "SIGTERM", KitLevel, true, logHas("Playing the level LEVEL1.PHD"), true},
-    {"during a video", SIGTERM, "SIGTERM", std::string{R"(e.Video(paths=["FMV/LONG.MKV"]), )"} + KitLevel, true,
+    {"during a level", {SIGTERM}, "SIGTERM", KitLevel, true, levelRuns, true},
+    {"during a level", {SIGINT}, "SIGINT", KitLevel, true, levelRuns, true},
+    // a closed terminal
+    {"during a level", {SIGHUP}, "SIGHUP", KitLevel, true, levelRuns, true},
+    // a logout: one request
+    {"during a level", {SIGTERM, SIGHUP}, "SIGTERM", KitLevel, true, levelRuns, true},
+    {"while the level loads", {SIGTERM}, "SIGTERM", KitLevel, true, logHas("Playing the level LEVEL1.PHD"), true},
+    {"during a video", {SIGTERM}, "SIGTERM", std::string{R"(e.Video(paths=["FMV/LONG.MKV"]), )"} + KitLevel, true,
       logHas("long.mkv\", estimated duration"), true},
   };
   for(const auto& c : cases)
   {
-    SCOPED_TRACE(std::string{c.name} + " " + c.stage);
+    SCOPED_TRACE(std::string{c.name} + " and " + std::to_string(c.signals.size() - 1) + " more " + c.stage);
     PortableGame game{c.earlyBoot};
-    const auto result = game.start(c.launch, c.signal, [&]() { return c.sendWhen(game); });
+    const auto result = game.start(c.launch, c.signals, [&]() { return c.sendWhen(game); });
     const auto log = fs::exists(game.logFile) ? readTextFile(game.logFile) : std::string{};
 
     // the launcher kept open would never end the program by itself
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_TRUE(c.sendWhen(game)) << "the signal was sent " << c.stage << "\n" << log;
+    EXPECT_EQ(game.signalsSent, c.signals.size()) << "every signal reached the running program\n" << log;
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
     EXPECT_NE(log.find("The program ends on a termination request (" + std::string{c.name} + ")"), std::string::npos)
       << log;

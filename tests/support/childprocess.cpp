@@ -56,6 +56,9 @@ ChildResult runChild(const ChildOptions& options)
       for(const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
         if(::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
           ::_exit(125);
+    // as a desktop starts a program, whatever the tests were started with (nohup leaves SIGHUP ignored, and the
+    // program keeps it so)
+    ::signal(SIGHUP, SIG_DFL);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -44,7 +44,7 @@ public:
   void swapBuffers() const;
   // Processes the pending events of every window (input callbacks run here).
   static void pollEvents();
-  // Whether the user asked to close the window, or a termination request (SIGTERM, SIGINT) asks the program to end.
+  // Whether the user asked to close the window, or a termination request (SIGTERM, SIGHUP, SIGINT) asks the program to end.
   [[nodiscard]] bool shouldClose() const;
 
   // A borderless window covering the primary monitor (no video-mode change); remembers the windowed
