@@ -1,10 +1,15 @@
 #include "core/temporaryfile.h"
 
+#include "core/logging.h"
+#include "core/quoted.h"
+
 #include <atomic>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -22,6 +27,8 @@ std::atomic<unsigned> temporaryFileCount{0};
 
 // Between the target's name and the writer's process id.
 constexpr std::string_view Marker = ".queltengine-";
+// At the end of every temporary name.
+constexpr std::string_view Suffix = ".tmp";
 
 // Gives up after this many taken names: the folder is full of leftovers, or something plays with it.
 constexpr int MaxNameTries = 1000;
@@ -129,7 +136,6 @@ bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
 
 std::optional<long> temporaryFileWriter(std::string_view name, std::string_view targetName) noexcept
 {
-  constexpr std::string_view Suffix = ".tmp";
   if(name.size() <= targetName.size() + Marker.size() + Suffix.size() || !name.starts_with(targetName) ||
      name.substr(targetName.size(), Marker.size()) != Marker || !name.ends_with(Suffix))
     return std::nullopt;
@@ -149,6 +155,69 @@ std::optional<long> temporaryFileWriter(std::string_view name, std::string_view 
      error != std::errc{} || end != pidText.data() + pidText.size())
     return std::nullopt;
   return pid;
+}
+
+std::optional<long> temporaryFileWriter(std::string_view name) noexcept
+{
+  // the last marker: a target's own name may hold one
+  const auto marker = name.rfind(Marker);
+  if(marker == std::string_view::npos || marker == 0)
+    return std::nullopt;
+  return temporaryFileWriter(name, name.substr(0, marker));
+}
+
+bool temporaryFileWriterGone(long pid) noexcept
+{
+  if(pid <= 0 || pid != static_cast<long>(static_cast<::pid_t>(pid)))
+    return false;
+  // EPERM: it runs, as another user's process
+  return ::kill(static_cast<::pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames)
+{
+  const auto writerOf = [targetNames](const std::string& name) -> std::optional<long>
+  {
+    if(targetNames.empty())
+      return temporaryFileWriter(name);
+    for(const auto& target : targetNames)
+      if(auto writer = temporaryFileWriter(name, target))
+        return writer;
+    return std::nullopt;
+  };
+  try
+  {
+    std::error_code ec;
+    for(std::filesystem::directory_iterator entry{folder, ec}, end; !ec && entry != end; entry.increment(ec))
+    {
+      const auto& path = entry->path();
+      const auto writer = writerOf(path.filename().string());
+      // the file of a writer that still runs may be written now
+      if(!writer.has_value() || !temporaryFileWriterGone(*writer))
+        continue;
+      std::error_code statusError;
+      // a link, a named pipe or a folder of such a name is none of this program's
+      if(!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, statusError)))
+        continue;
+      // unlink removes a file, or a link put there meanwhile, never what a link points to
+      if(::unlink(path.c_str()) == 0)
+      {
+        BOOST_LOG_TRIVIAL(info) << "Removed " << quoted(path) << ", left by a run that ended while it wrote";
+        continue;
+      }
+      const int error = errno;
+      BOOST_LOG_TRIVIAL(warning) << "Cannot remove " << quoted(path)
+                                 << ", left by a run that ended while it wrote: " << std::strerror(error);
+    }
+    // a folder that is not there has nothing to sweep
+    if(ec && ec != std::errc::no_such_file_or_directory)
+      BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": "
+                                 << ec.message();
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": " << e.what();
+  }
 }
 
 std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path)

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace core
@@ -55,6 +57,22 @@ private:
 {
   return temporaryFileWriter(name, targetName).has_value();
 }
+// The same for a TemporaryFile of any target whose name has at least one character.
+[[nodiscard]] std::optional<long> temporaryFileWriter(std::string_view name) noexcept;
+
+// Whether the writer of a temporary file, the process of that id, is gone: no process of that id runs now. A process
+// that runs under that id (another user's included) may be the writer, or a process that took the id after the
+// writer ended; the file is kept either way, which is the safe side. So is the file of a number that can be no
+// process id.
+[[nodiscard]] bool temporaryFileWriterGone(long pid) noexcept;
+
+// Removes from folder the leftovers of runs that ended while they wrote (killed, crashed): the regular files under a
+// temporary name (see TemporaryFile) of one of targetNames, or of any target when targetNames is empty, whose writer
+// is gone (temporaryFileWriterGone); logs each. Nothing else is touched: no other name (none a player may have
+// given), no link, named pipe or folder, no file of a process that still runs. A folder that cannot be read is
+// logged and left. Only the copy of the program that holds the folder's files sweeps, so that no other writer is
+// about to take a name it removes.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames = {});
 
 // The access rights of the regular file path names (following links), or none when there is no such file.
 [[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);

@@ -123,8 +123,7 @@ void installTerminationRequestHandlers()
         // the threads' blocking calls go on; the request is looked at where the program is ready for it
         action.sa_flags = SA_RESTART;
         if(::sigaction(row.signal, &action, nullptr) != 0)
-          BOOST_LOG_TRIVIAL(warning) << "Could not install the handler of " << row.name << ": "
-                                     << std::strerror(errno);
+          BOOST_LOG_TRIVIAL(warning) << "Could not install the handler of " << row.name << ": " << std::strerror(errno);
       }
     });
 }

@@ -51,8 +51,8 @@ std::filesystem::path programFolder()
   return executable.parent_path();
 }
 
-// Ends every event loop of the launcher, the dialogs' too, on a termination request (SIGTERM, SIGINT): the launcher
-// closes as when the player closes its window, without a launch. Lives as long as the Qt application.
+// Ends every event loop of the launcher, the dialogs' too, on a termination request (SIGTERM, SIGHUP, SIGINT): the
+// launcher closes as when the player closes its window, without a launch. Lives as long as the Qt application.
 class TerminationRequestWatch final
 {
 public:

@@ -78,11 +78,11 @@ std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::p
 // Takes the user-data folder's lock once; returns what the player is to be told: that another copy of the program
 // holds the folder, or the notices an earlier run kept and could not tell.
 std::optional<launcher::LaunchFailure> holdUserDataDir(
-  const std::filesystem::path& userDataDir, std::optional<shared::UserDataLock>& lock)
+  const std::filesystem::path& userDataDir, std::optional<shared::UserDataLock>& lock, const shared::LockCalls* calls)
 {
   if(lock.has_value())
     return std::nullopt;
-  lock.emplace(userDataDir);
+  lock.emplace(userDataDir, calls != nullptr ? *calls : shared::LockCalls::system());
   // before anything of this run writes there
   lock->removeLeftoverTemporaryFiles();
   if(lock->state() == shared::UserDataLock::State::HeldByAnother)
@@ -154,7 +154,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   {
     fileLogTried = true;
     noLogFile = startFileLogging(*userDataDir, consoleLogging);
-    userDataNotice = holdUserDataDir(*userDataDir, userDataLock);
+    userDataNotice = holdUserDataDir(*userDataDir, userDataLock, seams.userDataLockCalls);
   }
   else
   {
@@ -175,7 +175,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   // The file log and crash reporting attach to the user-data folder as soon as it exists: the launcher reports it
   // once it has found or created it (the first-run question), before its window shows.
   const std::function<void()> userDataDirReady =
-    [&fileLogTried, &consoleLogging, &noLogFile, &crashReporting, &userDataLock, &userDataNotice]
+    [&fileLogTried, &consoleLogging, &noLogFile, &crashReporting, &userDataLock, &userDataNotice, &seams]
   {
     if(!fileLogTried)
     {
@@ -184,7 +184,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
       {
         fileLogTried = true;
         noLogFile = startFileLogging(*userDataDir, consoleLogging);
-        userDataNotice = holdUserDataDir(*userDataDir, userDataLock);
+        userDataNotice = holdUserDataDir(*userDataDir, userDataLock, seams.userDataLockCalls);
       }
       else
       {

@@ -14,6 +14,11 @@
 
 inline constexpr std::string_view ProgramVersion = QE_VERSION;
 
+namespace shared
+{
+struct LockCalls;
+}
+
 struct ProgramSeams
 {
   // Shows the launcher until its window closes; the launch request when the
@@ -31,6 +36,9 @@ struct ProgramSeams
   std::function<std::optional<launcher::LaunchFailure>(
     const std::string& language, const std::string& gameflowId, bool borderless)>
     runGame;
+  // The calls the user-data folder's lock is taken with; the system's when null (a stand-in tries a file system
+  // where locks fail).
+  const shared::LockCalls* userDataLockCalls = nullptr;
 };
 
 // Installs crash reporting and opens the file log in the user-data folder, or,
@@ -41,8 +49,8 @@ struct ProgramSeams
 // later (a full disk), told by the next such pass after it stopped. A run's failure names the folder of the log files
 // only while records reach a log file. Alternates launcher and engine runs. Before
 // every run it logs "Running QueltEngine " with the version and the processor.
-// Returns 0 once the launcher closes without a launch request, or once a termination request (SIGTERM, SIGHUP, SIGINT; its
-// handlers installed first of all) has ended the launcher or the engine run as a closed window ends them, and
+// Returns 0 once the launcher closes without a launch request, or once a termination request (SIGTERM, SIGHUP, SIGINT;
+// its handlers installed first of all) has ended the launcher or the engine run as a closed window ends them, and
 // launcher::LauncherUnavailable::ExitCode, after logging why, when the
 // launcher cannot start; exceptions of an engine run are not caught (crash
 // reporting covers them). A failure that an engine run returns is shown by

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -17,34 +16,68 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace shared
 {
 namespace
 {
-// The settings files the program keeps in the user-data folder, each with a backup copy when it is damaged.
+constexpr const char* LockFileName = "queltengine.lock";
+
+// The settings files the program keeps in the user-data folder, each with a backup copy when it is damaged; one
+// that is a link is written where it leads.
 constexpr std::array<const char*, 2> SettingsFileNames{"config.yaml", "network.yaml"};
 
-// The writer's process id when name is that of a temporary file of one of the files the program keeps in the
-// user-data folder.
-std::optional<long> leftoverWriter(const std::string& name)
+// The files the program writes under temporary names in the user-data folder's top level, where a player may keep
+// files of their own: the settings files, their backup copies and the notices kept until told.
+std::vector<std::string> topLevelTargetNames()
 {
+  std::vector<std::string> names;
   for(const char* file : SettingsFileNames)
   {
-    if(auto writer = core::temporaryFileWriter(name, file))
-      return writer;
-    if(auto writer = core::temporaryFileWriter(name, core::firstBackupName(file).string()))
-      return writer;
+    names.emplace_back(file);
+    names.push_back(core::firstBackupName(file).string());
   }
-  return core::temporaryFileWriter(name, PendingNoticesFileName);
+  names.emplace_back(PendingNoticesFileName);
+  return names;
 }
 
-// Whether a process of that id runs now (one of another user's included).
-bool runs(long pid)
+// A folder in the user-data folder that only the program writes into, and how many levels of folders below it it
+// writes under temporary names.
+struct WrittenFolder
 {
-  if(pid <= 0 || pid != static_cast<long>(static_cast<::pid_t>(pid)))
-    return false;
-  return ::kill(static_cast<::pid_t>(pid), 0) == 0 || errno == EPERM;
+  const char* name;
+  int depth;
+};
+
+// The saves and the ghosts of each game flow ("saves"/<flow>, "ghosts"/<flow>), the texture cache of each game flow,
+// pack and level ("texturecache"/<flow>/<pack>/<level>), and the bug reports ("bugreports"/<date-time>, a savegame in
+// each). Screenshots, crash dumps and logs are written under their own names.
+constexpr std::array<WrittenFolder, 4> WrittenFolders{{
+  {"saves", 1},
+  {"ghosts", 1},
+  {"texturecache", 3},
+  {"bugreports", 1},
+}};
+
+// Sweeps folder and the folders below it, depth levels deep, of the temporary files of any target. The program writes
+// through a link to a folder there as into the folder, so a link to a folder is entered too; the depth bounds the walk
+// however the links go.
+void sweepFolders(const std::filesystem::path& folder, int depth)
+{
+  core::removeLeftoverTemporaryFiles(folder);
+  if(depth == 0)
+    return;
+  std::error_code ec;
+  for(std::filesystem::directory_iterator entry{folder, ec}, end; !ec && entry != end; entry.increment(ec))
+  {
+    std::error_code statusError;
+    if(entry->is_directory(statusError))
+      sweepFolders(entry->path(), depth - 1);
+  }
+  if(ec && ec != std::errc::no_such_file_or_directory)
+    BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << core::quoted(folder) << ": "
+                               << ec.message();
 }
 
 int systemFcntlLock(int fd, int command, struct ::flock* lock)
@@ -67,21 +100,83 @@ const LockCalls& LockCalls::system() noexcept
 UserDataLock::UserDataLock(const std::filesystem::path& userDataDir, const LockCalls& calls)
     : m_userDataDir{userDataDir}
 {
-  const auto file = userDataDir / "queltengine.lock";
+  // The folder itself. A link in its place leads every copy to the same folder, so it is followed.
+  std::string folderFailure;
+  m_folderFd = ::open(userDataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if(m_folderFd < 0)
+  {
+    const int error = errno;
+    if(error == ENOENT)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Cannot open the user-data folder " << core::quoted(userDataDir) << ": "
+                                 << errorText(error);
+      return;
+    }
+    folderFailure = "Cannot open " + core::quoted(userDataDir) + ": " + errorText(error);
+  }
+  else if(calls.flock(m_folderFd, LOCK_EX | LOCK_NB) != 0)
+  {
+    const int error = errno;
+    ::close(std::exchange(m_folderFd, -1));
+    if(error == EWOULDBLOCK)
+    {
+      heldByAnother();
+      return;
+    }
+    folderFailure = "Cannot lock " + core::quoted(userDataDir) + ": " + errorText(error);
+  }
+
+  // The lock file: beside the folder's lock it meets a copy that holds only the file; without it, it is the lock.
+  std::string fileFailure;
+  const auto fileState = lockFile(userDataDir / LockFileName, calls, fileFailure);
+  if(fileState == State::HeldByAnother)
+  {
+    heldByAnother();
+    return;
+  }
+  if(m_folderFd >= 0)
+  {
+    if(!fileFailure.empty())
+      BOOST_LOG_TRIVIAL(info) << fileFailure << "; the user-data folder itself is locked, which is enough";
+    m_state = State::Held;
+    return;
+  }
+  switch(fileState)
+  {
+  case State::Held:
+    BOOST_LOG_TRIVIAL(warning) << folderFailure << "; the lock file holds the user-data folder";
+    m_state = State::Held;
+    return;
+  case State::Unavailable:
+    BOOST_LOG_TRIVIAL(warning) << folderFailure << "; " << fileFailure;
+    m_state = State::Unavailable;
+    return;
+  case State::NotTaken:
+    notTaken(folderFailure + "; " + fileFailure);
+    return;
+  case State::HeldByAnother:
+    return;
+  }
+}
+
+UserDataLock::State UserDataLock::lockFile(
+  const std::filesystem::path& file, const LockCalls& calls, std::string& reason)
+{
   // never through a link planted under the name, and never a named pipe waited on
   constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   bool writable = true;
   m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | Flags, 0600);
-  if(m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  if(m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT))
   {
     // a lock needs no write access: a read-only lock file, or one in a read-only folder, locks as well
+    const int createError = errno;
     writable = false;
     m_fd = ::open(file.c_str(), O_RDONLY | Flags);
     if(m_fd < 0 && errno == ENOENT)
     {
-      BOOST_LOG_TRIVIAL(warning) << "Cannot create the lock file " << core::quoted(file)
-                                 << ": the folder takes no new file";
-      return;
+      // a read-only folder, or a full disk: the folder takes no new file
+      reason = "Cannot create the lock file " + core::quoted(file) + ": " + errorText(createError);
+      return State::Unavailable;
     }
   }
   if(m_fd < 0)
@@ -90,50 +185,36 @@ UserDataLock::UserDataLock(const std::filesystem::path& userDataDir, const LockC
     if(error == ENOENT)
     {
       // no folder at all
-      BOOST_LOG_TRIVIAL(warning) << "Cannot open the lock file " << core::quoted(file) << ": " << errorText(error);
-      return;
+      reason = "Cannot open the lock file " + core::quoted(file) + ": " + errorText(error);
+      return State::Unavailable;
     }
     if(error == ELOOP)
-      notTaken(core::quoted(file) + " is a link, and the lock file is never followed through a link");
+      reason = core::quoted(file) + " is a link, and the lock file is never followed through a link";
     else if(error == EISDIR)
-      notTaken(core::quoted(file) + " is a folder");
+      reason = core::quoted(file) + " is a folder";
     else
-      notTaken("Cannot open " + core::quoted(file) + ": " + errorText(error));
-    return;
+      reason = "Cannot open " + core::quoted(file) + ": " + errorText(error);
+    return State::NotTaken;
   }
 
   struct ::stat status
   {
   };
+  std::optional<std::string> failure;
   if(::fstat(m_fd, &status) != 0)
-  {
-    notTaken("Cannot query " + core::quoted(file) + ": " + errorText(errno));
-    return;
-  }
-  if(!S_ISREG(status.st_mode))
-  {
-    notTaken(core::quoted(file) + (S_ISDIR(status.st_mode) ? " is a folder" : " is no regular file"));
-    return;
-  }
-
-  m_state = lock(file, writable, calls);
-  switch(m_state)
-  {
-  case State::Held:
-    return;
-  case State::HeldByAnother:
+    failure = "Cannot query " + core::quoted(file) + ": " + errorText(errno);
+  else if(!S_ISREG(status.st_mode))
+    failure = core::quoted(file) + (S_ISDIR(status.st_mode) ? " is a folder" : " is no regular file");
+  const auto state = failure.has_value() ? State::NotTaken : lock(file, writable, calls, reason);
+  if(failure.has_value())
+    reason = std::move(*failure);
+  if(state != State::Held)
     ::close(std::exchange(m_fd, -1));
-    serialization::setSettingsFilesLeftAsTheyAre(serialization::SettingsFilesLeft::HeldByAnotherCopy);
-    BOOST_LOG_TRIVIAL(warning) << "Another copy of the program holds " << core::quoted(file)
-                               << "; the settings files are left as they are";
-    return;
-  case State::Unavailable:
-  case State::NotTaken:
-    return;
-  }
+  return state;
 }
 
-UserDataLock::State UserDataLock::lock(const std::filesystem::path& file, bool writable, const LockCalls& calls)
+UserDataLock::State UserDataLock::lock(
+  const std::filesystem::path& file, bool writable, const LockCalls& calls, std::string& reason)
 {
   bool held = false;
   std::string failures;
@@ -165,14 +246,22 @@ UserDataLock::State UserDataLock::lock(const std::filesystem::path& file, bool w
   if(held)
     return State::Held;
 
-  notTaken("Cannot lock " + core::quoted(file) + ": " + failures);
+  reason = "Cannot lock " + core::quoted(file) + ": " + failures;
   return State::NotTaken;
+}
+
+void UserDataLock::heldByAnother()
+{
+  release();
+  m_state = State::HeldByAnother;
+  serialization::setSettingsFilesLeftAsTheyAre(serialization::SettingsFilesLeft::HeldByAnotherCopy);
+  BOOST_LOG_TRIVIAL(warning) << "Another copy of the program holds the user-data folder " << core::quoted(m_userDataDir)
+                             << "; the settings files are left as they are";
 }
 
 void UserDataLock::notTaken(std::string reason)
 {
-  if(m_fd >= 0)
-    ::close(std::exchange(m_fd, -1));
+  release();
   m_state = State::NotTaken;
   m_reason = std::move(reason);
   serialization::setSettingsFilesLeftAsTheyAre(serialization::SettingsFilesLeft::LockNotTaken);
@@ -181,10 +270,16 @@ void UserDataLock::notTaken(std::string reason)
                                 "as they are";
 }
 
+void UserDataLock::release() noexcept
+{
+  for(int* fd : {&m_folderFd, &m_fd})
+    if(*fd >= 0)
+      ::close(std::exchange(*fd, -1));
+}
+
 UserDataLock::~UserDataLock()
 {
-  if(m_fd >= 0)
-    ::close(m_fd);
+  release();
   if(m_state == State::HeldByAnother || m_state == State::NotTaken)
     serialization::setSettingsFilesLeftAsTheyAre(serialization::SettingsFilesLeft::No);
 }
@@ -193,30 +288,24 @@ void UserDataLock::removeLeftoverTemporaryFiles() const
 {
   if(m_state != State::Held)
     return;
-  std::error_code ec;
-  for(std::filesystem::directory_iterator entry{m_userDataDir, ec}, end; !ec && entry != end; entry.increment(ec))
+  core::removeLeftoverTemporaryFiles(m_userDataDir, topLevelTargetNames());
+  for(const auto& folder : WrittenFolders)
+    sweepFolders(m_userDataDir / folder.name, folder.depth);
+
+  // A settings file that is a link is replaced where the link leads, through a temporary file beside it there: in a
+  // folder of the player's, where only that file's temporary files are the program's. A link that leads nowhere
+  // has had no file written.
+  for(const char* name : SettingsFileNames)
   {
-    const auto& path = entry->path();
-    const auto writer = leftoverWriter(path.filename().string());
-    // the file of a writer that still runs may be written now; this process has written none yet
-    if(!writer.has_value() || runs(*writer))
+    const auto file = m_userDataDir / name;
+    std::error_code ec;
+    if(!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
       continue;
-    std::error_code statusError;
-    // a link, a named pipe or a folder of such a name is none of this program's
-    if(!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, statusError)))
+    const auto target = std::filesystem::canonical(file, ec);
+    if(ec)
       continue;
-    // unlink removes a file, or a link put there meanwhile, never what a link points to
-    if(::unlink(path.c_str()) == 0)
-    {
-      BOOST_LOG_TRIVIAL(info) << "Removed " << core::quoted(path) << ", left by a run that ended while it wrote";
-      continue;
-    }
-    const int error = errno;
-    BOOST_LOG_TRIVIAL(warning) << "Cannot remove " << core::quoted(path)
-                               << ", left by a run that ended while it wrote: " << std::strerror(error);
+    const std::string targetNames[] = {target.filename().string()};
+    core::removeLeftoverTemporaryFiles(target.parent_path(), targetNames);
   }
-  if(ec)
-    BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << core::quoted(m_userDataDir) << ": "
-                               << ec.message();
 }
 } // namespace shared

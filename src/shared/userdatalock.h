@@ -19,15 +19,20 @@ struct LockCalls
   static const LockCalls& system() noexcept;
 };
 
-// The lock of a user-data folder: an exclusive advisory lock on its file "queltengine.lock", taken without waiting
-// and held while the object lives. The file is locked with flock and, where it is writable, with an open-file
-// lock of fcntl too, so that a copy on a file system where one of the two fails still meets the other. The system
-// drops both when the process ends however it ends, so a crash or a kill never leaves a stale lock behind.
-// The lock file is only ever this program's: a link of that name is never followed and an entry that is no regular
-// file (a folder, a named pipe) is never used. While another copy of the program holds the folder, or while this
-// copy cannot tell whether one does (the lock cannot be taken), this one leaves every settings file as it is for as
-// long as the object lives (see serialization::settingsFilesLeftAsTheyAre): it reads them, but mends, backs up and
-// writes none, so that only one writer ever works on them.
+// The lock of a user-data folder: an exclusive advisory lock (flock) on the folder itself, taken without waiting and
+// held while the object lives. Whatever is done to the names inside the folder (its lock file removed, or replaced
+// by a file, a link or a folder), a second copy meets it there. The system drops it when the process ends however it
+// ends, so a crash or a kill never leaves a stale lock behind.
+//
+// The folder's file "queltengine.lock" is locked too, where it can be, with flock and, where it is writable, with an
+// open-file lock of fcntl: it meets a copy that holds only the lock file (an earlier version of the program), and
+// where the file system refuses to lock the folder (a network file system without its lock service, for one) it is
+// the lock, as the fcntl lock meets a copy whose file system refuses flock. The lock file is only ever this
+// program's: a link of that name is never followed and an entry that is no regular file (a folder, a named pipe) is
+// never used. While another copy of the program holds the folder, or while this copy cannot tell whether one does
+// (neither lock can be taken), this one leaves every settings file as it is for as long as the object lives (see
+// serialization::settingsFilesLeftAsTheyAre): it reads them, but mends, backs up and writes none, so that only one
+// writer ever works on them.
 class UserDataLock
 {
 public:
@@ -37,11 +42,13 @@ public:
     Held,
     // Another copy of the program holds the folder.
     HeldByAnother,
-    // The folder takes no lock file and has none (a read-only folder, for one): nothing can be written there, so
-    // there is nothing to share the folder with.
+    // There is no folder; or the folder cannot be locked and takes no lock file and has none (a read-only folder or
+    // a full disk on a file system that refuses to lock folders): nothing can be written there, so there is nothing
+    // to share the folder with.
     Unavailable,
-    // The lock cannot be taken (the lock file is a link or a folder, or the file system refuses locks): another
-    // copy may hold the folder, so this one leaves its files as a second copy does. reason() says why.
+    // Neither lock can be taken (the file system refuses to lock the folder, and the lock file is a link or a
+    // folder, or locks fail there too): another copy may hold the folder, so this one leaves its files as a second
+    // copy does. reason() says why.
     NotTaken,
   };
 
@@ -50,12 +57,14 @@ public:
   UserDataLock(const UserDataLock&) = delete;
   UserDataLock& operator=(const UserDataLock&) = delete;
 
-  // While this copy holds the folder no other copy of the program writes there, so a temporary file there of a
-  // settings file ("config.yaml", "network.yaml"), of its backup copy or of the notices kept until told (see
-  // core::TemporaryFile) whose writer no longer runs is a leftover of a run that ended while it wrote: removes those
-  // that are regular files, and logs each. Nothing else is touched: no other name (none a player may have given),
-  // no link, named pipe or folder, no file of a process that still runs. Does nothing unless State::Held.
-  // Meant for the start, before this process writes any of those files.
+  // While this copy holds the folder, a temporary file of the program's (see core::TemporaryFile) whose writer no
+  // longer runs is a leftover of a run that ended while it wrote: removes those that are regular files, and logs
+  // each, in every folder the program writes them: in the top level those of the settings files ("config.yaml",
+  // "network.yaml"), of their backup copies and of the notices kept until told; in the folders only the program
+  // writes into (the saves and the ghosts of each game flow, the texture cache, the bug reports), those of any file;
+  // and where a settings file that is a link has its file, those of that file. Nothing else is touched: no other
+  // name (none a player may have given), no link, named pipe or folder, no file of a process that still runs. Does
+  // nothing unless State::Held. Meant for the start, before this process writes anything there.
   void removeLeftoverTemporaryFiles() const;
 
   [[nodiscard]] State state() const noexcept
@@ -73,11 +82,19 @@ public:
   }
 
 private:
+  // Opens and locks the lock file into m_fd; the state the attempt leaves, and with State::NotTaken the reason.
+  [[nodiscard]] State lockFile(const std::filesystem::path& file, const LockCalls& calls, std::string& reason);
   // Locks m_fd; the state the attempt leaves.
-  [[nodiscard]] State lock(const std::filesystem::path& file, bool writable, const LockCalls& calls);
+  [[nodiscard]] State lock(
+    const std::filesystem::path& file, bool writable, const LockCalls& calls, std::string& reason);
+  void heldByAnother();
   void notTaken(std::string reason);
+  void release() noexcept;
 
   std::filesystem::path m_userDataDir;
+  // the folder, locked
+  int m_folderFd = -1;
+  // the lock file, locked
   int m_fd = -1;
   State m_state = State::Unavailable;
   std::string m_reason;

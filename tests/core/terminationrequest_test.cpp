@@ -38,8 +38,8 @@ TEST(TerminationRequest, OnlyASigintAfterARequestEndsTheProcessAtOnce)
   };
   for(const auto& c : cases)
   {
-    SCOPED_TRACE(std::string{core::terminationSignalName(c.signal)} + " after " +
-                 core::terminationSignalName(c.earlier));
+    SCOPED_TRACE(
+      std::string{core::terminationSignalName(c.signal)} + " after " + core::terminationSignalName(c.earlier));
     EXPECT_EQ(core::answerToTerminationSignal(c.signal, c.earlier), c.answer);
   }
   EXPECT_STREQ(core::terminationSignalName(SIGHUP), "SIGHUP");

@@ -4,6 +4,7 @@
 #include "launchertest.h"
 #include "network/networkconfig.h"
 #include "serialization/yamldocument.h"
+#include "shared/lockcalls.h"
 #include "shared/userdatalock.h"
 #include "support/logcapture.h"
 
@@ -257,7 +258,8 @@ TEST_F(LauncherTest, ACopyThatCannotLockTheFolderNeitherClearsNorMigratesTheConf
   const testsupport::TemporaryFolder other;
   testsupport::writeTextFile(other.path() / "config.yaml", "other config");
   std::filesystem::create_directory(env.userDataDir() / "queltengine.lock");
-  const shared::UserDataLock lock{env.userDataDir()};
+  // on a file system that refuses to lock the folder
+  const shared::UserDataLock lock{env.userDataDir(), testsupport::WithoutFlock};
   ASSERT_EQ(lock.state(), shared::UserDataLock::State::NotTaken);
   ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
   MainWindow window{launchertest::offlineUpdateCheck()};

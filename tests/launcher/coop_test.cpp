@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "network/networkconfig.h"
+#include "shared/lockcalls.h"
 #include "shared/userdatalock.h"
 #include "support/asplayer.h"
 #include "support/childprocess.h"
@@ -366,9 +367,11 @@ TEST_F(LauncherTest, CoopSettingsNotSavedBesideAnotherCopyNameWhy)
     if(c.lockFileIsAFolder)
       std::filesystem::create_directory(lockFile);
     {
-      // the first copy's lock, then this copy's, as the program takes it
-      const shared::UserDataLock first{env.userDataDir()};
-      const shared::UserDataLock second{env.userDataDir()};
+      // the first copy's lock, then this copy's, as the program takes it; a lock file that is a folder stops a lock
+      // only on a file system that refuses to lock the folder
+      const auto& calls = c.lockFileIsAFolder ? testsupport::WithoutFlock : shared::LockCalls::system();
+      const shared::UserDataLock first{env.userDataDir(), calls};
+      const shared::UserDataLock second{env.userDataDir(), calls};
       ASSERT_NE(second.state(), shared::UserDataLock::State::Held);
       ModalScript script{{ModalScript::pressOk()}};
       {

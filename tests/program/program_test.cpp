@@ -3,6 +3,7 @@
 #include "program/crashreport.h"
 #include "program/program.h"
 #include "serialization/settingsfile.h"
+#include "shared/lockcalls.h"
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
@@ -373,6 +374,11 @@ TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
     const auto second = start("none");
     ASSERT_TRUE(second.exited) << second.output;
     EXPECT_EQ(count(second.output, told), 1u) << second.output;
+    // the lock file's name removed meanwhile (a player tidying the folder)
+    fs::remove(userData / "queltengine.lock");
+    const auto third = start("none");
+    ASSERT_TRUE(third.exited) << third.output;
+    EXPECT_EQ(count(third.output, told), 1u) << third.output;
   }
   // a copy that crashes while it holds the folder leaves it to the next
   const auto crashed = start("abort");
@@ -451,11 +457,15 @@ TEST(Program, AUserDataFolderWhoseLockCannotBeTakenIsToldAndItsSettingsAreLeftAl
   {
     leftAlone = serialization::settingsFilesLeftAsTheyAre();
   };
-  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  // a file system that refuses to lock the folder
+  auto seams = fake.seams();
+  seams.userDataLockCalls = &testsupport::WithoutFlock;
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
   ASSERT_FALSE(fake.failuresShown.empty());
   EXPECT_EQ(fake.failuresShown[0],
     "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder " +
-      core::quoted(folders.userData) + ": " + core::quoted(folders.userData / "queltengine.lock") +
+      core::quoted(folders.userData) + ": Cannot lock " + core::quoted(folders.userData) + ": No locks available; " +
+      core::quoted(folders.userData / "queltengine.lock") +
       " is a folder. This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
       "settings changed here are not kept.");
   EXPECT_TRUE(leftAlone);
@@ -535,6 +545,95 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
   othersStay();
   for(const auto& name : others)
     EXPECT_FALSE(capture.contains(name)) << name;
+}
+
+// A kill while a savegame, a ghost recording, a texture or a bug report is written leaves a temporary file in a folder
+// of the user-data folder, and one while a linked "config.yaml" is written leaves it where the link leads: the next
+// start that holds the folder removes them; nothing else goes, and a second copy removes nothing.
+TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersInEveryFolderItWrites)
+{
+  ProgramFolders folders{true};
+  const auto& userData = folders.userData;
+  const auto elsewhere = folders.root.path() / "dotfiles";
+  // a process that no longer runs
+  const ::pid_t ended = ::fork();
+  if(ended == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto of = [](::pid_t pid)
+  {
+    return ".queltengine-" + std::to_string(pid) + "-";
+  };
+  const auto gone = of(ended);
+  fs::create_directories(elsewhere);
+  testsupport::writeTextFile(elsewhere / "queltengine.yaml", "config: {}\n");
+  fs::create_symlink(elsewhere / "queltengine.yaml", userData / "config.yaml");
+  const std::vector<fs::path> leftovers{
+    userData / "saves" / "qx1" / ("quicksave.yaml" + gone + "0.tmp"),
+    userData / "saves" / "qx1" / ("quicksave.yaml.meta.yaml" + gone + "1.tmp"),
+    userData / "saves" / "qx1-demo" / ("save_02.yaml" + gone + "4.tmp"),
+    userData / "ghosts" / "qx1" / ("LEVEL1.rec" + gone + "2.tmp"),
+    userData / "ghosts" / "qx1" / ("LEVEL7.tar.xz" + gone + "3.tmp"),
+    userData / "texturecache" / "qx1" / "pack" / "LEVEL1.PHD" / ("sizes.yaml" + gone + "5.tmp"),
+    userData / "bugreports" / "2024-06-01_12-00-00" / ("save.yaml" + gone + "6.tmp"),
+    elsewhere / ("queltengine.yaml" + gone + "7.tmp"),
+  };
+  const std::vector<fs::path> others{
+    // saves and kept ghosts
+    userData / "saves" / "qx1" / "quicksave.yaml",
+    userData / "saves" / "qx1" / "quicksave.yaml.meta.yaml",
+    userData / "ghosts" / "qx1" / "LEVEL1.bin",
+    // a writer that still runs: this process, and another
+    userData / "saves" / "qx1" / ("quicksave.yaml" + of(::getpid()) + "8.tmp"),
+    userData / "ghosts" / "qx1" / ("LEVEL1.rec" + of(1) + "0.tmp"),
+    // names of the player's
+    userData / "saves" / "qx1" / "quicksave.yaml.tmp",
+    userData / "saves" / "qx1" / "quicksave.yaml.queltengine-x-0.tmp",
+    userData / "saves" / "qx1" / ("quicksave.yaml" + gone + "0.tmp~"),
+    userData / "saves" / "qx1" / (gone.substr(1) + "0.tmp"),
+    userData / "ghosts" / "qx1" / "LEVEL1.rec.1-2.tmp",
+    // a folder the program does not write into, deeper than it writes, and the player's folder beside the link's
+    // file
+    userData / "mine" / ("notes.txt" + gone + "0.tmp"),
+    userData / "saves" / "qx1" / "old" / ("quicksave.yaml" + gone + "0.tmp"),
+    elsewhere / ("notes.txt" + gone + "0.tmp"),
+  };
+  for(const auto& file : leftovers)
+    testsupport::writeTextFile(file, file.filename().string());
+  for(const auto& file : others)
+    testsupport::writeTextFile(file, file.filename().string());
+  // a link under a leftover's name, to a file of the player's
+  const auto link = userData / "saves" / "qx1" / ("quicksave.yaml" + gone + "9.tmp");
+  fs::create_symlink(elsewhere / ("notes.txt" + gone + "0.tmp"), link);
+  const auto othersStay = [&]
+  {
+    for(const auto& file : others)
+      EXPECT_EQ(readTextFile(file), file.filename().string()) << file;
+    EXPECT_TRUE(fs::is_symlink(link));
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+
+  {
+    // another copy may be writing them
+    const shared::UserDataLock first{userData};
+    ASSERT_EQ(first.state(), shared::UserDataLock::State::Held);
+    FakeLauncherAndEngine fake;
+    EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+    for(const auto& file : leftovers)
+      EXPECT_EQ(readTextFile(file), file.filename().string()) << file;
+    othersStay();
+  }
+
+  testsupport::LogCapture capture;
+  FakeLauncherAndEngine fake;
+  EXPECT_EQ(runProgram(1, argv, fake.seams()), 0);
+  for(const auto& file : leftovers)
+  {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    EXPECT_TRUE(capture.contains(core::quoted(file))) << file;
+  }
+  othersStay();
 }
 
 TEST(CrashReporting, InstallsOnceAndNeedsAUserDataFolder)

@@ -1,13 +1,18 @@
 #include "core/quoted.h"
 #include "serialization/settingsfile.h"
+#include "shared/lockcalls.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
 #include "support/asplayer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,26 +24,8 @@ using shared::LockCalls;
 using shared::UserDataLock;
 using State = UserDataLock::State;
 
-int flockFailsNoLocks(int /*fd*/, int /*operation*/)
-{
-  errno = ENOLCK;
-  return -1;
-}
-
-int fcntlFailsNoLocks(int /*fd*/, int /*command*/, struct ::flock* /*lock*/)
-{
-  errno = ENOLCK;
-  return -1;
-}
-
-int systemFcntl(int fd, int command, struct ::flock* lock)
-{
-  return LockCalls::system().fcntlLock(fd, command, lock);
-}
-
-// A network file system without its lock service: flock fails, and with it the open-file lock, or not.
-const LockCalls WithoutFlock{&flockFailsNoLocks, &systemFcntl};
-const LockCalls WithoutAnyLock{&flockFailsNoLocks, &fcntlFailsNoLocks};
+using testsupport::WithoutAnyLock;
+using testsupport::WithoutFlock;
 
 // Another process, holding the folder with calls until it ends; its state as it took the lock.
 class OtherCopy
@@ -90,7 +77,9 @@ private:
   State m_state = State::Unavailable;
 };
 
-TEST(UserDataLock, ALockFileThatIsNoFileOfTheProgramsLeavesTheFilesAlone)
+// A lock file's name that holds no file of the program's: the folder's lock holds it all the same; where the folder
+// cannot be locked, no copy can tell, and each leaves the files alone.
+TEST(UserDataLock, ALockFileThatIsNoFileOfTheProgramsIsNeitherUsedNorFollowed)
 {
   const testsupport::TemporaryFolder folder;
   const auto lockFile = folder.path() / "queltengine.lock";
@@ -115,13 +104,21 @@ TEST(UserDataLock, ALockFileThatIsNoFileOfTheProgramsLeavesTheFilesAlone)
     SCOPED_TRACE(c.name);
     c.make();
     {
-      // a second copy too: neither may write beside the other
       const UserDataLock first{folder.path()};
+      EXPECT_EQ(first.state(), State::Held);
+      EXPECT_FALSE(serialization::settingsFilesLeftAsTheyAre());
       const UserDataLock second{folder.path()};
+      EXPECT_EQ(second.state(), State::HeldByAnother);
+    }
+    {
+      // a second copy too: neither may write beside the other
+      const UserDataLock first{folder.path(), WithoutFlock};
+      const UserDataLock second{folder.path(), WithoutFlock};
       for(const auto* lock : {&first, &second})
       {
         EXPECT_EQ(lock->state(), State::NotTaken);
-        EXPECT_EQ(lock->reason(), core::quoted(lockFile) + c.reason);
+        EXPECT_EQ(lock->reason(),
+          "Cannot lock " + core::quoted(folder.path()) + ": No locks available; " + core::quoted(lockFile) + c.reason);
       }
       EXPECT_TRUE(serialization::settingsFilesLeftAsTheyAre());
       EXPECT_EQ(serialization::whySettingsFilesLeftAsTheyAre(), serialization::SettingsFilesLeft::LockNotTaken);
@@ -131,6 +128,57 @@ TEST(UserDataLock, ALockFileThatIsNoFileOfTheProgramsLeavesTheFilesAlone)
     EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
     EXPECT_NE(fs::symlink_status(lockFile).type(), fs::file_type::regular);
     fs::remove(lockFile);
+  }
+}
+
+// Whatever is done to the lock file's name while a copy holds the folder, a copy started after that does not hold it.
+TEST(UserDataLock, NoChangeToTheLockFilesNameLetsASecondCopyHoldTheFolder)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(const fs::path& lockFile)> change;
+  };
+  const Case cases[] = {
+    {"removed",
+      [](const fs::path& lockFile)
+      {
+        fs::remove(lockFile);
+      }},
+    {"replaced by a file",
+      [](const fs::path& lockFile)
+      {
+        testsupport::writeTextFile(lockFile.string() + ".new", "");
+        fs::rename(lockFile.string() + ".new", lockFile);
+      }},
+    {"replaced by a link",
+      [](const fs::path& lockFile)
+      {
+        fs::remove(lockFile);
+        fs::create_symlink(lockFile.parent_path() / "elsewhere", lockFile);
+      }},
+    {"replaced by a folder",
+      [](const fs::path& lockFile)
+      {
+        fs::remove(lockFile);
+        fs::create_directory(lockFile);
+      }},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const testsupport::TemporaryFolder folder;
+    const auto lockFile = folder.path() / "queltengine.lock";
+    const OtherCopy holder{folder.path(), LockCalls::system()};
+    ASSERT_EQ(holder.state(), State::Held);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
+    c.change(lockFile);
+    // in this process, and in another
+    const UserDataLock second{folder.path()};
+    EXPECT_EQ(second.state(), State::HeldByAnother);
+    EXPECT_TRUE(serialization::settingsFilesLeftAsTheyAre());
+    const OtherCopy third{folder.path(), LockCalls::system()};
+    EXPECT_EQ(third.state(), State::HeldByAnother);
   }
 }
 
@@ -149,17 +197,63 @@ TEST(UserDataLock, AReadOnlyLockFileLocksAsWell)
   EXPECT_TRUE(serialization::settingsFilesLeftAsTheyAre());
 }
 
-TEST(UserDataLock, AFolderThatTakesNoLockFileIsNoOnesToShare)
+// A read-only folder: locked all the same, so that a second copy is told; where the folder cannot be locked either,
+// nothing can be written there, and there is nothing to share.
+TEST(UserDataLock, AFolderThatTakesNoLockFileIsHeldByItsLockOrNoOnesToShare)
 {
   const testsupport::TemporaryFolder folder;
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
   {
     const testsupport::AsPlayer asPlayer;
-    const UserDataLock lock{folder.path()};
+    {
+      const UserDataLock first{folder.path()};
+      EXPECT_EQ(first.state(), State::Held);
+      EXPECT_FALSE(serialization::settingsFilesLeftAsTheyAre());
+      const UserDataLock second{folder.path()};
+      EXPECT_EQ(second.state(), State::HeldByAnother);
+    }
+    const UserDataLock lock{folder.path(), WithoutFlock};
     EXPECT_EQ(lock.state(), State::Unavailable);
     EXPECT_FALSE(serialization::settingsFilesLeftAsTheyAre());
   }
   fs::permissions(folder.path(), fs::perms::owner_all);
+}
+
+// A disk without a free inode takes no lock file: the folder's lock holds it, and where the folder cannot be locked
+// the folder takes no new file, so there is nothing to share; neither is told as a lock that cannot be taken.
+TEST(UserDataLock, AFullDiskIsHeldByTheFoldersLockOrNoOnesToShare)
+{
+  const testsupport::TemporaryFolder root;
+  const auto folder = root.path() / "full";
+  fs::create_directory(folder);
+  // a disk of its own with two inodes, unmounted however the test ends
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> disk{
+    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") == 0 ? &folder : nullptr,
+    [](const fs::path* mounted)
+    {
+      ::umount2(mounted->c_str(), MNT_DETACH);
+    }};
+  if(disk == nullptr)
+  {
+    if(std::getenv("CI") != nullptr)
+      FAIL() << "no full disk here: mounting needs the administrator's powers";
+    GTEST_SKIP() << "no full disk here: mounting needs the administrator's powers";
+  }
+  // the root folder and this file take every inode
+  testsupport::writeTextFile(folder / "filler", "");
+  ASSERT_FALSE(std::ofstream{folder / "more"}.is_open());
+  {
+    const UserDataLock first{folder};
+    EXPECT_EQ(first.state(), State::Held);
+    const UserDataLock second{folder};
+    EXPECT_EQ(second.state(), State::HeldByAnother);
+  }
+  {
+    const UserDataLock lock{folder, WithoutFlock};
+    EXPECT_EQ(lock.state(), State::Unavailable);
+    EXPECT_EQ(lock.reason(), "");
+    EXPECT_FALSE(serialization::settingsFilesLeftAsTheyAre());
+  }
 }
 
 TEST(UserDataLock, AFileSystemWhereFlockFailsLocksWithFcntlAndMeetsACopyThatHoldsItEitherWay)
@@ -193,7 +287,8 @@ TEST(UserDataLock, ALockThatCannotBeTakenAtAllLeavesTheFilesAlone)
   for(const auto* lock : {&first, &second})
   {
     EXPECT_EQ(lock->state(), State::NotTaken);
-    EXPECT_EQ(lock->reason(), "Cannot lock " + core::quoted(folder.path() / "queltengine.lock") +
+    EXPECT_EQ(lock->reason(), "Cannot lock " + core::quoted(folder.path()) + ": No locks available; Cannot lock " +
+                                core::quoted(folder.path() / "queltengine.lock") +
                                 ": No locks available; with fcntl: No locks available");
   }
   EXPECT_EQ(serialization::whySettingsFilesLeftAsTheyAre(), serialization::SettingsFilesLeft::LockNotTaken);

@@ -8,17 +8,12 @@
 
 #include <algorithm>
 #include <boost/throw_exception.hpp>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <exception>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace engine::ghosting
 {
@@ -26,13 +21,6 @@ namespace
 {
 // Resumed frames are written in pieces of about this many bytes.
 constexpr std::size_t ResumeChunkBytes = 1 << 20;
-
-// The process id of a temporary name of target's own "<target>.queltengine-<pid>-<n>.tmp", or 0.
-::pid_t writerOf(std::string_view name, std::string_view targetName)
-{
-  const auto pid = core::temporaryFileWriter(name, targetName);
-  return pid.has_value() && *pid > 0 && *pid <= std::numeric_limits<::pid_t>::max() ? static_cast<::pid_t>(*pid) : 0;
-}
 
 // Removes what runs on recordingPath's level that no longer run left behind (killed, crashed): regular files under
 // a temporary name of their own of the recording, the metadata or the package whose writer is gone, and the plain
@@ -45,22 +33,9 @@ void removeLeftoverRecordings(const std::filesystem::path& recordingPath)
   if(std::filesystem::is_regular_file(std::filesystem::symlink_status(recordingPath, ec)) &&
      std::filesystem::remove(recordingPath, ec))
     BOOST_LOG_TRIVIAL(info) << "Removed the ghost recording " << recordingPath << " of a run that has ended";
-  for(std::filesystem::directory_iterator it{recordingPath.parent_path(), ec}, end; !ec && it != end; it.increment(ec))
-  {
-    const auto name = it->path().filename().string();
-    ::pid_t pid = 0;
-    for(const auto& target : {paths.recording, paths.meta, paths.package})
-      if(pid == 0)
-        pid = writerOf(name, target.filename().string());
-    if(pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-      continue;
-    std::error_code statusError;
-    if(!it->is_regular_file(statusError) || it->is_symlink(statusError))
-      continue;
-    std::error_code removeError;
-    if(std::filesystem::remove(it->path(), removeError))
-      BOOST_LOG_TRIVIAL(info) << "Removed " << it->path() << ", left by a run that has ended";
-  }
+  const std::string targets[] = {
+    paths.recording.filename().string(), paths.meta.filename().string(), paths.package.filename().string()};
+  core::removeLeftoverTemporaryFiles(recordingPath.parent_path(), targets);
 }
 
 // Throws unless path is free or a regular file: keeping replaces only the game's own files, never an entry it did
