@@ -103,7 +103,7 @@ struct PortableGame
   {
     std::size_t sent = 0;
     auto lastSent = std::chrono::steady_clock::now();
-    return testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
+    auto result = testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
       {{"HOME", home.string()}, {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
         {"XDG_CONFIG_HOME", std::nullopt}, {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"},
         {"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
@@ -126,6 +126,7 @@ struct PortableGame
         }
       }});
     signalsSent = sent;
+    return result;
   }
 
   [[nodiscard]] bool has(const fs::path& file, const std::string& text) const
@@ -216,6 +217,8 @@ TEST(Termination, SigtermSighupAndSigintEndTheLauncherAndTheGameAsClosingTheWind
     EXPECT_TRUE(!fs::exists(game.cwd / "crashdumps") || fs::is_empty(game.cwd / "crashdumps"));
     // the run ended as on a closed window: the settings are written
     if(c.duringRun)
+    {
       EXPECT_TRUE(game.has(game.cwd / "config.yaml", "config:")) << log;
+    }
   }
 }
