@@ -20,6 +20,12 @@ inline constexpr const char* TextDomain = "queltengine";
 // without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>".
 void setLocale(const std::filesystem::path& folder, const std::string& locale);
 
+// Puts the language state of the process back as it was before the first setLocale: the message locale, LANG,
+// LANGUAGE and the current text domain. The launcher, which runs in the same process as the engine runs, calls it
+// before it chooses its own language, so that a run's language never becomes the launcher's. Does nothing before
+// the first setLocale. Main thread only.
+void restoreSystemLanguage();
+
 // The translation of message in the current text domain, or message itself when there is none.
 [[nodiscard]] std::string gettext(const char* message);
 
