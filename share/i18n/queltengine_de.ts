@@ -819,5 +819,13 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <source>The engine data folder or the user-data folder has gone</source>
             <translation>Der Engine-Datenordner oder der Benutzerdatenordner ist verschwunden</translation>
         </message>
+        <message>
+            <source>The game flow %1 cannot start: %2</source>
+            <translation>Der Spielablauf %1 kann nicht starten: %2</translation>
+        </message>
+        <message>
+            <source>Missing required game file(s)</source>
+            <translation>Benötigte Spieldatei(en) fehlen</translation>
+        </message>
     </context>
 </TS>

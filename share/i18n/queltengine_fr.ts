@@ -819,5 +819,13 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The engine data folder or the user-data folder has gone</source>
             <translation>Le dossier des données du moteur ou le dossier des données utilisateur a disparu</translation>
         </message>
+        <message>
+            <source>The game flow %1 cannot start: %2</source>
+            <translation>Le déroulement de jeu %1 ne peut pas démarrer : %2</translation>
+        </message>
+        <message>
+            <source>Missing required game file(s)</source>
+            <translation>Fichier(s) de jeu requis manquant(s)</translation>
+        </message>
     </context>
 </TS>

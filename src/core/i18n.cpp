@@ -110,7 +110,7 @@ void setLocale(const std::filesystem::path& folder, const std::string& locale)
 
 void restoreSystemLanguage()
 {
-  const auto& kept = systemLanguage();
+  auto& kept = systemLanguage();
   if(!kept.has_value())
     return;
   if(std::setlocale(LC_MESSAGES, kept->messageLocale.c_str()) == nullptr)
@@ -119,6 +119,8 @@ void restoreSystemLanguage()
   setEnvironmentValue("LANGUAGE", kept->language);
   if(kept->textDomain.has_value())
     textdomain(kept->textDomain->c_str());
+  // as it was: the next setLocale keeps it anew
+  kept.reset();
 }
 
 std::string gettext(const char* message)

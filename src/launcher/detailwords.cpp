@@ -144,6 +144,8 @@ constexpr std::array LinesWords{
               "mesa-vulkan-drivers\"."),
     ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
 };
 
 // A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.

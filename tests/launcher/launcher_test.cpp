@@ -1,3 +1,4 @@
+#include "core/i18n.h"
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "support/buildpaths.h"
@@ -297,9 +298,13 @@ struct ShownFailure
   bool overTheWindow = false;
 };
 
-ShownFailure showFailure(const launcher::LaunchFailure& failure)
+// prepare (may be empty) is given the test's folders before the launcher starts.
+ShownFailure showFailure(
+  const launcher::LaunchFailure& failure, const std::function<void(const LauncherEnvironment&)>& prepare = {})
 {
   const LauncherEnvironment env;
+  if(prepare)
+    prepare(env);
   ShownFailure shown;
   launchertest::onApplicationStart() = [&shown]
   {
@@ -359,4 +364,39 @@ TEST(Launcher, AGameThatNeverStartedIsToldSo)
   EXPECT_FALSE(shown.result.has_value());
   EXPECT_EQ(shown.text, QStringLiteral("The game could not start."));
   EXPECT_TRUE(shown.details.startsWith(QString::fromStdString(reason))) << shown.details.toStdString();
+}
+
+TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
+{
+  // the system's language is German; each run between the launcher's passes sets a language of its own, as the
+  // engine does at its start
+  const testsupport::ScopedEnvironmentVariable language{"LANGUAGE", "de_DE"};
+  const testsupport::ScopedEnvironmentVariable lang{"LANG", "de_DE.UTF-8"};
+  const auto withTranslations = [](const LauncherEnvironment& env)
+  {
+    const auto built = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n";
+    std::filesystem::create_directories(env.engineDataDir() / "i18n");
+    for(const char* file : {"queltengine_de.qm", "queltengine_fr.qm"})
+      std::filesystem::copy_file(built / file, env.engineDataDir() / "i18n" / file);
+  };
+  const launcher::LaunchFailure failure{"No log file can be written in \"/home/p\": Permission denied", {},
+    launcher::LaunchFailure::Kind::NoLogFile};
+  const auto german = QStringLiteral(
+    "Die Protokolldatei kann nicht geschrieben werden; das Programm läuft weiter und protokolliert nur ins Terminal.");
+
+  for(const char* runLanguage : {"", "fr_FR", "de_DE", "fr_FR", "en_GB"})
+  {
+    SCOPED_TRACE(runLanguage);
+    if(*runLanguage != '\0')
+    {
+      const testsupport::TemporaryFolder catalogs;
+      core::setLocale(catalogs.path(), runLanguage);
+    }
+    const auto shown = showFailure(failure, withTranslations);
+    EXPECT_EQ(shown.text, german);
+    EXPECT_TRUE(shown.details.startsWith(QStringLiteral("In \"/home/p\" kann keine Protokolldatei geschrieben werden: ")))
+      << shown.details.toStdString();
+    EXPECT_EQ(qgetenv("LANGUAGE"), "de_DE");
+    EXPECT_EQ(qgetenv("LANG"), "de_DE.UTF-8");
+  }
 }
