@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -30,9 +29,10 @@ struct LineWords
   const char* parts;
 };
 
-// Every line the program writes for a launcher box, with the words that make up such lines.
+// Every line the program writes for a launcher box, with the words that make up such lines. The first whose words
+// match a line is taken: words that end or wrap other words come before them.
 constexpr std::array LinesWords{
-  // the settings files
+  // what a setting or file that could not be used became: before the lines they end
   LineWords{QT_TRANSLATE_NOOP("launcher::details",
               "%1 is a folder; the default settings are used, and no settings can be kept until it is moved away"),
     "Q"},
@@ -45,17 +45,34 @@ constexpr std::array LinesWords{
               "launcher::details", "%1; the file could not be read, so every setting has taken its default"),
     "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the default is used"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The file as it was is kept as %1"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, key %2: %3"), "QKW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1: %2"), "QW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, line %2, column %3: %4"), "QKKW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, %2 bytes, more than the %3 a document may hold"), "QKK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
                                                    "in this run are not kept"),
     "QW"},
-  // reading and writing files
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
+                                                   "the same, each building its textures anew"),
+    "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture "
+              "pack, and the setting is kept"),
+    "QKQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, "
+              "where it keeps the ghosts"),
+    "QQ"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. "
+              "This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
+              "settings changed here are not kept."),
+    "QW"},
+  // the place of a fault in a settings file, and reading and writing files
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The file as it was is kept as %1"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, key %2: %3"), "QKW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, line %2, column %3: %4"), "QKKW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, %2 bytes, more than the %3 a document may hold"), "QKK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1: %2"), "QW"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot open %1: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
@@ -72,10 +89,20 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
-  // values a settings file holds
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
+  LineWords{QT_TRANSLATE_NOOP(
+              "launcher::details", "%1 is a link, and the lock file is never followed through a link"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},
+  // values a settings file holds: the narrower words first
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a map of the two keys key and value"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1, but got %2"), "WW"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "on or off (1 or 0)"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "a whole number from %1 to %2"), "KK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "a number from %1 to %2"), "KK"},
@@ -87,44 +114,17 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "a scalar"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "nothing"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Node %1 not defined"), "K"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a map of the two keys key and value"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "aliases are not supported"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "quoted value without its closing quote"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "keys must be scalars"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
-  // what a run went on without
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
-                                                   "the same, each building its textures anew"),
-    "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture "
-              "pack, and the setting is kept"),
-    "QKQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, "
-              "where it keeps the ghosts"),
-    "QQ"},
+  // what a run went on without, and why it stopped or never started
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
-  // the program's start and a run's end
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. "
-              "This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
-              "settings changed here are not kept."),
-    "QW"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a link, and the lock file is never followed through a link"),
-    "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details",
               "No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL "
               "context.)"),
@@ -144,7 +144,6 @@ constexpr std::array LinesWords{
               "mesa-vulkan-drivers\"."),
     ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
 };
 
@@ -155,8 +154,6 @@ struct CompiledWords
 {
   const LineWords* words;
   QRegularExpression pattern;
-  // the length of the words themselves, without the placeholders: the more, the narrower the match
-  int literalLength;
 };
 
 std::vector<CompiledWords> compile()
@@ -168,14 +165,12 @@ std::vector<CompiledWords> compile()
     const QString english = QString::fromUtf8(words.english);
     const QString parts = QString::fromLatin1(words.parts);
     QString pattern = QStringLiteral("^");
-    int literalLength = 0;
     int last = 0;
     for(auto it = placeholder.globalMatch(english); it.hasNext();)
     {
       const auto match = it.next();
       const auto literal = english.mid(last, match.capturedStart() - last);
       pattern += QRegularExpression::escape(literal);
-      literalLength += literal.size();
       const int index = match.captured(1).toInt() - 1;
       Q_ASSERT(index < parts.size());
       pattern +=
@@ -184,11 +179,8 @@ std::vector<CompiledWords> compile()
     }
     const auto tail = english.mid(last);
     pattern += QRegularExpression::escape(tail) + QStringLiteral("$");
-    literalLength += tail.size();
-    compiled.push_back(CompiledWords{&words, QRegularExpression{pattern}, literalLength});
+    compiled.push_back(CompiledWords{&words, QRegularExpression{pattern}});
   }
-  std::stable_sort(compiled.begin(), compiled.end(),
-    [](const CompiledWords& a, const CompiledWords& b) { return a.literalLength > b.literalLength; });
   return compiled;
 }
 

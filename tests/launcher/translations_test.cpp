@@ -337,14 +337,22 @@ QSet<QString> wordsOf(QString text)
 // Words that the language writes as English does.
 const QSet<QString>& sharedWithEnglish(const QString& language)
 {
-  // names, and words the language has taken from English
   static const QSet<QString> names{QStringLiteral("queltengine"), QStringLiteral("openal"), QStringLiteral("soft"),
-    QStringLiteral("mesa"), QStringLiteral("zink"), QStringLiteral("lavapipe"), QStringLiteral("vulkan"),
-    QStringLiteral("debian"), QStringLiteral("root")};
+    QStringLiteral("opengl"), QStringLiteral("mesa"), QStringLiteral("zink"), QStringLiteral("lavapipe"),
+    QStringLiteral("vulkan"), QStringLiteral("debian"), QStringLiteral("root"), QStringLiteral("intel")};
   static const QSet<QString> german = names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"),
                                                 QStringLiteral("level"), QStringLiteral("renderer"),
-                                                QStringLiteral("engine"), QStringLiteral("online")};
-  static const QSet<QString> french = names + QSet<QString>{QStringLiteral("online")};
+                                                QStringLiteral("engine"), QStringLiteral("online"),
+                                                QStringLiteral("offline"), QStringLiteral("website"),
+                                                QStringLiteral("bytes"), QStringLiteral("server"),
+                                                QStringLiteral("terminal")};
+  static const QSet<QString> french = names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"),
+                                                QStringLiteral("pack"), QStringLiteral("type"),
+                                                QStringLiteral("option"), QStringLiteral("internet"),
+                                                QStringLiteral("terminal"), QStringLiteral("machine"),
+                                                QStringLiteral("variable"), QStringLiteral("variables"),
+                                                QStringLiteral("suite"), QStringLiteral("version"),
+                                                QStringLiteral("textures"), QStringLiteral("cache")};
   return language == QStringLiteral("de") ? german : french;
 }
 
