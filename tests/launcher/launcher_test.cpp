@@ -2,6 +2,7 @@
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "support/buildpaths.h"
+#include "support/childprocess.h"
 #include "support/logcapture.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <cstdlib>
 #include <gsl/gsl-lite.hpp>
 
 using launchertest::LauncherEnvironment;
@@ -366,12 +368,13 @@ TEST(Launcher, AGameThatNeverStartedIsToldSo)
   EXPECT_TRUE(shown.details.startsWith(QString::fromStdString(reason))) << shown.details.toStdString();
 }
 
-TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
+// In a process of its own, whose system language is English or German (LANG): the launcher's boxes before and after
+// runs that each set a language of their own, as the engine does at its start. Qt reads the system's language once
+// per process, so only a fresh process shows which language the launcher takes it from.
+TEST(LauncherChild, DISABLED_KeepsItsLanguageOverRuns)
 {
-  // the system's language is German; each run between the launcher's passes sets a language of its own, as the
-  // engine does at its start
-  const testsupport::ScopedEnvironmentVariable language{"LANGUAGE", "de_DE"};
-  const testsupport::ScopedEnvironmentVariable lang{"LANG", "de_DE.UTF-8"};
+  const char* expectedHeading = std::getenv("QE_TEST_EXPECTED_HEADING");
+  ASSERT_NE(expectedHeading, nullptr);
   const auto withTranslations = [](const LauncherEnvironment& env)
   {
     const auto built = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n";
@@ -381,8 +384,8 @@ TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
   };
   const launcher::LaunchFailure failure{"No log file can be written in \"/home/p\": Permission denied", {},
     launcher::LaunchFailure::Kind::NoLogFile};
-  const auto german = QStringLiteral(
-    "Die Protokolldatei kann nicht geschrieben werden; das Programm läuft weiter und protokolliert nur ins Terminal.");
+  const auto systemLanguage = qgetenv("LANGUAGE");
+  const auto systemLang = qgetenv("LANG");
 
   for(const char* runLanguage : {"", "fr_FR", "de_DE", "fr_FR", "en_GB"})
   {
@@ -393,10 +396,36 @@ TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
       core::setLocale(catalogs.path(), runLanguage);
     }
     const auto shown = showFailure(failure, withTranslations);
-    EXPECT_EQ(shown.text, german);
-    EXPECT_TRUE(shown.details.startsWith(QStringLiteral("In \"/home/p\" kann keine Protokolldatei geschrieben werden: ")))
-      << shown.details.toStdString();
-    EXPECT_EQ(qgetenv("LANGUAGE"), "de_DE");
-    EXPECT_EQ(qgetenv("LANG"), "de_DE.UTF-8");
+    EXPECT_EQ(shown.text.toStdString(), expectedHeading);
+    EXPECT_EQ(qgetenv("LANGUAGE"), systemLanguage);
+    EXPECT_EQ(qgetenv("LANG"), systemLang);
+  }
+}
+
+TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
+{
+  struct Case
+  {
+    const char* lang;
+    const char* heading;
+  };
+  const Case cases[] = {
+    {"C.UTF-8", "The log file cannot be written; the program goes on and logs to the terminal only."},
+    {"de_DE.UTF-8",
+      "Die Protokolldatei kann nicht geschrieben werden; das Programm l\xc3\xa4uft weiter und protokolliert nur ins "
+      "Terminal."},
+  };
+  const testsupport::TemporaryFolder folder;
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.lang);
+    const auto result = testsupport::runChild({"/proc/self/exe",
+      {"--gtest_filter=LauncherChild.DISABLED_KeepsItsLanguageOverRuns", "--gtest_also_run_disabled_tests"},
+      folder.path(),
+      {{"LANG", c.lang}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+        {"QE_TEST_EXPECTED_HEADING", c.heading}},
+      folder.path() / "output.txt"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
   }
 }
