@@ -1,9 +1,12 @@
 #include "launcher/detailwords.h"
 
+#include "core/filefailure.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <array>
+#include <filesystem>
 #include <vector>
 
 namespace launcher
@@ -230,6 +233,12 @@ QString translateDetailLine(const QString& line)
     return fill(QCoreApplication::translate(DetailsContext, compiled.words->english), args);
   }
   return line;
+}
+
+QString describeFailure(const std::exception& failure)
+{
+  const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
+  return translateDetails(fileError != nullptr ? core::describeFileSystemError(*fileError) : failure.what());
 }
 
 QString translateDetails(const std::string& details)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <string>
 
 namespace launcher
@@ -19,4 +20,8 @@ inline constexpr const char* DetailsContext = "launcher::details";
 
 // One line, as above.
 [[nodiscard]] QString translateDetailLine(const QString& line);
+
+// What failed, for a box: a file-system failure in the player's words (core::describeFileSystemError), anything else
+// as it tells itself, each in the launcher's language as above.
+[[nodiscard]] QString describeFailure(const std::exception& failure);
 } // namespace launcher

@@ -605,7 +605,7 @@ void MainWindow::saveCoopSettings()
     }
     BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
     QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
-      tr("The co-op settings could not be saved: %1").arg(translateDetailLine(QString::fromUtf8(e.what()))));
+      tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
   }
 }
 
@@ -756,7 +756,7 @@ void MainWindow::setGlidosPack(const std::optional<std::string>& pack)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the configuration: " << core::describe(e);
     QMessageBox::critical(this, tr("Configuration Not Saved"),
-      tr("The configuration could not be written: %1").arg(translateDetailLine(QString::fromUtf8(e.what()))));
+      tr("The configuration could not be written: %1").arg(describeFailure(e)));
   }
 }
 } // namespace launcher

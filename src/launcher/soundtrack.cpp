@@ -2,7 +2,6 @@
 
 #include "archive/readonlyarchive.h"
 #include "core/exceptions.h"
-#include "core/filefailure.h"
 #include "core/logging.h"
 #include "launcher/detailwords.h"
 #include "shared/paths.h"
@@ -181,12 +180,9 @@ void extractSoundtrackZip(ImportUi& ui, const fs::path& archiveFile)
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Soundtrack extraction failed: " << core::describe(e);
-    // in the player's words and language: the file and the reason, not the library's
-    const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&e);
-    const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError) : std::string{e.what()};
     ui.show(MessageKind::Critical, ExtractionErrorTitle,
       text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The soundtrack could not be extracted: %1"),
-        {translateDetailLine(QString::fromStdString(reason)).toStdString()}));
+        {describeFailure(e).toStdString()}));
     return;
   }
 

@@ -4,6 +4,7 @@
 #include "launcher/launcher.h"
 #include "launcher/mainwindow.h"
 #include "launchertest.h"
+#include "shared/pendingnotices.h"
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
 #include "support/tempdir.h"
@@ -245,6 +246,19 @@ std::vector<Scenario> scenarios()
       [](const LauncherEnvironment&)
       {
         EXPECT_THROW(MainWindow{launchertest::offlineUpdateCheck()}, launcher::FirstRunAborted);
+      }},
+    {"the notices a killed run kept, as the earlier version wrote them", true, {ModalScript::pressOk()},
+      [](const LauncherEnvironment& env)
+      {
+        testsupport::writeTextFile(env.userDataDir() / shared::PendingNoticesFileName,
+          "notices:\n  told:\n"
+          "    - '\"/home/p/config.yaml\", key config.renderSettings.dof: expected on or off (1 or 0); the default "
+          "is used'\n"
+          "    - The file as it was is kept as \"/home/p/config.yaml.bak\"\n");
+        const auto notices = shared::readPendingNotices(env.userDataDir());
+        ASSERT_EQ(notices.size(), 2u);
+        launcher::showLaunchFailure(
+          nullptr, LaunchFailure{shared::noticesText(notices), {}, LaunchFailure::Kind::UntoldNotices});
       }},
     {"the soundtrack cannot be downloaded", true, {ModalScript::pressOk()},
       [](const LauncherEnvironment& env)
