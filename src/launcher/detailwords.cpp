@@ -44,8 +44,8 @@ constexpr std::array LinesWords{
     "Q"},
   LineWords{
     QT_TRANSLATE_NOOP("launcher::details", "%1; the default settings are used, and the file is left as it is"), "W"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1; the file could not be read, so every setting has taken its default"),
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1; the file could not be read, so every setting has taken its default"),
     "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the default is used"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
@@ -79,8 +79,8 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot open %1: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "Cannot write %1: it is a symbolic link, and this file is never written through one"),
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "Cannot write %1: it is a symbolic link, and this file is never written through one"),
     "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details",
               "Cannot write %1: it is no regular file, none of this program's, and is left as it is"),
@@ -92,9 +92,8 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a link, and the lock file is never followed through a link"),
-    "Q"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1 is a link, and the lock file is never followed through a link"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},

@@ -156,10 +156,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
   QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
-  auto details = telling.text != nullptr
-                   ? QCoreApplication::translate("launcher", telling.text)
-                       .arg(QString::fromStdString(core::quoted(failure.folder)))
-                   : translateDetails(reason);
+  auto details =
+    telling.text != nullptr
+      ? QCoreApplication::translate("launcher", telling.text).arg(QString::fromStdString(core::quoted(failure.folder)))
+      : translateDetails(reason);
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())

@@ -604,8 +604,8 @@ void MainWindow::saveCoopSettings()
       return;
     }
     BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
-    QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
-      tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
+    QMessageBox::warning(
+      this, tr("Co-op Settings Not Saved"), tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
   }
 }
 
@@ -755,8 +755,8 @@ void MainWindow::setGlidosPack(const std::optional<std::string>& pack)
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the configuration: " << core::describe(e);
-    QMessageBox::critical(this, tr("Configuration Not Saved"),
-      tr("The configuration could not be written: %1").arg(describeFailure(e)));
+    QMessageBox::critical(
+      this, tr("Configuration Not Saved"), tr("The configuration could not be written: %1").arg(describeFailure(e)));
   }
 }
 } // namespace launcher

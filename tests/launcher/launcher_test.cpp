@@ -382,8 +382,8 @@ TEST(LauncherChild, DISABLED_KeepsItsLanguageOverRuns)
     for(const char* file : {"queltengine_de.qm", "queltengine_fr.qm"})
       std::filesystem::copy_file(built / file, env.engineDataDir() / "i18n" / file);
   };
-  const launcher::LaunchFailure failure{"No log file can be written in \"/home/p\": Permission denied", {},
-    launcher::LaunchFailure::Kind::NoLogFile};
+  const launcher::LaunchFailure failure{
+    "No log file can be written in \"/home/p\": Permission denied", {}, launcher::LaunchFailure::Kind::NoLogFile};
   const auto systemLanguage = qgetenv("LANGUAGE");
   const auto systemLang = qgetenv("LANG");
 

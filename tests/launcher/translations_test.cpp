@@ -183,7 +183,11 @@ std::vector<LaunchFailure> failures()
 Scenario failureBox(const LaunchFailure& failure)
 {
   return Scenario{"the box of a failure of kind " + std::to_string(static_cast<int>(failure.kind)), true,
-    {ModalScript::pressOk()}, [failure](const LauncherEnvironment&) { launcher::showLaunchFailure(nullptr, failure); }};
+    {ModalScript::pressOk()},
+    [failure](const LauncherEnvironment&)
+    {
+      launcher::showLaunchFailure(nullptr, failure);
+    }};
 }
 
 std::vector<Scenario> scenarios()
@@ -265,9 +269,8 @@ std::vector<Scenario> scenarios()
       {
         // the download's folder cannot be made: a file stands in its place
         testsupport::writeTextFile(env.userDataDir() / "data" / "tracks", "");
-        launcher::DownloadProgress dialog{
-          QUrl{QStringLiteral("http://127.0.0.1:9/tracks.zip")}, env.userDataDir() / "data" / "tracks" / "tracks.zip",
-          nullptr};
+        launcher::DownloadProgress dialog{QUrl{QStringLiteral("http://127.0.0.1:9/tracks.zip")},
+          env.userDataDir() / "data" / "tracks" / "tracks.zip", nullptr};
         dialog.start();
       }},
   };
@@ -337,7 +340,8 @@ QSet<QString> wordsOf(QString text)
   for(int error = 1; error < 134; ++error)
     text.remove(QString::fromStdString(std::generic_category().message(error)));
   // a word is made of letters only: keys, file names and variables ("config.hbao", "ALSOFT_DRIVERS=null") are not
-  static const QRegularExpression separator{QStringLiteral(R"([\s,;:()!?"\x{201c}\x{201e}\x{00ab}\x{00bb}]+|\.(?=\s|$))")};
+  static const QRegularExpression separator{
+    QStringLiteral(R"([\s,;:()!?"\x{201c}\x{201e}\x{00ab}\x{00bb}]+|\.(?=\s|$))")};
   static const QRegularExpression word{QStringLiteral(R"(^\p{L}{4,}$)")};
   QSet<QString> words;
   for(const auto& token : text.split(separator, Qt::SkipEmptyParts))
@@ -354,19 +358,15 @@ const QSet<QString>& sharedWithEnglish(const QString& language)
   static const QSet<QString> names{QStringLiteral("queltengine"), QStringLiteral("openal"), QStringLiteral("soft"),
     QStringLiteral("opengl"), QStringLiteral("mesa"), QStringLiteral("zink"), QStringLiteral("lavapipe"),
     QStringLiteral("vulkan"), QStringLiteral("debian"), QStringLiteral("root"), QStringLiteral("intel")};
-  static const QSet<QString> german = names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"),
-                                                QStringLiteral("level"), QStringLiteral("renderer"),
-                                                QStringLiteral("engine"), QStringLiteral("online"),
-                                                QStringLiteral("offline"), QStringLiteral("website"),
-                                                QStringLiteral("bytes"), QStringLiteral("server"),
-                                                QStringLiteral("terminal")};
-  static const QSet<QString> french = names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"),
-                                                QStringLiteral("pack"), QStringLiteral("type"),
-                                                QStringLiteral("option"), QStringLiteral("internet"),
-                                                QStringLiteral("terminal"), QStringLiteral("machine"),
-                                                QStringLiteral("variable"), QStringLiteral("variables"),
-                                                QStringLiteral("suite"), QStringLiteral("version"),
-                                                QStringLiteral("textures"), QStringLiteral("cache")};
+  static const QSet<QString> german =
+    names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"), QStringLiteral("level"),
+              QStringLiteral("renderer"), QStringLiteral("engine"), QStringLiteral("online"), QStringLiteral("offline"),
+              QStringLiteral("website"), QStringLiteral("bytes"), QStringLiteral("server"), QStringLiteral("terminal")};
+  static const QSet<QString> french =
+    names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"), QStringLiteral("pack"),
+              QStringLiteral("type"), QStringLiteral("option"), QStringLiteral("internet"), QStringLiteral("terminal"),
+              QStringLiteral("machine"), QStringLiteral("variable"), QStringLiteral("variables"),
+              QStringLiteral("suite"), QStringLiteral("version"), QStringLiteral("textures"), QStringLiteral("cache")};
   return language == QStringLiteral("de") ? german : french;
 }
 
@@ -375,8 +375,9 @@ void expectNoEnglishLeft(const QString& english, const QString& shown, const QSt
 {
   auto left = wordsOf(english) & wordsOf(shown);
   left -= sharedWithEnglish(language);
-  EXPECT_TRUE(left.isEmpty()) << what << " has English words left (" << QStringList{left.values()}.join(", ").toStdString()
-                              << "):\n" << shown.toStdString();
+  EXPECT_TRUE(left.isEmpty()) << what << " has English words left ("
+                              << QStringList{left.values()}.join(", ").toStdString() << "):\n"
+                              << shown.toStdString();
 }
 } // namespace
 
@@ -433,7 +434,8 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     "them.");
   const auto& untold = boxes.at(static_cast<std::size_t>(Kind::UntoldNotices));
   EXPECT_EQ(untold.text, "The last run ended before it could tell you the following.");
-  EXPECT_EQ(untold.informativeText,
-    "\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n... and 3 more notices "
-    "not shown");
+  const auto told = QStringLiteral(
+    "\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n"
+    "... and 3 more notices not shown");
+  EXPECT_EQ(untold.informativeText, told);
 }
