@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <filesystem>
+#include <gsl/gsl-lite.hpp>
 #include <vector>
 
 namespace launcher
@@ -168,19 +169,23 @@ std::vector<CompiledWords> compile()
     const QString parts = QString::fromLatin1(words.parts);
     QString pattern = QStringLiteral("^");
     int last = 0;
+    int placeholders = 0;
     for(auto it = placeholder.globalMatch(english); it.hasNext();)
     {
       const auto match = it.next();
       const auto literal = english.mid(last, match.capturedStart() - last);
       pattern += QRegularExpression::escape(literal);
       const int index = match.captured(1).toInt() - 1;
-      Q_ASSERT(index < parts.size());
+      // the placeholders stand in the order of their numbers, one part each
+      gsl_Assert(index == placeholders && index < parts.size());
+      ++placeholders;
       pattern +=
         parts.at(index) == QLatin1Char(static_cast<char>(Part::Quoted)) ? QString::fromLatin1(QuotedPattern) : "(.+?)";
       last = match.capturedEnd();
     }
     const auto tail = english.mid(last);
     pattern += QRegularExpression::escape(tail) + QStringLiteral("$");
+    gsl_Assert(placeholders == parts.size());
     compiled.push_back(CompiledWords{&words, QRegularExpression{pattern}});
   }
   return compiled;

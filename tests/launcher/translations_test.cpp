@@ -370,6 +370,18 @@ const QSet<QString>& sharedWithEnglish(const QString& language)
   return language == QStringLiteral("de") ? german : french;
 }
 
+// Fails on every name in double quotes of the English text that the text in the language lacks: names, keys and
+// values are shown as they are.
+void expectQuotedNamesKept(const QString& english, const QString& shown, const char* what)
+{
+  static const QRegularExpression quotedName{QStringLiteral(R"("(?:[^"\\]|\\.)*")")};
+  for(auto it = quotedName.globalMatch(english); it.hasNext();)
+  {
+    const auto name = it.next().captured();
+    EXPECT_TRUE(shown.contains(name)) << what << " lacks " << name.toStdString() << ":\n" << shown.toStdString();
+  }
+}
+
 // Fails on every English word of the box's text that the text in the language still has.
 void expectNoEnglishLeft(const QString& english, const QString& shown, const QString& language, const char* what)
 {
@@ -403,6 +415,7 @@ TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
         expectTranslated(english[i].text, shown[i].text, "text");
         expectNoEnglishLeft(english[i].text, shown[i].text, language, "text");
         expectNoEnglishLeft(english[i].informativeText, shown[i].informativeText, language, "informative text");
+        expectQuotedNamesKept(english[i].informativeText, shown[i].informativeText, "informative text");
         ASSERT_EQ(shown[i].buttons.size(), english[i].buttons.size());
         for(int b = 0; b < english[i].buttons.size(); ++b)
           expectTranslated(english[i].buttons[b], shown[i].buttons[b], "button");
