@@ -382,6 +382,18 @@ void expectQuotedNamesKept(const QString& english, const QString& shown, const c
   }
 }
 
+// Fails on an address of the player in the form the language does not use: the launcher says "du" in German and
+// "vous" in French.
+void expectOneFormOfAddress(const QString& shown, const QString& language, const char* what)
+{
+  static const QRegularExpression formalGerman{QStringLiteral(R"(\b(\p{L}+en Sie|Ihnen|Ihre[mnrs]?|Ihr)\b)")};
+  static const QRegularExpression informalFrench{QStringLiteral(R"(\b(tu|toi|ton|ta|tes|te)\b)"),
+    QRegularExpression::CaseInsensitiveOption};
+  const auto match = (language == QStringLiteral("de") ? formalGerman : informalFrench).match(shown);
+  EXPECT_FALSE(match.hasMatch()) << what << " addresses the player as \"" << match.captured().toStdString()
+                                 << "\":\n" << shown.toStdString();
+}
+
 // Fails on every English word of the box's text that the text in the language still has.
 void expectNoEnglishLeft(const QString& english, const QString& shown, const QString& language, const char* what)
 {
@@ -416,6 +428,8 @@ TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
         expectNoEnglishLeft(english[i].text, shown[i].text, language, "text");
         expectNoEnglishLeft(english[i].informativeText, shown[i].informativeText, language, "informative text");
         expectQuotedNamesKept(english[i].informativeText, shown[i].informativeText, "informative text");
+        expectOneFormOfAddress(shown[i].text, language, "text");
+        expectOneFormOfAddress(shown[i].informativeText, language, "informative text");
         ASSERT_EQ(shown[i].buttons.size(), english[i].buttons.size());
         for(int b = 0; b < english[i].buttons.size(); ++b)
           expectTranslated(english[i].buttons[b], shown[i].buttons[b], "button");
