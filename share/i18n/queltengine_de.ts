@@ -728,6 +728,18 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>erwartet wurde ein Element, vorgefunden wurde der Nullwert</translation>
         </message>
         <message>
+            <source>expected the ratio %1, but got %2</source>
+            <translation>erwartet wurde das Verhältnis %1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got no tag</source>
+            <translation>Erwartet wurde die Markierung %1, vorgefunden wurde keine</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got %2</source>
+            <translation>Erwartet wurde die Markierung %1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
             <source>aliases are not supported</source>
             <translation>Aliase werden nicht unterstützt</translation>
         </message>
@@ -826,6 +838,10 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>Missing required game file(s)</source>
             <translation>Benötigte Spieldatei(en) fehlen</translation>
+        </message>
+        <message>
+            <source>The level file %1 cannot be played: %2</source>
+            <translation>Die Leveldatei %1 kann nicht gespielt werden: %2</translation>
         </message>
     </context>
 </TS>

@@ -728,6 +728,18 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>attendu : un élément, trouvé : la valeur nulle</translation>
         </message>
         <message>
+            <source>expected the ratio %1, but got %2</source>
+            <translation>attendu : le rapport %1, trouvé : %2</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got no tag</source>
+            <translation>Attendu : l'étiquette %1, trouvé : aucune étiquette</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got %2</source>
+            <translation>Attendu : l'étiquette %1, trouvé : %2</translation>
+        </message>
+        <message>
             <source>aliases are not supported</source>
             <translation>les alias ne sont pas pris en charge</translation>
         </message>
@@ -826,6 +838,10 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         <message>
             <source>Missing required game file(s)</source>
             <translation>Fichier(s) de jeu requis manquant(s)</translation>
+        </message>
+        <message>
+            <source>The level file %1 cannot be played: %2</source>
+            <translation>Le fichier de niveau %1 ne peut pas être joué : %2</translation>
         </message>
     </context>
 </TS>

@@ -103,6 +103,9 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected the ratio %1, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got no tag"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got %2"), "QQ"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1, but got %2"), "WW"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
@@ -148,6 +151,7 @@ constexpr std::array LinesWords{
     ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "KW"},
 };
 
 // A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.
