@@ -661,11 +661,11 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         </message>
         <message>
             <source>expected %1, but got %2</source>
-            <translation>attendu : %1, trouvé : %2</translation>
+            <translation>on attendait %1, mais on a trouvé %2</translation>
         </message>
         <message>
             <source>expected %1</source>
-            <translation>attendu : %1</translation>
+            <translation>on attendait %1</translation>
         </message>
         <message>
             <source>on or off (1 or 0)</source>
@@ -713,31 +713,31 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         </message>
         <message>
             <source>expected a map of the two keys key and value</source>
-            <translation>attendu : une table de correspondance avec les deux clés key et value</translation>
+            <translation>on attendait une table de correspondance avec les deux clés key et value</translation>
         </message>
         <message>
             <source>expected a sequence of %1 elements, but got %2</source>
-            <translation>attendu : une liste de %1 éléments, trouvé : %2</translation>
+            <translation>on attendait une liste de %1 éléments, mais on en a trouvé %2</translation>
         </message>
         <message>
             <source>expected %1 characters 0 or 1, but got %2</source>
-            <translation>attendu : %1 caractères 0 ou 1, trouvé : %2</translation>
+            <translation>on attendait %1 caractères 0 ou 1, mais on a trouvé %2</translation>
         </message>
         <message>
             <source>expected an element, but got the null value</source>
-            <translation>attendu : un élément, trouvé : la valeur nulle</translation>
+            <translation>on attendait un élément, mais on a trouvé la valeur nulle</translation>
         </message>
         <message>
             <source>expected the ratio %1, but got %2</source>
-            <translation>attendu : le rapport %1, trouvé : %2</translation>
+            <translation>on attendait le rapport %1, mais on a trouvé %2</translation>
         </message>
         <message>
             <source>Expected tag %1, but got no tag</source>
-            <translation>Attendu : l'étiquette %1, trouvé : aucune étiquette</translation>
+            <translation>On attendait l'étiquette %1, mais il n'y en a aucune</translation>
         </message>
         <message>
             <source>Expected tag %1, but got %2</source>
-            <translation>Attendu : l'étiquette %1, trouvé : %2</translation>
+            <translation>On attendait l'étiquette %1, mais on a trouvé %2</translation>
         </message>
         <message>
             <source>aliases are not supported</source>
