@@ -113,12 +113,20 @@
     <context>
         <name>launcher::DownloadProgress</name>
         <message>
-            <source>Download Failed</source>
-            <translation>Download fehlgeschlagen</translation>
+            <source>Soundtrack Not Downloaded</source>
+            <translation>Soundtrack nicht heruntergeladen</translation>
         </message>
         <message>
-            <source>The download failed with an error: %1</source>
-            <translation>Der Download ist mit einem Fehler gescheitert: %1</translation>
+            <source>The soundtrack could not be downloaded: %1
+
+The game plays without its music. To get the soundtrack later, press "Import Data" for this game again while connected to the Internet.</source>
+            <translation>Der Soundtrack konnte nicht heruntergeladen werden: %1
+
+Das Spiel läuft auch ohne seine Musik. Um den Soundtrack später zu holen, drücke bei bestehender Internetverbindung für dieses Spiel erneut auf „Daten importieren“.</translation>
+        </message>
+        <message>
+            <source>the server answered with the HTTP status %1</source>
+            <translation>der Server antwortete mit dem HTTP-Status %1</translation>
         </message>
     </context>
     <context>
@@ -534,7 +542,7 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>Connect or switch on a sound device (or start the system's sound server) and press Launch again. To play without sound, start the game with the environment variable ALSOFT_DRIVERS=null set, as scripts/run.sh does on a machine without a sound device.</source>
-            <translation>Schließen Sie ein Audiogerät an oder schalten Sie es ein (oder starten Sie den Audio-Server des Systems) und drücken Sie erneut auf Starten. Um ohne Ton zu spielen, starten Sie das Spiel mit der Umgebungsvariablen ALSOFT_DRIVERS=null, wie es scripts/run.sh auf einem Rechner ohne Audiogerät tut.</translation>
+            <translation>Schließe ein Audiogerät an oder schalte es ein (oder starte den Audio-Server des Systems) und drücke erneut auf Starten. Um ohne Ton zu spielen, starte das Spiel mit der Umgebungsvariablen ALSOFT_DRIVERS=null, wie es scripts/run.sh auf einem Rechner ohne Audiogerät tut.</translation>
         </message>
         <message>
             <source>The user-data folder cannot be locked, so another copy of QueltEngine may be using it.</source>
@@ -543,6 +551,297 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es anlegt, konnte nicht geschrieben werden.</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher::details</name>
+        <message>
+            <source>%1 is a folder; the default settings are used, and no settings can be kept until it is moved away</source>
+            <translation>%1 ist ein Ordner; die Standardeinstellungen werden verwendet, und keine Einstellung kann behalten werden, bis er verschoben ist</translation>
+        </message>
+        <message>
+            <source>%1 is no regular file; the default settings are used, and no settings can be kept until it is moved away</source>
+            <translation>%1 ist keine reguläre Datei; die Standardeinstellungen werden verwendet, und keine Einstellung kann behalten werden, bis sie verschoben ist</translation>
+        </message>
+        <message>
+            <source>%1; the default settings are used, and the file is left as it is</source>
+            <translation>%1; die Standardeinstellungen werden verwendet, und die Datei bleibt unverändert</translation>
+        </message>
+        <message>
+            <source>%1; the file could not be read, so every setting has taken its default</source>
+            <translation>%1; die Datei konnte nicht gelesen werden, daher hat jede Einstellung ihren Standardwert erhalten</translation>
+        </message>
+        <message>
+            <source>%1; the default is used</source>
+            <translation>%1; der Standardwert wird verwendet</translation>
+        </message>
+        <message>
+            <source>The file as it was is kept as %1</source>
+            <translation>Die Datei, wie sie war, wird als %1 aufbewahrt</translation>
+        </message>
+        <message>
+            <source>Cannot keep %1 as a backup (%2); the file is left as it is</source>
+            <translation>%1 kann nicht als Sicherungskopie aufbewahrt werden (%2); die Datei bleibt unverändert</translation>
+        </message>
+        <message>
+            <source>%1; the file is left as it is</source>
+            <translation>%1; die Datei bleibt unverändert</translation>
+        </message>
+        <message>
+            <source>%1, key %2: %3</source>
+            <translation>%1, Schlüssel %2: %3</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>%1, line %2, column %3: %4</source>
+            <translation>%1, Zeile %2, Spalte %3: %4</translation>
+        </message>
+        <message>
+            <source>%1, %2 bytes, more than the %3 a document may hold</source>
+            <translation>%1, %2 Bytes, mehr als die %3, die ein Dokument enthalten darf</translation>
+        </message>
+        <message>
+            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
+            <translation>Die Konfiguration konnte nicht nach %1 geschrieben werden: %2; die in diesem Lauf geänderten Einstellungen werden nicht behalten</translation>
+        </message>
+        <message>
+            <source>Cannot open %1: %2</source>
+            <translation>%1 kann nicht geöffnet werden: %2</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is no regular file</source>
+            <translation>%1 kann nicht gelesen werden: Es ist keine reguläre Datei</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: %2</source>
+            <translation>%1 kann nicht gelesen werden: %2</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: it is a symbolic link, and this file is never written through one</source>
+            <translation>%1 kann nicht geschrieben werden: Es ist ein symbolischer Link, und diese Datei wird nie über einen Link geschrieben</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: it is no regular file, none of this program's, and is left as it is</source>
+            <translation>%1 kann nicht geschrieben werden: Es ist keine reguläre Datei, gehört nicht zu diesem Programm und bleibt unverändert</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: %2</source>
+            <translation>%1 kann nicht geschrieben werden: %2</translation>
+        </message>
+        <message>
+            <source>Cannot replace %1: %2</source>
+            <translation>%1 kann nicht ersetzt werden: %2</translation>
+        </message>
+        <message>
+            <source>Cannot query %1: %2</source>
+            <translation>Der Zustand von %1 kann nicht abgefragt werden: %2</translation>
+        </message>
+        <message>
+            <source>The folder %1 cannot be written: %2</source>
+            <translation>In den Ordner %1 kann nicht geschrieben werden: %2</translation>
+        </message>
+        <message>
+            <source>The folder %1 cannot be made: %2</source>
+            <translation>Der Ordner %1 kann nicht angelegt werden: %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be used: %3</source>
+            <translation>%1 (oder %2) kann nicht verwendet werden: %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be used: %2</source>
+            <translation>%1 kann nicht verwendet werden: %2</translation>
+        </message>
+        <message>
+            <source>%1 is not in the range %2 to %3</source>
+            <translation>%1 liegt nicht im Bereich von %2 bis %3</translation>
+        </message>
+        <message>
+            <source>expected %1, but got %2</source>
+            <translation>erwartet wurde %1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>expected %1</source>
+            <translation>erwartet wurde %1</translation>
+        </message>
+        <message>
+            <source>on or off (1 or 0)</source>
+            <translation>ein oder aus (1 oder 0)</translation>
+        </message>
+        <message>
+            <source>a whole number from %1 to %2</source>
+            <translation>eine ganze Zahl von %1 bis %2</translation>
+        </message>
+        <message>
+            <source>a number from %1 to %2</source>
+            <translation>eine Zahl von %1 bis %2</translation>
+        </message>
+        <message>
+            <source>a number</source>
+            <translation>eine Zahl</translation>
+        </message>
+        <message>
+            <source>text</source>
+            <translation>Text</translation>
+        </message>
+        <message>
+            <source>one of the names: %1</source>
+            <translation>einer der Namen: %1</translation>
+        </message>
+        <message>
+            <source>a map</source>
+            <translation>eine Zuordnung (Map)</translation>
+        </message>
+        <message>
+            <source>a sequence</source>
+            <translation>eine Liste (Sequenz)</translation>
+        </message>
+        <message>
+            <source>a scalar</source>
+            <translation>ein einzelner Wert</translation>
+        </message>
+        <message>
+            <source>nothing</source>
+            <translation>nichts</translation>
+        </message>
+        <message>
+            <source>Node %1 not defined</source>
+            <translation>Der Eintrag %1 fehlt</translation>
+        </message>
+        <message>
+            <source>expected a map of the two keys key and value</source>
+            <translation>erwartet wurde eine Zuordnung mit den beiden Schlüsseln key und value</translation>
+        </message>
+        <message>
+            <source>expected a sequence of %1 elements, but got %2</source>
+            <translation>erwartet wurde eine Liste mit %1 Elementen, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>expected %1 characters 0 or 1, but got %2</source>
+            <translation>erwartet wurden %1 Zeichen 0 oder 1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>expected an element, but got the null value</source>
+            <translation>erwartet wurde ein Element, vorgefunden wurde der Nullwert</translation>
+        </message>
+        <message>
+            <source>expected the ratio %1, but got %2</source>
+            <translation>erwartet wurde das Verhältnis %1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got no tag</source>
+            <translation>Erwartet wurde die Markierung %1, vorgefunden wurde keine</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got %2</source>
+            <translation>Erwartet wurde die Markierung %1, vorgefunden wurde %2</translation>
+        </message>
+        <message>
+            <source>aliases are not supported</source>
+            <translation>Aliase werden nicht unterstützt</translation>
+        </message>
+        <message>
+            <source>quoted value without its closing quote</source>
+            <translation>Wert in Anführungszeichen ohne schließendes Anführungszeichen</translation>
+        </message>
+        <message>
+            <source>keys must be scalars</source>
+            <translation>Schlüssel müssen einzelne Werte sein</translation>
+        </message>
+        <message>
+            <source>more than one root node</source>
+            <translation>mehr als ein Wurzelknoten</translation>
+        </message>
+        <message>
+            <source>more than %1 nodes</source>
+            <translation>mehr als %1 Knoten</translation>
+        </message>
+        <message>
+            <source>The texture cache cannot be kept: %1; the levels are played all the same, each building its textures anew</source>
+            <translation>Der Textur-Cache kann nicht behalten werden: %1; die Level werden trotzdem gespielt, und jedes baut seine Texturen neu auf</translation>
+        </message>
+        <message>
+            <source>%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture pack, and the setting is kept</source>
+            <translation>%1, Schlüssel %2: Der Ordner des Texturpakets %3 kann nicht geprüft werden (%4); dieser Lauf geht ohne das Texturpaket weiter, und die Einstellung bleibt erhalten</translation>
+        </message>
+        <message>
+            <source>The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, where it keeps the ghosts</source>
+            <translation>Der aufgezeichnete Geist von %1 wird nicht behalten: Eine andere Kopie des Spiels läuft und hält den Ordner %2, in dem sie die Geister aufbewahrt</translation>
+        </message>
+        <message>
+            <source>The bug report was not saved. %1</source>
+            <translation>Der Fehlerbericht wurde nicht gespeichert. %1</translation>
+        </message>
+        <message>
+            <source>The screenshot was not saved. %1</source>
+            <translation>Das Bildschirmfoto wurde nicht gespeichert. %1</translation>
+        </message>
+        <message>
+            <source>No ghost is recorded in this run. %1</source>
+            <translation>In diesem Lauf wird kein Geist aufgezeichnet. %1</translation>
+        </message>
+        <message>
+            <source>... and %1 more notices not shown</source>
+            <translation>... und %1 weitere Hinweise, die nicht angezeigt werden</translation>
+        </message>
+        <message>
+            <source>No log file can be written in %1: %2</source>
+            <translation>In %1 kann keine Protokolldatei geschrieben werden: %2</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. This copy leaves its settings files as they are: it mends, backs up and writes none of them, so settings changed here are not kept.</source>
+            <translation>Diese Kopie von QueltEngine kann nicht erkennen, ob eine andere Kopie auf dem Benutzerdatenordner %1 läuft: %2. Diese Kopie lässt ihre Einstellungsdateien unverändert: Keine davon wird repariert, gesichert oder geschrieben, daher werden hier geänderte Einstellungen nicht behalten.</translation>
+        </message>
+        <message>
+            <source>%1 is a link, and the lock file is never followed through a link</source>
+            <translation>%1 ist ein Link, und die Sperrdatei wird nie über einen Link geöffnet</translation>
+        </message>
+        <message>
+            <source>%1 is a folder</source>
+            <translation>%1 ist ein Ordner</translation>
+        </message>
+        <message>
+            <source>%1 is no regular file</source>
+            <translation>%1 ist keine reguläre Datei</translation>
+        </message>
+        <message>
+            <source>Cannot lock %1: %2</source>
+            <translation>%1 kann nicht gesperrt werden: %2</translation>
+        </message>
+        <message>
+            <source>No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL context.)</source>
+            <translation>Es konnte kein Audiogerät geöffnet werden: OpenAL Soft hat keines zum Abspielen gefunden.</translation>
+        </message>
+        <message>
+            <source>The sound device %1 cannot play: OpenAL Soft made no context on it (Failed to create OpenAL context.)</source>
+            <translation>Das Audiogerät %1 kann nicht abspielen: OpenAL Soft konnte darauf keinen Wiedergabekontext anlegen.</translation>
+        </message>
+        <message>
+            <source>The graphics driver %1 (OpenGL version %2) lacks %3, which the game's renderer needs.</source>
+            <translation>Dem Grafiktreiber %1 (OpenGL-Version %2) fehlt %3, das der Renderer des Spiels benötigt.</translation>
+        </message>
+        <message>
+            <source>A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's zink driver running on lavapipe (Vulkan on the processor) provides it: start the game with the environment variables LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come from Debian's bookworm-backports suite: enable it, then install them as root with "apt-get install -t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers".</source>
+            <translation>Ein neuerer Treiber für die Grafikkarte bietet es vielleicht. Auf einem Rechner ohne eine solche Grafikkarte bietet es Mesas Treiber zink auf lavapipe (Vulkan auf dem Prozessor): Starte das Spiel mit den Umgebungsvariablen LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. Unter Debian 12 kommen diese Treiber aus Debians Paketquelle bookworm-backports: Aktiviere sie und installiere die Treiber dann als root mit "apt-get install -t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers".</translation>
+        </message>
+        <message>
+            <source>The engine data folder or the user-data folder has gone</source>
+            <translation>Der Engine-Datenordner oder der Benutzerdatenordner ist verschwunden</translation>
+        </message>
+        <message>
+            <source>The game flow %1 cannot start: %2</source>
+            <translation>Der Spielablauf %1 kann nicht starten: %2</translation>
+        </message>
+        <message>
+            <source>Missing required game file(s)</source>
+            <translation>Benötigte Spieldatei(en) fehlen</translation>
+        </message>
+        <message>
+            <source>The level file %1 cannot be played: %2</source>
+            <translation>Die Leveldatei %1 kann nicht gespielt werden: %2</translation>
         </message>
     </context>
 </TS>

@@ -113,12 +113,20 @@
     <context>
         <name>launcher::DownloadProgress</name>
         <message>
-            <source>Download Failed</source>
-            <translation>Échec du téléchargement</translation>
+            <source>Soundtrack Not Downloaded</source>
+            <translation>Bande-son non téléchargée</translation>
         </message>
         <message>
-            <source>The download failed with an error: %1</source>
-            <translation>Le téléchargement a échoué avec une erreur : %1</translation>
+            <source>The soundtrack could not be downloaded: %1
+
+The game plays without its music. To get the soundtrack later, press "Import Data" for this game again while connected to the Internet.</source>
+            <translation>La bande-son n'a pas pu être téléchargée : %1
+
+Le jeu se joue sans sa musique. Pour obtenir la bande-son plus tard, appuyez de nouveau sur « Importer les données » pour ce jeu avec une connexion à Internet.</translation>
+        </message>
+        <message>
+            <source>the server answered with the HTTP status %1</source>
+            <translation>le serveur a répondu avec le statut HTTP %1</translation>
         </message>
     </context>
     <context>
@@ -543,6 +551,297 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         <message>
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
+        </message>
+    </context>
+    <context>
+        <name>launcher::details</name>
+        <message>
+            <source>%1 is a folder; the default settings are used, and no settings can be kept until it is moved away</source>
+            <translation>%1 est un dossier ; les paramètres par défaut sont utilisés, et aucun paramètre ne peut être conservé tant qu'il n'est pas déplacé</translation>
+        </message>
+        <message>
+            <source>%1 is no regular file; the default settings are used, and no settings can be kept until it is moved away</source>
+            <translation>%1 n'est pas un fichier ordinaire ; les paramètres par défaut sont utilisés, et aucun paramètre ne peut être conservé tant qu'il n'est pas déplacé</translation>
+        </message>
+        <message>
+            <source>%1; the default settings are used, and the file is left as it is</source>
+            <translation>%1 ; les paramètres par défaut sont utilisés, et le fichier est laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1; the file could not be read, so every setting has taken its default</source>
+            <translation>%1 ; le fichier n'a pas pu être lu, chaque paramètre a donc pris sa valeur par défaut</translation>
+        </message>
+        <message>
+            <source>%1; the default is used</source>
+            <translation>%1 ; la valeur par défaut est utilisée</translation>
+        </message>
+        <message>
+            <source>The file as it was is kept as %1</source>
+            <translation>Le fichier tel qu'il était est conservé sous %1</translation>
+        </message>
+        <message>
+            <source>Cannot keep %1 as a backup (%2); the file is left as it is</source>
+            <translation>Impossible de conserver une copie de sauvegarde de %1 (%2) ; le fichier est laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1; the file is left as it is</source>
+            <translation>%1 ; le fichier est laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1, key %2: %3</source>
+            <translation>%1, clé %2 : %3</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1 : %2</translation>
+        </message>
+        <message>
+            <source>%1, line %2, column %3: %4</source>
+            <translation>%1, ligne %2, colonne %3 : %4</translation>
+        </message>
+        <message>
+            <source>%1, %2 bytes, more than the %3 a document may hold</source>
+            <translation>%1, %2 octets, plus que les %3 qu'un document peut contenir</translation>
+        </message>
+        <message>
+            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
+            <translation>Impossible d'écrire la configuration dans %1 : %2 ; les paramètres modifiés pendant cette session ne sont pas conservés</translation>
+        </message>
+        <message>
+            <source>Cannot open %1: %2</source>
+            <translation>Impossible d'ouvrir %1 : %2</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is no regular file</source>
+            <translation>Impossible de lire %1 : ce n'est pas un fichier ordinaire</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: %2</source>
+            <translation>Impossible de lire %1 : %2</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: it is a symbolic link, and this file is never written through one</source>
+            <translation>Impossible d'écrire %1 : c'est un lien symbolique, et ce fichier n'est jamais écrit à travers un lien</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: it is no regular file, none of this program's, and is left as it is</source>
+            <translation>Impossible d'écrire %1 : ce n'est pas un fichier ordinaire, il n'appartient pas à ce programme et il est laissé tel quel</translation>
+        </message>
+        <message>
+            <source>Cannot write %1: %2</source>
+            <translation>Impossible d'écrire %1 : %2</translation>
+        </message>
+        <message>
+            <source>Cannot replace %1: %2</source>
+            <translation>Impossible de remplacer %1 : %2</translation>
+        </message>
+        <message>
+            <source>Cannot query %1: %2</source>
+            <translation>Impossible de connaître l'état de %1 : %2</translation>
+        </message>
+        <message>
+            <source>The folder %1 cannot be written: %2</source>
+            <translation>Impossible d'écrire dans le dossier %1 : %2</translation>
+        </message>
+        <message>
+            <source>The folder %1 cannot be made: %2</source>
+            <translation>Impossible de créer le dossier %1 : %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be used: %3</source>
+            <translation>%1 (ou %2) ne peut pas être utilisé : %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be used: %2</source>
+            <translation>%1 ne peut pas être utilisé : %2</translation>
+        </message>
+        <message>
+            <source>%1 is not in the range %2 to %3</source>
+            <translation>%1 n'est pas dans la plage de %2 à %3</translation>
+        </message>
+        <message>
+            <source>expected %1, but got %2</source>
+            <translation>on attendait %1, mais on a trouvé %2</translation>
+        </message>
+        <message>
+            <source>expected %1</source>
+            <translation>on attendait %1</translation>
+        </message>
+        <message>
+            <source>on or off (1 or 0)</source>
+            <translation>activé ou désactivé (1 ou 0)</translation>
+        </message>
+        <message>
+            <source>a whole number from %1 to %2</source>
+            <translation>un nombre entier de %1 à %2</translation>
+        </message>
+        <message>
+            <source>a number from %1 to %2</source>
+            <translation>un nombre de %1 à %2</translation>
+        </message>
+        <message>
+            <source>a number</source>
+            <translation>un nombre</translation>
+        </message>
+        <message>
+            <source>text</source>
+            <translation>du texte</translation>
+        </message>
+        <message>
+            <source>one of the names: %1</source>
+            <translation>l'un des noms : %1</translation>
+        </message>
+        <message>
+            <source>a map</source>
+            <translation>une table de correspondance (map)</translation>
+        </message>
+        <message>
+            <source>a sequence</source>
+            <translation>une liste (séquence)</translation>
+        </message>
+        <message>
+            <source>a scalar</source>
+            <translation>une valeur simple</translation>
+        </message>
+        <message>
+            <source>nothing</source>
+            <translation>rien</translation>
+        </message>
+        <message>
+            <source>Node %1 not defined</source>
+            <translation>L'entrée %1 est absente</translation>
+        </message>
+        <message>
+            <source>expected a map of the two keys key and value</source>
+            <translation>on attendait une table de correspondance avec les deux clés key et value</translation>
+        </message>
+        <message>
+            <source>expected a sequence of %1 elements, but got %2</source>
+            <translation>on attendait une liste de %1 éléments, mais on en a trouvé %2</translation>
+        </message>
+        <message>
+            <source>expected %1 characters 0 or 1, but got %2</source>
+            <translation>on attendait %1 caractères 0 ou 1, mais on a trouvé %2</translation>
+        </message>
+        <message>
+            <source>expected an element, but got the null value</source>
+            <translation>on attendait un élément, mais on a trouvé la valeur nulle</translation>
+        </message>
+        <message>
+            <source>expected the ratio %1, but got %2</source>
+            <translation>on attendait le rapport %1, mais on a trouvé %2</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got no tag</source>
+            <translation>On attendait l'étiquette %1, mais il n'y en a aucune</translation>
+        </message>
+        <message>
+            <source>Expected tag %1, but got %2</source>
+            <translation>On attendait l'étiquette %1, mais on a trouvé %2</translation>
+        </message>
+        <message>
+            <source>aliases are not supported</source>
+            <translation>les alias ne sont pas pris en charge</translation>
+        </message>
+        <message>
+            <source>quoted value without its closing quote</source>
+            <translation>valeur entre guillemets sans guillemet fermant</translation>
+        </message>
+        <message>
+            <source>keys must be scalars</source>
+            <translation>les clés doivent être des valeurs simples</translation>
+        </message>
+        <message>
+            <source>more than one root node</source>
+            <translation>plus d'un nœud racine</translation>
+        </message>
+        <message>
+            <source>more than %1 nodes</source>
+            <translation>plus de %1 nœuds</translation>
+        </message>
+        <message>
+            <source>The texture cache cannot be kept: %1; the levels are played all the same, each building its textures anew</source>
+            <translation>Le cache des textures ne peut pas être conservé : %1 ; les niveaux se jouent quand même, chacun reconstruisant ses textures</translation>
+        </message>
+        <message>
+            <source>%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture pack, and the setting is kept</source>
+            <translation>%1, clé %2 : le dossier du pack de textures %3 ne peut pas être examiné (%4) ; cette session se passe du pack de textures, et le paramètre est conservé</translation>
+        </message>
+        <message>
+            <source>The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, where it keeps the ghosts</source>
+            <translation>Le fantôme enregistré de %1 n'est pas conservé : une autre copie du jeu est en cours d'exécution et détient le dossier %2, où elle conserve les fantômes</translation>
+        </message>
+        <message>
+            <source>The bug report was not saved. %1</source>
+            <translation>Le rapport de bug n'a pas été enregistré. %1</translation>
+        </message>
+        <message>
+            <source>The screenshot was not saved. %1</source>
+            <translation>La capture d'écran n'a pas été enregistrée. %1</translation>
+        </message>
+        <message>
+            <source>No ghost is recorded in this run. %1</source>
+            <translation>Aucun fantôme n'est enregistré pendant cette session. %1</translation>
+        </message>
+        <message>
+            <source>... and %1 more notices not shown</source>
+            <translation>... et %1 autres avis non affichés</translation>
+        </message>
+        <message>
+            <source>No log file can be written in %1: %2</source>
+            <translation>Aucun fichier journal ne peut être écrit dans %1 : %2</translation>
+        </message>
+        <message>
+            <source>This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. This copy leaves its settings files as they are: it mends, backs up and writes none of them, so settings changed here are not kept.</source>
+            <translation>Cette copie de QueltEngine ne peut pas savoir si une autre copie utilise le dossier des données utilisateur %1 : %2. Cette copie laisse ses fichiers de paramètres tels quels : elle n'en répare, n'en sauvegarde et n'en écrit aucun, donc les paramètres modifiés ici ne sont pas conservés.</translation>
+        </message>
+        <message>
+            <source>%1 is a link, and the lock file is never followed through a link</source>
+            <translation>%1 est un lien, et le fichier de verrou n'est jamais suivi à travers un lien</translation>
+        </message>
+        <message>
+            <source>%1 is a folder</source>
+            <translation>%1 est un dossier</translation>
+        </message>
+        <message>
+            <source>%1 is no regular file</source>
+            <translation>%1 n'est pas un fichier ordinaire</translation>
+        </message>
+        <message>
+            <source>Cannot lock %1: %2</source>
+            <translation>Impossible de verrouiller %1 : %2</translation>
+        </message>
+        <message>
+            <source>No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL context.)</source>
+            <translation>Aucun périphérique audio n'a pu être ouvert : OpenAL Soft n'en a trouvé aucun pour la lecture.</translation>
+        </message>
+        <message>
+            <source>The sound device %1 cannot play: OpenAL Soft made no context on it (Failed to create OpenAL context.)</source>
+            <translation>Le périphérique audio %1 ne peut pas jouer : OpenAL Soft n'a pu y créer aucun contexte de lecture.</translation>
+        </message>
+        <message>
+            <source>The graphics driver %1 (OpenGL version %2) lacks %3, which the game's renderer needs.</source>
+            <translation>Il manque au pilote graphique %1 (version OpenGL %2) %3, dont le moteur de rendu du jeu a besoin.</translation>
+        </message>
+        <message>
+            <source>A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's zink driver running on lavapipe (Vulkan on the processor) provides it: start the game with the environment variables LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come from Debian's bookworm-backports suite: enable it, then install them as root with "apt-get install -t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers".</source>
+            <translation>Un pilote plus récent pour la carte graphique l'offre peut-être. Sur une machine sans une telle carte graphique, le pilote zink de Mesa fonctionnant sur lavapipe (Vulkan sur le processeur) l'offre : lancez le jeu avec les variables d'environnement LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. Sous Debian 12, ces pilotes viennent de la suite bookworm-backports de Debian : activez-la, puis installez-les en tant que root avec "apt-get install -t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium mesa-vulkan-drivers".</translation>
+        </message>
+        <message>
+            <source>The engine data folder or the user-data folder has gone</source>
+            <translation>Le dossier des données du moteur ou le dossier des données utilisateur a disparu</translation>
+        </message>
+        <message>
+            <source>The game flow %1 cannot start: %2</source>
+            <translation>Le déroulement de jeu %1 ne peut pas démarrer : %2</translation>
+        </message>
+        <message>
+            <source>Missing required game file(s)</source>
+            <translation>Fichier(s) de jeu requis manquant(s)</translation>
+        </message>
+        <message>
+            <source>The level file %1 cannot be played: %2</source>
+            <translation>Le fichier de niveau %1 ne peut pas être joué : %2</translation>
         </message>
     </context>
 </TS>

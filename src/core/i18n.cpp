@@ -8,6 +8,7 @@
 #include <gsl/gsl-lite.hpp>
 #include <iomanip>
 #include <libintl.h>
+#include <optional>
 
 namespace core
 {
@@ -19,6 +20,47 @@ constexpr const char* ProbeMessage = "translation-test-message";
 // The message locale of a language whose system locale is not installed. glibc's gettext ignores LANGUAGE under the
 // plain "C" locale, but honours it under "C.UTF-8", which every glibc has built in.
 constexpr const char* FallbackMessageLocale = "C.UTF-8";
+
+// The language state of the process as it was before the first setLocale changed it.
+struct SystemLanguage
+{
+  std::string messageLocale;
+  std::optional<std::string> lang;
+  std::optional<std::string> language;
+  std::optional<std::string> textDomain;
+};
+
+std::optional<SystemLanguage>& systemLanguage()
+{
+  static std::optional<SystemLanguage> kept;
+  return kept;
+}
+
+std::optional<std::string> environmentValue(const char* name)
+{
+  if(const char* value = std::getenv(name); value != nullptr)
+    return std::string{value};
+  return std::nullopt;
+}
+
+void setEnvironmentValue(const char* name, const std::optional<std::string>& value)
+{
+  if(value.has_value())
+    gsl_Assert(setenv(name, value->c_str(), 1) == 0);
+  else
+    gsl_Assert(unsetenv(name) == 0);
+}
+
+void keepSystemLanguage()
+{
+  auto& kept = systemLanguage();
+  if(kept.has_value())
+    return;
+  const char* messageLocale = std::setlocale(LC_MESSAGES, nullptr);
+  const char* domain = textdomain(nullptr);
+  kept = SystemLanguage{messageLocale != nullptr ? messageLocale : "C", environmentValue("LANG"),
+    environmentValue("LANGUAGE"), domain != nullptr ? std::optional<std::string>{domain} : std::nullopt};
+}
 
 void setMessageLocale(const std::string& locale)
 {
@@ -36,6 +78,7 @@ void setMessageLocale(const std::string& locale)
 void setLocale(const std::filesystem::path& folder, const std::string& locale)
 {
   BOOST_LOG_TRIVIAL(info) << "Using locales from " << std::quoted(folder.string());
+  keepSystemLanguage();
 
   setMessageLocale(locale);
 
@@ -63,6 +106,21 @@ void setLocale(const std::filesystem::path& folder, const std::string& locale)
 
   if(std::strcmp(::gettext(ProbeMessage), ProbeMessage) == 0)
     BOOST_LOG_TRIVIAL(warning) << "Missing translations for " << locale;
+}
+
+void restoreSystemLanguage()
+{
+  auto& kept = systemLanguage();
+  if(!kept.has_value())
+    return;
+  if(std::setlocale(LC_MESSAGES, kept->messageLocale.c_str()) == nullptr)
+    BOOST_LOG_TRIVIAL(warning) << "failed to restore the message locale " << kept->messageLocale;
+  setEnvironmentValue("LANG", kept->lang);
+  setEnvironmentValue("LANGUAGE", kept->language);
+  if(kept->textDomain.has_value())
+    textdomain(kept->textDomain->c_str());
+  // as it was: the next setLocale keeps it anew
+  kept.reset();
 }
 
 std::string gettext(const char* message)

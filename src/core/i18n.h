@@ -18,7 +18,14 @@ inline constexpr const char* TextDomain = "queltengine";
 // TextDomain. Call once on the main thread before the first translated text. Nothing here fails hard except setting
 // the environment (a contract check): every other problem is logged as a warning and the texts stay English. A locale
 // without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>".
+// The first call since the start (or since restoreSystemLanguage) keeps the language state it finds.
 void setLocale(const std::filesystem::path& folder, const std::string& locale);
+
+// Puts the language state of the process back as it was before the first setLocale: the message locale, LANG,
+// LANGUAGE and the current text domain. The launcher, which runs in the same process as the engine runs, calls it
+// before it chooses its own language, so that a run's language never becomes the launcher's. Does nothing when no
+// setLocale came since the last restore. Main thread only.
+void restoreSystemLanguage();
 
 // The translation of message in the current text domain, or message itself when there is none.
 [[nodiscard]] std::string gettext(const char* message);

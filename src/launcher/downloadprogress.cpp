@@ -5,6 +5,7 @@
 #include "shared/paths.h"
 #include "ui_downloadprogress.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -125,7 +126,8 @@ void DownloadProgress::finished()
   const auto status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if(status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
   {
-    fail(QStringLiteral("HTTP status %1").arg(status.toInt()));
+    fail(QStringLiteral("HTTP status %1").arg(status.toInt()),
+      QCoreApplication::translate(Context, "the server answered with the HTTP status %1").arg(status.toInt()));
     m_file.reset();
     close();
     return;
@@ -146,12 +148,16 @@ void DownloadProgress::finished()
   close();
 }
 
-void DownloadProgress::fail(const QString& reason)
+void DownloadProgress::fail(const QString& reason, const QString& shownReason)
 {
   BOOST_LOG_TRIVIAL(error) << "download failed: " << reason.toStdString();
-  messages().show(MessageKind::Critical, text(QT_TRANSLATE_NOOP("launcher::DownloadProgress", "Download Failed")),
-    text(QT_TRANSLATE_NOOP("launcher::DownloadProgress", "The download failed with an error: %1"),
-      {reason.toStdString()}));
+  // the player learns what is missing, that the game plays on without it, and how to get it later
+  messages().show(MessageKind::Critical,
+    text(QT_TRANSLATE_NOOP("launcher::DownloadProgress", "Soundtrack Not Downloaded")),
+    text(QT_TRANSLATE_NOOP("launcher::DownloadProgress",
+           "The soundtrack could not be downloaded: %1\n\nThe game plays without its music. To get the soundtrack "
+           "later, press \"Import Data\" for this game again while connected to the Internet."),
+      {(shownReason.isEmpty() ? reason : shownReason).toStdString()}));
 }
 
 ImportUi& DownloadProgress::messages()

@@ -21,7 +21,7 @@ class DownloadProgress;
 
 namespace launcher
 {
-// Downloads one address to a target file, showing its progress. The body is
+// Downloads the soundtrack from one address to a target file, showing its progress. The body is
 // written to a temporary file beside the target, which takes the target's
 // name only when the whole body has arrived with a success status; a failed
 // download leaves no file. Closing the dialog only hides it: the download
@@ -51,7 +51,9 @@ private slots:
 
 private:
   void writeReceived();
-  void fail(const QString& reason);
+  // Tells the player that the soundtrack could not be downloaded; reason is logged, shownReason (when given: the
+  // reason in the launcher's language) is shown in its place.
+  void fail(const QString& reason, const QString& shownReason = {});
   ImportUi& messages();
 
   std::unique_ptr<Ui::DownloadProgress> m_ui;

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/logging.h"
 #include "dosbox-cdrom/discfs.h"
+#include "launcher/detailwords.h"
 #include "launcher/filereplace.h"
 #include "launcher/steamscan.h"
 #include "shared/paths.h"
@@ -195,7 +196,8 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
     // complete.
     BOOST_LOG_TRIVIAL(error) << "Data import failed: " << core::describe(e);
     ui.show(MessageKind::Critical, ExtractionErrorTitle,
-      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The game data could not be imported: %1"), {e.what()}));
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The game data could not be imported: %1"),
+        {describeFailure(e).toStdString()}));
     return;
   }
   if(!written.has_value())

@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "launcher/detailwords.h"
 #include "launcher/downloadprogress.h"
 #include "launcher/gamedataimport.h"
 #include "launcher/migration.h"
@@ -28,7 +29,7 @@ template <typename F> void guardSlot(ImportUi& ui, const char* what, const UiTex
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << what << " failed: " << core::describe(e);
-    ui.show(MessageKind::Critical, title, UiText{text, {e.what()}});
+    ui.show(MessageKind::Critical, title, UiText{text, {describeFailure(e).toStdString()}});
   }
 }
 } // namespace

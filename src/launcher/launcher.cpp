@@ -1,8 +1,10 @@
 #include "launcher/launcher.h"
 
+#include "core/i18n.h"
 #include "core/logging.h"
 #include "core/quoted.h"
 #include "core/terminationrequest.h"
+#include "launcher/detailwords.h"
 #include "launcher/mainwindow.h"
 #include "shared/paths.h"
 
@@ -154,10 +156,10 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
   QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
     QMessageBox::Ok, parent};
-  auto details = telling.text != nullptr
-                   ? QCoreApplication::translate("launcher", telling.text)
-                       .arg(QString::fromStdString(core::quoted(failure.folder)))
-                   : QString::fromStdString(reason);
+  auto details =
+    telling.text != nullptr
+      ? QCoreApplication::translate("launcher", telling.text).arg(QString::fromStdString(core::quoted(failure.folder)))
+      : translateDetails(reason);
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())
@@ -173,6 +175,9 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
 {
   // Qt's plug-ins may ship beside the executable; elsewhere the system's Qt finds its own.
   usePluginFolderOf(programFolder());
+
+  // an engine run in this process may have set a language of its own; the launcher's is the system's
+  core::restoreSystemLanguage();
 
   setApplicationIdentity();
   QApplication application{argc, argv};

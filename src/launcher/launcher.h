@@ -15,7 +15,7 @@ namespace launcher
 // nothing when the window was closed (or the first-run question declined), or when a termination request
 // (core/terminationrequest.h) came, which closes the window and every dialog over it. Each call brings up its own Qt
 // application (argc by reference, as Qt requires; both must outlive the call) with the launcher's translations for
-// the system's locale. userDataDirReady (may be empty) is called once the user-data folder exists, found or created
+// the system's locale; the language an engine run set in this process (core::setLocale) is undone first. userDataDirReady (may be empty) is called once the user-data folder exists, found or created
 // by the first-run question, before the window shows. Without an engine data folder the player is told in a message
 // box and LauncherUnavailable is thrown. Main thread only.
 // lastFailure, when given, is the failure of the engine run just ended, or what the program goes on without: it is
@@ -24,7 +24,7 @@ namespace launcher
   const std::function<void()>& userDataDirReady = {}, const std::optional<LaunchFailure>& lastFailure = {});
 
 // Tells the player in a modal message box why the game stopped (or what it went on without) and where the log files
-// are.
+// are, every line in the launcher's language (translateDetails).
 void showLaunchFailure(QWidget* parent, const LaunchFailure& failure);
 
 // Points Qt at the program's own plug-in folder, programFolder / "plugins", by setting QT_PLUGIN_PATH, but only when

@@ -6,6 +6,7 @@
 #include "core/quoted.h"
 #include "launcher/configfile.h"
 #include "launcher/connectionsettings.h"
+#include "launcher/detailwords.h"
 #include "network/networkconfig.h"
 #include "network/protocol.h"
 #include "serialization/settingsfile.h"
@@ -300,7 +301,7 @@ void MainWindow::ensureUserDataDir()
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
     const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError) : std::string{e.what()};
     QMessageBox::critical(this, tr("Data Folder Not Created"),
-      tr("The game data folder could not be created: %1").arg(QString::fromStdString(reason)));
+      tr("The game data folder could not be created: %1").arg(translateDetailLine(QString::fromStdString(reason))));
     throw FirstRunAborted{e.what()};
   }
 }
@@ -485,7 +486,7 @@ void MainWindow::loadCoopSettings()
     {
       QString text;
       for(const auto& notice : notices)
-        text += QStringLiteral("\n") + QString::fromStdString(core::bounded(notice, MaxNoticeBytes));
+        text += QStringLiteral("\n") + translateDetails(core::bounded(notice, MaxNoticeBytes));
       QMessageBox::warning(
         this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
     }
@@ -603,8 +604,8 @@ void MainWindow::saveCoopSettings()
       return;
     }
     BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
-    QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
-      tr("The co-op settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    QMessageBox::warning(
+      this, tr("Co-op Settings Not Saved"), tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
   }
 }
 
@@ -754,8 +755,8 @@ void MainWindow::setGlidosPack(const std::optional<std::string>& pack)
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the configuration: " << core::describe(e);
-    QMessageBox::critical(this, tr("Configuration Not Saved"),
-      tr("The configuration could not be written: %1").arg(QString::fromUtf8(e.what())));
+    QMessageBox::critical(
+      this, tr("Configuration Not Saved"), tr("The configuration could not be written: %1").arg(describeFailure(e)));
   }
 }
 } // namespace launcher

@@ -3,6 +3,7 @@
 #include "core/exceptions.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "launcher/detailwords.h"
 #include "launcher/filereplace.h"
 #include "launcher/gamedataimport.h"
 #include "serialization/settingsfile.h"
@@ -116,7 +117,8 @@ void migrateData(ImportUi& ui)
   {
     BOOST_LOG_TRIVIAL(error) << "Data migration failed: " << core::describe(e);
     ui.show(MessageKind::Critical, CopyFailedTitle,
-      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The data could not be migrated: %1"), {e.what()}));
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The data could not be migrated: %1"),
+        {describeFailure(e).toStdString()}));
   }
 }
 } // namespace launcher

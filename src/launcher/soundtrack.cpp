@@ -3,6 +3,7 @@
 #include "archive/readonlyarchive.h"
 #include "core/exceptions.h"
 #include "core/logging.h"
+#include "launcher/detailwords.h"
 #include "shared/paths.h"
 
 #include <QtGlobal>
@@ -180,7 +181,8 @@ void extractSoundtrackZip(ImportUi& ui, const fs::path& archiveFile)
   {
     BOOST_LOG_TRIVIAL(error) << "Soundtrack extraction failed: " << core::describe(e);
     ui.show(MessageKind::Critical, ExtractionErrorTitle,
-      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The soundtrack could not be extracted: %1"), {e.what()}));
+      text(QT_TRANSLATE_NOOP("launcher::MainWindow", "The soundtrack could not be extracted: %1"),
+        {describeFailure(e).toStdString()}));
     return;
   }
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace
 {
@@ -113,4 +114,29 @@ TEST_F(Translations, LogPathIsQuotedWithEscapes)
   EXPECT_EQ(log.messages(info), std::vector<std::string>{R"(Using locales from "C:\\data\\\"po\"")"});
 }
 
+TEST_F(Translations, TheSystemLanguageComesBackAfterEachRunsLanguage)
+{
+  // whatever an earlier run of this process left
+  core::restoreSystemLanguage();
+  const testsupport::ScopedEnvironmentVariable lang{"LANG", "C.UTF-8"};
+  std::setlocale(LC_MESSAGES, "C.UTF-8");
+  buildGermanCatalog();
+
+  for(const char* runLanguage : {"de_DE.UTF-8", "fr_FR", "de_DE"})
+  {
+    SCOPED_TRACE(runLanguage);
+    core::setLocale(m_folder.path(), runLanguage);
+    EXPECT_STREQ(std::getenv("LANGUAGE"), runLanguage);
+    if(std::string_view{runLanguage}.starts_with("de"))
+    {
+      EXPECT_EQ(core::gettext("Keyboard"), "Tastatur (ohne Kontext)");
+    }
+
+    core::restoreSystemLanguage();
+    EXPECT_STREQ(std::getenv("LANG"), "C.UTF-8");
+    EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C.UTF-8");
+    EXPECT_EQ(core::gettext("Keyboard"), "Keyboard");
+  }
+}
 } // namespace

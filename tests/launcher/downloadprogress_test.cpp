@@ -156,7 +156,7 @@ TEST_F(SoundtrackDownload, AFailedDownloadLeavesNoFile)
   const Case cases[] = {
     {"error status", httpResponse("404 Not Found", "<html>not here</html>"), "Not Found"},
     {"success status without the file", httpResponse("302 Found", "<html>moved</html>", "Location: /elsewhere\r\n"),
-      "HTTP status 302"},
+      "the server answered with the HTTP status 302"},
     {"connection closed midway", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + archive, nullptr},
   };
   for(const auto& c : cases)
@@ -171,8 +171,13 @@ TEST_F(SoundtrackDownload, AFailedDownloadLeavesNoFile)
 
     ASSERT_EQ(caseUi.messages.size(), 1U);
     EXPECT_EQ(caseUi.messages[0].kind, launcher::MessageKind::Critical);
-    EXPECT_EQ(caseUi.messages[0].title, "Download Failed");
-    EXPECT_TRUE(caseUi.messages[0].text.starts_with("The download failed with an error: ")) << caseUi.messages[0];
+    // what is missing, that the game plays on without it, and how to get it later
+    EXPECT_EQ(caseUi.messages[0].title, "Soundtrack Not Downloaded");
+    EXPECT_TRUE(caseUi.messages[0].text.starts_with("The soundtrack could not be downloaded: ")) << caseUi.messages[0];
+    EXPECT_TRUE(caseUi.messages[0].text.ends_with("\n\nThe game plays without its music. To get the soundtrack later, "
+                                                  "press \"Import Data\" for this game again while connected to the "
+                                                  "Internet."))
+      << caseUi.messages[0];
     if(c.reason != nullptr)
     {
       EXPECT_NE(caseUi.messages[0].text.find(c.reason), std::string::npos) << caseUi.messages[0];

@@ -1,6 +1,8 @@
+#include "core/i18n.h"
 #include "launcher/launcher.h"
 #include "launchertest.h"
 #include "support/buildpaths.h"
+#include "support/childprocess.h"
 #include "support/logcapture.h"
 
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <cstdlib>
 #include <gsl/gsl-lite.hpp>
 
 using launchertest::LauncherEnvironment;
@@ -297,9 +300,13 @@ struct ShownFailure
   bool overTheWindow = false;
 };
 
-ShownFailure showFailure(const launcher::LaunchFailure& failure)
+// prepare (may be empty) is given the test's folders before the launcher starts.
+ShownFailure showFailure(
+  const launcher::LaunchFailure& failure, const std::function<void(const LauncherEnvironment&)>& prepare = {})
 {
   const LauncherEnvironment env;
+  if(prepare)
+    prepare(env);
   ShownFailure shown;
   launchertest::onApplicationStart() = [&shown]
   {
@@ -359,4 +366,66 @@ TEST(Launcher, AGameThatNeverStartedIsToldSo)
   EXPECT_FALSE(shown.result.has_value());
   EXPECT_EQ(shown.text, QStringLiteral("The game could not start."));
   EXPECT_TRUE(shown.details.startsWith(QString::fromStdString(reason))) << shown.details.toStdString();
+}
+
+// In a process of its own, whose system language is English or German (LANG): the launcher's boxes before and after
+// runs that each set a language of their own, as the engine does at its start. Qt reads the system's language once
+// per process, so only a fresh process shows which language the launcher takes it from.
+TEST(LauncherChild, DISABLED_KeepsItsLanguageOverRuns)
+{
+  const char* expectedHeading = std::getenv("QE_TEST_EXPECTED_HEADING");
+  ASSERT_NE(expectedHeading, nullptr);
+  const auto withTranslations = [](const LauncherEnvironment& env)
+  {
+    const auto built = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n";
+    std::filesystem::create_directories(env.engineDataDir() / "i18n");
+    for(const char* file : {"queltengine_de.qm", "queltengine_fr.qm"})
+      std::filesystem::copy_file(built / file, env.engineDataDir() / "i18n" / file);
+  };
+  const launcher::LaunchFailure failure{
+    "No log file can be written in \"/home/p\": Permission denied", {}, launcher::LaunchFailure::Kind::NoLogFile};
+  const auto systemLanguage = qgetenv("LANGUAGE");
+  const auto systemLang = qgetenv("LANG");
+
+  for(const char* runLanguage : {"", "fr_FR", "de_DE", "fr_FR", "en_GB"})
+  {
+    SCOPED_TRACE(runLanguage);
+    if(*runLanguage != '\0')
+    {
+      const testsupport::TemporaryFolder catalogs;
+      core::setLocale(catalogs.path(), runLanguage);
+    }
+    const auto shown = showFailure(failure, withTranslations);
+    EXPECT_EQ(shown.text.toStdString(), expectedHeading);
+    EXPECT_EQ(qgetenv("LANGUAGE"), systemLanguage);
+    EXPECT_EQ(qgetenv("LANG"), systemLang);
+  }
+}
+
+TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
+{
+  struct Case
+  {
+    const char* lang;
+    const char* heading;
+  };
+  const Case cases[] = {
+    {"C.UTF-8", "The log file cannot be written; the program goes on and logs to the terminal only."},
+    {"de_DE.UTF-8",
+      "Die Protokolldatei kann nicht geschrieben werden; das Programm l\xc3\xa4uft weiter und protokolliert nur ins "
+      "Terminal."},
+  };
+  const testsupport::TemporaryFolder folder;
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.lang);
+    const auto result = testsupport::runChild({"/proc/self/exe",
+      {"--gtest_filter=LauncherChild.DISABLED_KeepsItsLanguageOverRuns", "--gtest_also_run_disabled_tests"},
+      folder.path(),
+      {{"LANG", c.lang}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+        {"QE_TEST_EXPECTED_HEADING", c.heading}},
+      folder.path() / "output.txt"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
+  }
 }

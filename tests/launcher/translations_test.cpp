@@ -1,8 +1,10 @@
 // The launcher's boxes in German and French: every text they show comes from the launcher's translations, with the
 // translations the build ships.
+#include "launcher/downloadprogress.h"
 #include "launcher/launcher.h"
 #include "launcher/mainwindow.h"
 #include "launchertest.h"
+#include "shared/pendingnotices.h"
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
 #include "support/tempdir.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using launcher::LaunchFailure;
@@ -55,8 +59,10 @@ public:
   {
     auto translation = QTranslator::translate(context, sourceText, disambiguation, n);
     const QString ours = QString::fromUtf8(context);
-    if(translation.isEmpty() && (ours.startsWith(QStringLiteral("launcher")) || ours == QStringLiteral("MainWindow") ||
-                                  ours == QStringLiteral("DownloadProgress")))
+    // the detail words of the launcher are looked up for every line and every part of one, the unknown ones too
+    if(translation.isEmpty() && ours != QStringLiteral("launcher::details") &&
+       (ours.startsWith(QStringLiteral("launcher")) || ours == QStringLiteral("MainWindow") ||
+         ours == QStringLiteral("DownloadProgress")))
       m_missing.insert(ours + QStringLiteral(" | ") + QString::fromUtf8(sourceText));
     return translation;
   }
@@ -117,8 +123,6 @@ struct Scenario
   bool withUserData = true;
   std::vector<ModalScript::Step> steps;
   std::function<void(const LauncherEnvironment&)> action;
-  // the boxes' informative text is the technical detail given, in no language
-  bool informativeIsDetail = false;
 };
 
 void click(const QWidget& window, const char* button)
@@ -131,37 +135,59 @@ void setField(const QWidget& window, const char* name, const QString& text)
   window.findChild<QLineEdit*>(name)->setText(text);
 }
 
-// A failure of each kind as the program hands it to the launcher, in the order of the kinds; true: what the box
-// shows under its heading is the technical detail given.
-std::vector<std::pair<LaunchFailure, bool>> failures()
+// The settings notices of a run, as the engine's configuration file reader writes them.
+const std::string SettingsNotices =
+  "\"/home/p/config.yaml\", key config.renderSettings.dof: expected on or off (1 or 0); the default is used\n"
+  "\"/home/p/config.yaml\", key config.renderSettings.waterDetail: 12 is not in the range 2 to 8; the default is used\n"
+  "The file as it was is kept as \"/home/p/config.yaml.bak\"\n"
+  "\"/home/p/config.yaml\", line 4, column 3: quoted value without its closing quote; the file could not be read, so "
+  "every setting has taken its default\n"
+  "Could not write the configuration to \"/home/p/config.yaml\": Cannot replace \"/home/p/config.yaml\": No space "
+  "left on device; the settings changed in this run are not kept";
+
+// A failure of each kind as the program hands it to the launcher, in the order of the kinds, each with the reasons
+// the program gives for it.
+std::vector<LaunchFailure> failures()
 {
   using Kind = LaunchFailure::Kind;
-  const std::string reason = "The level file /data/LEVEL1.PHD cannot be played: it has no model for the player";
   return {
-    {LaunchFailure{reason, "/logs", Kind::GameStopped}, false},
-    {LaunchFailure{reason, "/logs", Kind::GameNotStarted}, false},
-    {LaunchFailure{reason, "/logs", Kind::SettingsNotUsed}, false},
-    {LaunchFailure{"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile}, true},
-    {LaunchFailure{"GL_ARB_bindless_texture is missing", "/logs", Kind::GraphicsDriver}, false},
-    {LaunchFailure{
-       "Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother, "/home/p/.local/share/queltengine"},
-      false},
-    {LaunchFailure{"\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0)", {}, Kind::UntoldNotices},
-      true},
-    {LaunchFailure{"Failed to create OpenAL context.", "/logs", Kind::SoundDevice}, false},
-    {LaunchFailure{"\"/home/p/queltengine.lock\" is a folder", {}, Kind::FolderNotLocked,
-       "/home/p/.local/share/queltengine"},
-      true},
-    {LaunchFailure{"The folder \"/home/p/saves/qx1\" cannot be written: Permission denied", "/logs", Kind::FileSystem},
-      true},
+    {"The engine data folder or the user-data folder has gone\n\n" + SettingsNotices, "/logs", Kind::GameStopped},
+    {"The engine data folder or the user-data folder has gone", "/logs", Kind::GameNotStarted},
+    {SettingsNotices + "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
+                       "denied; the levels are played all the same, each building its textures anew",
+      "/logs", Kind::SettingsNotUsed},
+    {"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile},
+    {"The graphics driver \"llvmpipe (LLVM 15.0.6, 256 bits)\" (OpenGL version \"4.5 (Core Profile) Mesa 22.3.6\") "
+     "lacks GL_ARB_bindless_texture, which the game's renderer needs.\n\nA newer driver for the graphics card may "
+     "have it. On a machine without such a graphics card, Mesa's zink driver running on lavapipe (Vulkan on the "
+     "processor) provides it: start the game with the environment variables LIBGL_ALWAYS_SOFTWARE=1 "
+     "GALLIUM_DRIVER=zink. On Debian 12 these drivers come from Debian's bookworm-backports suite: enable it, then "
+     "install them as root with \"apt-get install -t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 "
+     "mesa-libgallium mesa-vulkan-drivers\".",
+      "/logs", Kind::GraphicsDriver},
+    {"Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother, "/home/p/.local/share/queltengine"},
+    {"\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n... and 3 more "
+     "notices not shown",
+      {}, Kind::UntoldNotices},
+    {"No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL context.)",
+      "/logs", Kind::SoundDevice},
+    {"This copy of QueltEngine cannot tell whether another copy is running on the user-data folder "
+     "\"/home/p/.local/share/queltengine\": \"/home/p/.local/share/queltengine/queltengine.lock\" is a folder. This "
+     "copy leaves its settings files as they are: it mends, backs up and writes none of them, so settings changed "
+     "here are not kept.",
+      {}, Kind::FolderNotLocked, "/home/p/.local/share/queltengine"},
+    {"The folder \"/home/p/saves/qx1\" cannot be written: Permission denied", "/logs", Kind::FileSystem},
   };
 }
 
-Scenario failureBox(const LaunchFailure& failure, bool informativeIsDetail)
+Scenario failureBox(const LaunchFailure& failure)
 {
   return Scenario{"the box of a failure of kind " + std::to_string(static_cast<int>(failure.kind)), true,
-    {ModalScript::pressOk()}, [failure](const LauncherEnvironment&) { launcher::showLaunchFailure(nullptr, failure); },
-    informativeIsDetail};
+    {ModalScript::pressOk()},
+    [failure](const LauncherEnvironment&)
+    {
+      launcher::showLaunchFailure(nullptr, failure);
+    }};
 }
 
 std::vector<Scenario> scenarios()
@@ -225,9 +251,31 @@ std::vector<Scenario> scenarios()
       {
         EXPECT_THROW(MainWindow{launchertest::offlineUpdateCheck()}, launcher::FirstRunAborted);
       }},
+    {"the notices a killed run kept, as the earlier version wrote them", true, {ModalScript::pressOk()},
+      [](const LauncherEnvironment& env)
+      {
+        testsupport::writeTextFile(env.userDataDir() / shared::PendingNoticesFileName,
+          "notices:\n  told:\n"
+          "    - '\"/home/p/config.yaml\", key config.renderSettings.dof: expected on or off (1 or 0); the default "
+          "is used'\n"
+          "    - The file as it was is kept as \"/home/p/config.yaml.bak\"\n");
+        const auto notices = shared::readPendingNotices(env.userDataDir());
+        ASSERT_EQ(notices.size(), 2u);
+        launcher::showLaunchFailure(
+          nullptr, LaunchFailure{shared::noticesText(notices), {}, LaunchFailure::Kind::UntoldNotices});
+      }},
+    {"the soundtrack cannot be downloaded", true, {ModalScript::pressOk()},
+      [](const LauncherEnvironment& env)
+      {
+        // the download's folder cannot be made: a file stands in its place
+        testsupport::writeTextFile(env.userDataDir() / "data" / "tracks", "");
+        launcher::DownloadProgress dialog{QUrl{QStringLiteral("http://127.0.0.1:9/tracks.zip")},
+          env.userDataDir() / "data" / "tracks" / "tracks.zip", nullptr};
+        dialog.start();
+      }},
   };
-  for(const auto& [failure, informativeIsDetail] : failures())
-    all.push_back(failureBox(failure, informativeIsDetail));
+  for(const auto& failure : failures())
+    all.push_back(failureBox(failure));
   return all;
 }
 
@@ -282,6 +330,79 @@ void expectTranslated(const QString& english, const QString& shown, const char* 
     return;
   EXPECT_TRUE(shown != english) << what << " still in English: " << english.toStdString();
 }
+
+// The words of a box's text, without what stays as it is in every language: the names in double quotes, and the
+// system's error texts.
+QSet<QString> wordsOf(QString text)
+{
+  static const QRegularExpression quotedName{QStringLiteral(R"("(?:[^"\\]|\\.)*")")};
+  text.remove(quotedName);
+  for(int error = 1; error < 134; ++error)
+    text.remove(QString::fromStdString(std::generic_category().message(error)));
+  // a word is made of letters only: keys, file names and variables ("config.hbao", "ALSOFT_DRIVERS=null") are not
+  static const QRegularExpression separator{
+    QStringLiteral(R"([\s,;:()!?"\x{201c}\x{201e}\x{00ab}\x{00bb}]+|\.(?=\s|$))")};
+  static const QRegularExpression word{QStringLiteral(R"(^\p{L}{4,}$)")};
+  QSet<QString> words;
+  for(const auto& token : text.split(separator, Qt::SkipEmptyParts))
+  {
+    if(word.match(token).hasMatch())
+      words.insert(token.toLower());
+  }
+  return words;
+}
+
+// Words that the language writes as English does.
+const QSet<QString>& sharedWithEnglish(const QString& language)
+{
+  static const QSet<QString> names{QStringLiteral("queltengine"), QStringLiteral("openal"), QStringLiteral("soft"),
+    QStringLiteral("opengl"), QStringLiteral("mesa"), QStringLiteral("zink"), QStringLiteral("lavapipe"),
+    QStringLiteral("vulkan"), QStringLiteral("debian"), QStringLiteral("root"), QStringLiteral("intel")};
+  static const QSet<QString> german =
+    names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"), QStringLiteral("level"),
+              QStringLiteral("renderer"), QStringLiteral("engine"), QStringLiteral("online"), QStringLiteral("offline"),
+              QStringLiteral("website"), QStringLiteral("bytes"), QStringLiteral("server"), QStringLiteral("terminal")};
+  static const QSet<QString> french =
+    names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"), QStringLiteral("pack"),
+              QStringLiteral("type"), QStringLiteral("option"), QStringLiteral("internet"), QStringLiteral("terminal"),
+              QStringLiteral("machine"), QStringLiteral("variable"), QStringLiteral("variables"),
+              QStringLiteral("suite"), QStringLiteral("version"), QStringLiteral("textures"), QStringLiteral("cache")};
+  return language == QStringLiteral("de") ? german : french;
+}
+
+// Fails on every name in double quotes of the English text that the text in the language lacks: names, keys and
+// values are shown as they are.
+void expectQuotedNamesKept(const QString& english, const QString& shown, const char* what)
+{
+  static const QRegularExpression quotedName{QStringLiteral(R"("(?:[^"\\]|\\.)*")")};
+  for(auto it = quotedName.globalMatch(english); it.hasNext();)
+  {
+    const auto name = it.next().captured();
+    EXPECT_TRUE(shown.contains(name)) << what << " lacks " << name.toStdString() << ":\n" << shown.toStdString();
+  }
+}
+
+// Fails on an address of the player in the form the language does not use: the launcher says "du" in German and
+// "vous" in French.
+void expectOneFormOfAddress(const QString& shown, const QString& language, const char* what)
+{
+  static const QRegularExpression formalGerman{QStringLiteral(R"(\b(\p{L}+en Sie|Ihnen|Ihre[mnrs]?|Ihr)\b)")};
+  static const QRegularExpression informalFrench{QStringLiteral(R"(\b(tu|toi|ton|ta|tes|te)\b)"),
+    QRegularExpression::CaseInsensitiveOption};
+  const auto match = (language == QStringLiteral("de") ? formalGerman : informalFrench).match(shown);
+  EXPECT_FALSE(match.hasMatch()) << what << " addresses the player as \"" << match.captured().toStdString()
+                                 << "\":\n" << shown.toStdString();
+}
+
+// Fails on every English word of the box's text that the text in the language still has.
+void expectNoEnglishLeft(const QString& english, const QString& shown, const QString& language, const char* what)
+{
+  auto left = wordsOf(english) & wordsOf(shown);
+  left -= sharedWithEnglish(language);
+  EXPECT_TRUE(left.isEmpty()) << what << " has English words left ("
+                              << QStringList{left.values()}.join(", ").toStdString() << "):\n"
+                              << shown.toStdString();
+}
 } // namespace
 
 TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
@@ -304,8 +425,11 @@ TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
         if(english[i].type != QStringLiteral("QMessageBox"))
           continue;
         expectTranslated(english[i].text, shown[i].text, "text");
-        if(!scenario.informativeIsDetail)
-          expectTranslated(english[i].informativeText, shown[i].informativeText, "informative text");
+        expectNoEnglishLeft(english[i].text, shown[i].text, language, "text");
+        expectNoEnglishLeft(english[i].informativeText, shown[i].informativeText, language, "informative text");
+        expectQuotedNamesKept(english[i].informativeText, shown[i].informativeText, "informative text");
+        expectOneFormOfAddress(shown[i].text, language, "text");
+        expectOneFormOfAddress(shown[i].informativeText, language, "informative text");
         ASSERT_EQ(shown[i].buttons.size(), english[i].buttons.size());
         for(int b = 0; b < english[i].buttons.size(); ++b)
           expectTranslated(english[i].buttons[b], shown[i].buttons[b], "button");
@@ -318,10 +442,10 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
 {
   QStringList headings;
   std::vector<SeenDialog> boxes;
-  for(const auto& [failure, informativeIsDetail] : failures())
+  for(const auto& failure : failures())
   {
     QSet<QString> missing;
-    const auto seen = meet(failureBox(failure, informativeIsDetail), {}, missing);
+    const auto seen = meet(failureBox(failure), {}, missing);
     ASSERT_EQ(seen.size(), 1u);
     boxes.push_back(seen[0]);
     headings << seen[0].text;
@@ -337,5 +461,8 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     "them.");
   const auto& untold = boxes.at(static_cast<std::size_t>(Kind::UntoldNotices));
   EXPECT_EQ(untold.text, "The last run ended before it could tell you the following.");
-  EXPECT_EQ(untold.informativeText, "\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0)");
+  const auto told = QStringLiteral(
+    "\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n"
+    "... and 3 more notices not shown");
+  EXPECT_EQ(untold.informativeText, told);
 }

@@ -1,0 +1,259 @@
+#include "launcher/detailwords.h"
+
+#include "core/filefailure.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+#include <array>
+#include <filesystem>
+#include <gsl/gsl-lite.hpp>
+#include <vector>
+
+namespace launcher
+{
+namespace
+{
+// What stands at a placeholder of a line's words.
+enum class Part : char
+{
+  // A name as core::quoted writes it: kept as it is.
+  Quoted = 'Q',
+  // A key, a value, a number or a system error text: kept as it is.
+  Kept = 'K',
+  // Words of the program's own, translated in turn (kept as they are when unknown).
+  Words = 'W',
+};
+
+struct LineWords
+{
+  // The English line with %1, %2 ... in the order of parts.
+  const char* english;
+  // One Part letter for each placeholder.
+  const char* parts;
+};
+
+// Every line the program writes for a launcher box, with the words that make up such lines. The first whose words
+// match a line is taken: words that end or wrap other words come before them.
+constexpr std::array LinesWords{
+  // what a setting or file that could not be used became: before the lines they end
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "%1 is a folder; the default settings are used, and no settings can be kept until it is moved away"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file; the default settings are used, and no "
+                                                   "settings can be kept until it is moved away"),
+    "Q"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1; the default settings are used, and the file is left as it is"), "W"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1; the file could not be read, so every setting has taken its default"),
+    "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the default is used"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
+                                                   "in this run are not kept"),
+    "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
+                                                   "the same, each building its textures anew"),
+    "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture "
+              "pack, and the setting is kept"),
+    "QKQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, "
+              "where it keeps the ghosts"),
+    "QQ"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. "
+              "This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
+              "settings changed here are not kept."),
+    "QW"},
+  // the place of a fault in a settings file, and reading and writing files
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The file as it was is kept as %1"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, key %2: %3"), "QKW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, line %2, column %3: %4"), "QKKW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, %2 bytes, more than the %3 a document may hold"), "QKK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1: %2"), "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot open %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "Cannot write %1: it is a symbolic link, and this file is never written through one"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "Cannot write %1: it is no regular file, none of this program's, and is left as it is"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot write %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot replace %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot query %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be written: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1 is a link, and the lock file is never followed through a link"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},
+  // values a settings file holds: the narrower words first
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a map of the two keys key and value"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected the ratio %1, but got %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got no tag"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got %2"), "QQ"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1, but got %2"), "WW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "on or off (1 or 0)"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a whole number from %1 to %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a number from %1 to %2"), "KK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a number"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "text"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "one of the names: %1"), "K"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a map"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a sequence"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a scalar"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "nothing"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Node %1 not defined"), "K"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "aliases are not supported"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "quoted value without its closing quote"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "keys must be scalars"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
+  // what a run went on without, and why it stopped or never started
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL "
+              "context.)"),
+    ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "The sound device %1 cannot play: OpenAL Soft made no context on it (Failed to create OpenAL context.)"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "The graphics driver %1 (OpenGL version %2) lacks %3, which the game's renderer needs."),
+    "QQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's "
+              "zink driver running on lavapipe (Vulkan on the processor) provides it: start the game with the "
+              "environment variables LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come "
+              "from Debian's bookworm-backports suite: enable it, then install them as root with \"apt-get install "
+              "-t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium "
+              "mesa-vulkan-drivers\"."),
+    ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "KW"},
+};
+
+// A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.
+constexpr const char* QuotedPattern = R"(("(?:[^"\\]|\\.)*"(?:\.\.\. \(\d+ bytes\))?))";
+
+struct CompiledWords
+{
+  const LineWords* words;
+  QRegularExpression pattern;
+};
+
+std::vector<CompiledWords> compile()
+{
+  static const QRegularExpression placeholder{QStringLiteral("%([1-9])")};
+  std::vector<CompiledWords> compiled;
+  for(const auto& words : LinesWords)
+  {
+    const QString english = QString::fromUtf8(words.english);
+    const QString parts = QString::fromLatin1(words.parts);
+    QString pattern = QStringLiteral("^");
+    int last = 0;
+    int placeholders = 0;
+    for(auto it = placeholder.globalMatch(english); it.hasNext();)
+    {
+      const auto match = it.next();
+      const auto literal = english.mid(last, match.capturedStart() - last);
+      pattern += QRegularExpression::escape(literal);
+      const int index = match.captured(1).toInt() - 1;
+      // the placeholders stand in the order of their numbers, one part each
+      gsl_Assert(index == placeholders && index < parts.size());
+      ++placeholders;
+      pattern +=
+        parts.at(index) == QLatin1Char(static_cast<char>(Part::Quoted)) ? QString::fromLatin1(QuotedPattern) : "(.+?)";
+      last = match.capturedEnd();
+    }
+    const auto tail = english.mid(last);
+    pattern += QRegularExpression::escape(tail) + QStringLiteral("$");
+    gsl_Assert(placeholders == parts.size());
+    compiled.push_back(CompiledWords{&words, QRegularExpression{pattern}});
+  }
+  return compiled;
+}
+
+const std::vector<CompiledWords>& compiledWords()
+{
+  static const std::vector<CompiledWords> compiled = compile();
+  return compiled;
+}
+
+// The placeholders of text filled with args in one pass, so that an argument's own "%1" stays as it is.
+QString fill(const QString& text, const QStringList& args)
+{
+  QString result;
+  for(int i = 0; i < text.size(); ++i)
+  {
+    if(text.at(i) == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) >= QLatin1Char('1') &&
+       text.at(i + 1) <= QLatin1Char('9'))
+    {
+      const int index = text.at(i + 1).digitValue() - 1;
+      if(index < args.size())
+      {
+        result += args.at(index);
+        ++i;
+        continue;
+      }
+    }
+    result += text.at(i);
+  }
+  return result;
+}
+} // namespace
+
+QString translateDetailLine(const QString& line)
+{
+  for(const auto& compiled : compiledWords())
+  {
+    const auto match = compiled.pattern.match(line);
+    if(!match.hasMatch())
+      continue;
+    QStringList args;
+    const QString parts = QString::fromLatin1(compiled.words->parts);
+    for(int i = 0; i < parts.size(); ++i)
+    {
+      const auto arg = match.captured(i + 1);
+      args << (parts.at(i) == QLatin1Char(static_cast<char>(Part::Words)) ? translateDetailLine(arg) : arg);
+    }
+    return fill(QCoreApplication::translate(DetailsContext, compiled.words->english), args);
+  }
+  return line;
+}
+
+QString describeFailure(const std::exception& failure)
+{
+  const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
+  return translateDetails(fileError != nullptr ? core::describeFileSystemError(*fileError) : failure.what());
+}
+
+QString translateDetails(const std::string& details)
+{
+  auto lines = QString::fromStdString(details).split(QLatin1Char('\n'));
+  for(auto& line : lines)
+    line = translateDetailLine(line);
+  return lines.join(QLatin1Char('\n'));
+}
+} // namespace launcher
