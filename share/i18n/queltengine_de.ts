@@ -544,5 +544,13 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es anlegt, konnte nicht geschrieben werden.</translation>
         </message>
+        <message>
+            <source>The game stopped: a file or folder it reads could not be read.</source>
+            <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es liest, konnte nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>The game stopped: a file or folder it needs could not be used.</source>
+            <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es braucht, konnte nicht verwendet werden.</translation>
+        </message>
     </context>
 </TS>

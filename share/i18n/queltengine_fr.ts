@@ -544,5 +544,13 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
         </message>
+        <message>
+            <source>The game stopped: a file or folder it reads could not be read.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il lit n’a pas pu être lu.</translation>
+        </message>
+        <message>
+            <source>The game stopped: a file or folder it needs could not be used.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier dont il a besoin n’a pas pu être utilisé.</translation>
+        </message>
     </context>
 </TS>

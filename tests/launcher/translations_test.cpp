@@ -154,6 +154,12 @@ std::vector<std::pair<LaunchFailure, bool>> failures()
       true},
     {LaunchFailure{"The folder \"/home/p/saves/qx1\" cannot be written: Permission denied", "/logs", Kind::FileSystem},
       true},
+    {LaunchFailure{"\"/data/game/TITLE.PNG\" cannot be read: Too many levels of symbolic links", "/logs",
+       Kind::FileNotRead},
+      true},
+    {LaunchFailure{"\"/data/game/TITLE.PNG\" cannot be used: Too many levels of symbolic links", "/logs",
+       Kind::FileNotUsed},
+      true},
   };
 }
 
