@@ -45,8 +45,7 @@ private:
 
 // Runs action and returns what it returns; a std::filesystem::filesystem_error it throws goes on as a FileFailure of
 // operation (one that carries its operation already goes on as it is).
-template<typename Action>
-decltype(auto) doing(FileOperation operation, Action&& action)
+template <typename Action> decltype(auto) doing(FileOperation operation, Action&& action)
 {
   try
   {

@@ -13,8 +13,8 @@ namespace util
 {
 std::filesystem::path ensureFileExists(const std::filesystem::path& path)
 {
-  if(!path.empty()
-     && core::doing(core::FileOperation::Read, [&path] { return std::filesystem::is_regular_file(path); }))
+  if(!path.empty() &&
+     core::doing(core::FileOperation::Read, [&path] { return std::filesystem::is_regular_file(path); }))
     return path;
 
   // A path streams in its quoted form: double quotes, backslashes doubled.

@@ -54,11 +54,11 @@ TEST(FileFailure, TellsTheFolderOrFileAndTheReasonByWhatTheProgramWasDoing)
     {"a file in the way of a folder", FileOperation::MakeFolder,
       [&] { fs::create_directories(root / "file" / "ghosts"); },
       "The folder " + core::quoted(root / "file" / "ghosts") + " cannot be made: Not a directory"},
-    {"a folder whose entries are read", FileOperation::Read,
-      [&] { fs::directory_iterator{root / "file"}; },
+    {"a folder whose entries are read", FileOperation::Read, [&] { fs::directory_iterator{root / "file"}; },
       core::quoted(root / "file") + " cannot be read: Not a directory"},
     {"a file that is written", FileOperation::Write, [&] { fs::copy_file(root / "file", readOnly / "copy"); },
-      core::quoted(root / "file") + " (or " + core::quoted(readOnly / "copy") + ") cannot be written: Permission denied"},
+      core::quoted(root / "file") + " (or " + core::quoted(readOnly / "copy") +
+        ") cannot be written: Permission denied"},
     {"anything else", FileOperation::Use, [&] { (void)fs::file_size(root / "missing"); },
       core::quoted(root / "missing") + " cannot be used: No such file or directory"},
     {"two paths", FileOperation::Use, [&] { fs::rename(root / "missing", readOnly / "x"); },
@@ -126,8 +126,8 @@ TEST(FileFailure, AFailureCarriesWhatTheProgramWasDoingToItsCatcher)
     {"a read within a use",
       [&]
       {
-        core::doing(FileOperation::Use,
-          [&] { core::doing(FileOperation::Read, [&] { fs::directory_iterator{notAFolder}; }); });
+        core::doing(
+          FileOperation::Use, [&] { core::doing(FileOperation::Read, [&] { fs::directory_iterator{notAFolder}; }); });
       },
       {FileOperation::Read, told(" cannot be read: ")}},
   };

@@ -230,8 +230,8 @@ TEST_F(ScreenFit, EveryPageOfTheSettingsScreen)
         Screen walked{[&list]() { return list.getEntryCount(); },
           [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); }, press,
           drawer(screen)};
-        walk("settings page " + std::to_string(page) + " at UI scale " + std::to_string(scale) + " in \"" + locale +
-               "\"",
+        walk(
+          "settings page " + std::to_string(page) + " at UI scale " + std::to_string(scale) + " in \"" + locale + "\"",
           walked, viewport);
         press(Action::NextScreen);
       }
