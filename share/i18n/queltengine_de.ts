@@ -552,6 +552,14 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es anlegt, konnte nicht geschrieben werden.</translation>
         </message>
+        <message>
+            <source>The game stopped: a file or folder it reads could not be read.</source>
+            <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es liest, konnte nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>The game stopped: a file or folder it needs could not be used.</source>
+            <translation>Das Spiel wurde beendet: Eine Datei oder ein Ordner, den es braucht, konnte nicht verwendet werden.</translation>
+        </message>
     </context>
     <context>
         <name>launcher::details</name>
@@ -654,6 +662,22 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>%1 cannot be used: %2</source>
             <translation>%1 kann nicht verwendet werden: %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be read: %3</source>
+            <translation>%1 (oder %2) kann nicht gelesen werden: %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read: %2</source>
+            <translation>%1 kann nicht gelesen werden: %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be written: %3</source>
+            <translation>%1 (oder %2) kann nicht geschrieben werden: %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be written: %2</source>
+            <translation>%1 kann nicht geschrieben werden: %2</translation>
         </message>
         <message>
             <source>%1 is not in the range %2 to %3</source>

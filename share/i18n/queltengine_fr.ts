@@ -552,6 +552,14 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The game stopped: a file or folder it keeps could not be written.</source>
             <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il conserve n’a pas pu être écrit.</translation>
         </message>
+        <message>
+            <source>The game stopped: a file or folder it reads could not be read.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier qu’il lit n’a pas pu être lu.</translation>
+        </message>
+        <message>
+            <source>The game stopped: a file or folder it needs could not be used.</source>
+            <translation>Le jeu s’est arrêté : un fichier ou un dossier dont il a besoin n’a pas pu être utilisé.</translation>
+        </message>
     </context>
     <context>
         <name>launcher::details</name>
@@ -654,6 +662,22 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         <message>
             <source>%1 cannot be used: %2</source>
             <translation>%1 ne peut pas être utilisé : %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be read: %3</source>
+            <translation>%1 (ou %2) ne peut pas être lu : %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read: %2</source>
+            <translation>%1 ne peut pas être lu : %2</translation>
+        </message>
+        <message>
+            <source>%1 (or %2) cannot be written: %3</source>
+            <translation>%1 (ou %2) ne peut pas être écrit : %3</translation>
+        </message>
+        <message>
+            <source>%1 cannot be written: %2</source>
+            <translation>%1 ne peut pas être écrit : %2</translation>
         </message>
         <message>
             <source>%1 is not in the range %2 to %3</source>

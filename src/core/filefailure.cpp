@@ -2,9 +2,11 @@
 
 #include "core/quoted.h"
 
+#include <array>
+#include <boost/throw_exception.hpp>
 #include <cerrno>
-#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace core
 {
@@ -42,11 +44,46 @@ namespace
 }
 } // namespace
 
-std::string describeFileSystemError(const std::filesystem::filesystem_error& failure)
+FileFailure::FileFailure(FileOperation operation, const std::filesystem::filesystem_error& failure)
+    : std::filesystem::filesystem_error{failure}, m_operation{operation}
 {
+}
+
+FileOperation operationOf(const std::filesystem::filesystem_error& failure) noexcept
+{
+  if(const auto* told = dynamic_cast<const FileFailure*>(&failure); told != nullptr)
+    return told->operation();
+  return FileOperation::Use;
+}
+
+void rethrowDoing(FileOperation operation, const std::filesystem::filesystem_error& failure)
+{
+  if(dynamic_cast<const FileFailure*>(&failure) != nullptr)
+    throw;
+  BOOST_THROW_EXCEPTION((FileFailure{operation, failure}));
+}
+
+bool makeFolders(const std::filesystem::path& folder)
+{
+  return doing(FileOperation::MakeFolder, [&folder] { return std::filesystem::create_directories(folder); });
+}
+
+bool makeFolder(const std::filesystem::path& folder)
+{
+  return doing(FileOperation::MakeFolder, [&folder] { return std::filesystem::create_directory(folder); });
+}
+
+std::string describeFileSystemError(const std::filesystem::filesystem_error& failure, FileOperation operation)
+{
+  // what became of a file, by what the program was doing with it
+  static constexpr std::array<std::pair<FileOperation, const char*>, 3> FileOutcomes{{
+    {FileOperation::Use, " cannot be used: "},
+    {FileOperation::Read, " cannot be read: "},
+    {FileOperation::Write, " cannot be written: "},
+  }};
+
   const auto reason = failure.code().message();
-  const std::string_view what{failure.what()};
-  if(what.find("create director") != std::string_view::npos || what.find("create_director") != std::string_view::npos)
+  if(operation == FileOperation::MakeFolder)
   {
     if(wantsRightsOrRoom(failure.code()))
       return "The folder " + quoted(nearestExistingParent(failure.path1())) + " cannot be written: " + reason;
@@ -55,6 +92,9 @@ std::string describeFileSystemError(const std::filesystem::filesystem_error& fai
   auto text = quoted(failure.path1());
   if(!failure.path2().empty())
     text += " (or " + quoted(failure.path2()) + ")";
-  return text + " cannot be used: " + reason;
+  for(const auto& [candidate, outcome] : FileOutcomes)
+    if(candidate == operation)
+      return text + outcome + reason;
+  return text + FileOutcomes.front().second + reason;
 }
 } // namespace core

@@ -32,7 +32,7 @@ bool isLogFile(const std::filesystem::directory_entry& entry)
 std::string describeWriteFailure(const std::filesystem::path& file, const std::exception& failure)
 {
   if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
-    return core::describeFileSystemError(*fileError);
+    return core::describeFileSystemError(*fileError, core::operationOf(*fileError));
   return core::quoted(file) + " cannot be written.";
 }
 } // namespace
@@ -66,9 +66,9 @@ std::optional<std::string> makeBugReport(const std::filesystem::path& userDataPa
   const auto root = userDataPath / "bugreports";
   try
   {
-    std::filesystem::create_directory(root);
+    core::makeFolder(root);
     const auto folder = firstFreePath(root / nowText(), "");
-    std::filesystem::create_directory(folder);
+    core::makeFolder(folder);
     for(const auto& entry : std::filesystem::directory_iterator{userDataPath})
     {
       BOOST_LOG_TRIVIAL(info) << entry.path() << "; " << entry.path().filename().string();
@@ -104,7 +104,7 @@ std::optional<std::string> saveScreenshot(gl::CImgWrapper& picture, const std::f
   std::filesystem::path file = folder;
   try
   {
-    std::filesystem::create_directories(folder);
+    core::makeFolders(folder);
     file = firstFreePath(folder / nowText(), ".png");
     picture.savePng(file.string());
     return std::nullopt;

@@ -8,6 +8,8 @@
 #include "serialization/settingsfile.h"
 #include "serialization/vector.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -102,13 +104,17 @@ struct EngineConfig
   bool mediPackPreservationEnabled = false;  // a medi pack is not used when most of it would be wasted
   std::uint8_t mediPackPreservation = 50;    // the percentage of a medi pack that this preserves
 
-  // the ranges the settings screen offers the numbers of the gameplay options from
-  static constexpr std::uint8_t MinSaveReminderMinutes = 1;
-  static constexpr std::uint8_t MaxSaveReminderMinutes = 60;
-  static constexpr std::uint8_t MinDelaySaveSeconds = 1;
-  static constexpr std::uint8_t MaxDelaySaveSeconds = 5;
-  static constexpr std::uint8_t MinMediPackPreservation = 10;
-  static constexpr std::uint8_t MaxMediPackPreservation = 90;
+  // the numbers of the gameplay options the settings screen's rows offer, in their order: the one table of each key's
+  // range, from its smallest to its largest value
+  static constexpr std::array<std::uint8_t, 12> SaveReminderMinuteSteps{1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 45, 60};
+  static constexpr std::array<std::uint8_t, 5> DelaySaveSecondSteps{1, 2, 3, 4, 5};
+  static constexpr std::array<std::uint8_t, 9> MediPackPreservationSteps{10, 20, 30, 40, 50, 60, 70, 80, 90};
+  static constexpr std::uint8_t MinSaveReminderMinutes = std::ranges::min(SaveReminderMinuteSteps);
+  static constexpr std::uint8_t MaxSaveReminderMinutes = std::ranges::max(SaveReminderMinuteSteps);
+  static constexpr std::uint8_t MinDelaySaveSeconds = std::ranges::min(DelaySaveSecondSteps);
+  static constexpr std::uint8_t MaxDelaySaveSeconds = std::ranges::max(DelaySaveSecondSteps);
+  static constexpr std::uint8_t MinMediPackPreservation = std::ranges::min(MediPackPreservationSteps);
+  static constexpr std::uint8_t MaxMediPackPreservation = std::ranges::max(MediPackPreservationSteps);
 
   [[nodiscard]] bool operator==(const EngineConfig&) const = default;
 

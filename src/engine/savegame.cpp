@@ -1,5 +1,6 @@
 #include "savegame.h"
 
+#include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
 #include "serialization/settingsfile.h"
@@ -22,7 +23,8 @@ namespace
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
   if(ec && ec != std::errc::no_such_file_or_directory)
-    BOOST_THROW_EXCEPTION(std::filesystem::filesystem_error("status", path, ec));
+    BOOST_THROW_EXCEPTION(
+      (core::FileFailure{core::FileOperation::Read, std::filesystem::filesystem_error("status", path, ec)}));
   return status;
 }
 

@@ -60,7 +60,7 @@ public:
 // Both paths as narrow strings, each character lower-cased in the "C" locale, compared.
 [[nodiscard]] bool pathsEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b);
 // Whether path is a regular file; a missing file is none, other status errors throw
-// std::filesystem::filesystem_error "status".
+// std::filesystem::filesystem_error "status" (a core::FileFailure of core::FileOperation::Read).
 [[nodiscard]] bool isRegularSavegameFile(const std::filesystem::path& path);
 // The "meta" of the savegame file itself; empty when there is no such regular file. Broken files throw
 // serialization::Exception naming the file.

@@ -93,6 +93,10 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be read: %3"), "QQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be read: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be written: %3"), "QQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written: %2"), "QK"},
   LineWords{
     QT_TRANSLATE_NOOP("launcher::details", "%1 is a link, and the lock file is never followed through a link"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},

@@ -113,7 +113,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     // what the player can do, after the reason; nullptr for none
     const char* advice = nullptr;
   };
-  static constexpr std::array<Telling, 10> Tellings{{
+  static constexpr std::array<Telling, 12> Tellings{{
     {QMessageBox::Critical, "Telling the player why the game stopped: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped because of its data or configuration."), nullptr},
     {QMessageBox::Critical, "Telling the player why the game could not start: ",
@@ -147,8 +147,12 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
       nullptr},
     {QMessageBox::Critical, "Telling the player that a file or folder could not be written: ",
       QT_TRANSLATE_NOOP("launcher", "The game stopped: a file or folder it keeps could not be written."), nullptr},
+    {QMessageBox::Critical, "Telling the player that a file or folder could not be read: ",
+      QT_TRANSLATE_NOOP("launcher", "The game stopped: a file or folder it reads could not be read."), nullptr},
+    {QMessageBox::Critical, "Telling the player that a file or folder could not be used: ",
+      QT_TRANSLATE_NOOP("launcher", "The game stopped: a file or folder it needs could not be used."), nullptr},
   }};
-  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FileSystem) + 1);
+  static_assert(Tellings.size() == static_cast<std::size_t>(LaunchFailure::Kind::FileNotUsed) + 1);
   const auto& telling = Tellings.at(static_cast<std::size_t>(failure.kind));
 
   // the reason may quote outside data at any length; the box lays out a bounded text

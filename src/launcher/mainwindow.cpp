@@ -274,9 +274,9 @@ void MainWindow::ensureUserDataDir()
       box.exec();
 
       if(box.clickedButton() == portable)
-        std::filesystem::create_directories(std::filesystem::current_path() / "data");
+        core::makeFolders(std::filesystem::current_path() / "data");
       else if(box.clickedButton() == home)
-        std::filesystem::create_directories(getAppDataUserDir() / "data");
+        core::makeFolders(getAppDataUserDir() / "data");
       else
       {
         BOOST_LOG_TRIVIAL(info) << "No data folder was chosen; the launcher ends";
@@ -285,7 +285,7 @@ void MainWindow::ensureUserDataDir()
     }
     else
     {
-      std::filesystem::create_directories(getAppDataUserDir() / "data");
+      core::makeFolders(getAppDataUserDir() / "data");
       QMessageBox::information(
         this, tr("Data Folder Created"), tr("A game data folder was created in your home directory."));
     }
@@ -299,7 +299,8 @@ void MainWindow::ensureUserDataDir()
     BOOST_LOG_TRIVIAL(error) << "Could not create the game data folder: " << core::describe(e);
     // in the player's words: the folder and the reason, not the library's
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
-    const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError) : std::string{e.what()};
+    const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError))
+                                             : std::string{e.what()};
     QMessageBox::critical(this, tr("Data Folder Not Created"),
       tr("The game data folder could not be created: %1").arg(translateDetailLine(QString::fromStdString(reason))));
     throw FirstRunAborted{e.what()};

@@ -57,6 +57,8 @@ constexpr std::array<std::pair<int32_t, const char*>, 3> LightingModeNames{{
   {2, "Mostly"},
   {3, "Full"},
 }};
+static_assert(std::ranges::equal(
+  LightingModeNames, render::RenderSettings::LightingModes, {}, [](const auto& named) { return named.first; }));
 constexpr std::array<std::pair<uint8_t, const char*>, 4> FxaaPresetNames{{
   {10, "Low"},
   {15, "Medium"},
@@ -106,25 +108,31 @@ std::string fxaaPresetText(const uint8_t& preset)
   return core::translateFormat("FXAA \x1fl %1% \x1fm", core::pgettext("FXAA", name));
 }
 
+// The forms of the UI scale row's text where the window is too small for its value, the longest first: the first
+// whose page fits into the UI is shown.
+constexpr std::array<const char*, 2> UiScaleHints{
+  "\x1fl %1%x \x1fm UI Scale (%2%x fits this window)",
+  "\x1fl %1%x \x1fm UI Scale (%2%x)",
+};
+
 // The UI scale row's text: the value, and where the window is too small for it, the largest scale that fits, which
-// the UI is drawn at.
-std::string uiScaleText(uint8_t value, const std::function<glm::ivec2()>& displaySize)
+// the UI is drawn at, in the words of the hint's form.
+std::string uiScaleText(uint8_t value, const std::function<glm::ivec2()>& displaySize, std::size_t hint)
 {
   if(displaySize)
   {
     if(const auto fits = ui::fittingScale(displaySize(), value); fits < value)
       return core::translateFormat(
-        "\x1fl %1%x \x1fm UI Scale (%2%x fits this window)", static_cast<int>(value), static_cast<int>(fits));
+        UiScaleHints.at(std::min(hint, UiScaleHints.size() - 1)), static_cast<int>(value), static_cast<int>(fits));
   }
   return formatNumber("\x1fl %1%x \x1fm UI Scale", value);
 }
 
-std::vector<int8_t> percentSteps()
+// The values a row offers, from the table that also gives its key's range in the configuration.
+template<typename T, std::size_t N>
+std::vector<T> offered(const std::array<T, N>& values)
 {
-  std::vector<int8_t> values;
-  for(int v = -100; v <= 100; v += 5)
-    values.emplace_back(static_cast<int8_t>(v));
-  return values;
+  return {values.begin(), values.end()};
 }
 
 // 1, 2, 4, ... up to the driver's maximum rounded to the nearest integer; empty below 1.
@@ -240,7 +248,7 @@ SettingsMenuState::SettingsMenuState(
     "Enables an old TV effect. You can choose between two different effect versions.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.crtActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.crtVersion; },
-    {0, 1, 2},
+    offered(render::RenderSettings::CrtVersions),
     [](const uint8_t& v) { return formatNumber("CRT Version \x1fl %1% \x1fm", v + 1); },
     AtOnce);
   rows.label("Depth-of-Field",
@@ -276,14 +284,14 @@ SettingsMenuState::SettingsMenuState(
     "Configure your preferred overall brightness of the game.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.brightnessEnabled; },
     [](EngineConfig& c) -> int8_t& { return c.renderSettings.brightness; },
-    percentSteps(),
+    offered(render::RenderSettings::Adjustments),
     [](const int8_t& v) { return formatSigned("Brightness \x1fl %1% \x1fm", v); },
     AtOnce);
   rows.selector<int8_t>(
     "Configure your preferred overall contrast of the game.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.contrastEnabled; },
     [](EngineConfig& c) -> int8_t& { return c.renderSettings.contrast; },
-    percentSteps(),
+    offered(render::RenderSettings::Adjustments),
     [](const int8_t& v) { return formatSigned("Contrast \x1fl %1% \x1fm", v); },
     AtOnce);
   rows.selector<int32_t>(
@@ -291,7 +299,7 @@ SettingsMenuState::SettingsMenuState(
     "calculated only from the light sources placed in the levels.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.lightingModeActive; },
     [](EngineConfig& c) -> int32_t& { return c.renderSettings.lightingMode; },
-    {1, 2, 3},
+    offered(render::RenderSettings::LightingModes),
     lightingModeText,
     AtOnce);
 
@@ -338,7 +346,7 @@ SettingsMenuState::SettingsMenuState(
     "Reduces render scale to lower resolutions.\n\nPERFORMANCE: Can greatly improve performance.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.renderResolutionDivisorActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.renderResolutionDivisor; },
-    {2, 3, 4, 5, 6, 7, 8},
+    offered(render::RenderSettings::RenderResolutionDivisors),
     number("\x1fl 1/%1% \x1fm Render Scale"),
     AtOnce);
   m_displaySize = rows.target().displaySize;
@@ -346,8 +354,9 @@ SettingsMenuState::SettingsMenuState(
     "Scales the UI text.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.uiScaleActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.uiScaleMultiplier; },
-    {2, 3, 4, 5, 6, 7, 8},
-    [displaySize = m_displaySize](const uint8_t& v) { return uiScaleText(v, displaySize); },
+    offered(render::RenderSettings::UiScaleMultipliers),
+    [displaySize = m_displaySize, hint = m_uiScaleHint](const uint8_t& v)
+    { return uiScaleText(v, displaySize, *hint); },
     AtOnce);
   rows.label("Smoother Animations",
     "Smoothes out some choppy model animations.",
@@ -364,7 +373,7 @@ SettingsMenuState::SettingsMenuState(
     "experience low framerates in large, open areas.",
     [](EngineConfig& c) -> bool& { return c.renderSettings.dustActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.dustDensity; },
-    {10, 5, 4, 3, 2, 1},
+    offered(render::RenderSettings::DustDensities),
     [](const uint8_t& v) { return formatNumber("\x1fl %1% \x1fm Percent Dust Particles", 100 / v); },
     AtOnce);
   rows.label("More Lights",
@@ -407,7 +416,7 @@ SettingsMenuState::SettingsMenuState(
     "Adds a regular save reminder to the top of the screen.",
     [](EngineConfig& c) -> bool& { return c.saveReminderEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.saveReminderMinutes; },
-    {1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 45, 60},
+    offered(EngineConfig::SaveReminderMinuteSteps),
     [](const uint8_t& v)
     {
       return formatCount(
@@ -424,7 +433,7 @@ SettingsMenuState::SettingsMenuState(
     "overwrites.",
     [](EngineConfig& c) -> bool& { return c.delaySaveEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.delaySaveDurationSeconds; },
-    {1, 2, 3, 4, 5},
+    offered(EngineConfig::DelaySaveSecondSteps),
     [](const uint8_t& v)
     {
       return formatCount(
@@ -435,7 +444,7 @@ SettingsMenuState::SettingsMenuState(
     "When using Medi Packs, this setting prevents you from using them if you're practically wasting them.",
     [](EngineConfig& c) -> bool& { return c.mediPackPreservationEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.mediPackPreservation; },
-    {10, 20, 30, 40, 50, 60, 70, 80, 90},
+    offered(EngineConfig::MediPackPreservationSteps),
     number("Preserve \x1fl %1% \x1fm Percent of Medi Packs"),
     Later);
 
@@ -524,13 +533,16 @@ void SettingsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /
   const auto viewport = ui.getSize();
   const auto page = m_tabBox->getActiveTab();
 
-  // the window may have changed its size since the UI scale row's text was made
+  // the window may have changed its size since the UI scale row's text was made: the hint starts again from its
+  // longest form
   if(m_displaySize)
   {
-    if(const auto display = m_displaySize(); m_uiScaleTextDisplay != display)
+    if(const auto display = m_displaySize(); m_uiScaleTextDisplay != display || m_uiScaleTextWidth != viewport.x)
     {
+      *m_uiScaleHint = 0;
       m_uiScaleSelector->refreshText();
       m_uiScaleTextDisplay = display;
+      m_uiScaleTextWidth = viewport.x;
     }
   }
 
@@ -558,7 +570,15 @@ void SettingsMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& /
   for(const auto& list : m_listBoxes)
     list->setMaxHeight(fit.listHeight);
 
+  // a UI scale hint that makes the pages wider than the UI takes a shorter form
   m_tabBox->fitToContent();
+  while(m_tabBox->getSize().x + ui::widgets::TabBox::FrameGrowth.x > viewport.x - 2 * ui::widgets::ScreenMargin
+        && *m_uiScaleHint + 1 < UiScaleHints.size())
+  {
+    ++*m_uiScaleHint;
+    m_uiScaleSelector->refreshText();
+    m_tabBox->fitToContent();
+  }
   const auto tabSize = m_tabBox->getSize();
   m_tabBox->setPosition({(viewport.x - tabSize.x) / 2, fit.top + helpHeight + HelpTopAboveTabs});
   m_tabBox->draw(ui, font);

@@ -43,7 +43,8 @@ public:
   std::unique_ptr<MenuState> tick(MenuWorld& world, MenuDisplay& display) override;
   // The page centred above the bottom of the UI, the selected row's help box above the page. Where the UI is too
   // small for that, the help boxes narrow to the UI and the pages scroll to keep the selected row in it. A UI scale
-  // row whose value is larger than the window fits tells the largest that does, as the window is now.
+  // row whose value is larger than the window fits tells the largest that does, as the window is now, in a shorter
+  // form where the longer one would make the pages wider than the UI.
   void constructUi(ui::Ui& ui, MenuWorld& world, MenuDisplay& display) override;
 
   [[nodiscard]] const std::vector<std::shared_ptr<ui::widgets::CheckListBox>>& getPages() const noexcept
@@ -63,9 +64,12 @@ private:
   gsl_lite::not_null<std::unique_ptr<ui::widgets::TabBox>> m_tabBox;
   // The width the help boxes are wrapped to: 500 pixels, or less in a narrower UI.
   int32_t m_helpWidth;
-  // The UI scale row, whose text depends on the window's size, and the size its text was made for.
+  // The UI scale row, whose text depends on the window's size, and the window's size and UI width its text was made
+  // for; the form of its hint, shared with its text: the longest whose page fits into the UI.
   std::shared_ptr<ui::widgets::ValueSelector<uint8_t>> m_uiScaleSelector;
   std::function<glm::ivec2()> m_displaySize;
   std::optional<glm::ivec2> m_uiScaleTextDisplay;
+  std::optional<int32_t> m_uiScaleTextWidth;
+  std::shared_ptr<std::size_t> m_uiScaleHint = std::make_shared<std::size_t>(0);
 };
 } // namespace menu

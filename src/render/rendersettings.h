@@ -8,6 +8,8 @@
 #include "serialization/string.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,14 +19,31 @@
 namespace render
 {
 // Every graphics option the settings screen changes. A plain value: the renderer keeps copies. Loading checks that a
-// value fits its field, and that a value the settings screen offers from a range (brightness, contrast, dust density,
-// render-resolution divisor, UI scale, lighting mode) lies in that range; readers that need a value from the offered
-// set (crtVersion, fxaaPreset, ...) check it themselves. Read the derived values (render-resolution divisor, UI
-// scale, lighting mode, ...) through the getters below rather than the raw fields.
+// value fits its field, and that a value the settings screen offers from a table below (brightness, contrast, dust
+// density, render-resolution divisor, UI scale, lighting mode) lies in the range from the table's smallest to its
+// largest value; readers that need a value from the offered set (crtVersion, fxaaPreset, ...) check it themselves.
+// Read the derived values (render-resolution divisor, UI scale, lighting mode, ...) through the getters below rather
+// than the raw fields.
 struct RenderSettings
 {
+  // The values the settings screen's rows offer, in the order they offer them; the one table of each key's range.
+  static constexpr std::array<std::uint8_t, 3> CrtVersions{0, 1, 2};
+  static constexpr auto Adjustments = []
+  {
+    // -100 to 100 in steps of 5
+    std::array<std::int8_t, 41> steps{};
+    for(std::size_t i = 0; i < steps.size(); ++i)
+      steps.at(i) = static_cast<std::int8_t>(-100 + 5 * static_cast<int>(i));
+    return steps;
+  }();
+  // 1 the densest
+  static constexpr std::array<std::uint8_t, 6> DustDensities{10, 5, 4, 3, 2, 1};
+  static constexpr std::array<std::uint8_t, 7> RenderResolutionDivisors{2, 3, 4, 5, 6, 7, 8};
+  static constexpr std::array<std::uint8_t, 7> UiScaleMultipliers{2, 3, 4, 5, 6, 7, 8};
+  static constexpr std::array<std::int32_t, 3> LightingModes{1, 2, 3};
+
   bool crtActive = false;
-  static constexpr std::uint8_t MaxCrtVersion = 2;
+  static constexpr std::uint8_t MaxCrtVersion = std::ranges::max(CrtVersions);
   static constexpr std::uint8_t DefaultCrtVersion = 1;
   std::uint8_t crtVersion = DefaultCrtVersion; // 0, 1 or 2
   bool dof = true;
@@ -41,30 +60,30 @@ struct RenderSettings
   bool fxaaActive = true;
   std::uint8_t fxaaPreset = 39; // the shader's quality preset: 10, 15, 29 or 39
   bool bloom = true;
-  // the range of the brightness and contrast adjustments, which the settings screen offers in steps of 5
-  static constexpr std::int8_t MinAdjustment = -100;
-  static constexpr std::int8_t MaxAdjustment = 100;
+  // the range of the brightness and contrast adjustments
+  static constexpr std::int8_t MinAdjustment = std::ranges::min(Adjustments);
+  static constexpr std::int8_t MaxAdjustment = std::ranges::max(Adjustments);
   bool brightnessEnabled = false;
   std::int8_t brightness = 0; // MinAdjustment to MaxAdjustment
   bool contrastEnabled = false;
   std::int8_t contrast = 0; // MinAdjustment to MaxAdjustment; stored under the key "constrast"
   bool moreLights = true;
   bool dustActive = true;
-  // the dust densities the settings screen offers, 1 the densest
-  static constexpr std::uint8_t MinDustDensity = 1;
-  static constexpr std::uint8_t MaxDustDensity = 10;
+  static constexpr std::uint8_t MinDustDensity = std::ranges::min(DustDensities);
+  static constexpr std::uint8_t MaxDustDensity = std::ranges::max(DustDensities);
   std::uint8_t dustDensity = 1;
   bool highQualityShadows = true;
-  // the render-resolution divisors and UI scales the settings screen offers
-  static constexpr std::uint8_t MinDivisor = 2;
-  static constexpr std::uint8_t MaxDivisor = 8;
+  static constexpr std::uint8_t MinDivisor = std::ranges::min(RenderResolutionDivisors);
+  static constexpr std::uint8_t MaxDivisor = std::ranges::max(RenderResolutionDivisors);
+  static constexpr std::uint8_t MinUiScale = std::ranges::min(UiScaleMultipliers);
+  static constexpr std::uint8_t MaxUiScale = std::ranges::max(UiScaleMultipliers);
   std::uint8_t renderResolutionDivisor = 2;
   bool renderResolutionDivisorActive = false;
   std::uint8_t uiScaleMultiplier = 2;
   bool uiScaleActive = false;
   bool lightingModeActive = true;
-  static constexpr std::int32_t MinLightingMode = 1;
-  static constexpr std::int32_t MaxLightingMode = 3;
+  static constexpr std::int32_t MinLightingMode = std::ranges::min(LightingModes);
+  static constexpr std::int32_t MaxLightingMode = std::ranges::max(LightingModes);
   std::int32_t lightingMode = 1;         // 1, 2 or 3
   std::optional<std::string> glidosPack; // the Glidos texture pack's path, if one is used
   bool muzzleFlashLight = true;
@@ -170,7 +189,7 @@ private:
       s.crtVersion, std::uint8_t{0}, MaxCrtVersion, serialization::OutsideRange::Read};
     serialization::InRange dustDensity{s.dustDensity, MinDustDensity, MaxDustDensity};
     serialization::InRange renderResolutionDivisor{s.renderResolutionDivisor, MinDivisor, MaxDivisor};
-    serialization::InRange uiScaleMultiplier{s.uiScaleMultiplier, MinDivisor, MaxDivisor};
+    serialization::InRange uiScaleMultiplier{s.uiScaleMultiplier, MinUiScale, MaxUiScale};
     serialization::InRange lightingMode{s.lightingMode, MinLightingMode, MaxLightingMode};
     // The contrast is stored under the misspelt key "constrast", as files have it.
     // clang-format off

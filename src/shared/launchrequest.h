@@ -46,6 +46,10 @@ struct LaunchFailure
     FolderNotLocked,
     // The run ended because a file or folder of the user-data folder could not be made or written.
     FileSystem,
+    // The run ended because a file or folder it reads could not be read.
+    FileNotRead,
+    // The run ended because a file or folder could not be used, where it is not known for what.
+    FileNotUsed,
   };
 
   // What went wrong, for the player: the details under the box's heading, and the log's text.

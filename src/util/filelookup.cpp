@@ -1,5 +1,7 @@
 #include "util/filelookup.h"
 
+#include "core/filefailure.h"
+
 #include <algorithm>
 #include <string>
 
@@ -22,28 +24,32 @@ static_assert(toLowerAscii('Q') == 'q' && toLowerAscii('q') == 'q' && toLowerAsc
 
 std::filesystem::path findEntryIgnoringCase(const std::filesystem::path& directory, const std::filesystem::path& name)
 {
-  auto exact = directory / name;
-  if(std::filesystem::exists(exact))
-    return exact;
+  return core::doing(core::FileOperation::Read,
+    [&directory, &name]() -> std::filesystem::path
+    {
+      auto exact = directory / name;
+      if(std::filesystem::exists(exact))
+        return exact;
 
-  const auto listed = directory.empty() ? std::filesystem::path{"."} : directory;
-  if(!std::filesystem::is_directory(listed))
-    return {};
+      const auto listed = directory.empty() ? std::filesystem::path{"."} : directory;
+      if(!std::filesystem::is_directory(listed))
+        return {};
 
-  const auto wanted = name.string();
-  for(const auto& entry : std::filesystem::directory_iterator{listed})
-  {
-    auto entryName = entry.path().filename();
-    if(equalsIgnoringCase(entryName.string(), wanted))
-      return directory / entryName;
-  }
-  return {};
+      const auto wanted = name.string();
+      for(const auto& entry : std::filesystem::directory_iterator{listed})
+      {
+        auto entryName = entry.path().filename();
+        if(equalsIgnoringCase(entryName.string(), wanted))
+          return directory / entryName;
+      }
+      return {};
+    });
 }
 
 std::filesystem::path findFileIgnoringCase(const std::filesystem::path& root, const std::filesystem::path& relative)
 {
   auto exact = root / relative;
-  if(std::filesystem::exists(exact))
+  if(core::doing(core::FileOperation::Read, [&exact] { return std::filesystem::exists(exact); }))
     return exact;
 
   auto current = root;

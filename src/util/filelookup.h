@@ -16,8 +16,9 @@ namespace util
 // directory/name when that exists (any kind of entry), else the first entry
 // whose name equals `name` ignoring ASCII case, else the empty path. A
 // directory that does not exist (or is no directory) has no entries. Throws
-// std::filesystem::filesystem_error when the directory cannot be read for
-// another reason.
+// std::filesystem::filesystem_error (a core::FileFailure of
+// core::FileOperation::Read) when the directory cannot be read for another
+// reason.
 [[nodiscard]] std::filesystem::path findEntryIgnoringCase(
   const std::filesystem::path& directory, const std::filesystem::path& name);
 

@@ -1,5 +1,6 @@
 #include "helpers.h"
 
+#include "core/filefailure.h"
 #include "core/logging.h"
 
 #include <array>
@@ -12,7 +13,8 @@ namespace util
 {
 std::filesystem::path ensureFileExists(const std::filesystem::path& path)
 {
-  if(!path.empty() && std::filesystem::is_regular_file(path))
+  if(!path.empty() &&
+     core::doing(core::FileOperation::Read, [&path] { return std::filesystem::is_regular_file(path); }))
     return path;
 
   // A path streams in its quoted form: double quotes, backslashes doubled.

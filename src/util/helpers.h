@@ -20,7 +20,8 @@ namespace util
 // The path itself when it names an existing regular file; otherwise logs
 // "Could not find required file <quoted path>" at fatal and throws
 // std::runtime_error "required file not found". Errors other than "not found"
-// while querying the file propagate as std::filesystem::filesystem_error.
+// while querying the file propagate as std::filesystem::filesystem_error (a
+// core::FileFailure of core::FileOperation::Read).
 std::filesystem::path ensureFileExists(const std::filesystem::path& path);
 
 namespace detail

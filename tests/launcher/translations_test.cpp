@@ -177,6 +177,8 @@ std::vector<LaunchFailure> failures()
      "here are not kept.",
       {}, Kind::FolderNotLocked, "/home/p/.local/share/queltengine"},
     {"The folder \"/home/p/saves/qx1\" cannot be written: Permission denied", "/logs", Kind::FileSystem},
+    {"\"/data/game/TITLE.PNG\" cannot be read: Too many levels of symbolic links", "/logs", Kind::FileNotRead},
+    {"\"/data/game/TITLE.PNG\" cannot be used: Too many levels of symbolic links", "/logs", Kind::FileNotUsed},
   };
 }
 

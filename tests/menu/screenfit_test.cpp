@@ -1,6 +1,7 @@
 // Every option screen with a list of rows or a table of bindings, in the smallest window the engine opens and at every
 // UI scale the settings offer: walking the selection over every row, down and back up, keeps every drawn quad inside
-// the UI viewport and draws the selected row inside it.
+// the UI viewport and draws the selected row inside it. The settings screen also in each language the game ships.
+#include "core/i18n.h"
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/weapontype.h"
@@ -18,16 +19,21 @@
 #include "menu/selectlevelmenustate.h"
 #include "menu/settingsmenustate.h"
 #include "menutestworld.h"
+#include "support/buildpaths.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
 #include "ui/widgets/gridbox.h"
 #include "ui/widgets/listbox.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,8 +47,31 @@ using menutest::TestWorld;
 // The engine opens its window at this size.
 constexpr glm::ivec2 SmallestWindow{1280, 800};
 
-// 1 for scaling switched off, 2 .. 8 the values of the settings screen's "UI Scale" row.
-constexpr std::array<uint8_t, 8> OfferedScales{1, 2, 3, 4, 5, 6, 7, 8};
+// 1 for scaling switched off, then the values of the settings screen's "UI Scale" row.
+constexpr auto OfferedScales = []
+{
+  std::array<uint8_t, render::RenderSettings::UiScaleMultipliers.size() + 1> scales{1};
+  std::ranges::copy(render::RenderSettings::UiScaleMultipliers, std::next(scales.begin()));
+  return scales;
+}();
+
+// For its lifetime, the texts in the language of the locale, from the catalogs the build ships; English again after.
+class ScopedLanguage
+{
+public:
+  explicit ScopedLanguage(const std::string& locale)
+  {
+    if(!locale.empty())
+      core::setLocale(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "po", locale);
+  }
+  ~ScopedLanguage()
+  {
+    ::unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, "C");
+  }
+  ScopedLanguage(const ScopedLanguage&) = delete;
+  ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+};
 
 // The UI viewports of the smallest window at every offered scale, and the smallest viewport any window gives.
 std::vector<glm::ivec2> viewports()
@@ -173,27 +202,39 @@ protected:
 
 TEST_F(ScreenFit, EveryPageOfTheSettingsScreen)
 {
-  for(const auto& viewport : viewports())
+  // the smallest window at each scale set on the screen's UI scale row, which it then shows, and the smallest
+  // viewport with the longest text that row shows: the largest scale, which the smallest window does not fit
+  std::vector<std::pair<uint8_t, glm::ivec2>> layouts{{OfferedScales.back(), ui::MinimumViewport}};
+  for(const auto scale : OfferedScales)
+    layouts.emplace_back(scale, SmallestWindow / static_cast<int>(ui::fittingScale(SmallestWindow, scale)));
+
+  for(const std::string locale : {"", "de_DE.UTF-8", "fr_FR.UTF-8"})
   {
-    // every conditional row present, and the UI scale row with the longest text it shows: the largest scale, which
-    // the smallest window does not fit
-    auto config = std::make_shared<engine::EngineConfig>();
-    config->renderSettings.uiScaleMultiplier = OfferedScales.back();
-    menu::SettingsMenuState screen{transform, previous(),
-      menu::SettingsTarget{config, [] {}, 16.0f, true,
-        []
-        {
-          return SmallestWindow;
-        }}};
-    const auto press = presser(screen);
-    for(std::size_t page = 0; page < screen.getPages().size(); ++page)
+    const ScopedLanguage language{locale};
+    for(const auto& [scale, viewport] : layouts)
     {
-      const auto& list = *screen.getPages()[page];
-      Screen walked{[&list]() { return list.getEntryCount(); },
-        [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); }, press,
-        drawer(screen)};
-      walk("settings page " + std::to_string(page), walked, viewport);
-      press(Action::NextScreen);
+      // every conditional row present
+      auto config = std::make_shared<engine::EngineConfig>();
+      config->renderSettings.uiScaleActive = scale > 1;
+      config->renderSettings.uiScaleMultiplier = std::max<uint8_t>(scale, 2);
+      menu::SettingsMenuState screen{transform, previous(),
+        menu::SettingsTarget{config, [] {}, 16.0f, true,
+          []
+          {
+            return SmallestWindow;
+          }}};
+      const auto press = presser(screen);
+      for(std::size_t page = 0; page < screen.getPages().size(); ++page)
+      {
+        const auto& list = *screen.getPages()[page];
+        Screen walked{[&list]() { return list.getEntryCount(); },
+          [&list]() -> ui::widgets::Widget* { return list.getSelectedEntry().checkbox.get().get(); }, press,
+          drawer(screen)};
+        walk(
+          "settings page " + std::to_string(page) + " at UI scale " + std::to_string(scale) + " in \"" + locale + "\"",
+          walked, viewport);
+        press(Action::NextScreen);
+      }
     }
   }
 }

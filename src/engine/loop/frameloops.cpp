@@ -285,7 +285,7 @@ LevelLoopResultWithIndex runLevel(
     }
     catch(const std::filesystem::filesystem_error& ex)
     {
-      ghostFolderProblem = core::describeFileSystemError(ex);
+      ghostFolderProblem = core::describeFileSystemError(ex, core::FileOperation::MakeFolder);
     }
     if(ghostFolderProblem.has_value())
       engine.tellNotKeptOnce("ghosts", "No ghost is recorded in this run. " + *ghostFolderProblem);

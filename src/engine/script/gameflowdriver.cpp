@@ -14,11 +14,14 @@
 #include "shared/pendingnotices.h"
 #include "zemgl/gl/glstartup.h"
 
+#include <algorithm>
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <exception>
 #include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace engine::script
 {
@@ -313,10 +316,21 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
   }
   catch(const std::filesystem::filesystem_error& ex)
   {
-    // neither the data nor the configuration: the folders the game keeps its files in
+    // neither the data nor the configuration: a file or folder the file system refused, told by what the program
+    // was doing with it
+    using Kind = launcher::LaunchFailure::Kind;
+    static constexpr std::array<std::pair<core::FileOperation, Kind>, 4> KindsOfOperations{{
+      {core::FileOperation::Use, Kind::FileNotUsed},
+      {core::FileOperation::Read, Kind::FileNotRead},
+      {core::FileOperation::Write, Kind::FileSystem},
+      {core::FileOperation::MakeFolder, Kind::FileSystem},
+    }};
     BOOST_LOG_TRIVIAL(error) << "The game stopped: " << core::describe(ex);
-    return launcher::LaunchFailure{
-      core::describeFileSystemError(ex), logFolder, launcher::LaunchFailure::Kind::FileSystem};
+    const auto operation = core::operationOf(ex);
+    const auto kind = std::find_if(KindsOfOperations.begin(), KindsOfOperations.end(),
+      [operation](const auto& entry) { return entry.first == operation; });
+    gsl_Assert(kind != KindsOfOperations.end());
+    return launcher::LaunchFailure{core::describeFileSystemError(ex, operation), logFolder, kind->second};
   }
   catch(const std::exception& ex)
   {

@@ -52,8 +52,10 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 // a configuration that cannot be read: every std::exception but a failed contract) is logged and returned as the
 // failure for the launcher, with logFolder as where the log is; a graphics driver that lacks what the renderer needs
 // (gl::MissingDriverFeature) is returned the same way, as a failure of kind GraphicsDriver, and so is a machine
-// without a sound device (audio::NoSoundDevice), as one of kind SoundDevice, and a file or folder that could not be
-// made or written (std::filesystem::filesystem_error) as one of kind FileSystem, told in the player's words
+// without a sound device (audio::NoSoundDevice), as one of kind SoundDevice, and a file or folder the file system
+// refused (std::filesystem::filesystem_error) by what the program was doing with it (core::operationOf): one that
+// could not be made or written as one of kind FileSystem, one that could not be read as one of kind FileNotRead, and
+// one where that is not known as one of kind FileNotUsed, told in the player's words
 // (core::describeFileSystemError). A failed contract
 // (gsl_lite::fail_fast) is a fault of the program: it passes on to crash reporting.
 [[nodiscard]] std::optional<launcher::LaunchFailure> catchDataErrors(

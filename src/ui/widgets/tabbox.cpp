@@ -81,7 +81,7 @@ void TabBox::draw(Ui& ui, const FontSource& presenter) const
   }
 
   const glm::ivec2 backgroundPosition = m_position + glm::ivec2{-2, -7};
-  const glm::ivec2 backgroundSize = m_size + glm::ivec2{10, 34};
+  const glm::ivec2 backgroundSize = m_size + FrameGrowth;
   detail::drawGradient(ui, backgroundPosition, backgroundSize, detail::FrameBackground);
   ui.drawOutlineBox(backgroundPosition, backgroundSize, 255);
 

@@ -4,6 +4,7 @@
 #include "widget.h"
 
 #include <cstddef>
+#include <glm/vec2.hpp>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <string_view>
@@ -48,6 +49,9 @@ private:
 class TabBox final : public RectWidget
 {
 public:
+  // How much larger than the box's size its drawn frame is; the frame starts 2 pixels left of the box's position.
+  static constexpr glm::ivec2 FrameGrowth{10, 34};
+
   TabBox() = default;
 
   void addTab(gsl_lite::not_null<std::shared_ptr<Tab>> tab, gsl_lite::not_null<std::shared_ptr<Widget>> content);

@@ -1,5 +1,6 @@
 // Launch in the launcher runs the engine on the chosen game flow: the program entry with a launcher that
 // presses Launch once, the real engine run, a game flow written here with kit level files.
+#include "core/filefailure.h"
 #include "core/quoted.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
@@ -19,6 +20,8 @@
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/testworld/levelbuilder.h"
+#include "util/filelookup.h"
+#include "util/helpers.h"
 
 #include <GLFW/glfw3.h>
 #include <QApplication>
@@ -29,13 +32,16 @@
 #include <boost/throw_exception.hpp>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // last: Xlib defines macros such as None and Bool
@@ -828,21 +834,48 @@ TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
   }
 }
 
-TEST(RunEngineTest, AFolderThatCannotBeMadeEndsTheRunInThePlayersWordsNotAsBadData)
+TEST(RunEngineTest, AFileOrFolderTheFileSystemRefusesEndsTheRunToldByWhatTheProgramWasDoing)
 {
   const auto root = testsupport::freshTempDir("rungame-file-system");
-  std::filesystem::permissions(root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  std::optional<launcher::LaunchFailure> failure;
+  // a file the program reads that is a link to itself, which no one can read, the administrator neither
+  const auto loop = root / "LOOP.PNG";
+  std::filesystem::create_symlink(loop.filename(), loop);
+  const auto readOnly = root / "read-only";
+  std::filesystem::create_directories(readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+  using Kind = launcher::LaunchFailure::Kind;
+  struct Case
   {
-    const testsupport::AsPlayer asPlayer;
-    failure = engine::script::catchDataErrors(
-      "/logs", [&root] { std::filesystem::create_directories(root / "saves" / "qx1"); });
+    const char* name;
+    std::function<void()> run;
+    Kind kind;
+    std::string reason;
+  };
+  const Case cases[] = {
+    {"a folder that cannot be made", [&readOnly] { core::makeFolders(readOnly / "saves" / "qx1"); }, Kind::FileSystem,
+      "The folder " + core::quoted(readOnly) + " cannot be written: Permission denied"},
+    {"a file that cannot be read", [&loop] { std::ignore = util::ensureFileExists(loop); }, Kind::FileNotRead,
+      core::quoted(loop) + " cannot be read: Too many levels of symbolic links"},
+    {"a folder whose entries cannot be read", [&loop] { std::ignore = util::findFileIgnoringCase(loop, "x.png"); },
+      Kind::FileNotRead, core::quoted(loop / "x.png") + " cannot be read: Too many levels of symbolic links"},
+    {"a file where it is not known", [&loop] { std::ignore = std::filesystem::file_size(loop); }, Kind::FileNotUsed,
+      core::quoted(loop) + " cannot be used: Too many levels of symbolic links"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::optional<launcher::LaunchFailure> failure;
+    {
+      const testsupport::AsPlayer asPlayer;
+      failure = engine::script::catchDataErrors("/logs", c.run);
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, c.kind);
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(failure->logFolder, "/logs");
   }
-  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->kind, launcher::LaunchFailure::Kind::FileSystem);
-  EXPECT_EQ(failure->reason, "The folder " + core::quoted(root) + " cannot be written: Permission denied");
-  EXPECT_EQ(failure->logFolder, "/logs");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
 
 TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
@@ -863,6 +896,8 @@ TEST(RunEngineTest, TheLauncherShowsAnyReasonBounded)
     {Kind::SoundDevice, "The game cannot start: no sound device could be opened."},
     {Kind::FolderNotLocked, "The user-data folder cannot be locked, so another copy of QueltEngine may be using it."},
     {Kind::FileSystem, "The game stopped: a file or folder it keeps could not be written."},
+    {Kind::FileNotRead, "The game stopped: a file or folder it reads could not be read."},
+    {Kind::FileNotUsed, "The game stopped: a file or folder it needs could not be used."},
   };
   for(const auto& [kind, heading] : headings)
   {
@@ -889,6 +924,22 @@ TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
   EXPECT_NE(
     text.find("CUT.PHD cannot be played: it is damaged or cut short (EOF unexpectedly reached)"), std::string::npos)
     << text;
+}
+
+TEST(RunGameTest, ALevelFileThatCannotBeReadIsToldAsReadWithItsNameInTheLauncher)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  // a link to itself, which no one can read, the administrator neither
+  const KitInstall install{firstLevelScript("LOOP.PHD")};
+  fs::create_symlink("LOOP.PHD", install.assets / "LOOP.PHD");
+
+  const auto text = launchAndShowFailure("test");
+  EXPECT_EQ(text,
+    "The game stopped: a file or folder it reads could not be read.\n" + core::quoted(install.assets / "LOOP.PHD") +
+      " cannot be read: Too many levels of symbolic links\n\nThe log files (queltengine.*.log) are in " +
+      install.root.path().string());
 }
 
 TEST(RunGameTest, ABuiltInGameflowBeforeAnyImportTellsToImportTheGameData)
