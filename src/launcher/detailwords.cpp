@@ -250,7 +250,8 @@ QString translateDetailLine(const QString& line)
 QString describeFailure(const std::exception& failure)
 {
   const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
-  return translateDetails(fileError != nullptr ? core::describeFileSystemError(*fileError) : failure.what());
+  return translateDetails(fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError))
+                                                : failure.what());
 }
 
 QString translateDetails(const std::string& details)
