@@ -228,7 +228,7 @@ TEST(YAMLDocument, UnreadableAndBrokenFilesNameTheFile)
     const char* file;
     std::string message;
   } cases[] = {
-    {"missing.yaml", "Cannot open " + quoted("missing.yaml") + ": No such file or directory"},
+    {"missing.yaml", "Cannot read " + quoted("missing.yaml") + ": No such file or directory"},
     {"broken.yaml", quoted("broken.yaml") + ", line 3, column 1: end of sequence flow not found"},
     {"alias.yaml", quoted("alias.yaml") + ", line 2, column 4: aliases are not supported"},
   };
@@ -476,11 +476,11 @@ TEST(YAMLDocument, AnEntryThatIsNoRegularFileIsToldNeverWaitedOn)
     const char* file;
     std::string message;
   } cases[] = {
-    {"pipe.yaml", "Cannot read " + quoted("pipe.yaml") + ": it is no regular file"},
-    {"held.yaml", "Cannot read " + quoted("held.yaml") + ": it is no regular file"},
-    {"link.yaml", "Cannot read " + quoted("link.yaml") + ": it is no regular file"},
-    {"folder.yaml", "Cannot read " + quoted("folder.yaml") + ": Is a directory"},
-    {"/dev/zero", "Cannot read \"/dev/zero\": it is no regular file"},
+    {"pipe.yaml", "Cannot read " + quoted("pipe.yaml") + ": it is a named pipe, not a regular file"},
+    {"held.yaml", "Cannot read " + quoted("held.yaml") + ": it is a named pipe, not a regular file"},
+    {"link.yaml", "Cannot read " + quoted("link.yaml") + ": it is a named pipe, not a regular file"},
+    {"folder.yaml", "Cannot read " + quoted("folder.yaml") + ": it is a folder, not a file"},
+    {"/dev/zero", "Cannot read \"/dev/zero\": it is a device, not a regular file"},
   };
   for(const auto& c : cases)
   {
