@@ -60,10 +60,10 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 void writeFileAtomically(
   const std::filesystem::path& path, std::string_view content, FileAccess access, FileLinks links)
 {
-  // a file only the program keeps: the rename replaces the entry, never what it points to; the check keeps a link
-  // or a folder put there
-  const bool programKept = access == FileAccess::ProgramOwn || links == FileLinks::Refuse;
-  if(programKept)
+  // a file only the program keeps: the rename replaces the entry, never what it points to; unless such an entry is
+  // to give way, the check keeps a link or a folder put there
+  const bool programKept = access == FileAccess::ProgramOwn || links != FileLinks::Follow;
+  if(programKept && links != FileLinks::Replace)
   {
     struct ::stat status
     {
@@ -75,7 +75,9 @@ void writeFileAtomically(
                                  : "it is no regular file, none of this program's, and is left as it is")});
   }
   const auto target = programKept ? path : followLinks(path);
-  auto mode = core::accessOf(target);
+  // a link that gives way lends the new file nothing of what it points to
+  auto mode = std::filesystem::is_symlink(std::filesystem::symlink_status(target)) ? std::nullopt
+                                                                                     : core::accessOf(target);
   if(access != FileAccess::Default)
     mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 

@@ -547,4 +547,31 @@ TEST(YAMLDocument, AFileOnlyTheProgramKeepsIsNeverWrittenThroughALink)
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.yaml"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 3) << "no temporary file left";
 }
+
+TEST(YAMLDocument, AFileOfAFolderOnlyTheProgramKeepsTakesThePlaceOfALink)
+{
+  const TempDir dir;
+  writeText(dir / "player.txt", OldContent);
+  std::filesystem::permissions(dir / "player.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink("player.txt", dir / "relative.yaml");
+  std::filesystem::create_symlink(dir / "nowhere.yaml", dir / "dangling.yaml");
+
+  Meta meta{"new", 2};
+  for(const char* link : {"relative.yaml", "dangling.yaml"})
+  {
+    SCOPED_TRACE(link);
+    YAMLDocument<false> doc{dir / link};
+    doc.serialize("meta", &meta, meta);
+    doc.write(serialization::FileAccess::Default, serialization::FileLinks::Replace);
+    EXPECT_EQ(std::filesystem::symlink_status(dir / link).type(), std::filesystem::file_type::regular);
+    EXPECT_NE(std::filesystem::status(dir / link).permissions() & std::filesystem::perms::owner_write,
+      std::filesystem::perms::none) << "nothing of the link's target";
+    Meta read;
+    YAMLDocument<true>{dir / link}.deserialize("meta", &read, read);
+    EXPECT_EQ(read.filename, "new");
+  }
+  EXPECT_EQ(readText(dir / "player.txt"), OldContent);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.yaml"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 3) << "no temporary file left";
+}
 #endif

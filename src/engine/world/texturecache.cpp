@@ -161,8 +161,8 @@ void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes&
 {
   serialization::YAMLDocument<false> doc{cacheDir / TextureSizesFileName};
   doc.serialize("sizes", &sizes, sizes);
-  // the cache's own file: an entry of its name that it did not make (a link) is refused, never written through
-  doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse);
+  // the cache's own file: a link put in its place gives way to it, as for the pages, and is never written through
+  doc.write(serialization::FileAccess::Default, serialization::FileLinks::Replace);
 }
 
 std::filesystem::path getCachePagePath(const std::filesystem::path& cacheDir, std::size_t page)

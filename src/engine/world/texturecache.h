@@ -85,9 +85,8 @@ void writeTextureCacheMarker(const std::filesystem::path& cacheDir);
 
 // The sizes file's "sizes"; throws TextureCacheError naming the file when it cannot be read.
 [[nodiscard]] TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir);
-// Writes the sizes file anew (serialization::YAMLDocument's write that refuses links). An entry of its name that is a
-// link or no regular file is none of the cache's: it is left as it is, never written through, and the write throws
-// serialization::FileError naming the file.
+// Writes the sizes file anew (serialization::YAMLDocument's write of a program's own file); a link in its place is
+// replaced, never written through.
 void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes);
 
 // "<page>.pvr" in cacheDir.

@@ -1,7 +1,6 @@
 #include "engine/world/texturecache.h"
 #include "loader/qxx/qxx.h"
 #include "render/etc2/pvr.h"
-#include "serialization/exception.h"
 #include "support/logcapture.h"
 #include "texturetesting.h"
 #include "util/md5.h"
@@ -10,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
@@ -199,19 +197,6 @@ TEST(TextureCache, SizesFileAndMarker)
   std::ofstream{dir / TextureCacheMarkerFileName} << "stale";
   writeTextureCacheMarker(dir);
   EXPECT_EQ(fs::file_size(dir / TextureCacheMarkerFileName), 0u);
-}
-
-TEST(TextureCache, ALinkUnderTheSizesFileNameIsNeitherFollowedNorReplaced)
-{
-  const auto dir = freshDir("qe-cache-sizes-link");
-  const auto playersFile = dir / "players.txt";
-  writeFile(playersFile, "the player's own words", fs::file_time_type::clock::now());
-  fs::create_symlink(playersFile, dir / TextureSizesFileName);
-
-  EXPECT_THROW(saveTextureSizes(dir, {{"pack/A/(0--8)(0--8).png", {16, 32}}}), serialization::FileError);
-  EXPECT_EQ(readFile(playersFile), "the player's own words");
-  EXPECT_TRUE(fs::is_symlink(dir / TextureSizesFileName)) << "left as it is";
-  EXPECT_EQ(std::distance(fs::directory_iterator{dir}, fs::directory_iterator{}), 2) << "no temporary file is left";
 }
 
 TEST(TextureCache, PagesRoundTripThroughParallelParts)
