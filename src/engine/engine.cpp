@@ -83,14 +83,14 @@ std::optional<NotAFile> notAFile(const std::filesystem::path& assetDir, const st
   {
     return std::nullopt;
   }
+  if(found.empty())
+    return std::nullopt;
+  // a dangling link is as missing as no entry at all
   std::error_code ec;
   const auto type = std::filesystem::status(found, ec).type();
-  const auto words = std::find_if(NotAFileTable.begin(), NotAFileTable.end(),
-    [type](const NotAFileWords& entry)
-    {
-      return entry.type == type;
-    });
-  if(found.empty() || ec || words == NotAFileTable.end())
+  const auto words = std::find_if(
+    NotAFileTable.begin(), NotAFileTable.end(), [type](const NotAFileWords& entry) { return entry.type == type; });
+  if(ec || words == NotAFileTable.end())
     return std::nullopt;
   NotAFile result{core::quoted(found), core::quoted(found)};
   if(std::filesystem::is_symlink(std::filesystem::symlink_status(found, ec)))

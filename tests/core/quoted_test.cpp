@@ -66,18 +66,19 @@ TEST(Printable, ValidUtf8StaysAndEveryByteOfInvalidUtf8IsEscaped)
   };
   const std::string euro = "\xe2\x82\xac";
   const std::string clef = "\xf0\x9d\x84\x9e"; // U+1D11E, four bytes
+  const std::string umlauts = "Gr\xc3\xbc\xc3\x9f";
   const Case cases[] = {
     {"", 8, ""},
-    {"Gr\xc3\xbc\xc3\x9f" "e " + euro + clef, 64, "Gr\xc3\xbc\xc3\x9f" "e " + euro + clef},
+    {umlauts + " " + euro + clef, 64, umlauts + " " + euro + clef},
     // overlong forms, a surrogate, beyond U+10FFFF, leads of no sequence, a lone continuation byte
-    {"a\xc0\xaf" "b", 64, "a\\xC0\\xAFb"},
+    {"a\xc0\xaf" + std::string{"b"}, 64, "a\\xC0\\xAFb"},
     {"\xe0\x80\xaf", 64, "\\xE0\\x80\\xAF"},
     {"\xed\xa0\x80", 64, "\\xED\\xA0\\x80"},
     {"\xf4\x90\x80\x80", 64, "\\xF4\\x90\\x80\\x80"},
     {"\xf8\x88\x80\x80\x80", 64, "\\xF8\\x88\\x80\\x80\\x80"},
-    {"\x80" "a", 64, "\\x80a"},
+    {"\x80" + std::string{"a"}, 64, "\\x80a"},
     // a sequence cut short, by the next character and by the end
-    {"\xe2\x82" "A", 64, "\\xE2\\x82A"},
+    {"\xe2\x82" + std::string{"A"}, 64, "\\xE2\\x82A"},
     {"A\xf0\x9d\x84", 64, "A\\xF0\\x9D\\x84"},
     // the last code points before and after the escaped ones
     {"\x7e\x7f\xc2\x9f\xc2\xa0", 64, "\x7e\\x7F\\xC2\\x9F\xc2\xa0"},

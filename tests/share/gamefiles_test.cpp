@@ -45,12 +45,13 @@ struct PortableGame
       if(entry.path().filename() != "gameflows")
         fs::create_symlink(entry.path(), engineData / entry.path().filename());
     writeTextFile(engineData / "gameflows" / "test" / "__init__.py", GameflowScript);
-    writeTextFile(engineData / "gameflows" / "test" / "meta.yml",
-      "meta:\n  title: \"Game Files Test\"\n  author: \"QueltEngine tests\"\n  urls: []\n  downloadSoundtrack: false\n");
+    writeTextFile(
+      engineData / "gameflows" / "test" / "meta.yml", "meta:\n  title: \"Game Files Test\"\n  author: \"QueltEngine "
+                                                      "tests\"\n  urls: []\n  downloadSoundtrack: false\n");
     writeTextFile(assets / "TITLE.PHD", "title");
     fs::copy_file(built / "splash.png", assets / "TITLE.PNG");
-    writeTextFile(
-      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
+    writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
+      "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
   }
 
   // Starts the program, which presses Launch on "test" and closes the launcher when it shows again.
@@ -119,8 +120,8 @@ TEST(GameFiles, ALevelFileThatIsNoFileIsNamedInTheBoxAfterTheRunAndAMissingOneIs
     auto told = c.told;
     if(const auto at = told.find("%1"); at != std::string::npos)
       told.replace(at, 2, "\"" + level.string() + "\"");
-    EXPECT_EQ(game.boxAfterTheRun(),
-      (std::vector<std::string>{"dialog: The game could not start.", "dialog details: " + told}))
+    EXPECT_EQ(
+      game.boxAfterTheRun(), (std::vector<std::string>{"dialog: The game could not start.", "dialog details: " + told}))
       << readTextFile(game.reportFile);
   }
 }
