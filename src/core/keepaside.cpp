@@ -1,11 +1,12 @@
 #include "core/keepaside.h"
 
+#include "core/regularfile.h"
 #include "core/temporaryfile.h"
 
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -35,55 +36,48 @@ std::filesystem::path backupName(const std::filesystem::path& file, int number)
 }
 
 // Whether the regular file backup holds exactly the size bytes of source.
-bool holdsTheSame(int source, ::off_t size, const std::filesystem::path& backup)
+bool holdsTheSame(const FileDescriptor& source, ::off_t size, const std::filesystem::path& backup)
 {
   std::error_code ec;
   // only a backup of this process's making counts, never a link to somewhere else
   if(!std::filesystem::is_regular_file(std::filesystem::symlink_status(backup, ec)) ||
      std::filesystem::file_size(backup, ec) != static_cast<std::uintmax_t>(size) || ec)
     return false;
-  const int fd = ::open(backup.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if(fd < 0)
+  std::optional<FileDescriptor> fd;
+  try
+  {
+    fd.emplace(openRegularFile(backup, Links::Refused));
+  }
+  catch(const FileError&)
+  {
     return false;
+  }
   char ours[16 * 1024];
   char theirs[sizeof(ours)];
   bool same = true;
   for(::off_t offset = 0; same && offset < size;)
   {
-    const auto n = ::pread(source, ours, sizeof(ours), offset);
-    same = n > 0 && ::pread(fd, theirs, static_cast<std::size_t>(n), offset) == n &&
+    const auto n = ::pread(source.get(), ours, sizeof(ours), offset);
+    same = n > 0 && ::pread(fd->get(), theirs, static_cast<std::size_t>(n), offset) == n &&
            std::memcmp(ours, theirs, static_cast<std::size_t>(n)) == 0;
     offset += n;
   }
-  ::close(fd);
   return same;
 }
 
-// A file opened for reading, closed however the copy ends.
-class SourceFile
+// The file to copy, opened without waiting for a writer, so that a named pipe put in the file's place is told, not
+// waited on. Throws std::filesystem::filesystem_error with the system's error, or EINVAL for no regular file.
+FileDescriptor openSource(const std::filesystem::path& file)
 {
-public:
-  // Opens without waiting for a writer, so that a named pipe put in the file's place is told, not waited on.
-  explicit SourceFile(const std::filesystem::path& file) : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)}
+  try
   {
-    if(m_fd < 0)
-      throwError("open", file, {}, errno);
+    return openRegularFile(file, Links::Followed);
   }
-  ~SourceFile()
+  catch(const FileError& e)
   {
-    ::close(m_fd);
+    throwError("open", file, {}, e.code().value());
   }
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-
-  [[nodiscard]] int fd() const noexcept
-  {
-    return m_fd;
-  }
-
-private:
-  int m_fd;
-};
+}
 } // namespace
 
 std::filesystem::path firstBackupName(const std::filesystem::path& file)
@@ -93,20 +87,18 @@ std::filesystem::path firstBackupName(const std::filesystem::path& file)
 
 std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAccess access)
 {
-  const SourceFile source{file};
+  const auto source = openSource(file);
   struct ::stat status
   {
   };
-  if(::fstat(source.fd(), &status) != 0)
+  if(::fstat(source.get(), &status) != 0)
     throwError("stat", file, {}, errno);
-  if(!S_ISREG(status.st_mode))
-    throwError("copy", file, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
 
   // A file that is already kept gets no second copy, so that a file that is told damaged but cannot be mended does not
   // pile up copies of itself launch after launch.
   for(int number = 0; number < MaxBackups; ++number)
   {
-    if(auto backup = backupName(file, number); holdsTheSame(source.fd(), status.st_size, backup))
+    if(auto backup = backupName(file, number); holdsTheSame(source, status.st_size, backup))
     {
       // one kept by an older version may be readable by others
       if(access == CopyAccess::OwnerOnly)
@@ -131,7 +123,7 @@ std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAcces
   char buffer[64 * 1024];
   while(true)
   {
-    const auto n = ::read(source.fd(), buffer, sizeof(buffer));
+    const auto n = ::read(source.get(), buffer, sizeof(buffer));
     if(n < 0)
     {
       if(errno == EINTR)

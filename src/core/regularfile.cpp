@@ -2,6 +2,7 @@
 
 #include "core/quoted.h"
 
+#include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
@@ -138,5 +139,30 @@ std::uintmax_t fileSize(const FileDescriptor& fd, const std::filesystem::path& p
   if(::fstat(fd.get(), &status) != 0)
     failErrno(path, errno);
   return static_cast<std::uintmax_t>(status.st_size);
+}
+
+std::string readAtMost(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes)
+{
+  std::string content;
+  char buffer[64 * 1024];
+  while(content.size() <= maxBytes)
+  {
+    const auto n = ::read(fd.get(), buffer, std::min(sizeof(buffer), maxBytes + 1 - content.size()));
+    if(n < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      failErrno(path, errno);
+    }
+    if(n == 0)
+      break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+std::string readRegularFile(const std::filesystem::path& path, Links links, std::size_t maxBytes)
+{
+  return readAtMost(openRegularFile(path, links), path, maxBytes);
 }
 } // namespace core

@@ -1,6 +1,7 @@
 // Opening the files the program reads (its own and those the player hands it) without ever waiting on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -87,4 +88,13 @@ private:
 
 // The size in bytes of the regular file open at fd.
 [[nodiscard]] std::uintmax_t fileSize(const FileDescriptor& fd, const std::filesystem::path& path);
+
+// The bytes of the file open at fd from where the descriptor stands to the end, but never more than maxBytes + 1 of
+// them: a result longer than maxBytes tells a file that holds more (also one that grew while it was read), and no
+// more of it is read. Throws FileError naming path (the file's name in messages) when a read fails.
+[[nodiscard]] std::string readAtMost(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes);
+
+// A whole file of a bounded size (a settings file, a savegame's metadata, the notices file): openRegularFile, then
+// readAtMost. Throws what they throw.
+[[nodiscard]] std::string readRegularFile(const std::filesystem::path& path, Links links, std::size_t maxBytes);
 } // namespace core

@@ -15,17 +15,24 @@
 #include "serialization/yamldocument.h"
 #include "shared/pendingnotices.h"
 #include "ui/qxfont.h"
+#include "util/filelookup.h"
 #include "zemgl/gl/glstartup.h"
 
+#include <algorithm>
+#include <array>
+#include <boost/algorithm/string/join.hpp>
+#include <boost/format.hpp>
 #include <boost/locale/generator.hpp>
 #include <boost/locale/info.hpp>
 #include <boost/throw_exception.hpp>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace engine
 {
@@ -40,6 +47,61 @@ std::string detectUserLocale()
 {
   const boost::locale::generator generator;
   return std::use_facet<boost::locale::info>(generator("")).name();
+}
+
+// What stands under a required game file's name when that is no file, as the player is told it ("%1%" the file).
+struct NotAFileWords
+{
+  std::filesystem::file_type type;
+  const char* sentence;
+};
+constexpr std::array<NotAFileWords, 5> NotAFileTable{{
+  {std::filesystem::file_type::directory, "The game file %1% is a folder, not a file."},
+  {std::filesystem::file_type::fifo, "The game file %1% is a named pipe, not a file."},
+  {std::filesystem::file_type::block, "The game file %1% is a device, not a file."},
+  {std::filesystem::file_type::character, "The game file %1% is a device, not a file."},
+  {std::filesystem::file_type::socket, "The game file %1% is a socket, not a file."},
+}};
+
+// A required game file under which something other than a file stands, told in the log's words and the player's.
+struct NotAFile
+{
+  std::string logged;
+  std::string told;
+};
+
+// What stands under the name of the game file file of assetDir (looked up ignoring case, links followed) when that
+// is a folder, a named pipe, a device or a socket, or a link to one; none when nothing stands there.
+std::optional<NotAFile> notAFile(const std::filesystem::path& assetDir, const std::filesystem::path& file)
+{
+  std::filesystem::path found;
+  try
+  {
+    found = util::findFileIgnoringCase(assetDir, file);
+  }
+  catch(const std::filesystem::filesystem_error&)
+  {
+    return std::nullopt;
+  }
+  if(found.empty())
+    return std::nullopt;
+  // a dangling link is as missing as no entry at all
+  std::error_code ec;
+  const auto type = std::filesystem::status(found, ec).type();
+  const auto words = std::find_if(
+    NotAFileTable.begin(), NotAFileTable.end(), [type](const NotAFileWords& entry) { return entry.type == type; });
+  if(ec || words == NotAFileTable.end())
+    return std::nullopt;
+  NotAFile result{core::quoted(found), core::quoted(found)};
+  if(std::filesystem::is_symlink(std::filesystem::symlink_status(found, ec)))
+  {
+    const auto target = core::quoted(std::filesystem::read_symlink(found, ec));
+    result.logged = (boost::format{"%1% (a link to %2%)"} % result.logged % target).str();
+    result.told = core::translateFormat("%1% (a link to %2%)", result.told, target);
+  }
+  result.logged = (boost::format{words->sentence} % result.logged).str();
+  result.told = core::translateFormat(words->sentence, result.told);
+  return result;
 }
 } // namespace
 
@@ -63,12 +125,6 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
 {
   gsl_Expects(m_script != nullptr);
 
-  const auto missingFiles = m_script->getMissingFiles(getAssetDataPath());
-  for(const auto& file : missingFiles)
-    BOOST_LOG_TRIVIAL(fatal) << "Missing required game file " << file;
-  if(!missingFiles.empty())
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Missing required game file(s)"});
-
   m_locale = detectUserLocale();
   BOOST_LOG_TRIVIAL(info) << "Detected user's locale is " << m_locale;
   if(localeOverride.has_value())
@@ -77,6 +133,27 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
     BOOST_LOG_TRIVIAL(info) << "Locale override is " << m_locale;
   }
   core::setLocale(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
+
+  // a file that is not there is named in the log; something else under its name is named to the player too
+  std::vector<std::string> told;
+  bool missing = false;
+  for(const auto& file : m_script->getMissingFiles(getAssetDataPath()))
+  {
+    if(auto other = notAFile(getAssetDataPath(), file); other.has_value())
+    {
+      BOOST_LOG_TRIVIAL(fatal) << other->logged;
+      told.emplace_back(std::move(other->told));
+    }
+    else
+    {
+      BOOST_LOG_TRIVIAL(fatal) << "Missing required game file " << file;
+      missing = true;
+    }
+  }
+  if(missing)
+    told.insert(told.begin(), "Missing required game file(s)");
+  if(!told.empty())
+    BOOST_THROW_EXCEPTION(std::runtime_error{boost::algorithm::join(told, "\n")});
 
   m_configurationFile->keepNoticesBeforeMendWith(
     [this](const std::vector<std::string>& notices) { shared::keepPendingNotices(m_userDataPath, notices); });

@@ -84,8 +84,10 @@ class Engine final : public world::WorldEngine
 {
 public:
   // Brings the engine up in this order: the script (gameflows/<gameflowId> under engineDataPath), the frame
-  // timer, the check for missing game files (each logged fatal as "Missing required game file ", then the
-  // runtime error "Missing required game file(s)"), the locale and translations, "config.yaml" from
+  // timer, the locale and translations, the check for missing game files (each logged fatal as "Missing required
+  // game file ", then the runtime error "Missing required game file(s)"; a file under whose name stands a folder, a
+  // named pipe, a device or a socket, or a link to one, is named in the error on a line of its own, saying what it
+  // is: "The game file "…" is a folder, not a file."), "config.yaml" from
   // userDataPath, the presenter (showing "Booting"), the anisotropy clamp, the settings, the input mappings and the
   // Glidos pack. A "config.yaml" that cannot be used (not YAML, a value of the wrong kind or out of its range) does
   // not stop the run: the reason is logged naming the file and the key, the run goes on with every value that read

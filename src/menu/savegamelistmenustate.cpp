@@ -19,6 +19,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
 #include "ui/widgets/screenfit.h"
+#include "ui/wrappedmessage.h"
 #include "util/helpers.h"
 #include "worldfont.h"
 
@@ -707,20 +708,9 @@ void SavegameListMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispla
   };
   if(!m_folderNotice.empty())
   {
-    // at the top, above the list, word-wrapped to the UI's width
-    constexpr int32_t Margin = 4;
-    int32_t y = ui::LineHeight + Margin;
-    for(const auto& paragraph : m_folderNotice)
-    {
-      for(const auto& line : ui::breakLines(paragraph, std::max(ui.getSize().x - 4 * Margin, 1)))
-      {
-        const ui::Text text{line};
-        const glm::ivec2 anchor{std::max((ui.getSize().x - text.getWidth()) / 2, Margin), y};
-        text.drawBackground(ui, anchor, Margin, ui::rgba(0, 0, 0, 192), 1.0f);
-        text.draw(ui, font.getQxFont(), anchor, 1.0f, 1.0f);
-        y += ui::LineHeight;
-      }
-    }
+    // at the top, above the list
+    ui::WrappedMessage{m_folderNotice, ui.getSize().x}.draw(
+      ui, font.getQxFont(), ui::LineHeight + ui::WrappedMessage::Margin);
   }
   if(m_overwriteConfirmation != nullptr)
   {

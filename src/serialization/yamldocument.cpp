@@ -2,17 +2,15 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "core/temporaryfile.h"
 #include "serialization/yamlio.h"
 
 #include <cerrno>
 #include <clocale>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace serialization
 {
@@ -23,60 +21,18 @@ namespace
   BOOST_THROW_EXCEPTION(FileError{what + " " + core::quoted(path) + ": " + std::generic_category().message(error)});
 }
 
-// A file descriptor, closed when it goes.
-struct OpenFile
-{
-  int fd;
-
-  explicit OpenFile(int descriptor) noexcept : fd{descriptor}
-  {
-  }
-  ~OpenFile()
-  {
-    if(fd >= 0)
-      ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-};
-
-// Reads the whole file, or one byte beyond the limit, which is enough for the
-// parser to reject it. The file is opened without waiting for a writer and
-// must be a regular file, so that a named pipe or a device under a settings
-// file's name is told, never waited on.
+// Reads the whole file, or one byte beyond the limit, which is enough for the parser to reject it. A named pipe or
+// a device under a settings file's name is told, never waited on.
 std::string readFile(const std::filesystem::path& path)
 {
-  const OpenFile file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  const int fd = file.fd;
-  if(fd < 0)
-    throwFileError("Cannot open", path, errno);
-
-  struct ::stat status
+  try
   {
-  };
-  if(::fstat(fd, &status) != 0)
-    throwFileError("Cannot read", path, errno);
-  if(S_ISDIR(status.st_mode))
-    throwFileError("Cannot read", path, EISDIR);
-  if(!S_ISREG(status.st_mode))
-    BOOST_THROW_EXCEPTION(FileError{"Cannot read " + core::quoted(path) + ": it is no regular file"});
-
-  std::string content;
-  char buffer[64 * 1024];
-  while(content.size() <= MaxDocumentBytes)
-  {
-    const auto n = ::read(fd, buffer, sizeof(buffer));
-    if(n < 0)
-    {
-      if(errno == EINTR)
-        continue;
-      throwFileError("Cannot read", path, errno);
-    }
-    if(n == 0)
-      break;
-    content.append(buffer, static_cast<std::size_t>(n));
+    return core::readRegularFile(path, core::Links::Followed, MaxDocumentBytes);
   }
-  return content;
+  catch(const core::FileError& e)
+  {
+    BOOST_THROW_EXCEPTION(FileError{e.what()});
+  }
 }
 
 // The file a path names after following symbolic links; a path that is no
@@ -104,10 +60,10 @@ std::filesystem::path followLinks(const std::filesystem::path& path)
 void writeFileAtomically(
   const std::filesystem::path& path, std::string_view content, FileAccess access, FileLinks links)
 {
-  // a file only the program keeps: the rename replaces the entry, never what it points to; the check keeps a link
-  // or a folder put there
-  const bool programKept = access == FileAccess::ProgramOwn || links == FileLinks::Refuse;
-  if(programKept)
+  // a file only the program keeps: the rename replaces the entry, never what it points to; unless such an entry is
+  // to give way, the check keeps a link or a folder put there
+  const bool programKept = access == FileAccess::ProgramOwn || links != FileLinks::Follow;
+  if(programKept && links != FileLinks::Replace)
   {
     struct ::stat status
     {
@@ -119,7 +75,9 @@ void writeFileAtomically(
                                  : "it is no regular file, none of this program's, and is left as it is")});
   }
   const auto target = programKept ? path : followLinks(path);
-  auto mode = core::accessOf(target);
+  // a link that gives way lends the new file nothing of what it points to
+  auto mode = std::filesystem::is_symlink(std::filesystem::symlink_status(target)) ? std::nullopt
+                                                                                     : core::accessOf(target);
   if(access != FileAccess::Default)
     mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 

@@ -86,6 +86,9 @@ enum class FileLinks
   Follow,
   // Refuses to write, naming the file: files only the program keeps are never written through a link.
   Refuse,
+  // Replaces the entry itself, never what it points to: a link in the place of the file gives way to the new file (the
+  // files of a folder only the program keeps and clears, such as a cache).
+  Replace,
 };
 
 template <bool Loading> class YAMLDocument
@@ -170,7 +173,8 @@ public:
   // the target; on failure the previous file is left as it was, only the
   // temporary file is removed, and serialization::Exception names the file.
   // The new file has the given access. With FileLinks::Refuse a link in the place of the file is refused, and the
-  // rename replaces whatever entry is there by then without following it.
+  // rename replaces whatever entry is there by then without following it; with FileLinks::Replace the rename
+  // replaces a link as it does a file.
   void write(FileAccess access = FileAccess::Default, FileLinks links = FileLinks::Follow) const requires(!Loading);
 
   // Drops the node at the key path (outermost first, starting with a root

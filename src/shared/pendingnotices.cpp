@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "serialization/exception.h"
 #include "serialization/serialization.h"
 #include "serialization/settingsfile.h"
@@ -9,13 +10,8 @@
 #include "serialization/vector.h"
 #include "serialization/yamldocument.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace shared
@@ -38,22 +34,6 @@ struct PendingNotices
   }
 };
 
-// A file descriptor, closed when it goes.
-struct OpenFile
-{
-  int fd;
-
-  explicit OpenFile(int descriptor) noexcept : fd{descriptor}
-  {
-  }
-  ~OpenFile()
-  {
-    ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-};
-
 // What reading the notices file found.
 struct NoticesFile
 {
@@ -67,49 +47,40 @@ struct NoticesFile
 // MaxPendingNoticesBytes of it.
 NoticesFile readNoticesFile(const std::filesystem::path& file)
 {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if(fd < 0)
+  std::optional<core::FileDescriptor> fd;
+  try
   {
-    const int error = errno;
-    if(error == ELOOP)
+    fd.emplace(core::openRegularFile(file, core::Links::Refused));
+  }
+  catch(const core::FileError& e)
+  {
+    if(e.code() == std::errc::too_many_symbolic_link_levels)
       BOOST_LOG_TRIVIAL(error) << core::quoted(file)
                                << " is a link, none of this program's: it is left as it is, and not read";
-    else if(error != ENOENT)
-      BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run: cannot open " << core::quoted(file)
-                               << ": " << std::strerror(error);
+    else if(e.code() == std::errc::invalid_argument)
+      BOOST_LOG_TRIVIAL(error) << core::quoted(file)
+                               << " is no regular file, none of this program's: it is left as it is, and not read";
+    else if(e.code() != std::errc::no_such_file_or_directory)
+      BOOST_LOG_TRIVIAL(error) << "Cannot read the notices of an earlier run from " << core::quoted(file) << ": "
+                               << e.reason();
     return {};
   }
-  const OpenFile closeFile{fd};
-  struct ::stat status
+  try
   {
-  };
-  if(::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-  {
-    BOOST_LOG_TRIVIAL(error) << core::quoted(file)
-                             << " is no regular file, none of this program's: it is left as it is, and not read";
-    return {};
+    if(const auto size = core::fileSize(*fd, file); size > MaxPendingNoticesBytes)
+      return {std::nullopt, core::quoted(file) + " holds " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(MaxPendingNoticesBytes) + " a notices file may hold"};
+    auto text = core::readAtMost(*fd, file, MaxPendingNoticesBytes);
+    if(text.size() > MaxPendingNoticesBytes)
+      // grown while it was read
+      return {std::nullopt, core::quoted(file) + " holds more than the " + std::to_string(MaxPendingNoticesBytes) +
+                              " bytes a notices file may hold"};
+    return {std::move(text), std::nullopt};
   }
-  if(static_cast<std::size_t>(status.st_size) > MaxPendingNoticesBytes)
-    return {std::nullopt, core::quoted(file) + " holds " + std::to_string(status.st_size) + " bytes, more than the " +
-                            std::to_string(MaxPendingNoticesBytes) + " a notices file may hold"};
-  std::string text;
-  char buffer[16 * 1024];
-  while(text.size() <= MaxPendingNoticesBytes)
+  catch(const core::FileError& e)
   {
-    const auto n = ::read(fd, buffer, sizeof(buffer));
-    if(n < 0)
-    {
-      if(errno == EINTR)
-        continue;
-      return {std::nullopt, "Cannot read " + core::quoted(file) + ": " + std::strerror(errno)};
-    }
-    if(n == 0)
-      return {std::move(text), std::nullopt};
-    text.append(buffer, static_cast<std::size_t>(n));
+    return {std::nullopt, e.what()};
   }
-  // grown while it was read
-  return {std::nullopt, core::quoted(file) + " holds more than the " + std::to_string(MaxPendingNoticesBytes) +
-                          " bytes a notices file may hold"};
 }
 } // namespace
 

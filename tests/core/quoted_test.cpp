@@ -56,6 +56,42 @@ TEST(Bounded, AHugeValueGivesAShortMessage)
   EXPECT_EQ(core::quoted("/a \"b\"\\c"), "\"/a \\\"b\\\"\\\\c\"");
 }
 
+TEST(Printable, ValidUtf8StaysAndEveryByteOfInvalidUtf8IsEscaped)
+{
+  struct Case
+  {
+    std::string text;
+    std::size_t maxBytes;
+    std::string expected;
+  };
+  const std::string euro = "\xe2\x82\xac";
+  const std::string clef = "\xf0\x9d\x84\x9e"; // U+1D11E, four bytes
+  const std::string umlauts = "Gr\xc3\xbc\xc3\x9f";
+  const Case cases[] = {
+    {"", 8, ""},
+    {umlauts + " " + euro + clef, 64, umlauts + " " + euro + clef},
+    // overlong forms, a surrogate, beyond U+10FFFF, leads of no sequence, a lone continuation byte
+    {"a\xc0\xaf" + std::string{"b"}, 64, "a\\xC0\\xAFb"},
+    {"\xe0\x80\xaf", 64, "\\xE0\\x80\\xAF"},
+    {"\xed\xa0\x80", 64, "\\xED\\xA0\\x80"},
+    {"\xf4\x90\x80\x80", 64, "\\xF4\\x90\\x80\\x80"},
+    {"\xf8\x88\x80\x80\x80", 64, "\\xF8\\x88\\x80\\x80\\x80"},
+    {"\x80" + std::string{"a"}, 64, "\\x80a"},
+    // a sequence cut short, by the next character and by the end
+    {"\xe2\x82" + std::string{"A"}, 64, "\\xE2\\x82A"},
+    {"A\xf0\x9d\x84", 64, "A\\xF0\\x9D\\x84"},
+    // the last code points before and after the escaped ones
+    {"\x7e\x7f\xc2\x9f\xc2\xa0", 64, "\x7e\\x7F\\xC2\\x9F\xc2\xa0"},
+    {"\xd8\x9c\xe2\x80\x8e\xe2\x80\xa9\xe2\x81\xa9\xe2\x81\xaa", 64, "\\u061C\\u200E\\u2029\\u2069\xe2\x81\xaa"},
+    // a cut never splits a character or an escape
+    {"ab" + euro, 4, "ab... (3 more bytes not shown)"},
+    {"a\x1b", 4, "a... (1 more bytes not shown)"},
+    {"a" + clef + "b", 5, "a" + clef + "... (1 more bytes not shown)"},
+  };
+  for(const auto& c : cases)
+    EXPECT_EQ(core::printable(c.text, c.maxBytes), c.expected) << core::printable(c.text, 1000);
+}
+
 TEST(KeepCopyAside, EveryEarlierBackupStaysAndTheFileStaysInPlace)
 {
   const auto dir = testsupport::freshTempDir("keepaside");

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -95,5 +96,23 @@ TEST(RegularFile, TheStreamSeeksAndTellsTheSize)
   EXPECT_EQ(fd.get(), -1) << "handed over";
   stream->seekg(7);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>{*stream}, {}), "789");
+}
+
+TEST(RegularFile, AWholeFileIsReadUpToOneByteBeyondItsCap)
+{
+  const auto dir = testsupport::freshTempDir("qe-regularfile");
+  std::ofstream{dir / "file.bin"} << "0123456789";
+  const struct
+  {
+    std::size_t maxBytes;
+    std::string expected;
+  } cases[] = {{0, "0"}, {4, "01234"}, {9, "0123456789"}, {10, "0123456789"}, {1000, "0123456789"}};
+  for(const auto& c : cases)
+    EXPECT_EQ(core::readRegularFile(dir / "file.bin", Links::Refused, c.maxBytes), c.expected) << c.maxBytes;
+
+  // a file whose descriptor stands past its start is read from there on
+  auto fd = core::openRegularFile(dir / "file.bin", Links::Followed);
+  ASSERT_EQ(::lseek(fd.get(), 6, SEEK_SET), 6);
+  EXPECT_EQ(core::readAtMost(fd, dir / "file.bin", 100), "6789");
 }
 } // namespace

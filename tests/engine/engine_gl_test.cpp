@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -69,10 +70,10 @@ struct Folders
     splash.savePng((engineData / "splash.png").string());
   }
 
-  [[nodiscard]] std::unique_ptr<engine::Engine> start(const engine::GameflowScriptFactory& script = fixedScript()) const
+  [[nodiscard]] std::unique_ptr<engine::Engine> start(
+    const engine::GameflowScriptFactory& script = fixedScript(), const std::string& locale = "en_GB.UTF-8") const
   {
-    return std::make_unique<engine::Engine>(
-      userData, engineData, "en_GB.UTF-8", "test", glm::ivec2{320, 200}, false, script);
+    return std::make_unique<engine::Engine>(userData, engineData, locale, "test", glm::ivec2{320, 200}, false, script);
   }
 
   std::filesystem::path engineData;
@@ -142,6 +143,63 @@ TEST(EngineTest, MissingGameFilesAreLoggedOneByOneThenRefused)
   EXPECT_EQ(log.messages(boost::log::trivial::fatal),
     (std::vector<std::string>{
       R"(Missing required game file "DATA/LEVEL1.PHD")", R"(Missing required game file "FMV/CORE.RPL")"}));
+  EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml")) << "nothing is written for a failed start";
+}
+
+TEST(EngineTest, AGameFileThatIsNoFileIsNamedAndToldWhatItIs)
+{
+  const Folders folders;
+  // the game flow's asset folder (FixedScript's "game"), its files in another case than the script spells them
+  const auto assets = folders.userData / "data" / "game";
+  std::filesystem::create_directories(assets / "data");
+  std::filesystem::create_directories(assets / "fmv" / "core.rpl");
+  ASSERT_EQ(::mkfifo((assets / "data" / "level2.phd").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", assets / "data" / "level3.phd");
+  std::filesystem::create_symlink("../fmv", assets / "data" / "level4.phd");
+  std::filesystem::create_symlink("nowhere.phd", assets / "data" / "level5.phd");
+  const auto quoted = [&](const char* file)
+  {
+    return core::quoted(assets / file);
+  };
+  struct Case
+  {
+    std::vector<std::filesystem::path> missing;
+    std::string locale;
+    std::string told;
+  };
+  const Case cases[] = {
+    {{"DATA/LEVEL1.PHD", "DATA/LEVEL5.PHD"}, "en_GB.UTF-8", "Missing required game file(s)"},
+    {{"FMV/CORE.RPL", "DATA/LEVEL2.PHD", "DATA/LEVEL3.PHD", "DATA/LEVEL4.PHD"}, "en_GB.UTF-8",
+      "The game file " + quoted("fmv/core.rpl") + " is a folder, not a file.\n"
+      "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file.\n"
+      "The game file " + quoted("data/level3.phd") + " (a link to \"/dev/null\") is a device, not a file.\n"
+      "The game file " + quoted("data/level4.phd") + " (a link to \"../fmv\") is a folder, not a file."},
+    {{"FMV/CORE.RPL", "DATA/LEVEL4.PHD"}, "de_DE.UTF-8",
+      "Die Spieldatei " + quoted("fmv/core.rpl") + " ist ein Ordner, keine Datei.\nDie Spieldatei " +
+        quoted("data/level4.phd") + " (ein Link auf \"../fmv\") ist ein Ordner, keine Datei."},
+    {{"DATA/LEVEL2.PHD"}, "fr_FR.UTF-8",
+      "Le fichier de jeu " + quoted("data/level2.phd") + " est un tube nommé, pas un fichier."},
+    // the last in English: the tests after this one read the texts as written
+    {{"DATA/LEVEL1.PHD", "FMV/CORE.RPL"}, "en_GB.UTF-8",
+      "Missing required game file(s)\nThe game file " + quoted("fmv/core.rpl") + " is a folder, not a file."},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.told);
+    testsupport::LogCapture log;
+    try
+    {
+      std::ignore = folders.start(fixedScript(c.missing), c.locale);
+      ADD_FAILURE() << "the engine started without its game files";
+    }
+    catch(const std::runtime_error& ex)
+    {
+      EXPECT_EQ(ex.what(), c.told);
+    }
+    EXPECT_EQ(log.messages(boost::log::trivial::fatal).size(), c.missing.size()) << "each file is named in the log";
+  }
+  EXPECT_EQ(std::filesystem::status(assets / "data" / "level2.phd").type(), std::filesystem::file_type::fifo)
+    << "left as it is, never opened";
   EXPECT_FALSE(std::filesystem::exists(folders.userData / "config.yaml")) << "nothing is written for a failed start";
 }
 

@@ -259,7 +259,7 @@ TEST(NetworkConfig, ANamedPipeInTheFilesPlaceIsToldNotWaitedOn)
   }
   catch(const serialization::FileError& e)
   {
-    EXPECT_EQ(std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is no regular file");
+    EXPECT_EQ(std::string{e.what()}, "Cannot read " + core::quoted(path) + ": it is a named pipe, not a regular file");
   }
   EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo) << "left as it is";
 }

@@ -228,7 +228,7 @@ TEST(YAMLDocument, UnreadableAndBrokenFilesNameTheFile)
     const char* file;
     std::string message;
   } cases[] = {
-    {"missing.yaml", "Cannot open " + quoted("missing.yaml") + ": No such file or directory"},
+    {"missing.yaml", "Cannot read " + quoted("missing.yaml") + ": No such file or directory"},
     {"broken.yaml", quoted("broken.yaml") + ", line 3, column 1: end of sequence flow not found"},
     {"alias.yaml", quoted("alias.yaml") + ", line 2, column 4: aliases are not supported"},
   };
@@ -476,11 +476,11 @@ TEST(YAMLDocument, AnEntryThatIsNoRegularFileIsToldNeverWaitedOn)
     const char* file;
     std::string message;
   } cases[] = {
-    {"pipe.yaml", "Cannot read " + quoted("pipe.yaml") + ": it is no regular file"},
-    {"held.yaml", "Cannot read " + quoted("held.yaml") + ": it is no regular file"},
-    {"link.yaml", "Cannot read " + quoted("link.yaml") + ": it is no regular file"},
-    {"folder.yaml", "Cannot read " + quoted("folder.yaml") + ": Is a directory"},
-    {"/dev/zero", "Cannot read \"/dev/zero\": it is no regular file"},
+    {"pipe.yaml", "Cannot read " + quoted("pipe.yaml") + ": it is a named pipe, not a regular file"},
+    {"held.yaml", "Cannot read " + quoted("held.yaml") + ": it is a named pipe, not a regular file"},
+    {"link.yaml", "Cannot read " + quoted("link.yaml") + ": it is a named pipe, not a regular file"},
+    {"folder.yaml", "Cannot read " + quoted("folder.yaml") + ": it is a folder, not a file"},
+    {"/dev/zero", "Cannot read \"/dev/zero\": it is a device, not a regular file"},
   };
   for(const auto& c : cases)
   {
@@ -542,6 +542,33 @@ TEST(YAMLDocument, AFileOnlyTheProgramKeepsIsNeverWrittenThroughALink)
     EXPECT_EQ(messageOf([&] { doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse); }),
       "Cannot write " + quoted + ": it is a symbolic link, and this file is never written through one");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / link));
+  }
+  EXPECT_EQ(readText(dir / "player.txt"), OldContent);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.yaml"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 3) << "no temporary file left";
+}
+
+TEST(YAMLDocument, AFileOfAFolderOnlyTheProgramKeepsTakesThePlaceOfALink)
+{
+  const TempDir dir;
+  writeText(dir / "player.txt", OldContent);
+  std::filesystem::permissions(dir / "player.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink("player.txt", dir / "relative.yaml");
+  std::filesystem::create_symlink(dir / "nowhere.yaml", dir / "dangling.yaml");
+
+  Meta meta{"new", 2};
+  for(const char* link : {"relative.yaml", "dangling.yaml"})
+  {
+    SCOPED_TRACE(link);
+    YAMLDocument<false> doc{dir / link};
+    doc.serialize("meta", &meta, meta);
+    doc.write(serialization::FileAccess::Default, serialization::FileLinks::Replace);
+    EXPECT_EQ(std::filesystem::symlink_status(dir / link).type(), std::filesystem::file_type::regular);
+    EXPECT_NE(std::filesystem::status(dir / link).permissions() & std::filesystem::perms::owner_write,
+      std::filesystem::perms::none) << "nothing of the link's target";
+    Meta read;
+    YAMLDocument<true>{dir / link}.deserialize("meta", &read, read);
+    EXPECT_EQ(read.filename, "new");
   }
   EXPECT_EQ(readText(dir / "player.txt"), OldContent);
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.yaml"));

@@ -48,7 +48,8 @@ void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta&
   const auto metaFile = std::filesystem::path{keptFile}.replace_extension(".yml");
   serialization::YAMLDocument<false> document{metaFile};
   document.serialize(MetaRootKey, &meta, meta);
-  document.write();
+  // the program's own file: an entry of its name that it did not make (a link) is refused, never written through
+  document.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse);
   const auto packageFile = std::filesystem::path{keptFile}.replace_extension(".tar.xz");
   BOOST_LOG_TRIVIAL(debug) << "Create archive " << packageFile;
   archive::WriteOnlyXzArchive package{packageFile};

@@ -116,8 +116,8 @@ struct GhostFilePaths
 // Writes the metadata beside the kept recording keptFile ("<level>.bin"): "<level>.yml" with the record under the
 // root key "ghost", written atomically, then the package "<level>.tar.xz" holding the ".bin" and the ".yml" under
 // their bare file names. Throws std::runtime_error, writing nothing, when the kept recording is missing, and
-// serialization::Exception when the metadata cannot be written; an existing package is only replaced by a complete
-// one.
+// serialization::Exception when the metadata cannot be written, also when an entry of its name is a link or no
+// regular file (left as it is, never written through); an existing package is only replaced by a complete one.
 void writeMetaAndPackage(const std::filesystem::path& keptFile, const GhostMeta& meta);
 
 // Reads "<level>.yml".

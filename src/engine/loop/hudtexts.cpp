@@ -4,6 +4,7 @@
 #include "engine/inventory.h"
 #include "ui/text.h"
 #include "ui/ui.h"
+#include "ui/wrappedmessage.h"
 
 #include <algorithm>
 #include <glm/vec2.hpp>
@@ -79,16 +80,7 @@ void drawSaveGameReminder(ui::Ui& ui, const ui::QXFont& font)
 
 void drawMessage(ui::Ui& ui, const ui::QXFont& font, std::string_view message)
 {
-  constexpr int32_t Margin = 4;
-  const auto lines = ui::breakLines(message, std::max(ui.getSize().x - 4 * Margin, 1));
-  auto y = ui.getSize().y / 3 - static_cast<int32_t>(lines.size()) * ui::LineHeight / 2 + ui::LineHeight;
-  for(const auto& line : lines)
-  {
-    const ui::Text text{line};
-    const glm::ivec2 anchor{std::max((ui.getSize().x - text.getWidth()) / 2, Margin), y};
-    text.drawBackground(ui, anchor, Margin, ui::rgba(0, 0, 0, 192), 1.0f);
-    text.draw(ui, font, anchor, 1.0f, 1.0f);
-    y += ui::LineHeight;
-  }
+  const ui::WrappedMessage box{{std::string{message}}, ui.getSize().x};
+  box.draw(ui, font, ui.getSize().y / 3 - box.getHeight() / 2 + ui::LineHeight);
 }
 } // namespace engine

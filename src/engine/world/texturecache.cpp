@@ -159,13 +159,10 @@ TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir)
 
 void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes)
 {
-  const auto path = cacheDir / TextureSizesFileName;
-  // the document is written over a link's end; the cache's own file takes the place of a link instead
-  if(std::filesystem::is_symlink(std::filesystem::symlink_status(path)))
-    std::filesystem::remove(path);
-  serialization::YAMLDocument<false> doc{path};
+  serialization::YAMLDocument<false> doc{cacheDir / TextureSizesFileName};
   doc.serialize("sizes", &sizes, sizes);
-  doc.write();
+  // the cache's own file: a link put in its place gives way to it, as for the pages, and is never written through
+  doc.write(serialization::FileAccess::Default, serialization::FileLinks::Replace);
 }
 
 std::filesystem::path getCachePagePath(const std::filesystem::path& cacheDir, std::size_t page)

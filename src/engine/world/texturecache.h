@@ -85,7 +85,8 @@ void writeTextureCacheMarker(const std::filesystem::path& cacheDir);
 
 // The sizes file's "sizes"; throws TextureCacheError naming the file when it cannot be read.
 [[nodiscard]] TextureSizes loadTextureSizes(const std::filesystem::path& cacheDir);
-// Writes the sizes file anew; a link in its place is replaced, never written through.
+// Writes the sizes file anew (serialization::YAMLDocument's write of a program's own file); a link in its place is
+// replaced, never written through.
 void saveTextureSizes(const std::filesystem::path& cacheDir, const TextureSizes& sizes);
 
 // "<page>.pvr" in cacheDir.

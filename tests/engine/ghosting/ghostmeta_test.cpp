@@ -180,6 +180,25 @@ TEST(GhostMeta, MissingRecordingLeavesTheMetadataAndPackageAsTheyWere)
   EXPECT_EQ(engine::ghosting::readMeta(paths.meta), earlier);
 }
 
+TEST(GhostMeta, ALinkUnderTheMetadataNameIsNeitherFollowedNorReplaced)
+{
+  const testsupport::TemporaryFolder folder;
+  const auto paths = engine::ghosting::getGhostFilePaths(folder.path(), "LEVEL2.PHD");
+  {
+    const auto writer = engine::ghosting::createGhostWriter(paths.kept);
+    engine::ghosting::writeFrame(*writer, engine::ghosting::GhostFrame{});
+  }
+  const auto playersFile = folder.path() / "players.txt";
+  testsupport::writeTextFile(playersFile, "the player's own words");
+  std::filesystem::create_symlink(playersFile, paths.meta);
+
+  const GhostMeta meta{core::Frame{10}, GhostFinishState::Death, "LEVEL2", "qx1"};
+  EXPECT_THROW(engine::ghosting::writeMetaAndPackage(paths.kept, meta), serialization::FileError);
+  EXPECT_EQ(testsupport::readTextFile(playersFile), "the player's own words");
+  EXPECT_TRUE(std::filesystem::is_symlink(paths.meta)) << "left as it is";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(paths.package))) << "nothing is packed";
+}
+
 TEST(GhostMeta, ReadingRejectsBrokenFiles)
 {
   struct Case

@@ -115,4 +115,23 @@ TEST(LevelNotices, BugReportSitsAboveTheMiddleAndTheSaveReminderAtTheTop)
     EXPECT_EQ(glyphCorners(ui), textAt(font.getQxFont(), "Save Game", {(UiSize.x - w) / 2, 16}));
   }
 }
+
+TEST(LevelNotices, AMessageSitsCentredInTheUpperThird)
+{
+  const uitest::TestFontSource font;
+  // one line: its baseline a line below a third of the height less half the line, 200 / 3 - 8 + 16
+  const std::string message = "The ghost is not kept";
+  auto ui = uitest::makeUi(UiSize);
+  engine::drawMessage(ui, font.getQxFont(), message);
+  const auto w = ui::Text{message}.getWidth();
+  EXPECT_EQ(glyphCorners(ui), textAt(font.getQxFont(), message, {(UiSize.x - w) / 2, 74}));
+
+  // three lines: the middle one where a single line would sit
+  auto wrapped = uitest::makeUi(UiSize);
+  engine::drawMessage(wrapped, font.getQxFont(), "ghost\nnot\nkept");
+  const auto corners = glyphCorners(wrapped);
+  ASSERT_FALSE(corners.empty());
+  EXPECT_EQ(corners.front().y, textAt(font.getQxFont(), "g", {0, 58}).front().y);
+  EXPECT_EQ(corners.back().y, textAt(font.getQxFont(), "t", {0, 90}).front().y);
+}
 } // namespace

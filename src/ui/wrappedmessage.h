@@ -1,0 +1,38 @@
+// A message over the picture in the game's bitmap font, word-wrapped to the UI's width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ui
+{
+class QXFont;
+class Ui;
+
+// A message over the game or a menu (something that was not kept, a folder that keeps no saves): its paragraphs
+// word-wrapped (breakLines) to the width of the UI less a margin on either side, each line centred on a dark box of
+// its own, the lines LineHeight apart.
+class WrappedMessage final
+{
+public:
+  // The margin in pixels around each line's text: its box reaches that far beyond it on every side.
+  static constexpr int32_t Margin = 4;
+
+  // Each paragraph starts a line of its own.
+  WrappedMessage(const std::vector<std::string>& paragraphs, int32_t uiWidth);
+
+  [[nodiscard]] const std::vector<std::string>& getLines() const noexcept
+  {
+    return m_lines;
+  }
+  // In pixels: LineHeight for each line.
+  [[nodiscard]] int32_t getHeight() const noexcept;
+
+  // Appends the lines' boxes and glyphs, the first line's baseline at y.
+  void draw(Ui& ui, const QXFont& font, int32_t y) const;
+
+private:
+  std::vector<std::string> m_lines;
+};
+} // namespace ui
