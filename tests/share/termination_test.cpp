@@ -184,6 +184,8 @@ TEST(Termination, SigtermAndSigintEndTheLauncherAndTheGameAsClosingTheWindowDoes
     EXPECT_TRUE(!fs::exists(game.cwd / "crashdumps") || fs::is_empty(game.cwd / "crashdumps"));
     // the run ended as on a closed window: the settings are written
     if(c.duringRun)
+    {
       EXPECT_TRUE(game.has(game.cwd / "config.yaml", "config:")) << log;
+    }
   }
 }
