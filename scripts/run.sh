@@ -8,15 +8,9 @@ cd "$root"
 
 scripts/install-deps.sh
 
-# ccache (used by CMakeLists.txt when installed) keys on paths relative to the
-# clone, so a fresh clone in another folder reuses earlier compilations.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-
-# Configured once: the build itself runs cmake again when a CMake file changed.
-if [[ ! -f build/build.ninja ]] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' build/CMakeCache.txt; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+# The build folder as scripts/test.sh configures it, so that neither compiles again what the other compiled.
+source scripts/configure-build.sh
+configure_build "$root"
 cmake --build build --parallel "$(nproc)" --target queltengine
 
 # True when Mesa would draw with llvmpipe, its default software driver, which

@@ -11,17 +11,9 @@ cd "$root"
 
 scripts/install-deps.sh
 
-# ccache (used by CMakeLists.txt when installed) keys on paths relative to the
-# clone, so a fresh clone in another folder reuses earlier compilations: no
-# compile option holds the clone's folder (tests read their paths at run time
-# from the build's testpaths.txt; the test CompilationsHoldNoClonePath checks).
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-
-# Line tables and function names (-g1) are all the crash-report tests need and
-# compile much faster than full debug information.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# The build folder as scripts/run.sh configures it, so that neither compiles again what the other compiled.
+source scripts/configure-build.sh
+configure_build "$root"
 # No cycles between our libraries, and no include of a library not linked.
 scripts/check-layering.py build
 cmake --build build --parallel "$(nproc)"

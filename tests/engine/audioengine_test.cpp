@@ -474,7 +474,9 @@ TEST_F(AudioEngineTest, RememberingTheMissingEffectsAllocatesNothing)
     const auto before = testsupport::allocationCount();
     for(const auto& entry : engine::detail::qx1SoundEffectNames)
       if(entry.value != QX1SoundEffect::VeskGrunt)
+      {
         EXPECT_EQ(audio.playSoundEffect(entry.value, nullptr), nullptr);
+      }
     allocations = testsupport::allocationCount() - before;
   }
   EXPECT_EQ(allocations, 0u);

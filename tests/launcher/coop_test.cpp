@@ -550,7 +550,9 @@ TEST_F(LauncherTest, OnlineWithSettingsThatCannotLogInIsToldAtLaunchAndPlaysOffl
       EXPECT_EQ(box.text, "\"Online\" is ticked, but the co-op settings cannot be used: " + c.problem +
                             "\n\nThe game starts offline. Correct the co-op settings and launch again to play online.");
       if(!c.token.isEmpty())
+      {
         EXPECT_FALSE(box.text.contains(c.token)) << "the token is a secret";
+      }
       EXPECT_TRUE(log.contains("the game plays offline"));
     }
     if(!c.token.isEmpty())

@@ -363,10 +363,14 @@ void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer, bool inW
   // the HUD's health and air bars (the air bar under water) take up to about 2.5 % of a frame
   // in the water the fog mixes every colour with the water's, so that only the player's pink stays distinct
   if(!inWater)
+  {
     EXPECT_LE(foreign * 100, pixels.size() * 4) << foreign << " pixels of no kit colour of " << pixels.size();
+  }
   // the player's fifteen cubes of 128 a few sectors ahead of the camera cover far more than 100 of 320 x 200 pixels
   if(showsPlayer)
+  {
     EXPECT_GE(player, 100u) << "pixels of the player's pink";
+  }
 }
 
 TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheLevel)

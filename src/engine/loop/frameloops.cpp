@@ -197,12 +197,12 @@ LevelLoopResultWithIndex runLevelWithGhosts(Engine& engine, world::World& world,
     if(!presenter.preFrame())
       continue;
 
-    loop.startPass();
     presenter.updateSoundEngine();
     timer.update();
 
     if(timer.isTick())
     {
+      loop.startTick();
       loop.updateMenu();
       if(!loop.isMenuOpen())
       {
@@ -322,11 +322,11 @@ LevelLoopResultWithIndex runCutscene(Engine& engine, world::World& world)
   {
     if(presenter.preFrame())
     {
-      loop.startPass();
       presenter.updateSoundEngine();
       timer.update();
       if(timer.isTick())
       {
+        loop.startTick();
         if(!loop.updateCutscene())
           break;
         if(presenter.getInputHandler().hasDebouncedAction(hid::Action::Menu))

@@ -160,7 +160,7 @@ std::optional<LevelLoopResultWithIndex> mapTitleMenuResult(menu::MenuResult resu
 
 LevelLoop::LevelLoop(Engine& engine, world::World& world, bool hasHomeSequence)
     : m_engine{engine}, m_world{world}, m_menuWorld{engine, world, hasHomeSequence},
-      m_userDataPath{engine.getUserDataPath()}, m_backdropDrawCache{std::make_shared<ui::UiDrawCache>()}
+      m_backdropDrawCache{std::make_shared<ui::UiDrawCache>()}, m_userDataPath{engine.getUserDataPath()}
 {
 }
 
@@ -267,7 +267,7 @@ std::optional<LevelLoopResultWithIndex> LevelLoop::getMenuResultAsGameLoopResult
     beforeLeavingThroughRing);
 }
 
-void LevelLoop::startPass() const
+void LevelLoop::startTick() const
 {
   m_world.getObjectManager().applyInterpolatedTransforms(0.0f);
 }

@@ -129,12 +129,13 @@ public:
   // that the ring itself leaves the level with (the keep-the-ghost question), not before the Load key's.
   [[nodiscard]] std::optional<LevelLoopResultWithIndex> getMenuResultAsGameLoopResult(
     bool noLoads, const SavegameAccess& savegames, const std::function<void()>& beforeLeavingThroughRing);
-  // The start of every loop pass: the objects go back to the last tick's pose, which the frame drawn before had
-  // moved part of the way to the next. So the tick reads them where the last tick left them, however many frames
-  // were drawn since and at whatever point between two ticks.
-  void startPass() const;
+  // The start of every tick, before anything of it reads the objects: they go back to the last tick's pose, which
+  // the frames drawn since had moved part of the way to the next. So the tick reads them where the last tick left
+  // them, however many frames were drawn since and at whatever point between two ticks. A pass without a tick does
+  // not call it: its frame sets every pose anyway.
+  void startTick() const;
   // One frame: the world between the last tick and the next, the open ring or the game's HUD, the fade-in, then the
-  // swap. The objects keep the frame's poses until the next pass starts (startPass).
+  // swap. The objects keep the frame's poses until the next tick starts (startTick).
   void drawFrame(bool cutscene, float interpolation,
     const std::optional<std::chrono::steady_clock::time_point>& saveReminderDue);
 

@@ -697,7 +697,9 @@ TEST_P(GhostOrder, AGhostIsBlendedOverWhatLiesBehindItAndHiddenByWhatLiesInFront
   {
     EXPECT_LE(ghostOverThing * 10, thing) << "the thing hides the ghost behind it";
     if(c.showsBeside)
+    {
       EXPECT_GE(ghostBeside, MinShown) << "the ghost behind the thing shows round it";
+    }
   }
 }
 

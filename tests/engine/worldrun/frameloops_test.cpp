@@ -1,8 +1,9 @@
 // The engine's frame loops on a real engine over kit worlds, tick by tick: the frame timer's clock is scripted so
 // that every pass is one logic tick, and each tick's input is scripted. The level loop's ring asks the keep-ghost
 // question before it leaves the level, the shaders see the world frozen behind an open ring, the title ring's
-// choice and the Load key leave the title screen and its music loops, a cutscene plays to its last frame and the
-// statistics screen waits for the action key.
+// choice and the Load key leave the title screen and its music loops, a cutscene plays to its last frame, the
+// statistics screen waits for the action key, the same input plays the same at every frame rate, and only a pass
+// that ticks puts the objects back to the last tick's pose.
 #include "audio/soundengine.h"
 #include "audio/streamvoice.h"
 #include "engine/engine.h"
@@ -25,6 +26,7 @@
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
+#include "render/scene/node.h"
 #include "picturetesting.h"
 #include "core/quoted.h"
 #include "support/asplayer.h"
@@ -43,6 +45,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -216,6 +219,57 @@ public:
 
 private:
   bool m_present;
+};
+
+// An object that draws nothing and meets nothing, and tells each placement of the objects' poses
+// (ObjectManager::applyInterpolatedTransforms, alpha 0 at the last tick's pose): a frame's, or the reset of a tick.
+// The manager places it after every object of the level, so that those are placed already when it tells.
+class PoseProbe final : public engine::objects::Object
+{
+public:
+  PoseProbe(engine::world::World& world, std::function<void(float)> placed)
+      : Object{gsl_lite::make_not_null(static_cast<engine::objects::ObjectWorld*>(&world)),
+          engine::Location{gsl_lite::make_not_null(&world.getRooms().front()), world.getRooms().front().position}},
+        m_node{std::make_shared<render::scene::Node>("pose probe")}, m_placed{std::move(placed)}
+  {
+    m_state.collidable = false;
+    render::scene::setParent(gsl_lite::make_not_null(m_node), world.getRooms().front().node);
+  }
+
+  // A probe in the world's object manager.
+  static void addTo(engine::world::World& world, std::function<void(float)> placed)
+  {
+    world.getObjectManager().registerDynamicObject(
+      gsl_lite::make_not_null(std::make_shared<PoseProbe>(world, std::move(placed))));
+  }
+
+  void applyInterpolatedTransform(float alpha) override
+  {
+    Object::applyInterpolatedTransform(alpha);
+    m_placed(alpha);
+  }
+  void update() override
+  {
+  }
+  [[nodiscard]] std::shared_ptr<render::scene::Node> getNode() const override
+  {
+    return m_node;
+  }
+  bool triggerSwitch(core::Frame /*timeout*/) override
+  {
+    return false;
+  }
+  void updateLighting() override
+  {
+  }
+  [[nodiscard]] core::BoundingBox getBoundingBox() const override
+  {
+    return {};
+  }
+
+private:
+  std::shared_ptr<render::scene::Node> m_node;
+  std::function<void(float)> m_placed;
 };
 
 // The inventory key opens the ring on the compass; down to the option ring, whose one object is the passport.
@@ -691,7 +745,8 @@ std::unique_ptr<engine::world::World> makeDoorWorld(engine::Engine& engine, cons
 }
 
 // Plays the level with a pass of the loop every `step` of the clock, each tick's input taken from `held` by the
-// number of ticks played; the world at the start and after each tick, as the next tick finds it.
+// number of ticks played (and one tick more without keys); the world at the start and after each tick of `held`, as
+// the next tick finds it.
 std::vector<TickRecord> playAtFrameStep(std::chrono::nanoseconds step, const std::vector<std::vector<Action>>& held)
 {
   const auto root = testsupport::freshTempDir("frame-loops-frame-step");
@@ -703,14 +758,15 @@ std::vector<TickRecord> playAtFrameStep(std::chrono::nanoseconds step, const std
   testsupport::keepWindowFocused(presenter.getWindow()->getWindow());
 
   std::vector<TickRecord> records;
-  engine::FrameTimer::TimePoint now{};
   const auto& player = world->getPlayer();
-  // Read at the start of every pass: the last reading after a tick is that of the pass of the next tick, after every
-  // frame drawn between them.
-  engine->getFrameTimer() = engine::FrameTimer{
-    [&]()
+  // Taken at every placement of the poses: the last one before a tick is the tick's own reset, after every frame
+  // drawn since the tick before.
+  PoseProbe::addTo(*world,
+    [&](float /*alpha*/)
     {
       const auto ticks = static_cast<std::size_t>(player.timeSpent.get());
+      if(ticks > held.size())
+        return;
       const auto& vesk = dynamic_cast<const engine::objects::ModelObject&>(world->getObjectManager().getVesk());
       const auto& state = vesk.m_state;
       const auto& door = world->getObjectManager().getObjects().at(DoorId)->m_state;
@@ -719,10 +775,18 @@ std::vector<TickRecord> playAtFrameStep(std::chrono::nanoseconds step, const std
         door.touchBits.to_ulong(), glm::vec3{vesk.getSkeleton()->collectBoneSpheres().at(0).transform[3]}};
       records.resize(std::max(records.size(), ticks + 1), record);
       records[ticks] = record;
-      if(ticks >= held.size())
+    });
+  // Read at the start of every pass. The window closes once the tick after the script has run, which read the world
+  // as the script's last tick left it.
+  engine::FrameTimer::TimePoint now{};
+  engine->getFrameTimer() = engine::FrameTimer{
+    [&]()
+    {
+      const auto ticks = static_cast<std::size_t>(player.timeSpent.get());
+      if(ticks > held.size())
         glfwSetWindowShouldClose(presenter.getWindow()->getWindow(), GLFW_TRUE);
       else
-        input.apply(InputTick{held[ticks], {}});
+        input.apply(InputTick{ticks < held.size() ? held[ticks] : std::vector<Action>{}, {}});
       now += step;
       return now;
     }};
@@ -757,4 +821,93 @@ TEST(FrameLoopsTest, TheSameInputPlaysTheSameHoweverManyFramesATickIsDrawnIn)
     SCOPED_TRACE(step.count());
     EXPECT_EQ(playAtFrameStep(step, held), oneFrameATick);
   }
+}
+
+// A pass of the level or the cutscene loop that takes no tick places the objects' poses once, for its frame: only a
+// tick first puts them back to the last tick's pose, which its reading of them needs. Three passes a tick, two of
+// them drawn between ticks.
+namespace
+{
+struct PassPlacements
+{
+  bool tick = false;
+  float factor = -1;
+  // the alpha of each placement of the objects' poses, in order
+  std::vector<float> alphas;
+};
+
+class PassWithoutTickTest : public testing::TestWithParam<bool>
+{
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(FrameLoopsTest, PassWithoutTickTest, testing::Values(false, true),
+  [](const testing::TestParamInfo<bool>& info) { return info.param ? "Cutscene" : "Level"; });
+
+TEST_P(PassWithoutTickTest, APassWithoutATickPlacesThePosesForItsFrameOnly)
+{
+  if(skipWithoutDisplay())
+    GTEST_SKIP() << "no display";
+
+  const bool cutscene = GetParam();
+  const auto root = testsupport::freshTempDir("frame-loops-pass-without-tick");
+  auto engine = startEngine(root);
+  // a cutscene of eight frames, the eye moving along x
+  std::vector<levelfile::CinematicFrameData> frames;
+  if(cutscene)
+    for(int16_t i = 0; i < 8; ++i)
+      frames.push_back({{2048, -256, 3072}, {static_cast<int16_t>(1024 + 128 * i), -512, 1536}, 0x3000, 0});
+  auto world = makeWorld(*engine, root, frames);
+
+  // one entry a reading of the clock: the loop's timer.reset() before its first pass, then one a pass
+  std::vector<PassPlacements> passes;
+  auto& timer = engine->getFrameTimer();
+  PoseProbe::addTo(*world,
+    [&passes, &timer](float alpha)
+    {
+      ASSERT_FALSE(passes.empty());
+      auto& pass = passes.back();
+      pass.tick = timer.isTick();
+      pass.factor = timer.interpolationFactor();
+      pass.alphas.emplace_back(alpha);
+    });
+  engine::FrameTimer::TimePoint now{};
+  timer = engine::FrameTimer{
+    [&]()
+    {
+      passes.emplace_back();
+      if(passes.size() > 30)
+        glfwSetWindowShouldClose(engine->getPresenter()->getWindow()->getWindow(), GLFW_TRUE);
+      now += engine::FrameTimer::Period / 3;
+      return now;
+    }};
+
+  testsupport::testworld::NoSavegames savegames;
+  if(cutscene)
+    (void)engine::runCutscene(*engine, *world);
+  else
+    (void)engine::runLevel(*engine, *world, engine::LevelRunOptions{}, savegames);
+  timer = engine::FrameTimer{};
+
+  int withoutTick = 0;
+  int withTick = 0;
+  for(std::size_t i = 0; i < passes.size(); ++i)
+  {
+    const auto& pass = passes[i];
+    if(pass.alphas.empty())
+      continue;
+    SCOPED_TRACE(i);
+    if(pass.tick)
+    {
+      ++withTick;
+      EXPECT_EQ(pass.alphas.front(), 0.0f) << "the tick reads the last tick's pose";
+    }
+    else
+    {
+      ++withoutTick;
+      EXPECT_EQ(pass.alphas, std::vector<float>{pass.factor}) << "the frame's placement alone";
+    }
+  }
+  EXPECT_GE(withTick, 5);
+  EXPECT_GE(withoutTick, 10);
 }
