@@ -624,6 +624,26 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1 kann nicht gelesen werden: Es ist keine reguläre Datei</translation>
         </message>
         <message>
+            <source>Cannot read %1: it is a folder, not a file</source>
+            <translation>%1 kann nicht gelesen werden: Es ist ein Ordner, keine Datei</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a named pipe, not a regular file</source>
+            <translation>%1 kann nicht gelesen werden: Es ist eine Named Pipe, keine reguläre Datei</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a socket, not a regular file</source>
+            <translation>%1 kann nicht gelesen werden: Es ist ein Socket, keine reguläre Datei</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a device, not a regular file</source>
+            <translation>%1 kann nicht gelesen werden: Es ist ein Gerät, keine reguläre Datei</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one</source>
+            <translation>%1 kann nicht gelesen werden: Es ist ein symbolischer Link, und diese Datei des Spiels wird nie über einen Link gelesen</translation>
+        </message>
+        <message>
             <source>Cannot read %1: %2</source>
             <translation>%1 kann nicht gelesen werden: %2</translation>
         </message>
@@ -662,6 +682,26 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>%1 cannot be used: %2</source>
             <translation>%1 kann nicht verwendet werden: %2</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a folder, not a file.</source>
+            <translation>Die Spieldatei %1 ist ein Ordner, keine Datei.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a named pipe, not a file.</source>
+            <translation>Die Spieldatei %1 ist eine Named Pipe, keine Datei.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a device, not a file.</source>
+            <translation>Die Spieldatei %1 ist ein Gerät, keine Datei.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a socket, not a file.</source>
+            <translation>Die Spieldatei %1 ist ein Socket, keine Datei.</translation>
+        </message>
+        <message>
+            <source>%1 (a link to %2)</source>
+            <translation>%1 (ein Link auf %2)</translation>
         </message>
         <message>
             <source>%1 (or %2) cannot be read: %3</source>

@@ -624,6 +624,26 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Impossible de lire %1 : ce n'est pas un fichier ordinaire</translation>
         </message>
         <message>
+            <source>Cannot read %1: it is a folder, not a file</source>
+            <translation>Impossible de lire %1 : c'est un dossier, pas un fichier</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a named pipe, not a regular file</source>
+            <translation>Impossible de lire %1 : c'est un tube nommé, pas un fichier ordinaire</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a socket, not a regular file</source>
+            <translation>Impossible de lire %1 : c'est un socket, pas un fichier ordinaire</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a device, not a regular file</source>
+            <translation>Impossible de lire %1 : c'est un périphérique, pas un fichier ordinaire</translation>
+        </message>
+        <message>
+            <source>Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one</source>
+            <translation>Impossible de lire %1 : c'est un lien symbolique, et ce fichier du jeu n'est jamais lu à travers un lien</translation>
+        </message>
+        <message>
             <source>Cannot read %1: %2</source>
             <translation>Impossible de lire %1 : %2</translation>
         </message>
@@ -662,6 +682,26 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
         <message>
             <source>%1 cannot be used: %2</source>
             <translation>%1 ne peut pas être utilisé : %2</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a folder, not a file.</source>
+            <translation>Le fichier de jeu %1 est un dossier, pas un fichier.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a named pipe, not a file.</source>
+            <translation>Le fichier de jeu %1 est un tube nommé, pas un fichier.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a device, not a file.</source>
+            <translation>Le fichier de jeu %1 est un périphérique, pas un fichier.</translation>
+        </message>
+        <message>
+            <source>The game file %1 is a socket, not a file.</source>
+            <translation>Le fichier de jeu %1 est un socket, pas un fichier.</translation>
+        </message>
+        <message>
+            <source>%1 (a link to %2)</source>
+            <translation>%1 (un lien vers %2)</translation>
         </message>
         <message>
             <source>%1 (or %2) cannot be read: %3</source>

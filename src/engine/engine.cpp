@@ -49,7 +49,7 @@ std::string detectUserLocale()
   return std::use_facet<boost::locale::info>(generator("")).name();
 }
 
-// What stands under a required game file's name when that is no file, as the player is told it ("%1%" the file).
+// What stands under a required game file's name when that is no file ("%1%" the file).
 struct NotAFileWords
 {
   std::filesystem::file_type type;
@@ -63,16 +63,10 @@ constexpr std::array<NotAFileWords, 5> NotAFileTable{{
   {std::filesystem::file_type::socket, "The game file %1% is a socket, not a file."},
 }};
 
-// A required game file under which something other than a file stands, told in the log's words and the player's.
-struct NotAFile
-{
-  std::string logged;
-  std::string told;
-};
-
 // What stands under the name of the game file file of assetDir (looked up ignoring case, links followed) when that
-// is a folder, a named pipe, a device or a socket, or a link to one; none when nothing stands there.
-std::optional<NotAFile> notAFile(const std::filesystem::path& assetDir, const std::filesystem::path& file)
+// is a folder, a named pipe, a device or a socket, or a link to one, in the program's words (the launcher tells them
+// in its own language); none when nothing stands there.
+std::optional<std::string> notAFile(const std::filesystem::path& assetDir, const std::filesystem::path& file)
 {
   std::filesystem::path found;
   try
@@ -92,16 +86,10 @@ std::optional<NotAFile> notAFile(const std::filesystem::path& assetDir, const st
     NotAFileTable.begin(), NotAFileTable.end(), [type](const NotAFileWords& entry) { return entry.type == type; });
   if(ec || words == NotAFileTable.end())
     return std::nullopt;
-  NotAFile result{core::quoted(found), core::quoted(found)};
+  auto name = core::quoted(found);
   if(std::filesystem::is_symlink(std::filesystem::symlink_status(found, ec)))
-  {
-    const auto target = core::quoted(std::filesystem::read_symlink(found, ec));
-    result.logged = (boost::format{"%1% (a link to %2%)"} % result.logged % target).str();
-    result.told = core::translateFormat("%1% (a link to %2%)", result.told, target);
-  }
-  result.logged = (boost::format{words->sentence} % result.logged).str();
-  result.told = core::translateFormat(words->sentence, result.told);
-  return result;
+    name = (boost::format{"%1% (a link to %2%)"} % name % core::quoted(std::filesystem::read_symlink(found, ec))).str();
+  return (boost::format{words->sentence} % name).str();
 }
 } // namespace
 
@@ -141,8 +129,8 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
   {
     if(auto other = notAFile(getAssetDataPath(), file); other.has_value())
     {
-      BOOST_LOG_TRIVIAL(fatal) << other->logged;
-      told.emplace_back(std::move(other->told));
+      BOOST_LOG_TRIVIAL(fatal) << *other;
+      told.emplace_back(std::move(*other));
     }
     else
     {

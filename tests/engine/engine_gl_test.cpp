@@ -174,11 +174,9 @@ TEST(EngineTest, AGameFileThatIsNoFileIsNamedAndToldWhatItIs)
       "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file.\n"
       "The game file " + quoted("data/level3.phd") + " (a link to \"/dev/null\") is a device, not a file.\n"
       "The game file " + quoted("data/level4.phd") + " (a link to \"../fmv\") is a folder, not a file."},
-    {{"FMV/CORE.RPL", "DATA/LEVEL4.PHD"}, "de_DE.UTF-8",
-      "Die Spieldatei " + quoted("fmv/core.rpl") + " ist ein Ordner, keine Datei.\nDie Spieldatei " +
-        quoted("data/level4.phd") + " (ein Link auf \"../fmv\") ist ein Ordner, keine Datei."},
+    // the program's own words in every language: the launcher tells them in its own
     {{"DATA/LEVEL2.PHD"}, "fr_FR.UTF-8",
-      "Le fichier de jeu " + quoted("data/level2.phd") + " est un tube nommé, pas un fichier."},
+      "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file."},
     // the last in English: the tests after this one read the texts as written
     {{"DATA/LEVEL1.PHD", "FMV/CORE.RPL"}, "en_GB.UTF-8",
       "Missing required game file(s)\nThe game file " + quoted("fmv/core.rpl") + " is a folder, not a file."},

@@ -152,7 +152,9 @@ std::vector<LaunchFailure> failures()
   using Kind = LaunchFailure::Kind;
   return {
     {"The engine data folder or the user-data folder has gone\n\n" + SettingsNotices, "/logs", Kind::GameStopped},
-    {"The engine data folder or the user-data folder has gone", "/logs", Kind::GameNotStarted},
+    {"Missing required game file(s)\nThe game file \"/home/p/data/game/fmv/core.rpl\" is a folder, not a file.\nThe "
+     "game file \"/home/p/data/game/data/level3.phd\" (a link to \"/dev/null\") is a device, not a file.",
+      "/logs", Kind::GameNotStarted},
     {SettingsNotices + "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
                        "denied; the levels are played all the same, each building its textures anew",
       "/logs", Kind::SettingsNotUsed},
@@ -363,7 +365,8 @@ const QSet<QString>& sharedWithEnglish(const QString& language)
   static const QSet<QString> german =
     names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"), QStringLiteral("level"),
               QStringLiteral("renderer"), QStringLiteral("engine"), QStringLiteral("online"), QStringLiteral("offline"),
-              QStringLiteral("website"), QStringLiteral("bytes"), QStringLiteral("server"), QStringLiteral("terminal")};
+              QStringLiteral("website"), QStringLiteral("bytes"), QStringLiteral("server"), QStringLiteral("terminal"),
+              QStringLiteral("link")};
   static const QSet<QString> french =
     names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"), QStringLiteral("pack"),
               QStringLiteral("type"), QStringLiteral("option"), QStringLiteral("internet"), QStringLiteral("terminal"),
