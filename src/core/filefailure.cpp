@@ -3,15 +3,14 @@
 #include "core/quoted.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace core
 {
-namespace
-{
-// The nearest of path's parents that is there; the path's root, or path itself, when none is.
-[[nodiscard]] std::filesystem::path nearestExistingParent(const std::filesystem::path& path)
+std::filesystem::path nearestExistingParent(const std::filesystem::path& path)
 {
   std::error_code ec;
   auto candidate = path.parent_path();
@@ -24,6 +23,8 @@ namespace
   return candidate.empty() ? path : candidate;
 }
 
+namespace
+{
 [[nodiscard]] bool wantsRightsOrRoom(const std::error_code& code)
 {
   if(code.category() != std::generic_category() && code.category() != std::system_category())
@@ -56,5 +57,24 @@ std::string describeFileSystemError(const std::filesystem::filesystem_error& fai
   if(!failure.path2().empty())
     text += " (or " + quoted(failure.path2()) + ")";
   return text + " cannot be used: " + reason;
+}
+
+std::optional<std::string> findFolderWriteProblem(const std::filesystem::path& folder)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if(ec)
+  {
+    if(wantsRightsOrRoom(ec))
+      return "The folder " + quoted(nearestExistingParent(folder)) + " cannot be written: " + ec.message();
+    return "The folder " + quoted(folder) + " cannot be made: " + ec.message();
+  }
+  // the process's own rights, as a new file meets them
+  if(::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+  {
+    const int error = errno;
+    return "The folder " + quoted(folder) + " cannot be written: " + std::generic_category().message(error);
+  }
+  return std::nullopt;
 }
 } // namespace core
