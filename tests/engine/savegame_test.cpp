@@ -70,7 +70,12 @@ TEST(SavegameFiles, AFailureAtAnyWriteLeavesBothNamesAsTheyWere)
     {"the sidecar's temporary file on a full disk", [](const fs::path&, const fs::path&) {}, "data: {}\n", big, true,
       " cannot be written: File too large"},
     {"a folder under the sidecar's name",
-      [](const fs::path&, const fs::path& sidecar) { fs::create_directories(sidecar / "inside"); }, "data: {}\n",
+      [](const fs::path&, const fs::path& sidecar)
+      {
+        fs::remove(sidecar);
+        fs::create_directories(sidecar / "inside");
+      },
+      "data: {}\n",
       "meta: {}\n", true, " is a folder; savegames are never written over one, so it is left as it is"},
     {"a named pipe under the sidecar's name",
       [](const fs::path&, const fs::path& sidecar)
