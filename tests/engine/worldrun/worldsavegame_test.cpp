@@ -693,7 +693,9 @@ TEST_F(WorldTest, ASaveThatFailsAtAnyWriteLeavesTheEarlierSaveWholeAndSaysSo)
       EXPECT_EQ(standIn->saveReminderResets, resets) << "a refused save restarts no reminder";
 
       if(savePath.earlier && fs::is_regular_file(savegame))
+      {
         EXPECT_EQ(savedTime(savegame), earlierTime.get()) << "the earlier moment";
+      }
 
       // once the cause is gone, both files are the new save's
       failure.remove(savegame, sidecar);
