@@ -5,15 +5,14 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace core
 {
-namespace
-{
-// The nearest of path's parents that is there; the path's root, or path itself, when none is.
-[[nodiscard]] std::filesystem::path nearestExistingParent(const std::filesystem::path& path)
+std::filesystem::path nearestExistingParent(const std::filesystem::path& path)
 {
   std::error_code ec;
   auto candidate = path.parent_path();
@@ -26,6 +25,8 @@ namespace
   return candidate.empty() ? path : candidate;
 }
 
+namespace
+{
 [[nodiscard]] bool wantsRightsOrRoom(const std::error_code& code)
 {
   if(code.category() != std::generic_category() && code.category() != std::system_category())
@@ -96,5 +97,21 @@ std::string describeFileSystemError(const std::filesystem::filesystem_error& fai
     if(candidate == operation)
       return text + outcome + reason;
   return text + FileOutcomes.front().second + reason;
+}
+
+std::optional<std::string> findFolderWriteProblem(const std::filesystem::path& folder)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if(ec)
+    return describeFileSystemError(
+      std::filesystem::filesystem_error{"create_directories", folder, ec}, FileOperation::MakeFolder);
+  // the process's own rights, as a new file meets them
+  if(::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+  {
+    const int error = errno;
+    return "The folder " + quoted(folder) + " cannot be written: " + std::generic_category().message(error);
+  }
+  return std::nullopt;
 }
 } // namespace core

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,4 +72,12 @@ bool makeFolder(const std::filesystem::path& folder);
 // The reason is the system's text of the error code, such as "Permission denied".
 [[nodiscard]] std::string describeFileSystemError(
   const std::filesystem::filesystem_error& failure, FileOperation operation);
+
+// The nearest of path's parents that is there; the path's root, or path itself, when none is.
+[[nodiscard]] std::filesystem::path nearestExistingParent(const std::filesystem::path& path);
+
+// Makes folder with its missing parents when it is not there, and tells why new files cannot be made in it, in the
+// player's words as describeFileSystemError tells a folder (by the process's own rights, as a new file meets them);
+// none when they can.
+[[nodiscard]] std::optional<std::string> findFolderWriteProblem(const std::filesystem::path& folder);
 } // namespace core

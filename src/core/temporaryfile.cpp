@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/quoted.h"
 
+#include <array>
 #include <atomic>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
@@ -11,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace core
 {
@@ -50,24 +53,170 @@ void syncFolder(const std::filesystem::path& folder)
     ::close(fd);
   }
 }
+
+// Gives name the first free temporary name of target that make (which returns 0 or an errno) can take; EEXIST tries
+// the next one. Returns 0, or the errno that stopped it.
+template <typename Make>
+int takeFreeName(const std::filesystem::path& target, std::filesystem::path& name, const Make& make)
+{
+  const auto prefix = target.string() + std::string{Marker} + std::to_string(::getpid()) + "-";
+  for(int tries = 0; tries < MaxNameTries; ++tries)
+  {
+    name = prefix + std::to_string(temporaryFileCount.fetch_add(1)) + ".tmp";
+    if(const int error = make(name); error != EEXIST)
+      return error;
+  }
+  return EEXIST;
+}
+
+// The errors of a hard link that mean the file system has none (or none for this file), not that the folder fails.
+[[nodiscard]] bool hasNoHardLinks(int error) noexcept
+{
+  return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK ||
+         error == ENOSYS;
+}
+
+// A file descriptor for reading, closed however the copy ends.
+class ReadDescriptor
+{
+public:
+  explicit ReadDescriptor(const std::filesystem::path& file)
+      : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)}
+  {
+    if(m_fd < 0)
+      throwError("open", file, {}, errno);
+  }
+  ~ReadDescriptor()
+  {
+    ::close(m_fd);
+  }
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+
+  [[nodiscard]] int fd() const noexcept
+  {
+    return m_fd;
+  }
+
+private:
+  int m_fd;
+};
+
+// The file a target held before a replacement, kept under a temporary name until the replacement is done; removed
+// with the object unless it was put back or is to stay.
+class KeptAside
+{
+public:
+  // Keeps target's file aside; nothing for a target that is not there.
+  explicit KeptAside(const std::filesystem::path& target) : m_target{target}
+  {
+    struct ::stat status
+    {
+    };
+    if(::lstat(target.c_str(), &status) != 0)
+    {
+      if(errno != ENOENT)
+        throwError("stat", target, {}, errno);
+      return;
+    }
+    if(!S_ISREG(status.st_mode))
+      throwError("keep aside", target, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    std::filesystem::path name;
+    const int error = takeFreeName(target, name,
+      [&target](const std::filesystem::path& candidate)
+      { return ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno; });
+    if(error == 0)
+    {
+      m_linked = std::move(name);
+      return;
+    }
+    if(!hasNoHardLinks(error))
+      throwError("link", target, {}, error);
+    copy(status);
+  }
+  ~KeptAside()
+  {
+    if(!m_linked.empty() && !m_stays)
+      ::unlink(m_linked.c_str());
+    if(m_copy != nullptr && m_stays)
+      m_copy->release();
+  }
+  KeptAside(const KeptAside&) = delete;
+  KeptAside& operator=(const KeptAside&) = delete;
+
+  // Makes the target hold what it held before: the kept file renamed over it, or no entry.
+  void putBack()
+  {
+    if(m_copy != nullptr)
+      m_copy->replace(m_target);
+    else if(!m_linked.empty())
+    {
+      if(::rename(m_linked.c_str(), m_target.c_str()) != 0)
+        throwError("rename", m_linked, m_target, errno);
+      m_linked.clear();
+      syncFolder(m_target.parent_path());
+    }
+    else if(::unlink(m_target.c_str()) != 0 && errno != ENOENT)
+      throwError("unlink", m_target, {}, errno);
+  }
+
+  // The kept file stays under its temporary name.
+  void stay() noexcept
+  {
+    m_stays = true;
+  }
+
+  [[nodiscard]] std::filesystem::path name() const
+  {
+    return m_copy != nullptr ? m_copy->path() : m_linked;
+  }
+
+private:
+  // Without hard links: a copy with the file's bytes, access rights and time.
+  void copy(const struct ::stat& status)
+  {
+    const ReadDescriptor source{m_target};
+    m_copy = std::make_unique<TemporaryFile>(
+      m_target, static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all);
+    char buffer[64 * 1024];
+    while(true)
+    {
+      const auto n = ::read(source.fd(), buffer, sizeof(buffer));
+      if(n < 0)
+      {
+        if(errno == EINTR)
+          continue;
+        throwError("read", m_target, {}, errno);
+      }
+      if(n == 0)
+        break;
+      m_copy->write({buffer, static_cast<std::size_t>(n)});
+    }
+    const std::array<::timespec, 2> times{status.st_atim, status.st_mtim};
+    ::futimens(m_copy->descriptor(), times.data());
+    m_copy->finish();
+  }
+
+  std::filesystem::path m_target;
+  std::filesystem::path m_linked;
+  std::unique_ptr<TemporaryFile> m_copy;
+  bool m_stays = false;
+};
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode)
     : m_mode{mode}
 {
-  const auto prefix = target.string() + std::string{Marker} + std::to_string(::getpid()) + "-";
   // without a mode of its own the file gets what the creation mask allows, as any new file
   const ::mode_t creationMode = mode.has_value() ? (S_IRUSR | S_IWUSR) : 0666;
-  for(int tries = 0; tries < MaxNameTries; ++tries)
-  {
-    m_path = prefix + std::to_string(temporaryFileCount.fetch_add(1)) + ".tmp";
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
-    if(m_fd >= 0)
-      return;
-    if(errno != EEXIST)
-      throwError("create", m_path, {}, errno);
-  }
-  throwError("create", m_path, {}, EEXIST);
+  const auto error = takeFreeName(target, m_path,
+    [this, creationMode](const std::filesystem::path& name)
+    {
+      m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode);
+      return m_fd >= 0 ? 0 : errno;
+    });
+  if(error != 0)
+    throwError("create", m_path, {}, error);
 }
 
 TemporaryFile::~TemporaryFile()
@@ -132,6 +281,56 @@ bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
   m_placed = true;
   syncFolder(target.parent_path());
   return true;
+}
+
+void TemporaryFile::release() noexcept
+{
+  m_placed = true;
+}
+
+void replaceTogether(std::span<const Placement> placements)
+{
+  // every failure that leaves the targets as they were comes first
+  std::vector<std::unique_ptr<KeptAside>> kept;
+  kept.reserve(placements.size());
+  for(const auto& placement : placements)
+  {
+    try
+    {
+      kept.emplace_back(std::make_unique<KeptAside>(placement.target));
+    }
+    catch(const std::filesystem::filesystem_error& failure)
+    {
+      BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"keep aside", placement.target, failure.code()}));
+    }
+  }
+
+  std::size_t placed = 0;
+  try
+  {
+    for(; placed < placements.size(); ++placed)
+      placements[placed].file.replace(placements[placed].target);
+  }
+  catch(const std::filesystem::filesystem_error&)
+  {
+    std::optional<ReplacementNotUndone> notUndone;
+    for(std::size_t i = placed; i-- > 0;)
+    {
+      try
+      {
+        kept[i]->putBack();
+      }
+      catch(const std::filesystem::filesystem_error& failure)
+      {
+        kept[i]->stay();
+        if(!notUndone.has_value())
+          notUndone.emplace("put back", placements[i].target, kept[i]->name(), failure.code());
+      }
+    }
+    if(notUndone.has_value())
+      BOOST_THROW_EXCEPTION(*notUndone);
+    throw;
+  }
 }
 
 std::optional<long> temporaryFileWriter(std::string_view name, std::string_view targetName) noexcept

@@ -42,6 +42,8 @@ public:
   void replace(const std::filesystem::path& target);
   // Renames the finished file to target unless an entry of that name exists (then false); makes the rename durable.
   [[nodiscard]] bool placeWithoutReplacing(const std::filesystem::path& target);
+  // The finished file stays under its temporary name when the object goes.
+  void release() noexcept;
 
 private:
   std::filesystem::path m_path;
@@ -49,6 +51,31 @@ private:
   int m_fd = -1;
   bool m_placed = false;
 };
+
+// A finished temporary file and the name it is to take.
+struct Placement
+{
+  TemporaryFile& file;
+  std::filesystem::path target;
+};
+
+// A replacement that failed and could not be undone: the target holds the new file, and its earlier file is kept
+// under the temporary name path2() (the target is path1()).
+class ReplacementNotUndone : public std::filesystem::filesystem_error
+{
+public:
+  using std::filesystem::filesystem_error::filesystem_error;
+};
+
+// Puts finished temporary files in place of their targets as one: afterwards either every target holds its new file,
+// or each holds what it held before (the same file, or no entry where there was none). Each target must be a
+// regular file or absent. Before anything is replaced, the file of each target that is there is kept aside under a
+// temporary name of this process: a second name of the same file, or, on a file system without those, a copy with its
+// bytes, access rights and time. A failure there replaces nothing. Then the files are renamed over their targets in
+// turn; when a rename fails, each target renamed before it is put back. Failures throw
+// std::filesystem::filesystem_error naming the target; a target that cannot be put back either throws
+// ReplacementNotUndone, and its earlier file stays under the temporary name. Every other kept-aside name is removed.
+void replaceTogether(std::span<const Placement> placements);
 
 // The process id in name when it is one a TemporaryFile for a target named targetName goes by,
 // "<targetName>.queltengine-<digits>-<digits>.tmp"; otherwise none.

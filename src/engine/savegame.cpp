@@ -3,16 +3,18 @@
 #include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/temporaryfile.h"
 #include "serialization/settingsfile.h"
 #include "serialization/yamldocument.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
-#include <fcntl.h>
 #include <locale>
+#include <memory>
+#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace engine
 {
@@ -36,23 +38,61 @@ namespace
   return meta;
 }
 
-// The nearest of path and its parents that is there; path itself when none is.
-[[nodiscard]] std::filesystem::path nearestExisting(const std::filesystem::path& path)
+// What an entry that is no regular file is, and what a save does not do with it.
+struct ForeignEntry
 {
-  std::error_code ec;
-  for(auto candidate = path; !candidate.empty(); candidate = candidate.parent_path())
+  ::mode_t type;
+  const char* what;
+  const char* how;
+};
+constexpr std::array ForeignEntries{
+  ForeignEntry{S_IFLNK, "a symbolic link", "written through"},
+  ForeignEntry{S_IFDIR, "a folder", "written over"},
+  ForeignEntry{S_IFIFO, "a named pipe", "written over"},
+  ForeignEntry{S_IFCHR, "a device", "written over"},
+  ForeignEntry{S_IFBLK, "a device", "written over"},
+  ForeignEntry{S_IFSOCK, "a socket", "written over"},
+};
+
+// Refuses a name of the save that holds anything but a regular file; a missing one is free.
+void refuseForeignEntry(const std::filesystem::path& file)
+{
+  struct ::stat status
   {
-    if(std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-      return candidate;
-    if(candidate == candidate.parent_path())
-      break;
+  };
+  if(::lstat(file.c_str(), &status) != 0)
+  {
+    const int error = errno;
+    if(error == ENOENT)
+      return;
+    BOOST_THROW_EXCEPTION(
+      SavegameSaveError{core::quoted(file) + " cannot be written: " + std::generic_category().message(error)});
   }
-  return path;
+  if(S_ISREG(status.st_mode))
+    return;
+  const auto type = status.st_mode & S_IFMT;
+  const auto entry = std::find_if(ForeignEntries.begin(), ForeignEntries.end(),
+    [type](const ForeignEntry& candidate) { return candidate.type == type; });
+  const ForeignEntry& told = entry != ForeignEntries.end() ? *entry : ForeignEntries[3];
+  BOOST_THROW_EXCEPTION(SavegameSaveError{
+    core::quoted(file) + " is " + told.what + "; savegames are never " + told.how + " one, so it is left as it is"});
 }
 
-[[nodiscard]] std::string cannotBeWritten(const std::filesystem::path& folder, const std::error_code& ec)
+// The text written and flushed under a temporary name beside target, with the access rights of target's file.
+[[nodiscard]] std::unique_ptr<core::TemporaryFile> writeTemporary(
+  const std::filesystem::path& target, std::string_view text)
 {
-  return "The folder " + core::quoted(folder) + " cannot be written: " + ec.message();
+  try
+  {
+    auto file = std::make_unique<core::TemporaryFile>(target, core::accessOf(target));
+    file->write(text);
+    file->finish();
+    return file;
+  }
+  catch(const std::filesystem::filesystem_error& failure)
+  {
+    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(target) + " cannot be written: " + failure.code().message()});
+  }
 }
 
 [[nodiscard]] std::string lowerCaseC(const std::filesystem::path& path)
@@ -129,6 +169,13 @@ std::optional<SavegameInfo> readSavegameInfo(const std::filesystem::path& path)
   return SavegameInfo{std::move(meta), std::filesystem::last_write_time(path)};
 }
 
+std::string makeSavegameMetaText(const std::filesystem::path& savegamePath, const SavegameMeta& meta)
+{
+  serialization::YAMLDocument<false> doc{getMetaFilePath(savegamePath)};
+  doc.serialize("meta", &meta, meta);
+  return doc.text();
+}
+
 void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta)
 {
   serialization::YAMLDocument<false> doc{getMetaFilePath(savegamePath)};
@@ -136,15 +183,38 @@ void writeSavegameMeta(const std::filesystem::path& savegamePath, const Savegame
   doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse);
 }
 
+void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar)
+{
+  const auto metaPath = getMetaFilePath(path);
+  refuseForeignEntry(path);
+  refuseForeignEntry(metaPath);
+  const auto savegameFile = writeTemporary(path, savegame);
+  const auto sidecarFile = writeTemporary(metaPath, sidecar);
+  const std::array<core::Placement, 2> placements{
+    core::Placement{*savegameFile, path}, core::Placement{*sidecarFile, metaPath}};
+  try
+  {
+    core::replaceTogether(placements);
+  }
+  catch(const core::ReplacementNotUndone& failure)
+  {
+    BOOST_LOG_TRIVIAL(error) << "A save that failed could not be undone: " << failure.what();
+    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(failure.path1()) +
+                                            " holds the save that failed, and the file it held before could not be "
+                                            "put back: it is kept as " +
+                                            core::quoted(failure.path2()) + " (" + failure.code().message() + ")"});
+  }
+  catch(const std::filesystem::filesystem_error& failure)
+  {
+    const auto& target = failure.path2().empty() ? failure.path1() : failure.path2();
+    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(target) + " cannot be replaced: " + failure.code().message()});
+  }
+}
+
 std::optional<std::string> findSavegameFolderProblem(const std::filesystem::path& folder)
 {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if(ec)
-    return cannotBeWritten(nearestExisting(folder.parent_path()), ec);
-  // the process's own rights, as a new file meets them
-  if(::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return cannotBeWritten(folder, std::error_code{errno, std::generic_category()});
+  if(auto problem = core::findFolderWriteProblem(folder); problem.has_value())
+    return problem;
   if(serialization::settingsFilesLeftAsTheyAre())
     return "Saves are not kept in " + core::quoted(folder) +
            ": another copy of the game is using the user-data folder, or its lock could not be taken";
@@ -155,12 +225,5 @@ void prepareSavegameWrite(const std::filesystem::path& path)
 {
   if(const auto problem = findSavegameFolderProblem(path.parent_path()); problem.has_value())
     BOOST_THROW_EXCEPTION(SavegameSaveError{*problem});
-  for(const auto& file : {path, getMetaFilePath(path)})
-  {
-    std::error_code ec;
-    if(std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
-      BOOST_THROW_EXCEPTION(SavegameSaveError{
-        core::quoted(file) + " is a symbolic link; savegames are never written through one, so it is left as it is"});
-  }
 }
 } // namespace engine

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace engine
 {
@@ -68,14 +69,23 @@ public:
 // The list entry of a savegame: "meta" from its sidecar, or from the savegame itself when the sidecar is missing
 // (the sidecar is then written); empty when path is not a regular file.
 [[nodiscard]] std::optional<SavegameInfo> readSavegameInfo(const std::filesystem::path& path);
+// The text of the savegame path's sidecar holding only meta.
+[[nodiscard]] std::string makeSavegameMetaText(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
 // Writes the sidecar of the savegame path holding only meta, replacing an older one whole; never through a link.
 void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
+// Puts the savegame text under path and the sidecar text under its sidecar's name as one save: either both files
+// are in place, or both names hold exactly what they held before (the same files, or nothing where there was none)
+// and SavegameSaveError tells why, naming the file. Every write that can fail comes before anything is replaced:
+// an entry of either name that is no regular file (a symbolic link, a folder, a named pipe, a device) is refused and
+// left as it is, then both texts are written under temporary names and flushed to disk, and only then do the two
+// take their names (see core::replaceTogether). Each new file keeps the access rights of the file it replaces.
+void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar);
 
 // Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder
 // is made with its missing parents when it is not there. While this copy of the program does not hold the user-data
 // folder (serialization::settingsFilesLeftAsTheyAre), saves are the holder's, and this one keeps none.
 [[nodiscard]] std::optional<std::string> findSavegameFolderProblem(const std::filesystem::path& folder);
-// Readies the savegame file path to be written: throws SavegameSaveError with findSavegameFolderProblem's reason for
-// its folder, or when the savegame or its sidecar is a symbolic link (a savegame is never written through one).
+// Readies the folder of the savegame file path to be written: throws SavegameSaveError with
+// findSavegameFolderProblem's reason.
 void prepareSavegameWrite(const std::filesystem::path& path);
 } // namespace engine

@@ -384,13 +384,14 @@ public:
   // left out.
   using SavedGames = std::pair<std::map<std::size_t, SavegameInfo>, std::optional<SavegameInfo>>;
 
-  // Writes the savegame ("meta", "data", "gameplayRules") and then its sidecar, each through a temporary file
-  // renamed over the old one, so a failure midway leaves the previous savegame whole; restarts the save reminder.
-  // Neither is written through a symbolic link (serialization::Exception naming the file).
+  // Writes the savegame ("meta", "data", "gameplayRules") and its sidecar as one (see writeSavegameFiles): both are
+  // in place and the save reminder restarts, or a failure leaves the previous savegame and its sidecar as they were
+  // and throws SavegameSaveError naming the file. Neither is written through a symbolic link or over anything that
+  // is no regular file.
   void save(const std::filesystem::path& path);
   // The savegame of the slot (empty: the quick save), then the screen overlay is cleared. The level loop's quick
-  // save and the ring menu call this. A folder that cannot take it, another copy holding the user-data folder, or a
-  // link in its place refuse it first (SavegameSaveError, see prepareSavegameWrite).
+  // save and the ring menu call this. A folder that cannot take it or another copy holding the user-data folder
+  // refuse it first (SavegameSaveError, see prepareSavegameWrite).
   void save(const std::optional<std::size_t>& slot);
   // Reads the slot's savegame (empty: the quick save) into this world, which must have been built for loading and
   // not ticked yet. Every failure (no file, a savegame of another level, broken YAML, a missing key, a bad value,

@@ -117,8 +117,8 @@ void World::save(const std::filesystem::path& path)
   doc.serialize("meta", &meta, meta);
   doc.serialize("data", this, *this);
   doc.serialize("gameplayRules", &rules, rules);
-  doc.write(serialization::FileAccess::Default, serialization::FileLinks::Refuse);
-  writeSavegameMeta(path, meta);
+  writeSavegameFiles(path, doc.text(), makeSavegameMetaText(path, meta));
+  BOOST_LOG_TRIVIAL(info) << "Saved " << path;
 
   m_engine->resetSaveReminder();
 }

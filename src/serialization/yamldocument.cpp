@@ -145,6 +145,11 @@ template <bool Loading> void YAMLDocument<Loading>::write(FileAccess access, Fil
   writeFileAtomically(m_filename, detail::emitYaml(m_tree), access, links);
 }
 
+template <bool Loading> std::string YAMLDocument<Loading>::text() const requires(!Loading)
+{
+  return detail::emitYaml(m_tree);
+}
+
 template <bool Loading>
 bool YAMLDocument<Loading>::dropNode(const std::vector<Exception::KeyStep>& keySteps) requires Loading
 {

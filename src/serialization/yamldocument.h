@@ -176,6 +176,8 @@ public:
   // rename replaces whatever entry is there by then without following it; with FileLinks::Replace the rename
   // replaces a link as it does a file.
   void write(FileAccess access = FileAccess::Default, FileLinks links = FileLinks::Follow) const requires(!Loading);
+  // The whole tree as the YAML text write() writes, for a writer that puts several files in place as one.
+  [[nodiscard]] std::string text() const requires(!Loading);
 
   // Drops the node at the key path (outermost first, starting with a root
   // key; positions counting dropped siblings, as in the file) from the loaded

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <utility>
@@ -137,5 +138,40 @@ TEST(FileFailure, AFailureCarriesWhatTheProgramWasDoingToItsCatcher)
   EXPECT_TRUE(core::makeFolders(root / "a" / "b"));
   EXPECT_FALSE(core::makeFolder(root / "a"));
   EXPECT_EQ(core::doing(FileOperation::Read, [] { return 7; }), 7);
+}
+
+// The one rule for a folder a file is to be made in: made when it is not there, and told when it cannot be written.
+TEST(FileFailure, AFolderToWriteInIsMadeOrItsProblemTold)
+{
+  const auto root = testsupport::freshTempDir("filefailure");
+  const auto readOnly = root / "read-only";
+  fs::create_directories(readOnly / "kept");
+  fs::permissions(readOnly / "kept", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  std::ofstream{root / "file"};
+
+  struct Case
+  {
+    const char* name;
+    fs::path folder;
+    std::optional<std::string> told;
+  };
+  const Case cases[] = {
+    {"made with its parents", root / "saves" / "qx1", std::nullopt},
+    {"made in a folder that takes none", readOnly / "ghosts" / "qx1",
+      "The folder " + core::quoted(readOnly) + " cannot be written: Permission denied"},
+    {"there and read-only", readOnly / "kept",
+      "The folder " + core::quoted(readOnly / "kept") + " cannot be written: Permission denied"},
+    {"a file in the way", root / "file" / "ghosts",
+      "The folder " + core::quoted(root / "file" / "ghosts") + " cannot be made: Not a directory"},
+  };
+  {
+    const testsupport::AsPlayer asPlayer;
+    for(const auto& c : cases)
+      EXPECT_EQ(core::findFolderWriteProblem(c.folder), c.told) << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory(root / "saves" / "qx1"));
+  fs::permissions(readOnly, fs::perms::owner_all);
+  fs::permissions(readOnly / "kept", fs::perms::owner_all);
 }
 } // namespace

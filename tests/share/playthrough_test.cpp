@@ -581,4 +581,79 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
     }
   }
 }
+
+// A quick save over an earlier one whose sidecar's name holds a folder: refused and told, the earlier quick save left
+// byte for byte as it was, and it loads, in the same run and at the level it was made in.
+TEST(Playthrough, AQuickSaveThatCannotBeKeptWholeLeavesTheEarlierOneAndSaysSo)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+  PlayerMachine machine;
+  machine.placeGameData();
+  const auto quickSave = machine.userData / "saves" / "e2e" / "quicksave.yaml";
+  const auto sidecar = machine.userData / "saves" / "e2e" / "quicksave.meta.yaml";
+
+  // the first start: a new game, quick saved once the level runs
+  {
+    const auto first = machine.run(xserver.display(), R"(wait Showing the title menu
+mark title
+61
+1 LeftControl
+46
+1 LeftControl
+46
+1 LeftControl
+wait Playing the level DATA/E2E.PHD
+mark level
+30
+1 F5
+wait Saved "
+mark quick saved
+10
+close
+)",
+      false);
+    ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText << machine.log();
+    EXPECT_TRUE(hasLineStartingWith(first.report, "engine: mark quick saved at read")) << first.reportText;
+  }
+  ASSERT_TRUE(fs::is_regular_file(quickSave)) << machine.log();
+  ASSERT_TRUE(fs::is_regular_file(sidecar)) << machine.log();
+  const auto earlier = readTextFile(quickSave);
+  fs::remove(sidecar);
+  fs::create_directory(sidecar);
+
+  // the second start: the quick save loaded from the title, played on, quick saved again (refused), loaded again
+  const auto second = machine.run(xserver.display(), R"(wait Showing the title menu
+mark title
+61
+1 F6
+wait Playing the level DATA/E2E.PHD from a savegame
+mark loaded
+60
+1 F5
+wait The game was not saved.
+mark quick save refused
+30
+1 F6
+wait Playing the level DATA/E2E.PHD from a savegame
+mark loaded again
+30
+close
+)",
+    false);
+  ASSERT_FALSE(second.result.timedOut) << second.result.output << second.reportText << machine.log();
+  EXPECT_TRUE(second.result.exited && second.result.exitCode == 0)
+    << second.result.output << second.reportText << machine.log();
+  for(const auto* line :
+    {"engine: mark loaded at read", "engine: mark quick save refused at read", "engine: mark loaded again at read"})
+    EXPECT_TRUE(hasLineStartingWith(second.report, line)) << line << "\n" << second.reportText << machine.log();
+  EXPECT_EQ(readTextFile(quickSave), earlier) << "the earlier quick save, byte for byte";
+  EXPECT_TRUE(fs::is_directory(sidecar)) << "the folder is left as it is";
+  EXPECT_EQ(std::distance(fs::directory_iterator{quickSave.parent_path()}, fs::directory_iterator{}), 2)
+    << "no leftovers";
+  EXPECT_EQ(toldLines(second.report, "The game was not saved. "),
+    std::vector<std::string>{"The game was not saved. " + core::quoted(sidecar) +
+                             " is a folder; savegames are never written over one, so it is left as it is"})
+    << second.reportText;
+}
 } // namespace

@@ -36,13 +36,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 namespace engine
 {
@@ -276,17 +273,7 @@ LevelLoopResultWithIndex runLevel(
   std::optional<std::string> ghostFolderProblem;
   if(engine.getEngineConfig().displaySettings.ghost)
   {
-    try
-    {
-      std::filesystem::create_directories(ghostFolder);
-      if(::faccessat(AT_FDCWD, ghostFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        ghostFolderProblem =
-          "The folder " + core::quoted(ghostFolder) + " cannot be written: " + std::generic_category().message(errno);
-    }
-    catch(const std::filesystem::filesystem_error& ex)
-    {
-      ghostFolderProblem = core::describeFileSystemError(ex, core::FileOperation::MakeFolder);
-    }
+    ghostFolderProblem = core::findFolderWriteProblem(ghostFolder);
     if(ghostFolderProblem.has_value())
       engine.tellNotKeptOnce("ghosts", "No ghost is recorded in this run. " + *ghostFolderProblem);
   }

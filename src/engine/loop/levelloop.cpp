@@ -1,5 +1,7 @@
 #include "levelloop.h"
 
+#include "core/exceptions.h"
+#include "core/filefailure.h"
 #include "core/logging.h"
 #include "engine/audioengine.h"
 #include "engine/bugreport.h"
@@ -10,6 +12,7 @@
 #include "engine/objects/object.h"
 #include "engine/player.h"
 #include "engine/presenter.h"
+#include "engine/savegame.h"
 #include "engine/world.h"
 #include "hid/inputhandler.h"
 #include "hudtexts.h"
@@ -24,7 +27,14 @@ namespace engine
 {
 std::string describeRefusedSave(const std::exception& failure)
 {
-  return "The game was not saved. " + std::string{failure.what()};
+  // the save's own refusals and failures of the file system are told in the player's words
+  if(dynamic_cast<const SavegameSaveError*>(&failure) != nullptr)
+    return "The game was not saved. " + std::string{failure.what()};
+  if(const auto* fileFailure = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileFailure != nullptr)
+    return "The game was not saved. " + core::describeFileSystemError(*fileFailure);
+  // anything else is a fault of the program: logged with where it was thrown, told as what it is
+  BOOST_LOG_TRIVIAL(error) << "A fault of the program stopped the save: " << core::describe(failure);
+  return std::string{InternalSaveFault};
 }
 
 bool EngineSavegames::hasSavegame(const std::optional<std::size_t>& slot) const

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace hid
 {
@@ -33,7 +35,13 @@ public:
   virtual void quickSave(world::World& world) = 0;
 };
 
-// What the player is told of a save that was refused or failed: that the game was not saved, and why.
+// What the player is told of a save that a fault of the program stopped.
+inline constexpr std::string_view InternalSaveFault =
+  "The game was not saved: an internal error occurred (see the log).";
+
+// What the player is told of a save that was refused or failed: that the game was not saved, and why
+// (SavegameSaveError, std::filesystem::filesystem_error); any other failure, such as a failed contract, is a fault of
+// the program: logged as one with its throw site, and told as InternalSaveFault.
 [[nodiscard]] std::string describeRefusedSave(const std::exception& failure);
 
 // The engine's savegame folder. A savegame whose "meta" cannot be read counts as absent and a quick save that

@@ -1,9 +1,15 @@
 // The level loop's decisions without a window: the death countdown and the ring menu's results.
 #include "engine/loop/levelloop.h"
+#include "engine/savegame.h"
+#include "support/logcapture.h"
 
+#include <boost/throw_exception.hpp>
+#include <functional>
+#include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 namespace
 {
@@ -166,4 +172,60 @@ TEST(TitleMenuResult, TheTitleRingsResultsAndTheLoadKey)
   for(const auto& [menu, slot, loadPressed, savegames, expected] : cases)
     EXPECT_EQ(engine::mapTitleMenuResult(menu, slot, 3, loadPressed, *savegames), expected)
       << static_cast<int>(menu) << " " << loadPressed;
+}
+
+// What the player reads of a save that did not happen: a refusal and a failure of the file system in the player's
+// words, naming the file; a fault of the program (a failed contract, a broken assumption) as what it is, never in a
+// library's words, and logged as a fault with where it was thrown.
+TEST(RefusedSave, TellsTheReasonOrThatTheProgramFailed)
+{
+  const std::string fault = "The game was not saved: an internal error occurred (see the log).";
+  struct Case
+  {
+    const char* name;
+    std::function<void()> fail;
+    std::string told;
+    // the log's fault record names this throw site; empty: no fault is logged
+    std::string faultSite;
+  };
+  const Case cases[] = {
+    {"a refused save",
+      [] { BOOST_THROW_EXCEPTION(engine::SavegameSaveError{"\"/s/quicksave.meta.yaml\" is a folder"}); },
+      "The game was not saved. \"/s/quicksave.meta.yaml\" is a folder", {}},
+    {"a failure of the file system",
+      []
+      {
+        BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{
+          "rename", "/s/save_1.yaml", std::error_code{EROFS, std::generic_category()}}));
+      },
+      "The game was not saved. \"/s/save_1.yaml\" cannot be used: Read-only file system", {}},
+    {"a failed contract", [] { gsl_Expects(1 + 1 == 3); }, fault, "gslfailhandler.cpp"},
+    {"a broken assumption", [] { BOOST_THROW_EXCEPTION(std::logic_error{"a level object needs a level world"}); },
+      fault, "levelloop_test.cpp"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    std::string told;
+    try
+    {
+      c.fail();
+      ADD_FAILURE() << "no failure";
+    }
+    catch(const std::exception& ex)
+    {
+      told = engine::describeRefusedSave(ex);
+    }
+    EXPECT_EQ(told, c.told);
+    if(c.faultSite.empty())
+    {
+      EXPECT_FALSE(log.contains("fault of the program"));
+      continue;
+    }
+    const auto errors = log.messages(boost::log::trivial::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().rfind("A fault of the program stopped the save: ", 0), 0u) << errors.front();
+    EXPECT_NE(errors.front().find(c.faultSite), std::string::npos) << errors.front();
+  }
 }

@@ -10,7 +10,9 @@
 #include "serialization/exception.h"
 #include "serialization/settingsfile.h"
 #include "support/asplayer.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 #include "worldtesting.h"
 
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace worldtest
 {
@@ -562,8 +565,148 @@ TEST_F(WorldTest, ASaveThatCannotBeKeptIsRefusedWithItsReasonAndThePreviousOneSt
   writeText(elsewhere, "the player's text");
   fs::remove(quick);
   fs::create_symlink(elsewhere, quick);
-  EXPECT_THROW(w.save(quick), serialization::Exception);
+  EXPECT_THROW(w.save(quick), engine::SavegameSaveError);
   EXPECT_EQ(readText(elsewhere), "the player's text");
+}
+
+namespace
+{
+// Each entry of the folder by name: a file's text with its inode and time (a file written anew has others), or what
+// else it is.
+std::map<std::string, std::string> entriesOf(const std::filesystem::path& folder)
+{
+  std::map<std::string, std::string> entries;
+  for(const auto& entry : std::filesystem::directory_iterator{folder})
+  {
+    struct ::stat status
+    {
+    };
+    ::lstat(entry.path().c_str(), &status);
+    entries.emplace(entry.path().filename().string(),
+      S_ISREG(status.st_mode) ? readText(entry.path()) + " @" + std::to_string(status.st_ino) + " " +
+                                  std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec)
+                              : "<entry of type " + std::to_string(status.st_mode & S_IFMT) + ">");
+  }
+  return entries;
+}
+
+// The player's time in a savegame's text ("timeSpent"); -1 without one.
+long savedTime(const std::filesystem::path& savegame)
+{
+  const auto text = readText(savegame);
+  const std::string key = "timeSpent: !<frame> ";
+  const auto at = text.find(key);
+  return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size()));
+}
+} // namespace
+
+// A save is one thing. On every save path (a quick save, a save over a slot, the first save in an empty folder) a
+// failure at any of its writes leaves the earlier savegame and its sidecar exactly as they were, is told as a refusal
+// naming the file, and restarts no save reminder; once the cause is gone, the same save puts both in place.
+TEST_F(WorldTest, ASaveThatFailsAtAnyWriteLeavesTheEarlierSaveWholeAndSaysSo)
+{
+  namespace fs = std::filesystem;
+  auto& w = build(swapLevel());
+  const auto folder = standIn->getUserData() / "saves" / "test";
+  struct SavePath
+  {
+    const char* name;
+    std::optional<std::size_t> slot;
+    bool earlier;
+  };
+  const SavePath savePaths[] = {
+    {"a quick save over an earlier one", std::nullopt, true},
+    {"a save over slot 3", std::size_t{3}, true},
+    {"the first save in an empty folder", std::size_t{5}, false},
+  };
+  struct Failure
+  {
+    const char* name;
+    std::function<void(const fs::path& savegame, const fs::path& sidecar)> arrange;
+    std::function<void(const fs::path& savegame, const fs::path& sidecar)> remove;
+    bool namesSidecar;
+    std::string told;
+    // the disk takes no file beyond this size (the sidecar is far smaller than the savegame)
+    std::optional<rlim_t> fullDisk = std::nullopt;
+  };
+  const Failure failures[] = {
+    {"a folder under the sidecar's name",
+      [](const fs::path&, const fs::path& sidecar)
+      {
+        fs::remove(sidecar);
+        fs::create_directory(sidecar);
+      },
+      [](const fs::path&, const fs::path& sidecar) { fs::remove(sidecar); }, true,
+      " is a folder; savegames are never written over one, so it is left as it is"},
+    {"a named pipe under the sidecar's name",
+      [](const fs::path&, const fs::path& sidecar)
+      {
+        fs::remove(sidecar);
+        testsupport::makeNamedPipe(sidecar);
+      },
+      [](const fs::path&, const fs::path& sidecar) { fs::remove(sidecar); }, true,
+      " is a named pipe; savegames are never written over one, so it is left as it is"},
+    {"a folder under the savegame's name",
+      [](const fs::path& savegame, const fs::path&)
+      {
+        fs::remove(savegame);
+        fs::create_directory(savegame);
+      },
+      [](const fs::path& savegame, const fs::path&) { fs::remove(savegame); }, false,
+      " is a folder; savegames are never written over one, so it is left as it is"},
+    {"a disk without room for the savegame", [](const fs::path&, const fs::path&) {},
+      [](const fs::path&, const fs::path&) {}, false, " cannot be written: File too large", rlim_t{1024}},
+  };
+  for(const auto& savePath : savePaths)
+  {
+    for(const auto& failure : failures)
+    {
+      SCOPED_TRACE(std::string{savePath.name} + ", " + failure.name);
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      const auto savegame = standIn->getSavegamePath(savePath.slot);
+      const auto sidecar = engine::getMetaFilePath(savegame);
+      if(savePath.earlier)
+        w.save(savePath.slot);
+      const auto earlierTime = player->timeSpent;
+      player->timeSpent += core::Frame{1000};
+      failure.arrange(savegame, sidecar);
+      const auto before = entriesOf(folder);
+      const auto resets = standIn->saveReminderResets;
+      try
+      {
+        std::optional<testsupport::FileSizeLimit> disk;
+        if(failure.fullDisk.has_value())
+          disk.emplace(*failure.fullDisk);
+        w.save(savePath.slot);
+        ADD_FAILURE() << "saved";
+      }
+      catch(const engine::SavegameSaveError& ex)
+      {
+        EXPECT_EQ(ex.what(), core::quoted(failure.namesSidecar ? sidecar : savegame) + failure.told);
+      }
+      catch(const std::exception& ex)
+      {
+        ADD_FAILURE() << "not told as a refused save: " << ex.what();
+      }
+      EXPECT_EQ(entriesOf(folder), before);
+      EXPECT_EQ(standIn->saveReminderResets, resets) << "a refused save restarts no reminder";
+
+      if(savePath.earlier && fs::is_regular_file(savegame))
+      {
+        EXPECT_EQ(savedTime(savegame), earlierTime.get()) << "the earlier moment";
+      }
+
+      // once the cause is gone, both files are the new save's
+      failure.remove(savegame, sidecar);
+      w.save(savePath.slot);
+      EXPECT_EQ(standIn->saveReminderResets, resets + 1);
+      EXPECT_EQ(entriesOf(folder).size(), 2u) << "no leftovers";
+      EXPECT_EQ(savedTime(savegame), player->timeSpent.get());
+      EXPECT_EQ(engine::readSavegameInfo(savegame)->meta.filename, engine::readSavegameMeta(savegame)->filename)
+        << "the sidecar agrees with its savegame";
+    }
+  }
 }
 
 TEST_F(WorldTest, AFolderThatTakesNoFilesListsItsSavegamesAndIsLeftAsItIs)

@@ -1,0 +1,128 @@
+// Finished temporary files put in place of their targets as one.
+#include "core/temporaryfile.h"
+#include "support/tempdir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& path, const std::string& text)
+{
+  std::ofstream{path, std::ios::binary} << text;
+}
+
+// Each entry of folder by name: a file's text and inode, or "<folder>".
+std::map<std::string, std::string> entriesOf(const fs::path& folder)
+{
+  std::map<std::string, std::string> entries;
+  for(const auto& entry : fs::directory_iterator{folder})
+  {
+    if(!entry.is_regular_file())
+    {
+      entries.emplace(entry.path().filename().string(), "<folder>");
+      continue;
+    }
+    std::ifstream file{entry.path(), std::ios::binary};
+    std::stringstream text;
+    text << file.rdbuf();
+    struct ::stat status
+    {
+    };
+    ::stat(entry.path().c_str(), &status);
+    entries.emplace(entry.path().filename().string(), text.str() + " @" + std::to_string(status.st_ino));
+  }
+  return entries;
+}
+
+std::unique_ptr<core::TemporaryFile> finished(const fs::path& target, const std::string& text)
+{
+  auto file = std::make_unique<core::TemporaryFile>(target, std::nullopt);
+  file->write(text);
+  file->finish();
+  return file;
+}
+
+TEST(ReplaceTogether, EveryTargetTakesItsNewFile)
+{
+  const auto folder = testsupport::freshTempDir("replacetogether");
+  writeText(folder / "a", "old a");
+  const auto a = finished(folder / "a", "new a");
+  const auto b = finished(folder / "b", "new b");
+  const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
+  core::replaceTogether(placements);
+  const auto entries = entriesOf(folder);
+  ASSERT_EQ(entries.size(), 2u) << "nothing but the targets";
+  EXPECT_EQ(entries.at("a").substr(0, 5), "new a");
+  EXPECT_EQ(entries.at("b").substr(0, 5), "new b");
+}
+
+// The second rename fails (its temporary file has gone): the first target holds the very file it held before, or
+// nothing when it held nothing, and no kept-aside name stays behind.
+TEST(ReplaceTogether, AFailedRenamePutsBackWhatWasReplacedBeforeIt)
+{
+  for(const bool earlier : {true, false})
+  {
+    SCOPED_TRACE(earlier ? "over earlier files" : "first files");
+    const auto folder = testsupport::freshTempDir("replacetogether");
+    if(earlier)
+    {
+      writeText(folder / "a", "old a");
+      writeText(folder / "b", "old b");
+    }
+    const auto before = entriesOf(folder);
+    {
+      const auto a = finished(folder / "a", "new a");
+      const auto b = finished(folder / "b", "new b");
+      fs::remove(b->path());
+      const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
+      try
+      {
+        core::replaceTogether(placements);
+        ADD_FAILURE() << "replaced";
+      }
+      catch(const core::ReplacementNotUndone&)
+      {
+        ADD_FAILURE() << "not undone";
+      }
+      catch(const fs::filesystem_error& failure)
+      {
+        EXPECT_EQ(failure.path2(), folder / "b");
+      }
+    }
+    EXPECT_EQ(entriesOf(folder), before);
+  }
+}
+
+// A target that cannot be kept aside (a folder) stops the replacement before any target is replaced.
+TEST(ReplaceTogether, NothingIsReplacedWhenATargetCannotBeKeptAside)
+{
+  const auto folder = testsupport::freshTempDir("replacetogether");
+  writeText(folder / "a", "old a");
+  fs::create_directory(folder / "b");
+  const auto before = entriesOf(folder);
+  {
+    const auto a = finished(folder / "a", "new a");
+    const auto b = finished(folder / "b", "new b");
+    const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
+    try
+    {
+      core::replaceTogether(placements);
+      ADD_FAILURE() << "replaced";
+    }
+    catch(const fs::filesystem_error& failure)
+    {
+      EXPECT_EQ(failure.path1(), folder / "b");
+    }
+  }
+  EXPECT_EQ(entriesOf(folder), before);
+}
+} // namespace
