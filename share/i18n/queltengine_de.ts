@@ -840,6 +840,46 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Der Fehlerbericht wurde nicht gespeichert. %1</translation>
         </message>
         <message>
+            <source>The game was not saved: an internal error occurred (see the log).</source>
+            <translation>Das Spiel wurde nicht gespeichert: Ein interner Fehler ist aufgetreten (siehe Protokoll).</translation>
+        </message>
+        <message>
+            <source>The game was not saved. %1</source>
+            <translation>Das Spiel wurde nicht gespeichert. %1</translation>
+        </message>
+        <message>
+            <source>%1 is a symbolic link; savegames are never written through one, so it is left as it is</source>
+            <translation>%1 ist ein symbolischer Link; Spielstände werden nie über einen Link geschrieben, daher bleibt er, wie er ist</translation>
+        </message>
+        <message>
+            <source>%1 is a folder; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 ist ein Ordner; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
+        </message>
+        <message>
+            <source>%1 is a named pipe; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 ist eine Named Pipe; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
+        </message>
+        <message>
+            <source>%1 is a device; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 ist ein Gerät; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
+        </message>
+        <message>
+            <source>%1 is a socket; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 ist ein Socket; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
+        </message>
+        <message>
+            <source>%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)</source>
+            <translation>%1 enthält den fehlgeschlagenen Spielstand, und die Datei, die vorher dort war, konnte nicht zurückgelegt werden; sie liegt als %2 vor (%3)</translation>
+        </message>
+        <message>
+            <source>%1 cannot be replaced: %2</source>
+            <translation>%1 kann nicht ersetzt werden: %2</translation>
+        </message>
+        <message>
+            <source>Saves are not kept in %1: another copy of the game is using the user-data folder, or its lock could not be taken</source>
+            <translation>In %1 werden keine Spielstände gespeichert: Eine andere Kopie des Spiels verwendet den Benutzerdatenordner, oder seine Sperre konnte nicht gesetzt werden</translation>
+        </message>
+        <message>
             <source>The screenshot was not saved. %1</source>
             <translation>Das Bildschirmfoto wurde nicht gespeichert. %1</translation>
         </message>

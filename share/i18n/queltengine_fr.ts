@@ -840,6 +840,46 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Le rapport de bug n'a pas été enregistré. %1</translation>
         </message>
         <message>
+            <source>The game was not saved: an internal error occurred (see the log).</source>
+            <translation>La partie n'a pas été sauvegardée : une erreur interne s'est produite (voir le journal).</translation>
+        </message>
+        <message>
+            <source>The game was not saved. %1</source>
+            <translation>La partie n'a pas été sauvegardée. %1</translation>
+        </message>
+        <message>
+            <source>%1 is a symbolic link; savegames are never written through one, so it is left as it is</source>
+            <translation>%1 est un lien symbolique ; les sauvegardes ne sont jamais écrites à travers un lien, il est donc laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1 is a folder; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 est un dossier ; les sauvegardes ne sont jamais écrites par-dessus, il est donc laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1 is a named pipe; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 est un tube nommé ; les sauvegardes ne sont jamais écrites par-dessus, il est donc laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1 is a device; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 est un périphérique ; les sauvegardes ne sont jamais écrites par-dessus, il est donc laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1 is a socket; savegames are never written over one, so it is left as it is</source>
+            <translation>%1 est un socket ; les sauvegardes ne sont jamais écrites par-dessus, il est donc laissé tel quel</translation>
+        </message>
+        <message>
+            <source>%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)</source>
+            <translation>%1 contient la sauvegarde qui a échoué, et le fichier qu'il contenait auparavant n'a pas pu être remis en place : il est conservé sous %2 (%3)</translation>
+        </message>
+        <message>
+            <source>%1 cannot be replaced: %2</source>
+            <translation>%1 ne peut pas être remplacé : %2</translation>
+        </message>
+        <message>
+            <source>Saves are not kept in %1: another copy of the game is using the user-data folder, or its lock could not be taken</source>
+            <translation>Les sauvegardes ne sont pas conservées dans %1 : une autre copie du jeu utilise le dossier des données utilisateur, ou son verrou n'a pas pu être pris</translation>
+        </message>
+        <message>
             <source>The screenshot was not saved. %1</source>
             <translation>La capture d'écran n'a pas été enregistrée. %1</translation>
         </message>

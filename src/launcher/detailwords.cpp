@@ -82,7 +82,9 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a named pipe, not a regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a socket, not a regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a device, not a regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one"),
+    "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details",
@@ -140,6 +142,32 @@ constexpr std::array LinesWords{
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
   // what a run went on without, and why it stopped or never started
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "The game was not saved: an internal error occurred (see the log)."), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game was not saved. %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "%1 is a symbolic link; savegames are never written through one, so it is left as it is"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP(
+              "launcher::details", "%1 is a folder; savegames are never written over one, so it is left as it is"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP(
+              "launcher::details", "%1 is a named pipe; savegames are never written over one, so it is left as it is"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP(
+              "launcher::details", "%1 is a device; savegames are never written over one, so it is left as it is"),
+    "Q"},
+  LineWords{QT_TRANSLATE_NOOP(
+              "launcher::details", "%1 is a socket; savegames are never written over one, so it is left as it is"),
+    "Q"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details",
+      "%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)"),
+    "QQK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be replaced: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Saves are not kept in %1: another copy of the game is using the "
+                                                   "user-data folder, or its lock could not be taken"),
+    "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
@@ -260,8 +288,8 @@ QString translateDetailLine(const QString& line)
 QString describeFailure(const std::exception& failure)
 {
   const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
-  return translateDetails(fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError))
-                                                : failure.what());
+  return translateDetails(
+    fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError)) : failure.what());
 }
 
 QString translateDetails(const std::string& details)

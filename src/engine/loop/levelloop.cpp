@@ -31,7 +31,7 @@ std::string describeRefusedSave(const std::exception& failure)
   if(dynamic_cast<const SavegameSaveError*>(&failure) != nullptr)
     return "The game was not saved. " + std::string{failure.what()};
   if(const auto* fileFailure = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileFailure != nullptr)
-    return "The game was not saved. " + core::describeFileSystemError(*fileFailure);
+    return "The game was not saved. " + core::describeFileSystemError(*fileFailure, core::operationOf(*fileFailure));
   // anything else is a fault of the program: logged with where it was thrown, told as what it is
   BOOST_LOG_TRIVIAL(error) << "A fault of the program stopped the save: " << core::describe(failure);
   return std::string{InternalSaveFault};
