@@ -1,47 +1,19 @@
 // Finished temporary files put in place of their targets as one.
 #include "core/temporaryfile.h"
+#include "shared/scopedenvironment.h"
+#include "support/folderentries.h"
 #include "support/tempdir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, const std::string& text)
-{
-  std::ofstream{path, std::ios::binary} << text;
-}
-
-// Each entry of folder by name: a file's text and inode, or "<folder>".
-std::map<std::string, std::string> entriesOf(const fs::path& folder)
-{
-  std::map<std::string, std::string> entries;
-  for(const auto& entry : fs::directory_iterator{folder})
-  {
-    if(!entry.is_regular_file())
-    {
-      entries.emplace(entry.path().filename().string(), "<folder>");
-      continue;
-    }
-    std::ifstream file{entry.path(), std::ios::binary};
-    std::stringstream text;
-    text << file.rdbuf();
-    struct ::stat status
-    {
-    };
-    ::stat(entry.path().c_str(), &status);
-    entries.emplace(entry.path().filename().string(), text.str() + " @" + std::to_string(status.st_ino));
-  }
-  return entries;
-}
+using testsupport::entriesOf;
+using testsupport::writeTextFile;
 
 std::unique_ptr<core::TemporaryFile> finished(const fs::path& target, const std::string& text)
 {
@@ -54,7 +26,7 @@ std::unique_ptr<core::TemporaryFile> finished(const fs::path& target, const std:
 TEST(ReplaceTogether, EveryTargetTakesItsNewFile)
 {
   const auto folder = testsupport::freshTempDir("replacetogether");
-  writeText(folder / "a", "old a");
+  writeTextFile(folder / "a", "old a");
   const auto a = finished(folder / "a", "new a");
   const auto b = finished(folder / "b", "new b");
   const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
@@ -75,8 +47,8 @@ TEST(ReplaceTogether, AFailedRenamePutsBackWhatWasReplacedBeforeIt)
     const auto folder = testsupport::freshTempDir("replacetogether");
     if(earlier)
     {
-      writeText(folder / "a", "old a");
-      writeText(folder / "b", "old b");
+      writeTextFile(folder / "a", "old a");
+      writeTextFile(folder / "b", "old b");
     }
     const auto before = entriesOf(folder);
     {
@@ -106,7 +78,7 @@ TEST(ReplaceTogether, AFailedRenamePutsBackWhatWasReplacedBeforeIt)
 TEST(ReplaceTogether, NothingIsReplacedWhenATargetCannotBeKeptAside)
 {
   const auto folder = testsupport::freshTempDir("replacetogether");
-  writeText(folder / "a", "old a");
+  writeTextFile(folder / "a", "old a");
   fs::create_directory(folder / "b");
   const auto before = entriesOf(folder);
   {

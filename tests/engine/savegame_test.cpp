@@ -3,50 +3,19 @@
 #include "engine/savegame.h"
 #include "support/filesizelimit.h"
 #include "support/namedpipe.h"
+#include "shared/scopedenvironment.h"
+#include "support/folderentries.h"
 #include "support/tempdir.h"
 
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, const std::string& text)
-{
-  std::ofstream{path, std::ios::binary} << text;
-}
-
-// Each entry of the folder by name: a file's text with its inode and time, or what else it is.
-std::map<std::string, std::string> entriesOf(const fs::path& folder)
-{
-  std::map<std::string, std::string> entries;
-  for(const auto& entry : fs::directory_iterator{folder})
-  {
-    struct ::stat status
-    {
-    };
-    ::lstat(entry.path().c_str(), &status);
-    std::string what;
-    if(S_ISREG(status.st_mode))
-    {
-      std::ifstream file{entry.path(), std::ios::binary};
-      std::stringstream text;
-      text << file.rdbuf();
-      what = text.str() + " @" + std::to_string(status.st_ino) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
-             std::to_string(status.st_mtim.tv_nsec);
-    }
-    else
-      what = "<entry of type " + std::to_string(status.st_mode & S_IFMT) + ">";
-    entries.emplace(entry.path().filename().string(), what);
-  }
-  return entries;
-}
+using testsupport::entriesOf;
+using testsupport::writeTextFile;
 
 // A failure at each write of a save, over an earlier save and as the first save in the folder: the exception names
 // the file, and the folder holds exactly what it held.
@@ -110,8 +79,8 @@ TEST(SavegameFiles, AFailureAtAnyWriteLeavesBothNamesAsTheyWere)
       const auto sidecar = folder / "quicksave.meta.yaml";
       if(earlier)
       {
-        writeText(savegame, "the earlier savegame");
-        writeText(sidecar, "the earlier sidecar");
+        writeTextFile(savegame, "the earlier savegame");
+        writeTextFile(sidecar, "the earlier sidecar");
       }
       c.arrange(savegame, sidecar);
       const auto before = entriesOf(folder);

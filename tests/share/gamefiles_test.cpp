@@ -1,5 +1,6 @@
 // The real program launched on game data whose level file is missing or is no file: the box the launcher shows after
 // the run names the file and says what stands in its place.
+#include "share/portablegame.h"
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
@@ -19,19 +20,6 @@ namespace fs = std::filesystem;
 using testsupport::readTextFile;
 using testsupport::writeTextFile;
 
-// A game flow whose early boot plays the one level "LEVEL1.PHD" before the title.
-constexpr const char* GameflowScript = R"(import qe.engine as e
-
-gameflow = e.Gameflow(
-    object_infos={},
-    tracks={},
-    level_sequence=[],
-    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
-    title_menu_backdrop="TITLE.PNG", vesk_home=[],
-    early_boot=[e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, default_weapon=e.WeaponType.None_)],
-    cheats={}, asset_root="game")
-)";
-
 // The game laid out portably in the folder the program starts in (the engine data folder with the game flow "test",
 // the game data in "data/game", the user-data folder itself); what stands under the level file's name is made by
 // the caller. No file is read before the check of the game files, so the title's files are stand-ins.
@@ -39,31 +27,26 @@ struct PortableGame
 {
   PortableGame()
   {
-    const fs::path built{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")};
-    fs::create_directories(engineData / "gameflows" / "test");
-    for(const auto& entry : fs::directory_iterator{built})
-      if(entry.path().filename() != "gameflows")
-        fs::create_symlink(entry.path(), engineData / entry.path().filename());
-    writeTextFile(engineData / "gameflows" / "test" / "__init__.py", GameflowScript);
-    writeTextFile(
-      engineData / "gameflows" / "test" / "meta.yml", "meta:\n  title: \"Game Files Test\"\n  author: \"QueltEngine "
-                                                      "tests\"\n  urls: []\n  downloadSoundtrack: false\n");
+    testsupport::layOutPortableGame(engineData, home, "Game Files Test",
+      R"(e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, default_weapon=e.WeaponType.None_))");
     writeTextFile(assets / "TITLE.PHD", "title");
-    fs::copy_file(built / "splash.png", assets / "TITLE.PNG");
-    writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
-      "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
+    fs::copy_file(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "splash.png", assets / "TITLE.PNG");
   }
 
   // Starts the program, which presses Launch on "test" and closes the launcher when it shows again.
   testsupport::ChildResult start()
   {
     return testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
-      {{"HOME", home.string()}, {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
-        {"XDG_CONFIG_HOME", std::nullopt}, {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"},
-        {"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
-        {"LD_PRELOAD", testsupport::buildPath("QE_LAUNCHER_DRIVER").string()}, {"QE_TEST_REPORT", reportFile.string()},
-        {"QE_TEST_LAUNCH", "1"}, {"QE_TEST_GAMEFLOW", "test"}},
+      environment(),
       root.path() / "output.txt", std::chrono::seconds{120}});
+  }
+
+  // The program's environment: it presses Launch.
+  [[nodiscard]] std::map<std::string, std::optional<std::string>> environment() const
+  {
+    auto variables = testsupport::portableGameEnvironment(home, reportFile);
+    variables["QE_TEST_LAUNCH"] = "1";
+    return variables;
   }
 
   // The report's lines of the box shown after the run.

@@ -1,6 +1,7 @@
 // The real program ended from outside, as a logout, a shutdown, kill, a closed terminal or Ctrl+C in its terminal end
 // it: SIGTERM, SIGHUP or SIGINT at the launcher or during a level ends it as closing the window does, with no crash
 // report; so does a logout's SIGTERM followed by SIGHUP.
+#include "share/portablegame.h"
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
@@ -22,23 +23,6 @@ namespace
 namespace fs = std::filesystem;
 using testsupport::readTextFile;
 using testsupport::writeTextFile;
-
-// A game flow whose early boot plays the items given, in Python.
-std::string gameflowScript(const std::string& earlyBoot)
-{
-  return R"(import qe.engine as e
-
-gameflow = e.Gameflow(
-    object_infos={},
-    tracks={},
-    level_sequence=[],
-    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
-    title_menu_backdrop="TITLE.PNG", vesk_home=[],
-    early_boot=[)" +
-         earlyBoot + R"(],
-    cheats={}, asset_root="game")
-)";
-}
 
 constexpr const char* KitLevel =
   R"(e.Level(name="LEVEL1.PHD", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_))";
@@ -71,15 +55,7 @@ struct PortableGame
 {
   explicit PortableGame(const std::string& earlyBoot)
   {
-    const fs::path built{testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR")};
-    fs::create_directories(engineData / "gameflows" / "test");
-    for(const auto& entry : fs::directory_iterator{built})
-      if(entry.path().filename() != "gameflows")
-        fs::create_symlink(entry.path(), engineData / entry.path().filename());
-    writeTextFile(engineData / "gameflows" / "test" / "__init__.py", gameflowScript(earlyBoot));
-    writeTextFile(engineData / "gameflows" / "test" / "meta.yml",
-      "meta:\n  title: \"Termination Test\"\n  author: \"QueltEngine "
-      "tests\"\n  urls: []\n  downloadSoundtrack: false\n");
+    testsupport::layOutPortableGame(engineData, home, "Termination Test", earlyBoot);
 
     testsupport::testworld::LevelBuilder builder;
     std::ignore = builder.addRoom(0, 0, 3, 3);
@@ -88,13 +64,20 @@ struct PortableGame
     const auto bytes = testsupport::levelfile::writeQx1(builder.build(testsupport::levelfile::Generation::Qx1));
     for(const char* level : {"LEVEL1.PHD", "TITLE.PHD"})
       writeTextFile(cwd / "data" / "game" / level, std::string{bytes.begin(), bytes.end()});
-    fs::copy_file(built / "splash.png", cwd / "data" / "game" / "TITLE.PNG");
+    fs::copy_file(
+      testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "splash.png", cwd / "data" / "game" / "TITLE.PNG");
     fs::create_directories(cwd / "data" / "game" / "fmv");
     fs::copy_file(testsupport::buildPath("QE_VIDEO_FIXTURE_DIR") / "long.mkv", cwd / "data" / "game" / "fmv" / "long.mkv");
+  }
 
-    // the update check has been made today
-    writeTextFile(
-      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
+  // The program's environment: it keeps the launcher open, and presses Launch when launch is set.
+  [[nodiscard]] std::map<std::string, std::optional<std::string>> environment(bool launch) const
+  {
+    auto variables = testsupport::portableGameEnvironment(home, reportFile);
+    variables["QE_TEST_KEEP_OPEN"] = "1";
+    variables["QE_TEST_LAUNCH"] = launch ? std::optional<std::string>{"1"} : std::nullopt;
+    variables["QE_SHADOW_MAP_RESOLUTION_LIMIT"] = "128";
+    return variables;
   }
 
   // Starts the program, which presses Launch on "test" when launch is set and keeps the launcher open otherwise;
@@ -104,12 +87,7 @@ struct PortableGame
     std::size_t sent = 0;
     auto lastSent = std::chrono::steady_clock::now();
     auto result = testsupport::runChild({testsupport::buildPath("QE_PROGRAM"), {}, cwd,
-      {{"HOME", home.string()}, {"LOCALAPPDATA", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
-        {"XDG_CONFIG_HOME", std::nullopt}, {"QT_PLUGIN_PATH", std::nullopt}, {"QT_QPA_PLATFORM", "offscreen"},
-        {"LC_ALL", "C"}, {"LANGUAGE", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
-        {"LD_PRELOAD", testsupport::buildPath("QE_LAUNCHER_DRIVER").string()}, {"QE_TEST_REPORT", reportFile.string()}, {"QE_TEST_KEEP_OPEN", "1"},
-        {"QE_TEST_LAUNCH", launch ? std::optional<std::string>{"1"} : std::nullopt}, {"QE_TEST_GAMEFLOW", "test"},
-        {"QE_SHADOW_MAP_RESOLUTION_LIMIT", "128"}},
+      environment(launch),
       root.path() / "output.txt", std::chrono::seconds{240},
       [&](int pid)
       {
