@@ -120,20 +120,7 @@ std::filesystem::path keepCopyAside(const std::filesystem::path& file, CopyAcces
   // The copy is made under a temporary name of its own and then named, so that a backup name never holds a partial
   // copy.
   TemporaryFile copy{firstBackupName(file), mode};
-  char buffer[64 * 1024];
-  while(true)
-  {
-    const auto n = ::read(source.get(), buffer, sizeof(buffer));
-    if(n < 0)
-    {
-      if(errno == EINTR)
-        continue;
-      throwError("read", file, {}, errno);
-    }
-    if(n == 0)
-      break;
-    copy.write({buffer, static_cast<std::size_t>(n)});
-  }
+  copy.copyFrom(source.get(), file);
   copy.finish();
 
   for(int number = 0; number < MaxBackups; ++number)

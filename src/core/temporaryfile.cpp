@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 
 #include <array>
 #include <atomic>
@@ -76,32 +77,6 @@ int takeFreeName(const std::filesystem::path& target, std::filesystem::path& nam
          error == ENOSYS;
 }
 
-// A file descriptor for reading, closed however the copy ends.
-class ReadDescriptor
-{
-public:
-  explicit ReadDescriptor(const std::filesystem::path& file)
-      : m_fd{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)}
-  {
-    if(m_fd < 0)
-      throwError("open", file, {}, errno);
-  }
-  ~ReadDescriptor()
-  {
-    ::close(m_fd);
-  }
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-  [[nodiscard]] int fd() const noexcept
-  {
-    return m_fd;
-  }
-
-private:
-  int m_fd;
-};
-
 // The file a target held before a replacement, kept under a temporary name until the replacement is done; removed
 // with the object unless it was put back or is to stay.
 class KeptAside
@@ -175,23 +150,18 @@ private:
   // Without hard links: a copy with the file's bytes, access rights and time.
   void copy(const struct ::stat& status)
   {
-    const ReadDescriptor source{m_target};
+    FileDescriptor source{-1};
+    try
+    {
+      source = openRegularFile(m_target, Links::Refused);
+    }
+    catch(const FileError& failure)
+    {
+      throwError("open", m_target, {}, failure.code().value());
+    }
     m_copy = std::make_unique<TemporaryFile>(
       m_target, static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all);
-    char buffer[64 * 1024];
-    while(true)
-    {
-      const auto n = ::read(source.fd(), buffer, sizeof(buffer));
-      if(n < 0)
-      {
-        if(errno == EINTR)
-          continue;
-        throwError("read", m_target, {}, errno);
-      }
-      if(n == 0)
-        break;
-      m_copy->write({buffer, static_cast<std::size_t>(n)});
-    }
+    m_copy->copyFrom(source.get(), m_target);
     const std::array<::timespec, 2> times{status.st_atim, status.st_mtim};
     ::futimens(m_copy->descriptor(), times.data());
     m_copy->finish();
@@ -239,6 +209,24 @@ void TemporaryFile::write(std::string_view bytes)
       throwError("write", m_path, {}, errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TemporaryFile::copyFrom(int source, const std::filesystem::path& sourceName)
+{
+  std::array<char, 64 * 1024> buffer{};
+  while(true)
+  {
+    const auto n = ::read(source, buffer.data(), buffer.size());
+    if(n < 0)
+    {
+      if(errno == EINTR)
+        continue;
+      throwError("read", sourceName, {}, errno);
+    }
+    if(n == 0)
+      return;
+    write({buffer.data(), static_cast<std::size_t>(n)});
   }
 }
 

@@ -31,6 +31,8 @@ public:
   }
 
   void write(std::string_view bytes);
+  // Writes what is left to read of the open file source (sourceName in errors).
+  void copyFrom(int source, const std::filesystem::path& sourceName);
   // The open file, for a writer that writes through the descriptor itself; -1 once finished.
   [[nodiscard]] int descriptor() const noexcept
   {
