@@ -4,6 +4,7 @@
 #include "core/quoted.h"
 #include "core/regularfile.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/throw_exception.hpp>
@@ -132,6 +133,13 @@ public:
       syncFolder(m_target.parent_path());
     }
     else if(::unlink(m_target.c_str()) != 0 && errno != ENOENT)
+      throwError("unlink", m_target, {}, errno);
+  }
+
+  // Removes the target's entry when a file of it is kept aside, so that the target holds no file until its new one.
+  void clearTarget() const
+  {
+    if((m_copy != nullptr || !m_linked.empty()) && ::unlink(m_target.c_str()) != 0 && errno != ENOENT)
       throwError("unlink", m_target, {}, errno);
   }
 
@@ -293,17 +301,25 @@ void replaceTogether(std::span<const Placement> placements)
     }
   }
 
+  // Until the first target holds its new file, the later ones hold none: a run that ends midway (killed) leaves each
+  // later target absent or new, never its earlier file beside the first target's new one.
+  std::size_t cleared = 1;
   std::size_t placed = 0;
   try
   {
+    for(; cleared < placements.size(); ++cleared)
+      kept[cleared]->clearTarget();
     for(; placed < placements.size(); ++placed)
       placements[placed].file.replace(placements[placed].target);
   }
   catch(const std::filesystem::filesystem_error&)
   {
     std::optional<ReplacementNotUndone> notUndone;
-    for(std::size_t i = placed; i-- > 0;)
+    // every target replaced or cleared, the last first
+    for(std::size_t i = std::max(placed, cleared); i-- > 0;)
     {
+      if(i == 0 && placed == 0)
+        continue;
       try
       {
         kept[i]->putBack();

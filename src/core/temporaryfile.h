@@ -73,8 +73,10 @@ public:
 // or each holds what it held before (the same file, or no entry where there was none). Each target must be a
 // regular file or absent. Before anything is replaced, the file of each target that is there is kept aside under a
 // temporary name of this process: a second name of the same file, or, on a file system without those, a copy with its
-// bytes, access rights and time. A failure there replaces nothing. Then the files are renamed over their targets in
-// turn; when a rename fails, each target renamed before it is put back. Failures throw
+// bytes, access rights and time. A failure there replaces nothing. Then the entries of the later targets are removed,
+// and the files are renamed over their targets in turn, the first first; when a step fails, each target removed or
+// renamed before it is put back. A run that ends midway (killed) leaves the first target's earlier or new file and
+// each later target absent or new: put first the file the others can be made again from. Failures throw
 // std::filesystem::filesystem_error naming the target; a target that cannot be put back either throws
 // ReplacementNotUndone, and its earlier file stays under the temporary name. Every other kept-aside name is removed.
 void replaceTogether(std::span<const Placement> placements);

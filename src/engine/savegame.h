@@ -78,7 +78,9 @@ void writeSavegameMeta(const std::filesystem::path& savegamePath, const Savegame
 // and SavegameSaveError tells why, naming the file. Every write that can fail comes before anything is replaced:
 // an entry of either name that is no regular file (a symbolic link, a folder, a named pipe, a device) is refused and
 // left as it is, then both texts are written under temporary names and flushed to disk, and only then do the two
-// take their names (see core::replaceTogether). Each new file keeps the access rights of the file it replaces.
+// take their names (see core::replaceTogether): the sidecar's name holds no file while the savegame takes its own, so a
+// run killed midway leaves no sidecar of another save beside a savegame (a missing one is made again from the
+// savegame when the list is read). Each new file keeps the access rights of the file it replaces.
 void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar);
 
 // Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder

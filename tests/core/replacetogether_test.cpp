@@ -37,40 +37,44 @@ TEST(ReplaceTogether, EveryTargetTakesItsNewFile)
   EXPECT_EQ(entries.at("b").substr(0, 5), "new b");
 }
 
-// The second rename fails (its temporary file has gone): the first target holds the very file it held before, or
-// nothing when it held nothing, and no kept-aside name stays behind.
-TEST(ReplaceTogether, AFailedRenamePutsBackWhatWasReplacedBeforeIt)
+// A rename fails (its temporary file has gone), the first's or the second's: every target holds the very file it
+// held before, or nothing when it held nothing, also the second target, whose entry is gone while the first is
+// renamed; and no kept-aside name stays behind.
+TEST(ReplaceTogether, AFailedRenamePutsBackWhatWasReplacedOrClearedBeforeIt)
 {
   for(const bool earlier : {true, false})
   {
-    SCOPED_TRACE(earlier ? "over earlier files" : "first files");
-    const auto folder = testsupport::freshTempDir("replacetogether");
-    if(earlier)
+    for(const char* failing : {"a", "b"})
     {
-      writeTextFile(folder / "a", "old a");
-      writeTextFile(folder / "b", "old b");
+      SCOPED_TRACE(std::string{earlier ? "over earlier files" : "first files"} + ", the rename of " + failing);
+      const auto folder = testsupport::freshTempDir("replacetogether");
+      if(earlier)
+      {
+        writeTextFile(folder / "a", "old a");
+        writeTextFile(folder / "b", "old b");
+      }
+      const auto before = entriesOf(folder);
+      {
+        const auto a = finished(folder / "a", "new a");
+        const auto b = finished(folder / "b", "new b");
+        fs::remove((std::string{failing} == "a" ? a : b)->path());
+        const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
+        try
+        {
+          core::replaceTogether(placements);
+          ADD_FAILURE() << "replaced";
+        }
+        catch(const core::ReplacementNotUndone&)
+        {
+          ADD_FAILURE() << "not undone";
+        }
+        catch(const fs::filesystem_error& failure)
+        {
+          EXPECT_EQ(failure.path2(), folder / failing);
+        }
+      }
+      EXPECT_EQ(entriesOf(folder), before);
     }
-    const auto before = entriesOf(folder);
-    {
-      const auto a = finished(folder / "a", "new a");
-      const auto b = finished(folder / "b", "new b");
-      fs::remove(b->path());
-      const std::vector<core::Placement> placements{{*a, folder / "a"}, {*b, folder / "b"}};
-      try
-      {
-        core::replaceTogether(placements);
-        ADD_FAILURE() << "replaced";
-      }
-      catch(const core::ReplacementNotUndone&)
-      {
-        ADD_FAILURE() << "not undone";
-      }
-      catch(const fs::filesystem_error& failure)
-      {
-        EXPECT_EQ(failure.path2(), folder / "b");
-      }
-    }
-    EXPECT_EQ(entriesOf(folder), before);
   }
 }
 
