@@ -3,6 +3,7 @@
 #include "core/quoted.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
@@ -32,13 +33,7 @@ std::string kindOf(::mode_t mode)
 {
   if(S_ISDIR(mode))
     return "it is a folder, not a file";
-  if(S_ISFIFO(mode))
-    return "it is a named pipe, not a regular file";
-  if(S_ISSOCK(mode))
-    return "it is a socket, not a regular file";
-  if(S_ISCHR(mode) || S_ISBLK(mode))
-    return "it is a device, not a regular file";
-  return "it is no regular file";
+  return std::string{"it is "} + entryTypeName(mode & S_IFMT) + ", not a regular file";
 }
 
 // A binary input stream that owns its file buffer, which owns the descriptor.
@@ -57,6 +52,27 @@ private:
   __gnu_cxx::stdio_filebuf<char> m_buffer;
 };
 } // namespace
+
+const char* entryTypeName(unsigned type) noexcept
+{
+  struct TypeName
+  {
+    unsigned type;
+    const char* name;
+  };
+  static constexpr std::array<TypeName, 7> Names{{
+    {S_IFREG, "a file"},
+    {S_IFDIR, "a folder"},
+    {S_IFIFO, "a named pipe"},
+    {S_IFCHR, "a device"},
+    {S_IFBLK, "a device"},
+    {S_IFSOCK, "a socket"},
+    {S_IFLNK, "a symbolic link"},
+  }};
+  const auto found =
+    std::find_if(Names.begin(), Names.end(), [type](const TypeName& entry) { return entry.type == type; });
+  return found != Names.end() ? found->name : "an entry";
+}
 
 FileError::FileError(const std::string& message, std::string reason, std::filesystem::path path, std::error_code code)
     : std::runtime_error{message}, m_reason{std::move(reason)}, m_path{std::move(path)}, m_code{code}

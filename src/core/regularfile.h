@@ -75,6 +75,10 @@ private:
   int m_fd = -1;
 };
 
+// What an entry of the file type bits type (st_mode & S_IFMT) is, in a player's words: "a folder", "a named pipe",
+// "a device", "a socket", "a symbolic link"; "a file" for a regular file, "an entry" for anything else.
+[[nodiscard]] const char* entryTypeName(unsigned type) noexcept;
+
 // Opens path for reading without waiting: a named pipe, a device or a socket under the name is told, never waited on
 // or read, and so is a folder. With Links::Refused a link under the name is told and not followed. Throws FileError
 // naming the file: it is missing, cannot be opened, is a link (Links::Refused) or is no regular file.

@@ -3,6 +3,7 @@
 #include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "core/temporaryfile.h"
 #include "serialization/settingsfile.h"
 #include "serialization/yamldocument.h"
@@ -38,22 +39,6 @@ namespace
   return meta;
 }
 
-// What an entry that is no regular file is, and what a save does not do with it.
-struct ForeignEntry
-{
-  ::mode_t type;
-  const char* what;
-  const char* how;
-};
-constexpr std::array ForeignEntries{
-  ForeignEntry{S_IFLNK, "a symbolic link", "written through"},
-  ForeignEntry{S_IFDIR, "a folder", "written over"},
-  ForeignEntry{S_IFIFO, "a named pipe", "written over"},
-  ForeignEntry{S_IFCHR, "a device", "written over"},
-  ForeignEntry{S_IFBLK, "a device", "written over"},
-  ForeignEntry{S_IFSOCK, "a socket", "written over"},
-};
-
 // Refuses a name of the save that holds anything but a regular file; a missing one is free.
 void refuseForeignEntry(const std::filesystem::path& file)
 {
@@ -70,12 +55,10 @@ void refuseForeignEntry(const std::filesystem::path& file)
   }
   if(S_ISREG(status.st_mode))
     return;
-  const auto type = status.st_mode & S_IFMT;
-  const auto entry = std::find_if(ForeignEntries.begin(), ForeignEntries.end(),
-    [type](const ForeignEntry& candidate) { return candidate.type == type; });
-  const ForeignEntry& told = entry != ForeignEntries.end() ? *entry : ForeignEntries[3];
-  BOOST_THROW_EXCEPTION(SavegameSaveError{
-    core::quoted(file) + " is " + told.what + "; savegames are never " + told.how + " one, so it is left as it is"});
+  // a link is never followed; anything else is never replaced
+  const char* how = S_ISLNK(status.st_mode) ? "written through" : "written over";
+  BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(file) + " is " + core::entryTypeName(status.st_mode & S_IFMT) +
+                                          "; savegames are never " + how + " one, so it is left as it is"});
 }
 
 // The text written and flushed under a temporary name beside target, with the access rights of target's file.
