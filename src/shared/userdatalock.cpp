@@ -102,8 +102,8 @@ UserDataLock::UserDataLock(const std::filesystem::path& userDataDir, const LockC
 {
   // The folder itself. A link in its place leads every copy to the same folder, so it is followed.
   std::string folderFailure;
-  m_folderFd = ::open(userDataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if(m_folderFd < 0)
+  m_folderFd = core::FileDescriptor{::open(userDataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if(m_folderFd.get() < 0)
   {
     const int error = errno;
     if(error == ENOENT)
@@ -114,10 +114,10 @@ UserDataLock::UserDataLock(const std::filesystem::path& userDataDir, const LockC
     }
     folderFailure = "Cannot open " + core::quoted(userDataDir) + ": " + errorText(error);
   }
-  else if(calls.flock(m_folderFd, LOCK_EX | LOCK_NB) != 0)
+  else if(calls.flock(m_folderFd.get(), LOCK_EX | LOCK_NB) != 0)
   {
     const int error = errno;
-    ::close(std::exchange(m_folderFd, -1));
+    m_folderFd = core::FileDescriptor{-1};
     if(error == EWOULDBLOCK)
     {
       heldByAnother();
@@ -134,7 +134,7 @@ UserDataLock::UserDataLock(const std::filesystem::path& userDataDir, const LockC
     heldByAnother();
     return;
   }
-  if(m_folderFd >= 0)
+  if(m_folderFd.get() >= 0)
   {
     if(!fileFailure.empty())
       BOOST_LOG_TRIVIAL(info) << fileFailure << "; the user-data folder itself is locked, which is enough";
@@ -165,21 +165,21 @@ UserDataLock::State UserDataLock::lockFile(
   // never through a link planted under the name, and never a named pipe waited on
   constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   bool writable = true;
-  m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | Flags, 0600);
-  if(m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT))
+  m_fd = core::FileDescriptor{::open(file.c_str(), O_RDWR | O_CREAT | Flags, 0600)};
+  if(m_fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT))
   {
     // a lock needs no write access: a read-only lock file, or one in a read-only folder, locks as well
     const int createError = errno;
     writable = false;
-    m_fd = ::open(file.c_str(), O_RDONLY | Flags);
-    if(m_fd < 0 && errno == ENOENT)
+    m_fd = core::FileDescriptor{::open(file.c_str(), O_RDONLY | Flags)};
+    if(m_fd.get() < 0 && errno == ENOENT)
     {
       // a read-only folder, or a full disk: the folder takes no new file
       reason = "Cannot create the lock file " + core::quoted(file) + ": " + errorText(createError);
       return State::Unavailable;
     }
   }
-  if(m_fd < 0)
+  if(m_fd.get() < 0)
   {
     const int error = errno;
     if(error == ENOENT)
@@ -201,7 +201,7 @@ UserDataLock::State UserDataLock::lockFile(
   {
   };
   std::optional<std::string> failure;
-  if(::fstat(m_fd, &status) != 0)
+  if(::fstat(m_fd.get(), &status) != 0)
     failure = "Cannot query " + core::quoted(file) + ": " + errorText(errno);
   else if(!S_ISREG(status.st_mode))
     failure = core::quoted(file) + (S_ISDIR(status.st_mode) ? " is a folder" : " is no regular file");
@@ -209,7 +209,7 @@ UserDataLock::State UserDataLock::lockFile(
   if(failure.has_value())
     reason = std::move(*failure);
   if(state != State::Held)
-    ::close(std::exchange(m_fd, -1));
+    m_fd = core::FileDescriptor{-1};
   return state;
 }
 
@@ -218,7 +218,7 @@ UserDataLock::State UserDataLock::lock(
 {
   bool held = false;
   std::string failures;
-  if(calls.flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+  if(calls.flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0)
     held = true;
   else if(errno == EWOULDBLOCK)
     return State::HeldByAnother;
@@ -236,7 +236,7 @@ UserDataLock::State UserDataLock::lock(
     range.l_whence = SEEK_SET;
     range.l_start = 0;
     range.l_len = 0;
-    if(calls.fcntlLock(m_fd, F_OFD_SETLK, &range) == 0)
+    if(calls.fcntlLock(m_fd.get(), F_OFD_SETLK, &range) == 0)
       held = true;
     else if(errno == EAGAIN || errno == EACCES)
       return State::HeldByAnother;
@@ -272,9 +272,8 @@ void UserDataLock::notTaken(std::string reason)
 
 void UserDataLock::release() noexcept
 {
-  for(int* fd : {&m_folderFd, &m_fd})
-    if(*fd >= 0)
-      ::close(std::exchange(*fd, -1));
+  m_folderFd = core::FileDescriptor{-1};
+  m_fd = core::FileDescriptor{-1};
 }
 
 UserDataLock::~UserDataLock()

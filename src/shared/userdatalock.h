@@ -1,6 +1,8 @@
 // One copy of the program at a time changes the files of a user-data folder.
 #pragma once
 
+#include "core/regularfile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,9 +95,9 @@ private:
 
   std::filesystem::path m_userDataDir;
   // the folder, locked
-  int m_folderFd = -1;
+  core::FileDescriptor m_folderFd{-1};
   // the lock file, locked
-  int m_fd = -1;
+  core::FileDescriptor m_fd{-1};
   State m_state = State::Unavailable;
   std::string m_reason;
 };
