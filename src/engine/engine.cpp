@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "engine/audioengine.h"
 #include "engine/engineconfig.h"
 #include "engine/presenter.h"
@@ -18,8 +19,6 @@
 #include "util/filelookup.h"
 #include "zemgl/gl/glstartup.h"
 
-#include <algorithm>
-#include <array>
 #include <boost/algorithm/string/join.hpp>
 #include <boost/format.hpp>
 #include <boost/locale/generator.hpp>
@@ -28,6 +27,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
@@ -49,20 +49,6 @@ std::string detectUserLocale()
   return std::use_facet<boost::locale::info>(generator("")).name();
 }
 
-// What stands under a required game file's name when that is no file ("%1%" the file).
-struct NotAFileWords
-{
-  std::filesystem::file_type type;
-  const char* sentence;
-};
-constexpr std::array<NotAFileWords, 5> NotAFileTable{{
-  {std::filesystem::file_type::directory, "The game file %1% is a folder, not a file."},
-  {std::filesystem::file_type::fifo, "The game file %1% is a named pipe, not a file."},
-  {std::filesystem::file_type::block, "The game file %1% is a device, not a file."},
-  {std::filesystem::file_type::character, "The game file %1% is a device, not a file."},
-  {std::filesystem::file_type::socket, "The game file %1% is a socket, not a file."},
-}};
-
 // What stands under the name of the game file file of assetDir (looked up ignoring case, links followed) when that
 // is a folder, a named pipe, a device or a socket, or a link to one, in the program's words (the launcher tells them
 // in its own language); none when nothing stands there.
@@ -80,16 +66,16 @@ std::optional<std::string> notAFile(const std::filesystem::path& assetDir, const
   if(found.empty())
     return std::nullopt;
   // a dangling link is as missing as no entry at all
-  std::error_code ec;
-  const auto type = std::filesystem::status(found, ec).type();
-  const auto words = std::find_if(
-    NotAFileTable.begin(), NotAFileTable.end(), [type](const NotAFileWords& entry) { return entry.type == type; });
-  if(ec || words == NotAFileTable.end())
+  struct ::stat status
+  {
+  };
+  if(::stat(found.c_str(), &status) != 0 || S_ISREG(status.st_mode))
     return std::nullopt;
   auto name = core::quoted(found);
+  std::error_code ec;
   if(std::filesystem::is_symlink(std::filesystem::symlink_status(found, ec)))
     name = (boost::format{"%1% (a link to %2%)"} % name % core::quoted(std::filesystem::read_symlink(found, ec))).str();
-  return (boost::format{words->sentence} % name).str();
+  return "The game file " + name + " is " + core::entryTypeName(status.st_mode & S_IFMT) + ", not a file.";
 }
 } // namespace
 
