@@ -9,6 +9,7 @@
 #include "hid/inputhandler.h"
 #include "launcher/launcher.h"
 #include "program/program.h"
+#include "share/portablegame.h"
 #include "shared/pendingnotices.h"
 #include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
@@ -290,20 +291,9 @@ namespace
 // A game flow whose first item is the level of that file.
 std::string firstLevelScript(const std::string& levelFile)
 {
-  return R"(import qe.engine as e
-
-gameflow = e.Gameflow(
-    object_infos={},
-    tracks={},
-    level_sequence=[],
-    title_menu=e.TitleMenu(name="TITLE.PHD", titles={"en_GB": "Title"}),
-    title_menu_backdrop="TITLE.PNG", vesk_home=[],
-    early_boot=[
-        e.Level(name=")" +
-         levelFile + R"(", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_),
-    ],
-    cheats={}, asset_root="game")
-)";
+  return testsupport::portableGameflowScript(
+    R"(e.Level(name=")" + levelFile +
+    R"(", titles={"en_GB": "Kit"}, allow_save=True, default_weapon=e.WeaponType.None_))");
 }
 
 // What the launcher's failure box shows for the failure: its text and details, read by a Qt application on the
