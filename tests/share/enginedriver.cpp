@@ -12,8 +12,8 @@
 // - It creates the window at the size QE_TEST_WINDOW_SIZE ("<width>x<height>") when that is set.
 // - It keeps the window focused for the engine, whatever other windows the X server gets meanwhile.
 // - It ends an engine that has stopped reading its input before the script is through: once the window is open, a
-//   stretch of StallLimit without a read (the longest in a sound run, a level load, takes a few seconds; the test
-//   may set it in seconds as QE_TEST_STALL_LIMIT) is reported with the read and the step it stopped at, followed by
+//   stretch of 90 s without a read (the longest in a sound run, a level load, takes a few seconds; a test may set
+//   another number of seconds as QE_TEST_STALL_LIMIT) is reported with the read and the step it stopped at, followed by
 //   the stack of every thread of the engine as gdb shows it (the thread that holds the others up need not be the main
 //   one); then the engine's main thread is sent SIGABRT, whose crash report logs that thread's stack and writes the
 //   crash dump. So a hang fails the run with a message long before the test's time limit.
@@ -58,8 +58,8 @@ constexpr int DriverJoystick = GLFW_JOYSTICK_1;
 constexpr auto FramePeriod = std::chrono::milliseconds{34};
 constexpr long MaxWaitReads = 600;
 constexpr auto DefaultStallLimit = std::chrono::seconds{90};
-// how long gdb may take to show the stacks before it is ended
-constexpr auto StackReportLimit = std::chrono::seconds{120};
+// how long gdb may take to show the stacks before it is ended, well within what the test leaves a run after a stall
+constexpr auto StackReportLimit = std::chrono::seconds{60};
 
 struct Step
 {
