@@ -35,6 +35,8 @@ PACKAGES=(
     fonts-roboto-unhinted fonts-dejavu-core
     # display for tests, fixture tools
     xvfb xauth zip xz-utils bzip2 sox ffmpeg
+    # the stack of every thread of an engine the playthrough test has to end
+    gdb
     # CD-image fixtures (ISO 9660 file systems)
     xorriso
     # the processor time of each fuzz target's run (scripts/fuzz.sh)

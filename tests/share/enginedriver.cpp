@@ -12,9 +12,11 @@
 // - It creates the window at the size QE_TEST_WINDOW_SIZE ("<width>x<height>") when that is set.
 // - It keeps the window focused for the engine, whatever other windows the X server gets meanwhile.
 // - It ends an engine that has stopped reading its input before the script is through: once the window is open, a
-//   stretch of StallLimit without a read (the longest in a sound run, a level load, takes a few seconds) is reported
-//   with the read and the step it stopped at, and the engine's main thread is sent SIGABRT, whose crash report logs
-//   that thread's stack; so a hang fails the run with a message long before the test's time limit.
+//   stretch of 90 s without a read (the longest in a sound run, a level load, takes a few seconds; a test may set
+//   another number of seconds as QE_TEST_STALL_LIMIT) is reported with the read and the step it stopped at, followed by
+//   the stack of every thread of the engine as gdb shows it (the thread that holds the others up need not be the main
+//   one); then the engine's main thread is sent SIGABRT, whose crash report logs that thread's stack and writes the
+//   crash dump. So a hang fails the run with a message long before the test's time limit.
 //
 // The script holds one step a line; "#" starts a comment:
 //   <reads> [<key> ...]   holds the keys (none: all released) for that many reads
@@ -26,19 +28,24 @@
 // Keys are named as in the program's key bindings: W A S D Q E R X Space LeftShift LeftControl Escape Enter F5 F6 F12
 // and the digits. The report (QE_TEST_REPORT) gets "engine: <what happened>" lines.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <pthread.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -50,7 +57,9 @@ namespace
 constexpr int DriverJoystick = GLFW_JOYSTICK_1;
 constexpr auto FramePeriod = std::chrono::milliseconds{34};
 constexpr long MaxWaitReads = 600;
-constexpr auto StallLimit = std::chrono::seconds{90};
+constexpr auto DefaultStallLimit = std::chrono::seconds{90};
+// how long gdb may take to show the stacks before it is ended, well within what the test leaves a run after a stall
+constexpr auto StackReportLimit = std::chrono::seconds{60};
 
 struct Step
 {
@@ -117,6 +126,82 @@ int keyOf(const std::string& name)
       return entry.key;
   report("unknown key " + name);
   std::abort();
+}
+
+std::chrono::seconds stallLimit()
+{
+  const char* text = std::getenv("QE_TEST_STALL_LIMIT");
+  if(text == nullptr)
+    return DefaultStallLimit;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if(end == text || *end != '\0' || seconds <= 0)
+  {
+    report(std::string{"QE_TEST_STALL_LIMIT is no number of seconds: "} + text);
+    std::abort();
+  }
+  return std::chrono::seconds{seconds};
+}
+
+// Appends the stack of every thread of this process, as gdb attached to it shows them, to the report: gdb runs as a
+// child that this process lets trace it (where the system lets only a parent trace its children), and ends when it
+// has shown them, leaving the threads to run on.
+void reportEveryThreadsStack()
+{
+  const char* file = std::getenv("QE_TEST_REPORT");
+  if(file == nullptr)
+    return;
+  report("the stack of every thread, as gdb shows it:");
+  const auto pid = std::to_string(::getpid());
+  const char* const arguments[] = {"gdb", "-nx", "-batch", "-iex", "set debuginfod enabled off", "-p", pid.c_str(),
+    "-ex", "thread apply all bt", nullptr};
+  int go[2];
+  if(::pipe2(go, O_CLOEXEC) != 0)
+  {
+    report(std::string{"cannot start gdb: "} + std::strerror(errno));
+    return;
+  }
+  const pid_t gdb = ::fork();
+  if(gdb == 0)
+  {
+    // only calls that are safe in the child of a process with threads
+    char ready = 0;
+    while(::read(go[0], &ready, 1) < 0 && errno == EINTR)
+    {
+    }
+    const int out = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if(out >= 0)
+    {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+    }
+    ::execvp(arguments[0], const_cast<char* const*>(arguments));
+    constexpr char failed[] = "engine: cannot run gdb\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, failed, sizeof(failed) - 1);
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  if(gdb < 0)
+  {
+    ::close(go[1]);
+    report(std::string{"cannot start gdb: "} + std::strerror(errno));
+    return;
+  }
+  ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(gdb), 0, 0, 0);
+  [[maybe_unused]] const auto written = ::write(go[1], "1", 1);
+  ::close(go[1]);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + StackReportLimit;
+  pid_t ended = 0;
+  while((ended = ::waitpid(gdb, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds{100});
+  if(ended == 0)
+  {
+    ::kill(gdb, SIGKILL);
+    ::waitpid(gdb, &status, 0);
+    report("gdb took longer than " + std::to_string(StackReportLimit.count()) + " s and was ended");
+  }
+  report("end of the stacks");
 }
 
 std::vector<Step> readScript()
@@ -243,6 +328,7 @@ struct Driver
   // script runs.
   void watchForStall()
   {
+    const auto limit = stallLimit();
     auto lastReads = reads.load();
     auto lastChange = std::chrono::steady_clock::now();
     while(!finished)
@@ -255,12 +341,13 @@ struct Driver
         lastChange = now;
         continue;
       }
-      if(finished || now - lastChange < StallLimit)
+      if(finished || now - lastChange < limit)
         continue;
-      report("stalled: no input read for " + std::to_string(StallLimit.count()) + " s after read " +
+      report("stalled: no input read for " + std::to_string(limit.count()) + " s after read " +
              std::to_string(lastReads) + ", " + describeStep(step) + "; ending the engine");
       finished = true;
-      // the crash report of the engine's own handler shows where that thread stands
+      reportEveryThreadsStack();
+      // the crash report of the engine's own handler shows where that thread stands, and writes the crash dump
       ::pthread_kill(engineThread, SIGABRT);
       return;
     }

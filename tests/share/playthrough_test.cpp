@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -117,6 +118,27 @@ std::vector<std::string> errorLines(const std::string& log)
     if(line.find(" error ") != std::string::npos || line.find(" fatal ") != std::string::npos)
       found.push_back(line);
   return found;
+}
+
+// The text of every crash dump in the user-data folder's "crashdumps" that is not in shown yet, each after a line
+// naming it; their paths are added to shown. The test prints it at once: the folder goes with the test's files.
+std::string crashDumpsText(const fs::path& userData, std::set<fs::path>& shown)
+{
+  const auto folder = userData / "crashdumps";
+  if(!fs::is_directory(folder))
+    return {};
+  std::vector<fs::path> dumps;
+  for(const auto& entry : fs::directory_iterator{folder})
+    if(shown.count(entry.path()) == 0)
+      dumps.push_back(entry.path());
+  std::sort(dumps.begin(), dumps.end());
+  std::string text;
+  for(const auto& dump : dumps)
+  {
+    text += "crash dump " + dump.string() + ":\n" + readTextFile(dump) + "\n";
+    shown.insert(dump);
+  }
+  return text;
 }
 
 // The running test's own folder of screenshots under the build tree's output folder, so that tests run side by side
@@ -209,6 +231,8 @@ public:
     std::string reportText;
     // the screenshots it took, in the order taken
     std::vector<fs::path> screenshots;
+    // the crash dumps it wrote, with their names
+    std::string crashDumps;
   };
 
   // How a start differs from the usual one.
@@ -256,6 +280,8 @@ public:
     run.reportText = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
     run.report = lines(run.reportText);
     std::cout << run.reportText;
+    run.crashDumps = crashDumpsText(userData, m_shownCrashDumps);
+    std::cout << run.crashDumps;
     run.screenshots = keepScreenshots();
     for(const auto& screenshot : run.screenshots)
       std::cout << "screenshot: " << screenshot.string() << "\n";
@@ -301,6 +327,7 @@ public:
 
 private:
   int m_runs = 0;
+  std::set<fs::path> m_shownCrashDumps;
 };
 
 // The read of the driver's report line "engine: mark <name> at read <n>"; nullopt without one.
@@ -453,6 +480,48 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
   // the pickup and the secret of the first run, carried over by the save.
   EXPECT_NE(log.find("Finished the level E2E.PHD: kills 1, pickups 1, secrets 1 of 1"), std::string::npos) << log;
 }
+// The driver ends an engine that has stopped reading its input with what shows why in the test's output: the stack
+// of every thread, as here the stuck one is not the main thread that waits for it, and the crash dump, which the
+// test prints before its folder is removed.
+TEST(Playthrough, AnEngineThatStopsReadingItsInputIsEndedWithEveryThreadsStackAndItsCrashDump)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+  const TemporaryFolder root;
+  const auto userData = root.path() / "userdata";
+  fs::create_directories(userData / "data");
+  const auto script = root.path() / "input.txt";
+  writeTextFile(script, "1000\n");
+  const auto reportFile = root.path() / "report.txt";
+  const auto result = testsupport::runChild({testsupport::buildPath("QE_STUCK_ENGINE"), {}, userData,
+    {{"DISPLAY", xserver.display()}, {"WAYLAND_DISPLAY", std::nullopt},
+      {"LD_PRELOAD", testsupport::buildPath("QE_ENGINE_DRIVER").string()}, {"QE_TEST_INPUT_SCRIPT", script.string()},
+      {"QE_TEST_REPORT", reportFile.string()}, {"QE_TEST_STALL_LIMIT", "2"}},
+    root.path() / "output.txt", std::chrono::seconds{200}});
+  const auto report = fs::exists(reportFile) ? readTextFile(reportFile) : std::string{};
+  std::set<fs::path> shown;
+  const auto dumps = crashDumpsText(userData, shown);
+  std::cout << report << dumps;
+
+  ASSERT_FALSE(result.timedOut) << result.output << report;
+  // the crash handler's exit code
+  EXPECT_TRUE(result.exited && result.exitCode == 3) << result.output << report;
+  EXPECT_TRUE(hasLineStartingWith(lines(report), "engine: stalled: no input read for 2 s after read 3, in the step"))
+    << report;
+  const std::string stacksStart = "engine: the stack of every thread, as gdb shows it:\n";
+  const auto start = report.find(stacksStart);
+  const auto end = report.find("engine: end of the stacks\n");
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end) << report;
+  const auto stacks = report.substr(start + stacksStart.size(), end - start - stacksStart.size());
+  // the stuck thread's stack and the main thread's, which waits for it
+  for(const auto* frame : {"rasteriseForever", "waitForTheRasteriser"})
+    EXPECT_NE(stacks.find(frame), std::string::npos) << frame << "\n" << stacks;
+  EXPECT_NE(stacks.find("Thread 2 "), std::string::npos) << stacks;
+
+  EXPECT_NE(dumps.find("crash report\nReason: abort (SIGABRT)"), std::string::npos) << dumps;
+  EXPECT_NE(dumps.find("waitForTheRasteriser"), std::string::npos) << "the main thread's symbolised stack\n" << dumps;
+}
+
 // A tmpfs of its own mounted on a folder and filled up: a full disk there. Unmounted with the object. Mounting needs
 // the administrator's powers; without them, mounted() is false.
 class FullDisk
