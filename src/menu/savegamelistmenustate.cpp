@@ -51,16 +51,16 @@ struct CleanupEntry
 };
 
 constexpr std::array CleanupEntries{
-  CleanupEntry{CleanupCommand::ClearSelectedSlot, "Clear Selected Slot", true},
-  CleanupEntry{CleanupCommand::ClearSlotsBefore, "Clear Slots Before %1%", true},
-  CleanupEntry{CleanupCommand::ClearAllOtherSlots, "Clear All Other Slots", true},
-  CleanupEntry{CleanupCommand::ClearAllOtherLevelSlots, "Clear All Other Level Slots", true},
+  CleanupEntry{CleanupCommand::ClearSelectedSlot, core::N_("Clear Selected Slot"), true},
+  CleanupEntry{CleanupCommand::ClearSlotsBefore, core::N_("Clear Slots Before %1%"), true},
+  CleanupEntry{CleanupCommand::ClearAllOtherSlots, core::N_("Clear All Other Slots"), true},
+  CleanupEntry{CleanupCommand::ClearAllOtherLevelSlots, core::N_("Clear All Other Level Slots"), true},
   CleanupEntry{
-    CleanupCommand::ClearHistoricAndCompact, "Clear All Slots, Keep Most Recent Level Slots, and Compact", false},
-  CleanupEntry{CleanupCommand::Compact, "Compact", false},
-  CleanupEntry{CleanupCommand::OrderByDateAndCompact, "Order by Date and Compact", false},
-  CleanupEntry{CleanupCommand::OrderByLevelThenDateAndCompact, "Group by Level, Order by Date, and Compact", false},
-  CleanupEntry{CleanupCommand::Cancel, "Cancel", false},
+    CleanupCommand::ClearHistoricAndCompact, core::N_("Clear All Slots, Keep Most Recent Level Slots, and Compact"), false},
+  CleanupEntry{CleanupCommand::Compact, core::N_("Compact"), false},
+  CleanupEntry{CleanupCommand::OrderByDateAndCompact, core::N_("Order by Date and Compact"), false},
+  CleanupEntry{CleanupCommand::OrderByLevelThenDateAndCompact, core::N_("Group by Level, Order by Date, and Compact"), false},
+  CleanupEntry{CleanupCommand::Cancel, core::N_("Cancel"), false},
 };
 static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::Cancel) + 1);
 
