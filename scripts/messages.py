@@ -53,6 +53,15 @@ def extract(root, output):
     subprocess.run(command, check=True)
 
 
+def escape_markup(path):
+    """Writes the markup bytes of a catalog's texts (below 0x20) as octal escapes, as the sources write them."""
+    with open(path, encoding='utf-8') as catalog:
+        text = catalog.read()
+    text = re.sub(r'[\x00-\x08\x0b-\x1f]', lambda match: '\\%03o' % ord(match.group(0)), text)
+    with open(path, 'w', encoding='utf-8') as catalog:
+        catalog.write(text)
+
+
 # --- reading catalogs ---
 
 ESCAPES = {'n': '\n', 't': '\t', 'r': '\r', '"': '"', '\\': '\\', 'a': '\a', 'b': '\b', 'f': '\f', 'v': '\v'}
@@ -249,6 +258,7 @@ def main(arguments):
                     path = os.path.join(ROOT, 'share', 'po', language + '.po')
                     subprocess.run(['msgmerge', '--quiet', '--update', '--backup=none', '--no-fuzzy-matching',
                                     '--no-wrap', '--sort-by-file', path, template], check=True)
+                    escape_markup(path)
                 return 0
             problems = check(ROOT, template)
         for problem in problems:

@@ -168,7 +168,7 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
     setPageText(core::N_("Save Game"));
     break;
   case PassportPageMode::RestartLevel:
-    setPageText("Restart Level");
+    setPageText(core::N_("Restart Level"));
     break;
   case PassportPageMode::None:
     BOOST_THROW_EXCEPTION(std::runtime_error("invalid passport state"));
