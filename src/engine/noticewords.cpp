@@ -86,8 +86,7 @@ std::vector<CompiledPhrasing> compile()
     const std::string parts{phrasing.parts};
     std::string pattern;
     std::size_t last = 0;
-    for(auto it = std::sregex_iterator{english.begin(), english.end(), placeholder}; it != std::sregex_iterator{};
-        ++it)
+    for(auto it = std::sregex_iterator{english.begin(), english.end(), placeholder}; it != std::sregex_iterator{}; ++it)
     {
       const auto index = static_cast<std::size_t>((*it)[1].str().front() - '1');
       pattern += escaped(english.substr(last, static_cast<std::size_t>(it->position()) - last));

@@ -244,7 +244,8 @@ MenuDisplay::MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode
 
   if(mode == MenuDisplayMode::InLevel)
   {
-    if(auto items = buildRing(world, core::N_("ITEMS"), MenuRing::Type::Items, makeItemObjects(world)); !items->list.empty())
+    if(auto items = buildRing(world, core::N_("ITEMS"), MenuRing::Type::Items, makeItemObjects(world));
+       !items->list.empty())
       rings.emplace_back(std::move(items));
     currentRingIndex = rings.size();
     rings.emplace_back(buildRing(world, core::N_("INVENTORY"), MenuRing::Type::Inventory, makeInventoryObjects(world)));

@@ -253,7 +253,7 @@ SettingsMenuState::SettingsMenuState(
     AtOnce);
   rows.label(core::N_("Depth-of-Field"),
     core::N_("Slightly blurs objects that are out of focus. The focus point is the center of the screen.\n\n"
-    "PERFORMANCE: May have slight performance effects on lower-end graphics cards."),
+             "PERFORMANCE: May have slight performance effects on lower-end graphics cards."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.dof; },
     AtOnce);
   rows.label(core::N_("Lens Distortion"),
@@ -295,8 +295,8 @@ SettingsMenuState::SettingsMenuState(
     [](const int8_t& v) { return formatSigned(core::N_("Contrast \x1fl %1% \x1fm"), v); },
     AtOnce);
   rows.selector<int32_t>(
-    core::N_("Changes the lighting of the level between the static lighting baked into the level data, or dynamic lighting "
-    "calculated only from the light sources placed in the levels."),
+    core::N_("Changes the lighting of the level between the static lighting baked into the level data, or dynamic "
+             "lighting calculated only from the light sources placed in the levels."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.lightingModeActive; },
     [](EngineConfig& c) -> int32_t& { return c.renderSettings.lightingMode; },
     offered(render::RenderSettings::LightingModes),
@@ -326,12 +326,12 @@ SettingsMenuState::SettingsMenuState(
     AtOnce);
   rows.label(core::N_("HBAO"),
     core::N_("Adds shadows to crevices.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
-    "constant low framerates."),
+             "constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.hbao; },
     AtOnce);
   rows.selector<uint8_t>(
-    core::N_("Smoothes out rendering edges.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
-    "constant low framerates."),
+    core::N_("Smoothes out rendering edges.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you "
+             "experience constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.fxaaActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.fxaaPreset; },
     {10, 15, 29, 39},
@@ -339,7 +339,7 @@ SettingsMenuState::SettingsMenuState(
     AtOnce);
   rows.label(core::N_("High Quality Shadows"),
     core::N_("Switch between high and low resolution shadow maps.\n\nPERFORMANCE: Has a mild effect on performance. "
-    "Disable if you experience constant low framerates."),
+             "Disable if you experience constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.highQualityShadows; },
     AtOnce);
   rows.selector<uint8_t>(
@@ -370,15 +370,15 @@ SettingsMenuState::SettingsMenuState(
     AtOnce);
   rows.selector<uint8_t>(
     core::N_("Adds small dust particles to all levels.\n\nPERFORMANCE: Has a big effect on performance. Disable if you "
-    "experience low framerates in large, open areas."),
+             "experience low framerates in large, open areas."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.dustActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.dustDensity; },
     offered(render::RenderSettings::DustDensities),
     [](const uint8_t& v) { return formatNumber(core::N_("\x1fl %1% \x1fm Percent Dust Particles"), 100 / v); },
     AtOnce);
   rows.label(core::N_("More Lights"),
-    core::N_("Makes lighting changes between areas of levels smoother.\n\nThis adds lights of neighbouring areas to the "
-    "lighting calculation. Disable if the game becomes too bright for you."),
+    core::N_("Makes lighting changes between areas of levels smoother.\n\nThis adds lights of neighbouring areas to "
+             "the lighting calculation. Disable if the game becomes too bright for you."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.moreLights; },
     AtOnce);
   rows.label(core::N_("Ghost"),
@@ -391,8 +391,8 @@ SettingsMenuState::SettingsMenuState(
       [](EngineConfig& c) -> bool& { return c.displaySettings.showCoopNames; },
       Later);
   rows.label(core::N_("Restore Health on Level Start"),
-    core::N_("Enable to restore your health on each level start. When disabled, your health won't get filled up after each "
-    "level."),
+    core::N_("Enable to restore your health on each level start. When disabled, your health won't get filled up "
+             "after each level."),
     [](EngineConfig& c) -> bool& { return c.restoreHealth; },
     Later);
   rows.label(core::N_("Low Health: Pulse Health Bar"),
@@ -400,8 +400,8 @@ SettingsMenuState::SettingsMenuState(
     [](EngineConfig& c) -> bool& { return c.pulseLowHealthHealthBar; },
     Later);
   rows.label(core::N_("Low Health: Reduce Color"),
-    core::N_("Enable to make the screen go black and white the lower your health is. This effect will only start to take "
-    "effect on very low health."),
+    core::N_("Enable to make the screen go black and white the lower your health is. This effect will only start to "
+             "take effect on very low health."),
     [](EngineConfig& c) -> bool& { return c.lowHealthMonochrome; },
     Later);
   rows.label(core::N_("Water Bed Bubbles"),
@@ -419,23 +419,25 @@ SettingsMenuState::SettingsMenuState(
     offered(EngineConfig::SaveReminderMinuteSteps),
     [](const uint8_t& v)
     {
-      return formatCount(core::NP_("Save Reminder after \x1fl %1% \x1fm Minute", "Save Reminder after \x1fl %1% \x1fm Minutes"), v);
+      return formatCount(
+        core::NP_("Save Reminder after \x1fl %1% \x1fm Minute", "Save Reminder after \x1fl %1% \x1fm Minutes"), v);
     },
     Later);
   rows.label(core::N_("Select First Free or Oldest Slot"),
-    core::N_("When saving manually, automatically select the first free slot. If no more free slots are available, it will "
-    "select the oldest save to be overwritten."),
+    core::N_("When saving manually, automatically select the first free slot. If no more free slots are available, it "
+             "will select the oldest save to be overwritten."),
     [](EngineConfig& c) -> bool& { return c.selectFirstFreeOrOldestSlot; },
     Later);
   rows.selector<uint8_t>(
     core::N_("When manually overwriting a save slot, you will need to confirm 'Yes' for some time to avoid accidental "
-    "overwrites."),
+             "overwrites."),
     [](EngineConfig& c) -> bool& { return c.delaySaveEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.delaySaveDurationSeconds; },
     offered(EngineConfig::DelaySaveSecondSteps),
     [](const uint8_t& v)
     {
-      return formatCount(core::NP_("Delay Overwrite for \x1fl %1% \x1fm Second", "Delay Overwrite for \x1fl %1% \x1fm Seconds"), v);
+      return formatCount(
+        core::NP_("Delay Overwrite for \x1fl %1% \x1fm Second", "Delay Overwrite for \x1fl %1% \x1fm Seconds"), v);
     },
     Later);
   rows.selector<uint8_t>(

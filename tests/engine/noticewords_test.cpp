@@ -14,8 +14,8 @@ namespace
 // A reason made as the program makes it for a folder it cannot make.
 std::string folderReason()
 {
-  return core::describeFileSystemError(
-    std::filesystem::filesystem_error{"create_directories", "/home/player/saves", std::make_error_code(std::errc::not_a_directory)},
+  return core::describeFileSystemError(std::filesystem::filesystem_error{"create_directories", "/home/player/saves",
+                                         std::make_error_code(std::errc::not_a_directory)},
     core::FileOperation::MakeFolder);
 }
 
@@ -59,8 +59,8 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
         Case{"Something new", "Something new", "Something new"},
       })
   {
-    for(const auto& [locale, expected] : {std::pair{"", c.english}, std::pair{"de_DE.UTF-8", c.german},
-          std::pair{"fr_FR.UTF-8", c.french}})
+    for(const auto& [locale, expected] :
+      {std::pair{"", c.english}, std::pair{"de_DE.UTF-8", c.german}, std::pair{"fr_FR.UTF-8", c.french}})
     {
       const testsupport::ScopedLanguage language{locale};
       EXPECT_EQ(engine::translateNotice(c.english), expected) << locale;

@@ -276,8 +276,7 @@ TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
             "Zeigt die Namen der anderen Spieler."}},
         Case{"fr_FR.UTF-8",
           {"Profondeur de champ", "Éclairage dynamique \x1fl Majoritairement \x1fm", "FXAA \x1fl Moyen \x1fm",
-            "Rappel de sauvegarde après \x1fl 1 \x1fm minute",
-            "Retarder l'écrasement de \x1fl 5 \x1fm secondes"},
+            "Rappel de sauvegarde après \x1fl 1 \x1fm minute", "Retarder l'écrasement de \x1fl 5 \x1fm secondes"},
           {"Floute légèrement les objets hors de la mise au point. La mise au point se fait au centre de "
            "l'écran.\n\nPERFORMANCES : Peut légèrement affecter les performances sur les cartes graphiques modestes.",
             "Affiche les noms des autres joueurs."}},
@@ -285,10 +284,11 @@ TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
   {
     const testsupport::ScopedLanguage language{c.locale};
     const auto screen = open();
-    const std::vector<std::pair<std::size_t, std::size_t>> rows{{Effects, 1}, {Effects, 10}, {Quality, 4},
-      {Other, 9}, {Other, 11}};
+    const std::vector<std::pair<std::size_t, std::size_t>> rows{
+      {Effects, 1}, {Effects, 10}, {Quality, 4}, {Other, 9}, {Other, 11}};
     for(std::size_t i = 0; i < rows.size(); ++i)
-      EXPECT_EQ(shown(*screen, rows[i].first, rows[i].second), ui::Text::layout(c.rows[i])) << c.locale << ": " << c.rows[i];
+      EXPECT_EQ(shown(*screen, rows[i].first, rows[i].second), ui::Text::layout(c.rows[i]))
+        << c.locale << ": " << c.rows[i];
     EXPECT_EQ(screen->getHelpBox(Effects, 1).getText(), c.helps[0]) << c.locale;
     EXPECT_EQ(screen->getHelpBox(Other, 4).getText(), c.helps[1]) << c.locale;
   }
