@@ -126,6 +126,7 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
     const char* locale;
     std::optional<std::string> problem;
     std::vector<std::string> notice;
+    const char* quicksave = "Quicksave";
   };
   const Case cases[] = {
     {"", std::nullopt, {}},
@@ -133,10 +134,12 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
     // the words in the run's language, the folder and the system's text as they are
     {"de_DE.UTF-8", problem,
       {"Spielstände können hier nicht gespeichert werden:",
-        "In den Ordner \"/home/p/.local/share/queltengine\" kann nicht geschrieben werden: Permission denied"}},
+        "In den Ordner \"/home/p/.local/share/queltengine\" kann nicht geschrieben werden: Permission denied"},
+      "Schnellspeicherstand"},
     {"fr_FR.UTF-8", problem,
       {"Les sauvegardes ne peuvent pas être conservées ici :",
-        "Impossible d'écrire dans le dossier \"/home/p/.local/share/queltengine\" : Permission denied"}},
+        "Impossible d'écrire dans le dossier \"/home/p/.local/share/queltengine\" : Permission denied"},
+      "Sauvegarde rapide"},
   };
   for(const auto& c : cases)
   {
@@ -146,7 +149,7 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
     world.writeSave(std::nullopt, "data/level1.phd", minutes{20});
     auto display = openList(world, 0);
     // what there is is listed all the same
-    EXPECT_NE(list(*display).getEntries()[0]->getText().find("Quicksave"), std::string::npos);
+    EXPECT_NE(list(*display).getEntries()[0]->getText().find(c.quicksave), std::string::npos);
     EXPECT_EQ(list(*display).getFolderNotice(), c.notice);
     auto ui = uitest::makeUi({320, 200});
     display->draw(ui, world);

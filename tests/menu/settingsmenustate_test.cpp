@@ -262,7 +262,7 @@ TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
   struct Case
   {
     const char* locale;
-    // rows: Effects 1 and 10, Quality 4, Other 9 and 11
+    // rows: Effects 1 and 10, Quality 4, Other 10 and 12
     std::vector<const char*> rows;
     // the help of Effects 1 and Other 4
     std::vector<const char*> helps;
@@ -270,13 +270,13 @@ TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
   for(const auto& c : {
         Case{"de_DE.UTF-8",
           {"Tiefenschärfe", "\x1fl Überwiegend \x1fm dynamische Beleuchtung", "FXAA \x1fl Mittel \x1fm",
-            "Speichererinnerung nach \x1fl 1 \x1fm Minute", "Überschreiben um \x1fl 5 \x1fm Sekunden verzögern"},
+            "Speicherhinweis nach \x1fl 1 \x1fm Minute", "Überschreiben nach \x1fl 5 \x1fm Sekunden"},
           {"Zeichnet Dinge außerhalb des Fokus leicht unscharf. Der Fokus liegt in der Bildschirmmitte.\n\nLEISTUNG: "
            "Kann sich auf schwächeren Grafikkarten leicht auf die Leistung auswirken.",
             "Zeigt die Namen der anderen Spieler."}},
         Case{"fr_FR.UTF-8",
           {"Profondeur de champ", "Éclairage dynamique \x1fl Majoritairement \x1fm", "FXAA \x1fl Moyen \x1fm",
-            "Rappel de sauvegarde après \x1fl 1 \x1fm minute", "Retarder l'écrasement de \x1fl 5 \x1fm secondes"},
+            "Rappel après \x1fl 1 \x1fm minute", "Délai d'écrasement \x1fl 5 \x1fm secondes"},
           {"Floute légèrement les objets hors de la mise au point. La mise au point se fait au centre de "
            "l'écran.\n\nPERFORMANCES : Peut légèrement affecter les performances sur les cartes graphiques modestes.",
             "Affiche les noms des autres joueurs."}},
@@ -285,7 +285,7 @@ TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
     const testsupport::ScopedLanguage language{c.locale};
     const auto screen = open();
     const std::vector<std::pair<std::size_t, std::size_t>> rows{
-      {Effects, 1}, {Effects, 10}, {Quality, 4}, {Other, 9}, {Other, 11}};
+      {Effects, 1}, {Effects, 10}, {Quality, 4}, {Other, 10}, {Other, 12}};
     for(std::size_t i = 0; i < rows.size(); ++i)
       EXPECT_EQ(shown(*screen, rows[i].first, rows[i].second), ui::Text::layout(c.rows[i]))
         << c.locale << ": " << c.rows[i];
