@@ -53,11 +53,13 @@ def extract(root, output):
     subprocess.run(command, check=True)
 
 
-def escape_markup(path):
-    """Writes the markup bytes of a catalog's texts (below 0x20) as octal escapes, as the sources write them."""
+def tidy(path):
+    """Writes the markup bytes of a catalog's texts (below 0x20) as octal escapes, as the sources write them, and
+    leaves out the header fields msgmerge changes on every run."""
     with open(path, encoding='utf-8') as catalog:
         text = catalog.read()
     text = re.sub(r'[\x00-\x08\x0b-\x1f]', lambda match: '\\%03o' % ord(match.group(0)), text)
+    text = re.sub(r'^"(?:POT-Creation-Date|Report-Msgid-Bugs-To): [^"]*"\n', '', text, flags=re.MULTILINE)
     with open(path, 'w', encoding='utf-8') as catalog:
         catalog.write(text)
 
@@ -258,7 +260,7 @@ def main(arguments):
                     path = os.path.join(ROOT, 'share', 'po', language + '.po')
                     subprocess.run(['msgmerge', '--quiet', '--update', '--backup=none', '--no-fuzzy-matching',
                                     '--no-wrap', '--sort-by-file', path, template], check=True)
-                    escape_markup(path)
+                    tidy(path)
                 return 0
             problems = check(ROOT, template)
         for problem in problems:

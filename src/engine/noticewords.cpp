@@ -59,6 +59,7 @@ constexpr std::array Phrasings{
   Phrasing{core::N_("%1% (or %2%) cannot be written: %3%"), "QQK"},
   Phrasing{core::N_("%1% cannot be written: %2%"), "QK"},
   Phrasing{core::N_("%1% cannot be replaced: %2%"), "QK"},
+  Phrasing{core::N_("%1% cannot be written."), "Q"},
 };
 
 // A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.

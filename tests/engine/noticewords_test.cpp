@@ -53,6 +53,9 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
           "space left on device",
           "La capture d'écran n'a pas été enregistrée. \"a\\\" cannot be read: b\" ne peut pas être écrit : No space "
           "left on device"},
+        Case{"The bug report was not saved. \"/home/player/bugreports\" cannot be written.",
+          "Der Fehlerbericht wurde nicht gespeichert. \"/home/player/bugreports\" kann nicht geschrieben werden.",
+          "Le rapport de bug n'a pas été enregistré. \"/home/player/bugreports\" ne peut pas être écrit."},
         // words the program does not know stay English, within known words too
         Case{"The game was not saved. Something new", "Das Spiel wurde nicht gespeichert. Something new",
           "La partie n'a pas été sauvegardée. Something new"},
