@@ -15,7 +15,7 @@ namespace core
 namespace
 {
 // A message every catalog translates; its translation tells whether a catalog was found.
-constexpr const char* ProbeMessage = "translation-test-message";
+constexpr const char* ProbeMessage = N_("translation-test-message");
 
 // The message locale of a language whose system locale is not installed. glibc's gettext ignores LANGUAGE under the
 // plain "C" locale, but honours it under "C.UTF-8", which every glibc has built in.
@@ -131,6 +131,18 @@ std::string gettext(const char* message)
 std::string ngettext(const char* singular, const char* plural, unsigned long n)
 {
   return ::ngettext(singular, plural, n);
+}
+
+std::string ngettext(const PluralText& text, unsigned long n)
+{
+  return ngettext(text.singular, text.plural, n);
+}
+
+std::string pgettext(const ContextText& text)
+{
+  if(text.context == nullptr)
+    return text.message;
+  return pgettext(nullptr, text.context, text.message);
 }
 
 std::string pgettext(const char* context, const char* message)

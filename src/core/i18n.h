@@ -4,6 +4,8 @@
 // been called, or when a text has no translation, every function returns the English text unchanged.
 #pragma once
 
+#include "core/i18nmarkers.h"
+
 #include <boost/format.hpp>
 #include <filesystem>
 #include <string>
@@ -40,6 +42,12 @@ void restoreSystemLanguage();
 
 // As above, in the given text domain (nullptr: the current one).
 [[nodiscard]] std::string pgettext(const char* domain, const char* context, const char* message);
+
+// The translation of a text marked with NC_, under its context; a text without a context as it is.
+[[nodiscard]] std::string pgettext(const ContextText& text);
+
+// The translation of a count's text marked with NP_, chosen by n.
+[[nodiscard]] std::string ngettext(const PluralText& text, unsigned long n);
 
 // Translates format, then fills it with args by Boost.Format's rules ("%1%", "%2$02d", ...). Too few or too many
 // arguments for the (translated) format throw boost::io::format_error.

@@ -7,6 +7,7 @@
 #include "core/regularfile.h"
 #include "engine/audioengine.h"
 #include "engine/engineconfig.h"
+#include "engine/noticewords.h"
 #include "engine/presenter.h"
 #include "hid/inputhandler.h"
 #include "loader/qxx/qxx.h"
@@ -403,7 +404,7 @@ void Engine::tellNotKept(const std::string& kind, std::string message)
     addNotice(message);
   else
     BOOST_LOG_TRIVIAL(warning) << message;
-  m_message = std::move(message);
+  m_message = translateNotice(message);
   m_messageTicks = MessageTicks;
 }
 

@@ -243,11 +243,12 @@ public:
   static constexpr int MessageTicks = 180;
   // Tells the player over the game that something was not kept (a refused save, a screenshot), naming the file or
   // folder and the reason; logged. The first message of a kind in a run is also one of the run's notices
-  // (getNotices), so that the launcher tells it again when the run ends.
+  // (getNotices), so that the launcher tells it again when the run ends; message is in English there and in the log,
+  // and shown over the game in the run's language (translateNotice).
   void tellNotKept(const std::string& kind, std::string message);
   // As tellNotKept, for the first message of the kind in the run only (something that fails alike every time).
   void tellNotKeptOnce(const std::string& kind, std::string message);
-  // The message over the game, empty when there is none.
+  // The message over the game in the run's language, empty when there is none.
   [[nodiscard]] const std::string& getMessage() const noexcept
   {
     return m_message;

@@ -13,38 +13,33 @@ namespace
 // The markup escape: the next byte of the text is a raw glyph index of the bitmap font.
 constexpr char GlyphEscape = '\x1f';
 
-enum class KeyTextMode
-{
-  Translated,
-  Untranslated
-};
+using core::NC_;
 
-struct KeyText
+// A row's text: marked with its translation context, or shown as it is.
+constexpr core::ContextText rowText(core::ContextText marked) noexcept
 {
-  KeyTextMode mode;
-  const char* text;
-};
+  return marked;
+}
+
+constexpr core::ContextText rowText(const char* verbatim) noexcept
+{
+  return core::ContextText{nullptr, verbatim};
+}
 
 struct ButtonText
 {
   std::uint8_t glyph;
-  const char* word; // empty: the icon alone
-};
-
-struct ActionText
-{
-  const char* context;
-  const char* text;
+  core::ContextText word; // empty: the icon alone
 };
 
 // Each array has one element per row of its list, in list order, so a row's position in the name table indexes it.
-#define QE_KEY_TEXT(name, value, mode, text) KeyText{KeyTextMode::mode, text},
-#define QE_BUTTON_TEXT(name, value, glyph, word) ButtonText{glyph, word},
-#define QE_ACTION_TEXT(name, value, context, text) ActionText{context, text},
+#define QE_KEY_TEXT(name, value, text) rowText(text),
+#define QE_BUTTON_TEXT(name, value, glyph, word) ButtonText{glyph, rowText(word)},
+#define QE_ACTION_TEXT(name, value, text) rowText(text),
 
-constexpr KeyText keyTexts[] = {QE_GLFW_KEYS(QE_KEY_TEXT)};
+constexpr core::ContextText keyTexts[] = {QE_GLFW_KEYS(QE_KEY_TEXT)};
 constexpr ButtonText buttonTexts[] = {QE_GLFW_GAMEPAD_BUTTONS(QE_BUTTON_TEXT)};
-constexpr ActionText actionTexts[] = {QE_HID_ACTIONS(QE_ACTION_TEXT)};
+constexpr core::ContextText actionTexts[] = {QE_HID_ACTIONS(QE_ACTION_TEXT)};
 
 #undef QE_KEY_TEXT
 #undef QE_BUTTON_TEXT
@@ -61,10 +56,7 @@ std::string getName(GlfwKey key)
   if(!position.has_value())
     BOOST_THROW_EXCEPTION(std::domain_error{"key"});
 
-  const auto& row = keyTexts[*position];
-  if(row.mode == KeyTextMode::Untranslated)
-    return row.text;
-  return core::pgettext("Keyboard|Key", row.text);
+  return core::pgettext(keyTexts[*position]);
 }
 
 std::string getName(GlfwGamepadButton button)
@@ -75,8 +67,8 @@ std::string getName(GlfwGamepadButton button)
 
   const auto& row = buttonTexts[*position];
   auto result = makeButtonIconText(row.glyph);
-  if(*row.word != '\0')
-    result += core::pgettext("Gamepad|Button", row.word);
+  if(*row.word.message != '\0')
+    result += core::pgettext(row.word);
   return result;
 }
 
@@ -86,8 +78,7 @@ std::string getName(Action action)
   if(!position.has_value())
     BOOST_THROW_EXCEPTION(std::domain_error{"action"});
 
-  const auto& row = actionTexts[*position];
-  return core::pgettext(row.context, row.text);
+  return core::pgettext(actionTexts[*position]);
 }
 
 std::string makeButtonIconText(std::uint8_t glyph)

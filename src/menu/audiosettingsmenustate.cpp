@@ -43,7 +43,8 @@ AudioSettingsMenuState::AudioSettingsMenuState(
   gsl_Expects(m_previous != nullptr);
   m_grid->setExtents(2, RowCount);
   const std::array<std::pair<const char*, std::shared_ptr<ui::widgets::ProgressBar>>, RowCount> rows{
-    std::pair{"Global", m_globalVolume}, std::pair{"Music", m_musicVolume}, std::pair{"Effects", m_effectsVolume}};
+    std::pair{core::N_("Global"), m_globalVolume}, std::pair{core::N_("Music"), m_musicVolume},
+    std::pair{core::N_("Effects"), m_effectsVolume}};
   for(std::size_t row = 0; row < RowCount; ++row)
   {
     m_grid->set(0, row, std::make_shared<ui::widgets::Label>(core::gettext(rows[row].first)));

@@ -83,10 +83,10 @@ void eraseBindings(engine::InputMappingConfig& map, Action action)
   {
   case hid::GlfwAxis::LeftX:
   case hid::GlfwAxis::RightX:
-    return core::pgettext("GamepadAxis", positive ? "Right" : "Left");
+    return core::pgettext(positive ? core::NC_("GamepadAxis", "Right") : core::NC_("GamepadAxis", "Left"));
   case hid::GlfwAxis::LeftY:
   case hid::GlfwAxis::RightY:
-    return core::pgettext("GamepadAxis", positive ? "Down" : "Up");
+    return core::pgettext(positive ? core::NC_("GamepadAxis", "Down") : core::NC_("GamepadAxis", "Up"));
   case hid::GlfwAxis::LeftTrigger:
   case hid::GlfwAxis::RightTrigger:
     return {};

@@ -48,9 +48,9 @@ struct Group
   const std::vector<Row>* table;
 };
 const std::array<Group, 3> Groups{
-  Group{"Gameplay", &GameplayControls},
-  Group{"Shortcuts", &ShortcutControls},
-  Group{"Menu Navigation", &MenuNavigationControls},
+  Group{core::N_("Gameplay"), &GameplayControls},
+  Group{core::N_("Shortcuts"), &ShortcutControls},
+  Group{core::N_("Menu Navigation"), &MenuNavigationControls},
 };
 
 constexpr std::size_t WideActionsPerRow = 3;

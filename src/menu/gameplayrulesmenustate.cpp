@@ -37,11 +37,13 @@ struct Rule
 };
 
 const std::array Rules{
-  Rule{"No Loads", &engine::GameplayRules::noLoads, "You cannot load any savegame."},
-  Rule{"No Meds", &engine::GameplayRules::noMeds, "You cannot use and medi pack."},
-  Rule{"Pistols Only", &engine::GameplayRules::pistolsOnly, "You can only use the pistols, no other weapons."},
-  Rule{"No Cheats", &engine::GameplayRules::noCheats, "Disables all cheats."},
-  Rule{"No Hits", &engine::GameplayRules::noHits, "Any enemy or trap hit is an instant kill, except spikes."},
+  Rule{core::N_("No Loads"), &engine::GameplayRules::noLoads, core::N_("You cannot load any savegame.")},
+  Rule{core::N_("No Meds"), &engine::GameplayRules::noMeds, core::N_("You cannot use and medi pack.")},
+  Rule{core::N_("Pistols Only"), &engine::GameplayRules::pistolsOnly,
+    core::N_("You can only use the pistols, no other weapons.")},
+  Rule{core::N_("No Cheats"), &engine::GameplayRules::noCheats, core::N_("Disables all cheats.")},
+  Rule{core::N_("No Hits"), &engine::GameplayRules::noHits,
+    core::N_("Any enemy or trap hit is an instant kill, except spikes.")},
 };
 } // namespace
 

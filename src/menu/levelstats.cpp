@@ -51,10 +51,10 @@ struct WeaponRow
 };
 
 constexpr std::array WeaponRows{
-  WeaponRow{"Pistols", WeaponType::Pistols},
-  WeaponRow{"Shotgun", WeaponType::Shotgun},
-  WeaponRow{"Magnums", WeaponType::Magnums},
-  WeaponRow{"Uzis", WeaponType::Uzis},
+  WeaponRow{core::N_("Pistols"), WeaponType::Pistols},
+  WeaponRow{core::N_("Shotgun"), WeaponType::Shotgun},
+  WeaponRow{core::N_("Magnums"), WeaponType::Magnums},
+  WeaponRow{core::N_("Uzis"), WeaponType::Uzis},
 };
 } // namespace
 
@@ -111,11 +111,11 @@ DetailedLevelStats::DetailedLevelStats(std::string_view title, Player& player)
   {
     setRow(row, core::gettext(name), lexical_cast<std::string>(current), lexical_cast<std::string>(total + current));
   };
-  setCounter(1, "Pickups", player.pickups, player.pickupsTotal);
-  setCounter(2, "Secrets", player.secrets, player.secretsTotal);
-  setCounter(3, "Kills", player.kills, player.killsTotal);
-  setCounter(4, "Small Medi Packs", player.smallMedipacks, player.smallMedipacksTotal);
-  setCounter(5, "Large Medi Packs", player.largeMedipacks, player.largeMedipacksTotal);
+  setCounter(1, core::N_("Pickups"), player.pickups, player.pickupsTotal);
+  setCounter(2, core::N_("Secrets"), player.secrets, player.secretsTotal);
+  setCounter(3, core::N_("Kills"), player.kills, player.killsTotal);
+  setCounter(4, core::N_("Small Medi Packs"), player.smallMedipacks, player.smallMedipacksTotal);
+  setCounter(5, core::N_("Large Medi Packs"), player.largeMedipacks, player.largeMedipacksTotal);
   setRow(6,
     core::gettext("Time Taken"),
     formatTicks(player.timeSpent.get()),

@@ -60,23 +60,23 @@ struct ObjectRow
 using engine::QX1ItemId;
 
 // clang-format off
-const ObjectRow PassportRow    {"Game",            QX1ItemId::PassportClosed,    30, 14, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, 19, 19};
-const ObjectRow ControlsRow    {"Controls",        QX1ItemId::DirectionKeys,      1,  0, menuDegrees(30), menuDegrees(8),   core::Angle{0}, 352, AllMeshes, AllMeshes};
-const ObjectRow SoundRow       {"Sound",           QX1ItemId::CassettePlayer,     1,  0, menuDegrees(26), menuDegrees(-13), core::Angle{0}, 368, AllMeshes, AllMeshes};
-const ObjectRow DetailRow      {"Detail Levels",   QX1ItemId::Sunglasses,         1,  0, menuDegrees(23), menuDegrees(-37), core::Angle{0}, 424, AllMeshes, AllMeshes};
-const ObjectRow GymRow         {"Gym",             QX1ItemId::VesksHomePolaroid,  1,  0, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, AllMeshes, AllMeshes};
+const ObjectRow PassportRow    {core::N_("Game"),            QX1ItemId::PassportClosed,    30, 14, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, 19, 19};
+const ObjectRow ControlsRow    {core::N_("Controls"),        QX1ItemId::DirectionKeys,      1,  0, menuDegrees(30), menuDegrees(8),   core::Angle{0}, 352, AllMeshes, AllMeshes};
+const ObjectRow SoundRow       {core::N_("Sound"),           QX1ItemId::CassettePlayer,     1,  0, menuDegrees(26), menuDegrees(-13), core::Angle{0}, 368, AllMeshes, AllMeshes};
+const ObjectRow DetailRow      {core::N_("Detail Levels"),   QX1ItemId::Sunglasses,         1,  0, menuDegrees(23), menuDegrees(-37), core::Angle{0}, 424, AllMeshes, AllMeshes};
+const ObjectRow GymRow         {core::N_("Gym"),             QX1ItemId::VesksHomePolaroid,  1,  0, menuDegrees(25), menuDegrees(-24), core::Angle{0}, 384, AllMeshes, AllMeshes};
 
-const ObjectRow CompassRow     {"Compass",         QX1ItemId::Compass,           25, 10, menuDegrees(24), menuDegrees(-45), core::Angle{0}, 456, 5, 5};
-const ObjectRow PistolsRow     {"Pistols",         QX1ItemId::Pistols,           12, 11, menuDegrees(18), menuDegrees(-21), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow ShotgunRow     {"Shotgun",         QX1ItemId::Shotgun,           13, 12, menuDegrees(18), menuDegrees(0),   menuDegrees(-45), 296, AllMeshes, AllMeshes};
-const ObjectRow ShotgunAmmoRow {"Shotgun Cells",   QX1ItemId::ShotgunAmmo,        1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow MagnumsRow     {"Magnums",         QX1ItemId::Magnums,           12, 11, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow MagnumAmmoRow  {"Magnum Clips",    QX1ItemId::MagnumAmmo,         1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow UzisRow        {"Uzis",            QX1ItemId::Uzis,              13, 12, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow UziAmmoRow     {"Uzi Clips",       QX1ItemId::UziAmmo,            1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
-const ObjectRow ExplosiveRow   {"Grenade",         QX1ItemId::Explosive,         15, 14, menuDegrees(28), menuDegrees(0),   core::Angle{0}, 368, AllMeshes, AllMeshes};
-const ObjectRow LargeMediRow   {"Large Medi Pack", QX1ItemId::LargeMedipack,     20, 19, menuDegrees(20), menuDegrees(-45), DegMinus22_5, 352, AllMeshes, AllMeshes};
-const ObjectRow SmallMediRow   {"Small Medi Pack", QX1ItemId::SmallMedipack,     26, 25, menuDegrees(22), menuDegrees(-40), DegMinus22_5, 216, AllMeshes, AllMeshes};
+const ObjectRow CompassRow     {core::N_("Compass"),         QX1ItemId::Compass,           25, 10, menuDegrees(24), menuDegrees(-45), core::Angle{0}, 456, 5, 5};
+const ObjectRow PistolsRow     {core::N_("Pistols"),         QX1ItemId::Pistols,           12, 11, menuDegrees(18), menuDegrees(-21), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow ShotgunRow     {core::N_("Shotgun"),         QX1ItemId::Shotgun,           13, 12, menuDegrees(18), menuDegrees(0),   menuDegrees(-45), 296, AllMeshes, AllMeshes};
+const ObjectRow ShotgunAmmoRow {core::N_("Shotgun Cells"),   QX1ItemId::ShotgunAmmo,        1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow MagnumsRow     {core::N_("Magnums"),         QX1ItemId::Magnums,           12, 11, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow MagnumAmmoRow  {core::N_("Magnum Clips"),    QX1ItemId::MagnumAmmo,         1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow UzisRow        {core::N_("Uzis"),            QX1ItemId::Uzis,              13, 12, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow UziAmmoRow     {core::N_("Uzi Clips"),       QX1ItemId::UziAmmo,            1,  0, menuDegrees(18), menuDegrees(-20), core::Angle{0}, 296, AllMeshes, AllMeshes};
+const ObjectRow ExplosiveRow   {core::N_("Grenade"),         QX1ItemId::Explosive,         15, 14, menuDegrees(28), menuDegrees(0),   core::Angle{0}, 368, AllMeshes, AllMeshes};
+const ObjectRow LargeMediRow   {core::N_("Large Medi Pack"), QX1ItemId::LargeMedipack,     20, 19, menuDegrees(20), menuDegrees(-45), DegMinus22_5, 352, AllMeshes, AllMeshes};
+const ObjectRow SmallMediRow   {core::N_("Small Medi Pack"), QX1ItemId::SmallMedipack,     26, 25, menuDegrees(22), menuDegrees(-40), DegMinus22_5, 216, AllMeshes, AllMeshes};
 
 constexpr auto KeyBaseX = menuDegrees(40);
 constexpr auto KeyX = menuDegrees(-24);
@@ -244,12 +244,13 @@ MenuDisplay::MenuDisplay(MenuDisplayMode mode, PassportPageMode passportPageMode
 
   if(mode == MenuDisplayMode::InLevel)
   {
-    if(auto items = buildRing(world, "ITEMS", MenuRing::Type::Items, makeItemObjects(world)); !items->list.empty())
+    if(auto items = buildRing(world, core::N_("ITEMS"), MenuRing::Type::Items, makeItemObjects(world));
+       !items->list.empty())
       rings.emplace_back(std::move(items));
     currentRingIndex = rings.size();
-    rings.emplace_back(buildRing(world, "INVENTORY", MenuRing::Type::Inventory, makeInventoryObjects(world)));
+    rings.emplace_back(buildRing(world, core::N_("INVENTORY"), MenuRing::Type::Inventory, makeInventoryObjects(world)));
   }
-  rings.emplace_back(buildRing(world, mode == MenuDisplayMode::GameOver ? "GAME OVER" : "OPTION",
+  rings.emplace_back(buildRing(world, mode == MenuDisplayMode::GameOver ? core::N_("GAME OVER") : core::N_("OPTION"),
     MenuRing::Type::Options, makeOptionObjects(world, mode)));
 
   // A ring whose models the level lacks altogether has nothing to turn or select: leave it out. The current ring

@@ -29,7 +29,7 @@ NewGameMenuState::NewGameMenuState(std::shared_ptr<MenuRingTransform> ringTransf
     , m_previous{std::move(previous)}
 {
   gsl_Expects(m_previous != nullptr);
-  for(const char* text : {"New Game", "Select Level", "Gameplay Rules"})
+  for(const char* text : {core::N_("New Game"), core::N_("Select Level"), core::N_("Gameplay Rules")})
     addEntry(std::make_shared<ui::widgets::Label>(core::gettext(text), ui::widgets::Label::Alignment::Center));
 }
 

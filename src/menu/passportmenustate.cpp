@@ -149,7 +149,7 @@ void PassportMenuState::setPageText(const char* text)
 
 std::unique_ptr<MenuState> PassportMenuState::showLoadGamePage(MenuWorld& world, MenuDisplay& display)
 {
-  setPageText("Load Game");
+  setPageText(core::N_("Load Game"));
   if(!world.getInputHandler().hasDebouncedAction(hid::Action::PrimaryInteraction))
     return nullptr;
   auto self = std::move(display.currentState);
@@ -162,13 +162,13 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
   switch(m_pageMode)
   {
   case PassportPageMode::NewGame:
-    setPageText("New Game");
+    setPageText(core::N_("New Game"));
     break;
   case PassportPageMode::SaveGame:
-    setPageText("Save Game");
+    setPageText(core::N_("Save Game"));
     break;
   case PassportPageMode::RestartLevel:
-    setPageText("Restart Level");
+    setPageText(core::N_("Restart Level"));
     break;
   case PassportPageMode::None:
     BOOST_THROW_EXCEPTION(std::runtime_error("invalid passport state"));
@@ -200,7 +200,7 @@ std::unique_ptr<MenuState> PassportMenuState::showSaveGamePage(MenuWorld& world,
 
 void PassportMenuState::showExitGamePage(MenuWorld& world, MenuDisplay& display, bool notTitle)
 {
-  setPageText(notTitle ? "Exit to Title" : "Exit Game");
+  setPageText(notTitle ? core::N_("Exit to Title") : core::N_("Exit Game"));
   if(world.getInputHandler().hasDebouncedAction(hid::Action::PrimaryInteraction))
     display.result = notTitle ? MenuResult::ExitToTitle : MenuResult::ExitGame;
 }

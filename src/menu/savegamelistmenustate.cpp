@@ -8,6 +8,7 @@
 #include "engine/engineconfig.h"
 #include "engine/gameplayrules.h"
 #include "engine/inventory.h"
+#include "engine/noticewords.h"
 #include "hid/actions.h"
 #include "hid/inputhandler.h"
 #include "menudisplay.h"
@@ -51,16 +52,17 @@ struct CleanupEntry
 };
 
 constexpr std::array CleanupEntries{
-  CleanupEntry{CleanupCommand::ClearSelectedSlot, "Clear Selected Slot", true},
-  CleanupEntry{CleanupCommand::ClearSlotsBefore, "Clear Slots Before %1%", true},
-  CleanupEntry{CleanupCommand::ClearAllOtherSlots, "Clear All Other Slots", true},
-  CleanupEntry{CleanupCommand::ClearAllOtherLevelSlots, "Clear All Other Level Slots", true},
+  CleanupEntry{CleanupCommand::ClearSelectedSlot, core::N_("Clear Selected Slot"), true},
+  CleanupEntry{CleanupCommand::ClearSlotsBefore, core::N_("Clear Slots Before %1%"), true},
+  CleanupEntry{CleanupCommand::ClearAllOtherSlots, core::N_("Clear All Other Slots"), true},
+  CleanupEntry{CleanupCommand::ClearAllOtherLevelSlots, core::N_("Clear All Other Level Slots"), true},
+  CleanupEntry{CleanupCommand::ClearHistoricAndCompact,
+    core::N_("Clear All Slots, Keep Most Recent Level Slots, and Compact"), false},
+  CleanupEntry{CleanupCommand::Compact, core::N_("Compact"), false},
+  CleanupEntry{CleanupCommand::OrderByDateAndCompact, core::N_("Order by Date and Compact"), false},
   CleanupEntry{
-    CleanupCommand::ClearHistoricAndCompact, "Clear All Slots, Keep Most Recent Level Slots, and Compact", false},
-  CleanupEntry{CleanupCommand::Compact, "Compact", false},
-  CleanupEntry{CleanupCommand::OrderByDateAndCompact, "Order by Date and Compact", false},
-  CleanupEntry{CleanupCommand::OrderByLevelThenDateAndCompact, "Group by Level, Order by Date, and Compact", false},
-  CleanupEntry{CleanupCommand::Cancel, "Cancel", false},
+    CleanupCommand::OrderByLevelThenDateAndCompact, core::N_("Group by Level, Order by Date, and Compact"), false},
+  CleanupEntry{CleanupCommand::Cancel, core::N_("Cancel"), false},
 };
 static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::Cancel) + 1);
 
@@ -335,7 +337,7 @@ void SavegameListMenuState::refresh(MenuWorld& world)
   if(const auto problem = world.getSavegameFolderProblem(); problem.has_value())
   {
     BOOST_LOG_TRIVIAL(info) << "The savegame list tells that saves cannot be kept: " << *problem;
-    m_folderNotice = {core::gettext("Saves cannot be kept:"), *problem};
+    m_folderNotice = {core::gettext("Saves cannot be kept:"), engine::translateNotice(*problem)};
   }
   auto [slots, quicksave] = world.getSavedGames();
   m_savedGames = std::move(slots);

@@ -52,18 +52,18 @@ template<typename T>
 using Field = T& (*)(EngineConfig&);
 
 // The lighting modes and FXAA presets by the names the rows show, under their translation contexts.
-constexpr std::array<std::pair<int32_t, const char*>, 3> LightingModeNames{{
-  {1, "Partially"},
-  {2, "Mostly"},
-  {3, "Full"},
+constexpr std::array<std::pair<int32_t, core::ContextText>, 3> LightingModeNames{{
+  {1, core::NC_("lighting", "Partially")},
+  {2, core::NC_("lighting", "Mostly")},
+  {3, core::NC_("lighting", "Full")},
 }};
 static_assert(std::ranges::equal(
   LightingModeNames, render::RenderSettings::LightingModes, {}, [](const auto& named) { return named.first; }));
-constexpr std::array<std::pair<uint8_t, const char*>, 4> FxaaPresetNames{{
-  {10, "Low"},
-  {15, "Medium"},
-  {29, "High"},
-  {39, "Extreme"},
+constexpr std::array<std::pair<uint8_t, core::ContextText>, 4> FxaaPresetNames{{
+  {10, core::NC_("FXAA", "Low")},
+  {15, core::NC_("FXAA", "Medium")},
+  {29, core::NC_("FXAA", "High")},
+  {39, core::NC_("FXAA", "Extreme")},
 }};
 
 std::string formatNumber(const char* format, int value)
@@ -76,19 +76,19 @@ std::string formatSigned(const char* format, int value)
   return core::translateFormat(format, boost::io::group(std::showpos, value));
 }
 
-std::string formatCount(const char* singular, const char* plural, int value)
+std::string formatCount(const core::PluralText& text, int value)
 {
-  boost::format formatter{core::ngettext(singular, plural, static_cast<unsigned long>(value))};
+  boost::format formatter{core::ngettext(text, static_cast<unsigned long>(value))};
   formatter % value;
   return formatter.str();
 }
 
 template<typename Key, std::size_t N>
-const char* findName(const std::array<std::pair<Key, const char*>, N>& names, Key key)
+const core::ContextText* findName(const std::array<std::pair<Key, core::ContextText>, N>& names, Key key)
 {
   for(const auto& [value, name] : names)
     if(value == key)
-      return name;
+      return &name;
   return nullptr;
 }
 
@@ -97,7 +97,7 @@ std::string lightingModeText(const int32_t& mode)
   const auto* name = findName(LightingModeNames, mode);
   if(name == nullptr)
     BOOST_THROW_EXCEPTION(std::domain_error{"invalid lighting mode"});
-  return core::translateFormat("\x1fl %1% \x1fm Dynamic Lighting", core::pgettext("lighting", name));
+  return core::translateFormat("\x1fl %1% \x1fm Dynamic Lighting", core::pgettext(*name));
 }
 
 std::string fxaaPresetText(const uint8_t& preset)
@@ -105,14 +105,14 @@ std::string fxaaPresetText(const uint8_t& preset)
   const auto* name = findName(FxaaPresetNames, preset);
   if(name == nullptr)
     BOOST_THROW_EXCEPTION(std::out_of_range{"invalid fxaa preset"});
-  return core::translateFormat("FXAA \x1fl %1% \x1fm", core::pgettext("FXAA", name));
+  return core::translateFormat("FXAA \x1fl %1% \x1fm", core::pgettext(*name));
 }
 
 // The forms of the UI scale row's text where the window is too small for its value, the longest first: the first
 // whose page fits into the UI is shown.
 constexpr std::array<const char*, 2> UiScaleHints{
-  "\x1fl %1%x \x1fm UI Scale (%2%x fits this window)",
-  "\x1fl %1%x \x1fm UI Scale (%2%x)",
+  core::N_("\x1fl %1%x \x1fm UI Scale (%2%x fits this window)"),
+  core::N_("\x1fl %1%x \x1fm UI Scale (%2%x)"),
 };
 
 // The UI scale row's text: the value, and where the window is too small for it, the largest scale that fits, which
@@ -125,7 +125,7 @@ std::string uiScaleText(uint8_t value, const std::function<glm::ivec2()>& displa
       return core::translateFormat(
         UiScaleHints.at(std::min(hint, UiScaleHints.size() - 1)), static_cast<int>(value), static_cast<int>(fits));
   }
-  return formatNumber("\x1fl %1%x \x1fm UI Scale", value);
+  return formatNumber(core::N_("\x1fl %1%x \x1fm UI Scale"), value);
 }
 
 // The values a row offers, from the table that also gives its key's range in the configuration.
@@ -243,69 +243,69 @@ SettingsMenuState::SettingsMenuState(
     return [format](const auto& v) { return formatNumber(format, static_cast<int>(v)); };
   };
 
-  rows.page("Effects");
+  rows.page(core::N_("Effects"));
   rows.selector<uint8_t>(
-    "Enables an old TV effect. You can choose between two different effect versions.",
+    core::N_("Enables an old TV effect. You can choose between two different effect versions."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.crtActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.crtVersion; },
     offered(render::RenderSettings::CrtVersions),
-    [](const uint8_t& v) { return formatNumber("CRT Version \x1fl %1% \x1fm", v + 1); },
+    [](const uint8_t& v) { return formatNumber(core::N_("CRT Version \x1fl %1% \x1fm"), v + 1); },
     AtOnce);
-  rows.label("Depth-of-Field",
-    "Slightly blurs objects that are out of focus. The focus point is the center of the screen.\n\n"
-    "PERFORMANCE: May have slight performance effects on lower-end graphics cards.",
+  rows.label(core::N_("Depth-of-Field"),
+    core::N_("Slightly blurs objects that are out of focus. The focus point is the center of the screen.\n\n"
+             "PERFORMANCE: May have slight performance effects on lower-end graphics cards."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.dof; },
     AtOnce);
-  rows.label("Lens Distortion",
-    "Adds a slight distortion of the graphics to simulate cameras like, for example, a Go Pro.",
+  rows.label(core::N_("Lens Distortion"),
+    core::N_("Adds a slight distortion of the graphics to simulate cameras like, for example, a Go Pro."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.lensDistortion; },
     AtOnce);
-  rows.label("Film Grain",
-    "Adds a slight noise effect to simulate analog film.",
+  rows.label(core::N_("Film Grain"),
+    core::N_("Adds a slight noise effect to simulate analog film."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.filmGrain; },
     AtOnce);
-  rows.label("Velvia",
-    "Adds a 'Fujifilm Velvia' effect to enhance colour saturation.",
+  rows.label(core::N_("Velvia"),
+    core::N_("Adds a 'Fujifilm Velvia' effect to enhance colour saturation."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.velvia; },
     AtOnce);
-  rows.label("Bloom",
-    "Bright areas on screen will add a glow to surrounding areas, simulating real-world cameras.",
+  rows.label(core::N_("Bloom"),
+    core::N_("Bright areas on screen will add a glow to surrounding areas, simulating real-world cameras."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.bloom; },
     AtOnce);
-  rows.label("Edge Outlines",
-    "Adds Borderland-like black lines to edges.",
+  rows.label(core::N_("Edge Outlines"),
+    core::N_("Adds Borderland-like black lines to edges."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.edges; },
     AtOnce);
-  rows.label("Muzzle Flash Lighting",
-    "Firing your weapons will cast light on your environment.",
+  rows.label(core::N_("Muzzle Flash Lighting"),
+    core::N_("Firing your weapons will cast light on your environment."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.muzzleFlashLight; },
     AtOnce);
   rows.selector<int8_t>(
-    "Configure your preferred overall brightness of the game.",
+    core::N_("Configure your preferred overall brightness of the game."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.brightnessEnabled; },
     [](EngineConfig& c) -> int8_t& { return c.renderSettings.brightness; },
     offered(render::RenderSettings::Adjustments),
-    [](const int8_t& v) { return formatSigned("Brightness \x1fl %1% \x1fm", v); },
+    [](const int8_t& v) { return formatSigned(core::N_("Brightness \x1fl %1% \x1fm"), v); },
     AtOnce);
   rows.selector<int8_t>(
-    "Configure your preferred overall contrast of the game.",
+    core::N_("Configure your preferred overall contrast of the game."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.contrastEnabled; },
     [](EngineConfig& c) -> int8_t& { return c.renderSettings.contrast; },
     offered(render::RenderSettings::Adjustments),
-    [](const int8_t& v) { return formatSigned("Contrast \x1fl %1% \x1fm", v); },
+    [](const int8_t& v) { return formatSigned(core::N_("Contrast \x1fl %1% \x1fm"), v); },
     AtOnce);
   rows.selector<int32_t>(
-    "Changes the lighting of the level between the static lighting baked into the level data, or dynamic lighting "
-    "calculated only from the light sources placed in the levels.",
+    core::N_("Changes the lighting of the level between the static lighting baked into the level data, or dynamic "
+             "lighting calculated only from the light sources placed in the levels."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.lightingModeActive; },
     [](EngineConfig& c) -> int32_t& { return c.renderSettings.lightingMode; },
     offered(render::RenderSettings::LightingModes),
     lightingModeText,
     AtOnce);
 
-  rows.page("Quality");
-  rows.label("Bilinear Filtering",
-    "Change between pixelated textures and washed out textures.",
+  rows.page(core::N_("Quality"));
+  rows.label(core::N_("Bilinear Filtering"),
+    core::N_("Change between pixelated textures and washed out textures."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.bilinearFiltering; },
     AtOnce);
   if(const auto& maximum = rows.target().maxAnisotropy; maximum.has_value())
@@ -313,139 +313,139 @@ SettingsMenuState::SettingsMenuState(
     // A driver maximum below 1 offers no level, and a selector cannot show an empty list: the row is left out.
     if(auto levels = anisotropyLevels(*maximum); !levels.empty())
       rows.selector<uint32_t>(
-        "Improves texture rendering of slanted geometry.",
+        core::N_("Improves texture rendering of slanted geometry."),
         [](EngineConfig& c) -> bool& { return c.renderSettings.anisotropyActive; },
         [](EngineConfig& c) -> uint32_t& { return c.renderSettings.anisotropyLevel; },
         std::move(levels),
-        number("\x1fl %1%x \x1fm Anisotropic Filtering"),
+        number(core::N_("\x1fl %1%x \x1fm Anisotropic Filtering")),
         AtOnce);
   }
-  rows.label("Denoise Water Surface",
-    "Reduces the choppiness of the water surface.",
+  rows.label(core::N_("Denoise Water Surface"),
+    core::N_("Reduces the choppiness of the water surface."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.waterDenoise; },
     AtOnce);
-  rows.label("HBAO",
-    "Adds shadows to crevices.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
-    "constant low framerates.",
+  rows.label(core::N_("HBAO"),
+    core::N_("Adds shadows to crevices.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
+             "constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.hbao; },
     AtOnce);
   rows.selector<uint8_t>(
-    "Smoothes out rendering edges.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you experience "
-    "constant low framerates.",
+    core::N_("Smoothes out rendering edges.\n\nPERFORMANCE: Has a mild effect on performance. Disable if you "
+             "experience constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.fxaaActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.fxaaPreset; },
     {10, 15, 29, 39},
     fxaaPresetText,
     AtOnce);
-  rows.label("High Quality Shadows",
-    "Switch between high and low resolution shadow maps.\n\nPERFORMANCE: Has a mild effect on performance. "
-    "Disable if you experience constant low framerates.",
+  rows.label(core::N_("High Quality Shadows"),
+    core::N_("Switch between high and low resolution shadow maps.\n\nPERFORMANCE: Has a mild effect on performance. "
+             "Disable if you experience constant low framerates."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.highQualityShadows; },
     AtOnce);
   rows.selector<uint8_t>(
-    "Reduces render scale to lower resolutions.\n\nPERFORMANCE: Can greatly improve performance.",
+    core::N_("Reduces render scale to lower resolutions.\n\nPERFORMANCE: Can greatly improve performance."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.renderResolutionDivisorActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.renderResolutionDivisor; },
     offered(render::RenderSettings::RenderResolutionDivisors),
-    number("\x1fl 1/%1% \x1fm Render Scale"),
+    number(core::N_("\x1fl 1/%1% \x1fm Render Scale")),
     AtOnce);
   m_displaySize = rows.target().displaySize;
   m_uiScaleSelector = rows.selector<uint8_t>(
-    "Scales the UI text.",
+    core::N_("Scales the UI text."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.uiScaleActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.uiScaleMultiplier; },
     offered(render::RenderSettings::UiScaleMultipliers),
     [displaySize = m_displaySize, hint = m_uiScaleHint](const uint8_t& v)
     { return uiScaleText(v, displaySize, *hint); },
     AtOnce);
-  rows.label("Smoother Animations",
-    "Smoothes out some choppy model animations.",
+  rows.label(core::N_("Smoother Animations"),
+    core::N_("Smoothes out some choppy model animations."),
     [](EngineConfig& c) -> bool& { return c.animSmoothing; },
     AtOnce);
 
-  rows.page("Other");
-  rows.label("Fullscreen",
-    "Enables windowed fullscreen.",
+  rows.page(core::N_("Other"));
+  rows.label(core::N_("Fullscreen"),
+    core::N_("Enables windowed fullscreen."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.fullscreen; },
     AtOnce);
   rows.selector<uint8_t>(
-    "Adds small dust particles to all levels.\n\nPERFORMANCE: Has a big effect on performance. Disable if you "
-    "experience low framerates in large, open areas.",
+    core::N_("Adds small dust particles to all levels.\n\nPERFORMANCE: Has a big effect on performance. Disable if you "
+             "experience low framerates in large, open areas."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.dustActive; },
     [](EngineConfig& c) -> uint8_t& { return c.renderSettings.dustDensity; },
     offered(render::RenderSettings::DustDensities),
-    [](const uint8_t& v) { return formatNumber("\x1fl %1% \x1fm Percent Dust Particles", 100 / v); },
+    [](const uint8_t& v) { return formatNumber(core::N_("\x1fl %1% \x1fm Percent Dust Particles"), 100 / v); },
     AtOnce);
-  rows.label("More Lights",
-    "Makes lighting changes between areas of levels smoother.\n\nThis adds lights of neighbouring areas to the "
-    "lighting calculation. Disable if the game becomes too bright for you.",
+  rows.label(core::N_("More Lights"),
+    core::N_("Makes lighting changes between areas of levels smoother.\n\nThis adds lights of neighbouring areas to "
+             "the lighting calculation. Disable if the game becomes too bright for you."),
     [](EngineConfig& c) -> bool& { return c.renderSettings.moreLights; },
     AtOnce);
-  rows.label("Ghost",
-    "Enables recording and playback of your local ghost.",
+  rows.label(core::N_("Ghost"),
+    core::N_("Enables recording and playback of your local ghost."),
     [](EngineConfig& c) -> bool& { return c.displaySettings.ghost; },
     Later);
   if(rows.target().coopSettingsValid)
-    rows.label("Show Players' Names",
-      "Shows other player names when enabled.",
+    rows.label(core::N_("Show Players' Names"),
+      core::N_("Shows other player names when enabled."),
       [](EngineConfig& c) -> bool& { return c.displaySettings.showCoopNames; },
       Later);
-  rows.label("Restore Health on Level Start",
-    "Enable to restore your health on each level start. When disabled, your health won't get filled up after each "
-    "level.",
+  rows.label(core::N_("Restore Health on Level Start"),
+    core::N_("Enable to restore your health on each level start. When disabled, your health won't get filled up "
+             "after each level."),
     [](EngineConfig& c) -> bool& { return c.restoreHealth; },
     Later);
-  rows.label("Low Health: Pulse Health Bar",
-    "Enable to make the health bar pulse on low health. The lower your health, the faster it will pulse.",
+  rows.label(core::N_("Low Health: Pulse Health Bar"),
+    core::N_("Enable to make the health bar pulse on low health. The lower your health, the faster it will pulse."),
     [](EngineConfig& c) -> bool& { return c.pulseLowHealthHealthBar; },
     Later);
-  rows.label("Low Health: Reduce Color",
-    "Enable to make the screen go black and white the lower your health is. This effect will only start to take "
-    "effect on very low health.",
+  rows.label(core::N_("Low Health: Reduce Color"),
+    core::N_("Enable to make the screen go black and white the lower your health is. This effect will only start to "
+             "take effect on very low health."),
     [](EngineConfig& c) -> bool& { return c.lowHealthMonochrome; },
     Later);
-  rows.label("Water Bed Bubbles",
-    "Adds small bubbles to all water.",
+  rows.label(core::N_("Water Bed Bubbles"),
+    core::N_("Adds small bubbles to all water."),
     [](EngineConfig& c) -> bool& { return c.waterBedBubbles; },
     Later);
-  rows.label("Butt Bubbles",
-    "Give Vesk a bubbly personality.",
+  rows.label(core::N_("Butt Bubbles"),
+    core::N_("Give Vesk a bubbly personality."),
     [](EngineConfig& c) -> bool& { return c.buttBubbles; },
     Later);
   rows.selector<uint8_t>(
-    "Adds a regular save reminder to the top of the screen.",
+    core::N_("Adds a regular save reminder to the top of the screen."),
     [](EngineConfig& c) -> bool& { return c.saveReminderEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.saveReminderMinutes; },
     offered(EngineConfig::SaveReminderMinuteSteps),
     [](const uint8_t& v)
     {
       return formatCount(
-        "Save Reminder after \x1fl %1% \x1fm Minute", "Save Reminder after \x1fl %1% \x1fm Minutes", v);
+        core::NP_("Save Reminder after \x1fl %1% \x1fm Minute", "Save Reminder after \x1fl %1% \x1fm Minutes"), v);
     },
     Later);
-  rows.label("Select First Free or Oldest Slot",
-    "When saving manually, automatically select the first free slot. If no more free slots are available, it will "
-    "select the oldest save to be overwritten.",
+  rows.label(core::N_("Select First Free or Oldest Slot"),
+    core::N_("When saving manually, automatically select the first free slot. If no more free slots are available, it "
+             "will select the oldest save to be overwritten."),
     [](EngineConfig& c) -> bool& { return c.selectFirstFreeOrOldestSlot; },
     Later);
   rows.selector<uint8_t>(
-    "When manually overwriting a save slot, you will need to confirm 'Yes' for some time to avoid accidental "
-    "overwrites.",
+    core::N_("When manually overwriting a save slot, you will need to confirm 'Yes' for some time to avoid accidental "
+             "overwrites."),
     [](EngineConfig& c) -> bool& { return c.delaySaveEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.delaySaveDurationSeconds; },
     offered(EngineConfig::DelaySaveSecondSteps),
     [](const uint8_t& v)
     {
       return formatCount(
-        "Delay Overwrite for \x1fl %1% \x1fm Second", "Delay Overwrite for \x1fl %1% \x1fm Seconds", v);
+        core::NP_("Delay Overwrite for \x1fl %1% \x1fm Second", "Delay Overwrite for \x1fl %1% \x1fm Seconds"), v);
     },
     Later);
   rows.selector<uint8_t>(
-    "When using Medi Packs, this setting prevents you from using them if you're practically wasting them.",
+    core::N_("When using Medi Packs, this setting prevents you from using them if you're practically wasting them."),
     [](EngineConfig& c) -> bool& { return c.mediPackPreservationEnabled; },
     [](EngineConfig& c) -> uint8_t& { return c.mediPackPreservation; },
     offered(EngineConfig::MediPackPreservationSteps),
-    number("Preserve \x1fl %1% \x1fm Percent of Medi Packs"),
+    number(core::N_("Preserve \x1fl %1% \x1fm Percent of Medi Packs")),
     Later);
 
   for(const auto& page : m_descriptions)

@@ -87,6 +87,21 @@ TEST_F(Translations, CatalogTranslatesPlainContextPluralAndFormattedTexts)
   EXPECT_EQ(core::translateFormat("%1$02d:%2$02d", 5, 7), "05:07");
 }
 
+TEST_F(Translations, MarkedTextsAreTranslatedWithTheContextAndPluralTheyWereMarkedWith)
+{
+  buildGermanCatalog();
+  core::setLocale(m_folder.path(), "de_DE.UTF-8");
+
+  static constexpr core::ContextText Keyboard = core::NC_("Input|MappingName", "Keyboard");
+  static constexpr core::PluralText Secrets = core::NP_("%1% secret", "%1% secrets");
+  static_assert(std::string_view{core::N_("TIME TAKEN %1%")} == "TIME TAKEN %1%");
+  EXPECT_EQ(core::pgettext(Keyboard), "Tastatur");
+  // a text marked without a context is shown as it is, even where the catalog has it
+  EXPECT_EQ(core::pgettext(core::ContextText{nullptr, "Keyboard"}), "Keyboard");
+  EXPECT_EQ(core::ngettext(Secrets, 1), "%1% Geheimnis");
+  EXPECT_EQ(core::ngettext(Secrets, 2), "%1% Geheimnisse");
+}
+
 TEST_F(Translations, MissingCatalogWarnsOnceAndKeepsEnglish)
 {
   testsupport::LogCapture log;

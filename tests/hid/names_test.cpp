@@ -2,6 +2,7 @@
 #include "hid/glfw_axes.h"
 #include "hid/names.h"
 #include "support/enumtablechecks.h"
+#include "support/scopedlanguage.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -157,6 +158,32 @@ TEST(HidNames, DisplayTexts)
     EXPECT_FALSE(hid::getName(action).empty()) << name;
   for(const auto& [button, name] : EnumUtil<GlfwGamepadButton>::all())
     EXPECT_GE(hid::getName(button).size(), 2u) << name;
+}
+
+TEST(HidNames, DisplayTextsReadInTheRunsLanguageUnderTheirContexts)
+{
+  struct Case
+  {
+    const char* locale;
+    std::string space;
+    std::string f12;
+    std::string backButton;
+    // the same English word under two contexts
+    std::string backward;
+    std::string menuReturn;
+  };
+  for(const auto& c : {
+        Case{"de_DE.UTF-8", "Leertaste", "F12", "\x1f\\Zurück", "Zurück", "Zurück"},
+        Case{"fr_FR.UTF-8", "Espace", "F12", "\x1f\\Retour", "Reculer", "Retour"},
+      })
+  {
+    const testsupport::ScopedLanguage language{c.locale};
+    EXPECT_EQ(hid::getName(GlfwKey::Space), c.space) << c.locale;
+    EXPECT_EQ(hid::getName(GlfwKey::F12), c.f12) << c.locale;
+    EXPECT_EQ(hid::getName(GlfwGamepadButton::Back), c.backButton) << c.locale;
+    EXPECT_EQ(hid::getName(Action::Backward), c.backward) << c.locale;
+    EXPECT_EQ(hid::getName(Action::Return), c.menuReturn) << c.locale;
+  }
 }
 
 TEST(HidNames, DisplayTextOfAnUnknownValueIsADomainError)

@@ -3,6 +3,7 @@
 #include "menu/donemenustate.h"
 #include "menu/savegamelistmenustate.h"
 #include "menutestworld.h"
+#include "support/scopedlanguage.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
 
@@ -122,21 +123,33 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
   const std::string problem = "The folder \"/home/p/.local/share/queltengine\" cannot be written: Permission denied";
   struct Case
   {
+    const char* locale;
     std::optional<std::string> problem;
     std::vector<std::string> notice;
+    const char* quicksave = "Quicksave";
   };
   const Case cases[] = {
-    {std::nullopt, {}},
-    {problem, {"Saves cannot be kept:", problem}},
+    {"", std::nullopt, {}},
+    {"", problem, {"Saves cannot be kept:", problem}},
+    // the words in the run's language, the folder and the system's text as they are
+    {"de_DE.UTF-8", problem,
+      {"Spielstände können hier nicht gespeichert werden:",
+        "In den Ordner \"/home/p/.local/share/queltengine\" kann nicht geschrieben werden: Permission denied"},
+      "Schnellspeicherstand"},
+    {"fr_FR.UTF-8", problem,
+      {"Les sauvegardes ne peuvent pas être conservées ici :",
+        "Impossible d'écrire dans le dossier \"/home/p/.local/share/queltengine\" : Permission denied"},
+      "Sauvegarde rapide"},
   };
   for(const auto& c : cases)
   {
+    const testsupport::ScopedLanguage language{c.locale};
     TestWorld world;
     world.savegameFolderProblem = c.problem;
     world.writeSave(std::nullopt, "data/level1.phd", minutes{20});
     auto display = openList(world, 0);
     // what there is is listed all the same
-    EXPECT_NE(list(*display).getEntries()[0]->getText().find("Quicksave"), std::string::npos);
+    EXPECT_NE(list(*display).getEntries()[0]->getText().find(c.quicksave), std::string::npos);
     EXPECT_EQ(list(*display).getFolderNotice(), c.notice);
     auto ui = uitest::makeUi({320, 200});
     display->draw(ui, world);

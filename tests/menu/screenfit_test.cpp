@@ -1,7 +1,6 @@
 // Every option screen with a list of rows or a table of bindings, in the smallest window the engine opens and at every
 // UI scale the settings offer: walking the selection over every row, down and back up, keeps every drawn quad inside
 // the UI viewport and draws the selected row inside it. The settings screen also in each language the game ships.
-#include "core/i18n.h"
 #include "engine/engineconfig.h"
 #include "engine/inventory.h"
 #include "engine/weapontype.h"
@@ -20,6 +19,7 @@
 #include "menu/settingsmenustate.h"
 #include "menutestworld.h"
 #include "support/buildpaths.h"
+#include "support/scopedlanguage.h"
 #include "ui/ui.h"
 #include "ui/widgets/checklistbox.h"
 #include "ui/widgets/gridbox.h"
@@ -55,23 +55,7 @@ constexpr auto OfferedScales = []
   return scales;
 }();
 
-// For its lifetime, the texts in the language of the locale, from the catalogs the build ships; English again after.
-class ScopedLanguage
-{
-public:
-  explicit ScopedLanguage(const std::string& locale)
-  {
-    if(!locale.empty())
-      core::setLocale(testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "po", locale);
-  }
-  ~ScopedLanguage()
-  {
-    ::unsetenv("LANGUAGE");
-    std::setlocale(LC_MESSAGES, "C");
-  }
-  ScopedLanguage(const ScopedLanguage&) = delete;
-  ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-};
+using testsupport::ScopedLanguage;
 
 // The UI viewports of the smallest window at every offered scale, and the smallest viewport any window gives.
 std::vector<glm::ivec2> viewports()

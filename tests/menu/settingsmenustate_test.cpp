@@ -1,10 +1,11 @@
 // The settings screen: its pages and conditional rows, each row's field and push, the selector texts and lists,
-// stored values outside a list, navigation, and opening it from the sunglasses.
+// stored values outside a list, navigation, the texts in the run's language, and opening it from the sunglasses.
 #include "engine/engineconfig.h"
 #include "menu/idleringmenustate.h"
 #include "menu/menuringtransform.h"
 #include "menu/settingsmenustate.h"
 #include "menutestworld.h"
+#include "support/scopedlanguage.h"
 #include "ui/text.h"
 #include "ui/widgets/checklistbox.h"
 #include "ui/widgets/textbox.h"
@@ -250,6 +251,47 @@ TEST_F(SettingsScreen, SelectorTextsValuesAndPushes)
   expected.delaySaveDurationSeconds = 4;
   expected.mediPackPreservation = 80;
   EXPECT_EQ(*config, expected);
+}
+
+TEST_F(SettingsScreen, RowsAndHelpTextsReadInTheRunsLanguage)
+{
+  config->renderSettings.lightingMode = 2;
+  config->renderSettings.fxaaPreset = 15;
+  config->saveReminderMinutes = 1;
+  config->delaySaveDurationSeconds = 5;
+  struct Case
+  {
+    const char* locale;
+    // rows: Effects 1 and 10, Quality 4, Other 10 and 12
+    std::vector<const char*> rows;
+    // the help of Effects 1 and Other 4
+    std::vector<const char*> helps;
+  };
+  for(const auto& c : {
+        Case{"de_DE.UTF-8",
+          {"Tiefenschärfe", "\x1fl Überwiegend \x1fm dynamische Beleuchtung", "FXAA \x1fl Mittel \x1fm",
+            "Speicherhinweis nach \x1fl 1 \x1fm Minute", "Überschreiben nach \x1fl 5 \x1fm Sekunden"},
+          {"Zeichnet Dinge außerhalb des Fokus leicht unscharf. Der Fokus liegt in der Bildschirmmitte.\n\nLEISTUNG: "
+           "Kann sich auf schwächeren Grafikkarten leicht auf die Leistung auswirken.",
+            "Zeigt die Namen der anderen Spieler."}},
+        Case{"fr_FR.UTF-8",
+          {"Profondeur de champ", "Éclairage dynamique \x1fl Majoritairement \x1fm", "FXAA \x1fl Moyen \x1fm",
+            "Rappel après \x1fl 1 \x1fm minute", "Délai d'écrasement \x1fl 5 \x1fm secondes"},
+          {"Floute légèrement les objets hors de la mise au point. La mise au point se fait au centre de "
+           "l'écran.\n\nPERFORMANCES : Peut légèrement affecter les performances sur les cartes graphiques modestes.",
+            "Affiche les noms des autres joueurs."}},
+      })
+  {
+    const testsupport::ScopedLanguage language{c.locale};
+    const auto screen = open();
+    const std::vector<std::pair<std::size_t, std::size_t>> rows{
+      {Effects, 1}, {Effects, 10}, {Quality, 4}, {Other, 10}, {Other, 12}};
+    for(std::size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(shown(*screen, rows[i].first, rows[i].second), ui::Text::layout(c.rows[i]))
+        << c.locale << ": " << c.rows[i];
+    EXPECT_EQ(screen->getHelpBox(Effects, 1).getText(), c.helps[0]) << c.locale;
+    EXPECT_EQ(screen->getHelpBox(Other, 4).getText(), c.helps[1]) << c.locale;
+  }
 }
 
 TEST_F(SettingsScreen, StoredValuesOutsideTheListsBecomeTheFirstValue)

@@ -70,12 +70,12 @@ void drawAmmoDisplay(ui::Ui& ui, const ui::QXFont& font, objects::HandStatus han
 
 void drawBugReportSavedNotice(ui::Ui& ui, const ui::QXFont& font)
 {
-  drawCentred(ui, font, "Bug Report Saved", ui.getSize().y / 2 - 16);
+  drawCentred(ui, font, core::N_("Bug Report Saved"), ui.getSize().y / 2 - 16);
 }
 
 void drawSaveGameReminder(ui::Ui& ui, const ui::QXFont& font)
 {
-  drawCentred(ui, font, "Save Game", 16);
+  drawCentred(ui, font, core::N_("Save Game"), 16);
 }
 
 void drawMessage(ui::Ui& ui, const ui::QXFont& font, std::string_view message)
