@@ -69,20 +69,47 @@ static_assert(GlyphWidths.size() == GlyphCount);
   return b == '(' || b == ')' || b == '$' || b == '~';
 }
 
-// The font's coding of the letters it has beyond ASCII: the umlauts as the accent mark over the base letter, the
-// sharp s as "=". Other characters the font lacks are skipped.
+// The font's coding of the characters it can show beyond ASCII. Accented letters are the accent mark over the base
+// letter where the font has that mark: the umlaut dots ("~") for the umlauts and the diaeresis, the grave accent ("$",
+// the mark the grave accent character draws) for the grave; the sharp s is "=". A letter whose mark the font lacks
+// (acute, circumflex, cedilla, ...) is its base letter, typographic quotes, dashes and spaces are their ASCII forms,
+// so that a translated word keeps every letter. Other characters the font lacks are skipped.
 struct Replacement
 {
   char32_t codePoint;
   std::string_view coded;
 };
-constexpr std::array<Replacement, 7> Replacements{{{U'\u00C4', "~A"},
-  {U'\u00D6', "~O"},
-  {U'\u00DC', "~U"},
-  {U'\u00DF', "="},
-  {U'\u00E4', "~a"},
-  {U'\u00F6', "~o"},
-  {U'\u00FC', "~u"}}};
+constexpr std::array Replacements{
+  // Latin-1 capitals
+  Replacement{U'\u00C0', "$A"}, Replacement{U'\u00C1', "A"}, Replacement{U'\u00C2', "A"},
+  Replacement{U'\u00C3', "A"}, Replacement{U'\u00C4', "~A"}, Replacement{U'\u00C5', "A"},
+  Replacement{U'\u00C6', "AE"}, Replacement{U'\u00C7', "C"}, Replacement{U'\u00C8', "$E"},
+  Replacement{U'\u00C9', "E"}, Replacement{U'\u00CA', "E"}, Replacement{U'\u00CB', "~E"},
+  Replacement{U'\u00CC', "$I"}, Replacement{U'\u00CD', "I"}, Replacement{U'\u00CE', "I"},
+  Replacement{U'\u00CF', "~I"}, Replacement{U'\u00D1', "N"}, Replacement{U'\u00D2', "$O"},
+  Replacement{U'\u00D3', "O"}, Replacement{U'\u00D4', "O"}, Replacement{U'\u00D5', "O"},
+  Replacement{U'\u00D6', "~O"}, Replacement{U'\u00D8', "O"}, Replacement{U'\u00D9', "$U"},
+  Replacement{U'\u00DA', "U"}, Replacement{U'\u00DB', "U"}, Replacement{U'\u00DC', "~U"},
+  Replacement{U'\u00DD', "Y"}, Replacement{U'\u00DF', "="},
+  // Latin-1 small letters
+  Replacement{U'\u00E0', "$a"}, Replacement{U'\u00E1', "a"}, Replacement{U'\u00E2', "a"},
+  Replacement{U'\u00E3', "a"}, Replacement{U'\u00E4', "~a"}, Replacement{U'\u00E5', "a"},
+  Replacement{U'\u00E6', "ae"}, Replacement{U'\u00E7', "c"}, Replacement{U'\u00E8', "$e"},
+  Replacement{U'\u00E9', "e"}, Replacement{U'\u00EA', "e"}, Replacement{U'\u00EB', "~e"},
+  Replacement{U'\u00EC', "$i"}, Replacement{U'\u00ED', "i"}, Replacement{U'\u00EE', "i"},
+  Replacement{U'\u00EF', "~i"}, Replacement{U'\u00F1', "n"}, Replacement{U'\u00F2', "$o"},
+  Replacement{U'\u00F3', "o"}, Replacement{U'\u00F4', "o"}, Replacement{U'\u00F5', "o"},
+  Replacement{U'\u00F6', "~o"}, Replacement{U'\u00F8', "o"}, Replacement{U'\u00F9', "$u"},
+  Replacement{U'\u00FA', "u"}, Replacement{U'\u00FB', "u"}, Replacement{U'\u00FC', "~u"},
+  Replacement{U'\u00FD', "y"}, Replacement{U'\u00FF', "~y"}, Replacement{U'\u0152', "OE"},
+  Replacement{U'\u0153', "oe"}, Replacement{U'\u0178', "~Y"},
+  // punctuation and spaces
+  Replacement{U'\u00A0', " "}, Replacement{U'\u202F', " "}, Replacement{U'\u00AB', "\""},
+  Replacement{U'\u00BB', "\""}, Replacement{U'\u201C', "\""}, Replacement{U'\u201D', "\""},
+  Replacement{U'\u201E', "\""}, Replacement{U'\u2018', "'"}, Replacement{U'\u2019', "'"},
+  Replacement{U'\u201A', "'"}, Replacement{U'\u2013', "-"}, Replacement{U'\u2014', "-"},
+  Replacement{U'\u2026', "..."},
+};
 
 // One UTF-8 sequence of two to four bytes at the start of bytes: its code point and length, or length 0 when the
 // bytes do not start a well-formed sequence (a lone continuation byte, a truncated, overlong or surrogate form).

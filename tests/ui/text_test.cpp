@@ -71,12 +71,17 @@ TEST(TextLayout, UmlautMarkupDrawsAccentOverLetter)
 
 TEST(TextLayout, Utf8TextsDrawWhatTheFontHasAndSkipTheRest)
 {
-  // the umlauts and the sharp s as the font writes them; other characters and bytes of no UTF-8 sequence skipped
+  // the umlauts and the sharp s as the font writes them, a grave accent and a diaeresis as their marks over the
+  // letter, a letter whose mark the font lacks as its base letter, typographic punctuation as ASCII; other characters
+  // and bytes of no UTF-8 sequence skipped
   const std::vector<std::pair<std::string, std::string>> cases{
     {"M\xc3\xbcnchen", "M~unchen"},
     {"\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc", "~A~O~U~a~o~u"},
     {"Stra\xc3\x9f" "e", "Stra=e"},
-    {"caf\xc3\xa9!", "caf!"},                       // é: no glyph
+    {"caf\xc3\xa9!", "cafe!"},                      // é: no acute mark in the font
+    {"Param\xc3\xa8tres \xc3\xa0 No\xc3\xabl", "Param$etres $a No~el"},
+    {"\xc5\x93uvre \xc3\x87" "a \xc3\xaa" "tre", "oeuvre Ca etre"},
+    {"\xc2\xab""x\xc2\xa0:\xe2\x80\xaf""y\xc2\xbb \xe2\x80\x9e""z\xe2\x80\x9c \xe2\x80\xa6", "\"x : y\" \"z\" ..."},
     {"\xe2\x82\xac" "5 \xf0\x9f\x98\x80", "5 "},    // three- and four-byte characters
     {"ab\xc8", "ab"},                                // a lead byte without its continuation
     {"\x80\x81x\xff", "x"},                          // bytes that start no sequence
