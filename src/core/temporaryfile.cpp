@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -153,7 +153,7 @@ public:
   {
     if(m_name.empty())
     {
-      clearTarget(m_target);
+      removeEntry(m_target);
       return;
     }
     if(::rename(m_name.c_str(), m_target.c_str()) != 0)
@@ -166,7 +166,7 @@ public:
   void clearTarget() const
   {
     if(!m_name.empty())
-      clearTarget(m_target);
+      removeEntry(m_target);
   }
 
   // The kept file stays under its name.
@@ -182,7 +182,7 @@ public:
   }
 
 private:
-  static void clearTarget(const std::filesystem::path& target)
+  static void removeEntry(const std::filesystem::path& target)
   {
     if(::unlink(target.c_str()) != 0 && errno != ENOENT)
       throwError("unlink", target, {}, errno);
@@ -213,7 +213,8 @@ private:
     }
     std::filesystem::path name;
     if(const int error = takeFreeLastingName(m_target, name,
-         [&copy](const std::filesystem::path& candidate) { return copy.placeWithoutReplacing(candidate) ? 0 : EEXIST; });
+         [&copy](const std::filesystem::path& candidate)
+         { return copy.placeWithoutReplacing(candidate) ? 0 : EEXIST; });
        error != 0)
       throwError("rename", copy.path(), name, error);
     m_name = std::move(name);
@@ -338,8 +339,8 @@ void replaceTogether(std::span<const Placement> placements)
     try
     {
       // the first target's earlier file is the one that cannot be made again: it outlasts a put-back that fails
-      kept.emplace_back(std::make_unique<KeptAside>(placements[i].target, i == 0 ? KeptName::Lasting
-                                                                                 : KeptName::Temporary));
+      kept.emplace_back(
+        std::make_unique<KeptAside>(placements[i].target, i == 0 ? KeptName::Lasting : KeptName::Temporary));
     }
     catch(const std::filesystem::filesystem_error& failure)
     {
@@ -389,9 +390,8 @@ void replaceTogether(std::span<const Placement> placements)
         if(i < placed)
           std::filesystem::remove(placements[i].target, ec);
         BOOST_LOG_TRIVIAL(warning) << "The earlier file of " << quoted(placements[i].target)
-                                   << " could not be put back after a failed replacement ("
-                                   << failure.code().message() << ")"
-                                   << (ec ? "; its new file could not be removed either: " + ec.message() : "");
+                                   << " could not be put back after a failed replacement (" << failure.code().message()
+                                   << ")" << (ec ? "; its new file could not be removed either: " + ec.message() : "");
       }
     }
     throw;

@@ -159,8 +159,8 @@ TEST(ReplaceTogether, AFailedPutBackNeverLeavesTheLaterTargetsEarlierFileBesideT
     {"every rename after the first's, beside a player's files of the kept names", {"rename a 2", "rename b *"},
       {{"a.earlier", "mine"}, {"a.earlier-2", "mine too"}}, true, true, "a.earlier-3",
       {{"a", "new a"}, {"a.earlier", "mine"}, {"a.earlier-2", "mine too"}, {"a.earlier-3", "old a"}}},
-    {"the first files, the later's rename and the first's removal fail", {"rename b *", "unlink a *"}, {}, false,
-      true, "", {{"a", "new a"}}},
+    {"the first files, the later's rename and the first's removal fail", {"rename b *", "unlink a *"}, {}, false, true,
+      "", {{"a", "new a"}}},
   };
   for(const bool hardLinks : {true, false})
   {

@@ -25,8 +25,7 @@ bool failing(testsupport::FileCall call, const char* path, const char* to)
 
 namespace testsupport
 {
-FailingFileCalls::FailingFileCalls(Decide fails)
-    : m_fails{std::move(fails)}
+FailingFileCalls::FailingFileCalls(Decide fails) : m_fails{std::move(fails)}
 {
   FailingFileCalls* none = nullptr;
   if(!active.compare_exchange_strong(none, this))
