@@ -62,8 +62,8 @@ struct Placement
 };
 
 // A replacement that failed and could not be undone: the first target (path1()) holds its new file, each later target
-// its new file or none, and the first target's earlier file is kept under path2(), a name no sweep removes ("<target>
-// .earlier", "<target>.earlier-2" ...); path2() is empty when the first target held no file before.
+// its new file or none, and the first target's earlier file is kept under path2(), a name no sweep removes
+// ("<target>.earlier", "<target>.earlier-2" ...); path2() is empty when the first target held no file before.
 class ReplacementNotUndone : public std::filesystem::filesystem_error
 {
 public:
