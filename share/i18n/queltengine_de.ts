@@ -872,6 +872,10 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1 enthält den fehlgeschlagenen Spielstand, und die Datei, die vorher dort war, konnte nicht zurückgelegt werden; sie liegt als %2 vor (%3)</translation>
         </message>
         <message>
+            <source>%1 holds the save that failed and could not be removed (%2)</source>
+            <translation>%1 enthält den fehlgeschlagenen Spielstand und konnte nicht entfernt werden (%2)</translation>
+        </message>
+        <message>
             <source>%1 cannot be replaced: %2</source>
             <translation>%1 kann nicht ersetzt werden: %2</translation>
         </message>

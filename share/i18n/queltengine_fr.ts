@@ -872,6 +872,10 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>%1 contient la sauvegarde qui a échoué, et le fichier qu'il contenait auparavant n'a pas pu être remis en place : il est conservé sous %2 (%3)</translation>
         </message>
         <message>
+            <source>%1 holds the save that failed and could not be removed (%2)</source>
+            <translation>%1 contient la sauvegarde qui a échoué et n'a pas pu être supprimé (%2)</translation>
+        </message>
+        <message>
             <source>%1 cannot be replaced: %2</source>
             <translation>%1 ne peut pas être remplacé : %2</translation>
         </message>

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -71,6 +72,32 @@ int takeFreeName(const std::filesystem::path& target, std::filesystem::path& nam
   return EEXIST;
 }
 
+// Gives name the first free name of target under which its earlier file outlasts a replacement that could not be
+// undone, "<target>.earlier", then "<target>.earlier-2" and so on, that make (which returns 0 or an errno) can take:
+// names of no temporary file, so that no sweep ever removes them. Returns 0, or the errno that stopped it.
+template <typename Make>
+int takeFreeLastingName(const std::filesystem::path& target, std::filesystem::path& name, const Make& make)
+{
+  for(int number = 1; number <= MaxNameTries; ++number)
+  {
+    name = target;
+    name += number == 1 ? std::string{".earlier"} : ".earlier-" + std::to_string(number);
+    if(const int error = make(name); error != EEXIST)
+      return error;
+  }
+  return EEXIST;
+}
+
+// The name under which a target's earlier file is kept aside.
+enum class KeptName
+{
+  // A temporary name of this process: swept when a run ends midway.
+  Temporary,
+  // A name outside the temporary form, the first free of "<target>.earlier", "<target>.earlier-2" ...: it outlasts
+  // the run when the file cannot be put back.
+  Lasting,
+};
+
 // The errors of a hard link that mean the file system has none (or none for this file), not that the folder fails.
 [[nodiscard]] bool hasNoHardLinks(int error) noexcept
 {
@@ -78,13 +105,13 @@ int takeFreeName(const std::filesystem::path& target, std::filesystem::path& nam
          error == ENOSYS;
 }
 
-// The file a target held before a replacement, kept under a temporary name until the replacement is done; removed
+// The file a target held before a replacement, kept aside under a second name until the replacement is done; removed
 // with the object unless it was put back or is to stay.
 class KeptAside
 {
 public:
-  // Keeps target's file aside; nothing for a target that is not there.
-  explicit KeptAside(const std::filesystem::path& target) : m_target{target}
+  // Keeps target's file aside under a name of the form given; nothing for a target that is not there.
+  KeptAside(const std::filesystem::path& target, KeptName form) : m_target{target}
   {
     struct ::stat status
     {
@@ -97,25 +124,26 @@ public:
     }
     if(!S_ISREG(status.st_mode))
       throwError("keep aside", target, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    const auto link = [&target](const std::filesystem::path& candidate)
+    {
+      return ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+    };
     std::filesystem::path name;
-    const int error = takeFreeName(target, name,
-      [&target](const std::filesystem::path& candidate)
-      { return ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno; });
+    const int error =
+      form == KeptName::Lasting ? takeFreeLastingName(target, name, link) : takeFreeName(target, name, link);
     if(error == 0)
     {
-      m_linked = std::move(name);
+      m_name = std::move(name);
       return;
     }
     if(!hasNoHardLinks(error))
       throwError("link", target, {}, error);
-    copy(status);
+    copy(status, form);
   }
   ~KeptAside()
   {
-    if(!m_linked.empty() && !m_stays)
-      ::unlink(m_linked.c_str());
-    if(m_copy != nullptr && m_stays)
-      m_copy->release();
+    if(!m_name.empty() && !m_stays)
+      ::unlink(m_name.c_str());
   }
   KeptAside(const KeptAside&) = delete;
   KeptAside& operator=(const KeptAside&) = delete;
@@ -123,40 +151,45 @@ public:
   // Makes the target hold what it held before: the kept file renamed over it, or no entry.
   void putBack()
   {
-    if(m_copy != nullptr)
-      m_copy->replace(m_target);
-    else if(!m_linked.empty())
+    if(m_name.empty())
     {
-      if(::rename(m_linked.c_str(), m_target.c_str()) != 0)
-        throwError("rename", m_linked, m_target, errno);
-      m_linked.clear();
-      syncFolder(m_target.parent_path());
+      removeEntry(m_target);
+      return;
     }
-    else if(::unlink(m_target.c_str()) != 0 && errno != ENOENT)
-      throwError("unlink", m_target, {}, errno);
+    if(::rename(m_name.c_str(), m_target.c_str()) != 0)
+      throwError("rename", m_name, m_target, errno);
+    m_name.clear();
+    syncFolder(m_target.parent_path());
   }
 
   // Removes the target's entry when a file of it is kept aside, so that the target holds no file until its new one.
   void clearTarget() const
   {
-    if((m_copy != nullptr || !m_linked.empty()) && ::unlink(m_target.c_str()) != 0 && errno != ENOENT)
-      throwError("unlink", m_target, {}, errno);
+    if(!m_name.empty())
+      removeEntry(m_target);
   }
 
-  // The kept file stays under its temporary name.
+  // The kept file stays under its name.
   void stay() noexcept
   {
     m_stays = true;
   }
 
-  [[nodiscard]] std::filesystem::path name() const
+  // Where the earlier file is kept; empty when the target held none.
+  [[nodiscard]] const std::filesystem::path& name() const noexcept
   {
-    return m_copy != nullptr ? m_copy->path() : m_linked;
+    return m_name;
   }
 
 private:
+  static void removeEntry(const std::filesystem::path& target)
+  {
+    if(::unlink(target.c_str()) != 0 && errno != ENOENT)
+      throwError("unlink", target, {}, errno);
+  }
+
   // Without hard links: a copy with the file's bytes, access rights and time.
-  void copy(const struct ::stat& status)
+  void copy(const struct ::stat& status, KeptName form)
   {
     FileDescriptor source{-1};
     try
@@ -167,17 +200,29 @@ private:
     {
       throwError("open", m_target, {}, failure.code().value());
     }
-    m_copy = std::make_unique<TemporaryFile>(
-      m_target, static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all);
-    m_copy->copyFrom(source.get(), m_target);
+    TemporaryFile copy{m_target, static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all};
+    copy.copyFrom(source.get(), m_target);
     const std::array<::timespec, 2> times{status.st_atim, status.st_mtim};
-    ::futimens(m_copy->descriptor(), times.data());
-    m_copy->finish();
+    ::futimens(copy.descriptor(), times.data());
+    copy.finish();
+    if(form == KeptName::Temporary)
+    {
+      m_name = copy.path();
+      copy.release();
+      return;
+    }
+    std::filesystem::path name;
+    if(const int error = takeFreeLastingName(m_target, name,
+         [&copy](const std::filesystem::path& candidate)
+         { return copy.placeWithoutReplacing(candidate) ? 0 : EEXIST; });
+       error != 0)
+      throwError("rename", copy.path(), name, error);
+    m_name = std::move(name);
   }
 
   std::filesystem::path m_target;
-  std::filesystem::path m_linked;
-  std::unique_ptr<TemporaryFile> m_copy;
+  // where the earlier file is kept; empty when the target held none, or once it is put back
+  std::filesystem::path m_name;
   bool m_stays = false;
 };
 } // namespace
@@ -289,15 +334,17 @@ void replaceTogether(std::span<const Placement> placements)
   // every failure that leaves the targets as they were comes first
   std::vector<std::unique_ptr<KeptAside>> kept;
   kept.reserve(placements.size());
-  for(const auto& placement : placements)
+  for(std::size_t i = 0; i < placements.size(); ++i)
   {
     try
     {
-      kept.emplace_back(std::make_unique<KeptAside>(placement.target));
+      // the first target's earlier file is the one that cannot be made again: it outlasts a put-back that fails
+      kept.emplace_back(
+        std::make_unique<KeptAside>(placements[i].target, i == 0 ? KeptName::Lasting : KeptName::Temporary));
     }
     catch(const std::filesystem::filesystem_error& failure)
     {
-      BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"keep aside", placement.target, failure.code()}));
+      BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"keep aside", placements[i].target, failure.code()}));
     }
   }
 
@@ -314,25 +361,39 @@ void replaceTogether(std::span<const Placement> placements)
   }
   catch(const std::filesystem::filesystem_error&)
   {
-    std::optional<ReplacementNotUndone> notUndone;
-    // every target replaced or cleared, the last first
-    for(std::size_t i = std::max(placed, cleared); i-- > 0;)
+    // The first target first: while it holds its new file, no later target gets its earlier file back, so that a
+    // put-back that fails (or a kill) never leaves a later target's earlier file beside the first target's new one.
+    if(placed > 0)
     {
-      if(i == 0 && placed == 0)
-        continue;
+      try
+      {
+        kept[0]->putBack();
+      }
+      catch(const std::filesystem::filesystem_error& failure)
+      {
+        // the later targets stay new or absent, as they are; they can be made again from the first's new file
+        kept[0]->stay();
+        BOOST_THROW_EXCEPTION(
+          (ReplacementNotUndone{"put back", placements[0].target, kept[0]->name(), failure.code()}));
+      }
+    }
+    for(std::size_t i = 1; i < std::max(placed, cleared); ++i)
+    {
       try
       {
         kept[i]->putBack();
       }
       catch(const std::filesystem::filesystem_error& failure)
       {
-        kept[i]->stay();
-        if(!notUndone.has_value())
-          notUndone.emplace("put back", placements[i].target, kept[i]->name(), failure.code());
+        // absent, it is made again from the first target's earlier file; a new file of it is taken away
+        std::error_code ec;
+        if(i < placed)
+          std::filesystem::remove(placements[i].target, ec);
+        BOOST_LOG_TRIVIAL(warning) << "The earlier file of " << quoted(placements[i].target)
+                                   << " could not be put back after a failed replacement (" << failure.code().message()
+                                   << ")" << (ec ? "; its new file could not be removed either: " + ec.message() : "");
       }
     }
-    if(notUndone.has_value())
-      BOOST_THROW_EXCEPTION(*notUndone);
     throw;
   }
 }
@@ -377,45 +438,133 @@ bool temporaryFileWriterGone(long pid) noexcept
   return ::kill(static_cast<::pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace
+{
+// The process id in name when it is a temporary name of one of targetNames, or of any target when that is empty.
+std::optional<long> writerOf(const std::string& name, std::span<const std::string> targetNames) noexcept
+{
+  if(targetNames.empty())
+    return temporaryFileWriter(name);
+  for(const auto& target : targetNames)
+    if(auto writer = temporaryFileWriter(name, target))
+      return writer;
+  return std::nullopt;
+}
+
+void warnCannotSweep(const std::filesystem::path& folder, int error)
+{
+  BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": "
+                             << std::strerror(error);
+}
+
+// Sweeps the open folder (named folder) of the leftovers of targetNames, and the folders below it, depth levels deep.
+// Every entry is looked at and removed relative to the folder's descriptor, never followed: a link put in the place of
+// an entry or of a folder meanwhile leads nowhere.
+void sweepFolder(
+  const FileDescriptor& fd, const std::filesystem::path& folder, std::span<const std::string> targetNames, int depth)
+{
+  // the listing reads a descriptor of its own, closed with it
+  const int listed = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+  if(listed < 0)
+  {
+    warnCannotSweep(folder, errno);
+    return;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing{::fdopendir(listed), &::closedir};
+  if(listing == nullptr)
+  {
+    const int error = errno;
+    ::close(listed);
+    warnCannotSweep(folder, error);
+    return;
+  }
+  std::vector<std::string> folders;
+  while(true)
+  {
+    errno = 0;
+    const ::dirent* entry = ::readdir(listing.get());
+    if(entry == nullptr)
+    {
+      if(errno != 0)
+        warnCannotSweep(folder, errno);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if(name == "." || name == "..")
+      continue;
+    struct ::stat status
+    {
+    };
+    if(::fstatat(fd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if(S_ISDIR(status.st_mode))
+    {
+      if(depth > 0)
+        folders.push_back(name);
+      continue;
+    }
+    // a link, a named pipe or anything else of such a name is none of this program's
+    if(!S_ISREG(status.st_mode))
+      continue;
+    const auto writer = writerOf(name, targetNames);
+    // the file of a writer that still runs may be written now
+    if(!writer.has_value() || !temporaryFileWriterGone(*writer))
+      continue;
+    const auto path = folder / name;
+    // unlink removes a file, or a link put there meanwhile, never what a link points to
+    if(::unlinkat(fd.get(), name.c_str(), 0) == 0)
+    {
+      BOOST_LOG_TRIVIAL(info) << "Removed " << quoted(path) << ", left by a run that ended while it wrote";
+      continue;
+    }
+    const int error = errno;
+    BOOST_LOG_TRIVIAL(warning) << "Cannot remove " << quoted(path)
+                               << ", left by a run that ended while it wrote: " << std::strerror(error);
+  }
+  for(const auto& name : folders)
+  {
+    // a link put in the folder's place meanwhile is not entered either
+    const FileDescriptor below{::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if(below.get() < 0)
+    {
+      if(const int error = errno; error != ENOENT && error != ELOOP && error != ENOTDIR)
+        warnCannotSweep(folder / name, error);
+      continue;
+    }
+    sweepFolder(below, folder / name, targetNames, depth - 1);
+  }
+}
+
+// Opens folder to be swept; -1 when it is not there (or, with links refused, is a link), logged when it cannot be read.
+FileDescriptor openSweptFolder(const std::filesystem::path& folder, int linkFlag)
+{
+  FileDescriptor fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | linkFlag)};
+  // a folder that is not there has nothing to sweep
+  if(const int error = errno; fd.get() < 0 && error != ENOENT && !(linkFlag != 0 && error == ELOOP))
+    warnCannotSweep(folder, error);
+  return fd;
+}
+} // namespace
+
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames)
 {
-  const auto writerOf = [targetNames](const std::string& name) -> std::optional<long>
-  {
-    if(targetNames.empty())
-      return temporaryFileWriter(name);
-    for(const auto& target : targetNames)
-      if(auto writer = temporaryFileWriter(name, target))
-        return writer;
-    return std::nullopt;
-  };
   try
   {
-    std::error_code ec;
-    for(std::filesystem::directory_iterator entry{folder, ec}, end; !ec && entry != end; entry.increment(ec))
-    {
-      const auto& path = entry->path();
-      const auto writer = writerOf(path.filename().string());
-      // the file of a writer that still runs may be written now
-      if(!writer.has_value() || !temporaryFileWriterGone(*writer))
-        continue;
-      std::error_code statusError;
-      // a link, a named pipe or a folder of such a name is none of this program's
-      if(!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, statusError)))
-        continue;
-      // unlink removes a file, or a link put there meanwhile, never what a link points to
-      if(::unlink(path.c_str()) == 0)
-      {
-        BOOST_LOG_TRIVIAL(info) << "Removed " << quoted(path) << ", left by a run that ended while it wrote";
-        continue;
-      }
-      const int error = errno;
-      BOOST_LOG_TRIVIAL(warning) << "Cannot remove " << quoted(path)
-                                 << ", left by a run that ended while it wrote: " << std::strerror(error);
-    }
-    // a folder that is not there has nothing to sweep
-    if(ec && ec != std::errc::no_such_file_or_directory)
-      BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": "
-                                 << ec.message();
+    if(const auto fd = openSweptFolder(folder, 0); fd.get() >= 0)
+      sweepFolder(fd, folder, targetNames, 0);
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": " << e.what();
+  }
+}
+
+void removeLeftoverTemporaryFilesBelow(const std::filesystem::path& folder, int depth)
+{
+  try
+  {
+    if(const auto fd = openSweptFolder(folder, O_NOFOLLOW); fd.get() >= 0)
+      sweepFolder(fd, folder, {}, depth);
   }
   catch(const std::exception& e)
   {

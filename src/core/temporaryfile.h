@@ -61,8 +61,9 @@ struct Placement
   std::filesystem::path target;
 };
 
-// A replacement that failed and could not be undone: the target holds the new file, and its earlier file is kept
-// under the temporary name path2() (the target is path1()).
+// A replacement that failed and could not be undone: the first target (path1()) holds its new file, each later target
+// its new file or none, and the first target's earlier file is kept under path2(), a name no sweep removes
+// ("<target>.earlier", "<target>.earlier-2" ...); path2() is empty when the first target held no file before.
 class ReplacementNotUndone : public std::filesystem::filesystem_error
 {
 public:
@@ -70,15 +71,19 @@ public:
 };
 
 // Puts finished temporary files in place of their targets as one: afterwards either every target holds its new file,
-// or each holds what it held before (the same file, or no entry where there was none). Each target must be a
-// regular file or absent. Before anything is replaced, the file of each target that is there is kept aside under a
-// temporary name of this process: a second name of the same file, or, on a file system without those, a copy with its
-// bytes, access rights and time. A failure there replaces nothing. Then the entries of the later targets are removed,
-// and the files are renamed over their targets in turn, the first first; when a step fails, each target removed or
-// renamed before it is put back. A run that ends midway (killed) leaves the first target's earlier or new file and
-// each later target absent or new: put first the file the others can be made again from. Failures throw
-// std::filesystem::filesystem_error naming the target; a target that cannot be put back either throws
-// ReplacementNotUndone, and its earlier file stays under the temporary name. Every other kept-aside name is removed.
+// or the first holds what it held before (the same file, or no entry where there was none) and each later target
+// its earlier file too, or none when that cannot be put back. Put first the file the others can be made again from.
+// Each target must be a regular file or absent. Before anything is replaced, the file of each target that is there
+// is kept aside: a second name of the same file, or, on a file system without those, a copy with its bytes, access
+// rights and time. The first target's goes by the first free name of "<target>.earlier", "<target>.earlier-2" ...,
+// each later target's by a temporary name of this process. A failure there replaces nothing. Then the entries of the
+// later targets are removed, and the files are renamed over their targets in turn, the first first; when a step
+// fails, each target removed or renamed before it is put back, the first first. A run that ends midway (killed)
+// leaves the first target's earlier or new file and each later target absent or new, never a later target's earlier
+// file beside the first target's new file; the first target's kept-aside name may stay behind then. Failures throw
+// std::filesystem::filesystem_error naming the target. When the first target cannot be put back, it keeps its new
+// file and the later targets stay as they are (new or absent), and ReplacementNotUndone names where its earlier file
+// is kept; that name stays. Every other kept-aside name is removed.
 void replaceTogether(std::span<const Placement> placements);
 
 // The process id in name when it is one a TemporaryFile for a target named targetName goes by,
@@ -104,6 +109,10 @@ void replaceTogether(std::span<const Placement> placements);
 // logged and left. Only the copy of the program that holds the folder's files sweeps, so that no other writer is
 // about to take a name it removes.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames = {});
+// The same, of any target, in folder and in the folders below it, depth levels deep (0: folder alone). No link is
+// followed: a link in the place of folder, or of a folder below it, is left with all it leads to, since a folder of the
+// player's may be linked there.
+void removeLeftoverTemporaryFilesBelow(const std::filesystem::path& folder, int depth);
 
 // The access rights of the regular file path names (following links), or none when there is no such file.
 [[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);

@@ -182,6 +182,11 @@ void writeSavegameFiles(const std::filesystem::path& path, std::string_view save
   catch(const core::ReplacementNotUndone& failure)
   {
     BOOST_LOG_TRIVIAL(error) << "A save that failed could not be undone: " << failure.what();
+    // the savegame holds the new save, without a sidecar (made again from it when the list is read)
+    if(failure.path2().empty())
+      BOOST_THROW_EXCEPTION(
+        SavegameSaveError{core::quoted(failure.path1()) + " holds the save that failed and could not be removed (" +
+                          failure.code().message() + ")"});
     BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(failure.path1()) +
                                             " holds the save that failed, and the file it held before could not be "
                                             "put back: it is kept as " +

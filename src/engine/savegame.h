@@ -74,13 +74,16 @@ public:
 // Writes the sidecar of the savegame path holding only meta, replacing an older one whole; never through a link.
 void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
 // Puts the savegame text under path and the sidecar text under its sidecar's name as one save: either both files
-// are in place, or both names hold exactly what they held before (the same files, or nothing where there was none)
-// and SavegameSaveError tells why, naming the file. Every write that can fail comes before anything is replaced:
-// an entry of either name that is no regular file (a symbolic link, a folder, a named pipe, a device) is refused and
-// left as it is, then both texts are written under temporary names and flushed to disk, and only then do the two
-// take their names (see core::replaceTogether): the sidecar's name holds no file while the savegame takes its own, so a
-// run killed midway leaves no sidecar of another save beside a savegame (a missing one is made again from the
-// savegame when the list is read). Each new file keeps the access rights of the file it replaces.
+// are in place, or both names hold exactly what they held before (the same files, or nothing where there was none; the
+// sidecar's nothing when its own put-back fails) and SavegameSaveError tells why, naming the file. Every write that
+// can fail comes before anything is replaced: an entry of either name that is no regular file (a symbolic link, a
+// folder, a named pipe, a device) is refused and left as it is, then both texts are written under temporary names and
+// flushed to disk, and only then do the two take their names (see core::replaceTogether): the sidecar's name holds no
+// file while the savegame takes its own, so a run killed midway leaves no sidecar of another save beside a savegame (a
+// missing one is made again from the savegame when the list is read). When the earlier savegame cannot be put back
+// either (a disk that fails, a file system made read-only midway), the name holds the new savegame without a sidecar,
+// and the error names the file that keeps the earlier savegame, "<name>.earlier" (or "<name>.earlier-2" ...), which
+// no sweep removes. Each new file keeps the access rights of the file it replaces.
 void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar);
 
 // Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder

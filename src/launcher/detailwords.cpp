@@ -164,6 +164,8 @@ constexpr std::array LinesWords{
     QT_TRANSLATE_NOOP("launcher::details",
       "%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)"),
     "QQK"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "%1 holds the save that failed and could not be removed (%2)"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be replaced: %2"), "QK"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Saves are not kept in %1: another copy of the game is using the "
                                                    "user-data folder, or its lock could not be taken"),

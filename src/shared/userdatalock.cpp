@@ -60,26 +60,6 @@ constexpr std::array<WrittenFolder, 4> WrittenFolders{{
   {"bugreports", 1},
 }};
 
-// Sweeps folder and the folders below it, depth levels deep, of the temporary files of any target. The program writes
-// through a link to a folder there as into the folder, so a link to a folder is entered too; the depth bounds the walk
-// however the links go.
-void sweepFolders(const std::filesystem::path& folder, int depth)
-{
-  core::removeLeftoverTemporaryFiles(folder);
-  if(depth == 0)
-    return;
-  std::error_code ec;
-  for(std::filesystem::directory_iterator entry{folder, ec}, end; !ec && entry != end; entry.increment(ec))
-  {
-    std::error_code statusError;
-    if(entry->is_directory(statusError))
-      sweepFolders(entry->path(), depth - 1);
-  }
-  if(ec && ec != std::errc::no_such_file_or_directory)
-    BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << core::quoted(folder) << ": "
-                               << ec.message();
-}
-
 int systemFcntlLock(int fd, int command, struct ::flock* lock)
 {
   return ::fcntl(fd, command, lock);
@@ -288,8 +268,9 @@ void UserDataLock::removeLeftoverTemporaryFiles() const
   if(m_state != State::Held)
     return;
   core::removeLeftoverTemporaryFiles(m_userDataDir, topLevelTargetNames());
+  // A link there, to a folder of the player's, is never entered: only leftovers in the folders themselves go.
   for(const auto& folder : WrittenFolders)
-    sweepFolders(m_userDataDir / folder.name, folder.depth);
+    core::removeLeftoverTemporaryFilesBelow(m_userDataDir / folder.name, folder.depth);
 
   // A settings file that is a link is replaced where the link leads, through a temporary file beside it there: in a
   // folder of the player's, where only that file's temporary files are the program's. A link that leads nowhere

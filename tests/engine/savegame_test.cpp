@@ -1,20 +1,28 @@
 // A savegame and its sidecar written as one save: both in place, or both names as they were and the reason told.
 #include "core/quoted.h"
+#include "core/temporaryfile.h"
 #include "engine/savegame.h"
+#include "support/childprocess.h"
+#include "support/failingfilecalls.h"
 #include "support/filesizelimit.h"
 #include "support/namedpipe.h"
 #include "shared/scopedenvironment.h"
 #include "support/folderentries.h"
 #include "support/tempdir.h"
 
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
 using testsupport::entriesOf;
+using testsupport::FileCall;
+using testsupport::textsOf;
 using testsupport::writeTextFile;
 
 // A failure at each write of a save, over an earlier save and as the first save in the folder: the exception names
@@ -112,5 +120,96 @@ TEST(SavegameFiles, ASaveReplacesBothFilesAndKeepsTheirAccess)
   EXPECT_EQ(entries.at("save_3.yaml").substr(0, 8), "data: 2\n");
   EXPECT_EQ(entries.at("save_3.meta.yaml").substr(0, 8), "meta: 2\n");
   EXPECT_EQ(fs::status(savegame).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A save whose renames fail (a failing disk; a file system made read-only midway, where from some step on every
+// rename and removal fails) in a run that then ends, and the next start's sweep: the folder never holds the new
+// savegame beside the earlier sidecar, the earlier savegame is in place or under the name the player is told, byte
+// for byte, and the message says which file holds what.
+TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerIsTold)
+{
+  const auto folder = testsupport::freshTempDir("savegamefiles");
+  const auto savegame = core::quoted(folder / "quicksave.yaml");
+  const auto sidecar = core::quoted(folder / "quicksave.meta.yaml");
+  const auto keptAs = [&folder](const std::string& error)
+  {
+    return " holds the save that failed, and the file it held before could not be put back: it is kept as " +
+           core::quoted(folder / "quicksave.yaml.earlier") + " (" + error + ")";
+  };
+  struct Case
+  {
+    const char* name;
+    bool earlier;
+    // the error of each call, by its kind, the name it is to ("rename") or removes ("unlink"), and its count of them
+    std::function<int(const std::string& step, int count)> failing;
+    // what the player is told, and what the folder holds then
+    std::string told;
+    std::map<std::string, std::string> after;
+  };
+  // once the savegame has taken its name, the file system takes no change
+  const auto madeReadOnly = [readOnly = false](const std::string& step, int) mutable
+  {
+    if(readOnly)
+      return EROFS;
+    readOnly = step == "rename quicksave.yaml";
+    return 0;
+  };
+  const Case cases[] = {
+    {"the sidecar's rename and the savegame's put-back fail", true,
+      [](const std::string& step, int count)
+      { return step == "rename quicksave.meta.yaml" || (step == "rename quicksave.yaml" && count == 2) ? EIO : 0; },
+      savegame + keptAs("Input/output error"),
+      {{"quicksave.yaml", "the new savegame"}, {"quicksave.yaml.earlier", "the earlier savegame"}}},
+    {"a file system made read-only after the savegame's rename", true, madeReadOnly,
+      savegame + keptAs("Read-only file system"),
+      {{"quicksave.yaml", "the new savegame"}, {"quicksave.yaml.earlier", "the earlier savegame"}}},
+    {"the savegame's rename and the sidecar's put-back fail", true,
+      [](const std::string& step, int) { return step.starts_with("rename quicksave.") ? EIO : 0; },
+      savegame + " cannot be replaced: Input/output error", {{"quicksave.yaml", "the earlier savegame"}}},
+    {"the sidecar's rename and its put-back fail", true,
+      [](const std::string& step, int) { return step == "rename quicksave.meta.yaml" ? EIO : 0; },
+      sidecar + " cannot be replaced: Input/output error", {{"quicksave.yaml", "the earlier savegame"}}},
+    {"the first save, on a file system made read-only after the savegame's rename", false, madeReadOnly,
+      savegame + " holds the save that failed and could not be removed (Read-only file system)",
+      {{"quicksave.yaml", "the new savegame"}}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if(c.earlier)
+    {
+      writeTextFile(folder / "quicksave.yaml", "the earlier savegame");
+      writeTextFile(folder / "quicksave.meta.yaml", "the earlier sidecar");
+    }
+    const auto told = testsupport::inEndedProcess(
+      [&]
+      {
+        auto counts = std::make_shared<std::map<std::string, int>>();
+        const testsupport::FailingFileCalls failing{
+          [&c, counts](FileCall call, const fs::path& path, const fs::path& to)
+          {
+            if(call == FileCall::Link)
+              return 0;
+            const auto step = std::string{call == FileCall::Rename ? "rename " : "unlink "} +
+                              (call == FileCall::Rename ? to : path).filename().string();
+            return c.failing(step, ++(*counts)[step]);
+          }};
+        try
+        {
+          engine::writeSavegameFiles(folder / "quicksave.yaml", "the new savegame", "the new sidecar");
+        }
+        catch(const engine::SavegameSaveError& ex)
+        {
+          return std::string{ex.what()};
+        }
+        return std::string{"saved"};
+      });
+    // as the next start does
+    core::removeLeftoverTemporaryFiles(folder);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(textsOf(folder), c.after);
+  }
 }
 } // namespace

@@ -160,7 +160,11 @@ std::vector<LaunchFailure> failures()
                        "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
                        "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
                        "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
-                       "denied",
+                       "denied\nThe game was not saved. \"/home/p/saves/qx1/quicksave.yaml\" holds the save that "
+                       "failed, and the file it held before could not be put back: it is kept as "
+                       "\"/home/p/saves/qx1/quicksave.yaml.earlier\" (Permission denied)\nThe game was not saved. "
+                       "\"/home/p/saves/qx1/save_4.yaml\" holds the save that failed and could not be removed "
+                       "(Permission denied)",
       "/logs", Kind::SettingsNotUsed},
     {"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile},
     {"The graphics driver \"llvmpipe (LLVM 15.0.6, 256 bits)\" (OpenGL version \"4.5 (Core Profile) Mesa 22.3.6\") "

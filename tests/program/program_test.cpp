@@ -549,7 +549,8 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
 
 // A kill while a savegame, a ghost recording, a texture or a bug report is written leaves a temporary file in a folder
 // of the user-data folder, and one while a linked "config.yaml" is written leaves it where the link leads: the next
-// start that holds the folder removes them; nothing else goes, and a second copy removes nothing.
+// start that holds the folder removes them; nothing else goes (a link to a folder of the player's there is never
+// entered), and a second copy removes nothing.
 TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersInEveryFolderItWrites)
 {
   ProgramFolders folders{true};
@@ -597,11 +598,16 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersIn
     userData / "mine" / ("notes.txt" + gone + "0.tmp"),
     userData / "saves" / "qx1" / "old" / ("quicksave.yaml" + gone + "0.tmp"),
     elsewhere / ("notes.txt" + gone + "0.tmp"),
+    // in folders of the player's that links in the saves and the texture cache lead to
+    elsewhere / "mysaves" / ("quicksave.yaml" + gone + "0.tmp"),
+    elsewhere / "mylevel" / ("sizes.yaml" + gone + "0.tmp"),
   };
   for(const auto& file : leftovers)
     testsupport::writeTextFile(file, file.filename().string());
   for(const auto& file : others)
     testsupport::writeTextFile(file, file.filename().string());
+  fs::create_directory_symlink(elsewhere / "mysaves", userData / "saves" / "linked");
+  fs::create_directory_symlink(elsewhere / "mylevel", userData / "texturecache" / "qx1" / "pack" / "LEVEL2.PHD");
   // a link under a leftover's name, to a file of the player's
   const auto link = userData / "saves" / "qx1" / ("quicksave.yaml" + gone + "9.tmp");
   fs::create_symlink(elsewhere / ("notes.txt" + gone + "0.tmp"), link);

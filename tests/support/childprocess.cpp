@@ -1,5 +1,6 @@
 #include "support/childprocess.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -85,5 +86,55 @@ ChildResult runChild(const ChildOptions& options)
   std::ifstream output{options.outputFile, std::ios::binary};
   result.output.assign(std::istreambuf_iterator<char>{output}, {});
   return result;
+}
+
+std::string inEndedProcess(const std::function<std::string()>& work)
+{
+  int ends[2] = {-1, -1};
+  if(::pipe2(ends, O_CLOEXEC) != 0)
+    return "exception: no pipe";
+  const pid_t child = ::fork();
+  if(child == 0)
+  {
+    ::close(ends[0]);
+    std::string told;
+    try
+    {
+      told = work();
+    }
+    catch(const std::exception& e)
+    {
+      told = std::string{"exception: "} + e.what();
+    }
+    for(std::string_view left{told}; !left.empty();)
+    {
+      const auto written = ::write(ends[1], left.data(), left.size());
+      if(written <= 0)
+        ::_exit(1);
+      left.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  if(child < 0)
+  {
+    ::close(ends[0]);
+    return "exception: no copy of the process";
+  }
+  std::string told;
+  char buffer[4096];
+  for(ssize_t n; (n = ::read(ends[0], buffer, sizeof(buffer))) != 0;)
+  {
+    if(n < 0 && errno == EINTR)
+      continue;
+    if(n < 0)
+      break;
+    told.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  if(::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "exception: the copy of the process did not end well: " + told;
+  return told;
 }
 } // namespace testsupport

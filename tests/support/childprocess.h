@@ -40,4 +40,9 @@ struct ChildOptions
 };
 
 [[nodiscard]] ChildResult runChild(const ChildOptions& options);
+
+// Runs work in a copy of this process (a fork) that ends once work returns, and returns the text work returned (or
+// "exception: " and what an exception it threw says). What work leaves behind is then a gone process's, as a run's
+// files are to the next start.
+[[nodiscard]] std::string inEndedProcess(const std::function<std::string()>& work);
 } // namespace testsupport

@@ -37,4 +37,15 @@ inline std::map<std::string, std::string> entriesOf(const std::filesystem::path&
   }
   return entries;
 }
+
+// Each entry of folder by name: a regular file's text, or "<entry of type N>" for anything else; for tests of which
+// names hold which texts, whatever files they are.
+inline std::map<std::string, std::string> textsOf(const std::filesystem::path& folder)
+{
+  auto entries = entriesOf(folder);
+  for(auto& [name, what] : entries)
+    if(!what.starts_with("<entry of type "))
+      what.erase(what.rfind(" @"));
+  return entries;
+}
 } // namespace testsupport
