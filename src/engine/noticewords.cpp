@@ -47,6 +47,7 @@ constexpr std::array Phrasings{
   Phrasing{core::N_("%1% holds the save that failed, and the file it held before could not be put back: it is kept "
                     "as %2% (%3%)"),
     "QQK"},
+  Phrasing{core::N_("%1% holds the save that failed and could not be removed (%2%)"), "QK"},
   Phrasing{core::N_("Saves are not kept in %1%: another copy of the game is using the user-data folder, or its lock "
                     "could not be taken"),
     "Q"},
