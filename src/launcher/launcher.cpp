@@ -6,12 +6,12 @@
 #include "core/terminationrequest.h"
 #include "launcher/detailwords.h"
 #include "launcher/mainwindow.h"
+#include "launcher/qtimportui.h"
 #include "shared/paths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -35,7 +35,7 @@ constexpr std::size_t MaxShownReasonBytes = 8192;
 void loadTranslations(QTranslator& translator, const std::filesystem::path& engineDataDir)
 {
   const QLocale locale;
-  const auto folder = QString::fromStdU16String((engineDataDir / "i18n").u16string());
+  const auto folder = toQtFileName(engineDataDir / "i18n");
   if(!translator.load(locale, QStringLiteral("queltengine"), QStringLiteral("_"), folder, QStringLiteral(".qm")))
     qWarning() << "failed to load translations for" << locale << "/" << locale.name();
 }
@@ -89,7 +89,7 @@ bool usePluginFolderOf(const std::filesystem::path& programFolder)
   if(!std::filesystem::is_directory(plugins, ec))
     return false;
   BOOST_LOG_TRIVIAL(info) << "Qt plug-in folder: " << plugins;
-  const bool set = qputenv("QT_PLUGIN_PATH", QFile::encodeName(QString::fromStdU16String(plugins.u16string())));
+  const bool set = qputenv("QT_PLUGIN_PATH", QByteArray::fromStdString(plugins.native()));
   gsl_Assert(set);
   return true;
 }
@@ -162,14 +162,14 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     QMessageBox::Ok, parent};
   auto details =
     telling.text != nullptr
-      ? QCoreApplication::translate("launcher", telling.text).arg(QString::fromStdString(core::quoted(failure.folder)))
+      ? QCoreApplication::translate("launcher", telling.text).arg(quotedPathText(failure.folder))
       : translateDetails(reason);
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
-                   .arg(QString::fromStdU16String(failure.logFolder.u16string()));
+                   .arg(pathText(failure.logFolder));
   box.setInformativeText(details);
   box.exec();
 }

@@ -1,6 +1,7 @@
 #include "launcher/qtimportui.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,14 +35,24 @@ QString toQString(const UiText& text)
   return QString::fromStdString(fillPlaceholders(source.toStdString(), text.args));
 }
 
-std::filesystem::path toPath(const QString& text)
+QString pathText(const std::filesystem::path& path)
 {
-  return std::filesystem::path{text.toStdU16String()};
+  return QString::fromStdString(displayPath(path));
 }
 
-QString toQString(const std::filesystem::path& path)
+QString quotedPathText(const std::filesystem::path& path)
 {
-  return QString::fromStdU16String(path.u16string());
+  return QString::fromStdString(displayQuotedPath(path));
+}
+
+std::filesystem::path toPath(const QString& fileName)
+{
+  return std::filesystem::path{QFile::encodeName(fileName).toStdString()};
+}
+
+QString toQtFileName(const std::filesystem::path& path)
+{
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 std::optional<std::filesystem::path> QtImportUi::chooseFile(const UiText& title, const UiText& filter)

@@ -13,9 +13,16 @@ namespace launcher
 // untranslated), then the arguments filled in.
 [[nodiscard]] QString toQString(const UiText& text);
 
-// Paths and Qt strings without going through the local 8-bit code page.
-[[nodiscard]] std::filesystem::path toPath(const QString& text);
-[[nodiscard]] QString toQString(const std::filesystem::path& path);
+// The path as the player reads it (displayPath): every path the launcher shows goes through here.
+[[nodiscard]] QString pathText(const std::filesystem::path& path);
+// The quoted path as the player reads it (displayQuotedPath).
+[[nodiscard]] QString quotedPathText(const std::filesystem::path& path);
+
+// A file name that Qt gives (a file dialog's choice) as the path of the bytes Qt opens for it, and the other way
+// round, as QFile encodes and decodes file names. Bytes that are no text in the system's encoding have no Qt name:
+// Qt names them with U+FFFD, which opens nothing.
+[[nodiscard]] std::filesystem::path toPath(const QString& fileName);
+[[nodiscard]] QString toQtFileName(const std::filesystem::path& path);
 
 // Shows every box and dialog with the window as parent, modally. Main thread
 // only; requires a Qt application.

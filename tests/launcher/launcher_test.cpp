@@ -354,6 +354,21 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   EXPECT_TRUE(shown.details.contains(QStringLiteral("/home/player/.local/share/QueltEngine"))) << details;
 }
 
+// A folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): the box names it with the byte
+// escaped, in the log folder line and quoted.
+TEST(Launcher, AFailureInAFolderNamedWithAByteThatIsNoUtf8NamesTheByteEscaped)
+{
+  const auto shown = showFailure(launcher::LaunchFailure{"The game went on.", "/home/h\xe9/.local/share/queltengine",
+    launcher::LaunchFailure::Kind::FolderHeldByAnother, "/home/h\xe9/.local/share/queltengine"});
+
+  const auto details = shown.details.toStdString();
+  EXPECT_NE(details.find(R"(settings files in "/home/h\xE9/.local/share/queltengine" as they are)"), std::string::npos)
+    << details;
+  EXPECT_NE(details.find(R"(The log files (queltengine.*.log) are in /home/h\xE9/.local/share/queltengine)"),
+    std::string::npos)
+    << details;
+}
+
 TEST(Launcher, AGameThatNeverStartedIsToldSo)
 {
   // what an engine run on a game flow without its game data returns

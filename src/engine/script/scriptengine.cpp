@@ -87,7 +87,10 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
 
   try
   {
-    py::module_::import("sys").attr("path").attr("append")(std::filesystem::absolute(gameflowDir).string());
+    // as Python names the folder's bytes, also those that are no UTF-8 (a str would refuse them)
+    const auto folder =
+      py::module_::import("os").attr("fsdecode")(py::bytes{std::filesystem::absolute(gameflowDir).native()});
+    py::module_::import("sys").attr("path").attr("append")(folder);
   }
   catch(const py::error_already_set& e)
   {
