@@ -12,16 +12,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace launcher
 {
@@ -89,10 +93,44 @@ bool usePluginFolderOf(const std::filesystem::path& programFolder)
   if(!std::filesystem::is_directory(plugins, ec))
     return false;
   BOOST_LOG_TRIVIAL(info) << "Qt plug-in folder: " << plugins;
-  const bool set = qputenv("QT_PLUGIN_PATH", QByteArray::fromStdString(plugins.native()));
+  const bool set = qputenv("QT_PLUGIN_PATH", QFile::encodeName(toQtFileName(plugins)));
   gsl_Assert(set);
   return true;
 }
+
+namespace
+{
+// Names to Qt the folder where it keeps the launcher's settings (the per-user configuration folder, as Qt finds it)
+// when that folder's name is no text: Qt would decode such a name into another folder's, and neither find the
+// settings nor keep them. Once per process.
+void nameSettingsFolder()
+{
+  static const bool named = []
+  {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if(configHome != nullptr && *configHome != '\0')
+      folder = configHome;
+    else if(home != nullptr && *home != '\0')
+      folder = std::filesystem::path{home} / ".config";
+    else
+      return false;
+    const auto bytes = QByteArray::fromStdString(folder.native());
+    if(QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+      return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto name = toQtFileName(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, name);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, name);
+    BOOST_LOG_TRIVIAL(info) << "The launcher's settings folder " << core::quoted(folder) << " is named to Qt as "
+                            << name.toStdString();
+    return true;
+  }();
+  std::ignore = named;
+}
+} // namespace
 
 void setApplicationIdentity()
 {
@@ -184,6 +222,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
   core::restoreSystemLanguage();
 
   setApplicationIdentity();
+  nameSettingsFolder();
   QApplication application{argc, argv};
   const TerminationRequestWatch terminationRequestWatch;
 

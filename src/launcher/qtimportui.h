@@ -18,10 +18,16 @@ namespace launcher
 // The quoted path as the player reads it (displayQuotedPath).
 [[nodiscard]] QString quotedPathText(const std::filesystem::path& path);
 
-// A file name that Qt gives (a file dialog's choice) as the path of the bytes Qt opens for it, and the other way
-// round, as QFile encodes and decodes file names. Bytes that are no text in the system's encoding have no Qt name:
-// Qt names them with U+FFFD, which opens nothing.
+// A file name that Qt gives (a file dialog's choice) as the path of the bytes Qt opens for it, as QFile encodes file
+// names. A name with bytes that are no text in the system's encoding comes from Qt with U+FFFD in their place, which
+// names no file.
 [[nodiscard]] std::filesystem::path toPath(const QString& fileName);
+
+// A name under which Qt opens the file or folder at path. Qt names files by text: a path whose bytes are no text in
+// the system's encoding (a folder named by an older system) has no Qt name of its own. Then the folder that holds it
+// (the path itself when it is a folder) is held open until the process ends and named through the process's own
+// link to it, "/proc/self/fd/<n>"; where even the last name is no text, or the folder cannot be opened, the name as
+// QFile decodes it, which opens nothing. Main thread only.
 [[nodiscard]] QString toQtFileName(const std::filesystem::path& path);
 
 // Shows every box and dialog with the window as parent, modally. Main thread

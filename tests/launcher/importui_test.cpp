@@ -1,8 +1,14 @@
 #include "launcher/importui.h"
 #include "launcher/qtimportui.h"
 
+#include "shared/scopedenvironment.h"
+
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace
@@ -44,6 +50,28 @@ TEST(PathText, QtFileNamesAndPathsRoundTripTheirText)
   // a name no file system gives, as a QString may hold it (a lone surrogate): a path that opens nothing, no throw
   const auto lone = QStringLiteral("/home/") + QChar{0xd800};
   EXPECT_NO_THROW(std::ignore = launcher::toPath(lone));
-  // bytes that are no text have no Qt name: the name Qt gives them opens nothing, and converting it throws nothing
-  EXPECT_NO_THROW(std::ignore = launcher::toPath(launcher::toQtFileName("/home/h\xe9")));
+}
+
+// A folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): Qt reads and writes the files
+// in it, and the folder itself, under the names it is given.
+TEST(PathText, QtOpensFilesInAFolderWhoseNameIsNoText)
+{
+  const testsupport::TemporaryFolder root;
+  const auto folder = root.path() / "h\xe9";
+  std::filesystem::create_directories(folder / "sub");
+  testsupport::writeTextFile(folder / "kept.txt", "kept");
+
+  QFile kept{launcher::toQtFileName(folder / "kept.txt")};
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
+  EXPECT_EQ(kept.readAll(), "kept");
+
+  QFile written{launcher::toQtFileName(folder / "written.txt")};
+  ASSERT_TRUE(written.open(QIODevice::WriteOnly)) << written.fileName().toStdString();
+  written.write("written");
+  written.close();
+  EXPECT_EQ(testsupport::readTextFile(folder / "written.txt"), "written");
+
+  EXPECT_TRUE(QDir{launcher::toQtFileName(folder)}.exists(QStringLiteral("sub")));
+  // nothing made under the name Qt decodes the folder's into (U+FFFD in the byte's place)
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{root.path()}, std::filesystem::directory_iterator{}), 1);
 }

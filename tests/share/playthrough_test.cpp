@@ -618,6 +618,10 @@ close
   EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
   EXPECT_TRUE(fs::is_regular_file(machine.userData / "saves" / "e2e" / "quicksave.yaml")) << machine.log();
   EXPECT_TRUE(!fs::exists(machine.userData / "crashdumps") || fs::is_empty(machine.userData / "crashdumps"));
+  // the launcher's settings are kept in the home folder, and nothing under another name beside it
+  EXPECT_NE(readTextFile(machine.home / ".config" / "QueltEngine" / "QueltEngine.conf").find("launcher-gameflow=e2e"),
+    std::string::npos);
+  EXPECT_FALSE(fs::exists(machine.root.path() / "h\xef\xbf\xbd"));
   const auto log = machine.log();
   EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
 }
