@@ -132,8 +132,9 @@ fs::path screenshotOutputDir()
 class PlayerMachine
 {
 public:
-  // homeName: the name of the home folder, any bytes
-  explicit PlayerMachine(const std::string& homeName = "home") : home{root.path() / homeName}
+  // homeName, cwdName: the names of the home folder and of the folder the program starts in, any bytes
+  explicit PlayerMachine(const std::string& homeName = "home", const std::string& cwdName = "cwd")
+      : home{root.path() / homeName}, cwd{root.path() / cwdName}
   {
     fs::remove_all(screenshotOutputDir());
     // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
@@ -296,7 +297,7 @@ public:
 
   TemporaryFolder root;
   fs::path home;
-  fs::path cwd = root.path() / "cwd";
+  fs::path cwd;
   fs::path game = root.path() / "game";
   fs::path userData = home / ".local" / "share" / "queltengine";
 
@@ -583,14 +584,14 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
   }
 }
 
-// A home folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): the program starts, the
-// launcher shows and imports the game data into the user-data folder below it, and the game plays and quick saves
-// there.
+// A home folder and a folder that holds the engine data folder named by an older system, with a byte that is no UTF-8
+// (Latin-1 "e acute"): the program starts, the launcher shows and imports the game data into the user-data folder
+// under the home folder, and the game plays and quick saves there.
 TEST(Playthrough, AHomeFolderNamedWithAByteThatIsNoUtf8ImportsPlaysAndSaves)
 {
   const PrivateXServer xserver;
   ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
-  PlayerMachine machine{"h\xe9"};
+  PlayerMachine machine{"h\xe9", "engine \xe9"};
 
   const auto run = machine.run(xserver.display(), R"(wait Showing the title menu
 mark title
