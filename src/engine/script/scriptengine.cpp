@@ -54,14 +54,16 @@ std::string pythonText(py::handle object)
   return py::str(object).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
 }
 
-// The error as Python prints it, its trace included, for the log; never throws. error_already_set::what() would end
-// the program on a file name in the trace that is no UTF-8.
+// The error's type and text, then its trace as Python prints it, for the log; never throws.
+// error_already_set::what() would end the program on a file name in the trace that is no UTF-8.
 std::string logText(const py::error_already_set& error)
 {
   try
   {
-    return pythonText(py::str{}.attr("join")(
-      py::module_::import("traceback").attr("format_exception")(error.type(), error.value(), error.trace())));
+    auto text = pythonText(error.type().attr("__name__")) + ": " + pythonText(error.value());
+    if(error.trace())
+      text += "\n" + pythonText(py::str{}.attr("join")(py::module_::import("traceback").attr("format_tb")(error.trace())));
+    return text;
   }
   catch(const std::exception&)
   {
