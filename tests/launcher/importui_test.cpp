@@ -1,6 +1,5 @@
 #include "launcher/importui.h"
 #include "launcher/qtimportui.h"
-
 #include "shared/scopedenvironment.h"
 
 #include <QDir>

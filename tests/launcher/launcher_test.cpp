@@ -364,8 +364,8 @@ TEST(Launcher, AFailureInAFolderNamedWithAByteThatIsNoUtf8NamesTheByteEscaped)
   const auto details = shown.details.toStdString();
   EXPECT_NE(details.find(R"(settings files in "/home/h\xE9/.local/share/queltengine" as they are)"), std::string::npos)
     << details;
-  EXPECT_NE(details.find(R"(The log files (queltengine.*.log) are in /home/h\xE9/.local/share/queltengine)"),
-    std::string::npos)
+  EXPECT_NE(
+    details.find(R"(The log files (queltengine.*.log) are in /home/h\xE9/.local/share/queltengine)"), std::string::npos)
     << details;
 }
 

@@ -62,7 +62,8 @@ std::string logText(const py::error_already_set& error)
   {
     auto text = pythonText(error.type().attr("__name__")) + ": " + pythonText(error.value());
     if(error.trace())
-      text += "\n" + pythonText(py::str{}.attr("join")(py::module_::import("traceback").attr("format_tb")(error.trace())));
+      text +=
+        "\n" + pythonText(py::str{}.attr("join")(py::module_::import("traceback").attr("format_tb")(error.trace())));
     return text;
   }
   catch(const std::exception&)
