@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,10 +65,11 @@ TEST(PathText, QtOpensFilesInAFolderWhoseNameIsNoText)
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
   EXPECT_EQ(kept.readAll(), "kept");
 
-  QFile written{launcher::toQtFileName(folder / "written.txt")};
+  // as a download is written: under a temporary name in the folder, then renamed
+  QSaveFile written{launcher::toQtFileName(folder / "written.txt")};
   ASSERT_TRUE(written.open(QIODevice::WriteOnly)) << written.fileName().toStdString();
   written.write("written");
-  written.close();
+  ASSERT_TRUE(written.commit()) << written.errorString().toStdString();
   EXPECT_EQ(testsupport::readTextFile(folder / "written.txt"), "written");
 
   EXPECT_TRUE(QDir{launcher::toQtFileName(folder)}.exists(QStringLiteral("sub")));

@@ -153,15 +153,19 @@ TEST(Launcher, TranslationsFollowTheSystemLocale)
     QString launch;
     QString import;
     bool warned;
+    // the folder that holds the engine data folder
+    std::string folderName = "tests";
   };
   const Case cases[] = {
     {QLocale{QLocale::German, QLocale::Germany}, "Starten", "Daten importieren", false},
     {QLocale{QLocale::French, QLocale::France}, "Launch", "Import Data", true},
+    // named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute")
+    {QLocale{QLocale::German, QLocale::Germany}, "Starten", "Daten importieren", false, "h\xe9"},
   };
   for(const auto& c : cases)
   {
-    SCOPED_TRACE(c.locale.name().toStdString());
-    const LauncherEnvironment env;
+    SCOPED_TRACE(c.locale.name().toStdString() + " in " + c.folderName);
+    const LauncherEnvironment env{true, c.folderName};
     env.addGameflow("qx1", "Zorvanek", "Team", {});
     std::filesystem::create_directories(env.engineDataDir() / "i18n");
     std::filesystem::copy_file(
