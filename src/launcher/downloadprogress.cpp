@@ -58,7 +58,7 @@ void DownloadProgress::start()
 
   std::error_code ec;
   std::filesystem::create_directories(m_target.parent_path(), ec);
-  m_file = std::make_unique<QSaveFile>(toQString(m_target));
+  m_file = std::make_unique<QSaveFile>(toQtFileName(m_target));
   if(ec || !m_file->open(QIODevice::WriteOnly))
   {
     fail(ec ? QString::fromStdString(ec.message()) : m_file->errorString());

@@ -1,5 +1,9 @@
 #include "launcher/importui.h"
 
+#include "core/quoted.h"
+
+#include <limits>
+
 namespace launcher
 {
 std::string fillPlaceholders(const std::string& text, const std::vector<std::string>& args)
@@ -31,7 +35,12 @@ std::string UiText::english() const
 
 std::string displayPath(const std::filesystem::path& path)
 {
-  const auto text = path.u8string();
-  return {text.begin(), text.end()};
+  return core::printable(path.native(), core::MaxQuotedPathBytes);
+}
+
+std::string displayQuotedPath(const std::filesystem::path& path)
+{
+  // core::quoted bounds the text already; the escapes only lengthen it
+  return core::printable(core::quoted(path), std::numeric_limits<std::size_t>::max());
 }
 } // namespace launcher

@@ -61,8 +61,13 @@ struct Question
 // argument stay as they are.
 [[nodiscard]] std::string fillPlaceholders(const std::string& text, const std::vector<std::string>& args);
 
-// A path as UTF-8 text for a UiText argument.
+// A path as the player reads it, as UTF-8 text for a UiText argument: its bytes as they are where they are UTF-8
+// that prints, every other byte and every character that does not print escaped as the engine's notices escape them
+// ("\xE9", see core::printable). Never throws, whatever bytes the path holds.
 [[nodiscard]] std::string displayPath(const std::filesystem::path& path);
+
+// The path between double quotes as core::quoted writes it, escaped as displayPath escapes.
+[[nodiscard]] std::string displayQuotedPath(const std::filesystem::path& path);
 
 class ImportUi
 {

@@ -6,6 +6,7 @@
 #include "core/terminationrequest.h"
 #include "launcher/detailwords.h"
 #include "launcher/mainwindow.h"
+#include "launcher/qtimportui.h"
 #include "shared/paths.h"
 
 #include <QApplication>
@@ -14,14 +15,17 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace launcher
 {
@@ -35,7 +39,7 @@ constexpr std::size_t MaxShownReasonBytes = 8192;
 void loadTranslations(QTranslator& translator, const std::filesystem::path& engineDataDir)
 {
   const QLocale locale;
-  const auto folder = QString::fromStdU16String((engineDataDir / "i18n").u16string());
+  const auto folder = toQtFileName(engineDataDir / "i18n");
   if(!translator.load(locale, QStringLiteral("queltengine"), QStringLiteral("_"), folder, QStringLiteral(".qm")))
     qWarning() << "failed to load translations for" << locale << "/" << locale.name();
 }
@@ -89,10 +93,44 @@ bool usePluginFolderOf(const std::filesystem::path& programFolder)
   if(!std::filesystem::is_directory(plugins, ec))
     return false;
   BOOST_LOG_TRIVIAL(info) << "Qt plug-in folder: " << plugins;
-  const bool set = qputenv("QT_PLUGIN_PATH", QFile::encodeName(QString::fromStdU16String(plugins.u16string())));
+  const bool set = qputenv("QT_PLUGIN_PATH", QFile::encodeName(toQtFileName(plugins)));
   gsl_Assert(set);
   return true;
 }
+
+namespace
+{
+// Names to Qt the folder where it keeps the launcher's settings (the per-user configuration folder, as Qt finds it)
+// when that folder's name is no text: Qt would decode such a name into another folder's, and neither find the
+// settings nor keep them. Once per process.
+void nameSettingsFolder()
+{
+  static const bool named = []
+  {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if(configHome != nullptr && *configHome != '\0')
+      folder = configHome;
+    else if(home != nullptr && *home != '\0')
+      folder = std::filesystem::path{home} / ".config";
+    else
+      return false;
+    const auto bytes = QByteArray::fromStdString(folder.native());
+    if(QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+      return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto name = toQtFileName(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, name);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, name);
+    BOOST_LOG_TRIVIAL(info) << "The launcher's settings folder " << core::quoted(folder) << " is named to Qt as "
+                            << name.toStdString();
+    return true;
+  }();
+  std::ignore = named;
+}
+} // namespace
 
 void setApplicationIdentity()
 {
@@ -162,14 +200,14 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     QMessageBox::Ok, parent};
   auto details =
     telling.text != nullptr
-      ? QCoreApplication::translate("launcher", telling.text).arg(QString::fromStdString(core::quoted(failure.folder)))
+      ? QCoreApplication::translate("launcher", telling.text).arg(quotedPathText(failure.folder))
       : translateDetails(reason);
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
-                   .arg(QString::fromStdU16String(failure.logFolder.u16string()));
+                   .arg(pathText(failure.logFolder));
   box.setInformativeText(details);
   box.exec();
 }
@@ -184,6 +222,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
   core::restoreSystemLanguage();
 
   setApplicationIdentity();
+  nameSettingsFolder();
   QApplication application{argc, argv};
   const TerminationRequestWatch terminationRequestWatch;
 

@@ -7,6 +7,7 @@
 #include "launcher/configfile.h"
 #include "launcher/connectionsettings.h"
 #include "launcher/detailwords.h"
+#include "launcher/qtimportui.h"
 #include "network/networkconfig.h"
 #include "network/protocol.h"
 #include "serialization/settingsfile.h"
@@ -64,11 +65,6 @@ constexpr std::array<Language, 3> Languages{{
    "ais",
     "fr_FR"},
 }};
-
-QString toQString(const std::filesystem::path& path)
-{
-  return QString::fromStdU16String(path.u16string());
-}
 
 QString toQString(const std::string& utf8)
 {
@@ -166,8 +162,8 @@ MainWindow::MainWindow(UpdateCheckOptions updateCheck)
 
   const auto userDataDir = findUserDataDir();
   ui->engineVersion->setText(engineVersion());
-  ui->dataLocation->setText(userDataDir.has_value() ? toQString(*userDataDir) : QString{});
-  ui->engineDataLocation->setText(toQString(*engineDataDir));
+  ui->dataLocation->setText(userDataDir.has_value() ? pathText(*userDataDir) : QString{});
+  ui->engineDataLocation->setText(pathText(*engineDataDir));
 
   connect(ui->openDataLocation, &QPushButton::clicked, this, &MainWindow::onOpenDataLocationClicked);
   connect(ui->migrateBtn, &QPushButton::clicked, this, &MainWindow::onMigrateClicked);
@@ -228,7 +224,7 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
       urls << toQString(url);
 
     auto* item = new QStandardItem{toQString(meta.title)};
-    item->setData(toQString(it->path().filename()), GameflowIdRole);
+    item->setData(pathText(it->path().filename()), GameflowIdRole);
     item->setData(toQString(meta.author), AuthorRole);
     item->setData(meta.downloadSoundtrack, DownloadSoundtrackRole);
     item->setEditable(false);
@@ -269,8 +265,11 @@ void MainWindow::ensureUserDataDir()
            "data."));
       box.setIcon(QMessageBox::Question);
       const auto* portable = box.addButton(tr("Portable"), QMessageBox::AcceptRole);
-      const auto* home = box.addButton(tr("In my Home Directory"), QMessageBox::AcceptRole);
+      auto* home = box.addButton(tr("In my Home Directory"), QMessageBox::AcceptRole);
       box.addButton(tr("Abort"), QMessageBox::RejectRole);
+      // Enter keeps the data in the per-user folder: the working directory may be a build folder that a clean build
+      // deletes
+      box.setDefaultButton(home);
       box.exec();
 
       if(box.clickedButton() == portable)
@@ -342,7 +341,9 @@ void MainWindow::onOpenDataLocationClicked()
 {
   const auto userDataDir = findUserDataDir();
   gsl_Expects(userDataDir.has_value());
-  QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(*userDataDir)));
+  // the folder's bytes percent-encoded as they are: a name that is no UTF-8 still names the folder
+  QDesktopServices::openUrl(
+    QUrl::fromEncoded("file://" + QByteArray::fromStdString(userDataDir->native()).toPercentEncoding("/")));
 }
 
 void MainWindow::onLaunchClicked()
@@ -567,7 +568,7 @@ void MainWindow::saveCoopSettings()
                                 << " is left as it is";
         return;
       }
-      const auto folder = QString::fromStdString(core::quoted(coopFile->path().parent_path()));
+      const auto folder = quotedPathText(coopFile->path().parent_path());
       switch(serialization::whySettingsFilesLeftAsTheyAre())
       {
       case serialization::SettingsFilesLeft::HeldByAnotherCopy:
@@ -594,7 +595,7 @@ void MainWindow::saveCoopSettings()
                                  << " could not be read or replaced safely and is left as it is";
       QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
         tr("The co-op settings are not saved: %1 could not be read or replaced safely and is left as it is.")
-          .arg(QString::fromStdString(core::quoted(coopFile->path()))));
+          .arg(quotedPathText(coopFile->path())));
     }
   }
   catch(const std::exception& e)
@@ -649,7 +650,7 @@ void MainWindow::resetConfig()
   // another copy of the program holds the user-data folder: its configuration is its to write
   if(userDataDir.has_value() && serialization::settingsFilesLeftAsTheyAre())
   {
-    const auto folder = QString::fromStdString(core::quoted(*userDataDir));
+    const auto folder = quotedPathText(*userDataDir);
     if(serialization::whySettingsFilesLeftAsTheyAre() == serialization::SettingsFilesLeft::LockNotTaken)
     {
       BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: the lock of " << core::quoted(*userDataDir)
@@ -722,7 +723,7 @@ void MainWindow::onSelectGlidosClicked()
       this, tr("Select Glidos Texture Pack Main File"), QString{}, tr("Texture Pack Main File (equiv.txt)"));
     if(file.isEmpty())
       return;
-    setGlidosPack(QFileInfo{file}.absolutePath().toStdString());
+    setGlidosPack(toPath(QFileInfo{file}.absolutePath()).string());
   }
   else
   {
@@ -730,7 +731,7 @@ void MainWindow::onSelectGlidosClicked()
       this, tr("Select Glidos Texture Pack Main File"), QString{}, QFileDialog::ShowDirsOnly);
     if(folder.isEmpty())
       return;
-    setGlidosPack(QDir{folder}.absolutePath().toStdString());
+    setGlidosPack(toPath(QDir{folder}.absolutePath()).string());
   }
 }
 

@@ -78,7 +78,7 @@ void migrateData(ImportUi& ui)
         text(QT_TRANSLATE_NOOP("launcher::MainWindow",
                "This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy "
                "is running there, and leaves its settings files as they are: nothing is migrated."),
-          {core::quoted(*userDataDir)}));
+          {displayQuotedPath(*userDataDir)}));
       return;
     }
     BOOST_LOG_TRIVIAL(warning) << "No data is migrated: another copy of the program holds "
@@ -87,7 +87,7 @@ void migrateData(ImportUi& ui)
       text(QT_TRANSLATE_NOOP("launcher::MainWindow",
              "Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files "
              "as they are, so nothing is migrated. Close the other copy first."),
-        {core::quoted(*userDataDir)}));
+        {displayQuotedPath(*userDataDir)}));
     return;
   }
 

@@ -1,9 +1,18 @@
 #include "launcher/qtimportui.h"
 
+#include "core/logging.h"
+#include "core/quoted.h"
+#include "core/regularfile.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <vector>
 
 namespace launcher
@@ -34,14 +43,51 @@ QString toQString(const UiText& text)
   return QString::fromStdString(fillPlaceholders(source.toStdString(), text.args));
 }
 
-std::filesystem::path toPath(const QString& text)
+QString pathText(const std::filesystem::path& path)
 {
-  return std::filesystem::path{text.toStdU16String()};
+  return QString::fromStdString(displayPath(path));
 }
 
-QString toQString(const std::filesystem::path& path)
+QString quotedPathText(const std::filesystem::path& path)
 {
-  return QString::fromStdU16String(path.u16string());
+  return QString::fromStdString(displayQuotedPath(path));
+}
+
+std::filesystem::path toPath(const QString& fileName)
+{
+  return std::filesystem::path{QFile::encodeName(fileName).toStdString()};
+}
+
+QString toQtFileName(const std::filesystem::path& path)
+{
+  const auto bytes = QByteArray::fromStdString(path.native());
+  const auto name = QFile::decodeName(bytes);
+  if(QFile::encodeName(name) == bytes)
+    return name;
+
+  std::error_code ec;
+  const bool isFolder = std::filesystem::is_directory(path, ec);
+  const auto folder = isFolder ? path : path.parent_path();
+  const auto lastName = isFolder ? QString{} : QFile::decodeName(QByteArray::fromStdString(path.filename().native()));
+  if(!isFolder && QFile::encodeName(lastName).toStdString() != path.filename().native())
+    return name;
+
+  // one descriptor per folder, for the rest of the process: Qt may open files in it at any time
+  static std::map<std::filesystem::path, core::FileDescriptor> heldFolders;
+  auto held = heldFolders.find(folder);
+  if(held == heldFolders.end())
+  {
+    core::FileDescriptor descriptor{::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if(descriptor.get() < 0)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The folder " << core::quoted(folder)
+                                 << " has a name that is no text and cannot be opened: " << std::strerror(errno);
+      return name;
+    }
+    held = heldFolders.emplace(folder, std::move(descriptor)).first;
+  }
+  const auto link = QStringLiteral("/proc/self/fd/%1").arg(held->second.get());
+  return isFolder ? link : link + QLatin1Char('/') + lastName;
 }
 
 std::optional<std::filesystem::path> QtImportUi::chooseFile(const UiText& title, const UiText& filter)

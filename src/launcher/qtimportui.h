@@ -13,9 +13,22 @@ namespace launcher
 // untranslated), then the arguments filled in.
 [[nodiscard]] QString toQString(const UiText& text);
 
-// Paths and Qt strings without going through the local 8-bit code page.
-[[nodiscard]] std::filesystem::path toPath(const QString& text);
-[[nodiscard]] QString toQString(const std::filesystem::path& path);
+// The path as the player reads it (displayPath): every path the launcher shows goes through here.
+[[nodiscard]] QString pathText(const std::filesystem::path& path);
+// The quoted path as the player reads it (displayQuotedPath).
+[[nodiscard]] QString quotedPathText(const std::filesystem::path& path);
+
+// A file name that Qt gives (a file dialog's choice) as the path of the bytes Qt opens for it, as QFile encodes file
+// names. A name with bytes that are no text in the system's encoding comes from Qt with U+FFFD in their place, which
+// names no file.
+[[nodiscard]] std::filesystem::path toPath(const QString& fileName);
+
+// A name under which Qt opens the file or folder at path. Qt names files by text: a path whose bytes are no text in
+// the system's encoding (a folder named by an older system) has no Qt name of its own. Then the folder that holds it
+// (the path itself when it is a folder) is held open until the process ends and named through the process's own
+// link to it, "/proc/self/fd/<n>"; where even the last name is no text, or the folder cannot be opened, the name as
+// QFile decodes it, which opens nothing. Main thread only.
+[[nodiscard]] QString toQtFileName(const std::filesystem::path& path);
 
 // Shows every box and dialog with the window as parent, modally. Main thread
 // only; requires a Qt application.

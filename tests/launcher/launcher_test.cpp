@@ -153,15 +153,19 @@ TEST(Launcher, TranslationsFollowTheSystemLocale)
     QString launch;
     QString import;
     bool warned;
+    // the folder that holds the engine data folder
+    std::string folderName = "tests";
   };
   const Case cases[] = {
     {QLocale{QLocale::German, QLocale::Germany}, "Starten", "Daten importieren", false},
     {QLocale{QLocale::French, QLocale::France}, "Launch", "Import Data", true},
+    // named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute")
+    {QLocale{QLocale::German, QLocale::Germany}, "Starten", "Daten importieren", false, "h\xe9"},
   };
   for(const auto& c : cases)
   {
-    SCOPED_TRACE(c.locale.name().toStdString());
-    const LauncherEnvironment env;
+    SCOPED_TRACE(c.locale.name().toStdString() + " in " + c.folderName);
+    const LauncherEnvironment env{true, c.folderName};
     env.addGameflow("qx1", "Zorvanek", "Team", {});
     std::filesystem::create_directories(env.engineDataDir() / "i18n");
     std::filesystem::copy_file(
@@ -352,6 +356,21 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   EXPECT_TRUE(shown.details.contains(QStringLiteral("the level has no model for the player"))) << details;
   EXPECT_TRUE(shown.details.contains(QStringLiteral("LEVEL1.PHD"))) << details;
   EXPECT_TRUE(shown.details.contains(QStringLiteral("/home/player/.local/share/QueltEngine"))) << details;
+}
+
+// A folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): the box names it with the byte
+// escaped, in the log folder line and quoted.
+TEST(Launcher, AFailureInAFolderNamedWithAByteThatIsNoUtf8NamesTheByteEscaped)
+{
+  const auto shown = showFailure(launcher::LaunchFailure{"The game went on.", "/home/h\xe9/.local/share/queltengine",
+    launcher::LaunchFailure::Kind::FolderHeldByAnother, "/home/h\xe9/.local/share/queltengine"});
+
+  const auto details = shown.details.toStdString();
+  EXPECT_NE(details.find(R"(settings files in "/home/h\xE9/.local/share/queltengine" as they are)"), std::string::npos)
+    << details;
+  EXPECT_NE(
+    details.find(R"(The log files (queltengine.*.log) are in /home/h\xE9/.local/share/queltengine)"), std::string::npos)
+    << details;
 }
 
 TEST(Launcher, AGameThatNeverStartedIsToldSo)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace launchertest
 {
@@ -45,8 +46,9 @@ QDate fakeToday()
   return QDate{2031, 5, 17};
 }
 
-LauncherEnvironment::LauncherEnvironment(bool withUserData)
-    : m_workDir{m_root.path() / "work"}, m_localAppData{"LOCALAPPDATA", (m_root.path() / "appdata").string()}
+LauncherEnvironment::LauncherEnvironment(bool withUserData, const std::string& folderName)
+    : m_folderName{folderName}, m_workDir{m_root.path() / folderName / "work"},
+      m_localAppData{"LOCALAPPDATA", appDataDir().string()}
 {
   std::filesystem::create_directories(m_workDir / "share" / "gameflows");
   testsupport::writeTextFile(m_workDir / "share" / "SteinAntik-Bold.ttf", "");
@@ -107,7 +109,7 @@ launcher::UpdateCheckOptions offlineUpdateCheck()
   return options;
 }
 
-LauncherTest::LauncherTest(bool withUserData) : env{withUserData}
+LauncherTest::LauncherTest(bool withUserData, const std::string& folderName) : env{withUserData, folderName}
 {
   launcher::setApplicationIdentity();
   app = std::make_unique<QApplication>(g_argc, g_argv);
@@ -197,6 +199,15 @@ ModalScript::Step ModalScript::pressOk()
     auto* ok = box->button(QMessageBox::Ok);
     ASSERT_NE(ok, nullptr) << "no OK button in " << box->windowTitle().toStdString();
     ok->click();
+  };
+}
+
+ModalScript::Step ModalScript::pressEnter()
+{
+  return [](QWidget& dialog)
+  {
+    QWidget* focus = dialog.focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Return);
   };
 }
 

@@ -33,11 +33,12 @@ QDate fakeToday();
 
 // The folders of one test: a working directory with an engine data folder ("share" with the marker font) and, unless
 // asked otherwise, a "data" folder; a separate per-user folder (LOCALAPPDATA) and a separate settings folder. The
-// update check is marked as done today, so windows send no request unless a test clears that.
+// update check is marked as done today, so windows send no request unless a test clears that. The working directory
+// and the per-user folder lie in a folder named folderName (any bytes).
 class LauncherEnvironment
 {
 public:
-  explicit LauncherEnvironment(bool withUserData = true);
+  explicit LauncherEnvironment(bool withUserData = true, const std::string& folderName = "tests");
   ~LauncherEnvironment();
 
   [[nodiscard]] const std::filesystem::path& workDir() const noexcept
@@ -50,7 +51,7 @@ public:
   }
   [[nodiscard]] std::filesystem::path appDataDir() const
   {
-    return m_root.path() / "appdata";
+    return m_root.path() / m_folderName / "appdata";
   }
   // The user-data folder when "data" is created in the working directory.
   [[nodiscard]] std::filesystem::path userDataDir() const
@@ -69,6 +70,7 @@ public:
 
 private:
   testsupport::TemporaryFolder m_root;
+  std::string m_folderName;
   std::filesystem::path m_workDir;
   std::optional<testsupport::ScopedWorkingDirectory> m_cwd;
   testsupport::ScopedEnvironmentVariable m_localAppData;
@@ -81,7 +83,7 @@ launcher::UpdateCheckOptions offlineUpdateCheck();
 class LauncherTest : public ::testing::Test
 {
 protected:
-  explicit LauncherTest(bool withUserData = true);
+  explicit LauncherTest(bool withUserData = true, const std::string& folderName = "tests");
   ~LauncherTest() override;
 
   template <typename T> [[nodiscard]] static T* child(const QWidget& parent, const char* name)
@@ -132,6 +134,8 @@ public:
   // Steps.
   static Step click(const QString& buttonText);
   static Step pressOk();
+  // The Enter key pressed on the dialog, as a player presses it: to the widget of the dialog that has the focus.
+  static Step pressEnter();
   static Step chooseFile(const std::filesystem::path& path);
   static Step chooseColor(const QColor& color);
   static Step cancel();

@@ -360,6 +360,32 @@ TEST_F(LauncherTest, ImportWorksOnTheGameflowCurrentInTheList)
   EXPECT_EQ(window.getSelectedGameflow().id, "");
 }
 
+// A folder above the user-data and engine data folders named by an older system, with a byte that is no UTF-8
+// (Latin-1 "e acute").
+class NonUtf8FolderTest : public LauncherTest
+{
+protected:
+  NonUtf8FolderTest() : LauncherTest{true, "h\xe9"}
+  {
+  }
+};
+
+TEST_F(NonUtf8FolderTest, TheWindowShowsTheFoldersWithTheByteEscapedAndOpensTheDataFolderByItsBytes)
+{
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+  child<QPushButton>(window, "openDataLocation")->click();
+  QDesktopServices::unsetUrlHandler("file");
+
+  const auto root = env.workDir().parent_path().parent_path().string();
+  EXPECT_EQ(child<QLabel>(window, "dataLocation")->text().toStdString(), root + R"(/h\xE9/work)");
+  EXPECT_EQ(child<QLabel>(window, "engineDataLocation")->text().toStdString(), root + R"(/h\xE9/work/share)");
+  ASSERT_EQ(recorder.urls.size(), 1);
+  EXPECT_EQ(recorder.urls.front().toEncoded().toStdString(),
+    "file://" + QByteArray::fromStdString(root).toPercentEncoding("/").toStdString() + "/h%E9/work");
+}
+
 // first run
 
 class FirstRunTest : public LauncherTest
@@ -395,6 +421,20 @@ TEST_F(FirstRunTest, HomeDirectoryCreatesTheDataFolderInThePerUserFolder)
   ModalScript script{{ModalScript::click("In my Home Directory")}};
   const MainWindow window{launchertest::offlineUpdateCheck()};
 
+  const auto home = env.appDataDir() / "queltengine";
+  EXPECT_TRUE(std::filesystem::is_directory(home / "data"));
+  EXPECT_FALSE(std::filesystem::exists(env.workDir() / "data"));
+  EXPECT_EQ(child<QLabel>(window, "dataLocation")->text().toStdString(), home.string());
+}
+
+// The working directory may be a build folder that a clean build deletes: Enter keeps the data in the per-user folder.
+TEST_F(FirstRunTest, EnterOnTheQuestionCreatesTheDataFolderInThePerUserFolder)
+{
+  ModalScript script{{ModalScript::pressEnter()}};
+  const MainWindow window{launchertest::offlineUpdateCheck()};
+
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(script.seen().front().text, "Data Folder Not Found");
   const auto home = env.appDataDir() / "queltengine";
   EXPECT_TRUE(std::filesystem::is_directory(home / "data"));
   EXPECT_FALSE(std::filesystem::exists(env.workDir() / "data"));

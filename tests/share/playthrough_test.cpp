@@ -154,7 +154,9 @@ fs::path screenshotOutputDir()
 class PlayerMachine
 {
 public:
-  PlayerMachine()
+  // homeName, cwdName: the names of the home folder and of the folder the program starts in, any bytes
+  explicit PlayerMachine(const std::string& homeName = "home", const std::string& cwdName = "cwd")
+      : home{root.path() / homeName}, cwd{root.path() / cwdName}
   {
     fs::remove_all(screenshotOutputDir());
     // As run.sh starts it: from the folder that holds "share", here the build's engine data folder with the test's
@@ -320,8 +322,8 @@ public:
   }
 
   TemporaryFolder root;
-  fs::path home = root.path() / "home";
-  fs::path cwd = root.path() / "cwd";
+  fs::path home;
+  fs::path cwd;
   fs::path game = root.path() / "game";
   fs::path userData = home / ".local" / "share" / "queltengine";
 
@@ -649,6 +651,49 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
       EXPECT_FALSE(fs::exists(machine.userData / "saves" / "e2e" / "quicksave.yaml"));
     }
   }
+}
+
+// A home folder and a folder that holds the engine data folder named by an older system, with a byte that is no UTF-8
+// (Latin-1 "e acute"): the program starts, the launcher shows and imports the game data into the user-data folder
+// under the home folder, and the game plays and quick saves there.
+TEST(Playthrough, AHomeFolderNamedWithAByteThatIsNoUtf8ImportsPlaysAndSaves)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+  PlayerMachine machine{"h\xe9", "engine \xe9"};
+
+  const auto run = machine.run(xserver.display(), R"(wait Showing the title menu
+mark title
+61
+1 LeftControl
+46
+1 LeftControl
+46
+1 LeftControl
+wait Playing the level DATA/E2E.PHD
+mark level
+30
+1 F5
+wait Saved "
+mark quick saved
+10
+close
+)",
+    true);
+  ASSERT_FALSE(run.result.timedOut) << run.result.output << run.reportText << machine.log();
+  EXPECT_TRUE(run.result.exited && run.result.exitCode == 0) << run.result.output << run.reportText << machine.log();
+  for(const auto* line : {"file dialog: Select Zorvanek 1 Data", "dialog: Game Data has been imported.", "imported",
+        "launch: e2e", "engine: mark level at read", "engine: mark quick saved at read"})
+    EXPECT_TRUE(hasLineStartingWith(run.report, line)) << line << "\n" << run.reportText << machine.log();
+  EXPECT_TRUE(fs::is_regular_file(machine.userData / "data" / "qx1" / "DATA" / playthrough::LevelFileName));
+  EXPECT_TRUE(fs::is_regular_file(machine.userData / "saves" / "e2e" / "quicksave.yaml")) << machine.log();
+  EXPECT_TRUE(!fs::exists(machine.userData / "crashdumps") || fs::is_empty(machine.userData / "crashdumps"));
+  // the launcher's settings are kept in the home folder, and nothing under another name beside it
+  EXPECT_NE(readTextFile(machine.home / ".config" / "QueltEngine" / "QueltEngine.conf").find("launcher-gameflow=e2e"),
+    std::string::npos);
+  EXPECT_FALSE(fs::exists(machine.root.path() / "h\xef\xbf\xbd"));
+  const auto log = machine.log();
+  EXPECT_EQ(errorLines(log), std::vector<std::string>{}) << log;
 }
 
 // A quick save over an earlier one whose sidecar's name holds a folder: refused and told, the earlier quick save left

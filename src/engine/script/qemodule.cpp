@@ -35,6 +35,7 @@
 #include <optional>
 #include <pybind11/embed.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -202,11 +203,11 @@ void defineItems(py::module_& m)
 
   ItemClass<SplashScreen>(m, "SplashScreen", py::is_final())
     .def(py::init(
-           [](const std::string& path, int32_t durationSeconds, int32_t fadeInDurationSeconds,
+           // a path, so that a name of bytes that are no UTF-8 (as Python keeps them) comes through as its bytes
+           [](const std::filesystem::path& path, int32_t durationSeconds, int32_t fadeInDurationSeconds,
              int32_t fadeOutDurationSeconds)
            {
-             return std::make_shared<SplashScreen>(
-               std::filesystem::path{path}, durationSeconds, fadeInDurationSeconds, fadeOutDurationSeconds);
+             return std::make_shared<SplashScreen>(path, durationSeconds, fadeInDurationSeconds, fadeOutDurationSeconds);
            }),
       py::arg("path"), py::arg("duration_seconds"), py::arg("fade_in_duration_seconds"),
       py::arg("fade_out_duration_seconds"));
@@ -233,13 +234,13 @@ void defineGameflow(py::module_& m)
   py::class_<Gameflow>(m, "Gameflow", py::is_final())
     .def(py::init(
            [](Gameflow::ObjectInfos objectInfos, Gameflow::Tracks tracks, Gameflow::Items levelSequence,
-             std::shared_ptr<LevelSequenceItem> titleMenu, std::string titleMenuBackdrop, Gameflow::Items veskHome,
-             Gameflow::Items earlyBoot, py::dict cheats, std::string assetRoot)
+             std::shared_ptr<LevelSequenceItem> titleMenu, const std::filesystem::path& titleMenuBackdrop,
+             Gameflow::Items veskHome, Gameflow::Items earlyBoot, py::dict cheats, std::string assetRoot)
            {
              requireNoneAbsent(objectInfos, "object_infos");
              requireNoneAbsent(tracks, "tracks");
              return std::make_unique<Gameflow>(std::move(objectInfos), std::move(tracks), std::move(levelSequence),
-               std::move(titleMenu), std::move(titleMenuBackdrop), std::move(veskHome), std::move(earlyBoot),
+               std::move(titleMenu), titleMenuBackdrop.native(), std::move(veskHome), std::move(earlyBoot),
                std::make_unique<Gameflow::Cheats>(std::move(cheats)), std::move(assetRoot));
            }),
       py::arg("object_infos"), py::arg("tracks"), py::arg("level_sequence"), py::arg("title_menu"),

@@ -47,22 +47,54 @@ std::string gameflowName(const std::filesystem::path& gameflowDir)
   return gameflowDir.filename().string();
 }
 
+// The object as str() writes it, as UTF-8 with what is no UTF-8 escaped (a file name of bytes that are no text, which
+// Python keeps as lone surrogates): a plain cast to std::string throws on those.
+std::string pythonText(py::handle object)
+{
+  return py::str(object).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
+}
+
+// The error's type and text, then its trace as Python prints it, for the log; never throws.
+// error_already_set::what() would end the program on a file name in the trace that is no UTF-8.
+std::string logText(const py::error_already_set& error)
+{
+  try
+  {
+    auto text = pythonText(error.type().attr("__name__")) + ": " + pythonText(error.value());
+    if(error.trace())
+      text +=
+        "\n" + pythonText(py::str{}.attr("join")(py::module_::import("traceback").attr("format_tb")(error.trace())));
+    return text;
+  }
+  catch(const std::exception&)
+  {
+    return "(the Python error cannot be described)";
+  }
+}
+
 // What the player reads of a script's error: a RuntimeError is how a game flow tells the player what to do, so its
 // text alone; any other error is a fault of the script, named with its type and the script's file.
 std::string describeScriptError(const py::error_already_set& error, const std::filesystem::path& script)
 {
   try
   {
-    const auto text = py::str(error.value()).cast<std::string>();
+    const auto text = pythonText(error.value());
     if(error.matches(PyExc_RuntimeError))
       return text;
-    const auto type = py::str(error.type().attr("__name__")).cast<std::string>();
+    const auto type = pythonText(error.type().attr("__name__"));
     return "its script " + script.string() + " failed (" + type + ": " + text + ")";
   }
   catch(const std::exception&)
   {
     return "its script " + script.string() + " failed";
   }
+}
+
+// The path as Python names files: its bytes decoded as the file system's, those that are no text kept as escapes
+// (os.fsdecode), so that the name opens the same file. A path passed as text would refuse bytes that are no UTF-8.
+py::object pythonFileName(const std::filesystem::path& path)
+{
+  return py::module_::import("os").attr("fsdecode")(py::bytes{path.native()});
 }
 } // namespace
 
@@ -87,12 +119,12 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
 
   try
   {
-    py::module_::import("sys").attr("path").attr("append")(std::filesystem::absolute(gameflowDir).string());
+    py::module_::import("sys").attr("path").attr("append")(pythonFileName(std::filesystem::absolute(gameflowDir)));
   }
   catch(const py::error_already_set& e)
   {
     // A Python error must not outlive the interpreter, which ends while this constructor unwinds.
-    BOOST_THROW_EXCEPTION(std::runtime_error{e.what()});
+    BOOST_THROW_EXCEPTION(std::runtime_error{logText(e)});
   }
 
   const auto initPy = gameflowDir / "__init__.py";
@@ -104,11 +136,18 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
   try
   {
     auto scope = py::globals();
-    py::eval_file(util::ensureFileExists(initPy).string(), scope, scope);
+    // read and compiled under the name Python gives the file's bytes, also bytes that are no UTF-8 (a folder named
+    // by an older system), which a name passed as text would refuse
+    const auto fileName = pythonFileName(util::ensureFileExists(initPy));
+    if(!scope.contains("__file__"))
+      scope["__file__"] = fileName;
+    const auto builtins = py::module_::import("builtins");
+    const py::object source = py::module_::import("io").attr("open_code")(fileName).attr("read")();
+    builtins.attr("exec")(builtins.attr("compile")(source, fileName, "exec"), scope, scope);
   }
   catch(const py::error_already_set& e)
   {
-    BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << logText(e);
     BOOST_THROW_EXCEPTION(std::runtime_error{cannotStart() + describeScriptError(e, initPy)});
   }
   catch(const std::exception& e)

@@ -107,6 +107,50 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
   EXPECT_EQ(ScriptEngine::getGameflow()->getAssetRoot(), "");
 }
 
+// A game flow in a folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): its script and
+// modules run, the paths it makes from its own file name the files they name, and an error in a module of the folder,
+// whose trace names it, is told.
+TEST(ScriptEngine, AGameflowInAFolderNamedWithAByteThatIsNoUtf8RunsAndTellsItsErrors)
+{
+  TempDir dir;
+  const auto folder = dir.path() / "h\xe9";
+  dir.write(folder.filename() / "__init__.py", R"(
+import os
+import qe.engine as e
+import helper
+gameflow = e.Gameflow(object_infos={}, tracks={}, level_sequence=[], title_menu=None,
+                      title_menu_backdrop=os.path.join(os.path.dirname(__file__), "title.png"), vesk_home=[],
+                      early_boot=[e.SplashScreen(path=os.path.join(os.path.dirname(__file__), "splash.png"),
+                                                 duration_seconds=1, fade_in_duration_seconds=0,
+                                                 fade_out_duration_seconds=0)],
+                      cheats={}, asset_root=helper.ROOT)
+)");
+  dir.write(folder.filename() / "helper.py", "ROOT = 'zorvanek'\n");
+  {
+    const ScriptEngine engine{folder};
+    const auto gameflow = ScriptEngine::getGameflow();
+    EXPECT_EQ(gameflow->getAssetRoot(), "zorvanek");
+    EXPECT_EQ(gameflow->getTitleMenuBackdrop(), (folder / "title.png").string());
+  }
+
+  dir.write(folder.filename() / "helper.py", "x = 1 / 0\n");
+  testsupport::LogCapture log;
+  try
+  {
+    const ScriptEngine engine{folder};
+    ADD_FAILURE() << "no exception";
+  }
+  catch(const std::runtime_error& e)
+  {
+    EXPECT_NE(std::string{e.what()}.find("failed (ZeroDivisionError: division by zero)"), std::string::npos)
+      << e.what();
+  }
+  const auto messages = log.messages(fatal);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages.front().rfind("Failed to load __init__.py: ZeroDivisionError: division by zero", 0), 0u)
+    << messages.front();
+}
+
 TEST(ScriptEngine, AGameflowThatCannotStartIsNamedAsTheLauncherListsIt)
 {
   struct Case
