@@ -34,16 +34,15 @@ bool isLogFile(const std::filesystem::directory_entry& entry)
          boost::algorithm::ends_with(name, ".log");
 }
 // What the player is told of the failure to write file (or a file or folder on its way): a file-system failure and
-// a refused save as they tell themselves; anything else is a fault of the program, logged with where it was thrown
-// and told by the file it was writing.
+// a refused save as they tell themselves; anything else (a fault of the program, the image library's refusal) is
+// logged with where it was thrown and told by the file it was writing.
 std::string describeWriteFailure(const std::filesystem::path& file, const std::exception& failure)
 {
   if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
     return core::describeFileSystemError(*fileError, core::operationOf(*fileError));
   if(dynamic_cast<const SavegameSaveError*>(&failure) != nullptr)
     return failure.what();
-  BOOST_LOG_TRIVIAL(error) << "A fault of the program stopped writing " << core::quoted(file) << ": "
-                           << core::describe(failure);
+  BOOST_LOG_TRIVIAL(error) << "Writing " << core::quoted(file) << " stopped: " << core::describe(failure);
   return core::quoted(file) + " cannot be written.";
 }
 

@@ -156,7 +156,10 @@ std::vector<LaunchFailure> failures()
      "game file \"/home/p/data/game/data/level3.phd\" (a link to \"/dev/null\") is a device, not a file.",
       "/logs", Kind::GameNotStarted},
     {SettingsNotices + "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
-                       "denied; the levels are played all the same, each building its textures anew\nThe game was "
+                       "denied; the levels are played all the same, each building its textures anew\nThe bug report "
+                       "was saved without its screenshot. \"/home/p/bugreports/2024-06-01 12-00-00/screenshot.png\" "
+                       "cannot be written: No space left on device\nThe bug report was not saved. "
+                       "\"/home/p/bugreports/2024-06-01 12-00-00/save.yaml\" cannot be written.\nThe game was "
                        "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
                        "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
                        "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
@@ -284,6 +287,13 @@ std::vector<Scenario> scenarios()
   };
   for(const auto& failure : failures())
     all.push_back(failureBox(failure));
+  // a run on a full disk: the log's notice with the run's failures
+  auto onAFullDisk = failures().at(static_cast<std::size_t>(LaunchFailure::Kind::SettingsNotUsed));
+  onAFullDisk.logFolder.clear();
+  onAFullDisk.noLogFile = "No log file can be written in \"/home/p\": No space left on device";
+  auto fullDiskBox = failureBox(onAFullDisk);
+  fullDiskBox.name += ", on a full disk";
+  all.push_back(fullDiskBox);
   return all;
 }
 
