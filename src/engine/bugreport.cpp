@@ -55,8 +55,8 @@ template <typename Write> void writingTo(const std::filesystem::path& file, cons
   }
   catch(const std::filesystem::filesystem_error& failure)
   {
-    BOOST_THROW_EXCEPTION((core::FileFailure{core::FileOperation::Write,
-      std::filesystem::filesystem_error{failure.what(), file, failure.code()}}));
+    BOOST_THROW_EXCEPTION((core::FileFailure{
+      core::FileOperation::Write, std::filesystem::filesystem_error{failure.what(), file, failure.code()}}));
   }
 }
 } // namespace
@@ -78,7 +78,9 @@ std::filesystem::path firstFreePath(const std::filesystem::path& base, const std
   path += extension;
   // an entry of any kind takes a name, a link that leads nowhere as well
   const auto taken = [](const std::filesystem::path& candidate)
-  { return std::filesystem::exists(std::filesystem::symlink_status(candidate)); };
+  {
+    return std::filesystem::exists(std::filesystem::symlink_status(candidate));
+  };
   for(int n = 2; taken(path); ++n)
   {
     path = base;

@@ -18,8 +18,8 @@
 #include "support/tempdir.h"
 #include "support/windowfocus.h"
 #include "zemgl/gl/cimgwrapper.h"
-#include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/frame.h"
+#include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glstartup.h"
 #include "zemgl/gl/window.h"
 
@@ -615,9 +615,9 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   testsupport::LogCapture log;
   done.clear();
   engine::makeBugReport(blocked, presenter, saveWorld, report);
-  EXPECT_EQ(done, (std::vector<std::optional<std::string>>{"The bug report was not saved. The folder \"" +
-                                                            (blocked / "bugreports").string() +
-                                                            "\" cannot be made: File exists"}));
+  EXPECT_EQ(done,
+    (std::vector<std::optional<std::string>>{"The bug report was not saved. The folder \"" +
+                                             (blocked / "bugreports").string() + "\" cannot be made: File exists"}));
   EXPECT_EQ(takeScreenshot(blocked),
     "The folder \"" + (blocked / "screenshots").string() + "\" cannot be made: Not a directory");
   EXPECT_TRUE(log.contains("Could not write the bug report: "));
@@ -645,10 +645,14 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
   };
   const Case cases[] = {
     {"nothing in the way", [](const std::filesystem::path&) {}, ""},
-    {"a folder under the picture's name", [](const std::filesystem::path& folder)
-      { std::filesystem::create_directory(folder / "screenshot.png"); }, "Is a directory"},
-    {"a read-only folder", [](const std::filesystem::path& folder)
-      { std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove); },
+    {"a folder under the picture's name",
+      [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "screenshot.png"); },
+      "Is a directory"},
+    {"a read-only folder",
+      [](const std::filesystem::path& folder) {
+        std::filesystem::permissions(
+          folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+      },
       "Permission denied"},
   };
   for(const auto& c : cases)
@@ -676,9 +680,9 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
     if(c.reason.empty())
       EXPECT_EQ(done, (std::vector<std::optional<std::string>>{std::nullopt}));
     else
-      EXPECT_EQ(done, (std::vector<std::optional<std::string>>{"The bug report was saved without its screenshot. " +
-                                                               core::quoted(picture) + " cannot be written: " +
-                                                               c.reason}));
+      EXPECT_EQ(
+        done, (std::vector<std::optional<std::string>>{"The bug report was saved without its screenshot. " +
+                                                       core::quoted(picture) + " cannot be written: " + c.reason}));
     std::vector<std::string> names;
     for(const auto& entry : std::filesystem::directory_iterator{report})
       if(entry.path().filename() != "screenshot.png")
@@ -736,9 +740,8 @@ TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
         engine::writeSavegameFiles(savegame, "save", "meta");
       },
       " is a folder; savegames are never written over one, so it is left as it is", " is a folder"},
-    {"a fault of the program",
-      [](const std::filesystem::path&) { throw std::logic_error{"no level is loaded"}; }, " cannot be written.",
-      ": no level is loaded"},
+    {"a fault of the program", [](const std::filesystem::path&) { throw std::logic_error{"no level is loaded"}; },
+      " cannot be written.", ": no level is loaded"},
   };
   for(const auto& c : cases)
   {

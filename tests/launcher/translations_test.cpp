@@ -155,15 +155,16 @@ std::vector<LaunchFailure> failures()
     {"Missing required game file(s)\nThe game file \"/home/p/data/game/fmv/core.rpl\" is a folder, not a file.\nThe "
      "game file \"/home/p/data/game/data/level3.phd\" (a link to \"/dev/null\") is a device, not a file.",
       "/logs", Kind::GameNotStarted},
-    {SettingsNotices + "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
-                       "denied; the levels are played all the same, each building its textures anew\nThe bug report "
-                       "was saved without its screenshot. \"/home/p/bugreports/2024-06-01 12-00-00/screenshot.png\" "
-                       "cannot be written: No space left on device\nThe bug report was not saved. "
-                       "\"/home/p/bugreports/2024-06-01 12-00-00/save.yaml\" cannot be written.\nThe game was "
-                       "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
-                       "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
-                       "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
-                       "denied",
+    {SettingsNotices +
+        "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
+        "denied; the levels are played all the same, each building its textures anew\nThe bug report "
+        "was saved without its screenshot. \"/home/p/bugreports/2024-06-01 12-00-00/screenshot.png\" "
+        "cannot be written: No space left on device\nThe bug report was not saved. "
+        "\"/home/p/bugreports/2024-06-01 12-00-00/save.yaml\" cannot be written.\nThe game was "
+        "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
+        "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
+        "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
+        "denied",
       "/logs", Kind::SettingsNotUsed},
     {"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile},
     {"The graphics driver \"llvmpipe (LLVM 15.0.6, 256 bits)\" (OpenGL version \"4.5 (Core Profile) Mesa 22.3.6\") "
