@@ -741,7 +741,7 @@ TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
       },
       " is a folder; savegames are never written over one, so it is left as it is", " is a folder"},
     {"a fault of the program", [](const std::filesystem::path&) { throw std::logic_error{"no level is loaded"}; },
-      " cannot be written.", ": no level is loaded"},
+      " cannot be written.", " stopped: no level is loaded"},
   };
   for(const auto& c : cases)
   {
