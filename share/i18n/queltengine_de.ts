@@ -888,6 +888,14 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Das Bildschirmfoto wurde nicht gespeichert. %1</translation>
         </message>
         <message>
+            <source>%1 cannot be written.</source>
+            <translation>%1 kann nicht geschrieben werden.</translation>
+        </message>
+        <message>
+            <source>The bug report was saved without its screenshot. %1</source>
+            <translation>Der Fehlerbericht wurde ohne sein Bildschirmfoto gespeichert. %1</translation>
+        </message>
+        <message>
             <source>No ghost is recorded in this run. %1</source>
             <translation>In diesem Lauf wird kein Geist aufgezeichnet. %1</translation>
         </message>

@@ -888,6 +888,14 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>La capture d'écran n'a pas été enregistrée. %1</translation>
         </message>
         <message>
+            <source>%1 cannot be written.</source>
+            <translation>%1 ne peut pas être écrit.</translation>
+        </message>
+        <message>
+            <source>The bug report was saved without its screenshot. %1</source>
+            <translation>Le rapport de bug a été enregistré sans sa capture d'écran. %1</translation>
+        </message>
+        <message>
             <source>No ghost is recorded in this run. %1</source>
             <translation>Aucun fantôme n'est enregistré pendant cette session. %1</translation>
         </message>

@@ -1,17 +1,22 @@
 #include "bugreport.h"
 
+#include "core/exceptions.h"
 #include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/temporaryfile.h"
 #include "engine/presenter.h"
+#include "engine/savegame.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <array>
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/throw_exception.hpp>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <gsl/gsl-lite.hpp>
+#include <utility>
 
 namespace engine
 {
@@ -28,12 +33,31 @@ bool isLogFile(const std::filesystem::directory_entry& entry)
   return entry.is_regular_file() && boost::algorithm::starts_with(name, "queltengine.") &&
          boost::algorithm::ends_with(name, ".log");
 }
-// What the player is told of the failure to write file (or a file or folder on its way).
+// What the player is told of the failure to write file (or a file or folder on its way): a file-system failure and
+// a refused save as they tell themselves; anything else (a fault of the program, the image library's refusal) is
+// logged with where it was thrown and told by the file it was writing.
 std::string describeWriteFailure(const std::filesystem::path& file, const std::exception& failure)
 {
   if(const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure); fileError != nullptr)
     return core::describeFileSystemError(*fileError, core::operationOf(*fileError));
+  if(dynamic_cast<const SavegameSaveError*>(&failure) != nullptr)
+    return failure.what();
+  BOOST_LOG_TRIVIAL(error) << "Writing " << core::quoted(file) << " stopped: " << core::describe(failure);
   return core::quoted(file) + " cannot be written.";
+}
+
+// Runs write; a file-system failure in it (of the picture's temporary file as well) is told as one of writing file.
+template <typename Write> void writingTo(const std::filesystem::path& file, const Write& write)
+{
+  try
+  {
+    write();
+  }
+  catch(const std::filesystem::filesystem_error& failure)
+  {
+    BOOST_THROW_EXCEPTION((core::FileFailure{
+      core::FileOperation::Write, std::filesystem::filesystem_error{failure.what(), file, failure.code()}}));
+  }
 }
 } // namespace
 
@@ -52,7 +76,12 @@ std::filesystem::path firstFreePath(const std::filesystem::path& base, const std
 {
   auto path = base;
   path += extension;
-  for(int n = 2; std::filesystem::exists(path); ++n)
+  // an entry of any kind takes a name, a link that leads nowhere as well
+  const auto taken = [](const std::filesystem::path& candidate)
+  {
+    return std::filesystem::exists(std::filesystem::symlink_status(candidate));
+  };
+  for(int n = 2; taken(path); ++n)
   {
     path = base;
     path += " (" + std::to_string(n) + ")" + extension;
@@ -60,42 +89,58 @@ std::filesystem::path firstFreePath(const std::filesystem::path& base, const std
   return path;
 }
 
-std::optional<std::string> makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
-  const std::function<void(const std::filesystem::path& savegame)>& saveWorld)
+void makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
+  const std::function<void(const std::filesystem::path& savegame)>& saveWorld, BugReportDone done)
 {
   const auto root = userDataPath / "bugreports";
+  // what is being written, for a failure that does not name it
+  std::filesystem::path writing = root;
+  std::filesystem::path folder;
   try
   {
     core::makeFolder(root);
-    const auto folder = firstFreePath(root / nowText(), "");
+    folder = firstFreePath(root / nowText(), "");
+    writing = folder;
     core::makeFolder(folder);
     for(const auto& entry : std::filesystem::directory_iterator{userDataPath})
     {
-      BOOST_LOG_TRIVIAL(info) << entry.path() << "; " << entry.path().filename().string();
-      if(isLogFile(entry))
-        std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+      if(!isLogFile(entry))
+        continue;
+      writing = folder / entry.path().filename();
+      std::filesystem::copy_file(entry.path(), writing);
     }
-    // the picture of the frame being drawn, once it is complete
-    presenter.captureFinishedFrame(
-      [path = folder / "screenshot.png"](gl::CImgWrapper& picture)
-      {
-        try
-        {
-          picture.savePng(path.string());
-        }
-        catch(const std::exception& ex)
-        {
-          BOOST_LOG_TRIVIAL(error) << "Could not write the bug report's screenshot: " << ex.what();
-        }
-      });
-    saveWorld(folder / "save.yaml");
-    return std::nullopt;
+    writing = folder / "save.yaml";
+    saveWorld(writing);
   }
   catch(const std::exception& ex)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the bug report: " << ex.what();
-    return describeWriteFailure(root, ex);
+    done("The bug report was not saved. " + describeWriteFailure(writing, ex));
+    return;
   }
+  // the picture of the frame being drawn, once it is complete; the report is whole only with it
+  presenter.captureFinishedFrame(
+    [path = folder / "screenshot.png", done = std::move(done)](gl::CImgWrapper& picture)
+    {
+      try
+      {
+        writingTo(path,
+          [&picture, &path]
+          {
+            core::TemporaryFile file{path, std::nullopt};
+            picture.writePng(file.descriptor(), path);
+            file.finish();
+            file.replace(path);
+          });
+      }
+      catch(const std::exception& ex)
+      {
+        BOOST_LOG_TRIVIAL(error) << "Could not write the bug report's screenshot: " << ex.what();
+        done("The bug report was saved without its screenshot. " + describeWriteFailure(path, ex));
+        return;
+      }
+      done(std::nullopt);
+    });
 }
 
 std::optional<std::string> saveScreenshot(gl::CImgWrapper& picture, const std::filesystem::path& userDataPath)
@@ -105,8 +150,18 @@ std::optional<std::string> saveScreenshot(gl::CImgWrapper& picture, const std::f
   try
   {
     core::makeFolders(folder);
-    file = firstFreePath(folder / nowText(), ".png");
-    picture.savePng(file.string());
+    const auto base = folder / nowText();
+    file = firstFreePath(base, ".png");
+    writingTo(file,
+      [&picture, &file, &base]
+      {
+        core::TemporaryFile temporary{file, std::nullopt};
+        picture.writePng(temporary.descriptor(), file);
+        temporary.finish();
+        // a name taken since it was chosen keeps what it holds
+        while(!temporary.placeWithoutReplacing(file))
+          file = firstFreePath(base, ".png");
+      });
     return std::nullopt;
   }
   catch(const std::exception& ex)

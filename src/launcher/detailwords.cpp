@@ -172,6 +172,9 @@ constexpr std::array LinesWords{
     "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
+  // a picture or a bug report that could not be written, and the part of it that failed
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was saved without its screenshot. %1"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written."), "Q"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},

@@ -204,6 +204,16 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
       : translateDetails(reason);
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
+  if(!failure.noLogFile.empty())
+  {
+    const auto noLogFile = core::bounded(failure.noLogFile, MaxShownReasonBytes);
+    BOOST_LOG_TRIVIAL(info) << Tellings.at(static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile)).logIntro
+                            << noLogFile;
+    details += QStringLiteral("\n\n") +
+               QCoreApplication::translate(
+                 "launcher", Tellings.at(static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile)).heading) +
+               QStringLiteral("\n") + translateDetails(noLogFile);
+  }
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")

@@ -225,8 +225,11 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     {
       if(!lastFailure.has_value())
         lastFailure = std::exchange(userDataNotice, std::nullopt);
+      // on a full disk every run has failures of its own: the log's notice goes with them
       if(!lastFailure.has_value())
         lastFailure = std::exchange(noLogFile, std::nullopt);
+      else if(noLogFile.has_value())
+        lastFailure->noLogFile = std::exchange(noLogFile, std::nullopt)->reason;
       const bool telling = lastFailure.has_value();
       request = seams.showLauncher(argc, argv, userDataDirReady, std::exchange(lastFailure, std::nullopt));
       // The notices a run kept on disk are told now (a run's own come back with it); a run killed or crashed before

@@ -59,6 +59,9 @@ struct LaunchFailure
   Kind kind = Kind::GameStopped;
   // The folder the failure is about, for the kinds that name one in their own words (FolderHeldByAnother).
   std::filesystem::path folder{};
+  // Why the program goes on without its log file (the reason of a Kind::NoLogFile failure), when that came with
+  // another failure: told under it. Empty for none.
+  std::string noLogFile{};
 };
 
 // The launcher could not start (its engine data folder is missing); the player has been told. The program ends with

@@ -51,13 +51,14 @@ struct WrittenFolder
 };
 
 // The saves and the ghosts of each game flow ("saves"/<flow>, "ghosts"/<flow>), the texture cache of each game flow,
-// pack and level ("texturecache"/<flow>/<pack>/<level>), and the bug reports ("bugreports"/<date-time>, a savegame in
-// each). Screenshots, crash dumps and logs are written under their own names.
-constexpr std::array<WrittenFolder, 4> WrittenFolders{{
+// pack and level ("texturecache"/<flow>/<pack>/<level>), the bug reports ("bugreports"/<date-time>, a savegame and a
+// picture in each) and the screenshots. Crash dumps and logs are written under their own names.
+constexpr std::array<WrittenFolder, 5> WrittenFolders{{
   {"saves", 1},
   {"ghosts", 1},
   {"texturecache", 3},
   {"bugreports", 1},
+  {"screenshots", 0},
 }};
 
 int systemFcntlLock(int fd, int command, struct ::flock* lock)

@@ -63,7 +63,8 @@ public:
   // longer runs is a leftover of a run that ended while it wrote: removes those that are regular files, and logs
   // each, in every folder the program writes them: in the top level those of the settings files ("config.yaml",
   // "network.yaml"), of their backup copies and of the notices kept until told; in the folders only the program
-  // writes into (the saves and the ghosts of each game flow, the texture cache, the bug reports), those of any file;
+  // writes into (the saves and the ghosts of each game flow, the texture cache, the bug reports, the screenshots),
+  // those of any file;
   // and where a settings file that is a link has its file, those of that file. Nothing else is touched: no other
   // name (none a player may have given), no link, named pipe or folder, nothing a link to a folder there (or in the
   // place of one of those folders) leads to, no file of a process that still runs. Does nothing unless State::Held.

@@ -6,17 +6,20 @@
 #include "engine/engineconfig.h"
 #include "engine/gameflowstandins.h"
 #include "engine/presenter.h"
+#include "engine/savegame.h"
 #include "hid/inputhandler.h"
 #include "render/renderpipeline.h"
 #include "serialization/yamldocument.h"
 #include "shared/scopedenvironment.h"
+#include "support/asplayer.h"
 #include "support/buildpaths.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/windowfocus.h"
 #include "zemgl/gl/cimgwrapper.h"
-#include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/frame.h"
+#include "zemgl/gl/glcalls.h"
 #include "zemgl/gl/glstartup.h"
 #include "zemgl/gl/window.h"
 
@@ -549,7 +552,9 @@ TEST(BugReportTest, DateTimeTextAndFreeNames)
   EXPECT_EQ(engine::firstFreePath(dir / "a", ".png"), dir / "a.png");
   testsupport::writeTextFile(dir / "a.png", "");
   testsupport::writeTextFile(dir / "a (2).png", "");
-  EXPECT_EQ(engine::firstFreePath(dir / "a", ".png"), dir / "a (3).png");
+  // a link that leads nowhere holds its name too
+  std::filesystem::create_symlink("nowhere", dir / "a (3).png");
+  EXPECT_EQ(engine::firstFreePath(dir / "a", ".png"), dir / "a (4).png");
 }
 
 TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOnlyLog)
@@ -568,12 +573,19 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
     testsupport::writeTextFile(path, "save");
   };
 
-  ASSERT_EQ(engine::makeBugReport(folders.userData, presenter, saveWorld), std::nullopt);
-  ASSERT_EQ(engine::makeBugReport(folders.userData, presenter, saveWorld), std::nullopt);
+  std::vector<std::optional<std::string>> done;
+  const auto report = [&done](const std::optional<std::string>& failure)
+  {
+    done.push_back(failure);
+  };
+  engine::makeBugReport(folders.userData, presenter, saveWorld, report);
+  engine::makeBugReport(folders.userData, presenter, saveWorld, report);
   ASSERT_EQ(saved.size(), 2u);
-  // the pictures wait for the frame being drawn
+  // the pictures wait for the frame being drawn, and the reports for their pictures
   EXPECT_FALSE(std::filesystem::exists(saved[0].parent_path() / "screenshot.png"));
+  EXPECT_TRUE(done.empty());
   presenter.swapBuffers();
+  EXPECT_EQ(done, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
   EXPECT_NE(saved[0].parent_path(), saved[1].parent_path());
   for(const auto& save : saved)
   {
@@ -601,13 +613,188 @@ TEST_F(EngineGlTest, TwoBugReportsAndScreenshotsInOneSecondKeepBothAndFailuresOn
   testsupport::writeTextFile(blocked / "bugreports", "");
   testsupport::writeTextFile(blocked / "screenshots", "");
   testsupport::LogCapture log;
-  EXPECT_EQ(engine::makeBugReport(blocked, presenter, saveWorld),
-    "The folder \"" + (blocked / "bugreports").string() + "\" cannot be made: File exists");
+  done.clear();
+  engine::makeBugReport(blocked, presenter, saveWorld, report);
+  EXPECT_EQ(done,
+    (std::vector<std::optional<std::string>>{"The bug report was not saved. The folder \"" +
+                                             (blocked / "bugreports").string() + "\" cannot be made: File exists"}));
   EXPECT_EQ(takeScreenshot(blocked),
     "The folder \"" + (blocked / "screenshots").string() + "\" cannot be made: Not a directory");
   EXPECT_TRUE(log.contains("Could not write the bug report: "));
   EXPECT_TRUE(log.contains("Could not write the screenshot: "));
   EXPECT_EQ(saved.size(), 2u);
+}
+
+// A bug report is whole only with its picture, written at the next swap: it is announced then, or what was not
+// written is told, naming the file and the reason; nothing of the picture's temporary file stays.
+TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
+{
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
+    []()
+    {
+      return 0.0f;
+    }};
+  testsupport::writeTextFile(folders.userData / "queltengine.0.log", "log");
+  struct Case
+  {
+    const char* name;
+    // done to the report's folder before the swap: what keeps its picture out
+    std::function<void(const std::filesystem::path& folder)> block;
+    // the reason after the picture's name; empty: the report is whole
+    std::string reason;
+  };
+  const Case cases[] = {
+    {"nothing in the way", [](const std::filesystem::path&) {}, ""},
+    {"a folder under the picture's name",
+      [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "screenshot.png"); },
+      "Is a directory"},
+    {"a read-only folder",
+      [](const std::filesystem::path& folder) {
+        std::filesystem::permissions(
+          folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+      },
+      "Permission denied"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path report;
+    std::vector<std::optional<std::string>> done;
+    engine::makeBugReport(
+      folders.userData, presenter,
+      [&report](const std::filesystem::path& path)
+      {
+        report = path.parent_path();
+        testsupport::writeTextFile(path, "save");
+      },
+      [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+    ASSERT_FALSE(report.empty());
+    EXPECT_TRUE(done.empty()) << "not announced before its picture is written";
+    c.block(report);
+    {
+      const testsupport::AsPlayer asPlayer;
+      presenter.swapBuffers();
+    }
+    std::filesystem::permissions(report, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    const auto picture = report / "screenshot.png";
+    if(c.reason.empty())
+      EXPECT_EQ(done, (std::vector<std::optional<std::string>>{std::nullopt}));
+    else
+      EXPECT_EQ(
+        done, (std::vector<std::optional<std::string>>{"The bug report was saved without its screenshot. " +
+                                                       core::quoted(picture) + " cannot be written: " + c.reason}));
+    std::vector<std::string> names;
+    for(const auto& entry : std::filesystem::directory_iterator{report})
+      if(entry.path().filename() != "screenshot.png")
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"queltengine.0.log", "save.yaml"}));
+    EXPECT_EQ(std::filesystem::is_regular_file(picture), c.reason.empty());
+  }
+
+  // a disk that takes no more: the picture's write fails midway
+  std::vector<std::optional<std::string>> done;
+  std::filesystem::path report;
+  engine::makeBugReport(
+    folders.userData, presenter,
+    [&report](const std::filesystem::path& path)
+    {
+      report = path.parent_path();
+      testsupport::writeTextFile(path, "save");
+    },
+    [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+  {
+    const testsupport::FileSizeLimit limit{64};
+    presenter.swapBuffers();
+  }
+  EXPECT_EQ(done, (std::vector<std::optional<std::string>>{"The bug report was saved without its screenshot. " +
+                                                           core::quoted(report / "screenshot.png") +
+                                                           " cannot be written: File too large"}));
+  EXPECT_FALSE(std::filesystem::exists(report / "screenshot.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{report}, std::filesystem::directory_iterator{}), 2);
+}
+
+// A bug report whose savegame is refused, or stopped by a fault of the program, is told by what failed, never by the
+// folder it was written in; no picture is taken for it.
+TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
+{
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
+    []()
+    {
+      return 0.0f;
+    }};
+  struct Case
+  {
+    const char* name;
+    std::function<void(const std::filesystem::path& savegame)> saveWorld;
+    // what is told after "The bug report was not saved. ", the savegame's quoted name before it
+    std::string told;
+    // what is logged after the savegame's quoted name
+    std::string logged;
+  };
+  const Case cases[] = {
+    {"a folder under the savegame's name",
+      [](const std::filesystem::path& savegame)
+      {
+        std::filesystem::create_directory(savegame);
+        engine::writeSavegameFiles(savegame, "save", "meta");
+      },
+      " is a folder; savegames are never written over one, so it is left as it is", " is a folder"},
+    {"a fault of the program", [](const std::filesystem::path&) { throw std::logic_error{"no level is loaded"}; },
+      " cannot be written.", " stopped: no level is loaded"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    std::filesystem::path savegame;
+    std::vector<std::optional<std::string>> done;
+    engine::makeBugReport(
+      folders.userData, presenter,
+      [&savegame, &c](const std::filesystem::path& path)
+      {
+        savegame = path;
+        c.saveWorld(path);
+      },
+      [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+    EXPECT_EQ(done,
+      (std::vector<std::optional<std::string>>{"The bug report was not saved. " + core::quoted(savegame) + c.told}));
+    EXPECT_TRUE(log.contains(core::quoted(savegame) + c.logged));
+    presenter.swapBuffers();
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(savegame.parent_path() / "screenshot.png"));
+  }
+}
+
+// A screenshot that cannot be written tells the system's reason, naming the picture, and leaves nothing behind.
+TEST_F(EngineGlTest, AScreenshotThatCannotBeWrittenIsToldAndLeavesNothing)
+{
+  engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
+    []()
+    {
+      return 0.0f;
+    }};
+  auto picture = presenter.captureScreen();
+  const auto folder = folders.userData / "screenshots";
+  std::filesystem::create_directories(folder);
+  const auto toldOf = [&folder](const std::optional<std::string>& told, const std::string& reason)
+  {
+    ASSERT_TRUE(told.has_value());
+    const auto start = "\"" + folder.string() + "/";
+    const auto end = ".png\" cannot be written: " + reason;
+    EXPECT_TRUE(told->starts_with(start) && told->ends_with(end)) << *told;
+  };
+  {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    const testsupport::AsPlayer asPlayer;
+    toldOf(engine::saveScreenshot(picture, folders.userData), "Permission denied");
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  {
+    const testsupport::FileSizeLimit limit{64};
+    toldOf(engine::saveScreenshot(picture, folders.userData), "File too large");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(EngineGlTest, SavegamePathsMetaAndTheSaveReminder)

@@ -373,6 +373,39 @@ TEST(Launcher, AFailureInAFolderNamedWithAByteThatIsNoUtf8NamesTheByteEscaped)
     << details;
 }
 
+// On a full disk every run has failures of its own: the log's notice is told under them, whatever words the kind's box
+// has.
+TEST(Launcher, AFullDisksLogNoticeIsToldWithTheRunsFailures)
+{
+  using Kind = launcher::LaunchFailure::Kind;
+  const QString logNotice = QStringLiteral("The log file cannot be written; the program goes on and logs to the "
+                                           "terminal only.\nNo log file can be written in \"/home/p\": No space left "
+                                           "on device");
+  struct Case
+  {
+    launcher::LaunchFailure failure;
+    QString details;
+  };
+  const Case cases[] = {
+    {{"The game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be written: No space left on device", {},
+       Kind::SettingsNotUsed},
+      QStringLiteral("The game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be written: No space left on "
+                     "device\n\n")},
+    {{"Another copy of QueltEngine is running", {}, Kind::FolderHeldByAnother, "/home/p"},
+      QStringLiteral("This copy leaves the settings files in \"/home/p\" as they are: it mends, backs up and writes "
+                     "none of them, so settings changed here are not kept. Close the other copy and start this one "
+                     "again to keep them.\n\n")},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(static_cast<int>(c.failure.kind));
+    auto failure = c.failure;
+    failure.noLogFile = "No log file can be written in \"/home/p\": No space left on device";
+    const auto shown = showFailure(failure);
+    EXPECT_EQ(shown.details, c.details + logNotice);
+  }
+}
+
 TEST(Launcher, AGameThatNeverStartedIsToldSo)
 {
   // what an engine run on a game flow without its game data returns

@@ -155,16 +155,20 @@ std::vector<LaunchFailure> failures()
     {"Missing required game file(s)\nThe game file \"/home/p/data/game/fmv/core.rpl\" is a folder, not a file.\nThe "
      "game file \"/home/p/data/game/data/level3.phd\" (a link to \"/dev/null\") is a device, not a file.",
       "/logs", Kind::GameNotStarted},
-    {SettingsNotices + "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
-                       "denied; the levels are played all the same, each building its textures anew\nThe game was "
-                       "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
-                       "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
-                       "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
-                       "denied\nThe game was not saved. \"/home/p/saves/qx1/quicksave.yaml\" holds the save that "
-                       "failed, and the file it held before could not be put back: it is kept as "
-                       "\"/home/p/saves/qx1/quicksave.yaml.earlier\" (Permission denied)\nThe game was not saved. "
-                       "\"/home/p/saves/qx1/save_4.yaml\" holds the save that failed and could not be removed "
-                       "(Permission denied)",
+    {SettingsNotices +
+        "\nThe texture cache cannot be kept: The folder \"/home/p/cache\" cannot be written: Permission "
+        "denied; the levels are played all the same, each building its textures anew\nThe bug report "
+        "was saved without its screenshot. \"/home/p/bugreports/2024-06-01 12-00-00/screenshot.png\" "
+        "cannot be written: No space left on device\nThe bug report was not saved. "
+        "\"/home/p/bugreports/2024-06-01 12-00-00/save.yaml\" cannot be written.\nThe game was "
+        "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
+        "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
+        "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
+        "denied\nThe game was not saved. \"/home/p/saves/qx1/quicksave.yaml\" holds the save that "
+        "failed, and the file it held before could not be put back: it is kept as "
+        "\"/home/p/saves/qx1/quicksave.yaml.earlier\" (Permission denied)\nThe game was not saved. "
+        "\"/home/p/saves/qx1/save_4.yaml\" holds the save that failed and could not be removed "
+        "(Permission denied)",
       "/logs", Kind::SettingsNotUsed},
     {"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile},
     {"The graphics driver \"llvmpipe (LLVM 15.0.6, 256 bits)\" (OpenGL version \"4.5 (Core Profile) Mesa 22.3.6\") "
@@ -288,6 +292,13 @@ std::vector<Scenario> scenarios()
   };
   for(const auto& failure : failures())
     all.push_back(failureBox(failure));
+  // a run on a full disk: the log's notice with the run's failures
+  auto onAFullDisk = failures().at(static_cast<std::size_t>(LaunchFailure::Kind::SettingsNotUsed));
+  onAFullDisk.logFolder.clear();
+  onAFullDisk.noLogFile = "No log file can be written in \"/home/p\": No space left on device";
+  auto fullDiskBox = failureBox(onAFullDisk);
+  fullDiskBox.name += ", on a full disk";
+  all.push_back(fullDiskBox);
   return all;
 }
 

@@ -302,10 +302,12 @@ struct Shown
   std::string reason;
   fs::path logFolder;
   launcher::LaunchFailure::Kind kind;
+  std::string noLogFile{};
   bool operator==(const Shown&) const = default;
   friend void PrintTo(const Shown& shown, std::ostream* out)
   {
-    *out << "{" << shown.reason << ", " << shown.logFolder << ", kind " << static_cast<int>(shown.kind) << "}";
+    *out << "{" << shown.reason << ", " << shown.logFolder << ", kind " << static_cast<int>(shown.kind) << ", "
+         << shown.noLogFile << "}";
   }
 };
 
@@ -324,7 +326,7 @@ TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
       userDataDirReady();
       shown.emplace_back();
       if(lastFailure.has_value())
-        shown.back() = Shown{lastFailure->reason, lastFailure->logFolder, lastFailure->kind};
+        shown.back() = Shown{lastFailure->reason, lastFailure->logFolder, lastFailure->kind, lastFailure->noLogFile};
       if(shown.size() > 2)
         return std::nullopt;
       return launcher::LaunchRequest{false, "qx1", ""};
@@ -342,12 +344,14 @@ TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
   EXPECT_EQ(runProgram(1, argv, seams), 0);
 
   using Kind = launcher::LaunchFailure::Kind;
+  // On a full disk every run has a failure of its own: the log's notice is told with it, never held back for a run
+  // without one.
   const std::vector<std::optional<Shown>> expected{
     std::nullopt,
     // its records are in no log file
-    Shown{"the level has no model for the player", {}, Kind::GameStopped},
-    Shown{"No log file can be written in " + core::quoted(folders.userData) + ": No space left on device", {},
-      Kind::NoLogFile},
+    Shown{"the level has no model for the player", {}, Kind::GameStopped,
+      "No log file can be written in " + core::quoted(folders.userData) + ": No space left on device"},
+    std::nullopt,
   };
   EXPECT_EQ(shown, expected);
   EXPECT_TRUE(fs::is_symlink(logFile));
@@ -577,6 +581,8 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersIn
     userData / "ghosts" / "qx1" / ("LEVEL7.tar.xz" + gone + "3.tmp"),
     userData / "texturecache" / "qx1" / "pack" / "LEVEL1.PHD" / ("sizes.yaml" + gone + "5.tmp"),
     userData / "bugreports" / "2024-06-01_12-00-00" / ("save.yaml" + gone + "6.tmp"),
+    userData / "bugreports" / "2024-06-01_12-00-00" / ("screenshot.png" + gone + "10.tmp"),
+    userData / "screenshots" / ("2024-06-01 12-00-00.png" + gone + "11.tmp"),
     elsewhere / ("queltengine.yaml" + gone + "7.tmp"),
   };
   const std::vector<fs::path> others{
@@ -584,6 +590,7 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersIn
     userData / "saves" / "qx1" / "quicksave.yaml",
     userData / "saves" / "qx1" / "quicksave.yaml.meta.yaml",
     userData / "ghosts" / "qx1" / "LEVEL1.bin",
+    userData / "screenshots" / "2024-06-01 12-00-00.png",
     // a writer that still runs: this process, and another
     userData / "saves" / "qx1" / ("quicksave.yaml" + of(::getpid()) + "8.tmp"),
     userData / "ghosts" / "qx1" / ("LEVEL1.rec" + of(1) + "0.tmp"),

@@ -181,13 +181,17 @@ void LevelLoop::handleDebugInput()
   input.update();
   if(input.hasDebouncedAction(hid::Action::BugReport))
   {
-    // the notice must not claim a report that failed was saved
-    if(auto failure = makeBugReport(
-         m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); });
-       !failure.has_value())
-      m_bugReportNoticeTicks = BugReportNoticeTicks;
-    else
-      m_engine.tellNotKept("bugreports", "The bug report was not saved. " + *failure);
+    // the notice tells a report all of which was written; a part that failed is told instead
+    makeBugReport(
+      m_userDataPath, presenter, [this](const std::filesystem::path& savegame) { m_world.save(savegame); },
+      [noticeTicks = std::weak_ptr<int>{m_bugReportNoticeTicks}, &engine = m_engine](
+        const std::optional<std::string>& failure)
+      {
+        if(failure.has_value())
+          engine.tellNotKept("bugreports", *failure);
+        else if(const auto ticks = noticeTicks.lock(); ticks != nullptr)
+          *ticks = BugReportNoticeTicks;
+      });
   }
   // The picture of this tick's frame, once it is drawn: the window shows nothing defined before.
   if(input.hasDebouncedAction(hid::Action::Screenshot))
@@ -203,8 +207,8 @@ void LevelLoop::advanceCounters()
 {
   if(m_fadeInTicks < FadeInTicks)
     ++m_fadeInTicks;
-  if(m_bugReportNoticeTicks > 0)
-    --m_bugReportNoticeTicks;
+  if(*m_bugReportNoticeTicks > 0)
+    --*m_bugReportNoticeTicks;
   m_engine.advanceMessage();
 }
 
@@ -328,7 +332,7 @@ void LevelLoop::drawFrame(bool cutscene, float interpolation,
       drawAmmoDisplay(
         ui, font, vesk->getHandStatus(), player.selectedWeaponType, player.getInventory(), m_ammoDisplayTicks);
     }
-    if(m_bugReportNoticeTicks > 0)
+    if(*m_bugReportNoticeTicks > 0)
       drawBugReportSavedNotice(ui, font);
     if(saveReminderDue.has_value() && std::chrono::steady_clock::now() >= *saveReminderDue)
       drawSaveGameReminder(ui, font);

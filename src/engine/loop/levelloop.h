@@ -165,7 +165,9 @@ private:
   std::filesystem::path m_userDataPath;
   int m_fadeInTicks = 0;
   DeathCountdown m_death;
-  int m_bugReportNoticeTicks = 0;
+  // shared with a bug report's picture, written at a later swap, which starts the notice once all of the report is
+  // written (and shows nothing once the loop has gone)
+  std::shared_ptr<int> m_bugReportNoticeTicks = std::make_shared<int>(0);
   int m_ammoDisplayTicks = 0;
 };
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "cimgwrapper.h"
 
 #include "core/regularfile.h"
+#include "core/temporaryfile.h"
 
 #define cimg_display 0
 #define cimg_verbosity 0
@@ -15,11 +16,15 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <istream>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace gl
@@ -27,6 +32,12 @@ namespace gl
 namespace
 {
 using Image = cimg_library::CImg<uint8_t>;
+
+[[noreturn]] void throwWriteError(const std::filesystem::path& name, int error)
+{
+  BOOST_THROW_EXCEPTION(
+    (std::filesystem::filesystem_error{"Cannot save image", name, std::error_code{error, std::generic_category()}}));
+}
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& what)
 {
@@ -358,21 +369,52 @@ void CImgWrapper::paste(int x, int y, const CImgWrapper& other)
   }
 }
 
-void CImgWrapper::savePng(const std::string& filename)
+void CImgWrapper::writePng(int descriptor, const std::filesystem::path& name)
 {
-  // Written beside the target and renamed over it, so a failure midway leaves an existing file intact.
   deinterleave();
-  const auto temporary = filename + ".tmp";
+  // a stream of its own on a copy of the descriptor: closing it leaves the caller's open
+  const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if(copy < 0)
+    throwWriteError(name, errno);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{::fdopen(copy, "wb"), &std::fclose};
+  if(file == nullptr)
+  {
+    const int error = errno;
+    ::close(copy);
+    throwWriteError(name, error);
+  }
+  errno = 0;
   try
   {
-    m_image->save_png(temporary.c_str());
-    std::filesystem::rename(temporary, filename);
+    m_image->save_png(file.get());
   }
-  catch(const std::exception& e)
+  catch(const cimg_library::CImgException& e)
   {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    BOOST_THROW_EXCEPTION(std::runtime_error("Cannot save image " + filename + ": " + e.what()));
+    // a write the system refused stops the library with a text of its own; the system's reason is the true one
+    if(std::ferror(file.get()) != 0 && errno != 0)
+      throwWriteError(name, errno);
+    BOOST_THROW_EXCEPTION(std::runtime_error("Cannot save image " + name.string() + ": " + e.what()));
+  }
+  if(std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0)
+    throwWriteError(name, errno != 0 ? errno : EIO);
+  if(std::fclose(file.release()) != 0)
+    throwWriteError(name, errno);
+}
+
+void CImgWrapper::savePng(const std::filesystem::path& path)
+{
+  // a file of its own beside the target, renamed over it once whole: a failure midway leaves an existing file intact
+  try
+  {
+    core::TemporaryFile file{path, std::nullopt};
+    writePng(file.descriptor(), path);
+    file.finish();
+    file.replace(path);
+  }
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    // named by the file it was to become
+    BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"Cannot save image", path, e.code()}));
   }
 }
 

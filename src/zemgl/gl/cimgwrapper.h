@@ -78,8 +78,14 @@ public:
   void makeOpaqueAndFlipY();
   // Draws other into this picture at (x, y), fully opaque.
   void paste(int x, int y, const CImgWrapper& other);
-  // Writes an 8-bit RGBA PNG. Throws std::runtime_error naming the file when it cannot be written.
-  void savePng(const std::string& filename);
+  // Writes an 8-bit RGBA PNG to the open file descriptor, which stays open; name is the file it is for, told in
+  // errors. A write the system refuses throws std::filesystem::filesystem_error with its reason (as "No space left
+  // on device"); a failure of the image library throws std::runtime_error.
+  void writePng(int descriptor, const std::filesystem::path& name);
+  // Writes an 8-bit RGBA PNG to path through a core::TemporaryFile beside it, renamed over path once whole, so an
+  // existing file stays intact on failure and no link is written through. Throws
+  // std::filesystem::filesystem_error naming path when the system refuses, std::runtime_error when the library fails.
+  void savePng(const std::filesystem::path& path);
 
   // A premultiplied sRGB texture of the picture's size, holding the pixels as they are.
   [[nodiscard]] gsl_lite::not_null<std::shared_ptr<Texture2D<PremultipliedSRGBA8>>> toTexture(std::string_view label);

@@ -1,6 +1,7 @@
 // Picture files and the CPU-side RGBA picture: loading PNG and PCX, the two layouts, editing operations,
 // saving, and the texture upload.
 #include "glfixture.h"
+#include "support/filesizelimit.h"
 #include "support/namedpipe.h"
 #include "zemgl/gl/cimgwrapper.h"
 
@@ -13,11 +14,14 @@
 #define cimg_time ""
 #include <CImg.h>
 #include <array>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -319,6 +323,57 @@ TEST_F(CImgWrapperTest, SavesPngsAndKeepsTheOldFileOnFailure)
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 
   EXPECT_THROW(image.savePng((m_root / "no-folder" / "shot.png").string()), std::runtime_error);
+}
+
+// A picture is written through a temporary file of its own: whatever stands under a name a writer once used beside the
+// target is left as it is, and a failed write tells the system's reason, naming the target, and leaves nothing.
+TEST_F(CImgWrapperTest, WritesPngsThroughATemporaryFileOfItsOwn)
+{
+  gl::CImgWrapper image{2, 1};
+  image.pixel(1, 0) = gl::SRGBA8{{1, 2, 3, 4}};
+  const auto path = m_root / "shot.png";
+  const auto victim = m_root / "victim.txt";
+  {
+    std::ofstream{victim} << "the player's";
+  }
+  fs::create_symlink(victim, m_root / "shot.png.tmp");
+  image.savePng(path);
+  EXPECT_EQ(rgba(gl::CImgWrapper{path}, 1, 0), (Rgba{1, 2, 3, 4}));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_TRUE(fs::is_symlink(m_root / "shot.png.tmp"));
+  EXPECT_EQ(fs::file_size(victim), 12u) << "never written through the link";
+
+  // the system's reason, the target's name
+  const auto fullDisk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fullDisk, 0);
+  try
+  {
+    image.writePng(fullDisk, path);
+    ADD_FAILURE() << "a full disk took the picture";
+  }
+  catch(const fs::filesystem_error& e)
+  {
+    EXPECT_EQ(e.code(), std::errc::no_space_on_device);
+    EXPECT_EQ(e.path1(), path);
+  }
+  EXPECT_NE(::fcntl(fullDisk, F_GETFD), -1) << "the caller's descriptor stays open";
+  ::close(fullDisk);
+
+  const auto before = fs::file_size(path);
+  try
+  {
+    const testsupport::FileSizeLimit limit{16};
+    image.savePng(path);
+    ADD_FAILURE() << "a picture grew past the limit";
+  }
+  catch(const fs::filesystem_error& e)
+  {
+    EXPECT_EQ(e.code(), std::errc::file_too_large);
+    EXPECT_EQ(e.path1(), path);
+  }
+  EXPECT_EQ(fs::file_size(path), before) << "the earlier picture stays whole";
+  EXPECT_EQ(std::distance(fs::directory_iterator{m_root}, fs::directory_iterator{}), 3)
+    << "the picture, the link and its file, nothing else";
 }
 
 TEST_F(CImgWrapperGlTest, UploadsItselfAsATexture)
