@@ -38,6 +38,7 @@ constexpr std::array Phrasings{
   Phrasing{core::N_("The game was not saved. %1%"), "W"},
   Phrasing{core::N_("The bug report was not saved. %1%"), "W"},
   Phrasing{core::N_("The screenshot was not saved. %1%"), "W"},
+  Phrasing{core::N_("The bug report was saved without its screenshot. %1%"), "W"},
   Phrasing{core::N_("No ghost is recorded in this run. %1%"), "W"},
   Phrasing{core::N_("%1% is a symbolic link; savegames are never written through one, so it is left as it is"), "Q"},
   Phrasing{core::N_("%1% is a folder; savegames are never written over one, so it is left as it is"), "Q"},

@@ -56,6 +56,18 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
         Case{"The bug report was not saved. \"/home/player/bugreports\" cannot be written.",
           "Der Fehlerbericht wurde nicht gespeichert. \"/home/player/bugreports\" kann nicht geschrieben werden.",
           "Le rapport de bug n'a pas été enregistré. \"/home/player/bugreports\" ne peut pas être écrit."},
+        Case{"The bug report was saved without its screenshot. \"/home/player/bugreports/a/screenshot.png\" cannot "
+             "be written: No space left on device",
+          "Der Fehlerbericht wurde ohne sein Bildschirmfoto gespeichert. \"/home/player/bugreports/a/screenshot.png\" "
+          "kann nicht geschrieben werden: No space left on device",
+          "Le rapport de bug a été enregistré sans sa capture d'écran. \"/home/player/bugreports/a/screenshot.png\" ne "
+          "peut pas être écrit : No space left on device"},
+        Case{"The game was not saved. \"save_4.yaml\" holds the save that failed and could not be removed (Permission "
+             "denied)",
+          "Das Spiel wurde nicht gespeichert. \"save_4.yaml\" enthält den fehlgeschlagenen Spielstand und konnte nicht "
+          "entfernt werden (Permission denied)",
+          "La partie n'a pas été sauvegardée. \"save_4.yaml\" contient la sauvegarde qui a échoué et n'a pas pu être "
+          "supprimé (Permission denied)"},
         // words the program does not know stay English, within known words too
         Case{"The game was not saved. Something new", "Das Spiel wurde nicht gespeichert. Something new",
           "La partie n'a pas été sauvegardée. Something new"},
