@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -215,7 +216,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   auto details =
     telling.text != nullptr
       ? QCoreApplication::translate("launcher", telling.text).arg(quotedPathText(failure.folder))
-      : translateDetails(core::printableLines(reason, MaxShownReasonBytes));
+      // bounded already: no line of it is cut again
+      : translateDetails(core::printableLines(reason, std::numeric_limits<std::size_t>::max()));
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.noLogFile.empty())
