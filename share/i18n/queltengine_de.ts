@@ -973,7 +973,7 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>Decompressed size mismatch</source>
-            <translation>Entpackte Größe stimmt nicht</translation>
+            <translation>Entpackte Größe stimmt nicht überein</translation>
         </message>
         <message>
             <source>Cannot read the level file %1</source>
@@ -981,11 +981,11 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>
-            <translation>Keine Leveldateien %1 im Benutzerdatenordner gefunden; importiere zuerst die Spieldaten im Startfenster</translation>
+            <translation>Keine Leveldateien %1 im Benutzerdatenordner gefunden; importiere zuerst die Spieldaten mit „Daten importieren“</translation>
         </message>
         <message>
             <source>No level files %1 found in %2; import the game data in the launcher first</source>
-            <translation>Keine Leveldateien %1 in %2 gefunden; importiere zuerst die Spieldaten im Startfenster</translation>
+            <translation>Keine Leveldateien %1 in %2 gefunden; importiere zuerst die Spieldaten mit „Daten importieren“</translation>
         </message>
         <message>
             <source>its script %1 cannot be read: %2</source>
