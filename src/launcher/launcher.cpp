@@ -228,7 +228,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     details += QStringLiteral("\n\n") +
                QCoreApplication::translate(
                  "launcher", Tellings.at(static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile)).heading) +
-               QStringLiteral("\n") + translateDetails(noLogFile);
+               QStringLiteral("\n") +
+               translateDetails(core::printableLines(noLogFile, std::numeric_limits<std::size_t>::max()));
   }
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
