@@ -19,8 +19,8 @@ PACKAGES=(
     python3 python3-dev pybind11-dev
     # serialization
     libyaml-cpp-dev
-    # launcher
-    qtbase5-dev qttools5-dev-tools
+    # launcher, and Qt's own translations of its dialogs
+    qtbase5-dev qttools5-dev-tools qttranslations5-l10n
     # audio and video
     libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswresample-dev
     libswscale-dev libopenal-dev
@@ -28,8 +28,9 @@ PACKAGES=(
     libglfw3-dev libfreetype-dev libutfcpp-dev
     # images, archives, compression, maths
     cimg-dev libpng-dev libjpeg-dev libarchive-dev zlib1g-dev libglm-dev
-    # translations, processor identification, GL loader generator
-    gettext libcpu-features-dev python3-glad
+    # translations (and the C library's own, which the tests of a run's
+    # language read), processor identification, GL loader generator
+    gettext libc-l10n libcpu-features-dev python3-glad
     # fonts copied into the engine data folder: Roboto-Regular.ttf, and
     # DejaVu Serif Bold as SteinAntik-Bold.ttf
     fonts-roboto-unhinted fonts-dejavu-core

@@ -11,6 +11,7 @@ table OBJECT_INFOS below; every other object type gets the default object info.
 """
 import os
 
+import qe.core
 import qe.engine as e
 
 # The engine's languages; a level has the same title in each.
@@ -173,8 +174,11 @@ def make_gameflow(asset_root, level_extension):
 
     levels = in_name_order(with_extension(files, (level_extension.lower(),)))
     if not levels:
+        if not assets:
+            raise RuntimeError('No level files "*%s" found in the user-data folder; import the game data in the '
+                               'launcher first' % level_extension)
         raise RuntimeError('No level files "*%s" found in %s; import the game data in the launcher first'
-                           % (level_extension, assets if assets else "the user-data folder"))
+                           % (level_extension, qe.core.quoted(os.fsencode(assets))))
 
     pictures = in_name_order(with_extension(files, PICTURE_EXTENSIONS))
     backdrop = pictures[0] if pictures else os.path.join(ENGINE_DATA_FOLDER, "splash.png")

@@ -629,7 +629,7 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>Cannot read %1: it is a named pipe, not a regular file</source>
-            <translation>%1 kann nicht gelesen werden: Es ist eine Named Pipe, keine reguläre Datei</translation>
+            <translation>%1 kann nicht gelesen werden: Es ist eine benannte Pipe, keine reguläre Datei</translation>
         </message>
         <message>
             <source>Cannot read %1: it is a socket, not a regular file</source>
@@ -689,7 +689,7 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>The game file %1 is a named pipe, not a file.</source>
-            <translation>Die Spieldatei %1 ist eine Named Pipe, keine Datei.</translation>
+            <translation>Die Spieldatei %1 ist eine benannte Pipe, keine Datei.</translation>
         </message>
         <message>
             <source>The game file %1 is a device, not a file.</source>
@@ -857,7 +857,7 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         </message>
         <message>
             <source>%1 is a named pipe; savegames are never written over one, so it is left as it is</source>
-            <translation>%1 ist eine Named Pipe; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
+            <translation>%1 ist eine benannte Pipe; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
         </message>
         <message>
             <source>%1 is a device; savegames are never written over one, so it is left as it is</source>
@@ -958,6 +958,54 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
         <message>
             <source>The level file %1 cannot be played: %2</source>
             <translation>Die Leveldatei %1 kann nicht gespielt werden: %2</translation>
+        </message>
+        <message>
+            <source>it is damaged or cut short (%1)</source>
+            <translation>sie ist beschädigt oder abgeschnitten (%1)</translation>
+        </message>
+        <message>
+            <source>EOF unexpectedly reached</source>
+            <translation>Dateiende unerwartet erreicht</translation>
+        </message>
+        <message>
+            <source>Decompression failed</source>
+            <translation>Entpacken fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Decompressed size mismatch</source>
+            <translation>Entpackte Größe stimmt nicht überein</translation>
+        </message>
+        <message>
+            <source>Cannot read the level file %1</source>
+            <translation>Die Leveldatei %1 kann nicht gelesen werden</translation>
+        </message>
+        <message>
+            <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>
+            <translation>Keine Leveldateien %1 im Benutzerdatenordner gefunden; importiere zuerst die Spieldaten mit „Daten importieren“</translation>
+        </message>
+        <message>
+            <source>No level files %1 found in %2; import the game data in the launcher first</source>
+            <translation>Keine Leveldateien %1 in %2 gefunden; importiere zuerst die Spieldaten mit „Daten importieren“</translation>
+        </message>
+        <message>
+            <source>its script %1 cannot be read: %2</source>
+            <translation>sein Skript %1 kann nicht gelesen werden: %2</translation>
+        </message>
+        <message>
+            <source>its script %1 cannot be read (%2)</source>
+            <translation>sein Skript %1 kann nicht gelesen werden (%2)</translation>
+        </message>
+        <message>
+            <source>its script %1 failed (%2)</source>
+            <translation>sein Skript %1 ist fehlgeschlagen (%2)</translation>
+        </message>
+        <message>
+            <source>its script %1 failed</source>
+            <translation>sein Skript %1 ist fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>required file not found</source>
+            <translation>benötigte Datei nicht gefunden</translation>
         </message>
     </context>
 </TS>

@@ -959,5 +959,53 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <source>The level file %1 cannot be played: %2</source>
             <translation>Le fichier de niveau %1 ne peut pas être joué : %2</translation>
         </message>
+        <message>
+            <source>it is damaged or cut short (%1)</source>
+            <translation>il est endommagé ou tronqué (%1)</translation>
+        </message>
+        <message>
+            <source>EOF unexpectedly reached</source>
+            <translation>fin de fichier atteinte de façon inattendue</translation>
+        </message>
+        <message>
+            <source>Decompression failed</source>
+            <translation>échec de la décompression</translation>
+        </message>
+        <message>
+            <source>Decompressed size mismatch</source>
+            <translation>taille décompressée incorrecte</translation>
+        </message>
+        <message>
+            <source>Cannot read the level file %1</source>
+            <translation>Impossible de lire le fichier de niveau %1</translation>
+        </message>
+        <message>
+            <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>
+            <translation>Aucun fichier de niveau %1 trouvé dans le dossier de données utilisateur ; importez d'abord les données du jeu dans le lanceur</translation>
+        </message>
+        <message>
+            <source>No level files %1 found in %2; import the game data in the launcher first</source>
+            <translation>Aucun fichier de niveau %1 trouvé dans %2 ; importez d'abord les données du jeu dans le lanceur</translation>
+        </message>
+        <message>
+            <source>its script %1 cannot be read: %2</source>
+            <translation>son script %1 ne peut pas être lu : %2</translation>
+        </message>
+        <message>
+            <source>its script %1 cannot be read (%2)</source>
+            <translation>son script %1 ne peut pas être lu (%2)</translation>
+        </message>
+        <message>
+            <source>its script %1 failed (%2)</source>
+            <translation>son script %1 a échoué (%2)</translation>
+        </message>
+        <message>
+            <source>its script %1 failed</source>
+            <translation>son script %1 a échoué</translation>
+        </message>
+        <message>
+            <source>required file not found</source>
+            <translation>fichier requis introuvable</translation>
+        </message>
     </context>
 </TS>

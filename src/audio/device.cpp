@@ -29,6 +29,8 @@ namespace
 constexpr std::array<ALCint, 5> ContextAttributes{ALC_STEREO_SOURCES, 34, ALC_SYNC, ALC_FALSE, 0};
 constexpr float MetersPerUnit = 1.0f / 512.0f;
 constexpr const char* UpdaterThreadName = "device stream updater";
+// How OpenAL Soft's failure ends every text of NoSoundDevice.
+constexpr const char* NoContextSuffix = " (Failed to create OpenAL context.)";
 
 void logDeviceInfo(const gsl_lite::not_null<ALCdevice*>& device)
 {
@@ -76,6 +78,12 @@ void setThreadDescription(std::thread& thread, const std::string& name)
 }
 } // namespace
 
+std::string describeDeviceWithoutContext(std::string_view name)
+{
+  return "The sound device " + core::quotedValue(name) + " cannot play: OpenAL Soft made no context on it" +
+         NoContextSuffix;
+}
+
 Device::Device()
 {
   alcGetError(nullptr);
@@ -90,15 +98,15 @@ Device::Device()
   if(m_context == nullptr)
   {
     BOOST_LOG_TRIVIAL(error) << "Failed to create OpenAL context.";
-    std::string reason = "No sound device could be opened: OpenAL Soft found none to play through";
+    std::string reason =
+      std::string{"No sound device could be opened: OpenAL Soft found none to play through"} + NoContextSuffix;
     if(m_device != nullptr)
     {
       const auto* name = alcGetString(m_device, ALC_DEVICE_SPECIFIER);
-      reason = "The sound device \"" + core::bounded(name != nullptr ? name : "") +
-               "\" cannot play: OpenAL Soft made no context on it";
+      reason = describeDeviceWithoutContext(name != nullptr ? name : "");
       alcCloseDevice(m_device);
     }
-    BOOST_THROW_EXCEPTION(NoSoundDevice{reason + " (Failed to create OpenAL context.)"});
+    BOOST_THROW_EXCEPTION(NoSoundDevice{reason});
   }
 
   alcMakeContextCurrent(m_context);

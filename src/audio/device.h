@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +41,10 @@ class NoSoundDevice : public std::runtime_error
 public:
   using std::runtime_error::runtime_error;
 };
+
+// What NoSoundDevice says of a device that OpenAL Soft opened but made no context on: "The sound device <name> cannot
+// play: ...", the name quoted as core::quotedValue shows it.
+[[nodiscard]] std::string describeDeviceWithoutContext(std::string_view name);
 
 // Called on the updater thread with the time since it was added; returning
 // false ends it.

@@ -29,6 +29,26 @@ void setLocale(const std::filesystem::path& folder, const std::string& locale);
 // setLocale came since the last restore. Main thread only.
 void restoreSystemLanguage();
 
+// The language of one engine run while the object lives (setLocale), and the system's language again once it ends
+// (restoreSystemLanguage): what the program tells after the run (a failure, a system error text such as "Permission
+// denied" for the launcher) is in the system's language, never in the run's. Main thread only.
+class RunLanguage final
+{
+public:
+  RunLanguage(const std::filesystem::path& folder, const std::string& locale)
+  {
+    setLocale(folder, locale);
+  }
+  ~RunLanguage()
+  {
+    restoreSystemLanguage();
+  }
+  RunLanguage(const RunLanguage&) = delete;
+  RunLanguage& operator=(const RunLanguage&) = delete;
+  RunLanguage(RunLanguage&&) = delete;
+  RunLanguage& operator=(RunLanguage&&) = delete;
+};
+
 // The translation of message in the current text domain, or message itself when there is none.
 [[nodiscard]] std::string gettext(const char* message);
 

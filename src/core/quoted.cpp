@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <utf8.h>
 
@@ -80,6 +81,20 @@ std::string printable(std::string_view text, std::size_t maxBytes)
   return shown;
 }
 
+std::string printableLines(std::string_view text, std::size_t maxLineBytes)
+{
+  std::string shown;
+  while(true)
+  {
+    const auto end = text.find('\n');
+    shown += printable(text.substr(0, end), maxLineBytes);
+    if(end == std::string_view::npos)
+      return shown;
+    shown += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
 std::string bounded(std::string_view text, std::size_t maxBytes)
 {
   if(text.size() <= maxBytes)
@@ -89,11 +104,17 @@ std::string bounded(std::string_view text, std::size_t maxBytes)
 
 std::string quoted(const std::filesystem::path& path)
 {
-  const std::string native = path.string();
+  return quotedValue(path.string(), MaxQuotedPathBytes);
+}
+
+std::string quotedValue(std::string_view value, std::size_t maxBytes)
+{
   std::ostringstream text;
-  text << std::quoted(std::string_view{native}.substr(0, prefixLength(native, MaxQuotedPathBytes)));
-  if(native.size() > MaxQuotedPathBytes)
-    text << sizeSuffix(native.size());
-  return text.str();
+  text << std::quoted(value.substr(0, prefixLength(value, maxBytes)));
+  // the escapes of std::quoted print; every other escape is printable's
+  auto shown = printable(text.str(), std::numeric_limits<std::size_t>::max());
+  if(value.size() > maxBytes)
+    shown += sizeSuffix(value.size());
+  return shown;
 }
 } // namespace core

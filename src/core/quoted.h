@@ -25,7 +25,18 @@ inline constexpr std::size_t MaxQuotedPathBytes = 4096;
 // "... (<n> more bytes not shown)", n counting the bytes of text left out.
 [[nodiscard]] std::string printable(std::string_view text, std::size_t maxBytes);
 
-// The path between double quotes, backslashes and quotes escaped (as std::quoted writes it); a path of more than
-// MaxQuotedPathBytes shows its beginning, the closing quote, then "... (<size> bytes)".
+// Each line of the text (split at '\n') as printable shows it, at most maxLineBytes of it, one a line: a text whose
+// lines are the program's own, such as a failure's reason, with the outside values in it escaped so that none of them
+// breaks a line or turns into lines of its own.
+[[nodiscard]] std::string printableLines(std::string_view text, std::size_t maxLineBytes);
+
+// The path between double quotes, backslashes and quotes escaped (as std::quoted writes it) and every character that
+// does not print escaped as printable shows it, so that a name never breaks the line it stands in and shows the same
+// wherever it is told; a path of more than MaxQuotedPathBytes shows its beginning, the closing quote, then
+// "... (<size> bytes)".
 [[nodiscard]] std::string quoted(const std::filesystem::path& path);
+
+// An outside value (a device's or a driver's name, a title) as quoted shows a path, of at most maxBytes before the
+// closing quote and its size.
+[[nodiscard]] std::string quotedValue(std::string_view value, std::size_t maxBytes = MaxQuotedValueBytes);
 } // namespace core

@@ -20,6 +20,7 @@
 #include "util/filelookup.h"
 #include "zemgl/gl/glstartup.h"
 
+#include <algorithm>
 #include <boost/algorithm/string/join.hpp>
 #include <boost/format.hpp>
 #include <boost/locale/generator.hpp>
@@ -28,8 +29,9 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <sys/stat.h>
+#include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -107,15 +109,22 @@ Engine::Engine(std::filesystem::path userDataPath, const std::filesystem::path& 
     m_locale = *localeOverride;
     BOOST_LOG_TRIVIAL(info) << "Locale override is " << m_locale;
   }
-  core::setLocale(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
+  m_language.emplace(std::filesystem::absolute(m_engineDataPath / "po"), m_locale);
 
   // a file that is not there is named in the log; something else under its name is named to the player too
+  // a file the game flow names more than once (a level that is also the title's, a name in another case) is told
+  // once
   std::vector<std::string> told;
+  std::set<std::filesystem::path> named;
   bool missing = false;
   for(const auto& file : m_script->getMissingFiles(getAssetDataPath()))
   {
+    if(!named.emplace(file).second)
+      continue;
     if(auto other = notAFile(getAssetDataPath(), file); other.has_value())
     {
+      if(std::find(told.begin(), told.end(), *other) != told.end())
+        continue;
       BOOST_LOG_TRIVIAL(fatal) << *other;
       told.emplace_back(std::move(*other));
     }

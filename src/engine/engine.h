@@ -2,6 +2,7 @@
 // worlds, the gameplay rules, the locale, the optional Glidos pack and the frame timer.
 #pragma once
 
+#include "core/i18n.h"
 #include "engine/controllerbuttons.h"
 #include "engine/frametimer.h"
 #include "engine/gameplayrules.h"
@@ -84,10 +85,11 @@ class Engine final : public world::WorldEngine
 {
 public:
   // Brings the engine up in this order: the script (gameflows/<gameflowId> under engineDataPath), the frame
-  // timer, the locale and translations, the check for missing game files (each logged fatal as "Missing required
-  // game file ", then the runtime error "Missing required game file(s)"; a file under whose name stands a folder, a
-  // named pipe, a device or a socket, or a link to one, is named in the error on a line of its own, saying what it
-  // is: "The game file "…" is a folder, not a file."), "config.yaml" from
+  // timer, the locale and translations (the run's language, which ends with the engine: core::RunLanguage), the
+  // check for missing game files (each logged fatal as "Missing required game file ", then the runtime error
+  // "Missing required game file(s)"; a file under whose name stands a folder, a named pipe, a device or a socket, or
+  // a link to one, is named in the error on a line of its own, saying what it is: "The game file "…" is a folder,
+  // not a file."; a file the game flow names more than once is named once), "config.yaml" from
   // userDataPath, the presenter (showing "Booting"), the anisotropy clamp, the settings, the input mappings and the
   // Glidos pack. A "config.yaml" that cannot be used (not YAML, a value of the wrong kind or out of its range) does
   // not stop the run: the reason is logged naming the file and the key, the run goes on with every value that read
@@ -261,6 +263,8 @@ private:
   // found") is an unusable setting: the run goes on without the pack.
   [[nodiscard]] std::unique_ptr<loader::qxx::Glidos> loadGlidosPack();
 
+  // the run's language, until everything else of the engine has gone
+  std::optional<core::RunLanguage> m_language;
   std::filesystem::path m_userDataPath;
   std::filesystem::path m_engineDataPath;
   std::string m_gameflowId;

@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "core/angle.h"
+#include "core/quoted.h"
 #include "engine/engineconfig.h"
 #include "engine/gameflowdataerror.h"
 #include "engine/gameplayrules.h"
@@ -218,7 +219,7 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
     // the player learns of it in the launcher: the text names the file
     BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
     BOOST_THROW_EXCEPTION(
-      objects::MissingModel{"The level file " + m_levelFilename.string() + " cannot be played: " + e.what()});
+      objects::MissingModel{"The level file " + core::quoted(m_levelFilename) + " cannot be played: " + e.what()});
   }
   catch(const gsl_lite::fail_fast&)
   {
@@ -229,7 +230,7 @@ World::World(WorldEngine& engine, std::unique_ptr<loader::file::level::Level> le
   {
     BOOST_LOG_TRIVIAL(fatal) << "Level " << m_levelFilename << " cannot be played: " << e.what();
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"The level file " + m_levelFilename.string() + " cannot be played: " + e.what()});
+      std::runtime_error{"The level file " + core::quoted(m_levelFilename) + " cannot be played: " + e.what()});
   }
 
   // Without a player object there is nothing to change: a savegame, read next, brings the player with the meshes it

@@ -1,6 +1,7 @@
 #include "launcher/detailwords.h"
 
 #include "core/filefailure.h"
+#include "core/quoted.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -14,6 +15,9 @@ namespace launcher
 {
 namespace
 {
+// The most bytes of a line of a failure's text that a box shows.
+constexpr std::size_t MaxFailureLineBytes = 8 * 1024;
+
 // What stands at a placeholder of a line's words.
 enum class Part : char
 {
@@ -198,7 +202,24 @@ constexpr std::array LinesWords{
     ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
   LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "KW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "QW"},
+  // why a level file or a game flow's script could not be read, and what its reader found
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "it is damaged or cut short (%1)"), "W"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "EOF unexpectedly reached"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Decompression failed"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Decompressed size mismatch"), ""},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read the level file %1"), "K"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details",
+              "No level files %1 found in the user-data folder; import the game data in the launcher first"),
+    "Q"},
+  LineWords{
+    QT_TRANSLATE_NOOP("launcher::details", "No level files %1 found in %2; import the game data in the launcher first"),
+    "QQ"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read: %2"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read (%2)"), "QW"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed (%2)"), "QK"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed"), "Q"},
+  LineWords{QT_TRANSLATE_NOOP("launcher::details", "required file not found"), ""},
 };
 
 // A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.
@@ -293,8 +314,10 @@ QString translateDetailLine(const QString& line)
 QString describeFailure(const std::exception& failure)
 {
   const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
-  return translateDetails(
-    fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError)) : failure.what());
+  // anything in its lines that does not print is shown escaped, as the notices show it
+  return translateDetails(core::printableLines(
+    fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError)) : failure.what(),
+    MaxFailureLineBytes));
 }
 
 QString translateDetails(const std::string& details)

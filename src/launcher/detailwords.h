@@ -22,6 +22,7 @@ inline constexpr const char* DetailsContext = "launcher::details";
 [[nodiscard]] QString translateDetailLine(const QString& line);
 
 // What failed, for a box: a file-system failure in the player's words (core::describeFileSystemError), anything else
-// as it tells itself, each in the launcher's language as above.
+// as it tells itself, each line escaped as core::printableLines shows it (a name never breaks its line) and in the
+// launcher's language as above.
 [[nodiscard]] QString describeFailure(const std::exception& failure);
 } // namespace launcher

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -42,6 +44,19 @@ void loadTranslations(QTranslator& translator, const std::filesystem::path& engi
   const auto folder = toQtFileName(engineDataDir / "i18n");
   if(!translator.load(locale, QStringLiteral("queltengine"), QStringLiteral("_"), folder, QStringLiteral(".qm")))
     qWarning() << "failed to load translations for" << locale << "/" << locale.name();
+}
+
+// Loads Qt's own translations ("qtbase_<locale>.qm": the file dialog, the standard buttons) for the system's locale
+// from where the system's Qt keeps them; without them Qt's own texts stay English.
+void loadQtTranslations(QTranslator& translator)
+{
+  const QLocale locale;
+  // Qt's texts are English
+  if(locale.language() == QLocale::English || locale.language() == QLocale::C)
+    return;
+  const auto folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+  if(!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder, QStringLiteral(".qm")))
+    qWarning() << "failed to load Qt's translations for" << locale << "from" << folder;
 }
 
 // The folder of the running executable; empty when the system does not tell.
@@ -201,7 +216,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   auto details =
     telling.text != nullptr
       ? QCoreApplication::translate("launcher", telling.text).arg(quotedPathText(failure.folder))
-      : translateDetails(reason);
+      // bounded already: no line of it is cut again
+      : translateDetails(core::printableLines(reason, std::numeric_limits<std::size_t>::max()));
   if(telling.advice != nullptr)
     details += QStringLiteral("\n\n") + QCoreApplication::translate("launcher", telling.advice);
   if(!failure.noLogFile.empty())
@@ -212,7 +228,8 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     details += QStringLiteral("\n\n") +
                QCoreApplication::translate(
                  "launcher", Tellings.at(static_cast<std::size_t>(LaunchFailure::Kind::NoLogFile)).heading) +
-               QStringLiteral("\n") + translateDetails(noLogFile);
+               QStringLiteral("\n") +
+               translateDetails(core::printableLines(noLogFile, std::numeric_limits<std::size_t>::max()));
   }
   if(!failure.logFolder.empty())
     details += QStringLiteral("\n\n")
@@ -255,6 +272,9 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
     BOOST_THROW_EXCEPTION(LauncherUnavailable{problem});
   }
 
+  QTranslator qtTranslator;
+  loadQtTranslations(qtTranslator);
+  QCoreApplication::installTranslator(&qtTranslator);
   QTranslator translator;
   loadTranslations(translator, *engineDataDir);
   QCoreApplication::installTranslator(&translator);

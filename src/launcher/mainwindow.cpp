@@ -488,7 +488,8 @@ void MainWindow::loadCoopSettings()
     {
       QString text;
       for(const auto& notice : notices)
-        text += QStringLiteral("\n") + translateDetails(core::bounded(notice, MaxNoticeBytes));
+        text +=
+          QStringLiteral("\n") + translateDetailLine(QString::fromStdString(core::printable(notice, MaxNoticeBytes)));
       QMessageBox::warning(
         this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
     }

@@ -92,6 +92,61 @@ TEST(Printable, ValidUtf8StaysAndEveryByteOfInvalidUtf8IsEscaped)
     EXPECT_EQ(core::printable(c.text, c.maxBytes), c.expected) << core::printable(c.text, 1000);
 }
 
+TEST(Quoted, ANameOrValueNeverBreaksTheLineItStandsInAndShowsAsPrintableShowsIt)
+{
+  struct Case
+  {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"/home/p/a b", R"("/home/p/a b")"},
+    // the quote and the backslash as std::quoted escapes them
+    {R"(/a "b"\c)", R"("/a \"b\"\\c")"},
+    // line breaks, controls, bytes that are no UTF-8 and direction marks as printable escapes them
+    {"/data/\nnothing\nx", R"("/data/\x0Anothing\x0Ax")"},
+    {"a\rb\x1b\x7f", R"("a\x0Db\x1B\x7F")"},
+    {"a\xff"
+     "b",
+      R"("a\xFFb")"},
+    {"a\xe2\x80\xa8"
+     "b\xe2\x80\xae"
+     "c",
+      R"("a\u2028b\u202Ec")"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(core::quoted(std::filesystem::path{c.text}), c.expected);
+    EXPECT_EQ(core::quotedValue(c.text), c.expected);
+    // the notices show it as it is
+    EXPECT_EQ(core::printable(c.expected, 1000), c.expected);
+  }
+  // a long value is cut before its closing quote, never inside an escape
+  EXPECT_EQ(core::quotedValue("abc\ndef", 4), R"("abc\x0A"... (7 bytes))");
+  EXPECT_EQ(
+    core::quotedValue(std::string(300, 'v')), "\"" + std::string(core::MaxQuotedValueBytes, 'v') + "\"... (300 bytes)");
+}
+
+TEST(PrintableLines, EachLineStaysALineAndWhatDoesNotPrintInItIsEscaped)
+{
+  struct Case
+  {
+    std::string text;
+    std::size_t maxLineBytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"", 8, ""},
+    {"one\ntwo", 8, "one\ntwo"},
+    {"one\n\nthree\n", 8, "one\n\nthree\n"},
+    {"a\rb\x1b\nc", 16, "a\\x0Db\\x1B\nc"},
+    {"abcdef\nxy", 4, "abcd... (2 more bytes not shown)\nxy"},
+  };
+  for(const auto& c : cases)
+    EXPECT_EQ(core::printableLines(c.text, c.maxLineBytes), c.expected) << core::printable(c.text, 1000);
+}
+
 TEST(KeepCopyAside, EveryEarlierBackupStaysAndTheFileStaysInPlace)
 {
   const auto dir = testsupport::freshTempDir("keepaside");

@@ -169,20 +169,32 @@ TEST(EngineTest, AGameFileThatIsNoFileIsNamedAndToldWhatItIs)
     std::vector<std::filesystem::path> missing;
     std::string locale;
     std::string told;
+    // the files named in the log: each once
+    std::size_t logged;
   };
   const Case cases[] = {
-    {{"DATA/LEVEL1.PHD", "DATA/LEVEL5.PHD"}, "en_GB.UTF-8", "Missing required game file(s)"},
+    {{"DATA/LEVEL1.PHD", "DATA/LEVEL5.PHD"}, "en_GB.UTF-8", "Missing required game file(s)", 2},
     {{"FMV/CORE.RPL", "DATA/LEVEL2.PHD", "DATA/LEVEL3.PHD", "DATA/LEVEL4.PHD"}, "en_GB.UTF-8",
-      "The game file " + quoted("fmv/core.rpl") + " is a folder, not a file.\n"
-      "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file.\n"
-      "The game file " + quoted("data/level3.phd") + " (a link to \"/dev/null\") is a device, not a file.\n"
-      "The game file " + quoted("data/level4.phd") + " (a link to \"../fmv\") is a folder, not a file."},
+      "The game file " + quoted("fmv/core.rpl") +
+        " is a folder, not a file.\n"
+        "The game file " +
+        quoted("data/level2.phd") +
+        " is a named pipe, not a file.\n"
+        "The game file " +
+        quoted("data/level3.phd") +
+        " (a link to \"/dev/null\") is a device, not a file.\n"
+        "The game file " +
+        quoted("data/level4.phd") + " (a link to \"../fmv\") is a folder, not a file.",
+      4},
     // the program's own words in every language: the launcher tells them in its own
-    {{"DATA/LEVEL2.PHD"}, "fr_FR.UTF-8",
-      "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file."},
+    {{"DATA/LEVEL2.PHD"}, "fr_FR.UTF-8", "The game file " + quoted("data/level2.phd") + " is a named pipe, not a file.",
+      1},
+    // a file the game flow names twice (a level that is the title's too), or in another case, is told once
+    {{"DATA/LEVEL2.PHD", "DATA/LEVEL1.PHD", "DATA/LEVEL2.PHD", "data/level2.phd", "DATA/LEVEL1.PHD"}, "en_GB.UTF-8",
+      "Missing required game file(s)\nThe game file " + quoted("data/level2.phd") + " is a named pipe, not a file.", 2},
     // the last in English: the tests after this one read the texts as written
     {{"DATA/LEVEL1.PHD", "FMV/CORE.RPL"}, "en_GB.UTF-8",
-      "Missing required game file(s)\nThe game file " + quoted("fmv/core.rpl") + " is a folder, not a file."},
+      "Missing required game file(s)\nThe game file " + quoted("fmv/core.rpl") + " is a folder, not a file.", 2},
   };
   for(const auto& c : cases)
   {
@@ -197,7 +209,7 @@ TEST(EngineTest, AGameFileThatIsNoFileIsNamedAndToldWhatItIs)
     {
       EXPECT_EQ(ex.what(), c.told);
     }
-    EXPECT_EQ(log.messages(boost::log::trivial::fatal).size(), c.missing.size()) << "each file is named in the log";
+    EXPECT_EQ(log.messages(boost::log::trivial::fatal).size(), c.logged) << "each file is named in the log once";
   }
   EXPECT_EQ(std::filesystem::status(assets / "data" / "level2.phd").type(), std::filesystem::file_type::fifo)
     << "left as it is, never opened";

@@ -302,6 +302,8 @@ struct ShownFailure
   QString text;
   QString details;
   bool overTheWindow = false;
+  // a text of Qt's own file dialog as the launcher's Qt tells it while the box shows
+  QString qtText;
 };
 
 // prepare (may be empty) is given the test's folders before the launcher starts.
@@ -323,6 +325,7 @@ ShownFailure showFailure(
           shown.text = box->text();
           shown.details = box->informativeText();
           shown.overTheWindow = qobject_cast<launcher::MainWindow*>(box->parentWidget()) != nullptr;
+          shown.qtText = QCoreApplication::translate("QFileDialog", "Look in:");
           box->accept();
           return;
         }
@@ -420,13 +423,16 @@ TEST(Launcher, AGameThatNeverStartedIsToldSo)
   EXPECT_TRUE(shown.details.startsWith(QString::fromStdString(reason))) << shown.details.toStdString();
 }
 
-// In a process of its own, whose system language is English or German (LANG): the launcher's boxes before and after
-// runs that each set a language of their own, as the engine does at its start. Qt reads the system's language once
-// per process, so only a fresh process shows which language the launcher takes it from.
+// In a process of its own, whose system language is English, German or French (LANG): the launcher's boxes before
+// and after runs that each set a language of their own, as the engine does at its start, with Qt's own texts (its
+// file dialog's) in the launcher's language too. Qt reads the system's language once per process, so only a fresh
+// process shows which language the launcher takes it from.
 TEST(LauncherChild, DISABLED_KeepsItsLanguageOverRuns)
 {
   const char* expectedHeading = std::getenv("QE_TEST_EXPECTED_HEADING");
   ASSERT_NE(expectedHeading, nullptr);
+  const char* expectedQtText = std::getenv("QE_TEST_EXPECTED_QT_TEXT");
+  ASSERT_NE(expectedQtText, nullptr);
   const auto withTranslations = [](const LauncherEnvironment& env)
   {
     const auto built = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n";
@@ -449,6 +455,7 @@ TEST(LauncherChild, DISABLED_KeepsItsLanguageOverRuns)
     }
     const auto shown = showFailure(failure, withTranslations);
     EXPECT_EQ(shown.text.toStdString(), expectedHeading);
+    EXPECT_EQ(shown.qtText.toStdString(), expectedQtText);
     EXPECT_EQ(qgetenv("LANGUAGE"), systemLanguage);
     EXPECT_EQ(qgetenv("LANG"), systemLang);
   }
@@ -460,12 +467,21 @@ TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
   {
     const char* lang;
     const char* heading;
+    // the label of the folder list in Qt's file dialog
+    const char* qtText;
   };
   const Case cases[] = {
-    {"C.UTF-8", "The log file cannot be written; the program goes on and logs to the terminal only."},
+    {"C.UTF-8", "The log file cannot be written; the program goes on and logs to the terminal only.", "Look in:"},
     {"de_DE.UTF-8",
       "Die Protokolldatei kann nicht geschrieben werden; das Programm l\xc3\xa4uft weiter und protokolliert nur ins "
-      "Terminal."},
+      "Terminal.",
+      "Suchen in:"},
+    {"fr_FR.UTF-8",
+      "Le fichier journal ne peut pas \xc3\xaatre \xc3\xa9"
+      "crit ; le programme continue et \xc3\xa9"
+      "crit son "
+      "journal dans le terminal uniquement.",
+      "Voir dans :"},
   };
   const testsupport::TemporaryFolder folder;
   for(const auto& c : cases)
@@ -475,7 +491,7 @@ TEST(Launcher, ARunsLanguageNeverBecomesTheLaunchers)
       {"--gtest_filter=LauncherChild.DISABLED_KeepsItsLanguageOverRuns", "--gtest_also_run_disabled_tests"},
       folder.path(),
       {{"LANG", c.lang}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
-        {"QE_TEST_EXPECTED_HEADING", c.heading}},
+        {"QE_TEST_EXPECTED_HEADING", c.heading}, {"QE_TEST_EXPECTED_QT_TEXT", c.qtText}},
       folder.path() / "output.txt"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;

@@ -1,12 +1,21 @@
 // The launcher's boxes in German and French: every text they show comes from the launcher's translations, with the
 // translations the build ships.
+#include "audio/device.h"
+#include "core/quoted.h"
+#include "engine/engine.h"
+#include "engine/script/gameflowdriver.h"
+#include "engine/script/level.h"
+#include "engine/script/scriptengine.h"
 #include "launcher/downloadprogress.h"
 #include "launcher/launcher.h"
 #include "launcher/mainwindow.h"
 #include "launchertest.h"
+#include "loader/file/level/level.h"
 #include "shared/pendingnotices.h"
+#include "shared/scopedenvironment.h"
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
+#include "support/namedpipe.h"
 #include "support/tempdir.h"
 
 #include <QAbstractButton>
@@ -18,12 +27,15 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
+#include <boost/throw_exception.hpp>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 using launcher::LaunchFailure;
@@ -196,6 +208,138 @@ std::vector<LaunchFailure> failures()
   };
 }
 
+// A failure as the engine's own code makes it from files laid out below a folder, and the lines its reason tells.
+struct MadeFailure
+{
+  std::string name;
+  std::function<std::optional<LaunchFailure>(const std::filesystem::path& folder)> make;
+  std::function<std::vector<std::string>(const std::filesystem::path& folder)> told;
+};
+
+// A folder whose name holds line breaks around a word of the launcher's own ("nothing").
+std::filesystem::path oddFolder(const std::filesystem::path& folder)
+{
+  return folder / "a\nnothing\nb";
+}
+
+// The engine's run on the game flow of the folder engineData / "gameflows" / id; the scripts see the working
+// directory workDir.
+std::optional<LaunchFailure> runGameflow(const std::filesystem::path& userDataDir,
+  const std::filesystem::path& engineDataDir, const std::string& id, const std::filesystem::path& workDir)
+{
+  const testsupport::ScopedWorkingDirectory cwd{workDir};
+  return engine::script::runEngine(
+    userDataDir, engineDataDir, "en_GB", id, false,
+    [](const std::filesystem::path& gameflowDir)
+    { return std::make_unique<engine::script::ScriptEngine>(gameflowDir); },
+    [](engine::Engine&) { ADD_FAILURE() << "the engine started"; });
+}
+
+// A game flow that names its one level file twice: as its title's and as its first level's.
+constexpr const char* TwiceNamedLevelScript = R"(import qe.engine as e
+gameflow = e.Gameflow(object_infos={}, tracks={},
+                      level_sequence=[e.Level(name="LEVEL1.PHD", titles={"en_GB": "One"},
+                                              default_weapon=e.WeaponType.None_)],
+                      title_menu=e.TitleMenu(name="LEVEL1.PHD", titles={"en_GB": "One"}),
+                      title_menu_backdrop="TITLE.PNG",
+                      vesk_home=[], early_boot=[], cheats={}, asset_root="game")
+)";
+
+std::vector<MadeFailure> engineFailures()
+{
+  namespace fs = std::filesystem;
+  using engine::script::catchDataErrors;
+  const auto quoted = [](const fs::path& path)
+  {
+    return core::quoted(path);
+  };
+  return {
+    {"a level file cut short",
+      [](const fs::path& folder)
+      {
+        const auto level = oddFolder(folder) / "LEVEL1.PHD";
+        fs::create_directories(level.parent_path());
+        // the version of a first-generation level, and nothing after it
+        testsupport::writeTextFile(level, std::string{"\x20\0\0\0", 4});
+        return catchDataErrors(
+          {}, [&level]() { std::ignore = engine::script::loadLevelFile(level, loader::file::level::Game::Unknown); });
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The level file " + quoted(oddFolder(folder) / "LEVEL1.PHD") +
+                                        " cannot be played: it is damaged or cut short (EOF unexpectedly reached)"};
+      }},
+    {"a level file the system refuses to read",
+      [](const fs::path& folder)
+      {
+        const auto level = oddFolder(folder) / "LEVEL1.PHD";
+        fs::create_directories(level.parent_path());
+        // its reading fails, for the administrator too
+        fs::create_symlink("/proc/self/mem", level);
+        return catchDataErrors(
+          {}, [&level]() { std::ignore = engine::script::loadLevelFile(level, loader::file::level::Game::Unknown); });
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{
+          quoted(oddFolder(folder) / "LEVEL1.PHD") + " cannot be read: " + std::generic_category().message(EIO)};
+      }},
+    {"a level file that is a named pipe, named by the game flow as its title's and its first",
+      [](const fs::path& folder)
+      {
+        testsupport::writeTextFile(folder / "engine" / "gameflows" / "twice" / "__init__.py", TwiceNamedLevelScript);
+        fs::create_directories(oddFolder(folder) / "data" / "game");
+        testsupport::makeNamedPipe(oddFolder(folder) / "data" / "game" / "LEVEL1.PHD");
+        testsupport::writeTextFile(oddFolder(folder) / "data" / "game" / "TITLE.PNG", "");
+        return runGameflow(oddFolder(folder), folder / "engine", "twice", folder);
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The game file " + quoted(oddFolder(folder) / "data" / "game" / "LEVEL1.PHD") +
+                                        " is a named pipe, not a file."};
+      }},
+    {"a built-in game flow before the game data is imported",
+      [](const fs::path& folder)
+      {
+        // the scripts take the working directory for the user-data folder when it holds "data"
+        fs::create_directories(oddFolder(folder) / "data");
+        return runGameflow(
+          oddFolder(folder), testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR"), "qx1", oddFolder(folder));
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The game flow \"Zorvanek\" cannot start: No level files \"*.PHD\" found in " +
+                                        quoted(oddFolder(folder) / "data" / "qx1") +
+                                        "; import the game data in the launcher first"};
+      }},
+    {"a game flow whose script the system refuses to read",
+      [](const fs::path& folder)
+      {
+        const auto gameflow = oddFolder(folder);
+        fs::create_directories(gameflow);
+        fs::create_symlink("/proc/self/mem", gameflow / "__init__.py");
+        return catchDataErrors({}, [&gameflow]() { const engine::script::ScriptEngine scripts{gameflow}; });
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The game flow " + quoted(oddFolder(folder).filename()) +
+                                        " cannot start: its script " + quoted(oddFolder(folder) / "__init__.py") +
+                                        " cannot be read: " + std::generic_category().message(EIO)};
+      }},
+    {"a sound device whose name holds quotes",
+      [](const fs::path&)
+      {
+        return catchDataErrors({}, []()
+          { BOOST_THROW_EXCEPTION(audio::NoSoundDevice{audio::describeDeviceWithoutContext("Speakers \"Front\"")}); });
+      },
+      [](const fs::path&)
+      {
+        return std::vector<std::string>{R"(The sound device "Speakers \"Front\"" cannot play: OpenAL Soft made no )"
+                                        R"(context on it (Failed to create OpenAL context.))"};
+      }},
+  };
+}
+
 Scenario failureBox(const LaunchFailure& failure)
 {
   return Scenario{"the box of a failure of kind " + std::to_string(static_cast<int>(failure.kind)), true,
@@ -335,6 +479,10 @@ protected:
     return seen;
   }
 
+  // Meets the scenario in English, German and French: each box in the languages reads in the language, with the
+  // names in quotes as they are, never a line twice.
+  static void expectReadsInEveryLanguage(const Scenario& scenario);
+
 private:
   std::unique_ptr<QApplication> m_app;
 };
@@ -385,12 +533,13 @@ const QSet<QString>& sharedWithEnglish(const QString& language)
     names + QSet<QString>{QStringLiteral("soundtrack"), QStringLiteral("cache"), QStringLiteral("level"),
               QStringLiteral("renderer"), QStringLiteral("engine"), QStringLiteral("online"), QStringLiteral("offline"),
               QStringLiteral("website"), QStringLiteral("bytes"), QStringLiteral("server"), QStringLiteral("terminal"),
-              QStringLiteral("link")};
+              QStringLiteral("link"), QStringLiteral("pipe")};
   static const QSet<QString> french =
     names + QSet<QString>{QStringLiteral("configuration"), QStringLiteral("long"), QStringLiteral("pack"),
               QStringLiteral("type"), QStringLiteral("option"), QStringLiteral("internet"), QStringLiteral("terminal"),
               QStringLiteral("machine"), QStringLiteral("variable"), QStringLiteral("variables"),
-              QStringLiteral("suite"), QStringLiteral("version"), QStringLiteral("textures"), QStringLiteral("cache")};
+              QStringLiteral("suite"), QStringLiteral("version"), QStringLiteral("textures"), QStringLiteral("cache"),
+              QStringLiteral("script")};
   return language == QStringLiteral("de") ? german : french;
 }
 
@@ -427,6 +576,47 @@ void expectNoEnglishLeft(const QString& english, const QString& shown, const QSt
                               << QStringList{left.values()}.join(", ").toStdString() << "):\n"
                               << shown.toStdString();
 }
+// Fails on a line the text tells twice.
+void expectNoLineTwice(const QString& text)
+{
+  QSet<QString> seen;
+  for(const auto& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+  {
+    EXPECT_FALSE(seen.contains(line)) << "told twice: " << line.toStdString();
+    seen.insert(line);
+  }
+}
+
+void LauncherTranslations::expectReadsInEveryLanguage(const Scenario& scenario)
+{
+  QSet<QString> missing;
+  const auto english = meet(scenario, {}, missing);
+  ASSERT_FALSE(english.empty());
+  for(const auto& box : english)
+    expectNoLineTwice(box.informativeText);
+  for(const auto& language : {QStringLiteral("de"), QStringLiteral("fr")})
+  {
+    SCOPED_TRACE(language.toStdString());
+    const auto shown = meet(scenario, language, missing);
+    EXPECT_TRUE(missing.isEmpty()) << "not translated: " << QStringList{missing.values()}.join("\n").toStdString();
+    ASSERT_EQ(shown.size(), english.size());
+    for(std::size_t i = 0; i < shown.size(); ++i)
+    {
+      expectTranslated(english[i].title, shown[i].title, "title");
+      if(english[i].type != QStringLiteral("QMessageBox"))
+        continue;
+      expectTranslated(english[i].text, shown[i].text, "text");
+      expectNoEnglishLeft(english[i].text, shown[i].text, language, "text");
+      expectNoEnglishLeft(english[i].informativeText, shown[i].informativeText, language, "informative text");
+      expectQuotedNamesKept(english[i].informativeText, shown[i].informativeText, "informative text");
+      expectOneFormOfAddress(shown[i].text, language, "text");
+      expectOneFormOfAddress(shown[i].informativeText, language, "informative text");
+      ASSERT_EQ(shown[i].buttons.size(), english[i].buttons.size());
+      for(int b = 0; b < english[i].buttons.size(); ++b)
+        expectTranslated(english[i].buttons[b], shown[i].buttons[b], "button");
+    }
+  }
+}
 } // namespace
 
 TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
@@ -434,31 +624,21 @@ TEST_F(LauncherTranslations, EveryBoxReadsInTheLauncherLanguage)
   for(const auto& scenario : scenarios())
   {
     SCOPED_TRACE(scenario.name);
-    QSet<QString> missing;
-    const auto english = meet(scenario, {}, missing);
-    ASSERT_FALSE(english.empty());
-    for(const auto& language : {QStringLiteral("de"), QStringLiteral("fr")})
-    {
-      SCOPED_TRACE(language.toStdString());
-      const auto shown = meet(scenario, language, missing);
-      EXPECT_TRUE(missing.isEmpty()) << "not translated: " << QStringList{missing.values()}.join("\n").toStdString();
-      ASSERT_EQ(shown.size(), english.size());
-      for(std::size_t i = 0; i < shown.size(); ++i)
-      {
-        expectTranslated(english[i].title, shown[i].title, "title");
-        if(english[i].type != QStringLiteral("QMessageBox"))
-          continue;
-        expectTranslated(english[i].text, shown[i].text, "text");
-        expectNoEnglishLeft(english[i].text, shown[i].text, language, "text");
-        expectNoEnglishLeft(english[i].informativeText, shown[i].informativeText, language, "informative text");
-        expectQuotedNamesKept(english[i].informativeText, shown[i].informativeText, "informative text");
-        expectOneFormOfAddress(shown[i].text, language, "text");
-        expectOneFormOfAddress(shown[i].informativeText, language, "informative text");
-        ASSERT_EQ(shown[i].buttons.size(), english[i].buttons.size());
-        for(int b = 0; b < english[i].buttons.size(); ++b)
-          expectTranslated(english[i].buttons[b], shown[i].buttons[b], "button");
-      }
-    }
+    expectReadsInEveryLanguage(scenario);
+  }
+}
+
+TEST_F(LauncherTranslations, EveryFailureTheEngineTellsReadsInTheLauncherLanguage)
+{
+  for(const auto& made : engineFailures())
+  {
+    SCOPED_TRACE(made.name);
+    const testsupport::TemporaryFolder folder;
+    const auto failure = made.make(folder.path());
+    ASSERT_TRUE(failure.has_value());
+    for(const auto& line : made.told(folder.path()))
+      EXPECT_NE(failure->reason.find(line), std::string::npos) << failure->reason;
+    expectReadsInEveryLanguage(failureBox(*failure));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/filefailure.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "engine/engine.h"
 #include "engine/player.h"
 #include "gameflow.h"
@@ -290,6 +291,16 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host)
   Driver{gameflow, host}.run();
 }
 
+namespace
+{
+// A failure's text as the launcher's box shows it: its lines are the program's, and every outside text in them is
+// escaped as the notices' is, so that a name with a line break stays one name on one line.
+std::string toldLines(const std::string& text)
+{
+  return core::printableLines(text, shared::MaxNoticeBytes);
+}
+} // namespace
+
 std::optional<launcher::LaunchFailure> catchDataErrors(
   const std::filesystem::path& logFolder, const std::function<void()>& run)
 {
@@ -306,13 +317,13 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
   {
     // neither the program's fault nor the data's: the game cannot run on this driver
     BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
-    return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::GraphicsDriver};
+    return launcher::LaunchFailure{toldLines(ex.what()), logFolder, launcher::LaunchFailure::Kind::GraphicsDriver};
   }
   catch(const audio::NoSoundDevice& ex)
   {
     // nor is a machine without a sound device
     BOOST_LOG_TRIVIAL(error) << "The game cannot start: " << core::describe(ex);
-    return launcher::LaunchFailure{ex.what(), logFolder, launcher::LaunchFailure::Kind::SoundDevice};
+    return launcher::LaunchFailure{toldLines(ex.what()), logFolder, launcher::LaunchFailure::Kind::SoundDevice};
   }
   catch(const std::filesystem::filesystem_error& ex)
   {
@@ -330,12 +341,12 @@ std::optional<launcher::LaunchFailure> catchDataErrors(
     const auto kind = std::find_if(KindsOfOperations.begin(), KindsOfOperations.end(),
       [operation](const auto& entry) { return entry.first == operation; });
     gsl_Assert(kind != KindsOfOperations.end());
-    return launcher::LaunchFailure{core::describeFileSystemError(ex, operation), logFolder, kind->second};
+    return launcher::LaunchFailure{toldLines(core::describeFileSystemError(ex, operation)), logFolder, kind->second};
   }
   catch(const std::exception& ex)
   {
     BOOST_LOG_TRIVIAL(error) << "The game stopped: " << core::describe(ex);
-    return launcher::LaunchFailure{ex.what(), logFolder};
+    return launcher::LaunchFailure{toldLines(ex.what()), logFolder};
   }
   return std::nullopt;
 }

@@ -56,7 +56,8 @@ void driveGameflow(const Gameflow& gameflow, GameflowHost& host);
 // refused (std::filesystem::filesystem_error) by what the program was doing with it (core::operationOf): one that
 // could not be made or written as one of kind FileSystem, one that could not be read as one of kind FileNotRead, and
 // one where that is not known as one of kind FileNotUsed, told in the player's words
-// (core::describeFileSystemError). A failed contract
+// (core::describeFileSystemError). Every returned reason has each of its lines as core::printableLines shows it, so
+// that an outside text in it (a name with a line break) stays on its line. A failed contract
 // (gsl_lite::fail_fast) is a fault of the program: it passes on to crash reporting.
 [[nodiscard]] std::optional<launcher::LaunchFailure> catchDataErrors(
   const std::filesystem::path& logFolder, const std::function<void()>& run);

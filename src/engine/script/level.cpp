@@ -3,6 +3,7 @@
 #include "audio/soundengine.h"
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/loop/frameloops.h"
@@ -96,11 +97,9 @@ LevelRunOptions levelRunOptions(bool allowSave)
 }
 } // namespace
 
-std::unique_ptr<loader::file::level::Level> loadLevel(
-  Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game)
+std::unique_ptr<loader::file::level::Level> loadLevelFile(
+  const std::filesystem::path& path, loader::file::level::Game game)
 {
-  engine.drawLoadingScreen(core::translateFormat("Loading %1%", title));
-  const auto path = engine.getAssetDataPath() / name;
   auto level = loader::file::level::Level::createLoader(path, game);
   if(level == nullptr)
     BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot read the level file " + path.string()});
@@ -115,11 +114,18 @@ std::unique_ptr<loader::file::level::Level> loadLevel(
   catch(const std::exception& e)
   {
     // what the reader found ("EOF unexpectedly reached") means little to a player without the file and the cause
-    BOOST_LOG_TRIVIAL(error) << "Cannot read the level file " << path << ": " << e.what();
+    BOOST_LOG_TRIVIAL(error) << "Cannot read the level file " << core::quoted(path) << ": " << e.what();
     BOOST_THROW_EXCEPTION(std::runtime_error{
-      "The level file " + path.string() + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
+      "The level file " + core::quoted(path) + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
   }
   return level;
+}
+
+std::unique_ptr<loader::file::level::Level> loadLevel(
+  Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game)
+{
+  engine.drawLoadingScreen(core::translateFormat("Loading %1%", title));
+  return loadLevelFile(engine.getAssetDataPath() / name, game);
 }
 
 std::unique_ptr<world::World> Level::loadWorld(Engine& engine, const std::shared_ptr<Player>& player,

@@ -7,7 +7,9 @@
 #include "levelsequenceitem.h"
 #include "loader/file/level/game.h"
 
+#include <filesystem>
 #include <glm/vec3.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,8 +26,15 @@ class Level;
 
 namespace engine::script
 {
-// Reads the level file (relative to the asset folder) behind the loading screen "Loading <title>". A file that
-// cannot be read fails with std::runtime_error naming it (damaged records: "... it is damaged or cut short (...)").
+// Reads the level file at the path. A file that cannot be read fails as loader::file::level::Level::createLoader
+// tells, an unknown one with std::runtime_error "Cannot read the level file <path>", and damaged records with
+// std::runtime_error "The level file <path> cannot be played: it is damaged or cut short (<what the reader found>)",
+// the path quoted as core::quoted writes it.
+[[nodiscard]] std::unique_ptr<loader::file::level::Level> loadLevelFile(
+  const std::filesystem::path& path, loader::file::level::Game game);
+
+// Reads the level file (relative to the asset folder) behind the loading screen "Loading <title>". Fails as
+// loadLevelFile.
 [[nodiscard]] std::unique_ptr<loader::file::level::Level> loadLevel(
   Engine& engine, const std::string& name, const std::string& title, loader::file::level::Game game);
 

@@ -3,6 +3,7 @@
 #include "angles.h"
 #include "audioitems.h"
 #include "cheats.h"
+#include "core/quoted.h"
 #include "core/units.h"
 #include "core/vec.h"
 #include "cutscene.h"
@@ -79,6 +80,13 @@ void defineCore(py::module_& m)
 
   m.attr("QuarterSectorSize") = core::QuarterSectorSize.get();
   m.attr("SectorSize") = core::SectorSize.get();
+
+  // a script names a file to the player as the engine does
+  m.def(
+    "quoted", [](const py::bytes& path) { return core::quoted(std::filesystem::path{std::string{path}}); },
+    py::arg("path"),
+    "The path (bytes, as os.fsencode gives it) as the engine's messages name a file: quoted, "
+    "with every character that does not print escaped.");
 }
 
 void defineLevelLoader(py::module_& m)

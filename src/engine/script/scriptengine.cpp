@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "gameflow.h"
 #include "level.h"
 #include "objectinfo.h"
@@ -14,6 +15,7 @@
 #include <pybind11/embed.h>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace py = pybind11;
 
@@ -38,13 +40,13 @@ std::string gameflowName(const std::filesystem::path& gameflowDir)
   try
   {
     if(const auto meta = launcher::readGameflowMeta(gameflowDir / launcher::GameflowMetaFileName); !meta.title.empty())
-      return '"' + core::bounded(meta.title) + '"';
+      return core::quotedValue(meta.title);
   }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(info) << "The game flow is named by its folder: " << e.what();
   }
-  return gameflowDir.filename().string();
+  return core::quoted(gameflowDir.filename());
 }
 
 // The object as str() writes it, as UTF-8 with what is no UTF-8 escaped (a file name of bytes that are no text, which
@@ -73,20 +75,21 @@ std::string logText(const py::error_already_set& error)
 }
 
 // What the player reads of a script's error: a RuntimeError is how a game flow tells the player what to do, so its
-// text alone; any other error is a fault of the script, named with its type and the script's file.
+// text alone; any other error is a fault of the script, named with its type and the script's file. The script's
+// texts are shown as printable shows them: one line each.
 std::string describeScriptError(const py::error_already_set& error, const std::filesystem::path& script)
 {
   try
   {
-    const auto text = pythonText(error.value());
+    const auto text = core::printable(pythonText(error.value()), core::MaxQuotedPathBytes);
     if(error.matches(PyExc_RuntimeError))
       return text;
-    const auto type = pythonText(error.type().attr("__name__"));
-    return "its script " + script.string() + " failed (" + type + ": " + text + ")";
+    const auto type = core::printable(pythonText(error.type().attr("__name__")), core::MaxQuotedValueBytes);
+    return "its script " + core::quoted(script) + " failed (" + type + ": " + text + ")";
   }
   catch(const std::exception&)
   {
-    return "its script " + script.string() + " failed";
+    return "its script " + core::quoted(script) + " failed";
   }
 }
 
@@ -136,9 +139,12 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
   try
   {
     auto scope = py::globals();
+    const auto script = util::ensureFileExists(initPy);
+    // a script the system refuses to read is told by the system's reason, before Python reads it
+    std::ignore = core::readRegularFile(script, core::Links::Followed, 0);
     // read and compiled under the name Python gives the file's bytes, also bytes that are no UTF-8 (a folder named
     // by an older system), which a name passed as text would refuse
-    const auto fileName = pythonFileName(util::ensureFileExists(initPy));
+    const auto fileName = pythonFileName(script);
     if(!scope.contains("__file__"))
       scope["__file__"] = fileName;
     const auto builtins = py::module_::import("builtins");
@@ -150,11 +156,17 @@ ScriptEngine::ScriptEngine(const std::filesystem::path& gameflowDir)
     BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << logText(e);
     BOOST_THROW_EXCEPTION(std::runtime_error{cannotStart() + describeScriptError(e, initPy)});
   }
+  catch(const core::FileError& e)
+  {
+    BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
+    BOOST_THROW_EXCEPTION(
+      std::runtime_error{cannotStart() + "its script " + core::quoted(initPy) + " cannot be read: " + e.reason()});
+  }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(fatal) << "Failed to load __init__.py: " << e.what();
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{cannotStart() + "its script " + initPy.string() + " cannot be read (" + e.what() + ")"});
+      std::runtime_error{cannotStart() + "its script " + core::quoted(initPy) + " cannot be read (" + e.what() + ")"});
   }
 }
 

@@ -102,8 +102,8 @@ constexpr const char* MissingFeatureAdvice =
 
 std::string describeMissingFeature(const std::string& renderer, const std::string& version, const std::string& feature)
 {
-  return "The graphics driver \"" + core::bounded(renderer) + "\" (OpenGL version \"" + core::bounded(version) +
-         "\") lacks " + feature + ", which the game's renderer needs.\n\n" + MissingFeatureAdvice;
+  return "The graphics driver " + core::quotedValue(renderer) + " (OpenGL version " + core::quotedValue(version) +
+         ") lacks " + feature + ", which the game's renderer needs.\n\n" + MissingFeatureAdvice;
 }
 
 // The extensions the renderer cannot start without; the shaders require each of them.

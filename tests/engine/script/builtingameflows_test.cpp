@@ -1,4 +1,5 @@
 // The game flows the program ships, run on imported data laid out in a temporary user-data folder.
+#include "core/quoted.h"
 #include "engine/items_qx1.h"
 #include "engine/script/gameflow.h"
 #include "engine/script/level.h"
@@ -189,7 +190,7 @@ TEST(BuiltInGameflows, WithoutLevelFilesTheScriptSaysWhatIsMissing)
 
   const testsupport::LogCapture log;
   EXPECT_THROW(engine::script::ScriptEngine{ShippedGameflows / "qx1sq"}, std::runtime_error);
-  EXPECT_TRUE(log.contains("No level files \"*.QXS\" found in " + (userData.data / "qx1").string()
-                           + "; import the game data in the launcher first"));
+  EXPECT_TRUE(log.contains("No level files \"*.QXS\" found in " + core::quoted(userData.data / "qx1") +
+                           "; import the game data in the launcher first"));
 }
 } // namespace

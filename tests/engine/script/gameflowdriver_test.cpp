@@ -1,3 +1,4 @@
+#include "core/i18n.h"
 #include "engine/player.h"
 #include "engine/savegame.h"
 #include "engine/script/cheats.h"
@@ -6,14 +7,22 @@
 #include "engine/script/gameflowdriver.h"
 #include "engine/script/levelsequenceitem.h"
 #include "engine/script/modifyinventory.h"
+#include "engine/script/scriptengine.h"
 #include "scriptfixture.h"
+#include "shared/scopedenvironment.h"
 #include "support/logcapture.h"
+#include "support/namedpipe.h"
 
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <pybind11/eval.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using engine::LevelLoopResult;
@@ -378,4 +387,44 @@ TEST_F(GameflowDriverTest, RequestsThatDoNotFitTheModeEndTheRun)
       EXPECT_STREQ(ex.what(), c.message);
     }
   }
+}
+
+TEST(RunEngine, ARunsLanguageEndsWithTheRun)
+{
+  // a game flow whose one level file is a named pipe: the engine refuses it after it has taken the run's language
+  const testsupport::TemporaryFolder root;
+  const auto engineData = root.path() / "engine";
+  const auto userData = root.path() / "user";
+  testsupport::writeTextFile(engineData / "gameflows" / "test" / "__init__.py", R"(import qe.engine as e
+gameflow = e.Gameflow(object_infos={}, tracks={}, level_sequence=[],
+                      title_menu=e.TitleMenu(name="LEVEL1.PHD", titles={"en_GB": "One"}),
+                      title_menu_backdrop="TITLE.PNG",
+                      vesk_home=[], early_boot=[], cheats={}, asset_root="game")
+)");
+  std::filesystem::create_directories(userData / "data" / "game");
+  testsupport::makeNamedPipe(userData / "data" / "game" / "LEVEL1.PHD");
+  testsupport::writeTextFile(userData / "data" / "game" / "TITLE.PNG", "");
+
+  // a system whose message locale lets the language list choose, as one with a language of its own does
+  core::restoreSystemLanguage();
+  const std::string systemLocale = std::setlocale(LC_MESSAGES, nullptr);
+  ASSERT_NE(std::setlocale(LC_MESSAGES, "C.UTF-8"), nullptr);
+  const testsupport::ScopedEnvironmentVariable language{"LANGUAGE", std::nullopt};
+  const auto systemText = std::generic_category().message(EACCES);
+  for(const char* runLanguage : {"fr_FR", "de_DE"})
+  {
+    SCOPED_TRACE(runLanguage);
+    const auto failure = engine::script::runEngine(
+      userData, engineData, runLanguage, "test", false,
+      [](const std::filesystem::path& gameflowDir)
+      { return std::make_unique<engine::script::ScriptEngine>(gameflowDir); },
+      [](engine::Engine&) { ADD_FAILURE() << "the engine started"; });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->reason.find("is a named pipe, not a file."), std::string::npos) << failure->reason;
+    // what the program tells after the run is in the system's language
+    EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C.UTF-8");
+    EXPECT_EQ(std::generic_category().message(EACCES), systemText);
+  }
+  std::setlocale(LC_MESSAGES, systemLocale.c_str());
 }

@@ -365,7 +365,7 @@ TEST(RunGameTest, ALevelThatCannotBePlayedIsToldInTheLauncher)
   const auto text = launchAndShowFailure("test");
   EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
   EXPECT_NE(
-    text.find("NOVESK.PHD cannot be played: the level has no model for the player character"), std::string::npos)
+    text.find("NOVESK.PHD\" cannot be played: the level has no model for the player character"), std::string::npos)
     << text;
   EXPECT_EQ(text.find("item 0"), std::string::npos) << "no internal numbers: " << text;
   EXPECT_EQ(text.find("type 0"), std::string::npos) << "no internal numbers: " << text;
@@ -912,7 +912,7 @@ TEST(RunGameTest, ALevelFileCutShortIsToldWithItsNameInTheLauncher)
   const auto text = launchAndShowFailure("test");
   EXPECT_NE(text.find("The game stopped"), std::string::npos) << text;
   EXPECT_NE(
-    text.find("CUT.PHD cannot be played: it is damaged or cut short (EOF unexpectedly reached)"), std::string::npos)
+    text.find("CUT.PHD\" cannot be played: it is damaged or cut short (EOF unexpectedly reached)"), std::string::npos)
     << text;
 }
 
@@ -947,7 +947,7 @@ TEST(RunGameTest, ABuiltInGameflowBeforeAnyImportTellsToImportTheGameData)
   const auto text = launchAndShowFailure("qx1");
   const auto told =
     "The game could not start.\nThe game flow \"Zorvanek\" cannot start: No level files \"*.PHD\" found in " +
-    (install.root.path() / "data" / "qx1").string() + "; import the game data in the launcher first";
+    core::quoted(install.root.path() / "data" / "qx1") + "; import the game data in the launcher first";
   EXPECT_EQ(text.rfind(told, 0), 0u) << text;
   EXPECT_EQ(text.find("Failed to load"), std::string::npos) << text;
   EXPECT_EQ(text.find("stopped"), std::string::npos) << text;

@@ -1,9 +1,11 @@
+#include "core/quoted.h"
 #include "engine/script/gameflow.h"
 #include "engine/script/scriptengine.h"
 #include "scriptfixture.h"
 #include "support/logcapture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
@@ -50,10 +52,12 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
   struct Case
   {
     const char* name;
-    std::optional<std::string> script; // nullopt: no __init__.py at all
+    std::optional<std::string> script; // nullopt: no __init__.py at all, or the link below
     std::vector<std::string> fatalPrefixes;
     // what the player reads, after "The game flow <folder> cannot start: "; <script> stands for the script's path
     std::string reason;
+    // where __init__.py links to; none: no link
+    const char* linkTo = nullptr;
   };
   const Case cases[] = {
     {"missing file", std::nullopt,
@@ -68,6 +72,12 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
     // a RuntimeError is the game flow's message to the player: its text alone
     {"game flow's own message", "raise RuntimeError('Import the game data first')\n",
       {"Failed to load __init__.py: RuntimeError: Import the game data first"}, "Import the game data first"},
+    // a script the system refuses to read (for the administrator too), told by the system's reason
+    {"unreadable file", std::nullopt, {"Failed to load __init__.py: Cannot read "},
+      "its script <script> cannot be read: Input/output error", "/proc/self/mem"},
+    // a line break of the script's text never breaks the line it is told in
+    {"message of two lines", "raise RuntimeError('Import\\nfirst')\n",
+      {"Failed to load __init__.py: RuntimeError: Import"}, "Import\\x0Afirst"},
   };
 
   for(const auto& c : cases)
@@ -76,6 +86,8 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
     TempDir dir;
     if(c.script.has_value())
       dir.write("__init__.py", *c.script);
+    if(c.linkTo != nullptr)
+      std::filesystem::create_symlink(c.linkTo, dir.path() / "__init__.py");
 
     testsupport::LogCapture log;
     try
@@ -85,10 +97,10 @@ TEST(ScriptEngine, FailedLoadLogsTheCauseAndThrows)
     }
     catch(const std::runtime_error& e)
     {
-      const auto prefix = "The game flow " + dir.path().filename().string() + " cannot start: ";
+      const auto prefix = "The game flow " + core::quoted(dir.path().filename()) + " cannot start: ";
       auto reason = c.reason;
       if(const auto at = reason.find("<script>"); at != std::string::npos)
-        reason.replace(at, 8, (dir.path() / "__init__.py").string());
+        reason.replace(at, 8, core::quoted(dir.path() / "__init__.py"));
       if(reason.empty())
         EXPECT_EQ(std::string{e.what()}.rfind(prefix + "its script ", 0), 0u) << e.what();
       else
@@ -172,7 +184,7 @@ TEST(ScriptEngine, AGameflowThatCannotStartIsNamedAsTheLauncherListsIt)
     TempDir dir;
     dir.write("meta.yml", c.meta);
     dir.write("__init__.py", "raise RuntimeError('Import the game data first')\n");
-    const auto named = c.named.value_or(dir.path().filename().string());
+    const auto named = c.named.value_or(core::quoted(dir.path().filename()));
     try
     {
       ScriptEngine engine{dir.path()};

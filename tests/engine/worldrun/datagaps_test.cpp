@@ -1,6 +1,7 @@
 // Levels that lack what one rule needs play: the rule does nothing (or without the missing part) and the world warns
 // once, however many ticks meet the gap. What no tick could play is refused at the start, naming the place.
 #include "amphibiantesting.h"
+#include "core/quoted.h"
 #include "engine/objects/crocodile.h"
 #include "engine/objects/modelobject.h"
 #include "engine/objects/rat.h"
@@ -10,9 +11,9 @@
 #include "support/tempdir.h"
 #include "traptesting.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -255,7 +256,7 @@ TEST_F(DataGapTest, AFourthGenerationMeshFaceUsingAVertexWithoutANormalIsRefused
   const auto folder = testsupport::freshTempDir("qe-data-gaps");
   auto level = saveAndLoadLevel(folder, data, Generation::Qx4);
   ASSERT_EQ(level->m_meshes.at(meshIndex).normals.size(), normals) << "read as it is";
-  const auto file = level->m_filename.string();
+  const auto file = core::quoted(level->m_filename);
   standIn->factory.realObjects = true;
   try
   {

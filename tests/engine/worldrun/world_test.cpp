@@ -1,19 +1,20 @@
 // Building a world from kit levels, its pre-flight checks and refusals, ticking, global effects, room swapping,
 // item titles, the particles' tick and the trigger runner's commands.
 #include "audio/voice.h"
+#include "core/quoted.h"
 #include "engine/lighting.h"
 #include "engine/objects/creaturemodels.h"
 #include "engine/objects/veskobject.h"
 #include "engine/skeletalmodelnode.h"
 #include "engine/spriteparticles.h"
 #include "engine/world/skeletalmodeltype.h"
+#include "factorymodels.h"
 #include "loader/file/level/level.h"
 #include "render/material/material.h"
 #include "render/material/materialmanager.h"
 #include "render/material/shaderprogram.h"
 #include "support/buildpaths.h"
 #include "support/logcapture.h"
-#include "factorymodels.h"
 #include "traptesting.h"
 #include "ui/ui.h"
 #include "worldtesting.h"
@@ -255,7 +256,7 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   for(const auto& c : cases)
   {
     auto level = load(kitLevel(false));
-    const auto file = level->m_filename.string();
+    const auto file = core::quoted(level->m_filename);
     c.damage(*level);
     testsupport::LogCapture log;
     try
@@ -274,7 +275,7 @@ TEST_F(WorldTest, LevelsThatWouldBreakTheRunAreRefused)
   auto noFont = kitLevel(false);
   noFont.setFontGlyphs(0);
   auto level = load(noFont);
-  const auto file = level->m_filename.string();
+  const auto file = core::quoted(level->m_filename);
   try
   {
     build(std::move(level));
@@ -308,7 +309,7 @@ protected:
   void expectRefused(
     std::unique_ptr<loader::file::level::Level> level, const std::string& message, bool fromSave = false)
   {
-    const auto file = level->m_filename.string();
+    const auto file = core::quoted(level->m_filename);
     testsupport::LogCapture log;
     try
     {
@@ -511,7 +512,7 @@ TEST_F(WorldTest, TheLevelFuzzSeedsBuildOrAreRefusedAsData)
     }
     catch(const std::runtime_error& e)
     {
-      EXPECT_EQ(std::string{e.what()}.rfind("The level file " + path.string() + " cannot be played: ", 0), 0u)
+      EXPECT_EQ(std::string{e.what()}.rfind("The level file " + core::quoted(path) + " cannot be played: ", 0), 0u)
         << e.what();
     }
     world.reset();
@@ -661,7 +662,7 @@ TEST_F(WorldTest, AnItemWhoseModelTheLevelLacksIsADataErrorNamingTheFileTheItemA
     (void)builder.addItem(72, 0, 2, 2);
     (void)builder.addItem(c.type, 0, 1, 1);
     auto level = load(builder);
-    const auto file = level->m_filename.string();
+    const auto file = core::quoted(level->m_filename);
     testsupport::LogCapture log;
     try
     {

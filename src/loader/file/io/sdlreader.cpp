@@ -17,52 +17,30 @@ namespace loader::file::io
 {
 namespace
 {
-// Reads the whole file; false when it cannot be opened or read, or is no
-// regular file (a folder, a named pipe: told in the log, never waited on).
-bool readFile(const std::filesystem::path& filename, std::vector<uint8_t>& data)
+// Reads the whole file; throws core::FileError naming it when it cannot be opened or read, or is no regular file (a
+// folder, a named pipe: never waited on).
+std::vector<uint8_t> readFile(const std::filesystem::path& filename)
 {
-  std::unique_ptr<std::istream> opened;
-  std::uintmax_t expected = 0;
+  // the player may point a level file elsewhere with a link
+  const auto fd = core::openRegularFile(filename, core::Links::Followed);
+  // a file that grows while it is read is read to its end
+  const auto text = core::readAtMost(fd, filename, std::numeric_limits<std::size_t>::max() - 1);
+  return {text.begin(), text.end()};
+}
+} // namespace
+
+SDLReader::SDLReader(const std::filesystem::path& filename)
+{
   try
   {
-    // the player may point a level file elsewhere with a link
-    auto fd = core::openRegularFile(filename, core::Links::Followed);
-    expected = core::fileSize(fd, filename);
-    opened = core::streamOf(std::move(fd));
+    m_data = readFile(filename);
   }
   catch(const core::FileError& e)
   {
     // a missing file is the caller's to tell (bad()); what stands there instead of a file is told here
     if(std::error_code ec; std::filesystem::exists(std::filesystem::symlink_status(filename, ec)))
       BOOST_LOG_TRIVIAL(warning) << e.what();
-    return false;
-  }
-  auto& stream = *opened;
-
-  // One read of the whole file when its size is known (asking for one byte
-  // more to see its end), reads in growing steps for anything else.
-  std::size_t step = static_cast<std::size_t>(expected) + 1;
-  while(true)
-  {
-    const auto used = data.size();
-    data.resize(used + step);
-    stream.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(step));
-    data.resize(used + static_cast<std::size_t>(stream.gcount()));
-    if(stream.bad())
-      return false;
-    if(stream.eof())
-      return true;
-    if(stream.fail())
-      return false;
-    step = std::max(step, data.size());
-  }
-}
-} // namespace
-
-SDLReader::SDLReader(const std::filesystem::path& filename)
-{
-  if(!readFile(filename, m_data))
-  {
+    m_failure = e;
     m_data.clear();
     m_bad = true;
   }

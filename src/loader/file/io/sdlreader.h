@@ -1,6 +1,8 @@
 // Checked little-endian reader over a level file or a byte buffer in memory.
 #pragma once
 
+#include "core/regularfile.h"
+
 #include <algorithm>
 #include <bit>
 #include <boost/assert/source_location.hpp>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -64,7 +67,7 @@ class SDLReader final
 {
 public:
   // File mode: reads the file at the path; bad() reports a file that cannot
-  // be opened or read.
+  // be opened or read, and failure() why.
   explicit SDLReader(const std::filesystem::path& filename);
   // Memory mode: takes over the bytes; position 0.
   explicit SDLReader(std::vector<uint8_t>&& data) noexcept;
@@ -86,6 +89,11 @@ public:
   [[nodiscard]] bool bad() const noexcept
   {
     return m_bad;
+  }
+  // Why the file of file mode could not be opened or read, naming it; none when it was read, or in memory mode.
+  [[nodiscard]] const std::optional<core::FileError>& failure() const noexcept
+  {
+    return m_failure;
   }
   [[nodiscard]] std::size_t tell() const noexcept
   {
@@ -207,5 +215,6 @@ private:
   std::vector<uint8_t> m_data;
   std::size_t m_position = 0;
   bool m_bad = false;
+  std::optional<core::FileError> m_failure;
 };
 } // namespace loader::file::io

@@ -1,7 +1,9 @@
 #include "level.h"
 
 #include "compressedchunk.h"
+#include "core/filefailure.h"
 #include "core/logging.h"
+#include "core/regularfile.h"
 #include "qx1level.h"
 #include "qx2level.h"
 #include "qx3level.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/throw_exception.hpp>
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <locale>
 #include <stdexcept>
@@ -103,6 +106,14 @@ std::unique_ptr<Level> Level::createLoader(const std::filesystem::path& filename
     sfxPath = std::move(found);
 
   io::SDLReader reader{levelFile};
+  if(const auto& failure = reader.failure(); failure.has_value())
+  {
+    // what stands there instead of a file is told as it is; a file the system refused, as any file read
+    if(failure->code() == std::errc::invalid_argument)
+      BOOST_THROW_EXCEPTION(*failure);
+    BOOST_THROW_EXCEPTION(core::FileFailure(
+      core::FileOperation::Read, std::filesystem::filesystem_error{failure->what(), failure->path(), failure->code()}));
+  }
   if(reader.bad())
     return nullptr;
 

@@ -39,12 +39,14 @@ public:
   // Fills the record from m_reader or throws.
   virtual void loadFileData() = 0;
 
-  // The reader for the file at the path, not loaded yet; none when the file
-  // cannot be opened or, for Game::Unknown, its generation is not
-  // recognised. The file and "MAIN.SFX" beside it are found ignoring case
-  // where the exact name does not exist. A path that names no file fails
-  // with "required file not found"; a generation without a reader with
-  // "Invalid game version".
+  // The reader for the file at the path, not loaded yet; none when, for
+  // Game::Unknown, its generation is not recognised. The file and "MAIN.SFX"
+  // beside it are found ignoring case where the exact name does not exist. A
+  // path that names no file fails with "required file not found"; a file the
+  // system refuses to open or read with a core::FileFailure of
+  // FileOperation::Read naming it; an entry that is no regular file with its
+  // core::FileError; a generation without a reader with "Invalid game
+  // version".
   [[nodiscard]] static std::unique_ptr<Level> createLoader(const std::filesystem::path& filename, Game gameVersion);
 
   // The generation from the file name's extension and the first four bytes;
