@@ -19,8 +19,8 @@
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
-#include "support/today.h"
 #include "support/testworld/levelbuilder.h"
+#include "support/today.h"
 #include "zemgl/gl/cimgwrapper.h"
 
 #include <algorithm>
@@ -172,8 +172,8 @@ public:
     fs::copy(testsupport::buildPath("QE_PLAYTHROUGH_GAMEFLOW_DIR"), engineData / "gameflows" / "e2e");
 
     // The update check has been made today.
-    writeTextFile(
-      home / ".config" / "QueltEngine" / "QueltEngine.conf", "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
+    writeTextFile(home / ".config" / "QueltEngine" / "QueltEngine.conf",
+      "[General]\nlauncher-updatecheck=" + testsupport::today() + "\n");
     // The soundtrack archive downloaded earlier: the launcher unpacks it after the import instead of downloading.
     writeTextFile(root.path() / "soundtrack" / "README.TXT", "The soundtrack of the test game.\n");
     fs::create_directories(userData / "data");
@@ -382,9 +382,11 @@ void expectKitLevelColors(const fs::path& screenshot, bool showsPlayer, bool inW
       ++saturated;
     if(testsupport::testworld::showsKitColor({r, g, b}, testsupport::testworld::MarkerColor))
       ++player;
-    if(high >= 24 && (r > b || g > b)
-       && std::none_of(testsupport::testworld::KitColors.begin(), testsupport::testworld::KitColors.end(),
-         [r, g, b](const auto& color) { return testsupport::testworld::showsKitColor({r, g, b}, color); }))
+    if(high >= 24 && (r > b || g > b) &&
+       std::none_of(testsupport::testworld::KitColors.begin(), testsupport::testworld::KitColors.end(),
+         [r, g, b](const auto& color) {
+           return testsupport::testworld::showsKitColor({r, g, b}, color);
+         }))
       ++foreign;
   }
   // a few text pixels at most
@@ -466,9 +468,7 @@ TEST(Playthrough, ThePlayerImportsTheGameDataPlaysSavesQuitsLoadsAndFinishesTheL
       (i == 0 ? levelScreenshots : waterScreenshots).push_back(second.screenshots[i]);
   }
 
-  EXPECT_GE(
-    std::distance(fs::directory_iterator{screenshotOutputDir()}, fs::directory_iterator{}),
-    4);
+  EXPECT_GE(std::distance(fs::directory_iterator{screenshotOutputDir()}, fs::directory_iterator{}), 4);
   for(const auto& screenshot : levelScreenshots)
     expectKitLevelColors(screenshot, true);
   for(const auto& screenshot : otherScreenshots)
@@ -653,16 +653,8 @@ TEST(Playthrough, AUserDataFolderThatKeepsNoSavesPlaysTheWholeLevelAndTellsWhatI
   }
 }
 
-// A home folder and a folder that holds the engine data folder named by an older system, with a byte that is no UTF-8
-// (Latin-1 "e acute"): the program starts, the launcher shows and imports the game data into the user-data folder
-// under the home folder, and the game plays and quick saves there.
-TEST(Playthrough, AHomeFolderNamedWithAByteThatIsNoUtf8ImportsPlaysAndSaves)
-{
-  const PrivateXServer xserver;
-  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
-  PlayerMachine machine{"h\xe9", "engine \xe9"};
-
-  const auto run = machine.run(xserver.display(), R"(wait Showing the title menu
+// From the title a new game, quick saved once the level runs, then the window closed.
+constexpr const char* NewGameQuickSavedScript = R"(wait Showing the title menu
 mark title
 61
 1 LeftControl
@@ -678,8 +670,18 @@ wait Saved "
 mark quick saved
 10
 close
-)",
-    true);
+)";
+
+// A home folder and a folder that holds the engine data folder named by an older system, with a byte that is no UTF-8
+// (Latin-1 "e acute"): the program starts, the launcher shows and imports the game data into the user-data folder
+// under the home folder, and the game plays and quick saves there.
+TEST(Playthrough, AHomeFolderNamedWithAByteThatIsNoUtf8ImportsPlaysAndSaves)
+{
+  const PrivateXServer xserver;
+  ASSERT_FALSE(xserver.display().empty()) << "Xvfb did not start";
+  PlayerMachine machine{"h\xe9", "engine \xe9"};
+
+  const auto run = machine.run(xserver.display(), NewGameQuickSavedScript, true);
   ASSERT_FALSE(run.result.timedOut) << run.result.output << run.reportText << machine.log();
   EXPECT_TRUE(run.result.exited && run.result.exitCode == 0) << run.result.output << run.reportText << machine.log();
   for(const auto* line : {"file dialog: Select Zorvanek 1 Data", "dialog: Game Data has been imported.", "imported",
@@ -709,24 +711,7 @@ TEST(Playthrough, AQuickSaveThatCannotBeKeptWholeLeavesTheEarlierOneAndSaysSo)
 
   // the first start: a new game, quick saved once the level runs
   {
-    const auto first = machine.run(xserver.display(), R"(wait Showing the title menu
-mark title
-61
-1 LeftControl
-46
-1 LeftControl
-46
-1 LeftControl
-wait Playing the level DATA/E2E.PHD
-mark level
-30
-1 F5
-wait Saved "
-mark quick saved
-10
-close
-)",
-      false);
+    const auto first = machine.run(xserver.display(), NewGameQuickSavedScript, false);
     ASSERT_FALSE(first.result.timedOut) << first.result.output << first.reportText << machine.log();
     EXPECT_TRUE(hasLineStartingWith(first.report, "engine: mark quick saved at read")) << first.reportText;
   }
