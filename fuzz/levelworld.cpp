@@ -5,10 +5,11 @@
 // GL: with an X display (run under xvfb-run with software GL, as scripts/fuzz.sh and CI do) a small window gives it;
 // without, only the loader runs.
 //
-// A damaged file must be refused as the engine refuses it: an error "The level file <path> cannot be played: ..."
+// A damaged file must be refused as the engine refuses it: an error "The level file "<path>" cannot be played: ..."
 // from the world (the engine says the same of an error of the loader); any other error of the world ends the
 // process, so that the fuzzer reports it. A level the world accepts plays its first ticks, where an error ends the
 // run as the engine ends it. A failed contract ends the process anywhere.
+#include "core/quoted.h"
 #include "engine/player.h"
 #include "engine/world.h"
 #include "fuzzsupport.h"
@@ -55,7 +56,7 @@ Worlds* worlds = nullptr;
 
 void buildWorld(Worlds& w, std::unique_ptr<loader::file::level::Level> level)
 {
-  const auto expected = "The level file " + level->m_filename.string() + " cannot be played: ";
+  const auto expected = "The level file " + core::quoted(level->m_filename) + " cannot be played: ";
   // a fresh texture cache: each input is another level file of the same name
   std::error_code ignored;
   std::filesystem::remove_all(w.standIn.getUserData() / "texturecache", ignored);
