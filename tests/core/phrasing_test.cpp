@@ -21,6 +21,7 @@ const core::Phrasing Numbered[] = {
   {"Cannot open %1: %2", "QK"},
   {"Cannot open %1", "K"},
   {"%1... (%2)", "QK"},
+  {"%1 of %2", "KQ"},
 };
 
 const core::Phrasing Enclosed[] = {
@@ -52,6 +53,8 @@ TEST(Phrasebook, FindsTheFirstPhrasingOfALineAndItsParts)
   const Case cases[] = {
     // a lazy part ends at the first place that lets the rest match
     {"expected a, b, but got c, but got d", "{expected %1, but got %2|a, b|c, but got d}"},
+    // and reaches further when the rest does not match after its first place
+    {R"(one of two of "three")", R"({%1 of %2|one of two|"three"})"},
     // a quoted name is taken whole, even when it holds the words that follow it or those of another phrasing
     {R"("a: b" cannot be read: c: d)", R"({%1 cannot be read: %2|"a: b"|c: d})"},
     {R"("x cannot be read: y" cannot be read: Permission denied)",
