@@ -175,8 +175,8 @@ std::optional<PhraseMatch> Phrasebook::match(std::string_view line, const WordsT
     found.parts.reserve(spans.size());
     for(std::size_t i = 0; i < spans.size(); ++i)
     {
-      const auto text = line.substr(spans[i].first, spans[i].second - spans[i].first);
-      found.parts.push_back(pattern.parts[i] == PhrasePart::Words ? translateWords(text) : std::string{text});
+      const auto part = line.substr(spans[i].first, spans[i].second - spans[i].first);
+      found.parts.push_back(pattern.parts[i] == PhrasePart::Words ? translateWords(part) : std::string{part});
     }
     return found;
   }
