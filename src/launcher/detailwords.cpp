@@ -1,15 +1,16 @@
 #include "launcher/detailwords.h"
 
 #include "core/filefailure.h"
+#include "core/phrasing.h"
 #include "core/quoted.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QStringList>
 #include <array>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace launcher
 {
@@ -18,255 +19,202 @@ namespace
 // The most bytes of a line of a failure's text that a box shows.
 constexpr std::size_t MaxFailureLineBytes = 8 * 1024;
 
-// What stands at a placeholder of a line's words.
-enum class Part : char
-{
-  // A name as core::quoted writes it: kept as it is.
-  Quoted = 'Q',
-  // A key, a value, a number or a system error text: kept as it is.
-  Kept = 'K',
-  // Words of the program's own, translated in turn (kept as they are when unknown).
-  Words = 'W',
-};
-
-struct LineWords
-{
-  // The English line with %1, %2 ... in the order of parts.
-  const char* english;
-  // One Part letter for each placeholder.
-  const char* parts;
-};
-
 // Every line the program writes for a launcher box, with the words that make up such lines. The first whose words
 // match a line is taken: words that end or wrap other words come before them.
 constexpr std::array LinesWords{
   // what a setting or file that could not be used became: before the lines they end
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "%1 is a folder; the default settings are used, and no settings can be kept until it is moved away"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "%1 is a folder; the default settings are used, and no settings can be kept until it is moved away"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file; the default settings are used, and no "
-                                                   "settings can be kept until it is moved away"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file; the default settings are used, and no "
+                                                        "settings can be kept until it is moved away"),
     "Q"},
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "%1; the default settings are used, and the file is left as it is"), "W"},
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "%1; the file could not be read, so every setting has taken its default"),
     "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the default is used"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
-                                                   "in this run are not kept"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1; the default is used"), "W"},
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
+                                           "in this run are not kept"),
     "QW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
-                                                   "the same, each building its textures anew"),
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
+                                           "the same, each building its textures anew"),
     "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture "
-              "pack, and the setting is kept"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "%1, key %2: the texture pack folder %3 cannot be looked at (%4); this run goes without the texture "
+                   "pack, and the setting is kept"),
     "QKQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, "
-              "where it keeps the ghosts"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "The recorded ghost of %1 is not kept: another copy of the game is running and holds the folder %2, "
+                   "where it keeps the ghosts"),
     "QQ"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. "
-              "This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
-              "settings changed here are not kept."),
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details",
+      "This copy of QueltEngine cannot tell whether another copy is running on the user-data folder %1: %2. "
+      "This copy leaves its settings files as they are: it mends, backs up and writes none of them, so "
+      "settings changed here are not kept."),
     "QW"},
   // the place of a fault in a settings file, and reading and writing files
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The file as it was is kept as %1"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, key %2: %3"), "QKW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, line %2, column %3: %4"), "QKKW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1, %2 bytes, more than the %3 a document may hold"), "QKK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1: %2"), "QW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot open %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a folder, not a file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a named pipe, not a regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a socket, not a regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a device, not a regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The file as it was is kept as %1"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1, key %2: %3"), "QKW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1, line %2, column %3: %4"), "QKKW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1, %2 bytes, more than the %3 a document may hold"), "QKK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game flow %1 cannot start: %2"), "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1: %2"), "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot open %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a folder, not a file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a named pipe, not a regular file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a socket, not a regular file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is a device, not a regular file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "Cannot read %1: it is a symbolic link, and this file of the game's own is not read through one"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "Cannot write %1: it is a symbolic link, and this file is never written through one"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: it is no regular file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "Cannot write %1: it is a symbolic link, and this file is never written through one"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "Cannot write %1: it is no regular file, none of this program's, and is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "Cannot write %1: it is no regular file, none of this program's, and is left as it is"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot write %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot replace %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot query %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be written: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a folder, not a file."), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a named pipe, not a file."), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a device, not a file."), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a socket, not a file."), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (a link to %2)"), "QQ"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be read: %3"), "QQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be read: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be written: %3"), "QQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written: %2"), "QK"},
-  LineWords{
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot write %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot replace %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot query %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be written: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a folder, not a file."), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a named pipe, not a file."), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a device, not a file."), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a socket, not a file."), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (a link to %2)"), "QQ"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be read: %3"), "QQK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be read: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be written: %3"), "QQK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written: %2"), "QK"},
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "%1 is a link, and the lock file is never followed through a link"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 is no regular file"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot lock %1: %2"), "QK"},
   // values a settings file holds: the narrower words first
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a map of the two keys key and value"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected the ratio %1, but got %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got no tag"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got %2"), "QQ"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1, but got %2"), "WW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "expected %1"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "on or off (1 or 0)"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a whole number from %1 to %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a number from %1 to %2"), "KK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a number"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "text"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "one of the names: %1"), "K"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a map"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a sequence"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "a scalar"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "nothing"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Node %1 not defined"), "K"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "aliases are not supported"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "quoted value without its closing quote"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "keys must be scalars"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected a map of the two keys key and value"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected a sequence of %1 elements, but got %2"), "KK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected %1 characters 0 or 1, but got %2"), "KK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected an element, but got the null value"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected the ratio %1, but got %2"), "KK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got no tag"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Expected tag %1, but got %2"), "QQ"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected %1, but got %2"), "WW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "expected %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 is not in the range %2 to %3"), "KKK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "on or off (1 or 0)"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a whole number from %1 to %2"), "KK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a number from %1 to %2"), "KK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a number"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "text"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "one of the names: %1"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a map"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a sequence"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "a scalar"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "nothing"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Node %1 not defined"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "aliases are not supported"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "quoted value without its closing quote"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "keys must be scalars"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
   // what a run went on without, and why it stopped or never started
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "The game was not saved: an internal error occurred (see the log)."), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The game was not saved. %1"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "%1 is a symbolic link; savegames are never written through one, so it is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game was not saved. %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "%1 is a symbolic link; savegames are never written through one, so it is left as it is"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a folder; savegames are never written over one, so it is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP(
+                   "launcher::details", "%1 is a folder; savegames are never written over one, so it is left as it is"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a named pipe; savegames are never written over one, so it is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "%1 is a named pipe; savegames are never written over one, so it is left as it is"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a device; savegames are never written over one, so it is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP(
+                   "launcher::details", "%1 is a device; savegames are never written over one, so it is left as it is"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP(
-              "launcher::details", "%1 is a socket; savegames are never written over one, so it is left as it is"),
+  core::Phrasing{QT_TRANSLATE_NOOP(
+                   "launcher::details", "%1 is a socket; savegames are never written over one, so it is left as it is"),
     "Q"},
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details",
       "%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)"),
     "QQK"},
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "%1 holds the save that failed and could not be removed (%2)"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be replaced: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Saves are not kept in %1: another copy of the game is using the "
-                                                   "user-data folder, or its lock could not be taken"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be replaced: %2"), "QK"},
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details", "Saves are not kept in %1: another copy of the game is using the "
+                                           "user-data folder, or its lock could not be taken"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
   // a picture or a bug report that could not be written, and the part of it that failed
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The bug report was saved without its screenshot. %1"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written."), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL "
-              "context.)"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The bug report was saved without its screenshot. %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written."), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "No sound device could be opened: OpenAL Soft found none to play through (Failed to create OpenAL "
+                   "context.)"),
     ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "The sound device %1 cannot play: OpenAL Soft made no context on it (Failed to create OpenAL context.)"),
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details",
+      "The sound device %1 cannot play: OpenAL Soft made no context on it (Failed to create OpenAL context.)"),
     "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "The graphics driver %1 (OpenGL version %2) lacks %3, which the game's renderer needs."),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "The graphics driver %1 (OpenGL version %2) lacks %3, which the game's renderer needs."),
     "QQK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's "
-              "zink driver running on lavapipe (Vulkan on the processor) provides it: start the game with the "
-              "environment variables LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come "
-              "from Debian's bookworm-backports suite: enable it, then install them as root with \"apt-get install "
-              "-t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium "
-              "mesa-vulkan-drivers\"."),
+  core::Phrasing{
+    QT_TRANSLATE_NOOP("launcher::details",
+      "A newer driver for the graphics card may have it. On a machine without such a graphics card, Mesa's "
+      "zink driver running on lavapipe (Vulkan on the processor) provides it: start the game with the "
+      "environment variables LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink. On Debian 12 these drivers come "
+      "from Debian's bookworm-backports suite: enable it, then install them as root with \"apt-get install "
+      "-t bookworm-backports libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-libgallium "
+      "mesa-vulkan-drivers\"."),
     ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The engine data folder or the user-data folder has gone"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Missing required game file(s)"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The level file %1 cannot be played: %2"), "QW"},
   // why a level file or a game flow's script could not be read, and what its reader found
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "it is damaged or cut short (%1)"), "W"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "EOF unexpectedly reached"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Decompression failed"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Decompressed size mismatch"), ""},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "Cannot read the level file %1"), "K"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details",
-              "No level files %1 found in the user-data folder; import the game data in the launcher first"),
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "it is damaged or cut short (%1)"), "W"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "EOF unexpectedly reached"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Decompression failed"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Decompressed size mismatch"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read the level file %1"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "No level files %1 found in the user-data folder; import the game data in the launcher first"),
     "Q"},
-  LineWords{
+  core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "No level files %1 found in %2; import the game data in the launcher first"),
     "QQ"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read: %2"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read (%2)"), "QW"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed (%2)"), "QK"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed"), "Q"},
-  LineWords{QT_TRANSLATE_NOOP("launcher::details", "required file not found"), ""},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read: %2"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "its script %1 cannot be read (%2)"), "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed (%2)"), "QK"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "its script %1 failed"), "Q"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "required file not found"), ""},
 };
 
-// A name as core::quoted writes it: in double quotes, '"' and '\' escaped, a cut one followed by its size.
-constexpr const char* QuotedPattern = R"(("(?:[^"\\]|\\.)*"(?:\.\.\. \(\d+ bytes\))?))";
-
-struct CompiledWords
+const core::Phrasebook& phrasebook()
 {
-  const LineWords* words;
-  QRegularExpression pattern;
-};
-
-std::vector<CompiledWords> compile()
-{
-  static const QRegularExpression placeholder{QStringLiteral("%([1-9])")};
-  std::vector<CompiledWords> compiled;
-  for(const auto& words : LinesWords)
-  {
-    const QString english = QString::fromUtf8(words.english);
-    const QString parts = QString::fromLatin1(words.parts);
-    QString pattern = QStringLiteral("^");
-    int last = 0;
-    int placeholders = 0;
-    for(auto it = placeholder.globalMatch(english); it.hasNext();)
-    {
-      const auto match = it.next();
-      const auto literal = english.mid(last, match.capturedStart() - last);
-      pattern += QRegularExpression::escape(literal);
-      const int index = match.captured(1).toInt() - 1;
-      // the placeholders stand in the order of their numbers, one part each
-      gsl_Assert(index == placeholders && index < parts.size());
-      ++placeholders;
-      pattern +=
-        parts.at(index) == QLatin1Char(static_cast<char>(Part::Quoted)) ? QString::fromLatin1(QuotedPattern) : "(.+?)";
-      last = match.capturedEnd();
-    }
-    const auto tail = english.mid(last);
-    pattern += QRegularExpression::escape(tail) + QStringLiteral("$");
-    gsl_Assert(placeholders == parts.size());
-    compiled.push_back(CompiledWords{&words, QRegularExpression{pattern}});
-  }
-  return compiled;
-}
-
-const std::vector<CompiledWords>& compiledWords()
-{
-  static const std::vector<CompiledWords> compiled = compile();
-  return compiled;
+  static const core::Phrasebook book{LinesWords, core::Placeholders::Numbered};
+  return book;
 }
 
 // The placeholders of text filled with args in one pass, so that an argument's own "%1" stays as it is.
@@ -294,21 +242,17 @@ QString fill(const QString& text, const QStringList& args)
 
 QString translateDetailLine(const QString& line)
 {
-  for(const auto& compiled : compiledWords())
-  {
-    const auto match = compiled.pattern.match(line);
-    if(!match.hasMatch())
-      continue;
-    QStringList args;
-    const QString parts = QString::fromLatin1(compiled.words->parts);
-    for(int i = 0; i < parts.size(); ++i)
-    {
-      const auto arg = match.captured(i + 1);
-      args << (parts.at(i) == QLatin1Char(static_cast<char>(Part::Words)) ? translateDetailLine(arg) : arg);
-    }
-    return fill(QCoreApplication::translate(DetailsContext, compiled.words->english), args);
-  }
-  return line;
+  // the words of a part are translated as a line of their own
+  const auto found = phrasebook().match(line.toStdString(),
+    [](std::string_view words) {
+      return translateDetailLine(QString::fromUtf8(words.data(), gsl_lite::narrow<int>(words.size()))).toStdString();
+    });
+  if(!found)
+    return line;
+  QStringList args;
+  for(const auto& part : found->parts)
+    args << QString::fromStdString(part);
+  return fill(QCoreApplication::translate(DetailsContext, found->phrasing->english), args);
 }
 
 QString describeFailure(const std::exception& failure)

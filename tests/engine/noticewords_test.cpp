@@ -82,4 +82,13 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
     }
   }
 }
+
+TEST(NoticeWords, ALongMessageReadsInTheRunsLanguage)
+{
+  // a system error text of 100 kB after the lead
+  const std::string reason(100 * 1024, 'x');
+  const testsupport::ScopedLanguage language{"de_DE.UTF-8"};
+  EXPECT_EQ(
+    engine::translateNotice("The game was not saved. " + reason), "Das Spiel wurde nicht gespeichert. " + reason);
+}
 } // namespace
