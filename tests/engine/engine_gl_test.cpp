@@ -647,6 +647,19 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
       return 0.0f;
     }};
   testsupport::writeTextFile(folders.userData / "queltengine.0.log", "log");
+  // a bug report whose savegame is written at once into report's folder; what it tells lands in done
+  const auto startBugReport = [this, &presenter](
+                                std::filesystem::path& report, std::vector<std::optional<std::string>>& done)
+  {
+    engine::makeBugReport(
+      folders.userData, presenter,
+      [&report](const std::filesystem::path& path)
+      {
+        report = path.parent_path();
+        testsupport::writeTextFile(path, "save");
+      },
+      [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+  };
   struct Case
   {
     const char* name;
@@ -672,14 +685,7 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
     SCOPED_TRACE(c.name);
     std::filesystem::path report;
     std::vector<std::optional<std::string>> done;
-    engine::makeBugReport(
-      folders.userData, presenter,
-      [&report](const std::filesystem::path& path)
-      {
-        report = path.parent_path();
-        testsupport::writeTextFile(path, "save");
-      },
-      [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+    startBugReport(report, done);
     ASSERT_FALSE(report.empty());
     EXPECT_TRUE(done.empty()) << "not announced before its picture is written";
     c.block(report);
@@ -707,14 +713,7 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
   // a disk that takes no more: the picture's write fails midway
   std::vector<std::optional<std::string>> done;
   std::filesystem::path report;
-  engine::makeBugReport(
-    folders.userData, presenter,
-    [&report](const std::filesystem::path& path)
-    {
-      report = path.parent_path();
-      testsupport::writeTextFile(path, "save");
-    },
-    [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+  startBugReport(report, done);
   {
     const testsupport::FileSizeLimit limit{64};
     presenter.swapBuffers();
