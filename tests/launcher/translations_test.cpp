@@ -3,6 +3,8 @@
 #include "audio/device.h"
 #include "core/quoted.h"
 #include "engine/engine.h"
+#include "engine/loop/levelloop.h"
+#include "engine/savegame.h"
 #include "engine/script/gameflowdriver.h"
 #include "engine/script/level.h"
 #include "engine/script/scriptengine.h"
@@ -57,8 +59,8 @@ class CheckingTranslator : public QTranslator
 public:
   explicit CheckingTranslator(const QString& language)
   {
-    const auto file = testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n" /
-                      ("queltengine_" + language.toStdString() + ".qm");
+    const auto file =
+      testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n" / ("queltengine_" + language.toStdString() + ".qm");
     m_loaded = load(QString::fromStdString(file.string()));
   }
 
@@ -326,6 +328,38 @@ std::vector<MadeFailure> engineFailures()
                                         " cannot start: its script " + quoted(oddFolder(folder) / "__init__.py") +
                                         " cannot be read: " + std::generic_category().message(EIO)};
       }},
+    {"saves the engine refuses: a folder under the sidecar's name, a file in place of the saves folder",
+      [](const fs::path& folder)
+      {
+        // each refusal as the level loop tells it over the game, and the launcher lists it after the run
+        const auto refusal = [](const fs::path& savegame)
+        {
+          try
+          {
+            engine::writeSavegameFiles(savegame, "savegame", "sidecar");
+          }
+          catch(const std::exception& e)
+          {
+            return engine::describeRefusedSave(e);
+          }
+          ADD_FAILURE() << "saved " << savegame;
+          return std::string{};
+        };
+        const auto saves = oddFolder(folder) / "saves";
+        fs::create_directories(saves / "quicksave.meta.yaml");
+        testsupport::writeTextFile(oddFolder(folder) / "file", "");
+        return std::optional<LaunchFailure>{
+          LaunchFailure{refusal(saves / "quicksave.yaml") + "\n" + refusal(oddFolder(folder) / "file" / "save_1.yaml"),
+            {}, LaunchFailure::Kind::SettingsNotUsed}};
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The game was not saved. " +
+                                          quoted(oddFolder(folder) / "saves" / "quicksave.meta.yaml") +
+                                          " is a folder; savegames are never written over one, so it is left as it is",
+          "The game was not saved. " + quoted(oddFolder(folder) / "file" / "save_1.yaml") +
+            " cannot be written: " + std::generic_category().message(ENOTDIR)};
+      }},
     {"a sound device whose name holds quotes",
       [](const fs::path&)
       {
@@ -560,11 +594,11 @@ void expectQuotedNamesKept(const QString& english, const QString& shown, const c
 void expectOneFormOfAddress(const QString& shown, const QString& language, const char* what)
 {
   static const QRegularExpression formalGerman{QStringLiteral(R"(\b(\p{L}+en Sie|Ihnen|Ihre[mnrs]?|Ihr)\b)")};
-  static const QRegularExpression informalFrench{QStringLiteral(R"(\b(tu|toi|ton|ta|tes|te)\b)"),
-    QRegularExpression::CaseInsensitiveOption};
+  static const QRegularExpression informalFrench{
+    QStringLiteral(R"(\b(tu|toi|ton|ta|tes|te)\b)"), QRegularExpression::CaseInsensitiveOption};
   const auto match = (language == QStringLiteral("de") ? formalGerman : informalFrench).match(shown);
-  EXPECT_FALSE(match.hasMatch()) << what << " addresses the player as \"" << match.captured().toStdString()
-                                 << "\":\n" << shown.toStdString();
+  EXPECT_FALSE(match.hasMatch()) << what << " addresses the player as \"" << match.captured().toStdString() << "\":\n"
+                                 << shown.toStdString();
 }
 
 // Fails on every English word of the box's text that the text in the language still has.
@@ -665,8 +699,8 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     "them.");
   const auto& untold = boxes.at(static_cast<std::size_t>(Kind::UntoldNotices));
   EXPECT_EQ(untold.text, "The last run ended before it could tell you the following.");
-  const auto told = QStringLiteral(
-    "\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n"
-    "... and 3 more notices not shown");
+  const auto told =
+    QStringLiteral("\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n"
+                   "... and 3 more notices not shown");
   EXPECT_EQ(untold.informativeText, told);
 }
