@@ -124,14 +124,7 @@ void makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
     {
       try
       {
-        writingTo(path,
-          [&picture, &path]
-          {
-            core::TemporaryFile file{path, std::nullopt};
-            picture.writePng(file.descriptor(), path);
-            file.finish();
-            file.replace(path);
-          });
+        writingTo(path, [&picture, &path] { picture.savePng(path); });
       }
       catch(const std::exception& ex)
       {
