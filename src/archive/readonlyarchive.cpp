@@ -44,8 +44,7 @@ void removePartial(const std::filesystem::path& partial) noexcept
 class Utf8Names
 {
 public:
-  Utf8Names()
-      : m_previous{utf8Locale() != locale_t{} ? ::uselocale(utf8Locale()) : locale_t{}}
+  Utf8Names() : m_previous{utf8Locale() != locale_t{} ? ::uselocale(utf8Locale()) : locale_t{}}
   {
   }
   ~Utf8Names()

@@ -182,8 +182,9 @@ void showImported(ImportUi& ui, const std::vector<fs::path>& skipped)
     return;
   }
   ui.show(MessageKind::Warning, PartlyImportedTitle,
-    skippedEntriesText(QT_TRANSLATE_NOOP("launcher::MainWindow",
-                         "Game Data has been imported, except for these entries of the archive, which were skipped:\n%1"),
+    skippedEntriesText(
+      QT_TRANSLATE_NOOP("launcher::MainWindow",
+        "Game Data has been imported, except for these entries of the archive, which were skipped:\n%1"),
       QT_TRANSLATE_NOOP("launcher::MainWindow",
         "Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:\n%1"),
       skipped));
@@ -480,8 +481,7 @@ ArchiveImport extractArchiveData(
     const auto stored = reader.getPathname();
     if(stored.empty())
     {
-      // no telling whether it belongs to the game data
-      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry number " << number << ": its name cannot be read";
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry number " << number << ": it has no name that can be read";
       result.skipped.emplace_back("#" + std::to_string(number));
       continue;
     }
@@ -515,8 +515,7 @@ ArchiveImport extractArchiveData(
       ++result.written;
     else
     {
-      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": " << *destination
-                                 << " cannot be written";
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": " << *destination << " cannot be written";
       result.skipped.emplace_back(stored);
     }
   }

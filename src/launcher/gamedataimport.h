@@ -91,8 +91,9 @@ struct ArchiveImport
   // The entries of the data folders that were not imported, by their names in
   // the archive, in archive order: names that would leave the target folder,
   // links and other entries that are neither file nor folder, files that
-  // could not be written (a folder in their place). An entry whose name
-  // cannot be read at all is "#" and its position in the archive, from 1.
+  // could not be written (a folder in their place). An entry without a name
+  // (none stored, or one that cannot be read) is "#" and its position in the
+  // archive, from 1: there is no telling whether it is game data.
   std::vector<std::filesystem::path> skipped;
 };
 
@@ -127,6 +128,6 @@ enum class ArchiveLayout
 // their paths relative to root. The entries it cannot import (see
 // ArchiveImport::skipped) are logged and skipped; entries outside the data
 // folders are no game data and left out.
-ArchiveImport extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root, ArchiveLayout layout,
-  const std::filesystem::path& target);
+ArchiveImport extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root,
+  ArchiveLayout layout, const std::filesystem::path& target);
 } // namespace launcher

@@ -170,12 +170,12 @@ TEST(ArchiveImport, SkippedEntriesAreNamedInTheResult)
     Files imported;
   };
   const Case cases[] = {
-    {"a name leaving the data folder, a file with a folder in its place, a link",
+    {"a name leaving the data folder, a file with a folder in its place, an empty name (by its position), a link",
       {{"Game/DATA/A.PHD", "a"}, {"Game/FMV/B.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"}, {"Game/DATA/../../evil", "evil"},
-        {"Game/DATA/BLOCKED", "blocked"}},
+        {"Game/DATA/BLOCKED", "blocked"}, {"", "nameless"}},
       {{"Game/DATA/link", "../../outside"}},
       warning("Data Partly Imported", "Game Data has been imported, except for these entries of the archive, which "
-                                      "were skipped:\nGame/DATA/../../evil\nGame/DATA/BLOCKED\nGame/DATA/link"),
+                                      "were skipped:\nGame/DATA/../../evil\nGame/DATA/BLOCKED\n#6\nGame/DATA/link"),
       {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""},
         {"MUSIC/c.ogg", "c"}}},
     {"every file skipped, a name that does not print",
@@ -186,8 +186,8 @@ TEST(ArchiveImport, SkippedEntriesAreNamedInTheResult)
         return entries;
       }(),
       {},
-      warning("No Data Imported",
-        "No game data could be imported; these entries of the archive were skipped:\nGame/DATA/../../\\x1B[2J\\x0A.txt"),
+      warning("No Data Imported", "No game data could be imported; these entries of the archive were "
+                                  "skipped:\nGame/DATA/../../\\x1B[2J\\x0A.txt"),
       {{"DATA/", ""}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"MUSIC/", ""}}},
     {"more than ten skipped: the first ten", manyEscapes, {},
       warning("Data Partly Imported",

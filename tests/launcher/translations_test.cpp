@@ -390,8 +390,9 @@ Scenario failureBox(const LaunchFailure& failure)
 Scenario skippingArchiveImports()
 {
   const auto archives = std::make_shared<testsupport::TemporaryFolder>();
-  const std::vector<std::filesystem::path> zips{archives->path() / "some-skipped.zip", archives->path() / "many-skipped.zip",
-    archives->path() / "some-and-nothing-imported.zip", archives->path() / "many-and-nothing-imported.zip"};
+  const std::vector<std::filesystem::path> zips{archives->path() / "some-skipped.zip",
+    archives->path() / "many-skipped.zip", archives->path() / "some-and-nothing-imported.zip",
+    archives->path() / "many-and-nothing-imported.zip"};
   std::vector<ModalScript::Step> steps;
   for(const auto& zip : zips)
   {
@@ -407,13 +408,14 @@ Scenario skippingArchiveImports()
       launchertest::ZipEntries many = folders;
       for(int i = 0; i < 12; ++i)
         many.emplace_back("Game/DATA/../../evil" + std::to_string(i), "evil");
-      const std::pair<std::string, std::string> level{"Game/DATA/LEVEL1.PHD", "level"};
-      launchertest::makeZip(zips[0], [&]() { auto entries = some; entries.push_back(level); return entries; }());
-      launchertest::makeZip(zips[1], [&]() { auto entries = many; entries.push_back(level); return entries; }());
       launchertest::makeZip(zips[2], some);
       launchertest::makeZip(zips[3], many);
+      some.emplace_back("Game/DATA/LEVEL1.PHD", "level");
+      many.emplace_back("Game/DATA/LEVEL1.PHD", "level");
+      launchertest::makeZip(zips[0], some);
+      launchertest::makeZip(zips[1], many);
       QWidget window;
-      for(std::size_t i = 0; i < zips.size(); ++i)
+      for([[maybe_unused]] const auto& zip : zips)
         launcher::onImportClicked(window, launcher::SelectedGameflow{"custom", false});
     }};
 }
