@@ -148,6 +148,10 @@ Das Spiel läuft auch ohne seine Musik. Um den Soundtrack später zu holen, drü
             <translation>In der gewählten Quelle wurden keine Spieldaten gefunden; es wurde nichts importiert.</translation>
         </message>
         <message>
+            <source>Data Partly Imported</source>
+            <translation>Daten teilweise importiert</translation>
+        </message>
+        <message>
             <source>Extraction Error</source>
             <translation>Fehler beim Entpacken</translation>
         </message>
@@ -166,6 +170,30 @@ Das Spiel läuft auch ohne seine Musik. Um den Soundtrack später zu holen, drü
         <message>
             <source>Could not find game data in archive.</source>
             <translation>Im Archiv wurden keine Spieldaten gefunden.</translation>
+        </message>
+        <message>
+            <source>Game Data has been imported, except for these entries of the archive, which were skipped:
+%1</source>
+            <translation>Die Spieldaten wurden importiert, ausgenommen diese Einträge des Archivs, die übersprungen wurden:
+%1</translation>
+        </message>
+        <message>
+            <source>Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:
+%1</source>
+            <translation>Die Spieldaten wurden importiert, ausgenommen %2 Einträge des Archivs, die übersprungen wurden. Die ersten davon:
+%1</translation>
+        </message>
+        <message>
+            <source>No game data could be imported; these entries of the archive were skipped:
+%1</source>
+            <translation>Es konnten keine Spieldaten importiert werden; diese Einträge des Archivs wurden übersprungen:
+%1</translation>
+        </message>
+        <message>
+            <source>No game data could be imported; %2 entries of the archive were skipped. The first ones:
+%1</source>
+            <translation>Es konnten keine Spieldaten importiert werden; %2 Einträge des Archivs wurden übersprungen. Die ersten davon:
+%1</translation>
         </message>
         <message>
             <source>The game data could not be imported: %1</source>

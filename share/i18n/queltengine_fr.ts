@@ -148,6 +148,10 @@ Le jeu se joue sans sa musique. Pour obtenir la bande-son plus tard, appuyez de 
             <translation>Aucune donnée de jeu n'a été trouvée dans la source choisie ; rien n'a été importé.</translation>
         </message>
         <message>
+            <source>Data Partly Imported</source>
+            <translation>Données partiellement importées</translation>
+        </message>
+        <message>
             <source>Extraction Error</source>
             <translation>Erreur d'extraction</translation>
         </message>
@@ -166,6 +170,30 @@ Le jeu se joue sans sa musique. Pour obtenir la bande-son plus tard, appuyez de 
         <message>
             <source>Could not find game data in archive.</source>
             <translation>Aucune donnée de jeu trouvée dans l'archive.</translation>
+        </message>
+        <message>
+            <source>Game Data has been imported, except for these entries of the archive, which were skipped:
+%1</source>
+            <translation>Les données de jeu ont été importées, sauf ces entrées de l'archive, qui ont été ignorées :
+%1</translation>
+        </message>
+        <message>
+            <source>Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:
+%1</source>
+            <translation>Les données de jeu ont été importées, sauf %2 entrées de l'archive, qui ont été ignorées. Les premières :
+%1</translation>
+        </message>
+        <message>
+            <source>No game data could be imported; these entries of the archive were skipped:
+%1</source>
+            <translation>Aucune donnée de jeu n'a pu être importée ; ces entrées de l'archive ont été ignorées :
+%1</translation>
+        </message>
+        <message>
+            <source>No game data could be imported; %2 entries of the archive were skipped. The first ones:
+%1</source>
+            <translation>Aucune donnée de jeu n'a pu être importée ; %2 entrées de l'archive ont été ignorées. Les premières :
+%1</translation>
         </message>
         <message>
             <source>The game data could not be imported: %1</source>

@@ -8,6 +8,7 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <cctype>
+#include <clocale>
 #include <fstream>
 #include <gsl/gsl-lite.hpp>
 #include <stdexcept>
@@ -35,6 +36,45 @@ void removePartial(const std::filesystem::path& partial) noexcept
   std::filesystem::remove(partial, ignored);
 }
 
+// libarchive hands out entry names in the character set of the thread's LC_CTYPE locale, converting the names an
+// archive stores as Unicode (ZIP names flagged as UTF-8, pax and 7z names). Under the C locale of a service or a test
+// that conversion fails for every name that is not ASCII, and the entry comes without a name. While an object of this
+// class lives, the thread converts into UTF-8 instead, so such a name comes as its UTF-8 bytes, which are the file
+// name on this system. Names stored without a character set stay the bytes they are whatever the locale.
+class Utf8Names
+{
+public:
+  Utf8Names() : m_previous{utf8Locale() != locale_t{} ? ::uselocale(utf8Locale()) : locale_t{}}
+  {
+  }
+  ~Utf8Names()
+  {
+    if(m_previous != locale_t{})
+      ::uselocale(m_previous);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+  Utf8Names(Utf8Names&&) = delete;
+  Utf8Names& operator=(Utf8Names&&) = delete;
+
+private:
+  // Only the character classes of the locale: messages and numbers are not touched. None where the system lacks
+  // the locale; the names are then converted as the process's locale says.
+  static locale_t utf8Locale()
+  {
+    static const locale_t locale = []()
+    {
+      const locale_t created = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+      if(created == locale_t{})
+        BOOST_LOG_TRIVIAL(warning) << "No UTF-8 locale: archive entry names are converted as the current locale says";
+      return created;
+    }();
+    return locale;
+  }
+
+  locale_t m_previous;
+};
+
 bool isDrive(std::string_view element) noexcept
 {
   return element.size() >= 2 && element[1] == ':' && std::isalpha(static_cast<unsigned char>(element[0])) != 0;
@@ -56,6 +96,7 @@ ReadOnlyArchive::ReadOnlyArchive(const std::filesystem::path& filename)
     BOOST_LOG_TRIVIAL(warning) << e.what();
     return;
   }
+  const Utf8Names utf8Names;
   m_failure = la::archive_read_open_fd(m_archive, m_file.get(), OpenBlockSize) != ARCHIVE_OK;
 }
 
@@ -73,6 +114,7 @@ bool ReadOnlyArchive::next()
   gsl_Expects(!m_failure);
   if(m_atEnd)
     return false;
+  const Utf8Names utf8Names;
   const int status = la::archive_read_next_header(m_archive, &m_entry);
   switch(status)
   {

@@ -29,7 +29,10 @@ enum class EntryType : std::uint8_t
 // next(). To read the archive again, construct a new reader on the file.
 //
 // Entry names are reported exactly as stored, which may be absolute or
-// contain "..": write entries only through safeExtractionPath().
+// contain "..": write entries only through safeExtractionPath(). A name the
+// archive stores as Unicode (a ZIP name flagged as UTF-8, a pax or 7z name)
+// comes as its UTF-8 bytes whatever the process's locale; other names come
+// as the bytes they are stored as.
 class ReadOnlyArchive
 {
 public:
@@ -54,7 +57,8 @@ public:
   [[nodiscard]] bool next();
 
   // The current entry's name as stored: separators as in the archive, a
-  // trailing separator on folders where the archive has one.
+  // trailing separator on folders where the archive has one. Empty when the
+  // archive's name cannot be read (logged by next()).
   [[nodiscard]] std::filesystem::path getPathname() const;
   [[nodiscard]] EntryType getFileType() const;
 

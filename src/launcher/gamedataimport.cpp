@@ -43,6 +43,8 @@ constexpr std::array<std::string_view, 5> GameFolderNames{"music", "audio", "fmv
 // How many of GameFolderRootNames must sit side by side to make their parent
 // the root.
 constexpr std::size_t GameFolderRootMinimum = 3;
+// How many skipped entries a box names; it tells how many there are beyond them.
+constexpr std::size_t MaxSkippedShown = 10;
 
 UiText text(const char* source, std::vector<std::string> args = {})
 {
@@ -54,6 +56,7 @@ const UiText DataImportedText = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "
 const UiText NothingImportedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "No Data Imported"));
 const UiText NothingImportedText =
   text(QT_TRANSLATE_NOOP("launcher::MainWindow", "No game data was found in the chosen source; nothing was imported."));
+const UiText PartlyImportedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Data Partly Imported"));
 const UiText ExtractionErrorTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Extraction Error"));
 const UiText CopyFailedTitle = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Copy Failed"));
 const UiText ContinueManually = text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Continue Manually"));
@@ -157,6 +160,52 @@ void showNoGameData(ImportUi& ui)
     text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Could not find game data in archive.")));
 }
 
+// The box text that names the skipped entries, one a line: allShown with the names as %1, or, when there are more
+// than MaxSkippedShown, firstShown with the first of them as %1 and their number as %2.
+UiText skippedEntriesText(const char* allShown, const char* firstShown, const std::vector<fs::path>& skipped)
+{
+  const auto shown = std::min(skipped.size(), MaxSkippedShown);
+  std::string names;
+  for(std::size_t i = 0; i < shown; ++i)
+    names += (i == 0 ? "" : "\n") + displayPath(skipped[i]);
+  if(shown == skipped.size())
+    return text(allShown, {names});
+  return text(firstShown, {names, std::to_string(skipped.size())});
+}
+
+// The box after an import that wrote files.
+void showImported(ImportUi& ui, const std::vector<fs::path>& skipped)
+{
+  if(skipped.empty())
+  {
+    ui.show(MessageKind::Information, DataImportedTitle, DataImportedText);
+    return;
+  }
+  ui.show(MessageKind::Warning, PartlyImportedTitle,
+    skippedEntriesText(
+      QT_TRANSLATE_NOOP("launcher::MainWindow",
+        "Game Data has been imported, except for these entries of the archive, which were skipped:\n%1"),
+      QT_TRANSLATE_NOOP("launcher::MainWindow",
+        "Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:\n%1"),
+      skipped));
+}
+
+// The box after an import that wrote no file.
+void showNothingImported(ImportUi& ui, const std::vector<fs::path>& skipped)
+{
+  if(skipped.empty())
+  {
+    ui.show(MessageKind::Warning, NothingImportedTitle, NothingImportedText);
+    return;
+  }
+  ui.show(MessageKind::Warning, NothingImportedTitle,
+    skippedEntriesText(QT_TRANSLATE_NOOP("launcher::MainWindow",
+                         "No game data could be imported; these entries of the archive were skipped:\n%1"),
+      QT_TRANSLATE_NOOP("launcher::MainWindow",
+        "No game data could be imported; %2 entries of the archive were skipped. The first ones:\n%1"),
+      skipped));
+}
+
 // The number of files copied.
 std::size_t copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
 {
@@ -180,13 +229,16 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
 {
   gsl_Expects(!gameflowId.empty());
   const bool fullGame = isOneOf(gameflowId, FullGameIds);
-  std::optional<std::size_t> written;
+  std::optional<ArchiveImport> result;
   try
   {
     if(fullGame)
-      written = importGameFiles(ui, steamInstallFolders);
+    {
+      if(const auto written = importGameFiles(ui, steamInstallFolders); written.has_value())
+        result = ArchiveImport{*written, {}};
+    }
     else
-      written = importFromArchive(
+      result = importFromArchive(
         ui, gameflowId, isOneOf(gameflowId, DemoIds) ? ArchiveLayout::DataFolder : ArchiveLayout::GameFolders);
   }
   catch(const std::exception& e)
@@ -200,16 +252,19 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
         {describeFailure(e).toStdString()}));
     return;
   }
-  if(!written.has_value())
+  if(!result.has_value())
     return;
-  if(*written == 0)
+  if(!result->skipped.empty())
+    BOOST_LOG_TRIVIAL(warning) << "Data import of " << gameflowId << " skipped " << result->skipped.size()
+                               << " entries";
+  if(result->written == 0)
   {
     BOOST_LOG_TRIVIAL(warning) << "Data import of " << gameflowId << " wrote no file";
-    ui.show(MessageKind::Warning, NothingImportedTitle, NothingImportedText);
+    showNothingImported(ui, result->skipped);
     return;
   }
 
-  ui.show(MessageKind::Information, DataImportedTitle, DataImportedText);
+  showImported(ui, result->skipped);
   ensureSoundtrack(fullGame ? FullGameId : gameflowId);
 }
 
@@ -334,7 +389,7 @@ FolderCopy copyDirectory(
   return result;
 }
 
-std::optional<std::size_t> importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout)
+std::optional<ArchiveImport> importFromArchive(ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout)
 {
   const auto file = ui.chooseFile(text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Select Archive")),
     text(QT_TRANSLATE_NOOP("launcher::MainWindow", "ZIP Archive (*.zip)")));
@@ -415,13 +470,21 @@ std::optional<fs::path> findArchiveRoot(const std::set<fs::path>& folders, Archi
   return root;
 }
 
-std::size_t extractArchiveData(
+ArchiveImport extractArchiveData(
   archive::ReadOnlyArchive& reader, const fs::path& root, ArchiveLayout layout, const fs::path& target)
 {
-  std::size_t written = 0;
+  ArchiveImport result;
+  std::size_t number = 0;
   while(reader.next())
   {
+    ++number;
     const auto stored = reader.getPathname();
+    if(stored.empty())
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry number " << number << ": it has no name that can be read";
+      result.skipped.emplace_back("#" + std::to_string(number));
+      continue;
+    }
     const auto relative = pathBelowRoot(archivePath(stored), root, layout);
     if(!relative.has_value())
       continue;
@@ -430,19 +493,32 @@ std::size_t extractArchiveData(
     if(!destination.has_value())
     {
       BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": its name leaves the data folder";
+      result.skipped.emplace_back(stored);
       continue;
     }
 
     BOOST_LOG_TRIVIAL(debug) << "extract " << stored << " to " << *destination;
-    if(reader.getFileType() == archive::EntryType::Directory)
+    switch(reader.getFileType())
     {
+    case archive::EntryType::Directory:
       fs::create_directories(*destination);
       continue;
+    case archive::EntryType::Other:
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": it is a link or another special file";
+      result.skipped.emplace_back(stored);
+      continue;
+    case archive::EntryType::File:
+      break;
     }
     fs::create_directories(destination->parent_path());
     if(reader.extractTo(*destination))
-      ++written;
+      ++result.written;
+    else
+    {
+      BOOST_LOG_TRIVIAL(warning) << "Skipping archive entry " << stored << ": " << *destination << " cannot be written";
+      result.skipped.emplace_back(stored);
+    }
   }
-  return written;
+  return result;
 }
 } // namespace launcher

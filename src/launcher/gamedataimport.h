@@ -36,7 +36,10 @@ using EnsureSoundtrack = std::function<void(const std::string& gameflowId)>;
 // calls ensureSoundtrack ("qx1" for the full game and its expansion, else
 // gameflowId); an import that wrote no file (a picked file that is no cue
 // sheet, an image without usable tracks, a folder without game data) shows
-// the warning "No Data Imported" instead. Every exception the steps throw (a
+// the warning "No Data Imported" instead. Entries of an archive's game data
+// that were skipped are named in that box, which is then a warning ("Data
+// Partly Imported" when files were written): the first ten, and how many
+// more there are. Every exception the steps throw (a
 // damaged archive or image, a cue sheet out of bounds, a folder that cannot
 // be created) is logged and shown as "Extraction Error"; none leaves the call.
 // steamInstallFolders are searched for the game's Steam installation.
@@ -80,6 +83,20 @@ struct FolderCopy
 FolderCopy copyDirectory(ImportUi& ui, const std::filesystem::path& source, const std::filesystem::path& target,
   const std::string& name, bool overwrite);
 
+// What an archive import did.
+struct ArchiveImport
+{
+  // Files written.
+  std::size_t written = 0;
+  // The entries of the data folders that were not imported, by their names in
+  // the archive, in archive order: names that would leave the target folder,
+  // links and other entries that are neither file nor folder, files that
+  // could not be written (a folder in their place). An entry without a name
+  // (none stored, or one that cannot be read) is "#" and its position in the
+  // archive, from 1: there is no telling whether it is game data.
+  std::vector<std::filesystem::path> skipped;
+};
+
 // Which folders of a ZIP archive hold the game data.
 enum class ArchiveLayout
 {
@@ -92,10 +109,10 @@ enum class ArchiveLayout
 
 // Picks a ZIP archive, finds the one folder that holds the game data and
 // extracts the data folders below it into user-data folder/"data"/gameflowId.
-// The number of files written; none when the import ended with a message box
+// What it wrote and skipped; none when the import ended with a message box
 // (no archive, no clear root) or the player cancelled the file dialog.
 // Requires a user-data folder.
-[[nodiscard]] std::optional<std::size_t> importFromArchive(
+[[nodiscard]] std::optional<ArchiveImport> importFromArchive(
   ImportUi& ui, const std::string& gameflowId, ArchiveLayout layout);
 
 // The archive's folders: every folder entry and the folder of every file
@@ -108,8 +125,9 @@ enum class ArchiveLayout
   const std::set<std::filesystem::path>& folders, ArchiveLayout layout);
 
 // Extracts the entries below the data folders of root into target, keeping
-// their paths relative to root. Entries whose names would leave target are
-// logged and skipped. Returns the number of files written.
-std::size_t extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root, ArchiveLayout layout,
-  const std::filesystem::path& target);
+// their paths relative to root. The entries it cannot import (see
+// ArchiveImport::skipped) are logged and skipped; entries outside the data
+// folders are no game data and left out.
+ArchiveImport extractArchiveData(archive::ReadOnlyArchive& archive, const std::filesystem::path& root,
+  ArchiveLayout layout, const std::filesystem::path& target);
 } // namespace launcher

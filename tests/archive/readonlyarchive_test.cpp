@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "support/logcapture.h"
 #include "support/namedpipe.h"
+#include "support/scopedlocale.h"
 
 #include <algorithm>
 #include <fstream>
@@ -141,6 +142,49 @@ TEST(ReadOnlyArchive, FileThatIsNoArchiveFailsToOpen)
     EXPECT_TRUE(log.messages(boost::log::trivial::error).empty());
   }
   EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
+}
+
+// A service or a test runs in the C locale, whose character set is ASCII: names stored as Unicode still come as their
+// UTF-8 bytes, and names stored as plain bytes as those bytes.
+TEST(ReadOnlyArchive, NamesComeAsTheirBytesInTheCLocale)
+{
+  const testsupport::ScopedLocale cLocale{"C"};
+  TemporaryFolder folder;
+  const std::string levelName = "DATA/LEV\xc3\x89L.PHD";
+  struct Case
+  {
+    const char* what;
+    const char* file;
+    std::vector<Entry> entries;
+  };
+  const Case cases[] = {
+    {"ZIP name flagged as UTF-8", "flagged.zip", {{levelName, EntryType::File}}},
+    {"pax name", "pax.tar", {{levelName, EntryType::File}}},
+    {"ZIP name of Latin-1 bytes without a flag", "latin1.zip",
+      {{"DATA/", EntryType::Directory}, {"DATA/caf\xe9.txt", EntryType::File}}},
+  };
+  runPython(folder.path(), R"(import io, tarfile, zipfile
+name = 'DATA/LEV\u00c9L.PHD'
+with zipfile.ZipFile('flagged.zip', 'w') as z:
+    z.writestr(name, 'level')
+with tarfile.open('pax.tar', 'w', format=tarfile.PAX_FORMAT) as t:
+    info = tarfile.TarInfo(name)
+    info.size = 5
+    t.addfile(info, io.BytesIO(b'level'))
+)");
+  writeTextFile(folder.path() / "latin1" / "DATA" / "caf\xe9.txt", "level");
+  run("cd " + shellQuoted(folder.path() / "latin1") + " && LC_ALL=C zip -qr ../latin1.zip DATA");
+
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto file = folder.path() / c.file;
+    EXPECT_EQ(listEntries(file), c.entries);
+    const auto target = folder.path() / (std::string{c.file} + "-out");
+    EXPECT_TRUE(extractAll(file, target).empty());
+    EXPECT_EQ(filesBelow(target), std::vector<std::string>{c.entries.back().name});
+    EXPECT_EQ(readTextFile(target / c.entries.back().name), "level");
+  }
 }
 
 TEST(ReadOnlyArchive, HostileNamesAndLinksNeverWriteOutsideTheTarget)

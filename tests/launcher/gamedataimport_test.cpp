@@ -3,6 +3,7 @@
 #include "launcher/gamedataimport.h"
 #include "scriptedui.h"
 #include "support/logcapture.h"
+#include "support/scopedlocale.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -24,6 +25,11 @@ const ShownMessage DataImported = information("Data Imported", "Game Data has be
 const ShownMessage NoGameData = critical("Extraction Error", "Could not find game data in archive.");
 const ShownMessage NothingImported = {launcher::MessageKind::Warning, "No Data Imported",
   "No game data was found in the chosen source; nothing was imported."};
+
+ShownMessage warning(std::string title, std::string text)
+{
+  return {launcher::MessageKind::Warning, std::move(title), std::move(text)};
+}
 
 // Runs the "Import Data" button's work for a game flow; the soundtrack
 // requests it made are collected.
@@ -75,12 +81,15 @@ TEST(ArchiveRoot, FindsTheOneFolderHoldingTheGameData)
 
 TEST(ArchiveImport, ExtractsTheDataFoldersBelowTheRoot)
 {
+  // as a service or a test runs, whose locale has no letters beyond ASCII
+  const testsupport::ScopedLocale cLocale{"C"};
   struct Case
   {
     const char* name;
     std::string gameflowId;
     ZipEntries entries;
     Files imported;
+    ShownMessage message = DataImported;
   };
   const Case cases[] = {
     {"demo part", "qx1demo-part1", {{"Demo/DATA/LEVEL1.PHD", "level"}, {"Demo/readme.txt", "read me"}},
@@ -103,7 +112,14 @@ TEST(ArchiveImport, ExtractsTheDataFoldersBelowTheRoot)
     {"names leaving the data folder are skipped", "custom",
       {{"Game/DATA/A.PHD", "a"}, {"Game/FMV/B.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"},
         {"Game/DATA/../../../../../evil.txt", "evil"}, {"Game/DATA/../../../escaped/DATA/x", "evil"}},
-      {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""}, {"MUSIC/c.ogg", "c"}}},
+      {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""}, {"MUSIC/c.ogg", "c"}},
+      warning("Data Partly Imported", "Game Data has been imported, except for these entries of the archive, which "
+                                      "were skipped:\nGame/DATA/../../../../../evil.txt\n"
+                                      "Game/DATA/../../../escaped/DATA/x")},
+    {"names in UTF-8", "custom",
+      {{"Game/DATA/LEV\xc3\x89L.PHD", "level"}, {"Game/FMV/\xc3\x9c.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"}},
+      {{"DATA/", ""}, {"DATA/LEV\xc3\x89L.PHD", "level"}, {"FMV/", ""}, {"FMV/\xc3\x9c.RPL", "b"}, {"MUSIC/", ""},
+        {"MUSIC/c.ogg", "c"}}},
     {"absolute names", "custom", {{"/abs/DATA/A.PHD", "a"}, {"/abs/FMV/B.RPL", "b"}, {"/abs/AUDIO/c.ogg", "c"}},
       {{"AUDIO/", ""}, {"AUDIO/c.ogg", "c"}, {"DATA/", ""}, {"DATA/A.PHD", "a"}, {"FMV/", ""}, {"FMV/B.RPL", "b"}}},
   };
@@ -121,13 +137,85 @@ TEST(ArchiveImport, ExtractsTheDataFoldersBelowTheRoot)
     import.run(c.gameflowId);
 
     EXPECT_EQ(import.ui.fileDialogs, std::vector<std::string>{"Select Archive | ZIP Archive (*.zip)"});
-    EXPECT_EQ(import.ui.messages, std::vector<ShownMessage>{DataImported});
+    EXPECT_EQ(import.ui.messages, std::vector<ShownMessage>{c.message});
     EXPECT_EQ(import.soundtrackRequests, std::vector<std::string>{c.gameflowId});
     auto expected = c.imported;
     expected.emplace("KEEP.TXT", "kept");
     EXPECT_EQ(listFiles(folders.data(c.gameflowId)), expected);
     EXPECT_FALSE(fs::exists(folders.root() / "evil.txt"));
     EXPECT_FALSE(fs::exists(folders.root() / "escaped"));
+  }
+}
+
+TEST(ArchiveImport, SkippedEntriesAreNamedInTheResult)
+{
+  const ZipEntries gameFolders{{"Game/DATA/", ""}, {"Game/FMV/", ""}, {"Game/MUSIC/", ""}};
+  ZipEntries manyEscapes = gameFolders;
+  std::string manyShown;
+  for(int i = 1; i <= 12; ++i)
+  {
+    const auto name = "Game/DATA/../../evil" + std::to_string(i);
+    manyEscapes.emplace_back(name, "evil");
+    if(i <= 10)
+      manyShown += "\n" + name;
+  }
+  manyEscapes.emplace_back("Game/DATA/A.PHD", "a");
+
+  struct Case
+  {
+    const char* name;
+    ZipEntries entries;
+    ZipEntries links;
+    ShownMessage message;
+    Files imported;
+  };
+  const Case cases[] = {
+    {"a name leaving the data folder, a file with a folder in its place, an empty name (by its position), a link",
+      {{"Game/DATA/A.PHD", "a"}, {"Game/FMV/B.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"}, {"Game/DATA/../../evil", "evil"},
+        {"Game/DATA/BLOCKED", "blocked"}, {"", "nameless"}},
+      {{"Game/DATA/link", "../../outside"}},
+      warning("Data Partly Imported", "Game Data has been imported, except for these entries of the archive, which "
+                                      "were skipped:\nGame/DATA/../../evil\nGame/DATA/BLOCKED\n#6\nGame/DATA/link"),
+      {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""},
+        {"MUSIC/c.ogg", "c"}}},
+    {"every file skipped, a name that does not print",
+      [&gameFolders]()
+      {
+        auto entries = gameFolders;
+        entries.emplace_back("Game/DATA/../../\x1b[2J\n.txt", "evil");
+        return entries;
+      }(),
+      {},
+      warning("No Data Imported", "No game data could be imported; these entries of the archive were "
+                                  "skipped:\nGame/DATA/../../\\x1B[2J\\x0A.txt"),
+      {{"DATA/", ""}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"MUSIC/", ""}}},
+    {"more than ten skipped: the first ten", manyEscapes, {},
+      warning("Data Partly Imported",
+        "Game Data has been imported, except for 12 entries of the archive, which were skipped. The first ones:" +
+          manyShown),
+      {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"MUSIC/", ""}}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ImportFolders folders;
+    const auto zip = folders.root() / "download" / "game.zip";
+    makeZip(zip, c.entries, c.links);
+    // an earlier import's folder where the archive has a file
+    fs::create_directories(folders.data("custom") / "DATA" / "BLOCKED");
+
+    ImportRun import;
+    import.ui.files.emplace_back(zip);
+    import.run("custom");
+
+    EXPECT_EQ(import.ui.messages, std::vector<ShownMessage>{c.message});
+    EXPECT_EQ(import.soundtrackRequests.size(), c.imported.contains("DATA/A.PHD") ? 1U : 0U);
+    EXPECT_EQ(listFiles(folders.data("custom")), c.imported);
+    // nothing beside the game flow's folder
+    std::vector<fs::path> beside;
+    for(const auto& item : fs::directory_iterator{folders.userData() / "data"})
+      beside.push_back(item.path().filename());
+    EXPECT_EQ(beside, std::vector<fs::path>{"custom"});
   }
 }
 

@@ -64,6 +64,13 @@ inline std::string jsonString(const std::string& text)
   std::string json = "\"";
   for(const char c : text)
   {
+    if(static_cast<unsigned char>(c) < 0x20)
+    {
+      // control characters only as escapes
+      constexpr const char* Hex = "0123456789abcdef";
+      json += std::string{"\\u00"} + Hex[(c >> 4) & 0xf] + Hex[c & 0xf];
+      continue;
+    }
     if(c == '"' || c == '\\')
       json += '\\';
     json += c;
@@ -75,19 +82,28 @@ inline std::string jsonString(const std::string& text)
 // trailing "/" for folders are kept) and its content.
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
-// Writes a ZIP archive with Python's zipfile, names exactly as given.
-inline void makeZip(const std::filesystem::path& zip, const ZipEntries& entries)
+// Writes a ZIP archive with Python's zipfile, names exactly as given (a name
+// that is not ASCII is stored as UTF-8, flagged so); after the entries, one
+// symbolic link for each of links (its name and its target).
+inline void makeZip(const std::filesystem::path& zip, const ZipEntries& entries, const ZipEntries& links = {})
 {
   std::string json = "[";
   for(const auto& [name, content] : entries)
-    json += (json.size() > 1 ? "," : "") + std::string{"["} + jsonString(name) + "," + jsonString(content) + "]";
+    json += (json.size() > 1 ? "," : "") + std::string{"["} + jsonString(name) + "," + jsonString(content) + ",false]";
+  for(const auto& [name, target] : links)
+    json += (json.size() > 1 ? "," : "") + std::string{"["} + jsonString(name) + "," + jsonString(target) + ",true]";
   const auto folder = zip.parent_path();
   std::filesystem::create_directories(folder);
   testsupport::writeTextFile(folder / "entries.json", json + "]");
   testsupport::writeTextFile(folder / "makezip.py", "import json, sys, zipfile\n"
                                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                    "    for name, content in json.load(open('entries.json')):\n"
-                                                    "        z.writestr(zipfile.ZipInfo(name), content)\n");
+                                                    "    for name, content, link in json.load(open('entries.json', "
+                                                    "encoding='utf-8')):\n"
+                                                    "        info = zipfile.ZipInfo(name)\n"
+                                                    "        if link:\n"
+                                                    "            info.create_system = 3\n"
+                                                    "            info.external_attr = 0o120777 << 16\n"
+                                                    "        z.writestr(info, content)\n");
   const auto command =
     "cd '" + folder.string() + "' && /usr/bin/python3 makezip.py '" + zip.string() + "' && rm entries.json makezip.py";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -8,7 +8,9 @@
 #include "engine/script/gameflowdriver.h"
 #include "engine/script/level.h"
 #include "engine/script/scriptengine.h"
+#include "importfixture.h"
 #include "launcher/downloadprogress.h"
+#include "launcher/import.h"
 #include "launcher/launcher.h"
 #include "launcher/mainwindow.h"
 #include "launchertest.h"
@@ -384,6 +386,40 @@ Scenario failureBox(const LaunchFailure& failure)
     }};
 }
 
+// "Import Data" with archives whose entries are skipped: some and many of them, with and without files imported.
+Scenario skippingArchiveImports()
+{
+  const auto archives = std::make_shared<testsupport::TemporaryFolder>();
+  const std::vector<std::filesystem::path> zips{archives->path() / "some-skipped.zip",
+    archives->path() / "many-skipped.zip", archives->path() / "some-and-nothing-imported.zip",
+    archives->path() / "many-and-nothing-imported.zip"};
+  std::vector<ModalScript::Step> steps;
+  for(const auto& zip : zips)
+  {
+    steps.push_back(ModalScript::chooseFile(zip));
+    steps.push_back(ModalScript::pressOk());
+  }
+  return Scenario{"archive imports that skip entries", true, steps,
+    [archives, zips](const LauncherEnvironment&)
+    {
+      const launchertest::ZipEntries folders{{"Game/DATA/", ""}, {"Game/FMV/", ""}, {"Game/MUSIC/", ""}};
+      launchertest::ZipEntries some = folders;
+      some.emplace_back("Game/DATA/../../evil", "evil");
+      launchertest::ZipEntries many = folders;
+      for(int i = 0; i < 12; ++i)
+        many.emplace_back("Game/DATA/../../evil" + std::to_string(i), "evil");
+      launchertest::makeZip(zips[2], some);
+      launchertest::makeZip(zips[3], many);
+      some.emplace_back("Game/DATA/LEVEL1.PHD", "level");
+      many.emplace_back("Game/DATA/LEVEL1.PHD", "level");
+      launchertest::makeZip(zips[0], some);
+      launchertest::makeZip(zips[1], many);
+      QWidget window;
+      for([[maybe_unused]] const auto& zip : zips)
+        launcher::onImportClicked(window, launcher::SelectedGameflow{"custom", false});
+    }};
+}
+
 std::vector<Scenario> scenarios()
 {
   std::vector<Scenario> all{
@@ -468,6 +504,7 @@ std::vector<Scenario> scenarios()
         dialog.start();
       }},
   };
+  all.push_back(skippingArchiveImports());
   for(const auto& failure : failures())
     all.push_back(failureBox(failure));
   // a run on a full disk: the log's notice with the run's failures
