@@ -223,7 +223,7 @@ std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) n
 }
 
 // A file log whose folder has no room left (a full disk) stops now, not at some later record.
-void stopFileLogWithoutRoom(FileSink& sink) noexcept
+void stopFileLogWithoutRoom(FileSink& sink)
 {
   auto backend = sink.locked_backend();
   auto& state = backend->state();
