@@ -4,6 +4,7 @@
 #include "core/filefailure.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "core/temporaryfile.h"
 #include "engine/presenter.h"
 #include "engine/savegame.h"
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <exception>
 #include <gsl/gsl-lite.hpp>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace engine
@@ -46,6 +49,23 @@ std::string describeWriteFailure(const std::filesystem::path& file, const std::e
   return core::quoted(file) + " cannot be written.";
 }
 
+// Removes what a refused report made: its folder, if it made it, with all written there, and the reports' folder, if
+// it made that, unless something else is in it now.
+void removeRefusedReport(const std::filesystem::path& root, bool madeRoot, const std::filesystem::path& folder) noexcept
+{
+  std::error_code ec;
+  if(!folder.empty())
+    std::filesystem::remove_all(folder, ec);
+  if(ec)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Could not remove the refused bug report " << core::quoted(folder) << ": "
+                             << ec.message();
+    return;
+  }
+  if(madeRoot)
+    std::filesystem::remove(root, ec);
+}
+
 // Runs write; a file-system failure in it (of the picture's temporary file as well) is told as one of writing file.
 template <typename Write> void writingTo(const std::filesystem::path& file, const Write& write)
 {
@@ -58,6 +78,32 @@ template <typename Write> void writingTo(const std::filesystem::path& file, cons
     BOOST_THROW_EXCEPTION((core::FileFailure{
       core::FileOperation::Write, std::filesystem::filesystem_error{failure.what(), file, failure.code()}}));
   }
+}
+
+// Copies the log file source to target through a temporary file, so that target holds the whole copy or nothing.
+// Failures are core::FileFailures naming the log that cannot be read, or target and the system's reason.
+void copyLogFile(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+  std::optional<core::FileDescriptor> from;
+  try
+  {
+    from.emplace(core::openRegularFile(source, core::Links::Followed));
+  }
+  catch(const core::FileError& failure)
+  {
+    BOOST_THROW_EXCEPTION((core::FileFailure{
+      core::FileOperation::Read, std::filesystem::filesystem_error{failure.what(), source, failure.code()}}));
+  }
+  writingTo(target,
+    [&from, &source, &target]
+    {
+      core::TemporaryFile copy{target, std::nullopt};
+      copy.copyFrom(from->get(), source);
+      copy.finish();
+      if(!copy.placeWithoutReplacing(target))
+        BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{
+          "Cannot copy the log file", target, std::make_error_code(std::errc::file_exists)}));
+    });
 }
 } // namespace
 
@@ -95,19 +141,23 @@ void makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
   const auto root = userDataPath / "bugreports";
   // what is being written, for a failure that does not name it
   std::filesystem::path writing = root;
+  // what this report made, for a refused report to remove
+  bool madeRoot = false;
+  std::filesystem::path made;
   std::filesystem::path folder;
   try
   {
-    core::makeFolder(root);
+    madeRoot = core::makeFolder(root);
     folder = firstFreePath(root / nowText(), "");
     writing = folder;
-    core::makeFolder(folder);
+    if(core::makeFolder(folder))
+      made = folder;
     for(const auto& entry : std::filesystem::directory_iterator{userDataPath})
     {
       if(!isLogFile(entry))
         continue;
       writing = folder / entry.path().filename();
-      std::filesystem::copy_file(entry.path(), writing);
+      copyLogFile(entry.path(), writing);
     }
     writing = folder / "save.yaml";
     saveWorld(writing);
@@ -115,6 +165,7 @@ void makeBugReport(const std::filesystem::path& userDataPath, Presenter& present
   catch(const std::exception& ex)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the bug report: " << ex.what();
+    removeRefusedReport(root, madeRoot, made);
     done("The bug report was not saved. " + describeWriteFailure(writing, ex));
     return;
   }

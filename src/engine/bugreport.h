@@ -31,9 +31,9 @@ using BugReportDone = std::function<void(const std::optional<std::string>& failu
 // A folder "bugreports"/<date-time> in the user-data folder with copies of the log files ("queltengine.*.log"),
 // whatever saveWorld writes to the path "save.yaml" in it, and "screenshot.png", the picture of the frame being
 // drawn, written at the presenter's next swap. done is called once: at once when the folder, a log copy or the
-// savegame fails (no picture is taken then), else after the picture's write. A failure names the file or folder and
-// the reason, or, for a fault of the program, the file it was writing (logged with where it was thrown); the game
-// goes on either way.
+// savegame fails (no picture is taken then, and the folders and files the report made are removed), else after the
+// picture's write. A failure names the file or folder and the reason, or, for a fault of the program, the file it was
+// writing (logged with where it was thrown); the game goes on either way.
 void makeBugReport(const std::filesystem::path& userDataPath, Presenter& presenter,
   const std::function<void(const std::filesystem::path& savegame)>& saveWorld, BugReportDone done);
 

@@ -3,7 +3,9 @@
 #include "core/logformat.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/log/core.hpp>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cpuinfo_x86.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -25,7 +28,9 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -41,6 +46,10 @@ const std::regex LogFileName{R"(queltengine\.\d+\.log)"};
 constexpr std::size_t KeptLogFiles = 10;
 // Created and removed at once to learn whether the folder takes new files.
 constexpr const char* ProbeFileName = "queltengine.log.probe";
+// The room the file log needs in its folder to go on. A log file takes records as long as they fit in the space it
+// holds already, so on a full disk it stops at whichever later record does not: a folder that cannot take this much
+// more stops the file log at once instead.
+constexpr std::size_t NeededRoomBytes = 64 * 1024;
 
 // What one file log has met, shared by its backend and its sink's exception handler.
 struct FileLogState
@@ -172,16 +181,61 @@ void sayFileLogFailure(FileLogState& state, const std::string& reason) noexcept
     std::cerr << "The log file cannot be written, its records are lost: " << reason << std::endl;
 }
 
-// The exception handler of the file sink: a record could not be written. The file log stops, and the failure waits
-// for the program to tell it (takeFileLogFailure).
-void reportFileLogFailure(FileLogState& state) noexcept
+// The file log stops, and the failure waits for the program to tell it (takeFileLogFailure).
+void stopFileLog(FileLogState& state, const std::string& reason) noexcept
 {
   if(state.failed.test_and_set())
     return;
-  const auto reason = currentFailure();
   sayFileLogFailure(state, reason);
   const std::lock_guard lock{failureMutex};
   untoldFailure = FileLogFailure{state.folder, reason};
+}
+
+// The exception handler of the file sink: a record could not be written.
+void reportFileLogFailure(FileLogState& state) noexcept
+{
+  if(!state.failed.test())
+    stopFileLog(state, currentFailure());
+}
+
+// Why folder cannot take NeededRoomBytes more, if it cannot. Tried with a file of no name, which no other program
+// meets and which is gone once closed; a file system without such files, or a folder that takes no new file for
+// another reason than room, gives no answer.
+std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) noexcept
+{
+  const core::FileDescriptor probe{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
+  if(probe.get() < 0)
+  {
+    if(errno == ENOSPC || errno == EDQUOT)
+      return std::error_code{errno, std::generic_category()};
+    return std::nullopt;
+  }
+  static constexpr std::array<char, 4096> Zeros{};
+  for(std::size_t written = 0; written < NeededRoomBytes;)
+  {
+    const auto count = ::write(probe.get(), Zeros.data(), std::min(Zeros.size(), NeededRoomBytes - written));
+    if(count < 0 && errno != EINTR)
+      return std::error_code{errno, std::generic_category()};
+    if(count > 0)
+      written += static_cast<std::size_t>(count);
+  }
+  return std::nullopt;
+}
+
+// A file log whose folder has no room left (a full disk) stops now, not at some later record.
+void stopFileLogWithoutRoom(FileSink& sink)
+{
+  auto backend = sink.locked_backend();
+  auto& state = backend->state();
+  if(state.failed.test())
+    return;
+  // a link to a device under the file's name keeps no log in the folder
+  const std::filesystem::path file{backend->get_current_file_name().native()};
+  std::error_code ec;
+  if(!file.empty() && std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+    return;
+  if(const auto lack = lackOfRoom(state.folder); lack.has_value())
+    stopFileLog(state, lack->message());
 }
 
 void rotate(FileSink& sink) noexcept
@@ -287,6 +341,13 @@ void initFileLogging(const std::filesystem::path& userDataDir)
 
 std::optional<FileLogFailure> takeFileLogFailure()
 {
+  boost::shared_ptr<FileSink> sink;
+  {
+    std::lock_guard lock{sinksMutex};
+    sink = fileSink;
+  }
+  if(sink != nullptr)
+    stopFileLogWithoutRoom(*sink);
   const std::lock_guard lock{failureMutex};
   return std::exchange(untoldFailure, std::nullopt);
 }

@@ -35,7 +35,9 @@ struct FileLogFailure
 };
 
 // The failure of the file log since the last call, if there was one; given
-// once.
+// once. A file log whose folder cannot take 64 KiB more (a full disk) fails
+// here, even while its file still takes the records that fit in the space it
+// holds: which later record would fail first is chance.
 [[nodiscard]] std::optional<FileLogFailure> takeFileLogFailure();
 
 // Whether records reach a log file: a file log is attached and has not

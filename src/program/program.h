@@ -46,8 +46,9 @@ struct ProgramSeams
 // folder and then starts both. A folder that takes no log file is logged to the
 // console instead, and the next launcher pass without a run's failure tells the
 // player (a failure of kind NoLogFile naming the folder and the reason); so is a log file that stops taking records
-// later (a full disk), told by the next such pass after it stopped. A run's failure names the folder of the log files
-// only while records reach a log file. Alternates launcher and engine runs. Before
+// later (a full disk), told by the next launcher pass after it stopped, with the run's failure when there is one. A
+// disk that filled stops the log file before that pass, however much room its file still holds. A run's failure
+// names the folder of the log files only while records reach a log file. Alternates launcher and engine runs. Before
 // every run it logs "Running QueltEngine " with the version and the processor.
 // Returns 0 once the launcher closes without a launch request, or once a termination request (SIGTERM, SIGHUP, SIGINT;
 // its handlers installed first of all) has ended the launcher or the engine run as a closed window ends them, and

@@ -35,6 +35,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -726,7 +727,7 @@ TEST_F(EngineGlTest, ABugReportIsAnnouncedOnlyOnceItsScreenshotIsWritten)
 }
 
 // A bug report whose savegame is refused, or stopped by a fault of the program, is told by what failed, never by the
-// folder it was written in; no picture is taken for it.
+// folder it was written in; no picture is taken for it, and nothing of it stays: no folder, no log copy.
 TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
 {
   engine::Presenter presenter{folders.engineData, {320, 200}, render::RenderSettings{}, false,
@@ -734,6 +735,15 @@ TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
     {
       return 0.0f;
     }};
+  testsupport::writeTextFile(folders.userData / "queltengine.0.log", std::string(4096, 'l'));
+  // the names of all entries below folder, as paths relative to it
+  const auto namesBelow = [](const std::filesystem::path& folder)
+  {
+    std::set<std::string> names;
+    for(const auto& entry : std::filesystem::recursive_directory_iterator{folder})
+      names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
+  };
   struct Case
   {
     const char* name;
@@ -758,6 +768,7 @@ TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
   {
     SCOPED_TRACE(c.name);
     testsupport::LogCapture log;
+    const auto before = namesBelow(folders.userData);
     std::filesystem::path savegame;
     std::vector<std::optional<std::string>> done;
     engine::makeBugReport(
@@ -771,10 +782,32 @@ TEST_F(EngineGlTest, ABugReportThatFailsNamesWhatFailed)
     EXPECT_EQ(done,
       (std::vector<std::optional<std::string>>{"The bug report was not saved. " + core::quoted(savegame) + c.told}));
     EXPECT_TRUE(log.contains(core::quoted(savegame) + c.logged));
+    EXPECT_EQ(namesBelow(folders.userData), before) << "neither the report's folder nor \"bugreports\"";
     presenter.swapBuffers();
     EXPECT_EQ(done.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(savegame.parent_path() / "screenshot.png"));
   }
+
+  // a disk that takes no more: a log copy fails midway; the reports there before stay
+  const auto reports = folders.userData / "bugreports";
+  testsupport::writeTextFile(reports / "earlier" / "queltengine.0.log", "earlier");
+  const auto before = namesBelow(reports);
+  std::vector<std::optional<std::string>> done;
+  {
+    const testsupport::FileSizeLimit limit{1024};
+    engine::makeBugReport(
+      folders.userData, presenter,
+      [](const std::filesystem::path&) { ADD_FAILURE() << "a savegame written after a refused log copy"; },
+      [&done](const std::optional<std::string>& failure) { done.push_back(failure); });
+  }
+  ASSERT_EQ(done.size(), 1u);
+  ASSERT_TRUE(done[0].has_value());
+  const auto start = "The bug report was not saved. \"" + reports.string() + "/";
+  EXPECT_TRUE(
+    done[0]->starts_with(start) && done[0]->ends_with("/queltengine.0.log\" cannot be written: File too large"))
+    << *done[0];
+  EXPECT_EQ(namesBelow(reports), before);
+  EXPECT_EQ(testsupport::readTextFile(reports / "earlier" / "queltengine.0.log"), "earlier");
 }
 
 // A screenshot that cannot be written tells the system's reason, naming the picture, and leaves nothing behind.

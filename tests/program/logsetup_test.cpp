@@ -1,6 +1,7 @@
 #include "core/logging.h"
 #include "program/logsetup.h"
 #include "shared/scopedenvironment.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 
 #include <chrono>
@@ -151,6 +152,42 @@ TEST(FileLogging, ARecordThatCannotBeWrittenStopsTheFileLogAndIsToldOnce)
   EXPECT_EQ(fileNamesIn(folder.path()), std::set<std::string>{logName(0)}) << "no other file takes its place";
   EXPECT_TRUE(fs::is_symlink(folder.path() / logName(0)));
   EXPECT_FALSE(hasWorkingFileLog());
+}
+
+// On a full disk the log file still takes what fits in the space it holds: the folder's lack of room stops the log
+// when its failure is taken, and the check leaves nothing in the folder.
+TEST(FileLogging, AFolderWithoutRoomStopsTheFileLogWhenItsFailureIsTaken)
+{
+  TemporaryFolder folder;
+  std::ostringstream said;
+  auto* const previous = std::cerr.rdbuf(said.rdbuf());
+  initFileLogging(folder.path());
+  BOOST_LOG_TRIVIAL(info) << "before";
+  const auto withRoom = takeFileLogFailure();
+  std::optional<FileLogFailure> failure;
+  {
+    // a stand-in for a full disk that leaves the log file a few more records
+    const testsupport::FileSizeLimit fullDisk{16 * 1024};
+    BOOST_LOG_TRIVIAL(info) << "still written";
+    failure = takeFileLogFailure();
+  }
+  BOOST_LOG_TRIVIAL(info) << "lost";
+  const bool works = hasWorkingFileLog();
+  const auto again = takeFileLogFailure();
+  closeLogging();
+  std::cerr.rdbuf(previous);
+
+  EXPECT_FALSE(withRoom.has_value());
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->folder, folder.path());
+  EXPECT_EQ(failure->reason, "File too large");
+  EXPECT_FALSE(works);
+  EXPECT_FALSE(again.has_value()) << "given once";
+  EXPECT_EQ(said.str(), "The log file cannot be written, its records are lost: File too large\n");
+  EXPECT_EQ(fileNamesIn(folder.path()), std::set<std::string>{logName(0)});
+  const auto text = readTextFile(folder.path() / logName(0));
+  EXPECT_NE(text.find("] still written\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lost"), std::string::npos) << text;
 }
 
 TEST(FileLogging, ANamedPipeUnderALogFileNameIsRefusedAndLeftAlone)

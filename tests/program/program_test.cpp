@@ -9,6 +9,7 @@
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
 #include "support/childprocess.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,55 @@ TEST(Program, ALogFileThatStopsTakingRecordsIsToldAndNoLongerPointedTo)
   };
   EXPECT_EQ(shown, expected);
   EXPECT_TRUE(fs::is_symlink(logFile));
+}
+
+// A disk that fills during a run leaves room in the log file's last block for a few more records: the log is told as
+// stopped after that run all the same, not at whichever later record no longer fits.
+TEST(Program, ADiskThatFillsDuringARunStopsTheLogBeforeTheNextLauncherPass)
+{
+  ProgramFolders folders{true};
+  // a stand-in for a full disk: no file grows beyond 32 KiB, which the log file is far from
+  std::optional<testsupport::FileSizeLimit> fullDisk;
+  std::vector<std::optional<Shown>> shown;
+  int runs = 0;
+  const ProgramSeams seams{
+    [&shown, &fullDisk](int, char**, const std::function<void()>& userDataDirReady,
+      const std::optional<launcher::LaunchFailure>& lastFailure) -> std::optional<launcher::LaunchRequest>
+    {
+      userDataDirReady();
+      shown.emplace_back();
+      if(lastFailure.has_value())
+        shown.back() = Shown{lastFailure->reason, lastFailure->logFolder, lastFailure->kind, lastFailure->noLogFile};
+      fullDisk.reset();
+      if(shown.size() > 2)
+        return std::nullopt;
+      return launcher::LaunchRequest{false, "qx1", ""};
+    },
+    [&runs, &folders, &fullDisk](const std::string&, const std::string&, bool) -> std::optional<launcher::LaunchFailure>
+    {
+      BOOST_LOG_TRIVIAL(info) << "engine run " << ++runs;
+      if(runs > 1)
+        return std::nullopt;
+      fullDisk.emplace(32 * 1024);
+      BOOST_LOG_TRIVIAL(error) << "the quick save was refused";
+      return launcher::LaunchFailure{"the quick save was refused", folders.userData};
+    },
+  };
+  std::string program = "queltengine";
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(runProgram(1, argv, seams), 0);
+
+  using Kind = launcher::LaunchFailure::Kind;
+  const std::vector<std::optional<Shown>> expected{
+    std::nullopt,
+    Shown{"the quick save was refused", {}, Kind::GameStopped,
+      "No log file can be written in " + core::quoted(folders.userData) + ": File too large"},
+    std::nullopt,
+  };
+  EXPECT_EQ(shown, expected);
+  const auto log = readTextFile(folders.userData / "queltengine.0.log");
+  EXPECT_NE(log.find("] the quick save was refused\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("engine run 2"), std::string::npos) << "records went to the terminal from then on:\n" << log;
 }
 
 TEST(Program, ASecondCopyOnAUserDataFolderIsToldAndACrashedCopyHoldsNone)
