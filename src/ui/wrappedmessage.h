@@ -1,6 +1,8 @@
 // A message over the picture in the game's bitmap font, word-wrapped to the UI's width.
 #pragma once
 
+#include "ui/text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,12 @@ public:
   }
   // In pixels: LineHeight for each line.
   [[nodiscard]] int32_t getHeight() const noexcept;
+
+  // The baseline to draw at so that the first line's box starts at top (in UI pixels from the top).
+  [[nodiscard]] static constexpr int32_t baselineBelow(int32_t top) noexcept
+  {
+    return top + Margin + LineHeight + 2;
+  }
 
   // Appends the lines' boxes and glyphs, the first line's baseline at y.
   void draw(Ui& ui, const QXFont& font, int32_t y) const;
