@@ -14,7 +14,8 @@ class Ui;
 
 // A message over the game or a menu (something that was not kept, a folder that keeps no saves): its paragraphs
 // word-wrapped (breakLines) to the width of the UI less a margin on either side, each line centred on a dark box of
-// its own, the lines LineHeight apart.
+// its own, the lines LineHeight apart. The paragraphs are UTF-8 without the font's markup, and may hold outside text
+// (names, the system's reasons): what the font would draw as an accent mark is shown escaped (escapeAccentMarks).
 class WrappedMessage final
 {
 public:
