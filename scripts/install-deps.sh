@@ -30,7 +30,7 @@ PACKAGES=(
     cimg-dev libpng-dev libjpeg-dev libarchive-dev zlib1g-dev libglm-dev
     # translations (and the C library's own, which the tests of a run's
     # language read), processor identification, GL loader generator
-    gettext libc-l10n libcpu-features-dev python3-glad
+    gettext libc-l10n locales libcpu-features-dev python3-glad
     # fonts copied into the engine data folder: Roboto-Regular.ttf, and
     # DejaVu Serif Bold as SteinAntik-Bold.ttf
     fonts-roboto-unhinted fonts-dejavu-core

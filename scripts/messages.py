@@ -3,7 +3,8 @@
 
     scripts/messages.py extract OUTPUT.pot   every text the sources mark for translation, as xgettext finds it
     scripts/messages.py update               merges those texts into the German and French catalogs (msgmerge)
-    scripts/messages.py check                tells every text either catalog lacks or translates badly
+    scripts/messages.py check                tells every text either catalog lacks or translates badly, and every
+                                             text that uses what the bitmap font draws as marks
 
 The keywords below are the one list of how the sources mark a text: the translation functions of src/core/i18n.h
 and the marks of src/core/i18nmarkers.h. The launcher is left out: Qt's tools handle its texts.
@@ -190,6 +191,47 @@ def control_bytes(text):
     return [c for c in text if ord(c) < 0x20 and c != '\n']
 
 
+# The characters the game's bitmap font draws as marks over the next letter, without advancing: a text drawn in that
+# font uses none of them as punctuation (placeholders aside, which are filled before a text is drawn).
+FONT_MARKS = '()$~'
+
+# The texts drawn otherwise: the loading screen's, in a TrueType font, and the name of the key the mark itself shows.
+OTHER_FONT_TEXTS = {
+    (None, 'Building atlases (%1%%%)'),
+    (None, 'Glidos - Loading equiv.txt (%1%%%)'),
+    (None, 'Glidos - Resolving maps (%1%%%)'),
+    (None, 'Glidos - Resolving maps (100%)'),
+    ('Keyboard|Key', '( '),
+}
+
+
+def font_marks(text):
+    """The characters of a text, placeholders aside, that the bitmap font draws as marks, in order."""
+    return [c for c in PLACEHOLDER.sub('', text) if c in FONT_MARKS]
+
+
+def marks_problem(where, text, shown=None):
+    """The problem of a text drawn in the bitmap font that uses its marks (told as where, with shown when given), or
+    None."""
+    marks = font_marks(text)
+    if not marks:
+        return None
+    return '%s uses %s%s, which the bitmap font draws over the next letter' % (
+        where, ', '.join(repr(mark) for mark in sorted(set(marks))), '' if shown is None else ' in %r' % shown)
+
+
+def check_template(template):
+    """Every problem of the extracted texts themselves, as lines."""
+    problems = []
+    for wanted in template:
+        if wanted.msgid == '' or wanted.key() in OTHER_FONT_TEXTS:
+            continue
+        problems.append(marks_problem(wanted.describe(), wanted.msgid))
+        if wanted.plural is not None:
+            problems.append(marks_problem(wanted.describe(), wanted.plural, wanted.plural))
+    return [problem for problem in problems if problem]
+
+
 def plural_count(header):
     match = re.search(r'nplurals\s*=\s*(\d+)', header or '')
     return int(match.group(1)) if match else None
@@ -235,12 +277,14 @@ def check_catalog(template, catalog, name):
             elif control_bytes(translation) != control_bytes(source):
                 problems.append('%s keeps the markup bytes %r as %r in %r' % (
                     where, control_bytes(source), control_bytes(translation), translation))
+            elif wanted.key() not in OTHER_FONT_TEXTS and font_marks(translation):
+                problems.append(marks_problem(where, translation, translation))
     return problems
 
 
 def check(root, template_path):
-    problems = []
     template = read_catalog(template_path)
+    problems = check_template(template)
     for language in LANGUAGES:
         path = os.path.join(root, 'share', 'po', language + '.po')
         problems += check_catalog(template, read_catalog(path), os.path.relpath(path, root))

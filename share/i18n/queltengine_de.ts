@@ -704,8 +704,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Der Ordner %1 kann nicht angelegt werden: %2</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be used: %3</source>
-            <translation>%1 (oder %2) kann nicht verwendet werden: %3</translation>
+            <source>%1 or %2 cannot be used: %3</source>
+            <translation>%1 oder %2 kann nicht verwendet werden: %3</translation>
         </message>
         <message>
             <source>%1 cannot be used: %2</source>
@@ -732,16 +732,16 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1 (ein Link auf %2)</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be read: %3</source>
-            <translation>%1 (oder %2) kann nicht gelesen werden: %3</translation>
+            <source>%1 or %2 cannot be read: %3</source>
+            <translation>%1 oder %2 kann nicht gelesen werden: %3</translation>
         </message>
         <message>
             <source>%1 cannot be read: %2</source>
             <translation>%1 kann nicht gelesen werden: %2</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be written: %3</source>
-            <translation>%1 (oder %2) kann nicht geschrieben werden: %3</translation>
+            <source>%1 or %2 cannot be written: %3</source>
+            <translation>%1 oder %2 kann nicht geschrieben werden: %3</translation>
         </message>
         <message>
             <source>%1 cannot be written: %2</source>
@@ -868,8 +868,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Der Fehlerbericht wurde nicht gespeichert. %1</translation>
         </message>
         <message>
-            <source>The game was not saved: an internal error occurred (see the log).</source>
-            <translation>Das Spiel wurde nicht gespeichert: Ein interner Fehler ist aufgetreten (siehe Protokoll).</translation>
+            <source>The game was not saved: an internal error occurred; see the log.</source>
+            <translation>Das Spiel wurde nicht gespeichert: Ein interner Fehler ist aufgetreten; siehe Protokoll.</translation>
         </message>
         <message>
             <source>The game was not saved. %1</source>
@@ -896,12 +896,12 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1 ist ein Socket; Spielstände werden nie darüber geschrieben, daher bleibt der Eintrag, wie er ist</translation>
         </message>
         <message>
-            <source>%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)</source>
-            <translation>%1 enthält den fehlgeschlagenen Spielstand, und die Datei, die vorher dort war, konnte nicht zurückgelegt werden; sie liegt als %2 vor (%3)</translation>
+            <source>%1 holds the save that failed; the file it held before is kept as %2, as it could not be put back: %3</source>
+            <translation>%1 enthält den fehlgeschlagenen Spielstand; die Datei, die vorher dort war, liegt als %2 vor, da sie nicht zurückgelegt werden konnte: %3</translation>
         </message>
         <message>
-            <source>%1 holds the save that failed and could not be removed (%2)</source>
-            <translation>%1 enthält den fehlgeschlagenen Spielstand und konnte nicht entfernt werden (%2)</translation>
+            <source>%1 holds the save that failed and could not be removed: %2</source>
+            <translation>%1 enthält den fehlgeschlagenen Spielstand und konnte nicht entfernt werden: %2</translation>
         </message>
         <message>
             <source>%1 cannot be replaced: %2</source>

@@ -704,8 +704,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Impossible de créer le dossier %1 : %2</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be used: %3</source>
-            <translation>%1 (ou %2) ne peut pas être utilisé : %3</translation>
+            <source>%1 or %2 cannot be used: %3</source>
+            <translation>%1 ou %2 ne peut pas être utilisé : %3</translation>
         </message>
         <message>
             <source>%1 cannot be used: %2</source>
@@ -732,16 +732,16 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>%1 (un lien vers %2)</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be read: %3</source>
-            <translation>%1 (ou %2) ne peut pas être lu : %3</translation>
+            <source>%1 or %2 cannot be read: %3</source>
+            <translation>%1 ou %2 ne peut pas être lu : %3</translation>
         </message>
         <message>
             <source>%1 cannot be read: %2</source>
             <translation>%1 ne peut pas être lu : %2</translation>
         </message>
         <message>
-            <source>%1 (or %2) cannot be written: %3</source>
-            <translation>%1 (ou %2) ne peut pas être écrit : %3</translation>
+            <source>%1 or %2 cannot be written: %3</source>
+            <translation>%1 ou %2 ne peut pas être écrit : %3</translation>
         </message>
         <message>
             <source>%1 cannot be written: %2</source>
@@ -868,8 +868,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>Le rapport de bug n'a pas été enregistré. %1</translation>
         </message>
         <message>
-            <source>The game was not saved: an internal error occurred (see the log).</source>
-            <translation>La partie n'a pas été sauvegardée : une erreur interne s'est produite (voir le journal).</translation>
+            <source>The game was not saved: an internal error occurred; see the log.</source>
+            <translation>La partie n'a pas été sauvegardée : une erreur interne s'est produite ; voir le journal.</translation>
         </message>
         <message>
             <source>The game was not saved. %1</source>
@@ -896,12 +896,12 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>%1 est un socket ; les sauvegardes ne sont jamais écrites par-dessus, il est donc laissé tel quel</translation>
         </message>
         <message>
-            <source>%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)</source>
-            <translation>%1 contient la sauvegarde qui a échoué, et le fichier qu'il contenait auparavant n'a pas pu être remis en place : il est conservé sous %2 (%3)</translation>
+            <source>%1 holds the save that failed; the file it held before is kept as %2, as it could not be put back: %3</source>
+            <translation>%1 contient la sauvegarde qui a échoué ; le fichier qu'il contenait auparavant est conservé sous %2, car il n'a pas pu être remis en place : %3</translation>
         </message>
         <message>
-            <source>%1 holds the save that failed and could not be removed (%2)</source>
-            <translation>%1 contient la sauvegarde qui a échoué et n'a pas pu être supprimé (%2)</translation>
+            <source>%1 holds the save that failed and could not be removed: %2</source>
+            <translation>%1 contient la sauvegarde qui a échoué et n'a pas pu être supprimé : %2</translation>
         </message>
         <message>
             <source>%1 cannot be replaced: %2</source>

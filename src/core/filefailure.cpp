@@ -92,7 +92,7 @@ std::string describeFileSystemError(const std::filesystem::filesystem_error& fai
   }
   auto text = quoted(failure.path1());
   if(!failure.path2().empty())
-    text += " (or " + quoted(failure.path2()) + ")";
+    text += " or " + quoted(failure.path2());
   for(const auto& [candidate, outcome] : FileOutcomes)
     if(candidate == operation)
       return text + outcome + reason;

@@ -68,7 +68,7 @@ bool makeFolder(const std::filesystem::path& folder);
 //   or full disk): "The folder "<nearest folder that is there>" cannot be written: <reason>";
 // - a folder that could not be made for any other reason: "The folder "<path>" cannot be made: <reason>";
 // - a file that could not be read, written or used: ""<path>" cannot be read: <reason>" ("cannot be written",
-//   "cannot be used"), with " (or "<second path>")" after the path for a failure on two paths.
+//   "cannot be used"), with " or "<second path>"" after the path for a failure on two paths.
 // The reason is the system's text of the error code, such as "Permission denied".
 [[nodiscard]] std::string describeFileSystemError(
   const std::filesystem::filesystem_error& failure, FileOperation operation);

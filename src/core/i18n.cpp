@@ -1,6 +1,7 @@
 #include "core/i18n.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <iomanip>
 #include <libintl.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace core
 {
@@ -62,16 +65,40 @@ void keepSystemLanguage()
     environmentValue("LANGUAGE"), domain != nullptr ? std::optional<std::string>{domain} : std::nullopt};
 }
 
-void setMessageLocale(const std::string& locale)
+// The names under which a system may have the message locale of locale, in the order they are tried. A locale
+// without a codeset ("de_DE") is first asked for in UTF-8, the coding of the catalogs' texts: systems install their
+// languages' locales as "de_DE.UTF-8" (listed as "de_DE.utf8", a name glibc also finds this way) and seldom under
+// the plain name, which glibc takes for another coding. A name with a codeset, "C" and "POSIX" are tried as they are.
+std::vector<std::string> messageLocaleNames(const std::string& locale)
 {
-  if(const char* result = std::setlocale(LC_MESSAGES, locale.c_str()); result != nullptr)
+  const auto modifier = locale.find('@');
+  const auto name = locale.substr(0, modifier);
+  if(name.empty() || name.find('.') != std::string::npos || name == "C" || name == "POSIX")
+    return {locale};
+  return {name + ".UTF-8" + (modifier == std::string::npos ? std::string{} : locale.substr(modifier)), locale};
+}
+
+// Sets the message locale under the first of its names the system has; returns that name, or none when the system
+// has none of them, and the fallback is set.
+std::optional<std::string> setMessageLocale(const std::string& locale)
+{
+  const auto names = messageLocaleNames(locale);
+  for(const auto& name : names)
   {
-    BOOST_LOG_TRIVIAL(trace) << "gettext setlocale result: " << result;
-    return;
+    if(const char* result = std::setlocale(LC_MESSAGES, name.c_str()); result != nullptr)
+    {
+      BOOST_LOG_TRIVIAL(trace) << "gettext setlocale result: " << result;
+      return name;
+    }
   }
 
-  BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale";
+  std::string tried;
+  for(const auto& name : names)
+    tried += (tried.empty() ? "" : " or ") + quotedValue(name);
+  BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
+                             << "; the game's texts are translated, the system's error texts stay in English";
   std::setlocale(LC_MESSAGES, FallbackMessageLocale);
+  return std::nullopt;
 }
 } // namespace
 
@@ -80,11 +107,11 @@ void setLocale(const std::filesystem::path& folder, const std::string& locale)
   BOOST_LOG_TRIVIAL(info) << "Using locales from " << std::quoted(folder.string());
   keepSystemLanguage();
 
-  setMessageLocale(locale);
+  const auto messageLocale = setMessageLocale(locale);
 
   // gettext chooses the catalog language from LANGUAGE before the message locale, so the language is found even when
   // the system has no locale of that name.
-  gsl_Assert(setenv("LANG", locale.c_str(), 1) == 0);
+  gsl_Assert(setenv("LANG", messageLocale.value_or(locale).c_str(), 1) == 0);
   gsl_Assert(setenv("LANGUAGE", locale.c_str(), 1) == 0);
 
   BOOST_LOG_TRIVIAL(trace) << "gettext text domain: " << textdomain(TextDomain);

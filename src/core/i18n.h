@@ -17,10 +17,12 @@ namespace core
 inline constexpr const char* TextDomain = "queltengine";
 
 // Sets up translations for one engine run: the message locale, the environment's language and the catalog folder of
-// TextDomain. Call once on the main thread before the first translated text. Nothing here fails hard except setting
-// the environment (a contract check): every other problem is logged as a warning and the texts stay English. A locale
-// without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>".
-// The first call since the start (or since restoreSystemLanguage) keeps the language state it finds.
+// TextDomain. A locale named without a codeset ("de_DE") is set under the name the system has it in UTF-8
+// ("de_DE.UTF-8"), or else as it is; LANG gets the name that was set. Call once on the main thread before the first
+// translated text. Nothing here fails hard except setting the environment (a contract check): every other problem is
+// logged as a warning and the texts stay English. A locale without a catalog (or whose catalog lacks the probe message)
+// logs "Missing translations for <locale>". The first call since the start (or since restoreSystemLanguage) keeps the
+// language state it finds.
 void setLocale(const std::filesystem::path& folder, const std::string& locale);
 
 // Puts the language state of the process back as it was before the first setLocale: the message locale, LANG,

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace core
 {
@@ -37,6 +38,18 @@ const TerminationSignal* findTerminationSignal(int signal) noexcept
     if(row.signal == signal)
       return &row;
   return nullptr;
+}
+
+// The signals left ignored as the process was started with them, in table order; written once, by the installation.
+std::vector<const char*>& keptIgnored()
+{
+  static std::vector<const char*> names;
+  return names;
+}
+
+void logKeptIgnored(const char* name)
+{
+  BOOST_LOG_TRIVIAL(info) << name << " was ignored when the program started, and stays ignored";
 }
 
 // Written by the signal handler, so lock-free atomics only.
@@ -109,7 +122,8 @@ void installTerminationRequestHandlers()
       {
         if(row.staysIgnored && startedIgnored(row.signal))
         {
-          BOOST_LOG_TRIVIAL(info) << row.name << " was ignored when the program started, and stays ignored";
+          keptIgnored().push_back(row.name);
+          logKeptIgnored(row.name);
           continue;
         }
         struct sigaction action
@@ -126,6 +140,12 @@ void installTerminationRequestHandlers()
           BOOST_LOG_TRIVIAL(warning) << "Could not install the handler of " << row.name << ": " << std::strerror(errno);
       }
     });
+}
+
+void logTerminationSignalsKeptIgnored()
+{
+  for(const char* name : keptIgnored())
+    logKeptIgnored(name);
 }
 
 bool terminationRequested() noexcept

@@ -26,8 +26,13 @@ enum class TerminationAnswer
 // Installs the handlers of the termination signals once per process. The handler only records the request (an atomic
 // flag, and a byte on a pipe for event loops that wait on file descriptors), or ends the process when the player
 // insists (see answerToTerminationSignal). SIGHUP and SIGINT that the process was started with ignored (nohup, a
-// background job of a shell without job control) stay ignored, as their starter asked.
+// background job of a shell without job control) stay ignored, as their starter asked, and each is logged at info
+// level: "SIGHUP was ignored when the program started, and stays ignored".
 void installTerminationRequestHandlers();
+
+// Logs the lines of the signals left ignored again, as installTerminationRequestHandlers logged them (none before it
+// ran): for a log that was set up after it.
+void logTerminationSignalsKeptIgnored();
 
 // Whether a termination request has come; stays true for the rest of the process.
 [[nodiscard]] bool terminationRequested() noexcept;

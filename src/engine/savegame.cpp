@@ -185,12 +185,11 @@ void writeSavegameFiles(const std::filesystem::path& path, std::string_view save
     // the savegame holds the new save, without a sidecar (made again from it when the list is read)
     if(failure.path2().empty())
       BOOST_THROW_EXCEPTION(
-        SavegameSaveError{core::quoted(failure.path1()) + " holds the save that failed and could not be removed (" +
-                          failure.code().message() + ")"});
-    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(failure.path1()) +
-                                            " holds the save that failed, and the file it held before could not be "
-                                            "put back: it is kept as " +
-                                            core::quoted(failure.path2()) + " (" + failure.code().message() + ")"});
+        SavegameSaveError{core::quoted(failure.path1()) +
+                          " holds the save that failed and could not be removed: " + failure.code().message()});
+    BOOST_THROW_EXCEPTION(SavegameSaveError{
+      core::quoted(failure.path1()) + " holds the save that failed; the file it held before is kept as " +
+      core::quoted(failure.path2()) + ", as it could not be put back: " + failure.code().message()});
   }
   catch(const std::filesystem::filesystem_error& failure)
   {

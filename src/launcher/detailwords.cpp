@@ -3,6 +3,7 @@
 #include "core/filefailure.h"
 #include "core/phrasing.h"
 #include "core/quoted.h"
+#include "core/sharedphrasings.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -11,6 +12,8 @@
 #include <gsl/gsl-lite.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace launcher
 {
@@ -19,8 +22,9 @@ namespace
 // The most bytes of a line of a failure's text that a box shows.
 constexpr std::size_t MaxFailureLineBytes = 8 * 1024;
 
-// Every line the program writes for a launcher box, with the words that make up such lines. The first whose words
-// match a line is taken: words that end or wrap other words come before them.
+// Every line the program writes for a launcher box, with the words that make up such lines, but for the words the game
+// tells as well (core::SharedPhrasings), which follow them. The first whose words match a line is taken: words that
+// end or wrap other words come before them.
 constexpr std::array LinesWords{
   // what a setting or file that could not be used became: before the lines they end
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
@@ -86,19 +90,11 @@ constexpr std::array LinesWords{
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot write %1: %2"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot replace %1: %2"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot query %1: %2"), "QK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be written: %2"), "QK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The folder %1 cannot be made: %2"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a folder, not a file."), "W"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a named pipe, not a file."), "W"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a device, not a file."), "W"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game file %1 is a socket, not a file."), "W"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (a link to %2)"), "QQ"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be used: %3"), "QQK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be used: %2"), "QK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be read: %3"), "QQK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be read: %2"), "QK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 (or %2) cannot be written: %3"), "QQK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written: %2"), "QK"},
   core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "%1 is a link, and the lock file is never followed through a link"), "Q"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 is a folder"), "Q"},
@@ -132,41 +128,6 @@ constexpr std::array LinesWords{
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "more than one root node"), ""},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "more than %1 nodes"), "K"},
   // what a run went on without, and why it stopped or never started
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details", "The game was not saved: an internal error occurred (see the log)."), ""},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The game was not saved. %1"), "W"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
-                   "%1 is a symbolic link; savegames are never written through one, so it is left as it is"),
-    "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP(
-                   "launcher::details", "%1 is a folder; savegames are never written over one, so it is left as it is"),
-    "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
-                   "%1 is a named pipe; savegames are never written over one, so it is left as it is"),
-    "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP(
-                   "launcher::details", "%1 is a device; savegames are never written over one, so it is left as it is"),
-    "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP(
-                   "launcher::details", "%1 is a socket; savegames are never written over one, so it is left as it is"),
-    "Q"},
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details",
-      "%1 holds the save that failed, and the file it held before could not be put back: it is kept as %2 (%3)"),
-    "QQK"},
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details", "%1 holds the save that failed and could not be removed (%2)"), "QK"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be replaced: %2"), "QK"},
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details", "Saves are not kept in %1: another copy of the game is using the "
-                                           "user-data folder, or its lock could not be taken"),
-    "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The bug report was not saved. %1"), "W"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The screenshot was not saved. %1"), "W"},
-  // a picture or a bug report that could not be written, and the part of it that failed
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "The bug report was saved without its screenshot. %1"), "W"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1 cannot be written."), "Q"},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "No ghost is recorded in this run. %1"), "W"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "... and %1 more notices not shown"), "K"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "No log file can be written in %1: %2"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
@@ -211,9 +172,35 @@ constexpr std::array LinesWords{
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "required file not found"), ""},
 };
 
+// The words the game tells as well, their placeholders written as Qt fills them ("%1" for "%1%").
+const std::vector<std::string>& sharedWords()
+{
+  static const std::vector<std::string> words = []
+  {
+    std::vector<std::string> numbered;
+    for(const auto& phrasing : core::SharedPhrasings)
+    {
+      std::string text{phrasing.english};
+      for(auto at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+        if(at + 2 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9' && text[at + 2] == '%')
+          text.erase(at + 2, 1);
+      numbered.emplace_back(std::move(text));
+    }
+    return numbered;
+  }();
+  return words;
+}
+
 const core::Phrasebook& phrasebook()
 {
-  static const core::Phrasebook book{LinesWords, core::Placeholders::Numbered};
+  static const std::vector<core::Phrasing> table = []
+  {
+    std::vector<core::Phrasing> phrasings{LinesWords.begin(), LinesWords.end()};
+    for(std::size_t i = 0; i < core::SharedPhrasings.size(); ++i)
+      phrasings.push_back(core::Phrasing{sharedWords()[i].c_str(), core::SharedPhrasings[i].parts});
+    return phrasings;
+  }();
+  static const core::Phrasebook book{table, core::Placeholders::Numbered};
   return book;
 }
 

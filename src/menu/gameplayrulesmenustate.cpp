@@ -38,7 +38,7 @@ struct Rule
 
 const std::array Rules{
   Rule{core::N_("No Loads"), &engine::GameplayRules::noLoads, core::N_("You cannot load any savegame.")},
-  Rule{core::N_("No Meds"), &engine::GameplayRules::noMeds, core::N_("You cannot use and medi pack.")},
+  Rule{core::N_("No Meds"), &engine::GameplayRules::noMeds, core::N_("You cannot use any medi pack.")},
   Rule{core::N_("Pistols Only"), &engine::GameplayRules::pistolsOnly,
     core::N_("You can only use the pistols, no other weapons.")},
   Rule{core::N_("No Cheats"), &engine::GameplayRules::noCheats, core::N_("Disables all cheats.")},

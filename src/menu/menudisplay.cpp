@@ -330,8 +330,8 @@ void MenuDisplay::draw(ui::Ui& ui, MenuWorld& world)
   const auto& uiSize = ui.getSize();
   if(currentRingIndex > 0)
   {
-    upArrow.draw(ui, font, {20, 28});
-    upArrow.draw(ui, font, {uiSize.x - upArrow.getWidth() - 20, 28});
+    upArrow.draw(ui, font, {20, RingTitleBaseline});
+    upArrow.draw(ui, font, {uiSize.x - upArrow.getWidth() - 20, RingTitleBaseline});
   }
   if(currentRingIndex + 1 < rings.size())
   {
@@ -344,7 +344,7 @@ void MenuDisplay::draw(ui::Ui& ui, MenuWorld& world)
     auto laidOut = m_laidOutRingNames.find(name);
     if(laidOut == m_laidOutRingNames.end())
       laidOut = m_laidOutRingNames.emplace(name, ui::Text{name}).first;
-    drawCentred(ui, world, laidOut->second, 28);
+    drawCentred(ui, world, laidOut->second, RingTitleBaseline);
   }
 }
 

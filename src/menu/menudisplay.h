@@ -74,6 +74,9 @@ public:
 class MenuDisplay
 {
 public:
+  // In UI pixels from the top: the baseline of the current ring's title, and of the up arrows beside it.
+  static constexpr std::int32_t RingTitleBaseline = 28;
+
   // Builds the rings for the mode and starts opening them. The level loop passes (InLevel, SaveGame when saving
   // is allowed else None, true), the title loop (Title, NewGame, false), the game-over path (GameOver,
   // RestartLevel, false); size is the render viewport. Throws NoMenuModels when the level has none of the models of

@@ -710,9 +710,9 @@ void SavegameListMenuState::constructUi(ui::Ui& ui, MenuWorld& world, MenuDispla
   };
   if(!m_folderNotice.empty())
   {
-    // at the top, above the list
-    ui::WrappedMessage{m_folderNotice, ui.getSize().x}.draw(
-      ui, font.getQxFont(), ui::LineHeight + ui::WrappedMessage::Margin);
+    // at the top, below the ring's title (and room for the strokes of its letters that reach below the baseline)
+    ui::WrappedMessage{m_folderNotice, ui.getSize().x}.draw(ui, font.getQxFont(),
+      ui::WrappedMessage::baselineBelow(MenuDisplay::RingTitleBaseline + ui::WrappedMessage::Margin));
   }
   if(m_overwriteConfirmation != nullptr)
   {

@@ -111,8 +111,8 @@ std::string fxaaPresetText(const uint8_t& preset)
 // The forms of the UI scale row's text where the window is too small for its value, the longest first: the first
 // whose page fits into the UI is shown.
 constexpr std::array<const char*, 2> UiScaleHints{
-  core::N_("\x1fl %1%x \x1fm UI Scale (%2%x fits this window)"),
-  core::N_("\x1fl %1%x \x1fm UI Scale (%2%x)"),
+  core::N_("\x1fl %1%x \x1fm UI Scale: %2%x fits this window"),
+  core::N_("\x1fl %1%x \x1fm UI Scale: %2%x"),
 };
 
 // The UI scale row's text: the value, and where the window is too small for it, the largest scale that fits, which

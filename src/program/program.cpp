@@ -66,6 +66,8 @@ std::optional<launcher::LaunchFailure> startFileLogging(const std::filesystem::p
   try
   {
     initFileLogging(userDataDir);
+    // what was said on the terminal before the log file was there
+    core::logTerminationSignalsKeptIgnored();
     return std::nullopt;
   }
   catch(const std::exception& e)

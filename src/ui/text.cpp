@@ -286,6 +286,28 @@ std::string makeAmmoString(std::string_view text)
   return result;
 }
 
+std::string escapeAccentMarks(std::string_view text)
+{
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for(const char c : text)
+  {
+    if(isAccentMark(static_cast<uint8_t>(c)))
+    {
+      const auto b = static_cast<uint8_t>(c);
+      escaped += "\\x";
+      escaped += Digits[b >> 4u];
+      escaped += Digits[b & 0xfu];
+    }
+    else
+    {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::vector<std::string> breakLines(std::string_view text, int32_t maxWidth)
 {
   std::vector<std::string> lines;

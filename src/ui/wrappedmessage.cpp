@@ -15,7 +15,7 @@ WrappedMessage::WrappedMessage(const std::vector<std::string>& paragraphs, int32
   const auto width = std::max(uiWidth - 4 * Margin, 1);
   for(const auto& paragraph : paragraphs)
   {
-    auto lines = breakLines(paragraph, width);
+    auto lines = breakLines(escapeAccentMarks(paragraph), width);
     m_lines.insert(m_lines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   }
 }

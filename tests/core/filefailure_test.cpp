@@ -58,13 +58,12 @@ TEST(FileFailure, TellsTheFolderOrFileAndTheReasonByWhatTheProgramWasDoing)
     {"a folder whose entries are read", FileOperation::Read, [&] { fs::directory_iterator{root / "file"}; },
       core::quoted(root / "file") + " cannot be read: Not a directory"},
     {"a file that is written", FileOperation::Write, [&] { fs::copy_file(root / "file", readOnly / "copy"); },
-      core::quoted(root / "file") + " (or " + core::quoted(readOnly / "copy") +
-        ") cannot be written: Permission denied"},
+      core::quoted(root / "file") + " or " + core::quoted(readOnly / "copy") + " cannot be written: Permission denied"},
     {"anything else", FileOperation::Use, [&] { (void)fs::file_size(root / "missing"); },
       core::quoted(root / "missing") + " cannot be used: No such file or directory"},
     {"two paths", FileOperation::Use, [&] { fs::rename(root / "missing", readOnly / "x"); },
-      core::quoted(root / "missing") + " (or " + core::quoted(readOnly / "x") +
-        ") cannot be used: No such file or directory"},
+      core::quoted(root / "missing") + " or " + core::quoted(readOnly / "x") +
+        " cannot be used: No such file or directory"},
     // the library's words say a folder was to be made; what the program was doing decides
     {"a folder made where the program did not say so", FileOperation::Use,
       [&] { fs::create_directory(readOnly / "crashdumps"); },

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -127,6 +128,48 @@ TEST_F(Translations, LogPathIsQuotedWithEscapes)
   testsupport::LogCapture log;
   core::setLocale(R"(C:\data\"po")", "C");
   EXPECT_EQ(log.messages(info), std::vector<std::string>{R"(Using locales from "C:\\data\\\"po\"")"});
+}
+
+TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
+{
+  // a system with the German locale, installed and named as a system installs it: in UTF-8, as "de_DE.utf8"
+  const testsupport::TemporaryFolder locales;
+  const auto make = "localedef -i de_DE -f UTF-8 '" + (locales.path() / "de_DE.utf8").string() + "' 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  const testsupport::ScopedEnvironmentVariable localePath{"LOCPATH", locales.path().string()};
+  buildGermanCatalog();
+
+  struct Case
+  {
+    const char* asked;
+    // the message locale and LANG
+    const char* set;
+    const char* lang;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+    {"de_DE", "de_DE.UTF-8", "de_DE.UTF-8", {}},
+    {"de_DE.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", {}},
+    {"de_DE.utf8", "de_DE.utf8", "de_DE.utf8", {}},
+    {"fr_FR", "C.UTF-8", "fr_FR",
+      {R"(failed to set gettext locale: the system has no locale "fr_FR.UTF-8" or "fr_FR"; the game's texts are )"
+       "translated, the system's error texts stay in English",
+        "Missing translations for fr_FR"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.asked);
+    testsupport::LogCapture log;
+    core::setLocale(m_folder.path(), c.asked);
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), c.set);
+    EXPECT_STREQ(std::getenv("LANG"), c.lang);
+    EXPECT_EQ(log.messages(warning), c.warnings);
+    if(c.warnings.empty())
+    {
+      EXPECT_EQ(core::gettext("Keyboard"), "Tastatur (ohne Kontext)");
+    }
+    core::restoreSystemLanguage();
+  }
 }
 
 TEST_F(Translations, TheSystemLanguageComesBackAfterEachRunsLanguage)

@@ -44,9 +44,9 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
           "Das Spiel wurde nicht gespeichert. Der Ordner \"/home/player/saves\" kann nicht angelegt werden: " +
             systemText,
           "La partie n'a pas été sauvegardée. Impossible de créer le dossier \"/home/player/saves\" : " + systemText},
-        Case{"The game was not saved: an internal error occurred (see the log).",
-          "Das Spiel wurde nicht gespeichert: Ein interner Fehler ist aufgetreten (siehe Protokoll).",
-          "La partie n'a pas été sauvegardée : une erreur interne s'est produite (voir le journal)."},
+        Case{"The game was not saved: an internal error occurred; see the log.",
+          "Das Spiel wurde nicht gespeichert: Ein interner Fehler ist aufgetreten; siehe Protokoll.",
+          "La partie n'a pas été sauvegardée : une erreur interne s'est produite ; voir le journal."},
         // a name that holds words of a phrasing is kept as it is
         Case{"The screenshot was not saved. \"a\\\" cannot be read: b\" cannot be written: No space left on device",
           "Das Bildschirmfoto wurde nicht gespeichert. \"a\\\" cannot be read: b\" kann nicht geschrieben werden: No "
@@ -62,12 +62,12 @@ TEST(NoticeWords, MessagesOverTheGameReadInTheRunsLanguage)
           "kann nicht geschrieben werden: No space left on device",
           "Le rapport de bug a été enregistré sans sa capture d'écran. \"/home/player/bugreports/a/screenshot.png\" ne "
           "peut pas être écrit : No space left on device"},
-        Case{"The game was not saved. \"save_4.yaml\" holds the save that failed and could not be removed (Permission "
-             "denied)",
+        Case{"The game was not saved. \"save_4.yaml\" holds the save that failed and could not be removed: Permission "
+             "denied",
           "Das Spiel wurde nicht gespeichert. \"save_4.yaml\" enthält den fehlgeschlagenen Spielstand und konnte nicht "
-          "entfernt werden (Permission denied)",
+          "entfernt werden: Permission denied",
           "La partie n'a pas été sauvegardée. \"save_4.yaml\" contient la sauvegarde qui a échoué et n'a pas pu être "
-          "supprimé (Permission denied)"},
+          "supprimé : Permission denied"},
         // words the program does not know stay English, within known words too
         Case{"The game was not saved. Something new", "Das Spiel wurde nicht gespeichert. Something new",
           "La partie n'a pas été sauvegardée. Something new"},

@@ -133,8 +133,8 @@ TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerI
   const auto sidecar = core::quoted(folder / "quicksave.meta.yaml");
   const auto keptAs = [&folder](const std::string& error)
   {
-    return " holds the save that failed, and the file it held before could not be put back: it is kept as " +
-           core::quoted(folder / "quicksave.yaml.earlier") + " (" + error + ")";
+    return " holds the save that failed; the file it held before is kept as " +
+           core::quoted(folder / "quicksave.yaml.earlier") + ", as it could not be put back: " + error;
   };
   struct Case
   {
@@ -170,7 +170,7 @@ TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerI
       [](const std::string& step, int) { return step == "rename quicksave.meta.yaml" ? EIO : 0; },
       sidecar + " cannot be replaced: Input/output error", {{"quicksave.yaml", "the earlier savegame"}}},
     {"the first save, on a file system made read-only after the savegame's rename", false, madeReadOnly,
-      savegame + " holds the save that failed and could not be removed (Read-only file system)",
+      savegame + " holds the save that failed and could not be removed: Read-only file system",
       {{"quicksave.yaml", "the new savegame"}}},
   };
   for(const auto& c : cases)

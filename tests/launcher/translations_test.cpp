@@ -1,7 +1,9 @@
 // The launcher's boxes in German and French: every text they show comes from the launcher's translations, with the
 // translations the build ships.
 #include "audio/device.h"
+#include "core/i18n.h"
 #include "core/quoted.h"
+#include "core/sharedphrasings.h"
 #include "engine/engine.h"
 #include "engine/loop/levelloop.h"
 #include "engine/savegame.h"
@@ -9,6 +11,7 @@
 #include "engine/script/level.h"
 #include "engine/script/scriptengine.h"
 #include "importfixture.h"
+#include "launcher/detailwords.h"
 #include "launcher/downloadprogress.h"
 #include "launcher/import.h"
 #include "launcher/launcher.h"
@@ -20,6 +23,7 @@
 #include "shared/userdatalock.h"
 #include "support/buildpaths.h"
 #include "support/namedpipe.h"
+#include "support/scopedlanguage.h"
 #include "support/tempdir.h"
 
 #include <QAbstractButton>
@@ -178,13 +182,12 @@ std::vector<LaunchFailure> failures()
         "cannot be written: No space left on device\nThe bug report was not saved. "
         "\"/home/p/bugreports/2024-06-01 12-00-00/save.yaml\" cannot be written.\nThe game was "
         "not saved. \"/home/p/saves/qx1/quicksave.meta.yaml\" is a folder; savegames are never written "
-        "over one, so it is left as it is\nThe game was not saved: an internal error occurred (see the "
-        "log).\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
+        "over one, so it is left as it is\nThe game was not saved: an internal error occurred; see the "
+        "log.\nThe game was not saved. \"/home/p/saves/qx1/save_2.yaml\" cannot be replaced: Permission "
         "denied\nThe game was not saved. \"/home/p/saves/qx1/quicksave.yaml\" holds the save that "
-        "failed, and the file it held before could not be put back: it is kept as "
-        "\"/home/p/saves/qx1/quicksave.yaml.earlier\" (Permission denied)\nThe game was not saved. "
-        "\"/home/p/saves/qx1/save_4.yaml\" holds the save that failed and could not be removed "
-        "(Permission denied)",
+        "failed; the file it held before is kept as \"/home/p/saves/qx1/quicksave.yaml.earlier\", as it could "
+        "not be put back: Permission denied\nThe game was not saved. \"/home/p/saves/qx1/save_4.yaml\" holds "
+        "the save that failed and could not be removed: Permission denied",
       "/logs", Kind::SettingsNotUsed},
     {"No log file can be written in \"/home/p\": Permission denied", {}, Kind::NoLogFile},
     {"The graphics driver \"llvmpipe (LLVM 15.0.6, 256 bits)\" (OpenGL version \"4.5 (Core Profile) Mesa 22.3.6\") "
@@ -740,4 +743,30 @@ TEST_F(LauncherTranslations, EachKindOfFailureHasAHeadingOfItsOwn)
     QStringLiteral("\"/home/p/config.yaml\", key config.hbao: expected on or off (1 or 0); the default is used\n"
                    "... and 3 more notices not shown");
   EXPECT_EQ(untold.informativeText, told);
+}
+
+// The game (its gettext catalogs) and the launcher (its Qt translations) say each text they both tell in the same
+// words.
+TEST(SharedWords, TheGameAndTheLauncherSayEachTextTheyShareAlike)
+{
+  const QRegularExpression enclosed{QStringLiteral("%([1-9])%")};
+  for(const auto& [language, locale] : {std::pair{"de", "de_DE.UTF-8"}, std::pair{"fr", "fr_FR.UTF-8"}})
+  {
+    SCOPED_TRACE(language);
+    QTranslator launcherWords;
+    ASSERT_TRUE(launcherWords.load(QString::fromStdString(
+      (testsupport::buildPath("QE_ENGINE_DATA_BUILD_DIR") / "i18n" / ("queltengine_" + std::string{language} + ".qm"))
+        .string())));
+    const testsupport::ScopedLanguage gameWords{locale};
+    for(const auto& phrasing : core::SharedPhrasings)
+    {
+      SCOPED_TRACE(phrasing.english);
+      const auto english = QString::fromUtf8(phrasing.english).replace(enclosed, QStringLiteral("%\\1"));
+      const auto game =
+        QString::fromStdString(core::gettext(phrasing.english)).replace(enclosed, QStringLiteral("%\\1"));
+      EXPECT_NE(game.toStdString(), english.toStdString()) << "not translated for the game";
+      EXPECT_EQ(launcherWords.translate(launcher::DetailsContext, english.toUtf8().constData()).toStdString(),
+        game.toStdString());
+    }
+  }
 }

@@ -7,6 +7,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using engine::QX1SoundEffect;
@@ -141,6 +142,10 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
         "Impossible d'écrire dans le dossier \"/home/p/.local/share/queltengine\" : Permission denied"},
       "Sauvegarde rapide"},
   };
+  // the colour of the boxes behind a notice's lines
+  auto probe = uitest::makeUi();
+  probe.drawBox({0, 0}, {1, 1}, ui::rgba(0, 0, 0, 192));
+  const auto noticeColour = uitest::quads(probe).at(0).topLeft;
   for(const auto& c : cases)
   {
     const testsupport::ScopedLanguage language{c.locale};
@@ -153,6 +158,22 @@ TEST(SavegameList, AFolderThatKeepsNoSavesIsToldOverTheList)
     EXPECT_EQ(list(*display).getFolderNotice(), c.notice);
     auto ui = uitest::makeUi({320, 200});
     display->draw(ui, world);
+
+    // the notice's lines stand on their boxes below the ring's title, whose letters end at its baseline
+    std::size_t noticeBoxes = 0;
+    std::size_t titleGlyphs = 0;
+    for(const auto& quad : uitest::quads(ui))
+    {
+      if(quad.layer >= 0 && quad.p1.y == MenuDisplay::RingTitleBaseline)
+        ++titleGlyphs;
+      if(quad.layer < 0 && quad.topLeft == noticeColour)
+      {
+        ++noticeBoxes;
+        EXPECT_GT(std::min(quad.p0.y, quad.p1.y), MenuDisplay::RingTitleBaseline);
+      }
+    }
+    EXPECT_GE(noticeBoxes, c.notice.size());
+    EXPECT_GT(titleGlyphs, 2u) << "the ring's title is drawn beside its two arrows";
   }
 }
 

@@ -394,11 +394,11 @@ TEST_F(SettingsScreen, AUiScaleLargerThanTheWindowFitsTellsTheScaleTheUiIsDrawnA
   // the UI keeps at least 400 x 250 pixels: 1280 x 800 fits 3x
   const std::vector<std::string> afterEachRight{
     "\x1fl 3x \x1fm UI Scale",
-    "\x1fl 4x \x1fm UI Scale (3x fits this window)",
-    "\x1fl 5x \x1fm UI Scale (3x fits this window)",
-    "\x1fl 6x \x1fm UI Scale (3x fits this window)",
-    "\x1fl 7x \x1fm UI Scale (3x fits this window)",
-    "\x1fl 8x \x1fm UI Scale (3x fits this window)",
+    "\x1fl 4x \x1fm UI Scale: 3x fits this window",
+    "\x1fl 5x \x1fm UI Scale: 3x fits this window",
+    "\x1fl 6x \x1fm UI Scale: 3x fits this window",
+    "\x1fl 7x \x1fm UI Scale: 3x fits this window",
+    "\x1fl 8x \x1fm UI Scale: 3x fits this window",
   };
   for(const auto& expected : afterEachRight)
   {
@@ -415,7 +415,7 @@ TEST_F(SettingsScreen, AUiScaleLargerThanTheWindowFitsTellsTheScaleTheUiIsDrawnA
   };
   for(const auto& c : {
         Case{{3840, 2160}, "\x1fl 8x \x1fm UI Scale"},
-        Case{{1000, 600}, "\x1fl 8x \x1fm UI Scale (2x fits this window)"},
+        Case{{1000, 600}, "\x1fl 8x \x1fm UI Scale: 2x fits this window"},
         // smaller than the smallest layout at any scale: no scale fits better
         Case{{320, 200}, "\x1fl 8x \x1fm UI Scale"},
       })

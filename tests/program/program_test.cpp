@@ -297,6 +297,25 @@ TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+TEST(Program, ASighupLeftIgnoredUnderNohupIsSaidOnTheTerminalAndInTheLog)
+{
+  TemporaryFolder root;
+  const auto userData = root.path() / "appdata" / "queltengine";
+  fs::create_directories(userData / "data");
+  fs::create_directories(root.path() / "cwd");
+  const auto result =
+    testsupport::runChild({"/usr/bin/nohup", {testsupport::buildPath("QE_CRASH_HELPER").string(), "none"},
+      root.path() / "cwd", {{"LOCALAPPDATA", (root.path() / "appdata").string()}}, root.path() / "output.txt"});
+
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string said = "SIGHUP was ignored when the program started, and stays ignored\n";
+  EXPECT_EQ(count(result.output, said), 1u) << result.output;
+  const auto log = readTextFile(userData / "queltengine.0.log");
+  EXPECT_EQ(count(log, "] " + said), 1u) << log;
+  EXPECT_LT(log.find(said), log.find("] Running QueltEngine")) << log;
+}
+
 // What a launcher pass was given to show.
 struct Shown
 {

@@ -85,7 +85,7 @@ class CatalogCheck(Scratch):
         msgid "Low"
         msgstr ""
 
-        msgid "\037l %1%x \037m UI Scale (%2%x)"
+        msgid "\037l %1%x \037m UI Scale: %2%x"
         msgstr ""
 
         msgid "Overwrite slot %1%?"
@@ -102,7 +102,7 @@ class CatalogCheck(Scratch):
     GOOD = {
         'Plain': 'msgid "Plain"\nmsgstr "Einfach"\n',
         'Low': 'msgctxt "FXAA"\nmsgid "Low"\nmsgstr "Niedrig"\n',
-        'UI Scale': 'msgid "\\037l %1%x \\037m UI Scale (%2%x)"\nmsgstr "\\037l %1%x \\037m UI-Skalierung (%2%x)"\n',
+        'UI Scale': 'msgid "\\037l %1%x \\037m UI Scale: %2%x"\nmsgstr "\\037l %1%x \\037m UI-Skalierung: %2%x"\n',
         'Overwrite': 'msgid "Overwrite slot %1%?"\nmsgstr "Platz %1% überschreiben?"\n',
         'Time': 'msgid "%1$02d:%2$02d"\nmsgstr "%1$02d:%2$02d"\n',
         'Reminder': 'msgid "Save Reminder after \\037l %1% \\037m Minute"\n'
@@ -132,9 +132,9 @@ class CatalogCheck(Scratch):
             ('Time', 'msgid "%1$02d:%2$02d"\nmsgstr "%1$02d:%2%"\n',
              ["de.po: '%1$02d:%2$02d' keeps the placeholders ['%1$02d', '%2$02d'] as ['%1$02d', '%2%'] in "
               "'%1$02d:%2%'"]),
-            ('UI Scale', 'msgid "\\037l %1%x \\037m UI Scale (%2%x)"\nmsgstr "l %1%x m UI-Skalierung (%2%x)"\n',
-             ["de.po: '\\x1fl %1%x \\x1fm UI Scale (%2%x)' keeps the markup bytes ['\\x1f', '\\x1f'] as [] in "
-              "'l %1%x m UI-Skalierung (%2%x)'"]),
+            ('UI Scale', 'msgid "\\037l %1%x \\037m UI Scale: %2%x"\nmsgstr "l %1%x m UI-Skalierung: %2%x"\n',
+             ["de.po: '\\x1fl %1%x \\x1fm UI Scale: %2%x' keeps the markup bytes ['\\x1f', '\\x1f'] as [] in "
+              "'l %1%x m UI-Skalierung: %2%x'"]),
             ('Reminder', 'msgid "Save Reminder after \\037l %1% \\037m Minute"\n'
                          'msgid_plural "Save Reminder after \\037l %1% \\037m Minutes"\n'
                          'msgstr[0] "Erinnerung nach \\037l %1% \\037m Minute"\n'
@@ -152,6 +152,30 @@ class CatalogCheck(Scratch):
                 else:
                     entries[name] = replacement
                 self.assertEqual(self.problems(entries), expected)
+
+    def test_what_the_bitmap_font_draws_as_marks_is_refused_in_the_texts_it_draws(self):
+        # in the English and in the translation, placeholders aside; the loading screen's texts and the key name that
+        # the mark shows are drawn otherwise
+        tail = ', which the bitmap font draws over the next letter'
+        cases = [
+            (None, 'Rules: %1%', 'Regeln: %1%', []),
+            (None, 'Rules (%1%)', 'Regeln: %1%', ["'Rules (%1%)' uses '(', ')'" + tail]),
+            (None, 'Rules: %1%', 'Regeln (%1%)', ["de.po: 'Rules: %1%' uses '(', ')' in 'Regeln (%1%)'" + tail]),
+            (None, '5 ~ 10$', 'etwa 5~10 $', ["'5 ~ 10$' uses '$', '~'" + tail,
+                                               "de.po: '5 ~ 10$' uses '$', '~' in 'etwa 5~10 $'" + tail]),
+            (None, '%1$02d:%2$02d', '%1$02d:%2$02d', []),
+            (None, 'Building atlases (%1%%%)', 'Atlanten werden erstellt (%1%%%)', []),
+            ('Keyboard|Key', '( ', '( ', []),
+            ('Keyboard|Key', ') ', ') ', ["') ' (context 'Keyboard|Key') uses ')'" + tail,
+                                         "de.po: ') ' (context 'Keyboard|Key') uses ')' in ') '" + tail]),
+        ]
+        for context, msgid, msgstr, expected in cases:
+            with self.subTest(msgid=msgid, msgstr=msgstr):
+                entry = ('' if context is None else 'msgctxt "%s"\n' % context) + 'msgid "%s"\n' % msgid
+                template = messages.read_catalog(self.write('m.pot', entry + 'msgstr ""\n'))
+                catalog = messages.read_catalog(self.write('de.po', HEADER + entry + 'msgstr "%s"\n' % msgstr))
+                self.assertEqual(
+                    messages.check_template(template) + messages.check_catalog(template, catalog, 'de.po'), expected)
 
     def test_plurals_need_the_catalogs_plural_rule(self):
         header = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'

@@ -90,11 +90,11 @@ TEST(EngineData, TheEngineCataloguesTranslateEveryLanguageOfTheLauncher)
     const char* yes;
     const char* uiScaleFits; // the settings screen's UI scale row where the window fits a smaller scale
   };
-  for(const auto& c : {Case{"en_GB", "Keyboard", "Yes", "\x1fl 5x \x1fm UI Scale (3x fits this window)"},
-        Case{"de_DE", "Tastatur", "Ja", "\x1fl 5x \x1fm UI-Skalierung (3x passt in dieses Fenster)"},
+  for(const auto& c : {Case{"en_GB", "Keyboard", "Yes", "\x1fl 5x \x1fm UI Scale: 3x fits this window"},
+        Case{"de_DE", "Tastatur", "Ja", "\x1fl 5x \x1fm UI-Skalierung: 3x passt in dieses Fenster"},
         Case{"fr_FR", "Clavier", "Oui",
           "\x1fl 5x \x1fm \xc3\x89"
-          "chelle de l'interface (3x au plus dans cette fen\xc3\xaatre)"}})
+          "chelle de l'interface : 3x au plus dans cette fen\xc3\xaatre"}})
   {
     SCOPED_TRACE(c.locale);
     const testsupport::LogCapture log;
@@ -102,7 +102,7 @@ TEST(EngineData, TheEngineCataloguesTranslateEveryLanguageOfTheLauncher)
     EXPECT_FALSE(log.contains("Missing translations for"));
     EXPECT_EQ(core::pgettext("Input|MappingName", "Keyboard"), c.keyboard);
     EXPECT_EQ(core::gettext("Yes"), c.yes);
-    EXPECT_EQ(core::translateFormat("\x1fl %1%x \x1fm UI Scale (%2%x fits this window)", 5, 3), c.uiScaleFits);
+    EXPECT_EQ(core::translateFormat("\x1fl %1%x \x1fm UI Scale: %2%x fits this window", 5, 3), c.uiScaleFits);
   }
 }
 

@@ -69,4 +69,30 @@ TEST(WrappedMessage, AWordWiderThanTheUiStartsAtTheMargin)
   text.draw(expected, font.getQxFont(), {4, 36});
   EXPECT_EQ(quadCorners(drawn), quadCorners(expected));
 }
+
+TEST(WrappedMessage, OutsideTextShowsWhatTheFontDrawsAsAccentMarksEscaped)
+{
+  const std::vector<std::pair<std::string, std::string>> cases{
+    {"\"Save (1).yaml\" cannot be written: Disk quota exceeded",
+      "\"Save \\x281\\x29.yaml\" cannot be written: Disk quota exceeded"},
+    {"~/games/$HOME", "\\x7e/games/\\x24HOME"},
+    // UTF-8 and the font's own escapes of a glyph are not touched
+    {"caf\xc3\xa9 \x1f\x6c", "caf\xc3\xa9 \x1f\x6c"},
+    {"", ""},
+  };
+  for(const auto& [text, shown] : cases)
+  {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ui::escapeAccentMarks(text), shown);
+    const ui::WrappedMessage message{{text}, 1000};
+    EXPECT_EQ(message.getLines(), shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{shown});
+    // every glyph of a line advances: none is drawn over the next
+    for(const auto& line : message.getLines())
+    {
+      const auto glyphs = ui::Text{line}.getGlyphs();
+      for(std::size_t i = 1; i < glyphs.size(); ++i)
+        EXPECT_LT(glyphs[i - 1].offset.x, glyphs[i].offset.x) << line << ", glyph " << i;
+    }
+  }
+}
 } // namespace

@@ -37,7 +37,7 @@ public:
 
 // What the player is told of a save that a fault of the program stopped.
 inline constexpr std::string_view InternalSaveFault =
-  "The game was not saved: an internal error occurred (see the log).";
+  "The game was not saved: an internal error occurred; see the log.";
 
 // What the player is told of a save that was refused or failed: that the game was not saved, and why
 // (SavegameSaveError, std::filesystem::filesystem_error); any other failure, such as a failed contract, is a fault of

@@ -179,7 +179,7 @@ TEST(TitleMenuResult, TheTitleRingsResultsAndTheLoadKey)
 // library's words, and logged as a fault with where it was thrown.
 TEST(RefusedSave, TellsTheReasonOrThatTheProgramFailed)
 {
-  const std::string fault = "The game was not saved: an internal error occurred (see the log).";
+  const std::string fault = "The game was not saved: an internal error occurred; see the log.";
   struct Case
   {
     const char* name;
