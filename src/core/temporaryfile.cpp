@@ -74,11 +74,13 @@ int takeFreeName(const std::filesystem::path& target, std::filesystem::path& nam
 
 // Gives name the first free name of target under which its earlier file outlasts a replacement that could not be
 // undone, "<target>.earlier", then "<target>.earlier-2" and so on, that make (which returns 0 or an errno) can take:
-// names of no temporary file, so that no sweep ever removes them. Returns 0, or the errno that stopped it.
+// names of no temporary file, so that no sweep ever removes them. Taken only when the player is told the name, so
+// there are few; far more names are tried than a player keeps. Returns 0, or the errno that stopped it.
 template <typename Make>
 int takeFreeLastingName(const std::filesystem::path& target, std::filesystem::path& name, const Make& make)
 {
-  for(int number = 1; number <= MaxNameTries; ++number)
+  constexpr int MaxLastingNames = 100 * MaxNameTries;
+  for(int number = 1; number <= MaxLastingNames; ++number)
   {
     name = target;
     name += number == 1 ? std::string{".earlier"} : ".earlier-" + std::to_string(number);
@@ -88,15 +90,19 @@ int takeFreeLastingName(const std::filesystem::path& target, std::filesystem::pa
   return EEXIST;
 }
 
-// The name under which a target's earlier file is kept aside.
-enum class KeptName
+// Renames from to to unless an entry of that name exists: 0, EEXIST, or the errno that stopped it.
+int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-  // A temporary name of this process: swept when a run ends midway.
-  Temporary,
-  // A name outside the temporary form, the first free of "<target>.earlier", "<target>.earlier-2" ...: it outlasts
-  // the run when the file cannot be put back.
-  Lasting,
-};
+  if(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  // file systems without the no-replace flag: check, then rename
+  if(errno != EINVAL && errno != ENOSYS)
+    return errno;
+  std::error_code ec;
+  if(std::filesystem::exists(std::filesystem::symlink_status(to, ec)))
+    return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 // The errors of a hard link that mean the file system has none (or none for this file), not that the folder fails.
 [[nodiscard]] bool hasNoHardLinks(int error) noexcept
@@ -105,13 +111,14 @@ enum class KeptName
          error == ENOSYS;
 }
 
-// The file a target held before a replacement, kept aside under a second name until the replacement is done; removed
-// with the object unless it was put back or is to stay.
+// The file a target held before a replacement, kept aside under a temporary name of this process until the
+// replacement is done, so that a run that ends midway (killed) leaves it to the next start's sweep; removed with the
+// object unless it was put back or is to stay.
 class KeptAside
 {
 public:
-  // Keeps target's file aside under a name of the form given; nothing for a target that is not there.
-  KeptAside(const std::filesystem::path& target, KeptName form) : m_target{target}
+  // Keeps target's file aside; nothing for a target that is not there.
+  explicit KeptAside(const std::filesystem::path& target) : m_target{target}
   {
     struct ::stat status
     {
@@ -129,8 +136,7 @@ public:
       return ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
     };
     std::filesystem::path name;
-    const int error =
-      form == KeptName::Lasting ? takeFreeLastingName(target, name, link) : takeFreeName(target, name, link);
+    const int error = takeFreeName(target, name, link);
     if(error == 0)
     {
       m_name = std::move(name);
@@ -138,7 +144,7 @@ public:
     }
     if(!hasNoHardLinks(error))
       throwError("link", target, {}, error);
-    copy(status, form);
+    copy(status);
   }
   ~KeptAside()
   {
@@ -169,10 +175,41 @@ public:
       removeEntry(m_target);
   }
 
-  // The kept file stays under its name.
-  void stay() noexcept
+  // The kept file stays, under a lasting name, one of no temporary file that no sweep removes: the first free of
+  // "<target>.earlier", "<target>.earlier-2" ..., a second name of it (its temporary one then goes) or, on a file
+  // system without those, its temporary name renamed. Where neither can be made (a file system that takes no change
+  // now), it stays under its temporary name.
+  void stay()
   {
     m_stays = true;
+    if(m_name.empty())
+      return;
+    bool linked = true;
+    std::filesystem::path name;
+    const int error = takeFreeLastingName(m_target, name,
+      [this, &linked](const std::filesystem::path& candidate)
+      {
+        if(linked)
+        {
+          if(::link(m_name.c_str(), candidate.c_str()) == 0)
+            return 0;
+          if(!hasNoHardLinks(errno))
+            return errno;
+          linked = false;
+        }
+        return renameWithoutReplacing(m_name, candidate);
+      });
+    if(error != 0)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The earlier file of " << quoted(m_target) << " stays as " << quoted(m_name)
+                                 << ": it cannot take a lasting name (" << std::strerror(error) << ")";
+      return;
+    }
+    // a temporary name left is swept with the run's other leftovers
+    if(linked)
+      ::unlink(m_name.c_str());
+    m_name = std::move(name);
+    syncFolder(m_target.parent_path());
   }
 
   // Where the earlier file is kept; empty when the target held none.
@@ -189,7 +226,7 @@ private:
   }
 
   // Without hard links: a copy with the file's bytes, access rights and time.
-  void copy(const struct ::stat& status, KeptName form)
+  void copy(const struct ::stat& status)
   {
     FileDescriptor source{-1};
     try
@@ -205,19 +242,8 @@ private:
     const std::array<::timespec, 2> times{status.st_atim, status.st_mtim};
     ::futimens(copy.descriptor(), times.data());
     copy.finish();
-    if(form == KeptName::Temporary)
-    {
-      m_name = copy.path();
-      copy.release();
-      return;
-    }
-    std::filesystem::path name;
-    if(const int error = takeFreeLastingName(m_target, name,
-         [&copy](const std::filesystem::path& candidate)
-         { return copy.placeWithoutReplacing(candidate) ? 0 : EEXIST; });
-       error != 0)
-      throwError("rename", copy.path(), name, error);
-    m_name = std::move(name);
+    m_name = copy.path();
+    copy.release();
   }
 
   std::filesystem::path m_target;
@@ -306,19 +332,11 @@ void TemporaryFile::replace(const std::filesystem::path& target)
 
 bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
 {
-  if(::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-  {
-    if(errno == EEXIST)
-      return false;
-    // file systems without the no-replace flag: check, then rename
-    if(errno != EINVAL && errno != ENOSYS)
-      throwError("rename", m_path, target, errno);
-    std::error_code ec;
-    if(std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
-      return false;
-    if(::rename(m_path.c_str(), target.c_str()) != 0)
-      throwError("rename", m_path, target, errno);
-  }
+  const int error = renameWithoutReplacing(m_path, target);
+  if(error == EEXIST)
+    return false;
+  if(error != 0)
+    throwError("rename", m_path, target, error);
   m_placed = true;
   syncFolder(target.parent_path());
   return true;
@@ -338,9 +356,7 @@ void replaceTogether(std::span<const Placement> placements)
   {
     try
     {
-      // the first target's earlier file is the one that cannot be made again: it outlasts a put-back that fails
-      kept.emplace_back(
-        std::make_unique<KeptAside>(placements[i].target, i == 0 ? KeptName::Lasting : KeptName::Temporary));
+      kept.emplace_back(std::make_unique<KeptAside>(placements[i].target));
     }
     catch(const std::filesystem::filesystem_error& failure)
     {
@@ -371,7 +387,9 @@ void replaceTogether(std::span<const Placement> placements)
       }
       catch(const std::filesystem::filesystem_error& failure)
       {
-        // the later targets stay new or absent, as they are; they can be made again from the first's new file
+        // The first target's earlier file is the one that cannot be made again: it outlasts the put-back that failed,
+        // under the name the player is told. The later targets stay new or absent, as they are; they can be made again
+        // from the first's new file.
         kept[0]->stay();
         BOOST_THROW_EXCEPTION(
           (ReplacementNotUndone{"put back", placements[0].target, kept[0]->name(), failure.code()}));

@@ -63,7 +63,8 @@ struct Placement
 
 // A replacement that failed and could not be undone: the first target (path1()) holds its new file, each later target
 // its new file or none, and the first target's earlier file is kept under path2(), a name no sweep removes
-// ("<target>.earlier", "<target>.earlier-2" ...); path2() is empty when the first target held no file before.
+// ("<target>.earlier", "<target>.earlier-2" ...; only where no such name can be made, on a file system that takes no
+// change any more, its temporary name); path2() is empty when the first target held no file before.
 class ReplacementNotUndone : public std::filesystem::filesystem_error
 {
 public:
@@ -75,15 +76,16 @@ public:
 // its earlier file too, or none when that cannot be put back. Put first the file the others can be made again from.
 // Each target must be a regular file or absent. Before anything is replaced, the file of each target that is there
 // is kept aside: a second name of the same file, or, on a file system without those, a copy with its bytes, access
-// rights and time. The first target's goes by the first free name of "<target>.earlier", "<target>.earlier-2" ...,
-// each later target's by a temporary name of this process. A failure there replaces nothing. Then the entries of the
+// rights and time, under a temporary name of this process. A failure there replaces nothing. Then the entries of the
 // later targets are removed, and the files are renamed over their targets in turn, the first first; when a step
 // fails, each target removed or renamed before it is put back, the first first. A run that ends midway (killed)
 // leaves the first target's earlier or new file and each later target absent or new, never a later target's earlier
-// file beside the first target's new file; the first target's kept-aside name may stay behind then. Failures throw
-// std::filesystem::filesystem_error naming the target. When the first target cannot be put back, it keeps its new
-// file and the later targets stay as they are (new or absent), and ReplacementNotUndone names where its earlier file
-// is kept; that name stays. Every other kept-aside name is removed.
+// file beside the first target's new file; what it kept aside is left under temporary names, for the next start's
+// sweep (removeLeftoverTemporaryFiles), so kills pile up nothing. Failures throw std::filesystem::filesystem_error
+// naming the target. When the first target cannot be put back, it keeps its new file and the later targets stay as
+// they are (new or absent), and its earlier file takes the first free name of "<target>.earlier",
+// "<target>.earlier-2" ..., never replacing an entry there; ReplacementNotUndone names it, and it stays. Every other
+// kept-aside name is removed.
 void replaceTogether(std::span<const Placement> placements);
 
 // The process id in name when it is one a TemporaryFile for a target named targetName goes by,

@@ -83,7 +83,8 @@ void writeSavegameMeta(const std::filesystem::path& savegamePath, const Savegame
 // missing one is made again from the savegame when the list is read). When the earlier savegame cannot be put back
 // either (a disk that fails, a file system made read-only midway), the name holds the new savegame without a sidecar,
 // and the error names the file that keeps the earlier savegame, "<name>.earlier" (or "<name>.earlier-2" ...), which
-// no sweep removes. Each new file keeps the access rights of the file it replaces.
+// no sweep removes. A run killed midway keeps nothing aside beyond the next start: what it leaves is under temporary
+// names, which that start's sweep removes. Each new file keeps the access rights of the file it replaces.
 void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar);
 
 // Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder

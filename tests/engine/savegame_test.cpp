@@ -11,11 +11,13 @@
 #include "support/tempdir.h"
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -210,6 +212,147 @@ TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerI
     core::removeLeftoverTemporaryFiles(folder);
     EXPECT_EQ(told, c.told);
     EXPECT_EQ(textsOf(folder), c.after);
+  }
+}
+// The step of a file call as the tests stage their failures: "rename <name it is to>", "unlink <name it removes>",
+// "link".
+std::string stepOf(FileCall call, const fs::path& path, const fs::path& to)
+{
+  if(call == FileCall::Link)
+    return "link";
+  return std::string{call == FileCall::Rename ? "rename " : "unlink "} +
+         (call == FileCall::Rename ? to : path).filename().string();
+}
+
+// A save whose sidecar's rename and savegame's put-back fail, told as the player reads it.
+std::string saveWhosePutBackFails(const fs::path& savegame, const std::string& text)
+{
+  auto renames = std::make_shared<int>(0);
+  const testsupport::FailingFileCalls failing{
+    [&savegame, renames](FileCall call, const fs::path& path, const fs::path& to)
+    {
+      const auto step = stepOf(call, path, to);
+      const bool putBack = step == "rename " + savegame.filename().string() && ++*renames == 2;
+      return putBack || step == "rename " + engine::getMetaFilePath(savegame).filename().string() ? EIO : 0;
+    }};
+  try
+  {
+    engine::writeSavegameFiles(savegame, text, "meta: {}\n");
+  }
+  catch(const engine::SavegameSaveError& ex)
+  {
+    return ex.what();
+  }
+  return "saved";
+}
+
+// Copies of a slot kept under all the names ".earlier" to ".earlier-1000" (told by failed saves, left by an earlier
+// version's killed saves, or the player's own): a save is kept all the same and leaves every one as it is, and one
+// whose put-back fails keeps the earlier savegame under the next free name and tells that.
+TEST(SavegameFiles, CopiesKeptAsideUnderEveryNameNeverStopASave)
+{
+  const auto folder = testsupport::freshTempDir("savegamefiles");
+  const auto savegame = folder / "quicksave.yaml";
+  std::map<std::string, std::string> expected;
+  for(int number = 1; number <= 1000; ++number)
+  {
+    const auto name = "quicksave.yaml.earlier" + (number == 1 ? std::string{} : "-" + std::to_string(number));
+    writeTextFile(folder / name, "copy " + std::to_string(number));
+    expected.emplace(name, "copy " + std::to_string(number));
+  }
+  writeTextFile(savegame, "the first savegame");
+  writeTextFile(folder / "quicksave.meta.yaml", "the first sidecar");
+
+  engine::writeSavegameFiles(savegame, "the second savegame", "the second sidecar");
+  expected["quicksave.yaml"] = "the second savegame";
+  expected["quicksave.meta.yaml"] = "the second sidecar";
+  EXPECT_EQ(textsOf(folder), expected);
+
+  EXPECT_EQ(saveWhosePutBackFails(savegame, "the third savegame"),
+    core::quoted(savegame) +
+      " holds the save that failed, and the file it held before could not be put back: it is kept as " +
+      core::quoted(folder / "quicksave.yaml.earlier-1001") + " (Input/output error)");
+  expected["quicksave.yaml"] = "the third savegame";
+  expected.erase("quicksave.meta.yaml");
+  expected["quicksave.yaml.earlier-1001"] = "the second savegame";
+  EXPECT_EQ(textsOf(folder), expected);
+}
+
+// Saves killed again and again at each step after their files are written, each followed by a start's sweep, beside a
+// copy an earlier failed save told the player of: after each start the slot holds its earlier or its new savegame,
+// with no sidecar or the new one, and the told copy as it was, and nothing else; so does it after a save that
+// succeeds. The same where files are kept aside as copies.
+TEST(SavegameFiles, KilledSavesLeaveNoCopyAsideBeyondTheNextStartAndTheToldCopyStays)
+{
+  struct Kill
+  {
+    const char* step;
+    // whether the savegame and the sidecar in place are the killed save's new ones
+    bool newSavegame;
+    bool newSidecar;
+  };
+  const Kill kills[] = {
+    {"rename quicksave.yaml", false, false},
+    {"rename quicksave.meta.yaml", true, false},
+    // the first removal after both files took their names: of what was kept aside
+    {"unlink", true, true},
+  };
+  for(const bool hardLinks : {true, false})
+  {
+    SCOPED_TRACE(hardLinks ? "with hard links" : "without hard links");
+    const auto folder = testsupport::freshTempDir("savegamefiles");
+    const auto savegame = folder / "quicksave.yaml";
+    writeTextFile(savegame, "save 0");
+    writeTextFile(folder / "quicksave.meta.yaml", "sidecar 0");
+    const auto told = saveWhosePutBackFails(savegame, "save 1");
+    ASSERT_NE(told.find(core::quoted(folder / "quicksave.yaml.earlier")), std::string::npos) << told;
+    std::map<std::string, std::string> expected{{"quicksave.yaml", "save 1"}, {"quicksave.yaml.earlier", "save 0"}};
+    ASSERT_EQ(textsOf(folder), expected);
+
+    int number = 1;
+    for(int round = 0; round < 2; ++round)
+    {
+      for(const auto& kill : kills)
+      {
+        ++number;
+        SCOPED_TRACE(std::string{"save "} + std::to_string(number) + " killed at " + kill.step);
+        const auto text = "save " + std::to_string(number);
+        const auto sidecar = "sidecar " + std::to_string(number);
+        const auto ended = testsupport::inEndedProcess(
+          [&]
+          {
+            auto renamed = std::make_shared<bool>(false);
+            const testsupport::FailingFileCalls killed{
+              [&kill, hardLinks, renamed](FileCall call, const fs::path& path, const fs::path& to)
+              {
+                const auto step = stepOf(call, path, to);
+                if(step == "link")
+                  return hardLinks ? 0 : EPERM;
+                if(step == kill.step || (std::string{kill.step} == "unlink" && *renamed && call == FileCall::Unlink))
+                  ::kill(::getpid(), SIGKILL);
+                *renamed = *renamed || step == "rename quicksave.meta.yaml";
+                return 0;
+              }};
+            engine::writeSavegameFiles(savegame, text, sidecar);
+            return std::string{"saved"};
+          });
+        EXPECT_EQ(ended, "exception: the copy of the process did not end well: ");
+        // the next start
+        core::removeLeftoverTemporaryFiles(folder);
+        if(kill.newSavegame)
+          expected["quicksave.yaml"] = text;
+        if(kill.newSidecar)
+          expected["quicksave.meta.yaml"] = sidecar;
+        else
+          expected.erase("quicksave.meta.yaml");
+        EXPECT_EQ(textsOf(folder), expected);
+      }
+    }
+
+    engine::writeSavegameFiles(savegame, "the last save", "the last sidecar");
+    core::removeLeftoverTemporaryFiles(folder);
+    EXPECT_EQ(textsOf(folder), (std::map<std::string, std::string>{{"quicksave.yaml", "the last save"},
+                                 {"quicksave.meta.yaml", "the last sidecar"}, {"quicksave.yaml.earlier", "save 0"}}));
   }
 }
 } // namespace
