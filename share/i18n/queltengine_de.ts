@@ -612,8 +612,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1, %2 Bytes, mehr als die %3, die ein Dokument enthalten darf</translation>
         </message>
         <message>
-            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
-            <translation>Die Konfiguration konnte nicht nach %1 geschrieben werden: %2; die in diesem Lauf geänderten Einstellungen werden nicht behalten</translation>
+            <source>Could not write the configuration: %1; the settings changed in this run are not kept</source>
+            <translation>Die Konfiguration konnte nicht geschrieben werden: %1; die in diesem Lauf geänderten Einstellungen werden nicht behalten</translation>
         </message>
         <message>
             <source>Cannot open %1: %2</source>

@@ -612,8 +612,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>%1, %2 octets, plus que les %3 qu'un document peut contenir</translation>
         </message>
         <message>
-            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
-            <translation>Impossible d'écrire la configuration dans %1 : %2 ; les paramètres modifiés pendant cette session ne sont pas conservés</translation>
+            <source>Could not write the configuration: %1; the settings changed in this run are not kept</source>
+            <translation>Impossible d'écrire la configuration : %1 ; les paramètres modifiés pendant cette session ne sont pas conservés</translation>
         </message>
         <message>
             <source>Cannot open %1: %2</source>

@@ -38,10 +38,9 @@ constexpr std::array LinesWords{
   core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
-                                           "in this run are not kept"),
-    "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "Could not write the configuration: %1; the settings changed in this run are not kept"),
+    "W"},
   core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
                                            "the same, each building its textures anew"),

@@ -156,8 +156,8 @@ const std::string SettingsNotices =
   "The file as it was is kept as \"/home/p/config.yaml.bak\"\n"
   "\"/home/p/config.yaml\", line 4, column 3: quoted value without its closing quote; the file could not be read, so "
   "every setting has taken its default\n"
-  "Could not write the configuration to \"/home/p/config.yaml\": Cannot replace \"/home/p/config.yaml\": No space "
-  "left on device; the settings changed in this run are not kept";
+  "Could not write the configuration: Cannot replace \"/home/p/config.yaml\": No space left on device; the settings "
+  "changed in this run are not kept";
 
 // A failure of each kind as the program hands it to the launcher, in the order of the kinds, each with the reasons
 // the program gives for it.
