@@ -976,8 +976,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Entpackte Größe stimmt nicht überein</translation>
         </message>
         <message>
-            <source>Cannot read the level file %1</source>
-            <translation>Die Leveldatei %1 kann nicht gelesen werden</translation>
+            <source>its extension and its first bytes match no kind of level file that the engine reads</source>
+            <translation>ihre Endung und ihre ersten Bytes passen zu keiner Art von Leveldatei, die die Engine liest</translation>
         </message>
         <message>
             <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>

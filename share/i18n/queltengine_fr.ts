@@ -976,8 +976,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>taille décompressée incorrecte</translation>
         </message>
         <message>
-            <source>Cannot read the level file %1</source>
-            <translation>Impossible de lire le fichier de niveau %1</translation>
+            <source>its extension and its first bytes match no kind of level file that the engine reads</source>
+            <translation>son extension et ses premiers octets ne correspondent à aucun type de fichier de niveau que le moteur sait lire</translation>
         </message>
         <message>
             <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>
