@@ -640,8 +640,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>%1, %2 Bytes, mehr als die %3, die ein Dokument enthalten darf</translation>
         </message>
         <message>
-            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
-            <translation>Die Konfiguration konnte nicht nach %1 geschrieben werden: %2; die in diesem Lauf geänderten Einstellungen werden nicht behalten</translation>
+            <source>Could not write the configuration: %1; the settings changed in this run are not kept</source>
+            <translation>Die Konfiguration konnte nicht geschrieben werden: %1; die in diesem Lauf geänderten Einstellungen werden nicht behalten</translation>
         </message>
         <message>
             <source>Cannot open %1: %2</source>
@@ -1004,8 +1004,8 @@ Das Spiel startet offline. Korrigiere die Koop-Einstellungen und starte erneut, 
             <translation>Entpackte Größe stimmt nicht überein</translation>
         </message>
         <message>
-            <source>Cannot read the level file %1</source>
-            <translation>Die Leveldatei %1 kann nicht gelesen werden</translation>
+            <source>its extension and its first bytes match no kind of level file that the engine reads</source>
+            <translation>ihre Endung und ihre ersten Bytes passen zu keiner Art von Leveldatei, die die Engine liest</translation>
         </message>
         <message>
             <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>

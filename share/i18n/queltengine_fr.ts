@@ -640,8 +640,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>%1, %2 octets, plus que les %3 qu'un document peut contenir</translation>
         </message>
         <message>
-            <source>Could not write the configuration to %1: %2; the settings changed in this run are not kept</source>
-            <translation>Impossible d'écrire la configuration dans %1 : %2 ; les paramètres modifiés pendant cette session ne sont pas conservés</translation>
+            <source>Could not write the configuration: %1; the settings changed in this run are not kept</source>
+            <translation>Impossible d'écrire la configuration : %1 ; les paramètres modifiés pendant cette session ne sont pas conservés</translation>
         </message>
         <message>
             <source>Cannot open %1: %2</source>
@@ -1004,8 +1004,8 @@ Le jeu démarre hors ligne. Corrigez les paramètres coop et relancez pour jouer
             <translation>taille décompressée incorrecte</translation>
         </message>
         <message>
-            <source>Cannot read the level file %1</source>
-            <translation>Impossible de lire le fichier de niveau %1</translation>
+            <source>its extension and its first bytes match no kind of level file that the engine reads</source>
+            <translation>son extension et ses premiers octets ne correspondent à aucun type de fichier de niveau que le moteur sait lire</translation>
         </message>
         <message>
             <source>No level files %1 found in the user-data folder; import the game data in the launcher first</source>

@@ -1,6 +1,7 @@
 #include "engine/controllerbuttons.h"
 
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "render/material/materialmanager.h"
 #include "render/scene/sprite.h"
 #include "render/texture/textureatlas.h"
@@ -47,8 +48,8 @@ gl::CImgWrapper loadIcon(const std::filesystem::path& path)
     static_cast<std::int64_t>(image.width()) * ControllerButtonIconHeight / std::max(image.height(), 1);
   if(width < 1)
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"Controller button picture " + path.string() + " of " + std::to_string(image.width()) + " x " +
-                         std::to_string(image.height()) + " pixels is too narrow to scale to the icon height"});
+      std::runtime_error{"Controller button picture " + core::quoted(path) + " of " + std::to_string(image.width()) +
+                         " x " + std::to_string(image.height()) + " pixels is too narrow to scale to the icon height"});
   image.resize({gsl_lite::narrow<int>(width), ControllerButtonIconHeight});
   image.premultiplyAlpha();
   return image;

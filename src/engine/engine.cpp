@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "audio/voicegroup.h"
+#include "core/filefailure.h"
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "core/quoted.h"
@@ -178,9 +179,13 @@ std::optional<std::string> Engine::writeConfiguration()
   }
   catch(const std::exception& ex)
   {
-    // the previous file stays
-    auto notice = "Could not write the configuration to " + core::quoted(m_configurationFile->path()) + ": " +
-                  ex.what() + "; the settings changed in this run are not kept";
+    // the previous file stays; the failure names the file that could not be written, which is the configuration's
+    // own or, when that is a link, the file it leads to
+    const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&ex);
+    auto notice = "Could not write the configuration: " +
+                  (fileError != nullptr ? core::describeFileSystemError(*fileError, core::FileOperation::Write)
+                                        : std::string{ex.what()}) +
+                  "; the settings changed in this run are not kept";
     BOOST_LOG_TRIVIAL(error) << notice;
     return notice;
   }

@@ -114,7 +114,8 @@ public:
   void keepConfigurationFile() noexcept;
   // The run is over: writes "config.yaml", unless the run failed a contract, the file could not be read or is no
   // file, or a file with faults could not be kept aside or mended. Returns what the player is to be told when the
-  // write failed (the file as it was stays), naming the file and the reason; the failure is logged too. Once only: a
+  // write failed (the file as it was stays), "Could not write the configuration: <failure>; the settings changed in
+  // this run are not kept", the failure naming the file once with the reason; the failure is logged too. Once only: a
   // later call, and the destructor, write nothing.
   [[nodiscard]] std::optional<std::string> writeConfiguration();
 

@@ -88,7 +88,7 @@ void refuseForeignEntry(const std::filesystem::path& file)
 } // namespace
 
 SavegameLoadError::SavegameLoadError(const std::filesystem::path& path, const std::string& reason)
-    : std::runtime_error{"Cannot load savegame " + path.string() + ": " + reason}
+    : std::runtime_error{"Cannot load savegame " + core::quoted(path) + ": " + reason}
 {
 }
 

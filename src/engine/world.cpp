@@ -717,7 +717,7 @@ void World::requireCreatureTraits(core::TypeId type) const
   const auto info = "object info of type " + std::to_string(type.get()) + " " +
                     EnumUtil<QX1ItemId>::nameOf(static_cast<QX1ItemId>(type.get()));
   const auto gameflow = "game flow " + m_engine->getGameflowId();
-  const auto taken = "; a creature of the level file " + m_levelFilename.string() + " takes that type";
+  const auto taken = "; a creature of the level file " + core::quoted(m_levelFilename) + " takes that type";
   std::optional<ai::CreatureTraits> traits;
   try
   {

@@ -1,4 +1,5 @@
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "core/regularfile.h"
 #include "ffmpegstreamsource.h"
 
@@ -39,7 +40,7 @@ std::unique_ptr<FfmpegSubStreamStreamSource> createWadStream(const std::filesyst
   const auto length = readU32(*stream);
   if(!*stream)
     BOOST_THROW_EXCEPTION(
-      std::runtime_error{"WAD file " + filename.string() + " has no entry for track " + std::to_string(track)});
+      std::runtime_error{"WAD file " + core::quoted(filename) + " has no entry for track " + std::to_string(track)});
   BOOST_LOG_TRIVIAL(info) << "Loading WAD track " << track << ": " << std::string_view{name.data(), nameLength};
 
   stream->seekg(offset);

@@ -42,10 +42,9 @@ constexpr std::array LinesWords{
   core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "Cannot keep %1 as a backup (%2); the file is left as it is"), "QK"},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "%1; the file is left as it is"), "W"},
-  core::Phrasing{
-    QT_TRANSLATE_NOOP("launcher::details", "Could not write the configuration to %1: %2; the settings changed "
-                                           "in this run are not kept"),
-    "QW"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "Could not write the configuration: %1; the settings changed in this run are not kept"),
+    "W"},
   core::Phrasing{
     QT_TRANSLATE_NOOP("launcher::details", "The texture cache cannot be kept: %1; the levels are played all "
                                            "the same, each building its textures anew"),
@@ -158,7 +157,9 @@ constexpr std::array LinesWords{
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "EOF unexpectedly reached"), ""},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Decompression failed"), ""},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Decompressed size mismatch"), ""},
-  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details", "Cannot read the level file %1"), "K"},
+  core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
+                   "its extension and its first bytes match no kind of level file that the engine reads"),
+    ""},
   core::Phrasing{QT_TRANSLATE_NOOP("launcher::details",
                    "No level files %1 found in the user-data folder; import the game data in the launcher first"),
     "Q"},

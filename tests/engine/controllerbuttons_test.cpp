@@ -1,4 +1,5 @@
 #include "engine/controllerbuttons.h"
+#include "core/quoted.h"
 #include "render/texture/textureatlas.h"
 #include "serialization/exception.h"
 #include "shared/scopedenvironment.h"
@@ -214,7 +215,8 @@ TEST_F(ControllerButtonsTest, BadFilesAndPicturesFailWithClearErrors)
     {"untagged input", layoutWith("A", "square.png"), "No variant could be serialized"},
     {"missing picture", layoutWith("!<GlfwGamepadButton> A", "nothere.png"), "nothere.png"},
     {"picture too narrow", layoutWith("!<GlfwGamepadButton> A", "thin.png"),
-      "thin.png of 1 x 40 pixels is too narrow to scale to the icon height"},
+      "Controller button picture " + core::quoted(folder.path() / "thin.png") +
+        " of 1 x 40 pixels is too narrow to scale to the icon height"},
   };
   for(const auto& c : cases)
   {

@@ -285,7 +285,7 @@ TEST_F(EngineGlTest, AConfigFolderIsToldAndLeftAsItIs)
   EXPECT_EQ(engine->getEngineConfig().restoreHealth, engine::EngineConfig{}.restoreHealth);
   EXPECT_EQ(engine->writeConfiguration(), std::nullopt) << "nothing is tried, so nothing fails";
   EXPECT_NO_THROW(engine.reset());
-  EXPECT_FALSE(log.contains("Could not write the configuration to "));
+  EXPECT_FALSE(log.contains("Could not write the configuration"));
   EXPECT_TRUE(std::filesystem::is_directory(configFile));
 }
 

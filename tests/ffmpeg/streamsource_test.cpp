@@ -317,7 +317,7 @@ TEST(WadStream, BadArchivesFailClearly)
   }
   catch(const std::runtime_error& e)
   {
-    EXPECT_EQ(std::string{e.what()}, "WAD file " + path.string() + " has no entry for track 5");
+    EXPECT_EQ(std::string{e.what()}, "WAD file " + core::quoted(path) + " has no entry for track 5");
   }
   EXPECT_THROW((void)audio::createWadStream(path, -1), gsl_lite::narrowing_error);
   try

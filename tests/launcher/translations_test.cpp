@@ -162,8 +162,8 @@ const std::string SettingsNotices =
   "The file as it was is kept as \"/home/p/config.yaml.bak\"\n"
   "\"/home/p/config.yaml\", line 4, column 3: quoted value without its closing quote; the file could not be read, so "
   "every setting has taken its default\n"
-  "Could not write the configuration to \"/home/p/config.yaml\": Cannot replace \"/home/p/config.yaml\": No space "
-  "left on device; the settings changed in this run are not kept";
+  "Could not write the configuration: Cannot replace \"/home/p/config.yaml\": No space left on device; the settings "
+  "changed in this run are not kept";
 
 // A failure of each kind as the program hands it to the launcher, in the order of the kinds, each with the reasons
 // the program gives for it.
@@ -252,6 +252,16 @@ gameflow = e.Gameflow(object_infos={}, tracks={},
                       vesk_home=[], early_boot=[], cheats={}, asset_root="game")
 )";
 
+// The failure of loading the level file "LEVEL1.PHD" that holds bytes, in the odd folder, of a generation to probe.
+std::optional<LaunchFailure> loadOddLevel(const std::filesystem::path& folder, const std::string& bytes)
+{
+  const auto level = oddFolder(folder) / "LEVEL1.PHD";
+  std::filesystem::create_directories(level.parent_path());
+  testsupport::writeTextFile(level, bytes);
+  return engine::script::catchDataErrors(
+    {}, [&level]() { std::ignore = engine::script::loadLevelFile(level, loader::file::level::Game::Unknown); });
+}
+
 std::vector<MadeFailure> engineFailures()
 {
   namespace fs = std::filesystem;
@@ -264,17 +274,35 @@ std::vector<MadeFailure> engineFailures()
     {"a level file cut short",
       [](const fs::path& folder)
       {
-        const auto level = oddFolder(folder) / "LEVEL1.PHD";
-        fs::create_directories(level.parent_path());
         // the version of a first-generation level, and nothing after it
-        testsupport::writeTextFile(level, std::string{"\x20\0\0\0", 4});
-        return catchDataErrors(
-          {}, [&level]() { std::ignore = engine::script::loadLevelFile(level, loader::file::level::Game::Unknown); });
+        return loadOddLevel(folder, std::string{"\x20\0\0\0", 4});
       },
       [quoted](const fs::path& folder)
       {
         return std::vector<std::string>{"The level file " + quoted(oddFolder(folder) / "LEVEL1.PHD") +
                                         " cannot be played: it is damaged or cut short (EOF unexpectedly reached)"};
+      }},
+    {"a level file of no kind the engine knows",
+      [](const fs::path& folder)
+      {
+        // a first-generation name with the first bytes of the second generation
+        return loadOddLevel(folder, std::string{"\x2d\0\0\0", 4});
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{"The level file " + quoted(oddFolder(folder) / "LEVEL1.PHD") +
+                                        " cannot be played: its extension and its first bytes match no kind of level "
+                                        "file that the engine reads"};
+      }},
+    {"a level file too short to tell its kind",
+      [](const fs::path& folder)
+      {
+        return loadOddLevel(folder, std::string{"\x20\0\0", 3});
+      },
+      [quoted](const fs::path& folder)
+      {
+        return std::vector<std::string>{
+          "The level file " + quoted(oddFolder(folder) / "LEVEL1.PHD") + " cannot be played: EOF unexpectedly reached"};
       }},
     {"a level file the system refuses to read",
       [](const fs::path& folder)
@@ -613,7 +641,7 @@ const QSet<QString>& sharedWithEnglish(const QString& language)
               QStringLiteral("type"), QStringLiteral("option"), QStringLiteral("internet"), QStringLiteral("terminal"),
               QStringLiteral("machine"), QStringLiteral("variable"), QStringLiteral("variables"),
               QStringLiteral("suite"), QStringLiteral("version"), QStringLiteral("textures"), QStringLiteral("cache"),
-              QStringLiteral("script")};
+              QStringLiteral("script"), QStringLiteral("extension")};
   return language == QStringLiteral("de") ? german : french;
 }
 

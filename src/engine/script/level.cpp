@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/logging.h"
 #include "core/quoted.h"
+#include "core/regularfile.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/loop/frameloops.h"
@@ -25,6 +26,7 @@
 #include <array>
 #include <boost/throw_exception.hpp>
 #include <exception>
+#include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <stdexcept>
 #include <string>
@@ -100,9 +102,34 @@ LevelRunOptions levelRunOptions(bool allowSave)
 std::unique_ptr<loader::file::level::Level> loadLevelFile(
   const std::filesystem::path& path, loader::file::level::Game game)
 {
-  auto level = loader::file::level::Level::createLoader(path, game);
+  const auto cannotBePlayed = "The level file " + core::quoted(path) + " cannot be played: ";
+  std::unique_ptr<loader::file::level::Level> level;
+  try
+  {
+    // a file too short to tell its kind by its first bytes fails here
+    level = loader::file::level::Level::createLoader(path, game);
+  }
+  catch(const gsl_lite::fail_fast&)
+  {
+    throw;
+  }
+  catch(const core::FileError&)
+  {
+    // names the file and what the system found
+    throw;
+  }
+  catch(const std::filesystem::filesystem_error&)
+  {
+    throw;
+  }
+  catch(const std::exception& e)
+  {
+    BOOST_LOG_TRIVIAL(error) << "Cannot open the level file " << core::quoted(path) << ": " << e.what();
+    BOOST_THROW_EXCEPTION(std::runtime_error{cannotBePlayed + e.what()});
+  }
   if(level == nullptr)
-    BOOST_THROW_EXCEPTION(std::runtime_error{"Cannot read the level file " + path.string()});
+    BOOST_THROW_EXCEPTION(std::runtime_error{
+      cannotBePlayed + "its extension and its first bytes match no kind of level file that the engine reads"});
   try
   {
     level->loadFileData();
@@ -115,8 +142,7 @@ std::unique_ptr<loader::file::level::Level> loadLevelFile(
   {
     // what the reader found ("EOF unexpectedly reached") means little to a player without the file and the cause
     BOOST_LOG_TRIVIAL(error) << "Cannot read the level file " << core::quoted(path) << ": " << e.what();
-    BOOST_THROW_EXCEPTION(std::runtime_error{
-      "The level file " + core::quoted(path) + " cannot be played: it is damaged or cut short (" + e.what() + ")"});
+    BOOST_THROW_EXCEPTION(std::runtime_error{cannotBePlayed + "it is damaged or cut short (" + e.what() + ")"});
   }
   return level;
 }

@@ -26,10 +26,12 @@ class Level;
 
 namespace engine::script
 {
-// Reads the level file at the path. A file that cannot be read fails as loader::file::level::Level::createLoader
-// tells, an unknown one with std::runtime_error "Cannot read the level file <path>", and damaged records with
-// std::runtime_error "The level file <path> cannot be played: it is damaged or cut short (<what the reader found>)",
-// the path quoted as core::quoted writes it.
+// Reads the level file at the path. A file the system refuses, or that is no regular file, fails as
+// loader::file::level::Level::createLoader tells it; every other failure is a std::runtime_error
+// "The level file <path> cannot be played: <reason>", the path quoted as core::quoted writes it. The reason is
+// "its extension and its first bytes match no kind of level file that the engine reads" for a file of no known kind,
+// "it is damaged or cut short (<what the reader found>)" for damaged records, and what createLoader found otherwise
+// ("EOF unexpectedly reached" for a file too short to tell its kind, "required file not found").
 [[nodiscard]] std::unique_ptr<loader::file::level::Level> loadLevelFile(
   const std::filesystem::path& path, loader::file::level::Game game);
 

@@ -1,5 +1,6 @@
 #include "cimgwrapper.h"
 
+#include "core/quoted.h"
 #include "core/regularfile.h"
 #include "core/temporaryfile.h"
 
@@ -41,7 +42,7 @@ using Image = cimg_library::CImg<uint8_t>;
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& what)
 {
-  BOOST_THROW_EXCEPTION(std::runtime_error("Cannot load image " + path.string() + ": " + what));
+  BOOST_THROW_EXCEPTION(std::runtime_error("Cannot load image " + core::quoted(path) + ": " + what));
 }
 
 uint16_t readU16(const std::array<uint8_t, 128>& header, std::size_t offset)
@@ -393,7 +394,7 @@ void CImgWrapper::writePng(int descriptor, const std::filesystem::path& name)
     // a write the system refused stops the library with a text of its own; the system's reason is the true one
     if(std::ferror(file.get()) != 0 && errno != 0)
       throwWriteError(name, errno);
-    BOOST_THROW_EXCEPTION(std::runtime_error("Cannot save image " + name.string() + ": " + e.what()));
+    BOOST_THROW_EXCEPTION(std::runtime_error("Cannot save image " + core::quoted(name) + ": " + e.what()));
   }
   if(std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0)
     throwWriteError(name, errno != 0 ? errno : EIO);

@@ -4,6 +4,7 @@
 // glad before anything that brings in the system's GL header
 #include <glad/gl.h>
 
+#include "core/quoted.h"
 #include "engine/engine.h"
 #include "engine/engineconfig.h"
 #include "engine/gameflowstandins.h"
@@ -169,7 +170,9 @@ TEST_F(LevelItemTest, AFileThatCannotBeReadIsNamedInTheError)
   }
   catch(const std::runtime_error& e)
   {
-    EXPECT_EQ(std::string{e.what()}, "Cannot read the level file " + (engine->getAssetDataPath() / "BROKEN.PHD").string());
+    EXPECT_EQ(std::string{e.what()}, "The level file " + core::quoted(engine->getAssetDataPath() / "BROKEN.PHD") +
+                                       " cannot be played: its extension and its first bytes match no kind of level "
+                                       "file that the engine reads");
   }
 }
 

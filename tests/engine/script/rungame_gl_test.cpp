@@ -801,9 +801,16 @@ TEST(RunEngineTest, AConfigurationThatCannotBeKeptIsTold)
       [](const fs::path& file) { fs::create_symlink("missing/config.yaml", file); },
       [](const fs::path& file)
       {
-        return "Could not write the configuration to " + core::quoted(file) + ": Cannot write " +
+        return "Could not write the configuration: Cannot write " +
                core::quoted(file.parent_path() / "missing" / "config.yaml") +
                ": No such file or directory; the settings changed in this run are not kept";
+      }},
+    // a folder put in its place while it plays: the file is named once
+    {"a folder put in its place", [](const fs::path&) {}, [](const fs::path& file) { fs::create_directories(file); },
+      [](const fs::path& file)
+      {
+        return "Could not write the configuration: Cannot replace " + core::quoted(file) +
+               ": Is a directory; the settings changed in this run are not kept";
       }},
   };
   for(const auto& c : cases)

@@ -1,6 +1,7 @@
 // The game flow's object infos of both forms of a crocodile or rat: a form's info a creature cannot use refuses the
 // level when it is built, in the game flow's words, and not when the creature changes into that form in play.
 #include "amphibiantesting.h"
+#include "core/quoted.h"
 #include "engine/gameflowdataerror.h"
 #include "engine/objects/aiagent.h"
 #include "engine/savegame.h"
@@ -84,7 +85,7 @@ TEST_F(CreatureFormsTest, AnOtherFormsInfoACreatureCannotUseRefusesTheLevelAtIts
         SCOPED_TRACE((radius.has_value() ? std::to_string(*radius) : "no info") + (fromSave ? " from a savegame" : ""));
         useGameflow(c.otherForm, radius);
         auto file = load(level);
-        const auto path = file->m_filename.string();
+        const auto path = core::quoted(file->m_filename);
         try
         {
           (void)build(std::move(file), fromSave);

@@ -301,7 +301,7 @@ TEST_F(WorldTest, BrokenSavegamesFailTheLoadAndNameTheFile)
     }
     catch(const engine::SavegameLoadError& ex)
     {
-      EXPECT_TRUE(std::string{ex.what()}.starts_with("Cannot load savegame " + path.string() + ": ")) << ex.what();
+      EXPECT_TRUE(std::string{ex.what()}.starts_with("Cannot load savegame " + core::quoted(path) + ": ")) << ex.what();
     }
     EXPECT_EQ(standIn->rules, engine::GameplayRules{});
     EXPECT_EQ(standIn->saveReminderResets, resets);
@@ -389,7 +389,7 @@ TEST_F(PlayerSavegameTest, DamagedPlayerValuesFailTheLoadNamingTheKey)
     catch(const engine::SavegameLoadError& ex)
     {
       const std::string message = ex.what();
-      const auto prefix = "Cannot load savegame " + path.string() + ": key data.objectManager.objects[0].value";
+      const auto prefix = "Cannot load savegame " + core::quoted(path) + ": key data.objectManager.objects[0].value";
       EXPECT_TRUE(message.starts_with(prefix)) << message;
       EXPECT_NE(message.find(c.error), std::string::npos) << message;
     }

@@ -1,5 +1,6 @@
 // Picture files and the CPU-side RGBA picture: loading PNG and PCX, the two layouts, editing operations,
 // saving, and the texture upload.
+#include "core/quoted.h"
 #include "glfixture.h"
 #include "support/filesizelimit.h"
 #include "support/namedpipe.h"
@@ -135,6 +136,8 @@ TEST_F(CImgWrapperTest, LoadsPicturesAsFourChannels)
     {greyPath, "has 1 channels, expected 3 or 4"},
     {(m_root / "missing.png").string(), "Cannot load image"},
     {(m_root / "picture.tga").string(), "unsupported image format"},
+    // a name that would break the message's line, escaped as every quoted name is
+    {(m_root / "a\nnothing\nb.tga").string(), "unsupported image format"},
   };
   for(const auto& [path, message] : failures)
   {
@@ -146,7 +149,7 @@ TEST_F(CImgWrapperTest, LoadsPicturesAsFourChannels)
     catch(const std::runtime_error& e)
     {
       EXPECT_NE(std::string{e.what()}.find(message), std::string::npos) << e.what();
-      EXPECT_NE(std::string{e.what()}.find(path), std::string::npos) << "names the file: " << e.what();
+      EXPECT_NE(std::string{e.what()}.find(core::quoted(path)), std::string::npos) << "names the file: " << e.what();
     }
   }
 }
@@ -226,7 +229,7 @@ TEST_F(CImgWrapperTest, NamedPipesAreToldNotWaitedOn)
     catch(const std::runtime_error& e)
     {
       EXPECT_EQ(
-        std::string{e.what()}, "Cannot load image " + pipe.string() + ": it is a named pipe, not a regular file");
+        std::string{e.what()}, "Cannot load image " + core::quoted(pipe) + ": it is a named pipe, not a regular file");
     }
   }
   EXPECT_FALSE(watchdog.fired()) << "waited on a named pipe";
