@@ -9,6 +9,7 @@
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <istream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -157,23 +158,73 @@ std::uintmax_t fileSize(const FileDescriptor& fd, const std::filesystem::path& p
   return static_cast<std::uintmax_t>(status.st_size);
 }
 
+namespace
+{
+// One read of at most count bytes into destination, again when a signal interrupts it: the bytes read, 0 at the end.
+std::size_t readSome(const FileDescriptor& fd, const std::filesystem::path& path, void* destination, std::size_t count)
+{
+  while(true)
+  {
+    const auto n = ::read(fd.get(), destination, count);
+    if(n >= 0)
+      return static_cast<std::size_t>(n);
+    if(errno != EINTR)
+      failErrno(path, errno);
+  }
+}
+
+// What the file open at fd holds from where the descriptor stands, by its size.
+std::size_t bytesAhead(const FileDescriptor& fd, const std::filesystem::path& path)
+{
+  const auto size = fileSize(fd, path);
+  const auto offset = ::lseek(fd.get(), 0, SEEK_CUR);
+  if(offset < 0 || static_cast<std::uintmax_t>(offset) >= size)
+    return 0;
+  return static_cast<std::size_t>(
+    std::min<std::uintmax_t>(size - static_cast<std::uintmax_t>(offset), std::numeric_limits<std::size_t>::max()));
+}
+} // namespace
+
+template<typename Bytes>
+void readAtMostInto(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes, Bytes& bytes)
+{
+  static_assert(sizeof(typename Bytes::value_type) == 1);
+  // the bytes never exceed this: maxBytes + 1
+  const auto limit = maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
+  bytes.clear();
+  bytes.resize(std::min(bytesAhead(fd, path), limit));
+  std::size_t used = 0;
+  while(used < limit)
+  {
+    if(used == bytes.size())
+    {
+      // the file ends where its size said unless it has grown since (or its size tells nothing, as of some system
+      // files): one byte tells before the buffer grows for more
+      char next = 0;
+      if(readSome(fd, path, &next, 1) == 0)
+        break;
+      constexpr std::size_t GrowthStep = 64 * 1024;
+      bytes.resize(used + std::min(limit - used, GrowthStep));
+      bytes[used++] = static_cast<typename Bytes::value_type>(next);
+      continue;
+    }
+    // a read may bring fewer bytes than asked (a signal, a file that shrank): the next one goes on from there
+    const auto n = readSome(fd, path, bytes.data() + used, bytes.size() - used);
+    if(n == 0)
+      break;
+    used += n;
+  }
+  bytes.resize(used);
+}
+
+template void readAtMostInto(const FileDescriptor&, const std::filesystem::path&, std::size_t, std::string&);
+template void readAtMostInto(
+  const FileDescriptor&, const std::filesystem::path&, std::size_t, std::vector<std::uint8_t>&);
+
 std::string readAtMost(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes)
 {
   std::string content;
-  char buffer[64 * 1024];
-  while(content.size() <= maxBytes)
-  {
-    const auto n = ::read(fd.get(), buffer, std::min(sizeof(buffer), maxBytes + 1 - content.size()));
-    if(n < 0)
-    {
-      if(errno == EINTR)
-        continue;
-      failErrno(path, errno);
-    }
-    if(n == 0)
-      break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
+  readAtMostInto(fd, path, maxBytes, content);
   return content;
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace core
 {
@@ -97,6 +98,15 @@ private:
 // them: a result longer than maxBytes tells a file that holds more (also one that grew while it was read), and no
 // more of it is read. Throws FileError naming path (the file's name in messages) when a read fails.
 [[nodiscard]] std::string readAtMost(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes);
+
+// readAtMost into the caller's bytes (a std::string or a std::vector<std::uint8_t>), which it replaces: they are sized
+// once for what the file holds by its size, so a file read whole is one buffer of its size, and grow only for a file
+// that grows while it is read. Throws what readAtMost throws.
+template<typename Bytes>
+void readAtMostInto(const FileDescriptor& fd, const std::filesystem::path& path, std::size_t maxBytes, Bytes& bytes);
+extern template void readAtMostInto(const FileDescriptor&, const std::filesystem::path&, std::size_t, std::string&);
+extern template void readAtMostInto(
+  const FileDescriptor&, const std::filesystem::path&, std::size_t, std::vector<std::uint8_t>&);
 
 // A whole file of a bounded size (a settings file, a savegame's metadata, the notices file): openRegularFile, then
 // readAtMost. Throws what they throw.

@@ -1,6 +1,7 @@
 // Opening a file for reading without waiting on it: what each kind of entry under the name gives.
 #include "core/quoted.h"
 #include "core/regularfile.h"
+#include "support/allocationcount.h"
 #include "support/namedpipe.h"
 #include "support/tempdir.h"
 
@@ -9,6 +10,7 @@
 #include <istream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -114,5 +116,71 @@ TEST(RegularFile, AWholeFileIsReadUpToOneByteBeyondItsCap)
   auto fd = core::openRegularFile(dir / "file.bin", Links::Followed);
   ASSERT_EQ(::lseek(fd.get(), 6, SEEK_SET), 6);
   EXPECT_EQ(core::readAtMost(fd, dir / "file.bin", 100), "6789");
+}
+
+// The file's bytes straight into one buffer of their size: one allocation, no growing copies while the file is read.
+TEST(RegularFile, AFileIsReadIntoOneBufferOfItsSize)
+{
+  const auto dir = testsupport::freshTempDir("qe-regularfile");
+  const auto file = dir / "file.bin";
+  const struct
+  {
+    std::size_t size;
+    std::size_t maxBytes;
+    std::size_t expected;
+  } cases[] = {
+    {0, 100, 0},
+    {1, 100, 1},
+    {64 * 1024, 1 << 20, 64 * 1024},
+    {64 * 1024 + 1, 1 << 20, 64 * 1024 + 1},
+    {3 * 1024 * 1024 + 7, SIZE_MAX, 3 * 1024 * 1024 + 7},
+    {3 * 1024 * 1024 + 7, 100000, 100001},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.maxBytes));
+    std::string content(c.size, '\0');
+    for(std::size_t i = 0; i < content.size(); ++i)
+      content[i] = static_cast<char>(i * 7 + i / 251);
+    std::ofstream{file, std::ios::binary} << content;
+    content.resize(c.expected);
+
+    auto fd = core::openRegularFile(file, Links::Refused);
+    std::vector<uint8_t> bytes;
+    auto before = testsupport::allocationCount();
+    core::readAtMostInto(fd, file, c.maxBytes, bytes);
+    EXPECT_EQ(testsupport::allocationCount() - before, c.expected == 0 ? 0u : 1u);
+    EXPECT_EQ(bytes.capacity(), c.expected);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == content);
+
+    fd = core::openRegularFile(file, Links::Refused);
+    before = testsupport::allocationCount();
+    const auto text = core::readAtMost(fd, file, c.maxBytes);
+    EXPECT_LE(testsupport::allocationCount() - before, 1u);
+    EXPECT_TRUE(text == content);
+  }
+}
+
+// Files whose size tells less than they hold (as the system's own files under /proc) or more (under /sys) are read
+// to their end all the same.
+TEST(RegularFile, AFileIsReadToItsEndWhateverItsSizeSays)
+{
+  for(const fs::path path : {"/proc/self/cmdline", "/sys/devices/system/cpu/online"})
+  {
+    SCOPED_TRACE(path.string());
+    if(!fs::exists(path))
+      continue;
+    std::ifstream stream{path, std::ios::binary};
+    const std::string expected{std::istreambuf_iterator<char>{stream}, {}};
+    ASSERT_NE(expected.size(), fs::file_size(path)) << "a size that tells what the file holds";
+    for(const std::size_t maxBytes : {std::size_t{1}, SIZE_MAX})
+    {
+      std::vector<uint8_t> bytes;
+      core::readAtMostInto(core::openRegularFile(path, Links::Followed), path, maxBytes, bytes);
+      const auto wanted = expected.substr(0, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), wanted) << maxBytes;
+      EXPECT_EQ(core::readRegularFile(path, Links::Followed, maxBytes), wanted) << maxBytes;
+    }
+  }
 }
 } // namespace

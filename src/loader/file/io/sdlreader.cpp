@@ -23,9 +23,10 @@ std::vector<uint8_t> readFile(const std::filesystem::path& filename)
 {
   // the player may point a level file elsewhere with a link
   const auto fd = core::openRegularFile(filename, core::Links::Followed);
-  // a file that grows while it is read is read to its end
-  const auto text = core::readAtMost(fd, filename, std::numeric_limits<std::size_t>::max() - 1);
-  return {text.begin(), text.end()};
+  // read straight into the bytes kept, a file that grows while it is read to its end
+  std::vector<uint8_t> data;
+  core::readAtMostInto(fd, filename, std::numeric_limits<std::size_t>::max(), data);
+  return data;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "core/exceptions.h"
 #include "core/quoted.h"
 #include "loader/file/io/sdlreader.h"
+#include "support/allocationcount.h"
 #include "support/levelfile/writer.h"
 #include "support/logcapture.h"
 #include "support/namedpipe.h"
@@ -306,6 +307,24 @@ TEST(SDLReader, FileMode)
   EXPECT_FALSE(watchdog.fired()) << "waited on the named pipe";
   EXPECT_TRUE(
     log.contains("Cannot read " + core::quoted(dir / "pipe.phd") + ": it is a named pipe, not a regular file"));
+}
+
+TEST(SDLReader, AFileIsReadIntoTheBytesKeptAndNoOtherBuffer)
+{
+  const auto dir = testsupport::freshTempDir("sdlreader_filemode");
+  const auto content = iota(2 * 1024 * 1024 + 5);
+  Writer w;
+  w.bytes(content);
+  const auto path = dir / "level.phd";
+  w.save(path);
+
+  const auto before = testsupport::allocationCount();
+  SDLReader file{path};
+  EXPECT_EQ(testsupport::allocationCount() - before, 1u) << "the bytes kept and nothing besides";
+  ASSERT_FALSE(file.bad());
+  std::vector<uint8_t> read;
+  file.readBytes(read, file.size());
+  EXPECT_EQ(read, content);
 }
 
 TEST(SDLReader, Decompress)
