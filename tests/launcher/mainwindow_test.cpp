@@ -1,4 +1,6 @@
+#include "core/quoted.h"
 #include "launchertest.h"
+#include "shared/userdatalock.h"
 #include "support/logcapture.h"
 
 #include <QAction>
@@ -384,6 +386,42 @@ TEST_F(NonUtf8FolderTest, TheWindowShowsTheFoldersWithTheByteEscapedAndOpensTheD
   ASSERT_EQ(recorder.urls.size(), 1);
   EXPECT_EQ(recorder.urls.front().toEncoded().toStdString(),
     "file://" + QByteArray::fromStdString(root).toPercentEncoding("/").toStdString() + "/h%E9/work");
+}
+
+// A folder above the user-data and engine data folders whose name looks like markup: an italic tag and a link.
+class MarkupFolderTest : public LauncherTest
+{
+protected:
+  MarkupFolderTest() : LauncherTest{true, MarkupName}
+  {
+  }
+  static constexpr const char* MarkupName = "h<i>x<a href=x>y";
+};
+
+TEST_F(MarkupFolderTest, TheWindowAndItsBoxesShowTheFolderNamesAsWritten)
+{
+  // another copy holds the folder: the boxes of "Clear config" and of the migration name it
+  const shared::UserDataLock first{env.userDataDir()};
+  const shared::UserDataLock second{env.userDataDir()};
+  ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
+  MainWindow window{launchertest::offlineUpdateCheck()};
+  child<QPushButton>(window, "resetConfig")->click();
+  child<QPushButton>(window, "migrateBtn")->click();
+
+  for(const char* name : {"dataLocation", "engineDataLocation"})
+  {
+    SCOPED_TRACE(name);
+    const auto* label = child<QLabel>(window, name);
+    EXPECT_TRUE(label->text().contains(QString::fromLatin1(MarkupName)));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  }
+  ASSERT_EQ(script.seen().size(), 2u);
+  for(const auto& box : script.seen())
+  {
+    SCOPED_TRACE(box.title.toStdString());
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(core::quoted(env.userDataDir())))) << box.text.toStdString();
+    EXPECT_TRUE(box.plainText);
+  }
 }
 
 // first run
