@@ -224,11 +224,24 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
       urls << toQString(url);
 
     auto* item = new QStandardItem{toQString(meta.title)};
-    item->setData(pathText(it->path().filename()), GameflowIdRole);
+    const auto id = pathText(it->path().filename());
+    item->setData(id, GameflowIdRole);
     item->setData(toQString(meta.author), AuthorRole);
     item->setData(meta.downloadSoundtrack, DownloadSoundtrackRole);
     item->setEditable(false);
     item->setData(urls, UrlsRole);
+    // The engine takes a game flow by its folder's name as text; a name that shows escaped (bytes that are no UTF-8,
+    // characters that do not print) has no such text, and the escaped one names no folder. The game flow is listed,
+    // but cannot be chosen.
+    if(id.toStdString() != it->path().filename().native())
+    {
+      BOOST_LOG_TRIVIAL(error) << "The game flow " << core::quoted(it->path())
+                               << " cannot be launched: its folder name is not printable UTF-8 text";
+      item->setEnabled(false);
+      item->setToolTip(tr("This game flow cannot be launched: its folder name %1 holds bytes that are no UTF-8 text "
+                          "or characters that do not print. Rename the folder to play it.")
+                         .arg(quotedPathText(it->path().filename())));
+    }
     gameflowsModel.appendRow(item);
   }
   if(ec)
@@ -239,7 +252,7 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
   for(int row = 0; row < gameflowsModel.rowCount(); ++row)
   {
     const auto index = gameflowsModel.index(row, 0);
-    if(index.data(GameflowIdRole).toString() == storedGameflow)
+    if(index.flags().testFlag(Qt::ItemIsEnabled) && index.data(GameflowIdRole).toString() == storedGameflow)
     {
       ui->gameflows->setCurrentIndex(index);
       onGameflowSelected(index);
@@ -307,6 +320,9 @@ void MainWindow::ensureUserDataDir()
 
 void MainWindow::onGameflowSelected(const QModelIndex& index)
 {
+  // the list reports clicks on rows that cannot be chosen too: the panel stays the current game flow's
+  if(!index.flags().testFlag(Qt::ItemIsEnabled))
+    return;
   while(QLayoutItem* item = ui->gameflowMeta->takeAt(0))
   {
     delete item->widget();

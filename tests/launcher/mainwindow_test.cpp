@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 using launcher::MainWindow;
@@ -421,6 +422,53 @@ TEST_F(MarkupFolderTest, TheWindowAndItsBoxesShowTheFolderNamesAsWritten)
     SCOPED_TRACE(box.title.toStdString());
     EXPECT_TRUE(box.text.contains(QString::fromStdString(core::quoted(env.userDataDir())))) << box.text.toStdString();
     EXPECT_TRUE(box.plainText);
+  }
+}
+
+// A game flow unpacked by an old tool into a folder whose name shows escaped (a byte that is no UTF-8, a line break):
+// no text names its folder, so it is listed but cannot be chosen, and says why.
+TEST_F(LauncherTest, AGameflowWhoseFolderNameIsNoTextIsListedButCannotBeChosen)
+{
+  struct Case
+  {
+    std::string folder;
+    // the stored choice of an older launcher: the name as it was shown
+    QString storedId;
+    QString toolTip;
+  };
+  const Case cases[] = {
+    {"caf\xe9", R"(caf\xE9)",
+      R"(This game flow cannot be launched: its folder name "caf\xE9" holds bytes that are no UTF-8 text or characters )"
+      R"(that do not print. Rename the folder to play it.)"},
+    {"two\nlines", R"(two\x0Alines)",
+      R"(This game flow cannot be launched: its folder name "two\x0Alines" holds bytes that are no UTF-8 text or )"
+      R"(characters that do not print. Rename the folder to play it.)"},
+  };
+  env.addGameflow("qx1", "Zorvanek", "Team", {});
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.storedId.toStdString());
+    env.addGameflow(c.folder, "A Mod", "Modder", {});
+    LauncherEnvironment::setSetting("launcher-gameflow", c.storedId);
+    MainWindow window{launchertest::offlineUpdateCheck()};
+    window.show();
+    auto* list = child<QListView>(window, "gameflows");
+    auto* panel = child<QVBoxLayout>(window, "gameflowMeta");
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_EQ(panel->count(), 0);
+
+    const auto refused = list->model()->index(0, 0);
+    ASSERT_EQ(refused.data().toString(), "A Mod");
+    EXPECT_FALSE(refused.flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(refused.data(Qt::ToolTipRole).toString(), c.toolTip);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(refused).center());
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_EQ(panel->count(), 0);
+
+    child<QPushButton>(window, "btnLaunch")->click();
+    ASSERT_TRUE(window.getLaunchRequest().has_value());
+    EXPECT_EQ(window.getLaunchRequest()->gameflowId, "");
+    std::filesystem::remove_all(env.engineDataDir() / "gameflows" / c.folder);
   }
 }
 
