@@ -26,6 +26,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextDocument>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -238,9 +239,12 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
       BOOST_LOG_TRIVIAL(error) << "The game flow " << core::quoted(it->path())
                                << " cannot be launched: its folder name is not printable UTF-8 text";
       item->setEnabled(false);
-      item->setToolTip(tr("This game flow cannot be launched: its folder name %1 holds bytes that are no UTF-8 text "
-                          "or characters that do not print. Rename the folder to play it.")
-                         .arg(quotedPathText(it->path().filename())));
+      // a tool tip has no plain-text form of its own: the text goes as markup that shows it as written
+      item->setToolTip(
+        Qt::convertFromPlainText(tr("This game flow cannot be launched: its folder name %1 holds bytes that are no "
+                                    "UTF-8 text or characters that do not print. Rename the folder to play it.")
+                                   .arg(quotedPathText(it->path().filename())),
+          Qt::WhiteSpaceNormal));
     }
     gameflowsModel.appendRow(item);
   }

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using launcher::MainWindow;
@@ -48,6 +49,16 @@ QStringList panelTexts(const QLayout& layout)
       texts << QStringLiteral("|");
   }
   return texts;
+}
+
+// A tool tip's text as Qt shows it: read as markup when it looks like markup.
+QString shownToolTip(const QString& toolTip)
+{
+  if(!Qt::mightBeRichText(toolTip))
+    return toolTip;
+  QTextDocument document;
+  document.setHtml(toolTip);
+  return document.toPlainText();
 }
 
 // Receives the URLs that the window asks the desktop to open.
@@ -440,8 +451,8 @@ TEST_F(LauncherTest, AGameflowWhoseFolderNameIsNoTextIsListedButCannotBeChosen)
     {"caf\xe9", R"(caf\xE9)",
       R"(This game flow cannot be launched: its folder name "caf\xE9" holds bytes that are no UTF-8 text or characters )"
       R"(that do not print. Rename the folder to play it.)"},
-    {"two\nlines", R"(two\x0Alines)",
-      R"(This game flow cannot be launched: its folder name "two\x0Alines" holds bytes that are no UTF-8 text or )"
+    {"<b>two\nlines", R"(<b>two\x0Alines)",
+      R"(This game flow cannot be launched: its folder name "<b>two\x0Alines" holds bytes that are no UTF-8 text or )"
       R"(characters that do not print. Rename the folder to play it.)"},
   };
   env.addGameflow("qx1", "Zorvanek", "Team", {});
@@ -460,7 +471,7 @@ TEST_F(LauncherTest, AGameflowWhoseFolderNameIsNoTextIsListedButCannotBeChosen)
     const auto refused = list->model()->index(0, 0);
     ASSERT_EQ(refused.data().toString(), "A Mod");
     EXPECT_FALSE(refused.flags().testFlag(Qt::ItemIsEnabled));
-    EXPECT_EQ(refused.data(Qt::ToolTipRole).toString(), c.toolTip);
+    EXPECT_EQ(shownToolTip(refused.data(Qt::ToolTipRole).toString()), c.toolTip);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(refused).center());
     EXPECT_FALSE(list->currentIndex().isValid());
     EXPECT_EQ(panel->count(), 0);
