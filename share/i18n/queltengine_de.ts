@@ -312,6 +312,10 @@ Das Spiel läuft auch ohne seine Musik. Um den Soundtrack später zu holen, drü
             <translation>Der Soundtrack wurde erfolgreich heruntergeladen.</translation>
         </message>
         <message>
+            <source>This game flow cannot be launched: its folder name %1 holds bytes that are no UTF-8 text or characters that do not print. Rename the folder to play it.</source>
+            <translation>Dieser Spielablauf kann nicht gestartet werden: sein Ordnername %1 enthält Bytes, die kein UTF-8-Text sind, oder Zeichen, die nicht druckbar sind. Benenne den Ordner um, um ihn zu spielen.</translation>
+        </message>
+        <message>
             <source>Initial Setup</source>
             <translation>Ersteinrichtung</translation>
         </message>

@@ -312,6 +312,10 @@ Le jeu se joue sans sa musique. Pour obtenir la bande-son plus tard, appuyez de 
             <translation>La bande-son a été téléchargée avec succès.</translation>
         </message>
         <message>
+            <source>This game flow cannot be launched: its folder name %1 holds bytes that are no UTF-8 text or characters that do not print. Rename the folder to play it.</source>
+            <translation>Ce déroulement de jeu ne peut pas être lancé : le nom de son dossier %1 contient des octets qui ne sont pas du texte UTF-8 ou des caractères non imprimables. Renommez le dossier pour y jouer.</translation>
+        </message>
+        <message>
             <source>Initial Setup</source>
             <translation>Configuration initiale</translation>
         </message>

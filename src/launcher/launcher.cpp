@@ -211,8 +211,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
   // the reason may quote outside data at any length; the box lays out a bounded text
   const auto reason = core::bounded(failure.reason, MaxShownReasonBytes);
   BOOST_LOG_TRIVIAL(info) << telling.logIntro << reason;
-  QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QCoreApplication::translate("launcher", telling.heading),
-    QMessageBox::Ok, parent};
+  QMessageBox box{telling.icon, QStringLiteral("QueltEngine"), QString{}, QMessageBox::Ok, parent};
   auto details =
     telling.text != nullptr
       ? QCoreApplication::translate("launcher", telling.text).arg(quotedPathText(failure.folder))
@@ -235,7 +234,7 @@ void showLaunchFailure(QWidget* parent, const LaunchFailure& failure)
     details += QStringLiteral("\n\n")
                + QCoreApplication::translate("launcher", "The log files (queltengine.*.log) are in %1")
                    .arg(pathText(failure.logFolder));
-  box.setInformativeText(details);
+  setPlainTexts(box, QCoreApplication::translate("launcher", telling.heading), details);
   box.exec();
 }
 
@@ -266,7 +265,7 @@ std::optional<LaunchRequest> showLauncher(int& argc, char** argv, const std::fun
   if(!engineDataDir.has_value())
   {
     // the launcher's translations are in the engine data folder: this one text stays in English
-    QMessageBox::critical(nullptr, QStringLiteral("QueltEngine"),
+    showPlainMessage(nullptr, QMessageBox::Critical, QStringLiteral("QueltEngine"),
       QStringLiteral("The engine data folder was not found. Please reinstall QueltEngine, or start it from the "
                      "folder that holds its \"share\" folder."));
     BOOST_THROW_EXCEPTION(LauncherUnavailable{problem});

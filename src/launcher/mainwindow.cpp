@@ -26,6 +26,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextDocument>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -130,7 +131,7 @@ void tellWhenCoopStaysOffline(QWidget* parent, const Ui::MainWindow& ui)
   if(finding == ConnectionSettingsFinding::Valid)
     finding = ConnectionSettingsFinding::InvalidAddress;
   BOOST_LOG_TRIVIAL(warning) << "Online is ticked, but the co-op settings cannot be used; the game plays offline";
-  QMessageBox::warning(parent, MainWindow::tr("Playing Offline"),
+  showPlainMessage(parent, QMessageBox::Warning, MainWindow::tr("Playing Offline"),
     MainWindow::tr("\"Online\" is ticked, but the co-op settings cannot be used: %1\n\nThe game starts offline. "
                    "Correct the co-op settings and launch again to play online.")
       .arg(describeConnectionProblem(finding)));
@@ -224,11 +225,27 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
       urls << toQString(url);
 
     auto* item = new QStandardItem{toQString(meta.title)};
-    item->setData(pathText(it->path().filename()), GameflowIdRole);
+    const auto id = pathText(it->path().filename());
+    item->setData(id, GameflowIdRole);
     item->setData(toQString(meta.author), AuthorRole);
     item->setData(meta.downloadSoundtrack, DownloadSoundtrackRole);
     item->setEditable(false);
     item->setData(urls, UrlsRole);
+    // The engine takes a game flow by its folder's name as text; a name that shows escaped (bytes that are no UTF-8,
+    // characters that do not print) has no such text, and the escaped one names no folder. The game flow is listed,
+    // but cannot be chosen.
+    if(id.toStdString() != it->path().filename().native())
+    {
+      BOOST_LOG_TRIVIAL(error) << "The game flow " << core::quoted(it->path())
+                               << " cannot be launched: its folder name is not printable UTF-8 text";
+      item->setEnabled(false);
+      // a tool tip has no plain-text form of its own: the text goes as markup that shows it as written
+      item->setToolTip(
+        Qt::convertFromPlainText(tr("This game flow cannot be launched: its folder name %1 holds bytes that are no "
+                                    "UTF-8 text or characters that do not print. Rename the folder to play it.")
+                                   .arg(quotedPathText(it->path().filename())),
+          Qt::WhiteSpaceNormal));
+    }
     gameflowsModel.appendRow(item);
   }
   if(ec)
@@ -239,7 +256,7 @@ void MainWindow::fillGameflows(const std::filesystem::path& engineDataDir, const
   for(int row = 0; row < gameflowsModel.rowCount(); ++row)
   {
     const auto index = gameflowsModel.index(row, 0);
-    if(index.data(GameflowIdRole).toString() == storedGameflow)
+    if(index.flags().testFlag(Qt::ItemIsEnabled) && index.data(GameflowIdRole).toString() == storedGameflow)
     {
       ui->gameflows->setCurrentIndex(index);
       onGameflowSelected(index);
@@ -259,8 +276,7 @@ void MainWindow::ensureUserDataDir()
     {
       QMessageBox box;
       box.setWindowTitle(tr("Initial Setup"));
-      box.setText(tr("Data Folder Not Found"));
-      box.setInformativeText(
+      setPlainTexts(box, tr("Data Folder Not Found"),
         tr("It seems you're running QueltEngine for the first time. Please select where you want to store your game "
            "data."));
       box.setIcon(QMessageBox::Question);
@@ -285,8 +301,8 @@ void MainWindow::ensureUserDataDir()
     else
     {
       core::makeFolders(getAppDataUserDir() / "data");
-      QMessageBox::information(
-        this, tr("Data Folder Created"), tr("A game data folder was created in your home directory."));
+      showPlainMessage(this, QMessageBox::Information, tr("Data Folder Created"),
+        tr("A game data folder was created in your home directory."));
     }
   }
   catch(const FirstRunAborted&)
@@ -300,7 +316,7 @@ void MainWindow::ensureUserDataDir()
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
     const auto reason = fileError != nullptr ? core::describeFileSystemError(*fileError, core::operationOf(*fileError))
                                              : std::string{e.what()};
-    QMessageBox::critical(this, tr("Data Folder Not Created"),
+    showPlainMessage(this, QMessageBox::Critical, tr("Data Folder Not Created"),
       tr("The game data folder could not be created: %1").arg(translateDetailLine(QString::fromStdString(reason))));
     throw FirstRunAborted{e.what()};
   }
@@ -308,6 +324,9 @@ void MainWindow::ensureUserDataDir()
 
 void MainWindow::onGameflowSelected(const QModelIndex& index)
 {
+  // the list reports clicks on rows that cannot be chosen too: the panel stays the current game flow's
+  if(!index.flags().testFlag(Qt::ItemIsEnabled))
+    return;
   while(QLayoutItem* item = ui->gameflowMeta->takeAt(0))
   {
     delete item->widget();
@@ -490,8 +509,8 @@ void MainWindow::loadCoopSettings()
       for(const auto& notice : notices)
         text +=
           QStringLiteral("\n") + translateDetailLine(QString::fromStdString(core::printable(notice, MaxNoticeBytes)));
-      QMessageBox::warning(
-        this, tr("Invalid Co-op Settings"), tr("The co-op settings could not all be read:%1").arg(text));
+      showPlainMessage(this, QMessageBox::Warning, tr("Invalid Co-op Settings"),
+        tr("The co-op settings could not all be read:%1").arg(text));
     }
     if(read != network::EditedNetworkConfig{})
       config = read.config;
@@ -575,7 +594,7 @@ void MainWindow::saveCoopSettings()
       case serialization::SettingsFilesLeft::HeldByAnotherCopy:
         BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: another copy of the program holds "
                                    << core::quoted(coopFile->path().parent_path());
-        QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+        showPlainMessage(this, QMessageBox::Warning, tr("Co-op Settings Not Saved"),
           tr("The co-op settings are not saved: another copy of QueltEngine is running on the user-data folder %1, "
              "and this copy leaves its settings files as they are. Close the other copy first.")
             .arg(folder));
@@ -583,7 +602,7 @@ void MainWindow::saveCoopSettings()
       case serialization::SettingsFilesLeft::LockNotTaken:
         BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: the lock of "
                                    << core::quoted(coopFile->path().parent_path()) << " cannot be taken";
-        QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+        showPlainMessage(this, QMessageBox::Warning, tr("Co-op Settings Not Saved"),
           tr("The co-op settings are not saved: this copy of QueltEngine cannot lock the user-data folder %1, so it "
              "cannot tell whether another copy is running there, and leaves its settings files as they are.")
             .arg(folder));
@@ -594,7 +613,7 @@ void MainWindow::saveCoopSettings()
       // the reason was told when the settings were read
       BOOST_LOG_TRIVIAL(warning) << "The co-op settings are not saved: " << core::quoted(coopFile->path())
                                  << " could not be read or replaced safely and is left as it is";
-      QMessageBox::warning(this, tr("Co-op Settings Not Saved"),
+      showPlainMessage(this, QMessageBox::Warning, tr("Co-op Settings Not Saved"),
         tr("The co-op settings are not saved: %1 could not be read or replaced safely and is left as it is.")
           .arg(quotedPathText(coopFile->path())));
     }
@@ -607,8 +626,8 @@ void MainWindow::saveCoopSettings()
       return;
     }
     BOOST_LOG_TRIVIAL(error) << "Could not save the co-op settings: " << core::describe(e);
-    QMessageBox::warning(
-      this, tr("Co-op Settings Not Saved"), tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
+    showPlainMessage(this, QMessageBox::Warning, tr("Co-op Settings Not Saved"),
+      tr("The co-op settings could not be saved: %1").arg(describeFailure(e)));
   }
 }
 
@@ -635,12 +654,12 @@ void MainWindow::onTestConnectionClicked()
 
   if(finding == ConnectionSettingsFinding::Valid)
   {
-    QMessageBox::information(this, tr("Valid Connection Settings"),
+    showPlainMessage(this, QMessageBox::Information, tr("Valid Connection Settings"),
       tr("Your configuration seems valid. However, no attempt was made to check against the server that it will "
          "actually work."));
     return;
   }
-  QMessageBox::warning(this, tr("Invalid Connection Settings"), describeConnectionProblem(finding));
+  showPlainMessage(this, QMessageBox::Warning, tr("Invalid Connection Settings"), describeConnectionProblem(finding));
 }
 
 // configuration file
@@ -656,7 +675,7 @@ void MainWindow::resetConfig()
     {
       BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: the lock of " << core::quoted(*userDataDir)
                                  << " cannot be taken";
-      QMessageBox::warning(this, tr("Clear Config"),
+      showPlainMessage(this, QMessageBox::Warning, tr("Clear Config"),
         tr("This copy of QueltEngine cannot lock the user-data folder %1, so it cannot tell whether another copy is "
            "running there, and leaves its settings files as they are: the configuration is not cleared.")
           .arg(folder));
@@ -664,7 +683,7 @@ void MainWindow::resetConfig()
     }
     BOOST_LOG_TRIVIAL(warning) << "The configuration is not cleared: another copy of the program holds "
                                << core::quoted(*userDataDir);
-    QMessageBox::warning(this, tr("Clear Config"),
+    showPlainMessage(this, QMessageBox::Warning, tr("Clear Config"),
       tr("Another copy of QueltEngine is running on the user-data folder %1. This copy leaves its settings files as "
          "they are, so the configuration is not cleared. Close the other copy first.")
         .arg(folder));
@@ -677,12 +696,12 @@ void MainWindow::resetConfig()
   if(ec)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not delete the configuration: " << ec.message();
-    QMessageBox::critical(this, tr("Clear Config"),
+    showPlainMessage(this, QMessageBox::Critical, tr("Clear Config"),
       tr("The configuration could not be deleted: %1").arg(QString::fromLocal8Bit(ec.message().c_str())));
     return;
   }
 
-  QMessageBox::information(this, tr("Clear Config"),
+  showPlainMessage(this, QMessageBox::Information, tr("Clear Config"),
     tr("The configuration is cleared. If you still have problems, make sure you have imported the game data and that "
        "you're not running on an Intel GPU."));
 }
@@ -694,8 +713,8 @@ bool MainWindow::checkConfigured()
      userDataDir.has_value() && std::filesystem::is_regular_file(*userDataDir / ConfigFileName, ec))
     return true;
 
-  QMessageBox::warning(
-    this, tr("Not Configured"), tr("To be able to configure a texture pack, you need to start the engine once."));
+  showPlainMessage(this, QMessageBox::Warning, tr("Not Configured"),
+    tr("To be able to configure a texture pack, you need to start the engine once."));
   return false;
 }
 
@@ -706,8 +725,7 @@ void MainWindow::onSelectGlidosClicked()
 
   QMessageBox box;
   box.setWindowTitle(tr("Texture Pack Type"));
-  box.setText(tr("Please select Texture Pack Type"));
-  box.setInformativeText(
+  setPlainTexts(box, tr("Please select Texture Pack Type"),
     tr("Please select what type of texture pack you want to activate. If your texture pack contains a equiv.txt file, "
        "use the first option. If your texture pack contains a series of folders which are made of 32 numbers and "
        "letters, use the second one."));
@@ -718,7 +736,7 @@ void MainWindow::onSelectGlidosClicked()
 
   if(box.clickedButton() == equivFile)
   {
-    QMessageBox::information(this, tr("Texture Pack Main File"),
+    showPlainMessage(this, QMessageBox::Information, tr("Texture Pack Main File"),
       tr("In the following dialog, select a file from the top-most directory of the texture pack."));
     const QString file = QFileDialog::getOpenFileName(
       this, tr("Select Glidos Texture Pack Main File"), QString{}, tr("Texture Pack Main File (equiv.txt)"));
@@ -752,14 +770,14 @@ void MainWindow::setGlidosPack(const std::optional<std::string>& pack)
   try
   {
     if(setGlidosPackEntry(file, pack) != ConfigEdit::Written)
-      QMessageBox::critical(
-        this, tr("Invalid Config"), tr("Your configuration file is invalid. Reset your configuration."));
+      showPlainMessage(this, QMessageBox::Critical, tr("Invalid Config"),
+        tr("Your configuration file is invalid. Reset your configuration."));
   }
   catch(const std::exception& e)
   {
     BOOST_LOG_TRIVIAL(error) << "Could not write the configuration: " << core::describe(e);
-    QMessageBox::critical(
-      this, tr("Configuration Not Saved"), tr("The configuration could not be written: %1").arg(describeFailure(e)));
+    showPlainMessage(this, QMessageBox::Critical, tr("Configuration Not Saved"),
+      tr("The configuration could not be written: %1").arg(describeFailure(e)));
   }
 }
 } // namespace launcher

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <cerrno>
 #include <cstring>
@@ -90,6 +90,28 @@ QString toQtFileName(const std::filesystem::path& path)
   return isFolder ? link : link + QLatin1Char('/') + lastName;
 }
 
+void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText)
+{
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setInformativeText(informativeText);
+  // the box has no setting of its own for the informative text's format: its label is made by the call above
+  for(auto* label : box.findChildren<QLabel*>())
+  {
+    if(label->text().isEmpty() || (label->text() != text && label->text() != informativeText))
+      continue;
+    label->setTextFormat(Qt::PlainText);
+    label->setOpenExternalLinks(false);
+  }
+}
+
+void showPlainMessage(QWidget* parent, const QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+  QMessageBox box{icon, title, QString{}, QMessageBox::Ok, parent};
+  setPlainTexts(box, text);
+  box.exec();
+}
+
 std::optional<std::filesystem::path> QtImportUi::chooseFile(const UiText& title, const UiText& filter)
 {
   const auto chosen = QFileDialog::getOpenFileName(&m_parent, toQString(title), QString{}, toQString(filter));
@@ -102,8 +124,7 @@ std::optional<std::size_t> QtImportUi::ask(const Question& question)
 {
   QMessageBox box{&m_parent};
   box.setWindowTitle(toQString(question.windowTitle));
-  box.setText(toQString(question.text));
-  box.setInformativeText(toQString(question.informativeText));
+  setPlainTexts(box, toQString(question.text), toQString(question.informativeText));
   box.setIcon(QMessageBox::Question);
   std::vector<QAbstractButton*> buttons;
   for(const auto& button : question.buttons)
@@ -123,13 +144,13 @@ void QtImportUi::show(MessageKind kind, const UiText& title, const UiText& text)
   switch(kind)
   {
   case MessageKind::Information:
-    QMessageBox::information(&m_parent, qtTitle, qtText, QMessageBox::Ok);
+    showPlainMessage(&m_parent, QMessageBox::Information, qtTitle, qtText);
     return;
   case MessageKind::Warning:
-    QMessageBox::warning(&m_parent, qtTitle, qtText, QMessageBox::Ok);
+    showPlainMessage(&m_parent, QMessageBox::Warning, qtTitle, qtText);
     return;
   case MessageKind::Critical:
-    QMessageBox::critical(&m_parent, qtTitle, qtText, QMessageBox::Ok);
+    showPlainMessage(&m_parent, QMessageBox::Critical, qtTitle, qtText);
     return;
   }
 }

@@ -1,8 +1,9 @@
-// The launcher window's dialogs for the data import: Qt message boxes and file dialogs.
+// The launcher window's dialogs for the data import: Qt message boxes and file dialogs; the launcher's message boxes.
 #pragma once
 
 #include "launcher/importui.h"
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -29,6 +30,15 @@ namespace launcher
 // link to it, "/proc/self/fd/<n>"; where even the last name is no text, or the folder cannot be opened, the name as
 // QFile decodes it, which opens nothing. Main thread only.
 [[nodiscard]] QString toQtFileName(const std::filesystem::path& path);
+
+// Sets the box's text and informative text (none when empty) shown as they are written: plain text, never read as
+// markup or links, every line break kept. A text that holds a name, a system's words or an engine message may look
+// like markup ("h<i>x"); Qt would guess it is.
+void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText = {});
+
+// A modal box with the icon, the title, the text shown as written (setPlainTexts) and the one button OK: what
+// QMessageBox::information, warning and critical show. parent may be null.
+void showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
 // Shows every box and dialog with the window as parent, modally. Main thread
 // only; requires a Qt application.

@@ -10,6 +10,7 @@
 #include "shared/pendingnotices.h"
 #include "shared/userdatalock.h"
 
+#include <clocale>
 #include <filesystem>
 #include <gsl/gsl-lite.hpp>
 #include <utility>
@@ -128,6 +129,9 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
   gsl_Expects(seams.showLauncher != nullptr && seams.runGame != nullptr);
   // before anything that a request should end cleanly
   core::installTerminationRequestHandlers();
+  // The system's reasons ("Permission denied") in the player's language from the first one on, the log file's
+  // included: the locale the launcher's Qt application sets for the rest of the process anyway.
+  std::setlocale(LC_ALL, "");
 
   std::optional<StartupError> crashReportingError;
   bool crashReporting = false;

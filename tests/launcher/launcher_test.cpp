@@ -301,6 +301,7 @@ struct ShownFailure
   std::optional<launcher::LaunchRequest> result;
   QString text;
   QString details;
+  bool plainText = false;
   bool overTheWindow = false;
   // a text of Qt's own file dialog as the launcher's Qt tells it while the box shows
   QString qtText;
@@ -324,6 +325,7 @@ ShownFailure showFailure(
         {
           shown.text = box->text();
           shown.details = box->informativeText();
+          shown.plainText = launchertest::showsTextsAsWritten(*box);
           shown.overTheWindow = qobject_cast<launcher::MainWindow*>(box->parentWidget()) != nullptr;
           shown.qtText = QCoreApplication::translate("QFileDialog", "Look in:");
           box->accept();
@@ -359,6 +361,18 @@ TEST(Launcher, AFailedRunIsToldOverTheWindowWithTheReasonAndTheLogFolder)
   EXPECT_TRUE(shown.details.contains(QStringLiteral("the level has no model for the player"))) << details;
   EXPECT_TRUE(shown.details.contains(QStringLiteral("LEVEL1.PHD"))) << details;
   EXPECT_TRUE(shown.details.contains(QStringLiteral("/home/player/.local/share/QueltEngine"))) << details;
+}
+
+// Names that look like markup, in the reason and in the log folder: the box shows them as they are written, and the
+// reason's lines as lines.
+TEST(Launcher, AFailureShowsNamesThatLookLikeMarkupAsWritten)
+{
+  const std::string reason = "The level file /home/h<i>x/data/LEVEL1.PHD cannot be played: the level has no model for "
+                             "the player character\nsecond line of /home/<a href=\"https://example.com\">y</a>";
+  const auto shown = showFailure(launcher::LaunchFailure{reason, "/home/<a href=x>h<i>x"});
+
+  EXPECT_TRUE(shown.plainText);
+  EXPECT_EQ(shown.details.toStdString(), reason + "\n\nThe log files (queltengine.*.log) are in /home/<a href=x>h<i>x");
 }
 
 // A folder named by an older system, with a byte that is no UTF-8 (Latin-1 "e acute"): the box names it with the byte

@@ -4,6 +4,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QPushButton>
@@ -121,6 +122,20 @@ LauncherTest::~LauncherTest()
   app.reset();
 }
 
+bool showsTextsAsWritten(const QMessageBox& box)
+{
+  int texts = 0;
+  for(const auto* label : box.findChildren<QLabel*>())
+  {
+    if(label->text().isEmpty())
+      continue;
+    ++texts;
+    if(label->textFormat() != Qt::PlainText || label->openExternalLinks())
+      return false;
+  }
+  return texts > 0;
+}
+
 ModalScript::ModalScript(std::vector<Step> steps) : m_steps{std::move(steps)}
 {
   QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
@@ -150,6 +165,8 @@ void ModalScript::poll()
     seen.icon = box->icon();
     for(const auto* button : box->buttons())
       seen.buttons << button->text();
+    seen.plainText = showsTextsAsWritten(*box);
+    EXPECT_TRUE(seen.plainText) << "the box \"" << seen.title.toStdString() << "\" may read its texts as markup";
   }
   else if(const auto* files = qobject_cast<QFileDialog*>(dialog))
   {

@@ -107,10 +107,16 @@ struct SeenDialog
   QStringList buttons; // message boxes: the button texts in the order they were added
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   bool hasParent = false;
+  // message boxes: showsTextsAsWritten
+  bool plainText = false;
 };
 
+// Whether every text of the box is shown as it is written: plain text, never read as markup or opening links.
+[[nodiscard]] bool showsTextsAsWritten(const QMessageBox& box);
+
 // Answers the modal dialogs that come up while it lives, one scripted step per dialog in order, and records each
-// dialog. A dialog beyond the script fails the test and is rejected.
+// dialog. A dialog beyond the script fails the test and is rejected, and so does a message box that would read its
+// texts as markup.
 class ModalScript
 {
 public:

@@ -1,4 +1,6 @@
+#include "core/quoted.h"
 #include "launchertest.h"
+#include "shared/userdatalock.h"
 #include "support/logcapture.h"
 
 #include <QAction>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using launcher::MainWindow;
@@ -45,6 +49,16 @@ QStringList panelTexts(const QLayout& layout)
       texts << QStringLiteral("|");
   }
   return texts;
+}
+
+// A tool tip's text as Qt shows it: read as markup when it looks like markup.
+QString shownToolTip(const QString& toolTip)
+{
+  if(!Qt::mightBeRichText(toolTip))
+    return toolTip;
+  QTextDocument document;
+  document.setHtml(toolTip);
+  return document.toPlainText();
 }
 
 // Receives the URLs that the window asks the desktop to open.
@@ -384,6 +398,89 @@ TEST_F(NonUtf8FolderTest, TheWindowShowsTheFoldersWithTheByteEscapedAndOpensTheD
   ASSERT_EQ(recorder.urls.size(), 1);
   EXPECT_EQ(recorder.urls.front().toEncoded().toStdString(),
     "file://" + QByteArray::fromStdString(root).toPercentEncoding("/").toStdString() + "/h%E9/work");
+}
+
+// A folder above the user-data and engine data folders whose name looks like markup: an italic tag and a link.
+class MarkupFolderTest : public LauncherTest
+{
+protected:
+  MarkupFolderTest() : LauncherTest{true, MarkupName}
+  {
+  }
+  static constexpr const char* MarkupName = "h<i>x<a href=x>y";
+};
+
+TEST_F(MarkupFolderTest, TheWindowAndItsBoxesShowTheFolderNamesAsWritten)
+{
+  // another copy holds the folder: the boxes of "Clear config" and of the migration name it
+  const shared::UserDataLock first{env.userDataDir()};
+  const shared::UserDataLock second{env.userDataDir()};
+  ModalScript script{{ModalScript::pressOk(), ModalScript::pressOk()}};
+  MainWindow window{launchertest::offlineUpdateCheck()};
+  child<QPushButton>(window, "resetConfig")->click();
+  child<QPushButton>(window, "migrateBtn")->click();
+
+  for(const char* name : {"dataLocation", "engineDataLocation"})
+  {
+    SCOPED_TRACE(name);
+    const auto* label = child<QLabel>(window, name);
+    EXPECT_TRUE(label->text().contains(QString::fromLatin1(MarkupName)));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  }
+  ASSERT_EQ(script.seen().size(), 2u);
+  for(const auto& box : script.seen())
+  {
+    SCOPED_TRACE(box.title.toStdString());
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(core::quoted(env.userDataDir())))) << box.text.toStdString();
+    EXPECT_TRUE(box.plainText);
+  }
+}
+
+// A game flow unpacked by an old tool into a folder whose name shows escaped (a byte that is no UTF-8, a line break):
+// no text names its folder, so it is listed but cannot be chosen, and says why.
+TEST_F(LauncherTest, AGameflowWhoseFolderNameIsNoTextIsListedButCannotBeChosen)
+{
+  struct Case
+  {
+    std::string folder;
+    // the stored choice of an older launcher: the name as it was shown
+    QString storedId;
+    QString toolTip;
+  };
+  const Case cases[] = {
+    {"caf\xe9", R"(caf\xE9)",
+      R"(This game flow cannot be launched: its folder name "caf\xE9" holds bytes that are no UTF-8 text or characters )"
+      R"(that do not print. Rename the folder to play it.)"},
+    {"<b>two\nlines", R"(<b>two\x0Alines)",
+      R"(This game flow cannot be launched: its folder name "<b>two\x0Alines" holds bytes that are no UTF-8 text or )"
+      R"(characters that do not print. Rename the folder to play it.)"},
+  };
+  env.addGameflow("qx1", "Zorvanek", "Team", {});
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.storedId.toStdString());
+    env.addGameflow(c.folder, "A Mod", "Modder", {});
+    LauncherEnvironment::setSetting("launcher-gameflow", c.storedId);
+    MainWindow window{launchertest::offlineUpdateCheck()};
+    window.show();
+    auto* list = child<QListView>(window, "gameflows");
+    auto* panel = child<QVBoxLayout>(window, "gameflowMeta");
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_EQ(panel->count(), 0);
+
+    const auto refused = list->model()->index(0, 0);
+    ASSERT_EQ(refused.data().toString(), "A Mod");
+    EXPECT_FALSE(refused.flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(shownToolTip(refused.data(Qt::ToolTipRole).toString()), c.toolTip);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(refused).center());
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_EQ(panel->count(), 0);
+
+    child<QPushButton>(window, "btnLaunch")->click();
+    ASSERT_TRUE(window.getLaunchRequest().has_value());
+    EXPECT_EQ(window.getLaunchRequest()->gameflowId, "");
+    std::filesystem::remove_all(env.engineDataDir() / "gameflows" / c.folder);
+  }
 }
 
 // first run

@@ -275,6 +275,41 @@ TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldAndTheProgramGoesOn)
   EXPECT_EQ(names, std::vector<std::string>{"data"}) << "nothing was written there";
 }
 
+// The system's reason is told in the player's language from the program's start on, as a run's reasons are: a
+// system without the locale data of the player's language still speaks it to a player whose LANGUAGE asks for it.
+TEST(Program, AUserDataFolderThatTakesNoLogFileIsToldWithTheSystemsReasonInThePlayersLanguage)
+{
+  struct Case
+  {
+    const char* language;
+    const char* reason;
+  };
+  const Case cases[] = {
+    {"de_DE", "Keine Berechtigung"},
+    {"fr_FR", "Permission non accord\xc3\xa9"
+              "e"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.language);
+    TemporaryFolder root;
+    const auto userData = root.path() / "appdata" / "queltengine";
+    fs::create_directories(userData / "data");
+    fs::create_directories(root.path() / "cwd");
+    fs::permissions(userData, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto result = testsupport::runChild({testsupport::buildPath("QE_CRASH_HELPER"), {"none"}, root.path() / "cwd",
+      {{"LOCALAPPDATA", (root.path() / "appdata").string()}, {"QE_TEST_AS_PLAYER", "1"}, {"LANG", "C.UTF-8"},
+        {"LANGUAGE", c.language}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}},
+      root.path() / "output.txt"});
+    fs::permissions(userData, fs::perms::owner_all);
+
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const auto told = "told: No log file can be written in " + core::quoted(userData) + ": " + c.reason + "\n";
+    EXPECT_EQ(count(result.output, told), 1u) << result.output;
+  }
+}
+
 TEST(Program, ANamedPipeUnderALogFileNameIsToldAndNeitherWaitedForNorReplaced)
 {
   TemporaryFolder root;
