@@ -96,7 +96,7 @@ std::optional<std::string> setMessageLocale(const std::string& locale)
   for(const auto& name : names)
     tried += (tried.empty() ? "" : " or ") + quotedValue(name);
   BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
-                             << "; the game's texts are translated, the system's error texts stay in English";
+                             << "; the game's texts are translated, the system's own messages stay in English";
   std::setlocale(LC_MESSAGES, FallbackMessageLocale);
   return std::nullopt;
 }

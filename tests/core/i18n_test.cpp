@@ -153,7 +153,7 @@ TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
     {"de_DE.utf8", "de_DE.utf8", "de_DE.utf8", {}},
     {"fr_FR", "C.UTF-8", "fr_FR",
       {R"(failed to set gettext locale: the system has no locale "fr_FR.UTF-8" or "fr_FR"; the game's texts are )"
-       "translated, the system's error texts stay in English",
+       "translated, the system's own messages stay in English",
         "Missing translations for fr_FR"}},
   };
   for(const auto& c : cases)

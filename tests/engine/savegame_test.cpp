@@ -269,9 +269,8 @@ TEST(SavegameFiles, CopiesKeptAsideUnderEveryNameNeverStopASave)
   EXPECT_EQ(textsOf(folder), expected);
 
   EXPECT_EQ(saveWhosePutBackFails(savegame, "the third savegame"),
-    core::quoted(savegame) +
-      " holds the save that failed, and the file it held before could not be put back: it is kept as " +
-      core::quoted(folder / "quicksave.yaml.earlier-1001") + " (Input/output error)");
+    core::quoted(savegame) + " holds the save that failed; the file it held before is kept as " +
+      core::quoted(folder / "quicksave.yaml.earlier-1001") + ", as it could not be put back: Input/output error");
   expected["quicksave.yaml"] = "the third savegame";
   expected.erase("quicksave.meta.yaml");
   expected["quicksave.yaml.earlier-1001"] = "the second savegame";
