@@ -101,8 +101,30 @@ py::object pythonFileName(const std::filesystem::path& path)
 }
 } // namespace
 
+// File names and text reach Python as UTF-8 whatever the process's locale: a level file that an archive named in
+// UTF-8 keeps its name under the C locale of a service, where Python would otherwise take names as ASCII and hand
+// out the others as escapes that no text parameter of the engine takes. Bytes that are no UTF-8 stay escapes.
+void preInitializeInUtf8()
+{
+  PyPreConfig config;
+  PyPreConfig_InitIsolatedConfig(&config);
+  config.utf8_mode = 1;
+  const auto status = Py_PreInitialize(&config);
+  if(PyStatus_Exception(status) != 0)
+    BOOST_THROW_EXCEPTION(std::runtime_error{std::string{"Python cannot be set up: "}
+                                             + (status.err_msg != nullptr ? status.err_msg : "unknown failure")});
+}
+
 struct ScriptEngine::Interpreter
 {
+  // made before the interpreter below starts
+  struct Utf8Mode
+  {
+    Utf8Mode()
+    {
+      preInitializeInUtf8();
+    }
+  } utf8Mode;
   // No program directory on the module search path: with an empty argument
   // vector that entry would be the current directory, where any Python file
   // could replace a module of the game flow.

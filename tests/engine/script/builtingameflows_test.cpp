@@ -11,6 +11,7 @@
 #include "shared/scopedenvironment.h"
 #include "support/buildpaths.h"
 #include "support/logcapture.h"
+#include "support/scopedlocale.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -131,6 +132,26 @@ TEST(BuiltInGameflows, PlayTheLevelFilesOfTheirAssetFolderInNameOrder)
     EXPECT_EQ(door.hitPoints, -16384);
     EXPECT_EQ(door.radius, 10);
     EXPECT_FALSE(gameflow.isGodMode());
+  }
+}
+
+// Level files whose names an archive stored in UTF-8 play under those names in every locale, the C locale of a
+// service included, where the file system's names were once taken as ASCII and the level refused as no text.
+TEST(BuiltInGameflows, PlayLevelFilesNamedInUtf8InAnyLocale)
+{
+  for(const char* locale : {"C", "C.UTF-8"})
+  {
+    SCOPED_TRACE(locale);
+    const testsupport::ScopedLocale scopedLocale{locale};
+    const UserData userData;
+    userData.add({"qx1demo-part1/data/LEV\xc3\x89L.PHD"});
+    const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
+
+    const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1demo-part1"};
+    const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
+    EXPECT_EQ(levelNames(gameflow.getLevelSequence()),
+      (std::vector<std::string>{"not a level", "data/LEV\xc3\x89L.PHD"}));
+    EXPECT_TRUE(gameflow.getMissingFiles(userData.data / "qx1demo-part1").empty());
   }
 }
 
