@@ -150,7 +150,8 @@ def with_extension(paths, extensions):
 
 
 def titles_of(path):
-    title = os.path.splitext(os.path.basename(path))[0]
+    """The file name without its extension; a byte of it that is no UTF-8 (a name from an old archive) as "?"."""
+    title = os.path.splitext(os.path.basename(path))[0].encode("utf-8", "replace").decode("utf-8")
     return {language: title for language in LANGUAGES}
 
 

@@ -184,12 +184,13 @@ void defineItems(py::module_& m)
     Level::DefaultWaterColor.r, Level::DefaultWaterColor.g, Level::DefaultWaterColor.b};
   ItemClass<Level>(m, "Level", py::is_final())
     .def(py::init(
-           [](std::string name, bool useAlternativeVesk, Level::Titles titles, Level::ItemTitles itemTitles,
-             std::optional<QX1TrackId> ambient, bool allowSave, WeaponType defaultWeapon,
+           // the name a path, so that a file name of bytes that are no UTF-8 (as Python keeps them) comes as its bytes
+           [](const std::filesystem::path& name, bool useAlternativeVesk, Level::Titles titles,
+             Level::ItemTitles itemTitles, std::optional<QX1TrackId> ambient, bool allowSave, WeaponType defaultWeapon,
              const std::array<float, 3>& waterColor, float waterDensity,
              std::optional<std::string> alternativeSplashscreen, Game game)
            {
-             return std::make_shared<Level>(std::move(name), useAlternativeVesk, std::move(titles),
+             return std::make_shared<Level>(name.native(), useAlternativeVesk, std::move(titles),
                std::move(itemTitles), ambient, allowSave, defaultWeapon,
                glm::vec3{waterColor[0], waterColor[1], waterColor[2]}, waterDensity, std::move(alternativeSplashscreen),
                game);
@@ -205,7 +206,13 @@ void defineItems(py::module_& m)
       py::arg("add_inventory") = py::dict{}, py::arg("drop_inventory") = py::set{});
 
   ItemClass<TitleMenu, Level>(m, "TitleMenu", py::is_final())
-    .def(py::init<std::string, bool, Level::Titles, Level::ItemTitles, std::optional<QX1TrackId>, Game>(),
+    .def(py::init(
+           [](const std::filesystem::path& name, bool useAlternativeVesk, Level::Titles titles,
+             Level::ItemTitles itemTitles, std::optional<QX1TrackId> ambient, Game game)
+           {
+             return std::make_shared<TitleMenu>(
+               name.native(), useAlternativeVesk, std::move(titles), std::move(itemTitles), ambient, game);
+           }),
       py::arg("name"), py::arg("use_alternative_vesk") = false, py::arg("titles"), py::arg("item_titles") = py::dict{},
       py::arg("ambient") = std::nullopt, py::arg("game") = Game::Unknown);
 

@@ -135,23 +135,38 @@ TEST(BuiltInGameflows, PlayTheLevelFilesOfTheirAssetFolderInNameOrder)
   }
 }
 
-// Level files whose names an archive stored in UTF-8 play under those names in every locale, the C locale of a
-// service included, where the file system's names were once taken as ASCII and the level refused as no text.
-TEST(BuiltInGameflows, PlayLevelFilesNamedInUtf8InAnyLocale)
+// Level files named by an archive play under the names they have on disk in every locale: UTF-8 names also under the
+// C locale of a service, where the file system's names were once taken as ASCII, and names in an old code page (a
+// byte that is no UTF-8) as their bytes, titled with "?" for that byte. Either once failed the game flow with a type
+// error.
+TEST(BuiltInGameflows, PlayLevelFilesUnderTheNamesTheyHaveOnDiskInAnyLocale)
 {
-  for(const char* locale : {"C", "C.UTF-8"})
+  struct Case
   {
-    SCOPED_TRACE(locale);
-    const testsupport::ScopedLocale scopedLocale{locale};
+    const char* locale;
+    std::string file;
+    std::string title;
+  };
+  const Case cases[] = {
+    {"C", "LEV\xc3\x89L.PHD", "LEV\xc3\x89L"},
+    {"C.UTF-8", "LEV\xc3\x89L.PHD", "LEV\xc3\x89L"},
+    {"C.UTF-8", "LEV\xc9L.PHD", "LEV?L"},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string{c.locale} + " " + c.title);
+    const testsupport::ScopedLocale scopedLocale{c.locale};
     const UserData userData;
-    userData.add({"qx1demo-part1/data/LEV\xc3\x89L.PHD"});
+    userData.add({"qx1demo-part1/data/" + c.file});
     const testsupport::ScopedWorkingDirectory cwd{userData.cwd};
 
     const engine::script::ScriptEngine scripts{ShippedGameflows / "qx1demo-part1"};
     const auto& gameflow = *engine::script::ScriptEngine::getGameflow();
-    EXPECT_EQ(levelNames(gameflow.getLevelSequence()),
-      (std::vector<std::string>{"not a level", "data/LEV\xc3\x89L.PHD"}));
+    EXPECT_EQ(levelNames(gameflow.getLevelSequence()), (std::vector<std::string>{"not a level", "data/" + c.file}));
+    EXPECT_EQ(levelNames({gameflow.getTitleMenu()}), std::vector<std::string>{"data/" + c.file});
     EXPECT_TRUE(gameflow.getMissingFiles(userData.data / "qx1demo-part1").empty());
+    const auto& level = dynamic_cast<const Level&>(*gameflow.getLevelSequence().at(1));
+    EXPECT_EQ(level.getTitles(), (Level::Titles{{"en_GB", c.title}, {"de_DE", c.title}, {"fr_FR", c.title}}));
   }
 }
 
