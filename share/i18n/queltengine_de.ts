@@ -172,27 +172,27 @@ Das Spiel läuft auch ohne seine Musik. Um den Soundtrack später zu holen, drü
             <translation>Im Archiv wurden keine Spieldaten gefunden.</translation>
         </message>
         <message>
-            <source>Game Data has been imported, except for these entries of the archive, which were skipped:
+            <source>Game Data has been imported, except for these entries, which were skipped:
 %1</source>
-            <translation>Die Spieldaten wurden importiert, ausgenommen diese Einträge des Archivs, die übersprungen wurden:
+            <translation>Die Spieldaten wurden importiert, ausgenommen diese Einträge, die übersprungen wurden:
 %1</translation>
         </message>
         <message>
-            <source>Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:
+            <source>Game Data has been imported, except for %2 entries, which were skipped. The first ones:
 %1</source>
-            <translation>Die Spieldaten wurden importiert, ausgenommen %2 Einträge des Archivs, die übersprungen wurden. Die ersten davon:
+            <translation>Die Spieldaten wurden importiert, ausgenommen %2 Einträge, die übersprungen wurden. Die ersten davon:
 %1</translation>
         </message>
         <message>
-            <source>No game data could be imported; these entries of the archive were skipped:
+            <source>No game data could be imported; these entries were skipped:
 %1</source>
-            <translation>Es konnten keine Spieldaten importiert werden; diese Einträge des Archivs wurden übersprungen:
+            <translation>Es konnten keine Spieldaten importiert werden; diese Einträge wurden übersprungen:
 %1</translation>
         </message>
         <message>
-            <source>No game data could be imported; %2 entries of the archive were skipped. The first ones:
+            <source>No game data could be imported; %2 entries were skipped. The first ones:
 %1</source>
-            <translation>Es konnten keine Spieldaten importiert werden; %2 Einträge des Archivs wurden übersprungen. Die ersten davon:
+            <translation>Es konnten keine Spieldaten importiert werden; %2 Einträge wurden übersprungen. Die ersten davon:
 %1</translation>
         </message>
         <message>

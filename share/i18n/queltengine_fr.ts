@@ -172,27 +172,27 @@ Le jeu se joue sans sa musique. Pour obtenir la bande-son plus tard, appuyez de 
             <translation>Aucune donnée de jeu trouvée dans l'archive.</translation>
         </message>
         <message>
-            <source>Game Data has been imported, except for these entries of the archive, which were skipped:
+            <source>Game Data has been imported, except for these entries, which were skipped:
 %1</source>
-            <translation>Les données de jeu ont été importées, sauf ces entrées de l'archive, qui ont été ignorées :
+            <translation>Les données de jeu ont été importées, sauf ces entrées, qui ont été ignorées :
 %1</translation>
         </message>
         <message>
-            <source>Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:
+            <source>Game Data has been imported, except for %2 entries, which were skipped. The first ones:
 %1</source>
-            <translation>Les données de jeu ont été importées, sauf %2 entrées de l'archive, qui ont été ignorées. Les premières :
+            <translation>Les données de jeu ont été importées, sauf %2 entrées, qui ont été ignorées. Les premières :
 %1</translation>
         </message>
         <message>
-            <source>No game data could be imported; these entries of the archive were skipped:
+            <source>No game data could be imported; these entries were skipped:
 %1</source>
-            <translation>Aucune donnée de jeu n'a pu être importée ; ces entrées de l'archive ont été ignorées :
+            <translation>Aucune donnée de jeu n'a pu être importée ; ces entrées ont été ignorées :
 %1</translation>
         </message>
         <message>
-            <source>No game data could be imported; %2 entries of the archive were skipped. The first ones:
+            <source>No game data could be imported; %2 entries were skipped. The first ones:
 %1</source>
-            <translation>Aucune donnée de jeu n'a pu être importée ; %2 entrées de l'archive ont été ignorées. Les premières :
+            <translation>Aucune donnée de jeu n'a pu être importée ; %2 entrées ont été ignorées. Les premières :
 %1</translation>
         </message>
         <message>

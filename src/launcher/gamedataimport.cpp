@@ -184,9 +184,9 @@ void showImported(ImportUi& ui, const std::vector<fs::path>& skipped)
   ui.show(MessageKind::Warning, PartlyImportedTitle,
     skippedEntriesText(
       QT_TRANSLATE_NOOP("launcher::MainWindow",
-        "Game Data has been imported, except for these entries of the archive, which were skipped:\n%1"),
+        "Game Data has been imported, except for these entries, which were skipped:\n%1"),
       QT_TRANSLATE_NOOP("launcher::MainWindow",
-        "Game Data has been imported, except for %2 entries of the archive, which were skipped. The first ones:\n%1"),
+        "Game Data has been imported, except for %2 entries, which were skipped. The first ones:\n%1"),
       skipped));
 }
 
@@ -200,19 +200,24 @@ void showNothingImported(ImportUi& ui, const std::vector<fs::path>& skipped)
   }
   ui.show(MessageKind::Warning, NothingImportedTitle,
     skippedEntriesText(QT_TRANSLATE_NOOP("launcher::MainWindow",
-                         "No game data could be imported; these entries of the archive were skipped:\n%1"),
+                         "No game data could be imported; these entries were skipped:\n%1"),
       QT_TRANSLATE_NOOP("launcher::MainWindow",
-        "No game data could be imported; %2 entries of the archive were skipped. The first ones:\n%1"),
+        "No game data could be imported; %2 entries were skipped. The first ones:\n%1"),
       skipped));
 }
 
-// The number of files copied.
-std::size_t copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
+// The files copied, and those left out by a failed copy, by their paths below source.
+ArchiveImport copyGameDataFolders(ImportUi& ui, const fs::path& source, const fs::path& target)
 {
-  std::size_t copied = 0;
+  ArchiveImport result;
   for(const auto name : GameDataFolderNames)
-    copied += copyDirectory(ui, source, target, std::string{name}, true).copied;
-  return copied;
+  {
+    const auto copy = copyDirectory(ui, source, target, std::string{name}, true);
+    result.written += copy.copied;
+    for(const auto& file : copy.notCopied)
+      result.skipped.emplace_back(file.lexically_relative(source));
+  }
+  return result;
 }
 
 // Asks whether to use a found source; true for the accepting button.
@@ -233,10 +238,7 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
   try
   {
     if(fullGame)
-    {
-      if(const auto written = importGameFiles(ui, steamInstallFolders); written.has_value())
-        result = ArchiveImport{*written, {}};
-    }
+      result = importGameFiles(ui, steamInstallFolders);
     else
       result = importFromArchive(
         ui, gameflowId, isOneOf(gameflowId, DemoIds) ? ArchiveLayout::DataFolder : ArchiveLayout::GameFolders);
@@ -268,7 +270,7 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
   ensureSoundtrack(fullGame ? FullGameId : gameflowId);
 }
 
-std::optional<std::size_t> importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFolders)
+std::optional<ArchiveImport> importGameFiles(ImportUi& ui, const std::vector<fs::path>& steamInstallFolders)
 {
   const auto image = findSteamFile("GAME.DAT", steamInstallFolders);
   const auto zorvAti = findSteamFile("zorvati.exe", steamInstallFolders);
@@ -307,11 +309,11 @@ std::optional<std::size_t> importGameFiles(ImportUi& ui, const std::vector<fs::p
   return copyGameDataFolders(ui, chosen->parent_path(), target);
 }
 
-std::size_t extractCdImage(const fs::path& cueSheet, const fs::path& target)
+ArchiveImport extractCdImage(const fs::path& cueSheet, const fs::path& target)
 {
   image::DiscImage image{cueSheet};
   const auto files = image::getFiles(image);
-  std::size_t written = 0;
+  ArchiveImport result;
   for(const auto& [path, entry] : files)
   {
     gsl_Expects(!path.empty());
@@ -326,6 +328,7 @@ std::size_t extractCdImage(const fs::path& cueSheet, const fs::path& target)
     if(!destination.has_value())
     {
       BOOST_LOG_TRIVIAL(warning) << "Skipping " << path << " of " << cueSheet << ": its name leaves the data folder";
+      result.skipped.emplace_back(path);
       continue;
     }
 
@@ -339,11 +342,14 @@ std::size_t extractCdImage(const fs::path& cueSheet, const fs::path& target)
           { out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())); });
       });
     if(replaced)
-      ++written;
+      ++result.written;
     else
+    {
       BOOST_LOG_TRIVIAL(warning) << "Could not write " << *destination << ", skipped";
+      result.skipped.emplace_back(path);
+    }
   }
-  return written;
+  return result;
 }
 
 FolderCopy copyDirectory(
@@ -382,6 +388,8 @@ FolderCopy copyDirectory(
         text(QT_TRANSLATE_NOOP("launcher::MainWindow", "Failed to copy %1 to %2"),
           {displayPath(sourceFile), displayPath(destination)}));
       result.complete = false;
+      for(auto left = std::find(files.begin(), files.end(), file); left != files.end(); ++left)
+        result.notCopied.emplace_back(source / name / *left);
       return result;
     }
     ++result.copied;

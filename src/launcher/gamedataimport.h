@@ -28,6 +28,20 @@ namespace launcher
 // soundtrack when that game flow wants it.
 using EnsureSoundtrack = std::function<void(const std::string& gameflowId)>;
 
+// What an import of game data (an archive, a CD image, a game's folders) did.
+struct ArchiveImport
+{
+  // Files written.
+  std::size_t written = 0;
+  // The entries of the data folders that were not imported, by their names in
+  // the source, in its order: names that would leave the target folder,
+  // links and other entries that are neither file nor folder, files that
+  // could not be written (a folder in their place). An archive's entry without
+  // a name (none stored, or one that cannot be read) is "#" and its position
+  // in the archive, from 1: there is no telling whether it is game data.
+  std::vector<std::filesystem::path> skipped;
+};
+
 // The data import for the game flow gameflowId (not empty):
 // - "qx1" and "qx1sq": importGameFiles, into user-data folder/"data"/"qx1";
 // - "qx1demo-part1" and "qx1demo-part2": the "data" folder of a ZIP archive;
@@ -50,20 +64,21 @@ void importGameData(ImportUi& ui, const std::string& gameflowId, const EnsureSou
 // Imports the full game into user-data folder/"data"/"qx1": from the CD image
 // "GAME.DAT" or the "zorvati.exe" installation that the Steam scan finds, when
 // the player agrees, else from a file the player picks ("GAME.DAT" in any
-// letter case: a CD image; else the data folders beside it). The number of
-// files written; none when the player cancels the file dialog. Requires a
-// user-data folder.
-[[nodiscard]] std::optional<std::size_t> importGameFiles(
+// letter case: a CD image; else the data folders beside it). What it wrote
+// and skipped (a folder's files after one that failed to copy); none when the
+// player cancels the file dialog. Requires a user-data folder.
+[[nodiscard]] std::optional<ArchiveImport> importGameFiles(
   ImportUi& ui, const std::vector<std::filesystem::path>& steamInstallFolders);
 
 // Writes the files of the CD image's top folders "data" and "fmv" (any letter
 // case) below target, keeping the image's paths and letter case; other files
 // are logged ("Skipping root ") and left out. Existing files are replaced;
-// each file is streamed to disk a sector at a time. Returns the number of
-// files written. Throws std::runtime_error for an image that cannot be opened
-// or read, and std::filesystem::filesystem_error for a folder that cannot be
-// created.
-std::size_t extractCdImage(const std::filesystem::path& cueSheet, const std::filesystem::path& target);
+// each file is streamed to disk a sector at a time. Returns what it wrote and,
+// by their paths in the image, the files of those folders it skipped: names
+// that would leave target and files that could not be written. Throws
+// std::runtime_error for an image that cannot be opened or read, and
+// std::filesystem::filesystem_error for a folder that cannot be created.
+ArchiveImport extractCdImage(const std::filesystem::path& cueSheet, const std::filesystem::path& target);
 
 // What copyDirectory did.
 struct FolderCopy
@@ -72,6 +87,8 @@ struct FolderCopy
   std::size_t copied = 0;
   // False when a file failed ("Copy Failed" shown) and the call stopped.
   bool complete = true;
+  // The source files not copied when it stopped: the one that failed and those after it.
+  std::vector<std::filesystem::path> notCopied;
 };
 
 // Copies the regular files (no folders, no recursion) of source/name into
@@ -82,20 +99,6 @@ struct FolderCopy
 // no failure.
 FolderCopy copyDirectory(ImportUi& ui, const std::filesystem::path& source, const std::filesystem::path& target,
   const std::string& name, bool overwrite);
-
-// What an archive import did.
-struct ArchiveImport
-{
-  // Files written.
-  std::size_t written = 0;
-  // The entries of the data folders that were not imported, by their names in
-  // the archive, in archive order: names that would leave the target folder,
-  // links and other entries that are neither file nor folder, files that
-  // could not be written (a folder in their place). An entry without a name
-  // (none stored, or one that cannot be read) is "#" and its position in the
-  // archive, from 1: there is no telling whether it is game data.
-  std::vector<std::filesystem::path> skipped;
-};
 
 // Which folders of a ZIP archive hold the game data.
 enum class ArchiveLayout

@@ -113,7 +113,7 @@ TEST(ArchiveImport, ExtractsTheDataFoldersBelowTheRoot)
       {{"Game/DATA/A.PHD", "a"}, {"Game/FMV/B.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"},
         {"Game/DATA/../../../../../evil.txt", "evil"}, {"Game/DATA/../../../escaped/DATA/x", "evil"}},
       {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""}, {"MUSIC/c.ogg", "c"}},
-      warning("Data Partly Imported", "Game Data has been imported, except for these entries of the archive, which "
+      warning("Data Partly Imported", "Game Data has been imported, except for these entries, which "
                                       "were skipped:\nGame/DATA/../../../../../evil.txt\n"
                                       "Game/DATA/../../../escaped/DATA/x")},
     {"names in UTF-8", "custom",
@@ -174,7 +174,7 @@ TEST(ArchiveImport, SkippedEntriesAreNamedInTheResult)
       {{"Game/DATA/A.PHD", "a"}, {"Game/FMV/B.RPL", "b"}, {"Game/MUSIC/c.ogg", "c"}, {"Game/DATA/../../evil", "evil"},
         {"Game/DATA/BLOCKED", "blocked"}, {"", "nameless"}},
       {{"Game/DATA/link", "../../outside"}},
-      warning("Data Partly Imported", "Game Data has been imported, except for these entries of the archive, which "
+      warning("Data Partly Imported", "Game Data has been imported, except for these entries, which "
                                       "were skipped:\nGame/DATA/../../evil\nGame/DATA/BLOCKED\n#6\nGame/DATA/link"),
       {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"FMV/B.RPL", "b"}, {"MUSIC/", ""},
         {"MUSIC/c.ogg", "c"}}},
@@ -186,12 +186,12 @@ TEST(ArchiveImport, SkippedEntriesAreNamedInTheResult)
         return entries;
       }(),
       {},
-      warning("No Data Imported", "No game data could be imported; these entries of the archive were "
+      warning("No Data Imported", "No game data could be imported; these entries were "
                                   "skipped:\nGame/DATA/../../\\x1B[2J\\x0A.txt"),
       {{"DATA/", ""}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"MUSIC/", ""}}},
     {"more than ten skipped: the first ten", manyEscapes, {},
       warning("Data Partly Imported",
-        "Game Data has been imported, except for 12 entries of the archive, which were skipped. The first ones:" +
+        "Game Data has been imported, except for 12 entries, which were skipped. The first ones:" +
           manyShown),
       {{"DATA/", ""}, {"DATA/A.PHD", "a"}, {"DATA/BLOCKED/", ""}, {"FMV/", ""}, {"MUSIC/", ""}}},
   };
@@ -377,7 +377,9 @@ TEST(GameFilesImport, AFailingCopyKeepsTheEarlierFileAndStopsOnlyItsFolder)
     (std::vector<ShownMessage>{
       critical("Copy Failed",
         "Failed to copy " + (folders.root() / "Zorvanek" / "DATA" / "LEVEL1.PHD").string() + " to " + level.string()),
-      DataImported}));
+      // the end of the import names what its failure left out, never "has been imported" alone
+      warning("Data Partly Imported",
+        "Game Data has been imported, except for these entries, which were skipped:\nDATA/LEVEL1.PHD")}));
   EXPECT_EQ(readTextFile(level), "old");
   // The other folders are still copied.
   EXPECT_EQ(readTextFile(folders.data("qx1") / "FMV" / "INTRO.RPL"), "intro");
@@ -422,6 +424,24 @@ TEST(GameFilesImport, ExtractsTheDataAndVideoFoldersOfAPickedCdImage)
   EXPECT_TRUE(log.contains("Skipping root \"README.TXT\""));
   EXPECT_TRUE(log.contains("Extracting \"DATA/LEVEL1.PHD\" to " + quoted(folders.data("qx1") / "DATA" / "LEVEL1.PHD") +
                            " from " + quoted(picked)));
+}
+
+// A file of the image that cannot be written (a folder in its place) is named at the end of the import, which the
+// player once read as a whole success.
+TEST(GameFilesImport, AFileOfACdImageThatCannotBeWrittenIsNamed)
+{
+  ImportFolders folders;
+  const auto cue = writeGameCd(folders.root() / "cd");
+  fs::create_directories(folders.data("qx1") / "DATA" / "LEVEL1.PHD" / "in the way");
+
+  ImportRun import;
+  import.ui.files.emplace_back(cue);
+  import.run("qx1");
+
+  EXPECT_EQ(import.ui.messages,
+    std::vector<ShownMessage>{warning("Data Partly Imported",
+      "Game Data has been imported, except for these entries, which were skipped:\nDATA/LEVEL1.PHD")});
+  EXPECT_EQ(readTextFile(folders.data("qx1") / "FMV" / "INTRO.RPL"), "intro");
 }
 
 TEST(GameFilesImport, CdImagesThatCannotBeReadAreReported)
