@@ -288,7 +288,7 @@ std::string makeAmmoString(std::string_view text)
 
 std::string escapeAccentMarks(std::string_view text)
 {
-  static constexpr char Digits[] = "0123456789abcdef";
+  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(text.size());
   for(const char c : text)

@@ -84,7 +84,7 @@ private:
 
 // Text from outside the game's own words (a file name, the system's reason for a failure; UTF-8 without the font's
 // markup) with each character the font draws as an accent mark ("(", ")", "$", "~") written as its escape ("\x28",
-// "\x29", "\x24", "\x7e"), as messages show a character that does not print: none of them lands on the next letter.
+// "\x29", "\x24", "\x7E"), as messages show a character that does not print: none of them lands on the next letter.
 [[nodiscard]] std::string escapeAccentMarks(std::string_view text);
 
 // Word-wraps text to lines of at most maxWidth pixels (as laid out), except a single word wider than that,

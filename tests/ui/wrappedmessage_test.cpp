@@ -75,7 +75,7 @@ TEST(WrappedMessage, OutsideTextShowsWhatTheFontDrawsAsAccentMarksEscaped)
   const std::vector<std::pair<std::string, std::string>> cases{
     {"\"Save (1).yaml\" cannot be written: Disk quota exceeded",
       "\"Save \\x281\\x29.yaml\" cannot be written: Disk quota exceeded"},
-    {"~/games/$HOME", "\\x7e/games/\\x24HOME"},
+    {"~/games/$HOME", "\\x7E/games/\\x24HOME"},
     // UTF-8 and the font's own escapes of a glyph are not touched
     {"caf\xc3\xa9 \x1f\x6c", "caf\xc3\xa9 \x1f\x6c"},
     {"", ""},
