@@ -45,6 +45,11 @@ std::string hexEscape(const char* prefix, unsigned value, int digits)
 }
 } // namespace
 
+std::string byteEscape(unsigned char byte)
+{
+  return hexEscape("\\x", byte, 2);
+}
+
 std::string printable(std::string_view text, std::size_t maxBytes)
 {
   // the longest sequence of UTF-8
@@ -58,7 +63,7 @@ std::string printable(std::string_view text, std::size_t maxBytes)
     // a byte that starts no valid sequence (overlong, a surrogate, beyond Unicode, cut short) is shown escaped, and
     // the text goes on after it
     if(utf8::find_invalid(at, at + std::min(MaxSequenceBytes, text.end() - at)) == at)
-      piece = hexEscape("\\x", static_cast<unsigned char>(*after++), 2);
+      piece = byteEscape(static_cast<unsigned char>(*after++));
     else
     {
       const auto codePoint = utf8::unchecked::next(after);
@@ -66,7 +71,7 @@ std::string printable(std::string_view text, std::size_t maxBytes)
       {
         // C1 controls are two bytes in UTF-8: each byte is shown, as for a byte that is no UTF-8
         for(auto byte = at; byte != after; ++byte)
-          piece += hexEscape("\\x", static_cast<unsigned char>(*byte), 2);
+          piece += byteEscape(static_cast<unsigned char>(*byte));
       }
       else if(changesDirectionOrBreaksLines(codePoint))
         piece = hexEscape("\\u", codePoint, 4);

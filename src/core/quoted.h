@@ -25,6 +25,9 @@ inline constexpr std::size_t MaxQuotedPathBytes = 4096;
 // "... (<n> more bytes not shown)", n counting the bytes of text left out.
 [[nodiscard]] std::string printable(std::string_view text, std::size_t maxBytes);
 
+// One byte as printable escapes it: "\x" and two capital hex digits, "\x1B" for ESC.
+[[nodiscard]] std::string byteEscape(unsigned char byte);
+
 // Each line of the text (split at '\n') as printable shows it, at most maxLineBytes of it, one a line: a text whose
 // lines are the program's own, such as a failure's reason, with the outside values in it escaped so that none of them
 // breaks a line or turns into lines of its own.

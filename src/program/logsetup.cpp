@@ -216,6 +216,9 @@ std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) n
     const auto count = ::write(probe.get(), Zeros.data(), std::min(Zeros.size(), NeededRoomBytes - written));
     if(count < 0 && errno != EINTR)
       return std::error_code{errno, std::generic_category()};
+    // a write that takes nothing has no room to give: never wait on it
+    if(count == 0)
+      return std::make_error_code(std::errc::no_space_on_device);
     if(count > 0)
       written += static_cast<std::size_t>(count);
   }

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "core/quoted.h"
 #include "qxfont.h"
 #include "ui.h"
 
@@ -288,22 +289,14 @@ std::string makeAmmoString(std::string_view text)
 
 std::string escapeAccentMarks(std::string_view text)
 {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(text.size());
   for(const char c : text)
   {
     if(isAccentMark(static_cast<uint8_t>(c)))
-    {
-      const auto b = static_cast<uint8_t>(c);
-      escaped += "\\x";
-      escaped += Digits[b >> 4u];
-      escaped += Digits[b & 0xfu];
-    }
+      escaped += core::byteEscape(static_cast<unsigned char>(c));
     else
-    {
       escaped += c;
-    }
   }
   return escaped;
 }
