@@ -4,7 +4,6 @@
 #include "core/quoted.h"
 #include "core/regularfile.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/throw_exception.hpp>
@@ -72,24 +71,6 @@ int takeFreeName(const std::filesystem::path& target, std::filesystem::path& nam
   return EEXIST;
 }
 
-// Gives name the first free name of target under which its earlier file outlasts a replacement that could not be
-// undone, "<target>.earlier", then "<target>.earlier-2" and so on, that make (which returns 0 or an errno) can take:
-// names of no temporary file, so that no sweep ever removes them. Taken only when the player is told the name, so
-// there are few; far more names are tried than a player keeps. Returns 0, or the errno that stopped it.
-template <typename Make>
-int takeFreeLastingName(const std::filesystem::path& target, std::filesystem::path& name, const Make& make)
-{
-  constexpr int MaxLastingNames = 100 * MaxNameTries;
-  for(int number = 1; number <= MaxLastingNames; ++number)
-  {
-    name = target;
-    name += number == 1 ? std::string{".earlier"} : ".earlier-" + std::to_string(number);
-    if(const int error = make(name); error != EEXIST)
-      return error;
-  }
-  return EEXIST;
-}
-
 // Renames from to to unless an entry of that name exists: 0, EEXIST, or the errno that stopped it.
 int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -103,154 +84,6 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
     return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
-
-// The errors of a hard link that mean the file system has none (or none for this file), not that the folder fails.
-[[nodiscard]] bool hasNoHardLinks(int error) noexcept
-{
-  return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK ||
-         error == ENOSYS;
-}
-
-// The file a target held before a replacement, kept aside under a temporary name of this process until the
-// replacement is done, so that a run that ends midway (killed) leaves it to the next start's sweep; removed with the
-// object unless it was put back or is to stay.
-class KeptAside
-{
-public:
-  // Keeps target's file aside; nothing for a target that is not there.
-  explicit KeptAside(const std::filesystem::path& target) : m_target{target}
-  {
-    struct ::stat status
-    {
-    };
-    if(::lstat(target.c_str(), &status) != 0)
-    {
-      if(errno != ENOENT)
-        throwError("stat", target, {}, errno);
-      return;
-    }
-    if(!S_ISREG(status.st_mode))
-      throwError("keep aside", target, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-    const auto link = [&target](const std::filesystem::path& candidate)
-    {
-      return ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
-    };
-    std::filesystem::path name;
-    const int error = takeFreeName(target, name, link);
-    if(error == 0)
-    {
-      m_name = std::move(name);
-      return;
-    }
-    if(!hasNoHardLinks(error))
-      throwError("link", target, {}, error);
-    copy(status);
-  }
-  ~KeptAside()
-  {
-    if(!m_name.empty() && !m_stays)
-      ::unlink(m_name.c_str());
-  }
-  KeptAside(const KeptAside&) = delete;
-  KeptAside& operator=(const KeptAside&) = delete;
-
-  // Makes the target hold what it held before: the kept file renamed over it, or no entry.
-  void putBack()
-  {
-    if(m_name.empty())
-    {
-      removeEntry(m_target);
-      return;
-    }
-    if(::rename(m_name.c_str(), m_target.c_str()) != 0)
-      throwError("rename", m_name, m_target, errno);
-    m_name.clear();
-    syncFolder(m_target.parent_path());
-  }
-
-  // Removes the target's entry when a file of it is kept aside, so that the target holds no file until its new one.
-  void clearTarget() const
-  {
-    if(!m_name.empty())
-      removeEntry(m_target);
-  }
-
-  // The kept file stays, under a lasting name, one of no temporary file that no sweep removes: the first free of
-  // "<target>.earlier", "<target>.earlier-2" ..., a second name of it (its temporary one then goes) or, on a file
-  // system without those, its temporary name renamed. Where neither can be made (a file system that takes no change
-  // now), it stays under its temporary name.
-  void stay()
-  {
-    m_stays = true;
-    if(m_name.empty())
-      return;
-    bool linked = true;
-    std::filesystem::path name;
-    const int error = takeFreeLastingName(m_target, name,
-      [this, &linked](const std::filesystem::path& candidate)
-      {
-        if(linked)
-        {
-          if(::link(m_name.c_str(), candidate.c_str()) == 0)
-            return 0;
-          if(!hasNoHardLinks(errno))
-            return errno;
-          linked = false;
-        }
-        return renameWithoutReplacing(m_name, candidate);
-      });
-    if(error != 0)
-    {
-      BOOST_LOG_TRIVIAL(warning) << "The earlier file of " << quoted(m_target) << " stays as " << quoted(m_name)
-                                 << ": it cannot take a lasting name (" << std::strerror(error) << ")";
-      return;
-    }
-    // a temporary name left is swept with the run's other leftovers
-    if(linked)
-      ::unlink(m_name.c_str());
-    m_name = std::move(name);
-    syncFolder(m_target.parent_path());
-  }
-
-  // Where the earlier file is kept; empty when the target held none.
-  [[nodiscard]] const std::filesystem::path& name() const noexcept
-  {
-    return m_name;
-  }
-
-private:
-  static void removeEntry(const std::filesystem::path& target)
-  {
-    if(::unlink(target.c_str()) != 0 && errno != ENOENT)
-      throwError("unlink", target, {}, errno);
-  }
-
-  // Without hard links: a copy with the file's bytes, access rights and time.
-  void copy(const struct ::stat& status)
-  {
-    FileDescriptor source{-1};
-    try
-    {
-      source = openRegularFile(m_target, Links::Refused);
-    }
-    catch(const FileError& failure)
-    {
-      throwError("open", m_target, {}, failure.code().value());
-    }
-    TemporaryFile copy{m_target, static_cast<std::filesystem::perms>(status.st_mode) & std::filesystem::perms::all};
-    copy.copyFrom(source.get(), m_target);
-    const std::array<::timespec, 2> times{status.st_atim, status.st_mtim};
-    ::futimens(copy.descriptor(), times.data());
-    copy.finish();
-    m_name = copy.path();
-    copy.release();
-  }
-
-  std::filesystem::path m_target;
-  // where the earlier file is kept; empty when the target held none, or once it is put back
-  std::filesystem::path m_name;
-  bool m_stays = false;
-};
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode)
@@ -342,80 +175,6 @@ bool TemporaryFile::placeWithoutReplacing(const std::filesystem::path& target)
   return true;
 }
 
-void TemporaryFile::release() noexcept
-{
-  m_placed = true;
-}
-
-void replaceTogether(std::span<const Placement> placements)
-{
-  // every failure that leaves the targets as they were comes first
-  std::vector<std::unique_ptr<KeptAside>> kept;
-  kept.reserve(placements.size());
-  for(std::size_t i = 0; i < placements.size(); ++i)
-  {
-    try
-    {
-      kept.emplace_back(std::make_unique<KeptAside>(placements[i].target));
-    }
-    catch(const std::filesystem::filesystem_error& failure)
-    {
-      BOOST_THROW_EXCEPTION((std::filesystem::filesystem_error{"keep aside", placements[i].target, failure.code()}));
-    }
-  }
-
-  // Until the first target holds its new file, the later ones hold none: a run that ends midway (killed) leaves each
-  // later target absent or new, never its earlier file beside the first target's new one.
-  std::size_t cleared = 1;
-  std::size_t placed = 0;
-  try
-  {
-    for(; cleared < placements.size(); ++cleared)
-      kept[cleared]->clearTarget();
-    for(; placed < placements.size(); ++placed)
-      placements[placed].file.replace(placements[placed].target);
-  }
-  catch(const std::filesystem::filesystem_error&)
-  {
-    // The first target first: while it holds its new file, no later target gets its earlier file back, so that a
-    // put-back that fails (or a kill) never leaves a later target's earlier file beside the first target's new one.
-    if(placed > 0)
-    {
-      try
-      {
-        kept[0]->putBack();
-      }
-      catch(const std::filesystem::filesystem_error& failure)
-      {
-        // The first target's earlier file is the one that cannot be made again: it outlasts the put-back that failed,
-        // under the name the player is told. The later targets stay new or absent, as they are; they can be made again
-        // from the first's new file.
-        kept[0]->stay();
-        BOOST_THROW_EXCEPTION(
-          (ReplacementNotUndone{"put back", placements[0].target, kept[0]->name(), failure.code()}));
-      }
-    }
-    for(std::size_t i = 1; i < std::max(placed, cleared); ++i)
-    {
-      try
-      {
-        kept[i]->putBack();
-      }
-      catch(const std::filesystem::filesystem_error& failure)
-      {
-        // absent, it is made again from the first target's earlier file; a new file of it is taken away
-        std::error_code ec;
-        if(i < placed)
-          std::filesystem::remove(placements[i].target, ec);
-        BOOST_LOG_TRIVIAL(warning) << "The earlier file of " << quoted(placements[i].target)
-                                   << " could not be put back after a failed replacement (" << failure.code().message()
-                                   << ")" << (ec ? "; its new file could not be removed either: " + ec.message() : "");
-      }
-    }
-    throw;
-  }
-}
-
 std::optional<long> temporaryFileWriter(std::string_view name, std::string_view targetName) noexcept
 {
   if(name.size() <= targetName.size() + Marker.size() + Suffix.size() || !name.starts_with(targetName) ||
@@ -469,6 +228,14 @@ std::optional<long> writerOf(const std::string& name, std::span<const std::strin
   return std::nullopt;
 }
 
+// Whether the writer of a leftover under the process id writer is gone, as a sweep at the time when tells.
+[[nodiscard]] bool writerGone(long writer, SweepTime when) noexcept
+{
+  if(writer == static_cast<long>(::getpid()))
+    return when == SweepTime::BeforeThisRunWrites;
+  return temporaryFileWriterGone(writer);
+}
+
 void warnCannotSweep(const std::filesystem::path& folder, int error)
 {
   BOOST_LOG_TRIVIAL(warning) << "Cannot look for leftover temporary files in " << quoted(folder) << ": "
@@ -478,8 +245,8 @@ void warnCannotSweep(const std::filesystem::path& folder, int error)
 // Sweeps the open folder (named folder) of the leftovers of targetNames, and the folders below it, depth levels deep.
 // Every entry is looked at and removed relative to the folder's descriptor, never followed: a link put in the place of
 // an entry or of a folder meanwhile leads nowhere.
-void sweepFolder(
-  const FileDescriptor& fd, const std::filesystem::path& folder, std::span<const std::string> targetNames, int depth)
+void sweepFolder(const FileDescriptor& fd, const std::filesystem::path& folder, std::span<const std::string> targetNames,
+  int depth, SweepTime when)
 {
   // the listing reads a descriptor of its own, closed with it
   const int listed = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
@@ -526,7 +293,7 @@ void sweepFolder(
       continue;
     const auto writer = writerOf(name, targetNames);
     // the file of a writer that still runs may be written now
-    if(!writer.has_value() || !temporaryFileWriterGone(*writer))
+    if(!writer.has_value() || !writerGone(*writer, when))
       continue;
     const auto path = folder / name;
     // unlink removes a file, or a link put there meanwhile, never what a link points to
@@ -549,7 +316,7 @@ void sweepFolder(
         warnCannotSweep(folder / name, error);
       continue;
     }
-    sweepFolder(below, folder / name, targetNames, depth - 1);
+    sweepFolder(below, folder / name, targetNames, depth - 1, when);
   }
 }
 
@@ -564,12 +331,13 @@ FileDescriptor openSweptFolder(const std::filesystem::path& folder, int linkFlag
 }
 } // namespace
 
-void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames)
+void removeLeftoverTemporaryFiles(
+  const std::filesystem::path& folder, std::span<const std::string> targetNames, SweepTime when)
 {
   try
   {
     if(const auto fd = openSweptFolder(folder, 0); fd.get() >= 0)
-      sweepFolder(fd, folder, targetNames, 0);
+      sweepFolder(fd, folder, targetNames, 0, when);
   }
   catch(const std::exception& e)
   {
@@ -577,12 +345,12 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span
   }
 }
 
-void removeLeftoverTemporaryFilesBelow(const std::filesystem::path& folder, int depth)
+void removeLeftoverTemporaryFilesBelow(const std::filesystem::path& folder, int depth, SweepTime when)
 {
   try
   {
     if(const auto fd = openSweptFolder(folder, O_NOFOLLOW); fd.get() >= 0)
-      sweepFolder(fd, folder, {}, depth);
+      sweepFolder(fd, folder, {}, depth, when);
   }
   catch(const std::exception& e)
   {

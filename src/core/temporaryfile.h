@@ -44,8 +44,6 @@ public:
   void replace(const std::filesystem::path& target);
   // Renames the finished file to target unless an entry of that name exists (then false); makes the rename durable.
   [[nodiscard]] bool placeWithoutReplacing(const std::filesystem::path& target);
-  // The finished file stays under its temporary name when the object goes.
-  void release() noexcept;
 
 private:
   std::filesystem::path m_path;
@@ -53,40 +51,6 @@ private:
   int m_fd = -1;
   bool m_placed = false;
 };
-
-// A finished temporary file and the name it is to take.
-struct Placement
-{
-  TemporaryFile& file;
-  std::filesystem::path target;
-};
-
-// A replacement that failed and could not be undone: the first target (path1()) holds its new file, each later target
-// its new file or none, and the first target's earlier file is kept under path2(), a name no sweep removes
-// ("<target>.earlier", "<target>.earlier-2" ...; only where no such name can be made, on a file system that takes no
-// change any more, its temporary name); path2() is empty when the first target held no file before.
-class ReplacementNotUndone : public std::filesystem::filesystem_error
-{
-public:
-  using std::filesystem::filesystem_error::filesystem_error;
-};
-
-// Puts finished temporary files in place of their targets as one: afterwards either every target holds its new file,
-// or the first holds what it held before (the same file, or no entry where there was none) and each later target
-// its earlier file too, or none when that cannot be put back. Put first the file the others can be made again from.
-// Each target must be a regular file or absent. Before anything is replaced, the file of each target that is there
-// is kept aside: a second name of the same file, or, on a file system without those, a copy with its bytes, access
-// rights and time, under a temporary name of this process. A failure there replaces nothing. Then the entries of the
-// later targets are removed, and the files are renamed over their targets in turn, the first first; when a step
-// fails, each target removed or renamed before it is put back, the first first. A run that ends midway (killed)
-// leaves the first target's earlier or new file and each later target absent or new, never a later target's earlier
-// file beside the first target's new file; what it kept aside is left under temporary names, for the next start's
-// sweep (removeLeftoverTemporaryFiles), so kills pile up nothing. Failures throw std::filesystem::filesystem_error
-// naming the target. When the first target cannot be put back, it keeps its new file and the later targets stay as
-// they are (new or absent), and its earlier file takes the first free name of "<target>.earlier",
-// "<target>.earlier-2" ..., never replacing an entry there; ReplacementNotUndone names it, and it stays. Every other
-// kept-aside name is removed.
-void replaceTogether(std::span<const Placement> placements);
 
 // The process id in name when it is one a TemporaryFile for a target named targetName goes by,
 // "<targetName>.queltengine-<digits>-<digits>.tmp"; otherwise none.
@@ -104,17 +68,30 @@ void replaceTogether(std::span<const Placement> placements);
 // process id.
 [[nodiscard]] bool temporaryFileWriterGone(long pid) noexcept;
 
+// When a sweep runs, which tells whose a leftover under this process's own id is.
+enum class SweepTime
+{
+  // At the start, before this run has made any temporary file there: a leftover under its own id is a dead run's,
+  // since a sandbox with a process-id namespace of its own (Flatpak's, a container's) starts each run under the same
+  // id.
+  BeforeThisRunWrites,
+  // Later: a file under its own id may be one this run writes now, and stays.
+  WhileThisRunWrites,
+};
+
 // Removes from folder the leftovers of runs that ended while they wrote (killed, crashed): the regular files under a
 // temporary name (see TemporaryFile) of one of targetNames, or of any target when targetNames is empty, whose writer
-// is gone (temporaryFileWriterGone); logs each. Nothing else is touched: no other name (none a player may have
-// given), no link, named pipe or folder, no file of a process that still runs. A folder that cannot be read is
-// logged and left. Only the copy of the program that holds the folder's files sweeps, so that no other writer is
-// about to take a name it removes.
-void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames = {});
+// is gone (temporaryFileWriterGone, and see SweepTime); logs each. Nothing else is touched: no other name (none a
+// player may have given), no link, named pipe or folder, no file of a process that still runs. A folder that cannot be
+// read is logged and left. Only the copy of the program that holds the folder's files sweeps, so that no other writer
+// is about to take a name it removes.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string> targetNames = {},
+  SweepTime when = SweepTime::WhileThisRunWrites);
 // The same, of any target, in folder and in the folders below it, depth levels deep (0: folder alone). No link is
 // followed: a link in the place of folder, or of a folder below it, is left with all it leads to, since a folder of the
 // player's may be linked there.
-void removeLeftoverTemporaryFilesBelow(const std::filesystem::path& folder, int depth);
+void removeLeftoverTemporaryFilesBelow(
+  const std::filesystem::path& folder, int depth, SweepTime when = SweepTime::WhileThisRunWrites);
 
 // The access rights of the regular file path names (following links), or none when there is no such file.
 [[nodiscard]] std::optional<std::filesystem::perms> accessOf(const std::filesystem::path& path);

@@ -9,7 +9,6 @@
 #include "serialization/yamldocument.h"
 
 #include <algorithm>
-#include <array>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <locale>
@@ -173,28 +172,32 @@ void writeSavegameFiles(const std::filesystem::path& path, std::string_view save
   refuseForeignEntry(metaPath);
   const auto savegameFile = writeTemporary(path, savegame);
   const auto sidecarFile = writeTemporary(metaPath, sidecar);
-  const std::array<core::Placement, 2> placements{
-    core::Placement{*savegameFile, path}, core::Placement{*sidecarFile, metaPath}};
+  // The sidecar's name holds no file while the savegame takes its own, so that no run that ends there (killed, or
+  // failing) leaves the earlier save's sidecar beside the new savegame.
+  if(::unlink(metaPath.c_str()) != 0)
+  {
+    if(const int error = errno; error != ENOENT)
+      BOOST_THROW_EXCEPTION(
+        SavegameSaveError{core::quoted(metaPath) + " cannot be replaced: " + std::generic_category().message(error)});
+  }
   try
   {
-    core::replaceTogether(placements);
-  }
-  catch(const core::ReplacementNotUndone& failure)
-  {
-    BOOST_LOG_TRIVIAL(error) << "A save that failed could not be undone: " << failure.what();
-    // the savegame holds the new save, without a sidecar (made again from it when the list is read)
-    if(failure.path2().empty())
-      BOOST_THROW_EXCEPTION(
-        SavegameSaveError{core::quoted(failure.path1()) +
-                          " holds the save that failed and could not be removed: " + failure.code().message()});
-    BOOST_THROW_EXCEPTION(SavegameSaveError{
-      core::quoted(failure.path1()) + " holds the save that failed; the file it held before is kept as " +
-      core::quoted(failure.path2()) + ", as it could not be put back: " + failure.code().message()});
+    savegameFile->replace(path);
   }
   catch(const std::filesystem::filesystem_error& failure)
   {
-    const auto& target = failure.path2().empty() ? failure.path1() : failure.path2();
-    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(target) + " cannot be replaced: " + failure.code().message()});
+    BOOST_THROW_EXCEPTION(SavegameSaveError{core::quoted(path) + " cannot be replaced: " + failure.code().message()});
+  }
+  // The game is saved: the sidecar only spares the list a reading of the savegame, and is made again from it there.
+  try
+  {
+    sidecarFile->replace(metaPath);
+  }
+  catch(const std::filesystem::filesystem_error& failure)
+  {
+    BOOST_LOG_TRIVIAL(warning) << "The savegame " << core::quoted(path)
+                               << " is kept without its sidecar, which the savegame list makes again: "
+                               << failure.code().message();
   }
 }
 

@@ -73,18 +73,17 @@ public:
 [[nodiscard]] std::string makeSavegameMetaText(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
 // Writes the sidecar of the savegame path holding only meta, replacing an older one whole; never through a link.
 void writeSavegameMeta(const std::filesystem::path& savegamePath, const SavegameMeta& meta);
-// Puts the savegame text under path and the sidecar text under its sidecar's name as one save: either both files
-// are in place, or both names hold exactly what they held before (the same files, or nothing where there was none; the
-// sidecar's nothing when its own put-back fails) and SavegameSaveError tells why, naming the file. Every write that
-// can fail comes before anything is replaced: an entry of either name that is no regular file (a symbolic link, a
-// folder, a named pipe, a device) is refused and left as it is, then both texts are written under temporary names and
-// flushed to disk, and only then do the two take their names (see core::replaceTogether): the sidecar's name holds no
-// file while the savegame takes its own, so a run killed midway leaves no sidecar of another save beside a savegame (a
-// missing one is made again from the savegame when the list is read). When the earlier savegame cannot be put back
-// either (a disk that fails, a file system made read-only midway), the name holds the new savegame without a sidecar,
-// and the error names the file that keeps the earlier savegame, "<name>.earlier" (or "<name>.earlier-2" ...), which
-// no sweep removes. A run killed midway keeps nothing aside beyond the next start: what it leaves is under temporary
-// names, which that start's sweep removes. Each new file keeps the access rights of the file it replaces.
+// Puts the savegame text under path and the sidecar text under its sidecar's name. Every write that can fail comes
+// first: an entry of either name that is no regular file (a symbolic link, a folder, a named pipe, a device) is refused
+// and left as it is, then both texts are written under temporary names (core::TemporaryFile) and flushed to disk; a
+// failure there throws SavegameSaveError naming the file, and both names hold what they held. Then the earlier
+// sidecar is removed and the savegame takes its name in one rename: when that fails, the earlier savegame stays as it
+// was, without its sidecar, and SavegameSaveError tells why. Once the savegame has its name the game is saved; the
+// sidecar then takes its own, and where it cannot (a file system made read-only midway), the savegame stays without
+// one, which the list makes again from it (readSavegameInfo). So no earlier savegame is ever put back or kept under
+// another name, and a name never holds the sidecar of another save than its savegame's. A run killed midway leaves
+// the earlier or the new savegame, its sidecar absent or new, and its files under temporary names, which the next
+// start's sweep removes. Each new file keeps the access rights of the file it replaces.
 void writeSavegameFiles(const std::filesystem::path& path, std::string_view savegame, std::string_view sidecar);
 
 // Why folder cannot take new savegames, in the player's words and naming the folder; empty when it can. The folder

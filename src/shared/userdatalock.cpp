@@ -268,10 +268,12 @@ void UserDataLock::removeLeftoverTemporaryFiles() const
 {
   if(m_state != State::Held)
     return;
-  core::removeLeftoverTemporaryFiles(m_userDataDir, topLevelTargetNames());
+  // nothing of this run is written there yet
+  constexpr auto When = core::SweepTime::BeforeThisRunWrites;
+  core::removeLeftoverTemporaryFiles(m_userDataDir, topLevelTargetNames(), When);
   // A link there, to a folder of the player's, is never entered: only leftovers in the folders themselves go.
   for(const auto& folder : WrittenFolders)
-    core::removeLeftoverTemporaryFilesBelow(m_userDataDir / folder.name, folder.depth);
+    core::removeLeftoverTemporaryFilesBelow(m_userDataDir / folder.name, folder.depth, When);
 
   // A settings file that is a link is replaced where the link leads, through a temporary file beside it there: in a
   // folder of the player's, where only that file's temporary files are the program's. A link that leads nowhere
@@ -286,7 +288,7 @@ void UserDataLock::removeLeftoverTemporaryFiles() const
     if(ec)
       continue;
     const std::string targetNames[] = {target.filename().string()};
-    core::removeLeftoverTemporaryFiles(target.parent_path(), targetNames);
+    core::removeLeftoverTemporaryFiles(target.parent_path(), targetNames, When);
   }
 }
 } // namespace shared

@@ -68,7 +68,8 @@ public:
   // and where a settings file that is a link has its file, those of that file. Nothing else is touched: no other
   // name (none a player may have given), no link, named pipe or folder, nothing a link to a folder there (or in the
   // place of one of those folders) leads to, no file of a process that still runs. Does nothing unless State::Held.
-  // Meant for the start, before this process writes anything there.
+  // Meant for the start, before this process writes anything there: a leftover under its own process id is a dead
+  // run's (core::SweepTime::BeforeThisRunWrites).
   void removeLeftoverTemporaryFiles() const;
 
   [[nodiscard]] State state() const noexcept

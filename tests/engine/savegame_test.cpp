@@ -8,6 +8,7 @@
 #include "support/namedpipe.h"
 #include "shared/scopedenvironment.h"
 #include "support/folderentries.h"
+#include "support/mountnamespace.h"
 #include "support/tempdir.h"
 
 #include <cerrno>
@@ -124,32 +125,51 @@ TEST(SavegameFiles, ASaveReplacesBothFilesAndKeepsTheirAccess)
   EXPECT_EQ(fs::status(savegame).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// A save whose renames fail (a failing disk; a file system made read-only midway, where from some step on every
-// rename and removal fails) in a run that then ends, and the next start's sweep: the folder never holds the new
-// savegame beside the earlier sidecar, the earlier savegame is in place or under the name the player is told, byte
-// for byte, and the message says which file holds what.
-TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerIsTold)
+// The step of a file call as the tests stage their failures: "rename <name it is to>", "unlink <name it removes>",
+// "link".
+std::string stepOf(FileCall call, const fs::path& path, const fs::path& to)
+{
+  if(call == FileCall::Link)
+    return "link";
+  return std::string{call == FileCall::Rename ? "rename " : "unlink "} +
+         (call == FileCall::Rename ? to : path).filename().string();
+}
+
+// What the player is told of a save: "saved", or the refusal's words.
+std::string told(const fs::path& savegame, const std::string& text, const std::string& sidecar)
+{
+  try
+  {
+    engine::writeSavegameFiles(savegame, text, sidecar);
+  }
+  catch(const engine::SavegameSaveError& ex)
+  {
+    return ex.what();
+  }
+  return "saved";
+}
+
+// A save whose steps fail (a failing disk; a file system made read-only midway, where from some step on every change
+// fails) in a run that then ends, and the next start's sweep: the game is saved exactly when the new savegame has
+// taken its name, the earlier savegame is in place byte for byte until then, and no sidecar of another save is ever
+// beside a savegame.
+TEST(SavegameFiles, ASaveIsDoneOnceTheSavegameHasItsNameWhateverFailsAfter)
 {
   const auto folder = testsupport::freshTempDir("savegamefiles");
   const auto savegame = core::quoted(folder / "quicksave.yaml");
   const auto sidecar = core::quoted(folder / "quicksave.meta.yaml");
-  const auto keptAs = [&folder](const std::string& error)
-  {
-    return " holds the save that failed; the file it held before is kept as " +
-           core::quoted(folder / "quicksave.yaml.earlier") + ", as it could not be put back: " + error;
-  };
   struct Case
   {
     const char* name;
     bool earlier;
-    // the error of each call, by its kind, the name it is to ("rename") or removes ("unlink"), and its count of them
-    std::function<int(const std::string& step, int count)> failing;
+    // the error of each call, by its step
+    std::function<int(const std::string& step)> failing;
     // what the player is told, and what the folder holds then
     std::string told;
     std::map<std::string, std::string> after;
   };
   // once the savegame has taken its name, the file system takes no change
-  const auto madeReadOnly = [readOnly = false](const std::string& step, int) mutable
+  const auto madeReadOnly = [readOnly = false](const std::string& step) mutable
   {
     if(readOnly)
       return EROFS;
@@ -157,22 +177,19 @@ TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerI
     return 0;
   };
   const Case cases[] = {
-    {"the sidecar's rename and the savegame's put-back fail", true,
-      [](const std::string& step, int count)
-      { return step == "rename quicksave.meta.yaml" || (step == "rename quicksave.yaml" && count == 2) ? EIO : 0; },
-      savegame + keptAs("Input/output error"),
-      {{"quicksave.yaml", "the new savegame"}, {"quicksave.yaml.earlier", "the earlier savegame"}}},
-    {"a file system made read-only after the savegame's rename", true, madeReadOnly,
-      savegame + keptAs("Read-only file system"),
-      {{"quicksave.yaml", "the new savegame"}, {"quicksave.yaml.earlier", "the earlier savegame"}}},
-    {"the savegame's rename and the sidecar's put-back fail", true,
-      [](const std::string& step, int) { return step.starts_with("rename quicksave.") ? EIO : 0; },
+    {"the earlier sidecar's removal fails", true,
+      [](const std::string& step) { return step == "unlink quicksave.meta.yaml" ? EIO : 0; },
+      sidecar + " cannot be replaced: Input/output error",
+      {{"quicksave.yaml", "the earlier savegame"}, {"quicksave.meta.yaml", "the earlier sidecar"}}},
+    {"the savegame's rename fails", true,
+      [](const std::string& step) { return step == "rename quicksave.yaml" ? EIO : 0; },
       savegame + " cannot be replaced: Input/output error", {{"quicksave.yaml", "the earlier savegame"}}},
-    {"the sidecar's rename and its put-back fail", true,
-      [](const std::string& step, int) { return step == "rename quicksave.meta.yaml" ? EIO : 0; },
-      sidecar + " cannot be replaced: Input/output error", {{"quicksave.yaml", "the earlier savegame"}}},
-    {"the first save, on a file system made read-only after the savegame's rename", false, madeReadOnly,
-      savegame + " holds the save that failed and could not be removed: Read-only file system",
+    {"the sidecar's rename fails", true,
+      [](const std::string& step) { return step == "rename quicksave.meta.yaml" ? EIO : 0; }, "saved",
+      {{"quicksave.yaml", "the new savegame"}}},
+    {"a file system made read-only after the savegame's rename", true, madeReadOnly, "saved",
+      {{"quicksave.yaml", "the new savegame"}}},
+    {"the first save, on a file system made read-only after the savegame's rename", false, madeReadOnly, "saved",
       {{"quicksave.yaml", "the new savegame"}}},
   };
   for(const auto& c : cases)
@@ -185,103 +202,66 @@ TEST(SavegameFiles, ASaveWhosePutBackFailsKeepsTheEarlierSavegameWhereThePlayerI
       writeTextFile(folder / "quicksave.yaml", "the earlier savegame");
       writeTextFile(folder / "quicksave.meta.yaml", "the earlier sidecar");
     }
-    const auto told = testsupport::inEndedProcess(
+    const auto result = testsupport::inEndedProcess(
       [&]
       {
-        auto counts = std::make_shared<std::map<std::string, int>>();
         const testsupport::FailingFileCalls failing{
-          [&c, counts](FileCall call, const fs::path& path, const fs::path& to)
-          {
-            if(call == FileCall::Link)
-              return 0;
-            const auto step = std::string{call == FileCall::Rename ? "rename " : "unlink "} +
-                              (call == FileCall::Rename ? to : path).filename().string();
-            return c.failing(step, ++(*counts)[step]);
-          }};
-        try
-        {
-          engine::writeSavegameFiles(folder / "quicksave.yaml", "the new savegame", "the new sidecar");
-        }
-        catch(const engine::SavegameSaveError& ex)
-        {
-          return std::string{ex.what()};
-        }
-        return std::string{"saved"};
+          [&c](FileCall call, const fs::path& path, const fs::path& to) { return c.failing(stepOf(call, path, to)); }};
+        return told(folder / "quicksave.yaml", "the new savegame", "the new sidecar");
       });
     // as the next start does
     core::removeLeftoverTemporaryFiles(folder);
-    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(result, c.told);
     EXPECT_EQ(textsOf(folder), c.after);
   }
 }
-// The step of a file call as the tests stage their failures: "rename <name it is to>", "unlink <name it removes>",
-// "link".
-std::string stepOf(FileCall call, const fs::path& path, const fs::path& to)
-{
-  if(call == FileCall::Link)
-    return "link";
-  return std::string{call == FileCall::Rename ? "rename " : "unlink "} +
-         (call == FileCall::Rename ? to : path).filename().string();
-}
 
-// A save whose sidecar's rename and savegame's put-back fail, told as the player reads it.
-std::string saveWhosePutBackFails(const fs::path& savegame, const std::string& text)
+// The same on a real file system, a tmpfs remounted read-only just as the new savegame has taken its name, so that
+// the sidecar's rename and every removal are refused as a disk made read-only midway refuses them: the game is saved,
+// and the savegame outlasts the next start on the disk made writable again, which removes the leftovers.
+TEST(SavegameFiles, ASaveOnADiskMadeReadOnlyAsTheSavegameTakesItsNameIsKeptPastTheNextStart)
 {
-  auto renames = std::make_shared<int>(0);
-  const testsupport::FailingFileCalls failing{
-    [&savegame, renames](FileCall call, const fs::path& path, const fs::path& to)
+  const auto folder = testsupport::freshTempDir("savegamefiles") / "disk";
+  const auto result = testsupport::inEndedProcess(
+    [&folder]
     {
-      const auto step = stepOf(call, path, to);
-      const bool putBack = step == "rename " + savegame.filename().string() && ++*renames == 2;
-      return putBack || step == "rename " + engine::getMetaFilePath(savegame).filename().string() ? EIO : 0;
-    }};
-  try
-  {
-    engine::writeSavegameFiles(savegame, text, "meta: {}\n");
-  }
-  catch(const engine::SavegameSaveError& ex)
-  {
-    return ex.what();
-  }
-  return "saved";
+      testsupport::enterPrivateMountNamespace();
+      testsupport::mountTmpfs(folder, 1 << 20);
+      const auto savegame = folder / "quicksave.yaml";
+      engine::writeSavegameFiles(savegame, "the earlier savegame", "the earlier sidecar");
+      const auto save = testsupport::inEndedProcess(
+        [&]
+        {
+          const testsupport::FailingFileCalls readOnlyMidway{
+            [&folder](FileCall call, const fs::path& path, const fs::path& to)
+            {
+              // the system's own call follows, on the file system as it is now
+              if(stepOf(call, path, to) == "rename quicksave.meta.yaml")
+                testsupport::remountTmpfs(folder, true);
+              return 0;
+            }};
+          return told(savegame, "the new savegame", "the new sidecar");
+        });
+      std::string leftBehind;
+      for(const auto& [name, text] : textsOf(folder))
+        leftBehind += name.find(".queltengine-") != std::string::npos ? " a temporary file" : " " + name;
+      // the next start, on the disk made writable again
+      testsupport::remountTmpfs(folder, false);
+      core::removeLeftoverTemporaryFiles(folder);
+      std::string after;
+      for(const auto& [name, text] : textsOf(folder))
+        after += name + ": " + text + "\n";
+      return save + "\nleft behind:" + leftBehind + "\nafter the next start:\n" + after;
+    });
+  EXPECT_EQ(result, "saved\nleft behind: a temporary file quicksave.yaml\nafter the next start:\n"
+                    "quicksave.yaml: the new savegame\n");
 }
 
-// Copies of a slot kept under all the names ".earlier" to ".earlier-1000" (told by failed saves, left by an earlier
-// version's killed saves, or the player's own): a save is kept all the same and leaves every one as it is, and one
-// whose put-back fails keeps the earlier savegame under the next free name and tells that.
-TEST(SavegameFiles, CopiesKeptAsideUnderEveryNameNeverStopASave)
-{
-  const auto folder = testsupport::freshTempDir("savegamefiles");
-  const auto savegame = folder / "quicksave.yaml";
-  std::map<std::string, std::string> expected;
-  for(int number = 1; number <= 1000; ++number)
-  {
-    const auto name = "quicksave.yaml.earlier" + (number == 1 ? std::string{} : "-" + std::to_string(number));
-    writeTextFile(folder / name, "copy " + std::to_string(number));
-    expected.emplace(name, "copy " + std::to_string(number));
-  }
-  writeTextFile(savegame, "the first savegame");
-  writeTextFile(folder / "quicksave.meta.yaml", "the first sidecar");
-
-  engine::writeSavegameFiles(savegame, "the second savegame", "the second sidecar");
-  expected["quicksave.yaml"] = "the second savegame";
-  expected["quicksave.meta.yaml"] = "the second sidecar";
-  EXPECT_EQ(textsOf(folder), expected);
-
-  EXPECT_EQ(saveWhosePutBackFails(savegame, "the third savegame"),
-    core::quoted(savegame) + " holds the save that failed; the file it held before is kept as " +
-      core::quoted(folder / "quicksave.yaml.earlier-1001") + ", as it could not be put back: Input/output error");
-  expected["quicksave.yaml"] = "the third savegame";
-  expected.erase("quicksave.meta.yaml");
-  expected["quicksave.yaml.earlier-1001"] = "the second savegame";
-  EXPECT_EQ(textsOf(folder), expected);
-}
-
-// Saves killed again and again at each step after their files are written, each followed by a start's sweep, beside a
-// copy an earlier failed save told the player of: after each start the slot holds its earlier or its new savegame,
-// with no sidecar or the new one, and the told copy as it was, and nothing else; so does it after a save that
-// succeeds. The same where files are kept aside as copies.
-TEST(SavegameFiles, KilledSavesLeaveNoCopyAsideBeyondTheNextStartAndTheToldCopyStays)
+// Saves killed again and again at each of their steps after their files are written, each followed by a start's
+// sweep, beside copies an earlier version left under ".earlier" names: after each start the slot holds its earlier or
+// its new savegame, with no sidecar or the new one, the copies as they were, and nothing else; so does it after a save
+// that succeeds.
+TEST(SavegameFiles, KilledSavesLeaveNothingBeyondTheNextStart)
 {
   struct Kill
   {
@@ -291,67 +271,57 @@ TEST(SavegameFiles, KilledSavesLeaveNoCopyAsideBeyondTheNextStartAndTheToldCopyS
     bool newSidecar;
   };
   const Kill kills[] = {
+    {"unlink quicksave.meta.yaml", false, false},
     {"rename quicksave.yaml", false, false},
     {"rename quicksave.meta.yaml", true, false},
-    // the first removal after both files took their names: of what was kept aside
-    {"unlink", true, true},
   };
-  for(const bool hardLinks : {true, false})
+  const auto folder = testsupport::freshTempDir("savegamefiles");
+  const auto savegame = folder / "quicksave.yaml";
+  writeTextFile(savegame, "save 0");
+  writeTextFile(folder / "quicksave.meta.yaml", "sidecar 0");
+  writeTextFile(folder / "quicksave.yaml.earlier", "an earlier version's copy");
+  writeTextFile(folder / "quicksave.yaml.earlier-2", "another");
+  std::map<std::string, std::string> expected{{"quicksave.yaml", "save 0"}, {"quicksave.meta.yaml", "sidecar 0"},
+    {"quicksave.yaml.earlier", "an earlier version's copy"}, {"quicksave.yaml.earlier-2", "another"}};
+  int number = 0;
+  for(int round = 0; round < 2; ++round)
   {
-    SCOPED_TRACE(hardLinks ? "with hard links" : "without hard links");
-    const auto folder = testsupport::freshTempDir("savegamefiles");
-    const auto savegame = folder / "quicksave.yaml";
-    writeTextFile(savegame, "save 0");
-    writeTextFile(folder / "quicksave.meta.yaml", "sidecar 0");
-    const auto told = saveWhosePutBackFails(savegame, "save 1");
-    ASSERT_NE(told.find(core::quoted(folder / "quicksave.yaml.earlier")), std::string::npos) << told;
-    std::map<std::string, std::string> expected{{"quicksave.yaml", "save 1"}, {"quicksave.yaml.earlier", "save 0"}};
-    ASSERT_EQ(textsOf(folder), expected);
-
-    int number = 1;
-    for(int round = 0; round < 2; ++round)
+    for(const auto& kill : kills)
     {
-      for(const auto& kill : kills)
-      {
-        ++number;
-        SCOPED_TRACE(std::string{"save "} + std::to_string(number) + " killed at " + kill.step);
-        const auto text = "save " + std::to_string(number);
-        const auto sidecar = "sidecar " + std::to_string(number);
-        const auto ended = testsupport::inEndedProcess(
-          [&]
-          {
-            auto renamed = std::make_shared<bool>(false);
-            const testsupport::FailingFileCalls killed{
-              [&kill, hardLinks, renamed](FileCall call, const fs::path& path, const fs::path& to)
-              {
-                const auto step = stepOf(call, path, to);
-                if(step == "link")
-                  return hardLinks ? 0 : EPERM;
-                if(step == kill.step || (std::string{kill.step} == "unlink" && *renamed && call == FileCall::Unlink))
-                  ::kill(::getpid(), SIGKILL);
-                *renamed = *renamed || step == "rename quicksave.meta.yaml";
-                return 0;
-              }};
-            engine::writeSavegameFiles(savegame, text, sidecar);
-            return std::string{"saved"};
-          });
-        EXPECT_EQ(ended, "exception: the copy of the process did not end well: ");
-        // the next start
-        core::removeLeftoverTemporaryFiles(folder);
-        if(kill.newSavegame)
-          expected["quicksave.yaml"] = text;
-        if(kill.newSidecar)
-          expected["quicksave.meta.yaml"] = sidecar;
-        else
-          expected.erase("quicksave.meta.yaml");
-        EXPECT_EQ(textsOf(folder), expected);
-      }
+      ++number;
+      SCOPED_TRACE(std::string{"save "} + std::to_string(number) + " killed at " + kill.step);
+      const auto text = "save " + std::to_string(number);
+      const auto sidecar = "sidecar " + std::to_string(number);
+      const auto ended = testsupport::inEndedProcess(
+        [&]
+        {
+          const testsupport::FailingFileCalls killed{
+            [&kill](FileCall call, const fs::path& path, const fs::path& to)
+            {
+              if(stepOf(call, path, to) == kill.step)
+                ::kill(::getpid(), SIGKILL);
+              return 0;
+            }};
+          engine::writeSavegameFiles(savegame, text, sidecar);
+          return std::string{"saved"};
+        });
+      EXPECT_EQ(ended, "exception: the copy of the process did not end well: ");
+      // the next start
+      core::removeLeftoverTemporaryFiles(folder);
+      if(kill.newSavegame)
+        expected["quicksave.yaml"] = text;
+      if(kill.newSidecar)
+        expected["quicksave.meta.yaml"] = sidecar;
+      else
+        expected.erase("quicksave.meta.yaml");
+      EXPECT_EQ(textsOf(folder), expected);
     }
-
-    engine::writeSavegameFiles(savegame, "the last save", "the last sidecar");
-    core::removeLeftoverTemporaryFiles(folder);
-    EXPECT_EQ(textsOf(folder), (std::map<std::string, std::string>{{"quicksave.yaml", "the last save"},
-                                 {"quicksave.meta.yaml", "the last sidecar"}, {"quicksave.yaml.earlier", "save 0"}}));
   }
+
+  engine::writeSavegameFiles(savegame, "the last save", "the last sidecar");
+  core::removeLeftoverTemporaryFiles(folder);
+  expected["quicksave.yaml"] = "the last save";
+  expected["quicksave.meta.yaml"] = "the last sidecar";
+  EXPECT_EQ(textsOf(folder), expected);
 }
 } // namespace

@@ -595,8 +595,11 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
   };
   const auto gone = of(ended);
   // what runs killed while they wrote a settings file, a backup copy or the notices leave behind
+  // and those of a run under this process's own id: a sandbox with a process-id namespace of its own starts every run
+  // under the same id
   const std::vector<std::string> leftovers{"config.yaml" + gone + "0.tmp", "network.yaml" + gone + "12.tmp",
-    "config.yaml.bak" + gone + "3.tmp", "network.yaml.bak" + gone + "0.tmp", "untold-notices.yaml" + gone + "1.tmp"};
+    "config.yaml.bak" + gone + "3.tmp", "network.yaml.bak" + gone + "0.tmp", "untold-notices.yaml" + gone + "1.tmp",
+    "config.yaml" + of(::getpid()) + "0.tmp"};
   // names of the player's (such as a date), of no temporary file of this program, or of a writer that still runs
   const std::vector<std::string> others{"config.yaml.tmp", "config.yaml.bak.tmp", "config.yaml.123.tmp",
     "config.yaml.-1.tmp", "config.yaml.1-.tmp", "config.yaml.1-2-3.tmp", "config.yaml.a1-2.tmp",
@@ -604,8 +607,7 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
     "config.yaml.1.bak.1-2.tmp", "untold-notices.yaml.bak.1-2.tmp", "saves.1-2.tmp", "config.yaml. 1-2.tmp",
     "config.yaml.2024-06.tmp", "config.yaml.123-0.tmp", "network.yaml.bak.1-0.tmp", "untold-notices.yaml.77-1.tmp",
     "config.yaml.queltengine--0.tmp", "config.yaml.queltengine-12-.tmp", "config.yaml.queltengine-x-0.tmp",
-    "config.yaml" + gone + "0.tmp~", "myconfig.yaml" + gone + "0.tmp", "config.yaml" + of(::getpid()) + "0.tmp",
-    "network.yaml" + of(1) + "0.tmp"};
+    "config.yaml" + gone + "0.tmp~", "myconfig.yaml" + gone + "0.tmp", "network.yaml" + of(1) + "0.tmp"};
   for(const auto& name : leftovers)
     testsupport::writeTextFile(userData / name, name);
   for(const auto& name : others)
@@ -657,7 +659,7 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
 
 // A kill while a savegame, a ghost recording, a texture or a bug report is written leaves a temporary file in a folder
 // of the user-data folder, and one while a linked "config.yaml" is written leaves it where the link leads: the next
-// start that holds the folder removes them; nothing else goes (a link to a folder of the player's there is never
+// start that holds the folder removes them, also under its own process id; nothing else goes (a link to a folder of the player's there is never
 // entered), and a second copy removes nothing.
 TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersInEveryFolderItWrites)
 {
@@ -688,6 +690,10 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersIn
     userData / "bugreports" / "2024-06-01_12-00-00" / ("screenshot.png" + gone + "10.tmp"),
     userData / "screenshots" / ("2024-06-01 12-00-00.png" + gone + "11.tmp"),
     elsewhere / ("queltengine.yaml" + gone + "7.tmp"),
+    // of a run under this process's own id, as every run is in a sandbox with a process-id namespace of its own
+    userData / "saves" / "qx1" / ("quicksave.yaml" + of(::getpid()) + "8.tmp"),
+    userData / "ghosts" / "qx1" / ("LEVEL1.rec" + of(::getpid()) + "12.tmp"),
+    elsewhere / ("queltengine.yaml" + of(::getpid()) + "13.tmp"),
   };
   const std::vector<fs::path> others{
     // saves and kept ghosts
@@ -695,8 +701,7 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersIn
     userData / "saves" / "qx1" / "quicksave.yaml.meta.yaml",
     userData / "ghosts" / "qx1" / "LEVEL1.bin",
     userData / "screenshots" / "2024-06-01 12-00-00.png",
-    // a writer that still runs: this process, and another
-    userData / "saves" / "qx1" / ("quicksave.yaml" + of(::getpid()) + "8.tmp"),
+    // a writer that still runs
     userData / "ghosts" / "qx1" / ("LEVEL1.rec" + of(1) + "0.tmp"),
     // names of the player's
     userData / "saves" / "qx1" / "quicksave.yaml.tmp",
