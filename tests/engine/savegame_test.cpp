@@ -259,21 +259,27 @@ TEST(SavegameFiles, ASaveOnADiskMadeReadOnlyAsTheSavegameTakesItsNameIsKeptPastT
 
 // Saves killed again and again at each of their steps after their files are written, each followed by a start's
 // sweep, beside copies an earlier version left under ".earlier" names: after each start the slot holds its earlier or
-// its new savegame, with no sidecar or the new one, the copies as they were, and nothing else; so does it after a save
-// that succeeds.
+// its new savegame, with the sidecar of that save or none, the copies as they were, and nothing else; so does it after
+// a save that succeeds.
 TEST(SavegameFiles, KilledSavesLeaveNothingBeyondTheNextStart)
 {
+  // what the sidecar's name holds after the kill
+  enum class Sidecar
+  {
+    AsBefore,
+    None,
+  };
   struct Kill
   {
     const char* step;
-    // whether the savegame and the sidecar in place are the killed save's new ones
+    // whether the savegame in place is the killed save's new one
     bool newSavegame;
-    bool newSidecar;
+    Sidecar sidecar;
   };
   const Kill kills[] = {
-    {"unlink quicksave.meta.yaml", false, false},
-    {"rename quicksave.yaml", false, false},
-    {"rename quicksave.meta.yaml", true, false},
+    {"unlink quicksave.meta.yaml", false, Sidecar::AsBefore},
+    {"rename quicksave.yaml", false, Sidecar::None},
+    {"rename quicksave.meta.yaml", true, Sidecar::None},
   };
   const auto folder = testsupport::freshTempDir("savegamefiles");
   const auto savegame = folder / "quicksave.yaml";
@@ -291,7 +297,6 @@ TEST(SavegameFiles, KilledSavesLeaveNothingBeyondTheNextStart)
       ++number;
       SCOPED_TRACE(std::string{"save "} + std::to_string(number) + " killed at " + kill.step);
       const auto text = "save " + std::to_string(number);
-      const auto sidecar = "sidecar " + std::to_string(number);
       const auto ended = testsupport::inEndedProcess(
         [&]
         {
@@ -302,7 +307,7 @@ TEST(SavegameFiles, KilledSavesLeaveNothingBeyondTheNextStart)
                 ::kill(::getpid(), SIGKILL);
               return 0;
             }};
-          engine::writeSavegameFiles(savegame, text, sidecar);
+          engine::writeSavegameFiles(savegame, text, "sidecar " + std::to_string(number));
           return std::string{"saved"};
         });
       EXPECT_EQ(ended, "exception: the copy of the process did not end well: ");
@@ -310,9 +315,7 @@ TEST(SavegameFiles, KilledSavesLeaveNothingBeyondTheNextStart)
       core::removeLeftoverTemporaryFiles(folder);
       if(kill.newSavegame)
         expected["quicksave.yaml"] = text;
-      if(kill.newSidecar)
-        expected["quicksave.meta.yaml"] = sidecar;
-      else
+      if(kill.sidecar == Sidecar::None)
         expected.erase("quicksave.meta.yaml");
       EXPECT_EQ(textsOf(folder), expected);
     }
