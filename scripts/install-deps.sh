@@ -40,6 +40,9 @@ PACKAGES=(
     gdb
     # CD-image fixtures (ISO 9660 file systems)
     xorriso
+    # a FUSE file system over a small tmpfs: a folder that refuses files
+    # without a name (as vfat and NFS do) on a disk that fills
+    bindfs
     # the processor time of each fuzz target's run (scripts/fuzz.sh)
     time
 )

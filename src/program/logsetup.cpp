@@ -4,6 +4,8 @@
 #include "core/logging.h"
 #include "core/quoted.h"
 #include "core/regularfile.h"
+#include "core/temporaryfile.h"
+#include "shared/userdatalock.h"
 
 #include <algorithm>
 #include <array>
@@ -44,8 +46,9 @@ constexpr const char* LogFilePattern = "queltengine.%N.log";
 // The names LogFilePattern gives.
 const std::regex LogFileName{R"(queltengine\.\d+\.log)"};
 constexpr std::size_t KeptLogFiles = 10;
-// Created and removed at once to learn whether the folder takes new files.
-constexpr const char* ProbeFileName = "queltengine.log.probe";
+// Created and removed at once to learn whether the folder takes new files; where the file system has no files without
+// a name, the target of the temporary files that check its room, which the next start's sweep removes after a kill.
+constexpr const char* ProbeFileName = shared::LogProbeFileName;
 // The room the file log needs in its folder to go on. A log file takes records as long as they fit in the space it
 // holds already, so on a full disk it stops at whichever later record does not: a folder that cannot take this much
 // more stops the file log at once instead.
@@ -198,22 +201,19 @@ void reportFileLogFailure(FileLogState& state) noexcept
     stopFileLog(state, currentFailure());
 }
 
-// Why folder cannot take NeededRoomBytes more, if it cannot. Tried with a file of no name, which no other program
-// meets and which is gone once closed; a file system without such files, or a folder that takes no new file for
-// another reason than room, gives no answer.
-std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) noexcept
+// Whether a failure of error is one of a disk without room, or of a user's quota on it.
+[[nodiscard]] bool meansNoRoom(int error) noexcept
 {
-  const core::FileDescriptor probe{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
-  if(probe.get() < 0)
-  {
-    if(errno == ENOSPC || errno == EDQUOT)
-      return std::error_code{errno, std::generic_category()};
-    return std::nullopt;
-  }
+  return error == ENOSPC || error == EDQUOT;
+}
+
+// Why the new, empty file probe cannot take NeededRoomBytes, if it cannot.
+std::optional<std::error_code> lackOfRoomIn(int probe) noexcept
+{
   static constexpr std::array<char, 4096> Zeros{};
   for(std::size_t written = 0; written < NeededRoomBytes;)
   {
-    const auto count = ::write(probe.get(), Zeros.data(), std::min(Zeros.size(), NeededRoomBytes - written));
+    const auto count = ::write(probe, Zeros.data(), std::min(Zeros.size(), NeededRoomBytes - written));
     if(count < 0 && errno != EINTR)
       return std::error_code{errno, std::generic_category()};
     // a write that takes nothing has no room to give: never wait on it
@@ -223,6 +223,44 @@ std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) n
       written += static_cast<std::size_t>(count);
   }
   return std::nullopt;
+}
+
+// Why folder cannot take NeededRoomBytes more, if it cannot. Tried with a file of no name, which no other program
+// meets and which is gone once closed. A file system without such files (vfat, exFAT, NFS, most FUSE file systems)
+// is tried with a temporary file of the program's, removed at once, and by the next start's sweep when a kill comes
+// first; its writes may wait in memory (NFS), so they are flushed. A folder that takes no new file for another reason
+// than room gives no answer.
+std::optional<std::error_code> lackOfRoom(const std::filesystem::path& folder) noexcept
+{
+  const core::FileDescriptor probe{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
+  if(probe.get() >= 0)
+    return lackOfRoomIn(probe.get());
+  const int error = errno;
+  if(meansNoRoom(error))
+    return std::error_code{error, std::generic_category()};
+  // the errors of a file system, or a kernel, without files of no name
+  if(error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+    return std::nullopt;
+  try
+  {
+    const core::TemporaryFile named{
+      folder / ProbeFileName, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write};
+    if(auto lack = lackOfRoomIn(named.descriptor()); lack.has_value())
+      return lack;
+    if(::fdatasync(named.descriptor()) != 0 && meansNoRoom(errno))
+      return std::error_code{errno, std::generic_category()};
+    return std::nullopt;
+  }
+  catch(const std::filesystem::filesystem_error& e)
+  {
+    if(e.code().category() == std::generic_category() && meansNoRoom(e.code().value()))
+      return e.code();
+    return std::nullopt;
+  }
+  catch(const std::exception&)
+  {
+    return std::nullopt;
+  }
 }
 
 // A file log whose folder has no room left (a full disk) stops now, not at some later record.

@@ -37,7 +37,10 @@ struct FileLogFailure
 // The failure of the file log since the last call, if there was one; given
 // once. A file log whose folder cannot take 64 KiB more (a full disk) fails
 // here, even while its file still takes the records that fit in the space it
-// holds: which later record would fail first is chance.
+// holds: which later record would fail first is chance. Where the file
+// system has no files without a name (vfat, NFS, FUSE), the room is checked
+// with a temporary file of the program's (shared::LogProbeFileName), gone
+// when the call returns or, after a kill, at the next start's sweep.
 [[nodiscard]] std::optional<FileLogFailure> takeFileLogFailure();
 
 // Whether records reach a log file: a file log is attached and has not

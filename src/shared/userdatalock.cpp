@@ -29,7 +29,8 @@ constexpr const char* LockFileName = "queltengine.lock";
 constexpr std::array<const char*, 2> SettingsFileNames{"config.yaml", "network.yaml"};
 
 // The files the program writes under temporary names in the user-data folder's top level, where a player may keep
-// files of their own: the settings files, their backup copies and the notices kept until told.
+// files of their own: the settings files, their backup copies, the notices kept until told and the log's probe, which
+// checks the room left for the log.
 std::vector<std::string> topLevelTargetNames()
 {
   std::vector<std::string> names;
@@ -39,6 +40,7 @@ std::vector<std::string> topLevelTargetNames()
     names.push_back(core::firstBackupName(file).string());
   }
   names.emplace_back(PendingNoticesFileName);
+  names.emplace_back(LogProbeFileName);
   return names;
 }
 

@@ -11,6 +11,11 @@ struct flock;
 
 namespace shared
 {
+// The file log's probe in its folder, the user-data folder: created and removed at once to learn whether the folder
+// takes new files, and the target whose temporary files (see core::TemporaryFile) check its room where the file
+// system has no files without a name.
+inline constexpr const char* LogProbeFileName = "queltengine.log.probe";
+
 // The calls the lock is taken with, as the system makes them; replaceable to try a file system where locks fail.
 struct LockCalls
 {
@@ -62,9 +67,9 @@ public:
   // While this copy holds the folder, a temporary file of the program's (see core::TemporaryFile) whose writer no
   // longer runs is a leftover of a run that ended while it wrote: removes those that are regular files, and logs
   // each, in every folder the program writes them: in the top level those of the settings files ("config.yaml",
-  // "network.yaml"), of their backup copies and of the notices kept until told; in the folders only the program
-  // writes into (the saves and the ghosts of each game flow, the texture cache, the bug reports, the screenshots),
-  // those of any file;
+  // "network.yaml"), of their backup copies, of the notices kept until told and of the log's probe
+  // (LogProbeFileName); in the folders only the program writes into (the saves and the ghosts of each game flow, the
+  // texture cache, the bug reports, the screenshots), those of any file;
   // and where a settings file that is a link has its file, those of that file. Nothing else is touched: no other
   // name (none a player may have given), no link, named pipe or folder, nothing a link to a folder there (or in the
   // place of one of those folders) leads to, no file of a process that still runs. Does nothing unless State::Held.

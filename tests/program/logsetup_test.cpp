@@ -1,16 +1,31 @@
 #include "core/logging.h"
+#include "environment/skip.h"
 #include "program/logsetup.h"
 #include "shared/scopedenvironment.h"
+#include "support/childprocess.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -29,6 +44,110 @@ std::set<std::string> fileNamesIn(const fs::path& folder)
   for(const auto& entry : fs::directory_iterator{folder})
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// What onFuseOverFullableDisk returns, followed by why, when it cannot stage the file system.
+constexpr std::string_view CannotMount = "cannot mount: ";
+
+// Runs work, in a copy of this process that ends with it, on a folder of a FUSE file system (bindfs) over a tmpfs of
+// 256 KiB, both mounted in a mount namespace of that copy alone: a file system that refuses files without a name, as
+// vfat, NFS and most FUSE file systems do, on a disk that fills. Returns what work returns, or CannotMount and why.
+std::string onFuseOverFullableDisk(const fs::path& root, const std::function<std::string(const fs::path&)>& work)
+{
+  return testsupport::inEndedProcess(
+    [&root, &work]() -> std::string
+    {
+      const auto disk = root / "disk";
+      const auto folder = root / "fuse";
+      fs::create_directories(disk);
+      fs::create_directories(folder);
+      const auto cannot = [](const std::string& why)
+      {
+        return std::string{CannotMount} + why + ": " + std::strerror(errno);
+      };
+      if(::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return cannot("no mount namespace of its own");
+      if(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        return cannot("no tmpfs");
+      if(::access("/dev/fuse", R_OK | W_OK) != 0)
+        return cannot("/dev/fuse");
+      struct ::stat outside
+      {
+      };
+      if(::stat(root.c_str(), &outside) != 0)
+        return cannot("stat");
+      const ::pid_t bindfs = ::fork();
+      if(bindfs == 0)
+      {
+        // it ends with the copy that mounted it, however that ends
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execlp("bindfs", "bindfs", "-f", disk.c_str(), folder.c_str(), nullptr);
+        ::_exit(127);
+      }
+      // mounted once the folder is on a file system of its own
+      bool mounted = false;
+      bool ended = false;
+      for(int tries = 0; tries < 1000 && !mounted && !ended; ++tries)
+      {
+        ended = ::waitpid(bindfs, nullptr, WNOHANG) != 0;
+        struct ::stat status
+        {
+        };
+        mounted = !ended && ::stat(folder.c_str(), &status) == 0 && status.st_dev != outside.st_dev;
+        if(!mounted)
+          std::this_thread::sleep_for(std::chrono::milliseconds{10});
+      }
+      const std::string told = mounted ? work(folder) : std::string{CannotMount} + "bindfs did not mount";
+      if(!ended)
+      {
+        ::umount2(folder.c_str(), MNT_DETACH);
+        ::kill(bindfs, SIGTERM);
+        ::waitpid(bindfs, nullptr, 0);
+      }
+      return told;
+    });
+}
+
+// Writes file until the disk takes no more; the reason it stops.
+std::string fill(const fs::path& file)
+{
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if(fd < 0)
+    return std::strerror(errno);
+  static constexpr std::array<char, 4096> Block{};
+  std::string reason = "it took every block";
+  // far more than the disk holds
+  for(int blocks = 0; blocks < 1024; ++blocks)
+  {
+    const auto written = ::write(fd, Block.data(), Block.size());
+    if(written <= 0)
+    {
+      reason = written < 0 ? std::strerror(errno) : "a write took nothing";
+      break;
+    }
+  }
+  ::close(fd);
+  return reason;
+}
+
+// The entries made and removed in a folder watched with inotify, one a line ("made NAME", "removed NAME").
+std::string madeAndRemoved(int watch)
+{
+  std::string lines;
+  alignas(::inotify_event) std::array<char, 4096> buffer{};
+  for(ssize_t count; (count = ::read(watch, buffer.data(), buffer.size())) > 0;)
+  {
+    for(std::size_t at = 0; at < static_cast<std::size_t>(count);)
+    {
+      const auto* event = reinterpret_cast<const ::inotify_event*>(buffer.data() + at);
+      lines += std::string{(event->mask & IN_CREATE) != 0 ? "made " : "removed "} + event->name + "\n";
+      at += sizeof(::inotify_event) + event->len;
+    }
+  }
+  return lines;
 }
 
 struct RotationCase
@@ -188,6 +307,64 @@ TEST(FileLogging, AFolderWithoutRoomStopsTheFileLogWhenItsFailureIsTaken)
   const auto text = readTextFile(folder.path() / logName(0));
   EXPECT_NE(text.find("] still written\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("lost"), std::string::npos) << text;
+}
+
+// A file system without files of no name (a FUSE one; vfat and NFS are alike): the folder's room is checked with a
+// temporary file of the program's, under a name the next start's sweep removes after a kill, and removed at once.
+TEST(FileLogging, AFullDiskWithoutNamelessFilesStopsTheFileLogWhenItsFailureIsTaken)
+{
+  TemporaryFolder root;
+  const auto told = onFuseOverFullableDisk(root.path(),
+    [](const fs::path& folder)
+    {
+      std::string text;
+      if(const int nameless = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); nameless >= 0)
+      {
+        ::close(nameless);
+        return std::string{"this file system takes files without a name"};
+      }
+      text += "files without a name: " + std::string{std::strerror(errno)} + "\n";
+      std::ostringstream said;
+      auto* const previous = std::cerr.rdbuf(said.rdbuf());
+      initFileLogging(folder);
+      BOOST_LOG_TRIVIAL(info) << "before";
+      const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_DELETE);
+      const auto withRoom = takeFileLogFailure();
+      text += "with room: " + (withRoom.has_value() ? withRoom->reason : "no failure") + "\n";
+      text += "filled: " + fill(folder / "filler") + "\n";
+      const auto failure = takeFileLogFailure();
+      if(failure.has_value())
+        text += "failure: " + failure->folder.string() + ": " + failure->reason + "\n";
+      text += hasWorkingFileLog() ? "the log works\n" : "the log stopped\n";
+      closeLogging();
+      std::cerr.rdbuf(previous);
+      text += said.str();
+      // the probes' names with the writer's process id and number as in the sweep's pattern
+      const std::regex probe{"queltengine\\.log\\.probe\\.queltengine-" + std::to_string(::getpid()) + "-\\d+\\.tmp"};
+      text += std::regex_replace(madeAndRemoved(watch), probe, "<probe>");
+      ::close(watch);
+      for(const auto& name : fileNamesIn(folder))
+        text += "left: " + name + "\n";
+      return text;
+    });
+  if(told.starts_with(CannotMount))
+    QE_SKIP_OUTSIDE_CI(told);
+  EXPECT_EQ(told, "files without a name: Operation not supported\n"
+                  "with room: no failure\n"
+                  "filled: No space left on device\n"
+                  "failure: " +
+                    (root.path() / "fuse").string() +
+                    ": No space left on device\n"
+                    "the log stopped\n"
+                    "The log file cannot be written, its records are lost: No space left on device\n"
+                    "made <probe>\n"
+                    "removed <probe>\n"
+                    "made filler\n"
+                    "made <probe>\n"
+                    "removed <probe>\n"
+                    "left: filler\n"
+                    "left: queltengine.0.log\n");
 }
 
 TEST(FileLogging, ANamedPipeUnderALogFileNameIsRefusedAndLeftAlone)

@@ -594,12 +594,12 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
     return ".queltengine-" + std::to_string(pid) + "-";
   };
   const auto gone = of(ended);
-  // what runs killed while they wrote a settings file, a backup copy or the notices leave behind
-  // and those of a run under this process's own id: a sandbox with a process-id namespace of its own starts every run
-  // under the same id
+  // what runs killed while they wrote a settings file, a backup copy or the notices, or checked the log's room,
+  // leave behind, and those of a run under this process's own id: a sandbox with a process-id namespace of its own
+  // starts every run under the same id
   const std::vector<std::string> leftovers{"config.yaml" + gone + "0.tmp", "network.yaml" + gone + "12.tmp",
     "config.yaml.bak" + gone + "3.tmp", "network.yaml.bak" + gone + "0.tmp", "untold-notices.yaml" + gone + "1.tmp",
-    "config.yaml" + of(::getpid()) + "0.tmp"};
+    "queltengine.log.probe" + gone + "2.tmp", "config.yaml" + of(::getpid()) + "0.tmp"};
   // names of the player's (such as a date), of no temporary file of this program, or of a writer that still runs
   const std::vector<std::string> others{"config.yaml.tmp", "config.yaml.bak.tmp", "config.yaml.123.tmp",
     "config.yaml.-1.tmp", "config.yaml.1-.tmp", "config.yaml.1-2-3.tmp", "config.yaml.a1-2.tmp",
@@ -607,7 +607,8 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
     "config.yaml.1.bak.1-2.tmp", "untold-notices.yaml.bak.1-2.tmp", "saves.1-2.tmp", "config.yaml. 1-2.tmp",
     "config.yaml.2024-06.tmp", "config.yaml.123-0.tmp", "network.yaml.bak.1-0.tmp", "untold-notices.yaml.77-1.tmp",
     "config.yaml.queltengine--0.tmp", "config.yaml.queltengine-12-.tmp", "config.yaml.queltengine-x-0.tmp",
-    "config.yaml" + gone + "0.tmp~", "myconfig.yaml" + gone + "0.tmp", "network.yaml" + of(1) + "0.tmp"};
+    "config.yaml" + gone + "0.tmp~", "myconfig.yaml" + gone + "0.tmp", "network.yaml" + of(1) + "0.tmp",
+    "queltengine.log" + gone + "0.tmp", "queltengine.0.log" + gone + "0.tmp"};
   for(const auto& name : leftovers)
     testsupport::writeTextFile(userData / name, name);
   for(const auto& name : others)
