@@ -5,6 +5,7 @@
 #include "support/childprocess.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
+#include "support/mountnamespace.h"
 
 #include <array>
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <regex>
-#include <sched.h>
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
@@ -65,10 +65,15 @@ std::string onFuseOverFullableDisk(const fs::path& root, const std::function<std
       {
         return std::string{CannotMount} + why + ": " + std::strerror(errno);
       };
-      if(::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return cannot("no mount namespace of its own");
-      if(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
-        return cannot("no tmpfs");
+      try
+      {
+        testsupport::enterPrivateMountNamespace();
+        testsupport::mountTmpfs(disk, 256 * 1024);
+      }
+      catch(const std::runtime_error& e)
+      {
+        return std::string{CannotMount} + e.what();
+      }
       if(::access("/dev/fuse", R_OK | W_OK) != 0)
         return cannot("/dev/fuse");
       struct ::stat outside
