@@ -25,6 +25,7 @@ inline constexpr std::array SharedPhrasings{
   Phrasing{N_("%1% is a named pipe; savegames are never written over one, so it is left as it is"), "Q"},
   Phrasing{N_("%1% is a device; savegames are never written over one, so it is left as it is"), "Q"},
   Phrasing{N_("%1% is a socket; savegames are never written over one, so it is left as it is"), "Q"},
+  // told by earlier versions, whose untold notices a later start may show
   Phrasing{N_("%1% holds the save that failed; the file it held before is kept as %2%, as it could not be put back: "
               "%3%"),
     "QQK"},
