@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 #include "shared/scopedenvironment.h"
+#include "support/installedlocales.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
@@ -133,10 +134,7 @@ TEST_F(Translations, LogPathIsQuotedWithEscapes)
 TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
 {
   // a system with the German locale, installed and named as a system installs it: in UTF-8, as "de_DE.utf8"
-  const testsupport::TemporaryFolder locales;
-  const auto make = "localedef -i de_DE -f UTF-8 '" + (locales.path() / "de_DE.utf8").string() + "' 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
-  const testsupport::ScopedEnvironmentVariable localePath{"LOCPATH", locales.path().string()};
+  const testsupport::InstalledLocales locales{"de_DE"};
   buildGermanCatalog();
 
   struct Case
