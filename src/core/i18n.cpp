@@ -79,11 +79,16 @@ std::optional<std::string> setMessageLocale(const std::string& locale)
     }
   }
 
-  std::string tried;
-  for(const auto& name : names)
-    tried += (tried.empty() ? "" : " or ") + quotedValue(name);
-  BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
-                             << "; the game's texts are translated, the system's own messages stay in English";
+  // The game's texts are written in English: an English game misses no translation without its locale, and the
+  // system's own messages are in English anyway.
+  if(locale.substr(0, locale.find_first_of("_.@")) != "en")
+  {
+    std::string tried;
+    for(const auto& name : names)
+      tried += (tried.empty() ? "" : " or ") + quotedValue(name);
+    BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
+                               << "; the game's texts are translated, the system's own messages stay in English";
+  }
   std::setlocale(LC_MESSAGES, FallbackMessageLocale);
   return std::nullopt;
 }

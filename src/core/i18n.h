@@ -27,8 +27,9 @@ inline constexpr const char* TextDomain = "queltengine";
 // TextDomain. The message locale is set under the first of systemLocaleNames(locale) the system has; LANG gets the
 // name that was set. Call once on the main thread before the first translated text. Nothing here fails hard except
 // setting the environment (a contract check): every other problem is logged as a warning and the texts stay
-// English. A locale without a catalog (or whose catalog lacks the probe message) logs "Missing translations for
-// <locale>". The first call since the start (or since restoreSystemLanguage) keeps the language state it finds.
+// English. A missing message locale is not logged for English, the language the texts are written in. A locale
+// without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>". The first
+// call since the start (or since restoreSystemLanguage) keeps the language state it finds.
 void setLocale(const std::filesystem::path& folder, const std::string& locale);
 
 // Puts the language state of the process back as it was before the first setLocale: the message locale, LANG,

@@ -153,6 +153,9 @@ TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
       {R"(failed to set gettext locale: the system has no locale "fr_FR.UTF-8" or "fr_FR"; the game's texts are )"
        "translated, the system's own messages stay in English",
         "Missing translations for fr_FR"}},
+    // English, the texts' own language, needs no locale (this catalog folder has no English catalog)
+    {"en_GB", "C.UTF-8", "en_GB", {"Missing translations for en_GB"}},
+    {"en_US.UTF-8", "C.UTF-8", "en_US.UTF-8", {"Missing translations for en_US.UTF-8"}},
   };
   for(const auto& c : cases)
   {
