@@ -186,7 +186,7 @@ States halved(const States& states)
 
 void poseRemoteGhosts(engine::GhostLevel& level, const gl::Window& window, const network::WispenCoopClient& client)
 {
-  engine::GhostManager ghosts{fuzz::scratchFolder() / "LEVEL1.rec", level};
+  engine::GhostManager ghosts{fuzz::scratchFolder() / "LEVEL1.rec", level, true};
   // a pass ends with its frame, as in the level loop: the GL driver releases what the pass dropped (the bindless
   // handles of name labels) only once a frame is done
   const auto endFrame = [&]()

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try
   {
-    engine::ghosting::GhostRecorder recorder{folder / "LEVEL1.rec", core::Frame{static_cast<int32_t>(frames)}};
+    engine::ghosting::GhostRecorder recorder{folder / "LEVEL1.rec", core::Frame{static_cast<int32_t>(frames)}, true};
     while(recorder.hasReplay() && recorder.nextReplayFrame() != engine::ghosting::GhostFrame{})
     {
     }

@@ -65,24 +65,11 @@ void keepSystemLanguage()
     environmentValue("LANGUAGE"), domain != nullptr ? std::optional<std::string>{domain} : std::nullopt};
 }
 
-// The names under which a system may have the message locale of locale, in the order they are tried. A locale
-// without a codeset ("de_DE") is first asked for in UTF-8, the coding of the catalogs' texts: systems install their
-// languages' locales as "de_DE.UTF-8" (listed as "de_DE.utf8", a name glibc also finds this way) and seldom under
-// the plain name, which glibc takes for another coding. A name with a codeset, "C" and "POSIX" are tried as they are.
-std::vector<std::string> messageLocaleNames(const std::string& locale)
-{
-  const auto modifier = locale.find('@');
-  const auto name = locale.substr(0, modifier);
-  if(name.empty() || name.find('.') != std::string::npos || name == "C" || name == "POSIX")
-    return {locale};
-  return {name + ".UTF-8" + (modifier == std::string::npos ? std::string{} : locale.substr(modifier)), locale};
-}
-
 // Sets the message locale under the first of its names the system has; returns that name, or none when the system
 // has none of them, and the fallback is set.
 std::optional<std::string> setMessageLocale(const std::string& locale)
 {
-  const auto names = messageLocaleNames(locale);
+  const auto names = systemLocaleNames(locale);
   for(const auto& name : names)
   {
     if(const char* result = std::setlocale(LC_MESSAGES, name.c_str()); result != nullptr)
@@ -92,15 +79,29 @@ std::optional<std::string> setMessageLocale(const std::string& locale)
     }
   }
 
-  std::string tried;
-  for(const auto& name : names)
-    tried += (tried.empty() ? "" : " or ") + quotedValue(name);
-  BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
-                             << "; the game's texts are translated, the system's own messages stay in English";
+  // The game's texts are written in English: an English game misses no translation without its locale, and the
+  // system's own messages are in English anyway.
+  if(locale.substr(0, locale.find_first_of("_.@")) != "en")
+  {
+    std::string tried;
+    for(const auto& name : names)
+      tried += (tried.empty() ? "" : " or ") + quotedValue(name);
+    BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
+                               << "; the game's texts are translated, the system's own messages stay in English";
+  }
   std::setlocale(LC_MESSAGES, FallbackMessageLocale);
   return std::nullopt;
 }
 } // namespace
+
+std::vector<std::string> systemLocaleNames(const std::string& locale)
+{
+  const auto modifier = locale.find('@');
+  const auto name = locale.substr(0, modifier);
+  if(name.empty() || name.find('.') != std::string::npos || name == "C" || name == "POSIX")
+    return {locale};
+  return {name + ".UTF-8" + (modifier == std::string::npos ? std::string{} : locale.substr(modifier)), locale};
+}
 
 void setLocale(const std::filesystem::path& folder, const std::string& locale)
 {

@@ -10,19 +10,26 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace core
 {
 // The text domain of all engine texts; the catalogs are "<folder>/<language>/LC_MESSAGES/queltengine.mo".
 inline constexpr const char* TextDomain = "queltengine";
 
+// The names under which a system may have locale, in the order to try them. A name without a codeset ("de_DE") is
+// first asked for in UTF-8 ("de_DE.UTF-8"), the coding of the game's texts: systems install their languages' locales
+// so (listed as "de_DE.utf8", a name the C library also finds this way) and seldom under the plain name, which the C
+// library takes for another coding; then as it is. A name with a codeset, "C" and "POSIX" are tried as they are.
+[[nodiscard]] std::vector<std::string> systemLocaleNames(const std::string& locale);
+
 // Sets up translations for one engine run: the message locale, the environment's language and the catalog folder of
-// TextDomain. A locale named without a codeset ("de_DE") is set under the name the system has it in UTF-8
-// ("de_DE.UTF-8"), or else as it is; LANG gets the name that was set. Call once on the main thread before the first
-// translated text. Nothing here fails hard except setting the environment (a contract check): every other problem is
-// logged as a warning and the texts stay English. A locale without a catalog (or whose catalog lacks the probe message)
-// logs "Missing translations for <locale>". The first call since the start (or since restoreSystemLanguage) keeps the
-// language state it finds.
+// TextDomain. The message locale is set under the first of systemLocaleNames(locale) the system has; LANG gets the
+// name that was set. Call once on the main thread before the first translated text. Nothing here fails hard except
+// setting the environment (a contract check): every other problem is logged as a warning and the texts stay
+// English. A missing message locale is not logged for English, the language the texts are written in. A locale
+// without a catalog (or whose catalog lacks the probe message) logs "Missing translations for <locale>". The first
+// call since the start (or since restoreSystemLanguage) keeps the language state it finds.
 void setLocale(const std::filesystem::path& folder, const std::string& locale);
 
 // Puts the language state of the process back as it was before the first setLocale: the message locale, LANG,

@@ -11,8 +11,8 @@
 
 namespace engine
 {
-GhostManager::GhostManager(const std::filesystem::path& recordingPath, const GhostLevel& world)
-    : m_model{std::make_shared<ghosting::GhostModel>()}, m_recorder{recordingPath, world.getGhostFrame()}
+GhostManager::GhostManager(const std::filesystem::path& recordingPath, const GhostLevel& world, const bool recording)
+    : m_model{std::make_shared<ghosting::GhostModel>()}, m_recorder{recordingPath, world.getGhostFrame(), recording}
 {
 }
 

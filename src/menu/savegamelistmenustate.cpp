@@ -3,6 +3,7 @@
 #include "closepassportmenustate.h"
 #include "core/i18n.h"
 #include "core/logging.h"
+#include "core/quoted.h"
 #include "deflateringmenustate.h"
 #include "donemenustate.h"
 #include "engine/engineconfig.h"
@@ -77,18 +78,26 @@ static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::
   return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(system));
 }
 
+// The locale under the first of its names the system has, as the game's texts are set.
 [[nodiscard]] std::locale makeLocale(const std::string& name)
 {
-  try
+  const auto names = core::systemLocaleNames(name);
+  for(const auto& candidate : names)
   {
-    return std::locale{name};
+    try
+    {
+      return std::locale{candidate};
+    }
+    catch(const std::runtime_error&)
+    {
+      // not under this name
+    }
   }
-  catch(const std::runtime_error& ex)
-  {
-    BOOST_LOG_TRIVIAL(warning) << "Savegame dates use the classic locale; the locale " << name
-                               << " is not available: " << ex.what();
-    return std::locale::classic();
-  }
+  std::string tried;
+  for(const auto& candidate : names)
+    tried += (tried.empty() ? "" : " or ") + core::quotedValue(candidate);
+  BOOST_LOG_TRIVIAL(warning) << "Savegame dates use the classic locale: the system has no locale " << tried;
+  return std::locale::classic();
 }
 } // namespace
 

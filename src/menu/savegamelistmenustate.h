@@ -28,7 +28,8 @@ class MessageBox;
 namespace menu
 {
 // The save's file time in the locale's conventions, through the translated pattern "%d %B %Y %X" (context
-// "SavegameTime"). A locale name the system cannot build falls back to the classic locale with a warning.
+// "SavegameTime"). The locale is taken under the first of core::systemLocaleNames(localeName) the system has, as the
+// game's texts are; a locale the system has under none of them falls back to the classic locale with a warning.
 [[nodiscard]] std::string formatSavegameTime(std::filesystem::file_time_type time, const std::string& localeName);
 
 // The entry of the level titles whose file is the level file ignoring case; the map's end when none is.

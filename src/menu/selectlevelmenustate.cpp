@@ -5,6 +5,7 @@
 #include "menudisplay.h"
 #include "menuworld.h"
 #include "requestloadmenustate.h"
+#include "ui/text.h"
 #include "ui/widgets/label.h"
 
 #include <boost/throw_exception.hpp>
@@ -32,7 +33,9 @@ SelectLevelMenuState::SelectLevelMenuState(
     if(title == titles.end())
       BOOST_THROW_EXCEPTION(std::runtime_error("level " + std::to_string(i) + " of the game flow has no title for "
                                                + language + " and none for en_GB"));
-    addEntry(std::make_shared<ui::widgets::Label>(title->second, ui::widgets::Label::Alignment::Center));
+    // a title may be a file's name ("X (Y).PHD"): what the font draws as accent marks is shown escaped
+    addEntry(std::make_shared<ui::widgets::Label>(
+      ui::escapeAccentMarks(title->second), ui::widgets::Label::Alignment::Center));
     m_levelSequenceIndices.emplace_back(i);
   }
 }

@@ -12,7 +12,8 @@ class SelectLevelMenuState final : public ListDisplayMenuState
 {
 public:
   // A level without a title in the locale's language falls back to its "en_GB" title; a level without either is a
-  // broken game flow (std::runtime_error).
+  // broken game flow (std::runtime_error). A title is shown with what the font draws as accent marks escaped
+  // (ui::escapeAccentMarks): it may be made from a file's name.
   SelectLevelMenuState(std::shared_ptr<MenuRingTransform> ringTransform,
     std::unique_ptr<MenuState> previous,
     const MenuWorld& world);

@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 #include "shared/scopedenvironment.h"
+#include "support/installedlocales.h"
 #include "support/logcapture.h"
 
 #include <algorithm>
@@ -133,10 +134,7 @@ TEST_F(Translations, LogPathIsQuotedWithEscapes)
 TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
 {
   // a system with the German locale, installed and named as a system installs it: in UTF-8, as "de_DE.utf8"
-  const testsupport::TemporaryFolder locales;
-  const auto make = "localedef -i de_DE -f UTF-8 '" + (locales.path() / "de_DE.utf8").string() + "' 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
-  const testsupport::ScopedEnvironmentVariable localePath{"LOCPATH", locales.path().string()};
+  const testsupport::InstalledLocales locales{"de_DE"};
   buildGermanCatalog();
 
   struct Case
@@ -155,6 +153,9 @@ TEST_F(Translations, TheMessageLocaleIsSetUnderTheNameTheSystemHasItIn)
       {R"(failed to set gettext locale: the system has no locale "fr_FR.UTF-8" or "fr_FR"; the game's texts are )"
        "translated, the system's own messages stay in English",
         "Missing translations for fr_FR"}},
+    // English, the texts' own language, needs no locale (this catalog folder has no English catalog)
+    {"en_GB", "C.UTF-8", "en_GB", {"Missing translations for en_GB"}},
+    {"en_US.UTF-8", "C.UTF-8", "en_US.UTF-8", {"Missing translations for en_US.UTF-8"}},
   };
   for(const auto& c : cases)
   {

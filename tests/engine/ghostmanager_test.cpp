@@ -137,7 +137,7 @@ TEST_F(GhostManagerGl, KitLevelRunIsRecordedAndTheNextRunsReplayFollowsItsPath)
   {
     ScriptedInput input;
     WalkingPlayer player;
-    engine::GhostManager ghosts{recording(), kitLevel};
+    engine::GhostManager ghosts{recording(), kitLevel, true};
     EXPECT_FALSE(ghosts.getRecorder().hasReplay());
     auto script = held(hid::Action::Forward, 150);
     const auto right = held(hid::Action::Right, 150);
@@ -168,7 +168,7 @@ TEST_F(GhostManagerGl, KitLevelRunIsRecordedAndTheNextRunsReplayFollowsItsPath)
 
   // the next run of the level: the replay ghost walks the recorded path, drawn in the recorded rooms
   kitLevel.ghostFrame = core::Frame{0};
-  engine::GhostManager ghosts{recording(), kitLevel};
+  engine::GhostManager ghosts{recording(), kitLevel, true};
   ASSERT_TRUE(ghosts.getRecorder().hasReplay());
   for(std::size_t tick = 0; tick < recorded.size(); ++tick)
   {
@@ -208,7 +208,7 @@ TEST_F(GhostManagerGl, KeepQuestionAnswers)
     std::filesystem::remove(kept());
     level.ghostFrame = core::Frame{0};
     {
-      engine::GhostManager ghosts{recording(), level};
+      engine::GhostManager ghosts{recording(), level, true};
       for(int tick = 0; tick < 10; ++tick)
         ghosts.recordTick(level, playerFrame({tick, 0, 0}, 0), client);
       ScriptedInput input;
@@ -234,7 +234,7 @@ TEST_F(GhostManagerGl, SavegameResumesTheReplayAtItsTickAndAFrameTheLevelCannotS
 
   testsupport::LogCapture log;
   level.ghostFrame = core::Frame{500};
-  engine::GhostManager ghosts{recording(), level};
+  engine::GhostManager ghosts{recording(), level, true};
   ghosts.replayTick(level);
   EXPECT_EQ(ghosts.m_model->getLocalMatrix()[3].x, 500.0f);
   for(int tick = 501; tick < 600; ++tick)
@@ -269,7 +269,7 @@ TEST_F(GhostManagerGl, AKeptFrameTooLargeForOneMeshEndsTheReplay)
   }
 
   testsupport::LogCapture log;
-  engine::GhostManager ghosts{recording(), bigLevel};
+  engine::GhostManager ghosts{recording(), bigLevel, true};
   ghosts.replayTick(bigLevel);
   ASSERT_TRUE(ghosts.getRecorder().hasReplay());
   EXPECT_NO_THROW(ghosts.replayTick(bigLevel));

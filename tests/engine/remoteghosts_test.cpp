@@ -44,7 +44,7 @@ protected:
   testsupport::TemporaryFolder folder;
   ghosttest::Materials materials{testsupport::buildPath("QE_SHADER_DIR")};
   StandInLevel level{materials.manager(), ghosttest::levelMeshes(3), 2, ghostFont};
-  engine::GhostManager ghosts{folder.path() / "LEVEL2.rec", level};
+  engine::GhostManager ghosts{folder.path() / "LEVEL2.rec", level, true};
 };
 
 TEST_F(RemoteGhostsGl, GhostsAreMadePosedAndPrunedByIdWithTheirNameLabels)

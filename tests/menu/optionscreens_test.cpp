@@ -210,6 +210,20 @@ TEST(NewGameScreen, SelectLevelRequestsTheSequenceIndexAndReturnLeadsBack)
   EXPECT_EQ(display->getCurrentRing().getCurrentObject().type, QX1ItemId::PassportClosed);
 }
 
+TEST(NewGameScreen, ALevelTitleMadeFromAFileNameShowsTheFontsAccentMarksEscaped)
+{
+  TestWorld world;
+  using Titles = menu::MenuWorld::LevelTitles;
+  // the title a game flow gives the level file "X (Y).PHD"
+  world.levelSequence = {Titles{{"en_GB", "X (Y)"}}};
+  const menu::SelectLevelMenuState levels{std::make_shared<menu::MenuRingTransform>(),
+    std::make_unique<menu::IdleRingMenuState>(std::make_shared<menu::MenuRingTransform>(), false), world};
+  const auto& rows = levels.getListBox().getEntries();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(
+    dynamic_cast<const ui::widgets::Label&>(*rows[0]).getText().getGlyphs(), ui::Text{"X \\x28Y\\x29"}.getGlyphs());
+}
+
 TEST(PagedList, MovesByEntryAndByPageWithinTheList)
 {
   TestWorld world;

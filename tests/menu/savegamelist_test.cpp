@@ -3,11 +3,15 @@
 #include "menu/donemenustate.h"
 #include "menu/savegamelistmenustate.h"
 #include "menutestworld.h"
+#include "support/installedlocales.h"
+#include "support/logcapture.h"
 #include "support/scopedlanguage.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using engine::QX1SoundEffect;
@@ -364,6 +368,41 @@ TEST(SavegameList, CleanupWindowOffersItsCommandsAndCompactsFollowingTheRow)
   EXPECT_EQ(list(*display).getListBox().getSelected(), 2u) << "slot 5's save moved to slot 1";
   EXPECT_EQ(list(*display).getEntries()[2]->getText().find("- EMPTY"), std::string::npos);
   EXPECT_EQ(list(*display).getEntries()[4]->getText(), "- EMPTY SLOT 4");
+}
+
+TEST(SavegameList, DatesAreInTheGamesLanguageUnderTheNameTheSystemHasItIn)
+{
+  // a system that has German and French only in UTF-8, under the names a system lists them by
+  const testsupport::InstalledLocales locales{"de_DE", "fr_FR"};
+  std::tm noon{};
+  noon.tm_year = 2026 - 1900;
+  noon.tm_mon = 11;
+  noon.tm_mday = 16;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const auto time = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&noon)));
+
+  struct Case
+  {
+    const char* locale;
+    const char* day;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+    {"de_DE", "16 Dezember 2026 ", {}},
+    {"fr_FR", "16 décembre 2026 ", {}},
+    {"de_DE.UTF-8", "16 Dezember 2026 ", {}},
+    {"it_IT", "16 December 2026 ",
+      {R"(Savegame dates use the classic locale: the system has no locale "it_IT.UTF-8" or "it_IT")"}},
+  };
+  for(const auto& c : cases)
+  {
+    SCOPED_TRACE(c.locale);
+    const testsupport::LogCapture log;
+    const auto text = menu::formatSavegameTime(time, c.locale);
+    EXPECT_TRUE(text.starts_with(c.day)) << text;
+    EXPECT_EQ(log.messages(boost::log::trivial::warning), c.warnings);
+  }
 }
 
 TEST(SavegameList, RowTitlesFollowTheLanguageIgnoringTheLevelFileCase)

@@ -50,20 +50,24 @@ void keepEntryChecked(const std::filesystem::path& path)
 }
 } // namespace
 
-GhostRecorder::GhostRecorder(const std::filesystem::path& recordingPath, const core::Frame recordedFrames)
+GhostRecorder::GhostRecorder(
+  const std::filesystem::path& recordingPath, const core::Frame recordedFrames, const bool recording)
     : m_readerFilepath{std::filesystem::path{recordingPath}.replace_extension(".bin")},
       m_mayKeep{!serialization::settingsFilesLeftAsTheyAre()}
 {
-  if(m_mayKeep)
-    removeLeftoverRecordings(recordingPath);
-  try
+  if(recording)
   {
-    m_writer = std::make_unique<core::TemporaryFile>(recordingPath, std::nullopt);
-    m_writerFilepath = m_writer->path();
-  }
-  catch(const std::filesystem::filesystem_error& e)
-  {
-    BOOST_LOG_TRIVIAL(warning) << "The ghost is not recorded: " << e.what();
+    if(m_mayKeep)
+      removeLeftoverRecordings(recordingPath);
+    try
+    {
+      m_writer = std::make_unique<core::TemporaryFile>(recordingPath, std::nullopt);
+      m_writerFilepath = m_writer->path();
+    }
+    catch(const std::filesystem::filesystem_error& e)
+    {
+      BOOST_LOG_TRIVIAL(warning) << "The ghost is not recorded: " << e.what();
+    }
   }
 
   if(std::filesystem::symlink_status(m_readerFilepath).type() != std::filesystem::file_type::not_found)

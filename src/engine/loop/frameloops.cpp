@@ -270,8 +270,10 @@ LevelLoopResultWithIndex runLevel(
 {
   const auto ghostFolder = engine.getUserDataPath() / "ghosts" / engine.getGameflowId();
   // the folder is made only for a ghost to be recorded; one that cannot be made or written costs the recording only
+  // and the run is recorded only with the "Ghost" setting on at its start
+  const bool recording = engine.getEngineConfig().displaySettings.ghost;
   std::optional<std::string> ghostFolderProblem;
-  if(engine.getEngineConfig().displaySettings.ghost)
+  if(recording)
   {
     ghostFolderProblem = core::findFolderWriteProblem(ghostFolder);
     if(ghostFolderProblem.has_value())
@@ -279,9 +281,9 @@ LevelLoopResultWithIndex runLevel(
   }
   std::error_code folderStatus;
   const bool ghostKeepable =
-    !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
+    recording && !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
   const auto levelStem = world.getLevelFilename().stem().string();
-  GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world};
+  GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world, recording};
   LevelLoopResultWithIndex result = Exit;
   // the client goes before the manager, which removes a recording that was not kept
   {

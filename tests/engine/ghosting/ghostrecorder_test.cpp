@@ -5,6 +5,9 @@
 #include "engine/ghosting/ghostrecorder.h"
 #include "serialization/settingsfile.h"
 #include "shared/scopedenvironment.h"
+#include "support/asplayer.h"
+#include "support/folderentries.h"
+#include "support/logcapture.h"
 #include "support/namedpipe.h"
 
 #include <fstream>
@@ -71,7 +74,7 @@ TEST_F(GhostRecording, NewLevelRecordsEveryTickAndAnUnkeptRecordingIsRemoved)
 {
   constexpr std::size_t Bones = 15;
   {
-    GhostRecorder recorder{rec, core::Frame{0}};
+    GhostRecorder recorder{rec, core::Frame{0}, true};
     EXPECT_TRUE(std::filesystem::is_regular_file(recorder.getRecordingPath()));
     EXPECT_FALSE(recorder.hasReplay());
     EXPECT_EQ(recorder.nextReplayFrame(), GhostFrame{});
@@ -83,7 +86,7 @@ TEST_F(GhostRecording, NewLevelRecordsEveryTickAndAnUnkeptRecordingIsRemoved)
   EXPECT_FALSE(std::filesystem::exists(bin));
 
   // answered "Yes": the recording of 4 + 900 x 33 (n + 1) bytes becomes the kept one
-  GhostRecorder recorder{rec, core::Frame{0}};
+  GhostRecorder recorder{rec, core::Frame{0}, true};
   for(std::uint16_t tick = 0; tick < 900; ++tick)
     recorder.record(frameOf(tick, Bones));
   const auto recording = recorder.getRecordingPath();
@@ -101,11 +104,48 @@ TEST_F(GhostRecording, NewLevelRecordsEveryTickAndAnUnkeptRecordingIsRemoved)
   EXPECT_EQ(std::filesystem::file_size(bin), 4u + 900u * 33u * (Bones + 1));
 }
 
+TEST_F(GhostRecording, WithTheGhostSettingOffNothingIsTriedAndAFailureIsLoggedOnlyWhereOneHappened)
+{
+  // a level start with "Ghost" off: the ghost folder is not made, or is there with the level's kept ghost, whose
+  // replay plays on (turned on, the setting shows it), and a recording an earlier version left
+  writeKept(bin, 4);
+  testsupport::writeTextFile(rec, "left");
+  const auto before = testsupport::entriesOf(folder.path());
+  for(const auto& recording : {folder.path() / "ghosts" / "LEVEL2.rec", rec})
+  {
+    SCOPED_TRACE(recording);
+    const testsupport::LogCapture log;
+    {
+      GhostRecorder recorder{recording, core::Frame{3}, false};
+      EXPECT_TRUE(recorder.getRecordingPath().empty());
+      recorder.record(frameOf(1));
+      EXPECT_EQ(recorder.hasReplay(), recording == rec);
+      EXPECT_EQ(testsupport::entriesOf(folder.path()), before);
+    }
+    EXPECT_EQ(testsupport::entriesOf(folder.path()), before);
+    EXPECT_EQ(log.records(), std::vector<testsupport::LogRecord>{});
+  }
+
+  // with "Ghost" on in a folder that takes no files the failure is logged
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    const testsupport::LogCapture log;
+    const testsupport::AsPlayer asPlayer;
+    const GhostRecorder recorder{rec, core::Frame{0}, true};
+    EXPECT_TRUE(recorder.getRecordingPath().empty());
+    const auto warnings = log.messages(boost::log::trivial::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("The ghost is not recorded: ")) << warnings[0];
+    EXPECT_NE(warnings[0].find("Permission denied"), std::string::npos) << warnings[0];
+  }
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+}
+
 TEST_F(GhostRecording, LoadedSavegameResumesRecordingAndReplayAtTheSavedTick)
 {
   writeKept(bin, 2000);
   {
-    GhostRecorder recorder{rec, core::Frame{500}};
+    GhostRecorder recorder{rec, core::Frame{500}, true};
     ASSERT_TRUE(recorder.hasReplay());
     EXPECT_EQ(recorder.nextReplayFrame(), frameOf(500));
     for(std::uint16_t tick = 500; tick < 600; ++tick)
@@ -149,12 +189,12 @@ TEST_F(GhostRecording, WithoutAUsableReplayTheSavedTicksAreEmptyFrames)
     const auto caseRec = caseFolder.path() / "LEVEL2.rec";
     c.makeBin(caseFolder.path() / "LEVEL2.bin");
     {
-      GhostRecorder recorder{caseRec, core::Frame{500}};
+      GhostRecorder recorder{caseRec, core::Frame{500}, true};
       EXPECT_FALSE(recorder.hasReplay());
       EXPECT_EQ(recorder.nextReplayFrame(), GhostFrame{});
     }
     // the recording ended with the recorder; read it back from a second one kept right away
-    GhostRecorder recorder{caseRec, core::Frame{500}};
+    GhostRecorder recorder{caseRec, core::Frame{500}, true};
     if(std::filesystem::is_directory(caseFolder.path() / "LEVEL2.bin"))
       continue; // nothing can be kept over a folder
     ASSERT_TRUE(recorder.keep(metaOf(core::Frame{500})));
@@ -166,7 +206,7 @@ TEST_F(GhostRecording, AFailedKeepLeavesThePreviousKeptRecording)
 {
   writeKept(bin, 10);
   const auto previous = readAll(bin);
-  GhostRecorder recorder{rec, core::Frame{0}};
+  GhostRecorder recorder{rec, core::Frame{0}, true};
   recorder.record(frameOf(7));
   // the recording vanished before it could be kept: removing the old ".bin" first would lose it
   std::filesystem::remove(recorder.getRecordingPath());
@@ -179,7 +219,7 @@ TEST(GhostRecorder, AResumedRecordingIsBounded)
 {
   testsupport::TemporaryFolder folder;
   const auto path = folder.path() / "LEVEL1.rec";
-  GhostRecorder recorder{path, core::Frame{std::numeric_limits<int32_t>::max()}};
+  GhostRecorder recorder{path, core::Frame{std::numeric_limits<int32_t>::max()}, true};
   ASSERT_TRUE(recorder.keep(metaOf(engine::ghosting::MaxResumedGhostFrames)));
   // the version word and ten hours of empty frames at 30 per second
   EXPECT_EQ(std::filesystem::file_size(folder.path() / "LEVEL1.bin"), 4u + 33u * 1'080'000u);
@@ -220,13 +260,13 @@ TEST_F(GhostRecording, ASecondCopyLeavesTheFirstOnesRecordingAndKeptGhostAsTheyA
 {
   writeKept(bin, 10);
   const auto keptBefore = bytesOf(bin);
-  GhostRecorder first{rec, core::Frame{0}};
+  GhostRecorder first{rec, core::Frame{0}, true};
   for(std::uint16_t tick = 0; tick < 100; ++tick)
     first.record(frameOf(tick));
   const auto recordedBefore = bytesOf(first.getRecordingPath());
   {
     const AsSecondCopy asSecondCopy;
-    GhostRecorder second{rec, core::Frame{5}};
+    GhostRecorder second{rec, core::Frame{5}, true};
     EXPECT_NE(second.getRecordingPath(), first.getRecordingPath());
     EXPECT_EQ(second.getRecordingPath().parent_path(), folder.path());
     EXPECT_TRUE(second.hasReplay()) << "the kept ghost is read";
@@ -280,7 +320,7 @@ TEST(GhostRecorder, LinksAndPipesUnderTheGhostNamesAreLeftAsTheyAre)
 
     const testsupport::PipeWatchdog watchdog{{entry}};
     {
-      GhostRecorder recorder{folder.path() / "LEVEL2.rec", core::Frame{2}};
+      GhostRecorder recorder{folder.path() / "LEVEL2.rec", core::Frame{2}, true};
       EXPECT_FALSE(recorder.hasReplay());
       recorder.record(frameOf(2));
       const bool kept = recorder.keep(metaOf(core::Frame{3}));
@@ -323,12 +363,12 @@ TEST(GhostRecorder, RecordingsOfRunsThatEndedAreRemovedByTheHolder)
 
   {
     const AsSecondCopy asSecondCopy;
-    const GhostRecorder second{folder.path() / "LEVEL2.rec", core::Frame{0}};
+    const GhostRecorder second{folder.path() / "LEVEL2.rec", core::Frame{0}, true};
   }
   EXPECT_EQ(namesIn(folder.path()), before) << "a second copy removes nothing";
 
   {
-    const GhostRecorder holder{folder.path() / "LEVEL2.rec", core::Frame{0}};
+    const GhostRecorder holder{folder.path() / "LEVEL2.rec", core::Frame{0}, true};
   }
   auto expected = before;
   expected.erase(endedName);

@@ -30,6 +30,7 @@
 #include "picturetesting.h"
 #include "core/quoted.h"
 #include "support/asplayer.h"
+#include "support/logcapture.h"
 #include "playthroughcourse.h"
 #include "support/display.h"
 #include "support/testworld/nosavegames.h"
@@ -372,11 +373,13 @@ TEST(FrameLoopsTest, TheGhostFolderIsMadeOnlyForAGhostAndOneThatCannotBeMadeCost
     bool readOnly;
     bool folderMade;
     bool told;
+    // the recording's failure in the log: only where a recording was tried and failed
+    bool logged;
   };
   const Case cases[] = {
-    {"ghosts off", false, false, false, false},
-    {"ghosts on", true, false, true, false},
-    {"ghosts on in a folder that takes no files", true, true, false, true},
+    {"ghosts off", false, false, false, false, false},
+    {"ghosts on", true, false, true, false, false},
+    {"ghosts on in a folder that takes no files", true, true, false, true, true},
   };
   for(const auto& c : cases)
   {
@@ -390,6 +393,7 @@ TEST(FrameLoopsTest, TheGhostFolderIsMadeOnlyForAGhostAndOneThatCannotBeMadeCost
       std::filesystem::permissions(user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 
     // two level runs, each left for the title through the ring: no keep question without a recording to keep
+    const testsupport::LogCapture log;
     std::size_t notices = 0;
     for(int run = 0; run < 2; ++run)
     {
@@ -410,6 +414,7 @@ TEST(FrameLoopsTest, TheGhostFolderIsMadeOnlyForAGhostAndOneThatCannotBeMadeCost
     const auto& all = engine->getNotices();
     EXPECT_EQ(std::count(all.begin(), all.end(), told), c.told ? 1 : 0) << "told once a run";
     EXPECT_EQ(notices, all.size());
+    EXPECT_EQ(log.contains("The ghost is not recorded: "), c.logged);
   }
 }
 
