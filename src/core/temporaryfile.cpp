@@ -245,8 +245,8 @@ void warnCannotSweep(const std::filesystem::path& folder, int error)
 // Sweeps the open folder (named folder) of the leftovers of targetNames, and the folders below it, depth levels deep.
 // Every entry is looked at and removed relative to the folder's descriptor, never followed: a link put in the place of
 // an entry or of a folder meanwhile leads nowhere.
-void sweepFolder(const FileDescriptor& fd, const std::filesystem::path& folder, std::span<const std::string> targetNames,
-  int depth, SweepTime when)
+void sweepFolder(const FileDescriptor& fd, const std::filesystem::path& folder,
+  std::span<const std::string> targetNames, int depth, SweepTime when)
 {
   // the listing reads a descriptor of its own, closed with it
   const int listed = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);

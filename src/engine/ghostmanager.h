@@ -4,7 +4,7 @@
 // Per level run the frame loop drives it like this:
 //
 //   with display.ghost on: create_directories(ghost folder); // user data / "ghosts" / game-flow id
-//   GhostManager ghosts{ghost folder / (level stem + ".rec"), world, display.ghost};
+//   GhostManager ghosts{ghost folder / (level stem + ".rec"), world, display.ghost || the ghost folder is there};
 //   network::WispenCoopClient client{gameflowId, level stem}; client.start();
 //   every pass, first:    ghosts.setReplayVisible(display.ghost);
 //                         updateRemoteGhosts(world, ghosts, client);
@@ -12,8 +12,8 @@
 //   every tick the world ticks on:
 //                         ghosts.replayTick(world);  world.gameTick(...);
 //                         ghosts.recordTick(world, player.getGhostFrame(), client);
-//   leaving the level with display.ghost on, at the start as now (finished level after the statistics, or a menu
-//   result that goes to the title, exits, restarts or loads):  ghosts.askGhostSave(screen, world);
+//   leaving the level with display.ghost on (finished level after the statistics, or a menu result that goes to the
+//   title, exits, restarts or loads):  ghosts.askGhostSave(screen, world);
 //   destroy the level loop, the client, then the manager (which removes a recording that was not kept).
 #pragma once
 
@@ -89,8 +89,9 @@ public:
 class GhostManager final
 {
 public:
-  // Starts the recording at recordingPath when recording (the "Ghost" setting at the level start) and the replay of
-  // the kept recording beside it, both in step with the world's ghost frame counter (see ghosting::GhostRecorder).
+  // Starts the recording at recordingPath when recording (the "Ghost" setting is on, or the ghost folder is there) and
+  // the replay of the kept recording beside it, both in step with the world's ghost frame counter (see
+  // ghosting::GhostRecorder).
   GhostManager(const std::filesystem::path& recordingPath, const GhostLevel& world, bool recording);
   ~GhostManager();
   GhostManager(const GhostManager&) = delete;

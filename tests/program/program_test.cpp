@@ -660,8 +660,8 @@ TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoverTemporaryFilesOf
 
 // A kill while a savegame, a ghost recording, a texture or a bug report is written leaves a temporary file in a folder
 // of the user-data folder, and one while a linked "config.yaml" is written leaves it where the link leads: the next
-// start that holds the folder removes them, also under its own process id; nothing else goes (a link to a folder of the player's there is never
-// entered), and a second copy removes nothing.
+// start that holds the folder removes them, also under its own process id; nothing else goes (a link to a folder of the
+// player's there is never entered), and a second copy removes nothing.
 TEST(Program, AStartThatHoldsTheUserDataFolderRemovesTheLeftoversOfGoneWritersInEveryFolderItWrites)
 {
   ProgramFolders folders{true};

@@ -34,9 +34,10 @@ inline constexpr core::Frame MaxResumedGhostFrames{30 * 60 * 60 * 10};
 class GhostRecorder final
 {
 public:
-  // Starts a recording of its own for recordingPath ("<level>.rec") when recording (the "Ghost" setting at the level
-  // start; without it nothing is created or removed in the folder) and opens the ".bin" beside it for replay when it
-  // is a regular file of the current version (anything else there, a link or a named pipe, is logged and not read).
+  // Starts a recording of its own for recordingPath ("<level>.rec") when recording (without it, as with the "Ghost"
+  // setting off and no ghost folder, nothing is created or removed in the folder) and opens the ".bin" beside it for
+  // replay when it is a regular file of the current version (anything else there, a link or a named pipe, is logged
+  // and not read).
   // Then copies recordedFrames frames (at most MaxResumedGhostFrames) into the recording: the replay's first frames
   // (which the replay thereby skips), or empty frames without a replay. A recording that cannot be created or
   // written loses its frames (logged). The holder of the folder first removes the recordings of this level that runs

@@ -270,10 +270,9 @@ LevelLoopResultWithIndex runLevel(
 {
   const auto ghostFolder = engine.getUserDataPath() / "ghosts" / engine.getGameflowId();
   // the folder is made only for a ghost to be recorded; one that cannot be made or written costs the recording only
-  // and the run is recorded only with the "Ghost" setting on at its start
-  const bool recording = engine.getEngineConfig().displaySettings.ghost;
+  const bool ghostOn = engine.getEngineConfig().displaySettings.ghost;
   std::optional<std::string> ghostFolderProblem;
-  if(recording)
+  if(ghostOn)
   {
     ghostFolderProblem = core::findFolderWriteProblem(ghostFolder);
     if(ghostFolderProblem.has_value())
@@ -281,7 +280,9 @@ LevelLoopResultWithIndex runLevel(
   }
   std::error_code folderStatus;
   const bool ghostKeepable =
-    recording && !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
+    !ghostFolderProblem.has_value() && std::filesystem::is_directory(ghostFolder, folderStatus);
+  // with "Ghost" off and no folder made for it there is nothing to record into, and nothing failed
+  const bool recording = ghostOn || ghostKeepable;
   const auto levelStem = world.getLevelFilename().stem().string();
   GhostManager ghosts{ghostFolder / (levelStem + ".rec"), world, recording};
   LevelLoopResultWithIndex result = Exit;

@@ -104,10 +104,11 @@ TEST_F(GhostRecording, NewLevelRecordsEveryTickAndAnUnkeptRecordingIsRemoved)
   EXPECT_EQ(std::filesystem::file_size(bin), 4u + 900u * 33u * (Bones + 1));
 }
 
-TEST_F(GhostRecording, WithTheGhostSettingOffNothingIsTriedAndAFailureIsLoggedOnlyWhereOneHappened)
+TEST_F(GhostRecording, WithoutRecordingNothingIsTriedAndAFailureIsLoggedOnlyWhereOneHappened)
 {
-  // a level start with "Ghost" off: the ghost folder is not made, or is there with the level's kept ghost, whose
-  // replay plays on (turned on, the setting shows it), and a recording an earlier version left
+  // a recorder that is not to record (a level start with "Ghost" off and no ghost folder): in a folder that is not
+  // there, or in one with the level's kept ghost, whose replay plays on, and a recording an earlier version left,
+  // nothing is made, removed or logged
   writeKept(bin, 4);
   testsupport::writeTextFile(rec, "left");
   const auto before = testsupport::entriesOf(folder.path());
