@@ -64,7 +64,8 @@ LevelStats::LevelStats(std::string_view title, std::size_t totalSecrets, const P
   {
     m_lines.emplace_back(std::make_unique<ui::Text>(text));
   };
-  add(std::string{title});
+  // a title may be a file's name ("X (Y).PHD"): what the font draws as accent marks is shown escaped
+  add(ui::escapeAccentMarks(title));
   add(core::translateFormat("KILLS %1%", player.kills));
   add(core::translateFormat("PICKUPS %1%", player.pickups));
   add(core::translateFormat("SECRETS %1% of %2%", player.secrets, totalSecrets));
@@ -91,7 +92,8 @@ void LevelStats::draw(ui::Ui& ui, const ui::QXFont& font) const
 
 DetailedLevelStats::DetailedLevelStats(std::string_view title, Player& player)
     : m_grid{std::make_shared<ui::widgets::GridBox>(glm::ivec2{16, TableRowSeparation})},
-      m_container{std::make_shared<ui::widgets::GroupBox>(util::toUmlautMarkers(title), m_grid)}
+      m_container{
+        std::make_shared<ui::widgets::GroupBox>(util::toUmlautMarkers(ui::escapeAccentMarks(title)), m_grid)}
 {
   using boost::lexical_cast;
 

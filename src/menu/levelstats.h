@@ -30,9 +30,9 @@ class Player;
 
 namespace menu
 {
-// The summary, centred on the UI: the title (in the font's markup, untranslated), kills, pickups, secrets found of
-// totalSecrets, the time taken, and the key that shows the detailed table, 30 pixels apart. The lines are laid out
-// once from the record and drawn unchanged every frame.
+// The summary, centred on the UI: the title (as written, with what the font draws as accent marks escaped), kills,
+// pickups, secrets found of totalSecrets, the time taken, and the key that shows the detailed table, 30 pixels apart.
+// The lines are laid out once from the record and drawn unchanged every frame.
 class LevelStats final
 {
 public:

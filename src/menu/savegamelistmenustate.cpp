@@ -140,7 +140,8 @@ bool compareSavegameEntries(SortMode mode, const Entry& a, const Entry& b)
 
 SavegameListMenuState::SavegameEntry::SavegameEntry(const std::optional<std::size_t>& slot, const std::string& text,
   std::string title, const std::optional<std::filesystem::file_time_type>& time)
-    : m_slot{slot}, m_text{text}, m_label{util::toUmlautMarkers(text), ui::widgets::Label::Alignment::Left},
+    : m_slot{slot}, m_text{text},
+      m_label{util::toUmlautMarkers(ui::escapeAccentMarks(text)), ui::widgets::Label::Alignment::Left},
       m_time{time}, m_title{std::move(title)}
 {
 }
@@ -614,7 +615,7 @@ void SavegameListMenuState::askCleanup()
     gsl_Expects(!entry.getTitle().empty());
     text = core::translateFormat(
       "Clear All Other Level Slots?\n\nThis will erase all of your level data for %1%, except for Slot %2%.",
-      entry.getTitle(), slotNumber());
+      ui::escapeAccentMarks(entry.getTitle()), slotNumber());
     break;
   case CleanupCommand::ClearHistoricAndCompact:
     text = core::gettext("Clear Historic Slots?\n\nThis will erase all of your saves for each level, except for the "

@@ -78,7 +78,8 @@ public:
     {
       return m_title;
     }
-    // The row's text before the bitmap font's markup.
+    // The row's text as written; its label shows what the font draws as accent marks escaped (a level title may be a
+    // file's name), and umlauts in the font's markup.
     [[nodiscard]] const std::string& getText() const noexcept
     {
       return m_text;

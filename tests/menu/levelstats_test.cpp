@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,5 +173,25 @@ TEST(DetailedLevelStats, TableIsCentredOrNinetyPixelsAboveTheBottom)
     const glm::ivec2 corner{(1280 - box.x) / 2, atBottom ? 800 - box.y - 90 : (800 - box.y) / 2};
     EXPECT_EQ(grid.getPosition(), (corner + glm::ivec2{10, 20})) << atBottom;
   }
+}
+
+// A title made from a file's name ("X (Y).PHD"): the summary and the table draw what the font takes for accent marks
+// as the same title written escaped draws.
+TEST(LevelStats, ATitleMadeFromAFileNameShowsTheFontsAccentMarksEscaped)
+{
+  engine::Player player;
+  const uitest::TestFontSource font;
+  const auto drawn = [&player, &font](const std::string& title)
+  {
+    auto summary = uitest::makeUi({1280, 800});
+    menu::LevelStats{title, 0, player}.draw(summary, font.getQxFont());
+    auto table = uitest::makeUi({1280, 800});
+    menu::DetailedLevelStats{title, player}.draw(table, font, false);
+    return std::pair{uitest::quads(summary), uitest::quads(table)};
+  };
+  const auto [summary, table] = drawn("X (Y) $1 ~a");
+  const auto [escapedSummary, escapedTable] = drawn("X \\x28Y\\x29 \\x241 \\x7Ea");
+  expectSameQuads(summary, escapedSummary);
+  expectSameQuads(table, escapedTable);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/scopedlanguage.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/messagebox.h"
+#include "ui/widgets/label.h"
 
 #include <algorithm>
 #include <chrono>
@@ -403,6 +404,23 @@ TEST(SavegameList, DatesAreInTheGamesLanguageUnderTheNameTheSystemHasItIn)
     EXPECT_TRUE(text.starts_with(c.day)) << text;
     EXPECT_EQ(log.messages(boost::log::trivial::warning), c.warnings);
   }
+}
+
+// A save of a level a game flow titles by its file's name ("other (2).phd"): its row draws what the font takes for
+// accent marks as the same row written escaped draws.
+TEST(SavegameList, ARowTitleMadeFromAFileNameShowsTheFontsAccentMarksEscaped)
+{
+  TestWorld world;
+  world.levelTitles = {{"data/other (2).phd", {{"en_GB", "other (2)"}}}};
+  world.writeSave(0, "data/other (2).phd", minutes{1});
+  auto display = openList(world, 0);
+  auto& row = *list(*display).getEntries()[1];
+  ASSERT_EQ(row.getTitle(), "other (2)");
+  ui::widgets::Label escaped{menu::formatSavegameTime(*row.getTime(), world.locale) + " - other \\x282\\x29",
+    ui::widgets::Label::Alignment::Left};
+  escaped.fitToContent();
+  row.fitToContent();
+  EXPECT_EQ(row.getSize(), escaped.getSize());
 }
 
 TEST(SavegameList, RowTitlesFollowTheLanguageIgnoringTheLevelFileCase)
