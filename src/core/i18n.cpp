@@ -79,16 +79,9 @@ std::optional<std::string> setMessageLocale(const std::string& locale)
     }
   }
 
-  // The game's texts are written in English: an English game misses no translation without its locale, and the
-  // system's own messages are in English anyway.
-  if(locale.substr(0, locale.find_first_of("_.@")) != "en")
-  {
-    std::string tried;
-    for(const auto& name : names)
-      tried += (tried.empty() ? "" : " or ") + quotedValue(name);
-    BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << tried
+  if(!isEnglish(locale))
+    BOOST_LOG_TRIVIAL(warning) << "failed to set gettext locale: the system has no locale " << listLocaleNames(names)
                                << "; the game's texts are translated, the system's own messages stay in English";
-  }
   std::setlocale(LC_MESSAGES, FallbackMessageLocale);
   return std::nullopt;
 }
@@ -101,6 +94,19 @@ std::vector<std::string> systemLocaleNames(const std::string& locale)
   if(name.empty() || name.find('.') != std::string::npos || name == "C" || name == "POSIX")
     return {locale};
   return {name + ".UTF-8" + (modifier == std::string::npos ? std::string{} : locale.substr(modifier)), locale};
+}
+
+std::string listLocaleNames(const std::vector<std::string>& names)
+{
+  std::string list;
+  for(const auto& name : names)
+    list += (list.empty() ? "" : " or ") + quotedValue(name);
+  return list;
+}
+
+bool isEnglish(std::string_view locale) noexcept
+{
+  return locale.substr(0, locale.find_first_of("_.@")) == "en";
 }
 
 void setLocale(const std::filesystem::path& folder, const std::string& locale)

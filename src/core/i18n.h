@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ inline constexpr const char* TextDomain = "queltengine";
 // so (listed as "de_DE.utf8", a name the C library also finds this way) and seldom under the plain name, which the C
 // library takes for another coding; then as it is. A name with a codeset, "C" and "POSIX" are tried as they are.
 [[nodiscard]] std::vector<std::string> systemLocaleNames(const std::string& locale);
+// The names as a message names them: "a" or "b".
+[[nodiscard]] std::string listLocaleNames(const std::vector<std::string>& names);
+// Whether locale is of English, the language the game's texts are written in: an English game misses nothing where
+// the system lacks its locale, since the C library's own is English.
+[[nodiscard]] bool isEnglish(std::string_view locale) noexcept;
 
 // Sets up translations for one engine run: the message locale, the environment's language and the catalog folder of
 // TextDomain. The message locale is set under the first of systemLocaleNames(locale) the system has; LANG gets the

@@ -3,7 +3,6 @@
 #include "closepassportmenustate.h"
 #include "core/i18n.h"
 #include "core/logging.h"
-#include "core/quoted.h"
 #include "deflateringmenustate.h"
 #include "donemenustate.h"
 #include "engine/engineconfig.h"
@@ -93,10 +92,10 @@ static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::
       // not under this name
     }
   }
-  std::string tried;
-  for(const auto& candidate : names)
-    tried += (tried.empty() ? "" : " or ") + core::quotedValue(candidate);
-  BOOST_LOG_TRIVIAL(warning) << "Savegame dates use the classic locale: the system has no locale " << tried;
+  // the classic locale's dates are English
+  if(!core::isEnglish(name))
+    BOOST_LOG_TRIVIAL(warning) << "Savegame dates use the classic locale: the system has no locale "
+                               << core::listLocaleNames(names);
   return std::locale::classic();
 }
 } // namespace

@@ -373,7 +373,7 @@ TEST(SavegameList, CleanupWindowOffersItsCommandsAndCompactsFollowingTheRow)
 
 TEST(SavegameList, DatesAreInTheGamesLanguageUnderTheNameTheSystemHasItIn)
 {
-  // a system that has German and French only in UTF-8, under the names a system lists them by
+  // a system that has German and French only in UTF-8, under the names a system lists them by, and no English
   const testsupport::InstalledLocales locales{"de_DE", "fr_FR"};
   std::tm noon{};
   noon.tm_year = 2026 - 1900;
@@ -395,6 +395,8 @@ TEST(SavegameList, DatesAreInTheGamesLanguageUnderTheNameTheSystemHasItIn)
     {"de_DE.UTF-8", "16 Dezember 2026 ", {}},
     {"it_IT", "16 December 2026 ",
       {R"(Savegame dates use the classic locale: the system has no locale "it_IT.UTF-8" or "it_IT")"}},
+    // English dates are the classic locale's: nothing is missing
+    {"en_GB", "16 December 2026 ", {}},
   };
   for(const auto& c : cases)
   {
