@@ -76,9 +76,9 @@ static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::
   const auto system = std::chrono::file_clock::to_sys(time);
   return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(system));
 }
+} // namespace
 
-// The locale under the first of its names the system has, as the game's texts are set.
-[[nodiscard]] std::locale makeLocale(const std::string& name)
+std::locale makeSavegameDateLocale(const std::string& name)
 {
   const auto names = core::systemLocaleNames(name);
   for(const auto& candidate : names)
@@ -98,17 +98,21 @@ static_assert(CleanupEntries.size() == static_cast<std::size_t>(CleanupCommand::
                                << core::listLocaleNames(names);
   return std::locale::classic();
 }
-} // namespace
 
-std::string formatSavegameTime(std::filesystem::file_time_type time, const std::string& localeName)
+std::string formatSavegameTime(std::filesystem::file_time_type time, const std::locale& locale)
 {
   const auto seconds = toTimeT(time);
   std::tm local{};
   ::localtime_r(&seconds, &local);
   std::ostringstream text;
-  text.imbue(makeLocale(localeName));
+  text.imbue(locale);
   text << std::put_time(&local, core::pgettext("SavegameTime", "%d %B %Y %X").c_str());
   return text.str();
+}
+
+std::string formatSavegameTime(std::filesystem::file_time_type time, const std::string& localeName)
+{
+  return formatSavegameTime(time, makeSavegameDateLocale(localeName));
 }
 
 std::map<std::filesystem::path, MenuWorld::LevelTitles>::const_iterator findLevelTitles(
@@ -315,9 +319,10 @@ SavegameListMenuState::~SavegameListMenuState() = default;
 
 std::shared_ptr<SavegameListMenuState::SavegameEntry> SavegameListMenuState::makeEntry(
   const std::optional<std::size_t>& slot, const engine::SavegameInfo& info,
-  const std::map<std::filesystem::path, MenuWorld::LevelTitles>& titles, const std::string& locale) const
+  const std::map<std::filesystem::path, MenuWorld::LevelTitles>& titles, const std::string& locale,
+  const std::locale& dateLocale) const
 {
-  const auto date = formatSavegameTime(info.saveTime, locale);
+  const auto date = formatSavegameTime(info.saveTime, dateLocale);
   std::string title;
   if(slot.has_value())
   {
@@ -357,8 +362,10 @@ void SavegameListMenuState::refresh(MenuWorld& world)
 
   const auto titles = world.getLevelTitles();
   const auto locale = world.getLocale();
+  // made once for every row's date
+  const auto dateLocale = makeSavegameDateLocale(locale);
   if(quicksave.has_value())
-    m_entries.emplace_back(makeEntry(std::nullopt, *quicksave, titles, locale));
+    m_entries.emplace_back(makeEntry(std::nullopt, *quicksave, titles, locale, dateLocale));
   else
     m_entries.emplace_back(std::make_shared<SavegameEntry>(
       std::nullopt, core::pgettext("SavegameTitle", "- NO QUICKSAVE"), std::string{}, std::nullopt));
@@ -367,7 +374,7 @@ void SavegameListMenuState::refresh(MenuWorld& world)
   {
     if(const auto it = m_savedGames.find(slot); it != m_savedGames.end())
     {
-      m_entries.emplace_back(makeEntry(slot, it->second, titles, locale));
+      m_entries.emplace_back(makeEntry(slot, it->second, titles, locale, dateLocale));
       m_slotUsed.set(slot);
     }
     else

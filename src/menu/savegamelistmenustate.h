@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <locale>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,9 +28,14 @@ class MessageBox;
 
 namespace menu
 {
+// The locale of the savegame dates: localeName under the first of core::systemLocaleNames(localeName) the system has,
+// as the game's texts are; a locale the system has under none of them falls back to the classic locale, with a
+// warning unless it is English (the classic locale's dates are).
+[[nodiscard]] std::locale makeSavegameDateLocale(const std::string& localeName);
 // The save's file time in the locale's conventions, through the translated pattern "%d %B %Y %X" (context
-// "SavegameTime"). The locale is taken under the first of core::systemLocaleNames(localeName) the system has, as the
-// game's texts are; a locale the system has under none of them falls back to the classic locale with a warning.
+// "SavegameTime").
+[[nodiscard]] std::string formatSavegameTime(std::filesystem::file_time_type time, const std::locale& locale);
+// The same in makeSavegameDateLocale(localeName).
 [[nodiscard]] std::string formatSavegameTime(std::filesystem::file_time_type time, const std::string& localeName);
 
 // The entry of the level titles whose file is the level file ignoring case; the map's end when none is.
@@ -211,7 +217,7 @@ private:
 
   [[nodiscard]] std::shared_ptr<SavegameEntry> makeEntry(const std::optional<std::size_t>& slot,
     const engine::SavegameInfo& info, const std::map<std::filesystem::path, MenuWorld::LevelTitles>& titles,
-    const std::string& locale) const;
+    const std::string& locale, const std::locale& dateLocale) const;
   void sort();
   [[nodiscard]] std::unique_ptr<MenuState> saveSequence(MenuWorld& world, MenuDisplay& display, std::size_t slot);
   [[nodiscard]] std::unique_ptr<MenuState> tickOverwriteConfirmation(MenuWorld& world, MenuDisplay& display);

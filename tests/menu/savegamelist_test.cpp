@@ -408,6 +408,23 @@ TEST(SavegameList, DatesAreInTheGamesLanguageUnderTheNameTheSystemHasItIn)
   }
 }
 
+// A list of several saves in a language the system lacks: the dates fall back to the classic locale, told once for
+// the list, not once for each row.
+TEST(SavegameList, ADateLocaleTheSystemLacksIsToldOnceForTheWholeList)
+{
+  TestWorld world;
+  world.locale = "it_IT";
+  for(std::size_t slot = 0; slot < 5; ++slot)
+    world.writeSave(slot, "data/level1.phd", minutes{1 + static_cast<int>(slot)});
+  const testsupport::LogCapture log;
+  auto display = openList(world, 0);
+  EXPECT_TRUE(list(*display).getEntries()[1]->getText().starts_with(
+    menu::formatSavegameTime(*list(*display).getEntries()[1]->getTime(), std::locale::classic())));
+  EXPECT_EQ(log.messages(boost::log::trivial::warning),
+    std::vector<std::string>{
+      R"(Savegame dates use the classic locale: the system has no locale "it_IT.UTF-8" or "it_IT")"});
+}
+
 // A save of a level a game flow titles by its file's name ("other (2).phd"): its row draws what the font takes for
 // accent marks as the same row written escaped draws.
 TEST(SavegameList, ARowTitleMadeFromAFileNameShowsTheFontsAccentMarksEscaped)

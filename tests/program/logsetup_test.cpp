@@ -92,10 +92,11 @@ std::string onFuseOverFullableDisk(const fs::path& root, const std::function<std
         ::execlp("bindfs", "bindfs", "-f", disk.c_str(), folder.c_str(), nullptr);
         ::_exit(127);
       }
-      // mounted once the folder is on a file system of its own
+      // mounted once the folder is on a file system of its own; waited for however long a loaded machine takes, until
+      // bindfs mounts or ends (a hang is the test run's timeout)
       bool mounted = false;
       bool ended = false;
-      for(int tries = 0; tries < 1000 && !mounted && !ended; ++tries)
+      while(!mounted && !ended)
       {
         ended = ::waitpid(bindfs, nullptr, WNOHANG) != 0;
         struct ::stat status
